@@ -40,6 +40,8 @@ APPLICATION_LAYERS = [
     # The agent runtime composed over the account services, the relay and the tools.
     ["app/runtime_composition"],
     ["app/conversation"],
+    # The home window's views and models: the conversation's pieces it shows, below the application.
+    ["app/home"],
     ["app/shell"],
 ]
 

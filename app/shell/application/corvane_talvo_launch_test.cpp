@@ -253,6 +253,71 @@ TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) 
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
+// The window id in the first number a command prints (decimal, or hexadecimal after "0x"); 0 when none.
+unsigned long printedWindowID(const std::string& text) {
+  const std::regex number(R"((0x[0-9a-fA-F]+|\d+))");
+  std::smatch match;
+  if (!std::regex_search(text, match, number)) return 0;
+  return std::stoul(match[1].str(), nullptr, 0);
+}
+
+// A second launch, as a person starting the application again does, brings the minimised home window back
+// to the front: the running instance opens it through the home window's registration.
+TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTheFront) {
+  launchWindowManager();
+  const auto log = directory_.path() / "raise.log";
+  const pid_t application = launch(log);
+  ASSERT_TRUE(awaitLine(log, "home window mapped")) << readTestFile(log);
+  unsigned long home = 0;
+  for (const auto giveUp = Clock::now() + 10s; !home && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    home = printedWindowID(commandOutput("xdotool search --onlyvisible --name '^Corvane Talvo$' 2>/dev/null"));
+  }
+  ASSERT_NE(home, 0u) << "the home window is not on the display";
+  const std::string id = std::to_string(home);
+  const auto hidden = [&] {
+    return commandOutput("xprop -id " + id + " _NET_WM_STATE 2>/dev/null").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+  };
+  ASSERT_EQ(std::system(("xdotool windowminimize " + id).c_str()), 0);
+  bool minimised = false;
+  for (const auto giveUp = Clock::now() + 10s; !minimised && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    minimised = hidden();
+  }
+  ASSERT_TRUE(minimised) << "the window manager did not minimise the home window";
+
+  const auto secondLog = directory_.path() / "raise-second.log";
+  const pid_t second = launch(secondLog);
+  const auto secondStatus = awaitExit(second, 10s);
+  ASSERT_TRUE(secondStatus);
+  EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0) << readTestFile(secondLog);
+
+  bool inFront = false;
+  for (const auto giveUp = Clock::now() + 10s; !inFront && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    const std::string active = commandOutput("xprop -root _NET_ACTIVE_WINDOW 2>/dev/null");
+    const auto number = active.find('#');
+    inFront = !hidden() && number != std::string::npos && printedWindowID(active.substr(number + 1)) == home;
+  }
+  EXPECT_TRUE(inFront) << "the home window did not come back to the front";
+
+  // Closed as a person closes it (Control-W), the home window is made again by the next launch.
+  ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id + " key --clearmodifiers ctrl+w").c_str()), 0);
+  bool closed = false;
+  for (const auto giveUp = Clock::now() + 10s; !closed && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    closed = !windowViewable("Corvane Talvo");
+  }
+  ASSERT_TRUE(closed) << "the home window did not close";
+  const pid_t third = launch(directory_.path() / "raise-third.log");
+  ASSERT_TRUE(awaitExit(third, 10s));
+  bool reopened = false;
+  for (const auto giveUp = Clock::now() + 10s; !reopened && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    reopened = windowViewable("Corvane Talvo");
+  }
+  EXPECT_TRUE(reopened) << "the home window was not made again";
+  EXPECT_EQ(::waitpid(application, nullptr, WNOHANG), 0) << "the first instance ended";
+  ASSERT_EQ(::kill(application, SIGTERM), 0);
+  const auto status = awaitExit(application, 10s);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
+}
+
 // Ctrl-C in a terminal signals the whole foreground group at once. The runtime leads a group of its
 // own, so only the application gets the signal and stops the runtime in order.
 TEST_F(CorvaneTalvoLaunchTest, AnInterruptToTheApplicationsGroupStopsTheRuntimeInOrder) {

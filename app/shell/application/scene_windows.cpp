@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/home/registration/home_window_registration.hpp"
 #include "app/shell/application/shell_text.hpp"
 #include "app/shell/application/work_area_placement.hpp"
 
@@ -97,6 +98,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                           if (forget->identifier == kHomeScene.identifier) {
                             forget->owner->runtimeLabel_ = nullptr;
                             forget->owner->restartButton_ = nullptr;
+                            forget->owner->homeActions_.reset();
                           }
                         }),
                         new Forget{this, std::string(scene.identifier)},
@@ -114,6 +116,18 @@ GtkWidget* SceneWindows::makePlainContent(const SceneDescription& scene, GtkWidg
   gtk_widget_set_halign(heading, GTK_ALIGN_START);
   gtk_box_append(GTK_BOX(content), heading);
   if (scene.identifier == kHomeScene.identifier) {
+    if (actions_.makeHomeActions && (homeActions_ = actions_.makeHomeActions())) {
+      homeActions_->setLanguage(language_);
+      gtk_box_prepend(GTK_BOX(content), homeActions_->widget());
+    }
+    // Tells the application which window is the home window, so it can bring exactly that one forward.
+    gtk_box_append(GTK_BOX(content), HomeWindowRegistration::makeView(
+                                         [this](std::function<void()> bringToFront) {
+                                           if (actions_.homeRegistered) actions_.homeRegistered(std::move(bringToFront));
+                                         },
+                                         [this] {
+                                           if (actions_.homeUnregistered) actions_.homeUnregistered();
+                                         }));
     runtimeLabel_ = gtk_label_new("");
     gtk_label_set_wrap(GTK_LABEL(runtimeLabel_), TRUE);
     gtk_label_set_xalign(GTK_LABEL(runtimeLabel_), 0);
@@ -141,6 +155,7 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
   // Every window, open or made later, lays out in the language's direction.
   gtk_widget_set_default_direction(isRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   retitle();
+  if (homeActions_) homeActions_->setLanguage(language);
   refreshHome();
 }
 

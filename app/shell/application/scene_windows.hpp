@@ -11,6 +11,7 @@
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
+#include "app/home/toolbar/home_window_actions.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 
 typedef struct _GtkApplication GtkApplication;
@@ -26,6 +27,11 @@ class SceneWindows {
     std::function<void()> homeMapped;           // the home window is on screen, each time
     std::function<void()> conversationMapped;   // the conversation window is on screen, each time
     std::function<void()> windowBecameKey;      // any window became the active one
+    // The home window's toolbar, made with each home window and gone with it; none: no toolbar.
+    std::function<std::unique_ptr<HomeWindowActions>()> makeHomeActions;
+    // The home window entered a window (with the action that brings exactly it forward) or left it.
+    std::function<void(std::function<void()> bringToFront)> homeRegistered;
+    std::function<void()> homeUnregistered;
     // The conversation window's content, told of its title's changes; none: a plain window.
     std::function<std::unique_ptr<ConversationWindowView>(std::function<void(const std::string&)> titleChanged)>
         makeConversationView;
@@ -56,6 +62,7 @@ class SceneWindows {
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists
+  std::unique_ptr<HomeWindowActions> homeActions_;            // while the home window exists
 };
 
 }  // namespace wayfern

@@ -9,6 +9,8 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/home/registration/home_window_registration.hpp"
+#include "app/home/toolbar/gdk_clipboard_writer.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
@@ -90,6 +92,7 @@ void WayfernApplication::launch() {
     if (service.unavailableReason) logApplicationEvent("unavailable: " + service.name + " (" + *service.unavailableReason + ")");
   }
   const auto model = composition_->appModel();
+  avatarTransfers_ = std::make_unique<platform::http::HttpTransferThread>();
   windows_ = std::make_unique<SceneWindows>(
       application_, SceneWindows::Actions{
                         .restartAgentRuntime = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
@@ -102,16 +105,24 @@ void WayfernApplication::launch() {
                         .windowBecameKey = [this, model] {
                           if (!terminationRunning_) composition_->spawn(model->refreshCorvaneAccountOnWindowActivation());
                         },
+                        .makeHomeActions = [this, model] { return makeHomeActions(model); },
+                        .homeRegistered =
+                            [this](std::function<void()> bringToFront) {
+                              accessibilityGatePresentationHandler_ = std::move(bringToFront);
+                            },
+                        .homeUnregistered = [this] { accessibilityGatePresentationHandler_ = {}; },
                         .makeConversationView = [this, model, resources = package->resourcesDirectory()](
                                                     std::function<void(const std::string&)> titleChanged) {
                           return makeConversationView(model, resources, std::move(titleChanged));
                         }});
+  HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
+                                     [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
   historyList_ = makeHistoryList(model);
   menuBarAccount_ = std::make_unique<MenuBarAccountSource>(
       model, [this](boost::asio::awaitable<void> operation) { composition_->spawn(std::move(operation)); },
       [this] { return language_; });
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
-      WayfernMenuBarPresentationActions{.openHome = [this] { windows_->open(kHomeScene.identifier); },
+      WayfernMenuBarPresentationActions{.openHome = [this] { openHomeWindow(); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
                                         .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
       WayfernMenuBarController::Sources{
@@ -146,7 +157,7 @@ void WayfernApplication::launch() {
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openHome, Surface::appCommand);
-              self(data)->windows_->open(kHomeScene.identifier);
+              self(data)->openHomeWindow();
             }),
             this, "<Shift><Control>h");
   addAction(application_, "quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -209,7 +220,7 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
               const ConversationHistorySummary* thread, std::function<void(const ThreadID&)> threadStarted) {
             return makeWindowConversation(source, thread, std::move(threadStarted));
           },
-      .openHome = [this] { windows_->open(kHomeScene.identifier); },
+      .openHome = [this] { openHomeWindow(); },
       .titleChanged = std::move(titleChanged)});
 }
 
@@ -259,7 +270,29 @@ void WayfernApplication::reopen() {
   // again) brings it forward.
   if (!windows_ || terminationRunning_) return;
   launched_ = true;
-  windows_->open(kHomeScene.identifier);
+  openHomeWindow();
+}
+
+void WayfernApplication::openHomeWindow() {
+  if (!windows_) return;
+  if (homeWindowOpeningHandler_) {
+    homeWindowOpeningHandler_();
+  } else {
+    windows_->open(kHomeScene.identifier);
+  }
+}
+
+std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std::shared_ptr<AppModel>& model) {
+  return std::make_unique<HomeWindowActions>(HomeWindowActions::Dependencies{
+      .accountModel = std::make_shared<HomeAccountActionModel>(model->corvaneAccounts()),
+      .clipboardWriter = std::make_shared<GdkClipboardWriter>(),
+      .openSettings = [this] { windows_->open(kSettingsScene.identifier); },
+      // This build has no problem-report window yet: the draft is noted in the log.
+      .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },
+      .updateButton = nullptr,
+      .avatarFetching = HomeAccountAvatarFetching{.multi = &avatarTransfers_->multi()},
+      .language = language_,
+      .loginLocale = corvaneNativeLoginLocale(language_)});
 }
 
 void WayfernApplication::openURLs(const std::vector<std::string>& urls) {
@@ -296,6 +329,7 @@ void WayfernApplication::replyToTermination() {
 void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
   windows_.reset();
+  avatarTransfers_.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();

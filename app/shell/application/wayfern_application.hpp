@@ -13,6 +13,7 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
 #include "app/shell/composition/application_composition.hpp"
+#include "platform/http/http_transfer_thread.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GMenu GMenu;
@@ -45,6 +46,9 @@ class WayfernApplication {
   void setMenuBar(WayfernLanguage language);
   // New Task: the conversation window with a new conversation in it.
   void startNewTask();
+  // The home window opened, or brought forward, through the action its registration left.
+  void openHomeWindow();
+  std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
   std::shared_ptr<ConversationHistoryListModel> makeHistoryList(const std::shared_ptr<AppModel>& model);
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                const std::filesystem::path& resources,
@@ -53,6 +57,8 @@ class WayfernApplication {
   GtkApplication* application_ = nullptr;
   GMenu* menuBar_ = nullptr;  // the application's menu bar, once set
   std::unique_ptr<ApplicationComposition> composition_;
+  // Fetches the signed-in user's picture for the home window's toolbar; outlives the windows.
+  std::unique_ptr<platform::http::HttpTransferThread> avatarTransfers_;
   std::unique_ptr<SceneWindows> windows_;
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
@@ -60,6 +66,10 @@ class WayfernApplication {
   std::shared_ptr<ConversationHistoryListModel> historyList_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
+  // Opens the home window from anywhere (registered at launch; replaced by a later registration).
+  std::function<void()> homeWindowOpeningHandler_;
+  // Brings the window showing the accessibility gate forward: the home window while it is in one.
+  std::function<void()> accessibilityGatePresentationHandler_;
   bool launched_ = false;
   bool terminationRunning_ = false;
   bool held_ = false;

@@ -1,0 +1,14 @@
+#pragma once
+// The texts of the home window's account controls and of the sign-in failure sheet, by localized key,
+// in the interface language; English where a language has no text of its own. A key without a text
+// shows the key itself, so a missing text shows where it belongs.
+#include <string>
+#include <string_view>
+
+#include "app/shared_values/wayfern_language.hpp"
+
+namespace wayfern {
+
+std::string homeAccountText(std::string_view key, WayfernLanguage language);
+
+}  // namespace wayfern
