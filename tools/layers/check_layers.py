@@ -40,6 +40,8 @@ APPLICATION_LAYERS = [
     # The agent runtime composed over the account services, the relay and the tools.
     ["app/runtime_composition"],
     ["app/conversation"],
+    # The home window's views: they show the conversation's lists and styles.
+    ["app/home"],
     ["app/shell"],
 ]
 
