@@ -1,0 +1,53 @@
+#include "app/home/widgets/home_widget_actions.hpp"
+
+#include <gtk/gtk.h>
+
+namespace wayfern {
+
+namespace {
+
+void runHomeAction(GtkButton*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }
+
+void deleteHomeAction(gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }
+
+gboolean activateHomeShortcutTarget(GtkWidget*, GVariant*, gpointer data) {
+  GtkWidget* target = GTK_WIDGET(data);
+  if (!gtk_widget_is_sensitive(target)) return FALSE;
+  gtk_widget_activate(target);
+  return TRUE;
+}
+
+void claimHomeClick(GtkGestureClick* gesture, int, double, double, gpointer) {
+  gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+}
+
+void addHomeShortcut(GtkEventController* controller, guint key, GtkWidget* target) {
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(controller),
+      gtk_shortcut_new(gtk_keyval_trigger_new(key, GdkModifierType(0)),
+                       gtk_callback_action_new(&activateHomeShortcutTarget, target, nullptr)));
+}
+
+}  // namespace
+
+void onHomeButtonClicked(GtkWidget* button, std::function<void()> action) {
+  g_signal_connect_data(button, "clicked", G_CALLBACK(runHomeAction), new std::function<void()>(std::move(action)),
+                        &deleteHomeAction, GConnectFlags(0));
+}
+
+void addHomeGateShortcuts(GtkWidget* scope, GtkWidget* cancelButton, GtkWidget* defaultButton) {
+  GtkEventController* controller = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(controller), GTK_SHORTCUT_SCOPE_GLOBAL);
+  addHomeShortcut(controller, GDK_KEY_Escape, cancelButton);
+  addHomeShortcut(controller, GDK_KEY_Return, defaultButton);
+  addHomeShortcut(controller, GDK_KEY_KP_Enter, defaultButton);
+  gtk_widget_add_controller(scope, controller);
+}
+
+void swallowHomeClicks(GtkWidget* backdrop) {
+  GtkGesture* click = gtk_gesture_click_new();
+  g_signal_connect(click, "pressed", G_CALLBACK(claimHomeClick), nullptr);
+  gtk_widget_add_controller(backdrop, GTK_EVENT_CONTROLLER(click));
+}
+
+}  // namespace wayfern
