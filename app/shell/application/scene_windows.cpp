@@ -28,6 +28,20 @@ bool offersRestart(const AgentRuntimeLaunchState& state) {
   return state.kind() == Case::failed || state.kind() == Case::stopped;
 }
 
+HomeRuntimeLaunchPhase homeLaunchPhaseOf(const AgentRuntimeLaunchState& state) {
+  using Case = AgentRuntimeLaunchState::Case;
+  switch (state.kind()) {
+    case Case::ready: return HomeRuntimeLaunchPhase::ready;
+    case Case::stopping: return HomeRuntimeLaunchPhase::stopping;
+    case Case::unavailable: return HomeRuntimeLaunchPhase::unavailable;
+    case Case::failed: return HomeRuntimeLaunchPhase::failed;
+    case Case::notStarted: return HomeRuntimeLaunchPhase::notStarted;
+    case Case::starting: return HomeRuntimeLaunchPhase::starting;
+    case Case::stopped: return HomeRuntimeLaunchPhase::stopped;
+  }
+  return HomeRuntimeLaunchPhase::notStarted;
+}
+
 std::string titleOf(const SceneDescription& scene, WayfernLanguage language) {
   return scene.titleKey.empty() ? std::string(scene.title) : shellText(scene.titleKey, language);
 }
@@ -72,6 +86,16 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                        if (self->actions_.conversationMapped) self->actions_.conversationMapped();
                      }),
                      this);
+  } else if (scene.identifier == kHomeScene.identifier && actions_.makeHomeScene) {
+    homeScene_ = actions_.makeHomeScene();
+    gtk_window_set_child(GTK_WINDOW(window), homeScene_.content->widget());
+    homeScene_.content->attach(GTK_WINDOW(window));
+    g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       auto* self = static_cast<SceneWindows*>(data);
+                       if (self->actions_.homeMapped) self->actions_.homeMapped();
+                     }),
+                     this);
+    refreshHome();
   } else {
     gtk_window_set_child(GTK_WINDOW(window), makePlainContent(scene, window));
   }
@@ -95,6 +119,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                             forget->owner->conversationView_.reset();
                           }
                           if (forget->identifier == kHomeScene.identifier) {
+                            forget->owner->homeScene_ = {};
                             forget->owner->runtimeLabel_ = nullptr;
                             forget->owner->restartButton_ = nullptr;
                           }
@@ -161,6 +186,12 @@ void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
 }
 
 void SceneWindows::refreshHome() {
+  if (homeScene_.content) {
+    HomeViewState state = homeScene_.content->view().state();
+    state.language = language_;
+    state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
+    homeScene_.content->view().setState(std::move(state));
+  }
   if (!runtimeLabel_) return;
   gtk_label_set_text(GTK_LABEL(runtimeLabel_), runtimeStateText(runtimeState_, language_).c_str());
   gtk_button_set_label(GTK_BUTTON(restartButton_), shellText("runtime.restart", language_).c_str());

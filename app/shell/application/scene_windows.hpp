@@ -10,7 +10,9 @@
 
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
+#include "app/home/window/home_window_content.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 
 typedef struct _GtkApplication GtkApplication;
@@ -18,6 +20,12 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 
 namespace wayfern {
+
+// The home window's content and the recovery banner it shows, which lives as long as the content.
+struct HomeScene {
+  std::unique_ptr<AgentRuntimeRecoveryView> recovery;
+  std::unique_ptr<HomeWindowContent> content;
+};
 
 class SceneWindows {
  public:
@@ -29,6 +37,8 @@ class SceneWindows {
     // The conversation window's content, told of its title's changes; none: a plain window.
     std::function<std::unique_ptr<ConversationWindowView>(std::function<void(const std::string&)> titleChanged)>
         makeConversationView;
+    // The home window's content, given the recovery banner to show; none: a plain window.
+    std::function<HomeScene()> makeHomeScene;
   };
 
   SceneWindows(GtkApplication* application, Actions actions);
@@ -56,6 +66,7 @@ class SceneWindows {
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists
+  HomeScene homeScene_;                                       // while the home window exists
 };
 
 }  // namespace wayfern

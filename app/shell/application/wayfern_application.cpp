@@ -105,6 +105,13 @@ void WayfernApplication::launch() {
                         .makeConversationView = [this, model, resources = package->resourcesDirectory()](
                                                     std::function<void(const std::string&)> titleChanged) {
                           return makeConversationView(model, resources, std::move(titleChanged));
+                        },
+                        .makeHomeScene = [this, model, root = package->root()] {
+                          // The package's file URL, which the permission gates offer to drag.
+                          gchar* uri = g_filename_to_uri(root.c_str(), nullptr, nullptr);
+                          std::string packageURL = uri ? uri : "";
+                          g_free(uri);
+                          return makeHomeScene(model, packageURL);
                         }});
   historyList_ = makeHistoryList(model);
   menuBarAccount_ = std::make_unique<MenuBarAccountSource>(
@@ -211,6 +218,24 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
           },
       .openHome = [this] { windows_->open(kHomeScene.identifier); },
       .titleChanged = std::move(titleChanged)});
+}
+
+HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL) {
+  HomeScene scene;
+  scene.recovery = std::make_unique<AgentRuntimeRecoveryView>(
+      model->agentRuntime(), model->strand(),
+      [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
+        co_return co_await model->recoveryRequestHandler();
+      });
+  // No companion opens from the home window yet: with trust granted its open button stays disabled.
+  scene.content = std::make_unique<HomeWindowContent>(
+      model->strand(), composition_->clock(),
+      HomeViewActions{.openWayfern = {}, .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+      HomeViewParts{.recoveryView = scene.recovery->widget()});
+  HomeViewState state;
+  state.applicationURL = packageURL;
+  scene.content->view().setState(std::move(state));
+  return scene;
 }
 
 void WayfernApplication::startNewTask() {
