@@ -26,8 +26,26 @@ GtkWidget* homeGateButton(const std::string& text, const char* cssClass, std::fu
   return button;
 }
 
+// Wrapping labels ask for no more width than the panel gives them, so the panel keeps its 460.
+void homeGateLetLabelsWrapToThePanel(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget) && gtk_label_get_wrap(GTK_LABEL(widget))) gtk_label_set_max_width_chars(GTK_LABEL(widget), 1);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    homeGateLetLabelsWrapToThePanel(child);
+  }
+}
+
+// The desktop's icon for the file at the URL's path, as a file manager shows it; the path is not checked.
+GtkWidget* homeWorkspaceIconImage(GFile* file) {
+  GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  GIcon* icon = info ? g_file_info_get_icon(info) : nullptr;
+  GtkWidget* image = icon ? gtk_image_new_from_gicon(icon) : gtk_image_new_from_icon_name("application-x-executable");
+  if (info) g_object_unref(info);
+  return image;
+}
+
 // The dimmed full-window backdrop holding the 460-wide panel; modal for accessibility.
 GtkWidget* homeGateFrame(GtkWidget* panel, GtkWidget* cancelButton, GtkWidget* defaultButton) {
+  homeGateLetLabelsWrapToThePanel(panel);
   GtkWidget* backdrop = HomeStyle::withClass(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), "home-gate-backdrop");
   gtk_widget_set_hexpand(backdrop, TRUE);
   gtk_widget_set_vexpand(backdrop, TRUE);
@@ -59,7 +77,7 @@ GtkWidget* homeDraggableApplicationIcon(const std::string& applicationURL, const
                                         const std::string& accessibilityLabel) {
   // The desktop's icon for the package; a drag offers a copy of its file and nothing else.
   GFile* file = g_file_new_for_uri(applicationURL.c_str());
-  GtkWidget* image = gtk_image_new_from_icon_name("ai.corvane.talvo");
+  GtkWidget* image = homeWorkspaceIconImage(file);
   gtk_image_set_pixel_size(GTK_IMAGE(image), 64);
   gtk_widget_set_tooltip_text(image, toolTip.c_str());
   GtkDragSource* source = gtk_drag_source_new();

@@ -55,6 +55,30 @@ GtkWidget* homePermissionRow(const char* titleKey, const char* detailKey, System
   return row;
 }
 
+// The display face: the bold italic Cormorant Garamond where installed, else the package's Cormorant
+// Garamond drawn italic at its heaviest shipped weight.
+PangoFontDescriptionPointer homeHeroTitleFont() {
+  PangoFontDescriptionPointer font = WayfernFonts::heroTitleFont();
+  const char* family = pango_font_description_get_family(font.get());
+  if (family && std::string_view(family).starts_with("Cormorant")) return font;
+  pango_font_description_set_family(font.get(), "Cormorant Garamond");
+  pango_font_description_set_weight(font.get(), PANGO_WEIGHT_SEMIBOLD);
+  pango_font_description_set_style(font.get(), PANGO_STYLE_ITALIC);
+  return font;
+}
+
+// The appearance's image, or an empty frame of its size when the package has none.
+GtkWidget* homeAppearanceImage(const std::string& directory, const std::string& appearance, int size) {
+  const std::string file = directory.empty() ? std::string() : directory + "/" + appearance + ".png";
+  GtkWidget* image = !file.empty() && g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)
+                         ? gtk_picture_new_for_filename(file.c_str())
+                         : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (GTK_IS_PICTURE(image)) gtk_picture_set_content_fit(GTK_PICTURE(image), GTK_CONTENT_FIT_CONTAIN);
+  gtk_widget_set_size_request(image, size, size);
+  gtk_widget_set_halign(image, GTK_ALIGN_CENTER);
+  return image;
+}
+
 }  // namespace
 
 GtkWidget* makeHomeSurfaceCard(HomeSurfaceCardRole role, GtkWidget* content) {
@@ -113,12 +137,17 @@ GtkWidget* makeHomeHeroView(const HomeHeroView& hero, WayfernLanguage language) 
   GtkWidget* brand = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_widget_set_halign(brand, GTK_ALIGN_CENTER);
   gtk_widget_set_size_request(brand, -1, 50);
-  GtkWidget* brandIcon = gtk_image_new_from_icon_name("ai.corvane.talvo");
-  gtk_image_set_pixel_size(GTK_IMAGE(brandIcon), 28);
-  gtk_box_append(GTK_BOX(brand), brandIcon);
+  if (!hero.brandIconFile.empty()) {
+    GtkWidget* brandIcon = gtk_picture_new_for_filename(hero.brandIconFile.c_str());
+    gtk_picture_set_content_fit(GTK_PICTURE(brandIcon), GTK_CONTENT_FIT_CONTAIN);
+    gtk_widget_set_size_request(brandIcon, 25, 28);
+    gtk_widget_set_valign(brandIcon, GTK_ALIGN_CENTER);
+    gtk_box_append(GTK_BOX(brand), brandIcon);
+  }
+  // The brand name is never translated.
   GtkWidget* brandTitle = HomeStyle::withClass(gtk_label_new("Corvane Talvo"), "home-primary");
   PangoAttrList* attributes = pango_attr_list_new();
-  pango_attr_list_insert(attributes, pango_attr_font_desc_new(WayfernFonts::heroTitleFont().get()));
+  pango_attr_list_insert(attributes, pango_attr_font_desc_new(homeHeroTitleFont().get()));
   gtk_label_set_attributes(GTK_LABEL(brandTitle), attributes);
   pango_attr_list_unref(attributes);
   gtk_box_append(GTK_BOX(brand), brandTitle);
@@ -212,10 +241,7 @@ GtkWidget* makeHomePetPickerSection(const HomePetPickerSection& section, Wayfern
     const bool selected = appearance == section.selection;
     GtkWidget* button = HomeStyle::withClass(gtk_button_new(), "home-plain");
     GtkWidget* tile = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    // The appearance's image asset, named by its ID, from the icon theme the package carries.
-    GtkWidget* image = gtk_image_new_from_icon_name(appearance.c_str());
-    gtk_image_set_pixel_size(GTK_IMAGE(image), 48);
-    gtk_box_append(GTK_BOX(tile), image);
+    gtk_box_append(GTK_BOX(tile), homeAppearanceImage(section.assetDirectory, appearance, 48));
     GtkWidget* caption = HomeStyle::withClass(
         gtk_label_new(homeWindowText(selected ? "home.pet.selected" : "home.pet.select", language).c_str()),
         "home-pet-caption");

@@ -30,6 +30,7 @@ struct HomePermissionSection {
 GtkWidget* makeHomePermissionSection(const HomePermissionSection& section, WayfernLanguage language);
 
 struct HomeHeroView {
+  std::string brandIconFile;  // the "HomeBrandIcon" asset; empty: none drawn
   bool isOpenEnabled = true;
   std::optional<std::string> shortcutTitle;  // the shortcut's home action title; none hides the hint
   std::function<void()> openWayfern;
@@ -39,6 +40,7 @@ GtkWidget* makeHomeHeroView(const HomeHeroView& hero, WayfernLanguage language);
 
 // What the mascot picker shows and calls: the seven appearances of the home list by ID.
 struct HomePetPickerSection {
+  std::string assetDirectory;  // an appearance's image is "<ID>.png" in it
   std::vector<std::string> homeAppearanceList;
   std::string selection;
   bool isVisible = true;

@@ -135,7 +135,9 @@ void HomeView::rebuild() {
     for (const std::string& key : homeRuntimeWarningKeys(state_)) {
       gtk_box_append(GTK_BOX(column_), makeHomeRuntimeWarning(homeWindowText(key, language)));
     }
-    gtk_box_append(GTK_BOX(column_), makeHomeHeroView({isOpenEnabled(state_, snapshot), state_.shortcutTitle,
+    const std::string brandIcon =
+        state_.resourcesDirectory.empty() ? std::string() : state_.resourcesDirectory + "/Icons/HomeBrandIcon.svg";
+    gtk_box_append(GTK_BOX(column_), makeHomeHeroView({brandIcon, isOpenEnabled(state_, snapshot), state_.shortcutTitle,
                                                        actions_.openWayfern, actions_.openShortcutSettings},
                                                       language));
     GtkWidget* sections = gtk_box_new(GTK_ORIENTATION_VERTICAL, 20);

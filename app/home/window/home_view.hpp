@@ -34,6 +34,7 @@ struct HomeViewState {
   std::optional<std::string> shortcutTitle;
   std::optional<HomePetPickerSection> petPicker;  // none: the appearance service is unavailable
   std::string applicationURL;                     // the package's file URL
+  std::string resourcesDirectory;                 // the package's resources, where its images are
 };
 
 struct HomeViewActions {

@@ -106,12 +106,12 @@ void WayfernApplication::launch() {
                                                     std::function<void(const std::string&)> titleChanged) {
                           return makeConversationView(model, resources, std::move(titleChanged));
                         },
-                        .makeHomeScene = [this, model, root = package->root()] {
+                        .makeHomeScene = [this, model, root = package->root(), resources = package->resourcesDirectory()] {
                           // The package's file URL, which the permission gates offer to drag.
                           gchar* uri = g_filename_to_uri(root.c_str(), nullptr, nullptr);
                           std::string packageURL = uri ? uri : "";
                           g_free(uri);
-                          return makeHomeScene(model, packageURL);
+                          return makeHomeScene(model, packageURL, resources.string());
                         }});
   historyList_ = makeHistoryList(model);
   menuBarAccount_ = std::make_unique<MenuBarAccountSource>(
@@ -220,7 +220,8 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
       .titleChanged = std::move(titleChanged)});
 }
 
-HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL) {
+HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL,
+                                            const std::string& resourcesDirectory) {
   HomeScene scene;
   scene.recovery = std::make_unique<AgentRuntimeRecoveryView>(
       model->agentRuntime(), model->strand(),
@@ -234,6 +235,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
       HomeViewParts{.recoveryView = scene.recovery->widget()});
   HomeViewState state;
   state.applicationURL = packageURL;
+  state.resourcesDirectory = resourcesDirectory;
   scene.content->view().setState(std::move(state));
   return scene;
 }

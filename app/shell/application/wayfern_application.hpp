@@ -46,7 +46,8 @@ class WayfernApplication {
   // New Task: the conversation window with a new conversation in it.
   void startNewTask();
   std::shared_ptr<ConversationHistoryListModel> makeHistoryList(const std::shared_ptr<AppModel>& model);
-  HomeScene makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL);
+  HomeScene makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL,
+                          const std::string& resourcesDirectory);
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                const std::filesystem::path& resources,
                                                                std::function<void(const std::string&)> titleChanged);

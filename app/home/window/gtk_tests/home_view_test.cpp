@@ -10,6 +10,7 @@
 
 #include "app/home/gates/home_permission_store.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
@@ -60,7 +61,8 @@ class HomeViewFixture : public ::testing::Test {
     state.shortcutTitle = "Shortcut: Left Alt + Right Alt";
     state.modelCatalogLoadFailed = true;
     state.applicationURL = "file:///opt/corvane-talvo";
-    state.petPicker = HomePetPickerSection{{"fox", "owl", "cat", "bear", "frog", "otter", "robin"}, "owl", true, false,
+    state.resourcesDirectory = foundation::testing::buildPath("CT_HOME_RESOURCES");
+    state.petPicker = HomePetPickerSection{"", {"fox", "owl", "cat", "bear", "frog", "otter", "robin"}, "owl", true, false,
                                            {}, {}, {}};
     return state;
   }
