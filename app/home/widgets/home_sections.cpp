@@ -214,7 +214,43 @@ GtkWidget* makeHomePetPickerSection(const HomePetPickerSection& section, Wayfern
   gtk_widget_set_size_request(visibility, 20, 20);
   const std::string visibilityLabel =
       homeWindowText(section.isVisible ? "mascot.visibility.hide" : "mascot.visibility.show", language);
-  gtk_widget_set_tooltip_text(visibility, visibilityLabel.c_str());
+  if (section.visibilityHovered) {
+    GtkEventController* motion = gtk_event_controller_motion_new();
+    struct HoverHandler {
+      std::function<void(bool)> hovered;
+    };
+    auto* handler = new HoverHandler{section.visibilityHovered};
+    g_object_set_data_full(G_OBJECT(motion), "home-visibility-hover", handler,
+                           +[](gpointer data) { delete static_cast<HoverHandler*>(data); });
+    g_signal_connect(motion, "enter", G_CALLBACK(+[](GtkEventControllerMotion* controller, double, double, gpointer) {
+                       static_cast<HoverHandler*>(g_object_get_data(G_OBJECT(controller), "home-visibility-hover"))->hovered(true);
+                     }),
+                     nullptr);
+    g_signal_connect(motion, "leave", G_CALLBACK(+[](GtkEventControllerMotion* controller, gpointer) {
+                       static_cast<HoverHandler*>(g_object_get_data(G_OBJECT(controller), "home-visibility-hover"))->hovered(false);
+                     }),
+                     nullptr);
+    gtk_widget_add_controller(visibility, motion);
+  }
+  if (section.isVisibilityHintVisible) {
+    // The hint sits above the button and covers its neighbours; it never takes the pointer.
+    GtkWidget* hint = gtk_popover_new();
+    gtk_popover_set_autohide(GTK_POPOVER(hint), FALSE);
+    gtk_popover_set_has_arrow(GTK_POPOVER(hint), FALSE);
+    gtk_popover_set_position(GTK_POPOVER(hint), GTK_POS_TOP);
+    gtk_widget_set_can_target(hint, FALSE);
+    gtk_popover_set_child(GTK_POPOVER(hint), HomeStyle::withClass(gtk_label_new(visibilityLabel.c_str()), "home-visibility-hint"));
+    gtk_widget_set_parent(hint, visibility);
+    g_signal_connect(visibility, "map", G_CALLBACK(+[](GtkWidget* button, gpointer popover) {
+                       gtk_popover_popup(GTK_POPOVER(popover));
+                       (void)button;
+                     }),
+                     hint);
+    g_signal_connect(visibility, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer popover) {
+                       gtk_widget_unparent(GTK_WIDGET(popover));
+                     }),
+                     hint);
+  }
   gtk_accessible_update_property(GTK_ACCESSIBLE(visibility), GTK_ACCESSIBLE_PROPERTY_LABEL, visibilityLabel.c_str(), -1);
   gtk_widget_set_sensitive(visibility, !section.isSaving);
   onHomeButtonClicked(visibility, section.toggleVisibility);

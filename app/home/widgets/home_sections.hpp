@@ -45,9 +45,11 @@ struct HomePetPickerSection {
   std::string selection;
   bool isVisible = true;
   bool isSaving = false;
+  bool isVisibilityHintVisible = false;
   std::function<void(const std::string& appearance)> select;
   std::function<void()> toggleVisibility;
   std::function<void()> openGallery;
+  std::function<void(bool hovered)> visibilityHovered;
 };
 GtkWidget* makeHomePetPickerSection(const HomePetPickerSection& section, WayfernLanguage language);
 

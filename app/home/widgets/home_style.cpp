@@ -73,6 +73,12 @@ button.home-shortcut-hint:hover .home-shortcut-pencil {{ opacity: 1; }}
 button.home-plain {{ padding: 0; border: none; box-shadow: none; background: none; min-height: 0; min-width: 0; }}
 .home-pet-caption {{ {font12} color: {primary}; min-width: 72px; min-height: 28px; border-radius: 14px; background-color: {controlFill}; }}
 .home-pet-caption.selected {{ color: {brandForeground}; }}
+.home-gallery-tile {{ border-radius: 14px; border: 1px solid {cardBorder};
+                      background-image: linear-gradient(to bottom right, rgba(199,231,250,{tileSky}), rgba(180,239,205,{tileMint}), rgba(239,237,249,{tileLavender})); }}
+.home-gallery-tile.selected {{ border: 2px solid {brandForeground};
+                               background-image: linear-gradient(to bottom right, rgba(70,98,246,0.18), rgba(180,239,205,{tileMint}), rgba(239,237,249,{tileLavender})); }}
+.home-gallery-check {{ color: {brandForeground}; background-color: {modalSurface}; border-radius: 9px; margin: -4px -4px 0 0; }}
+.home-visibility-hint {{ {font12} color: {primary}; }}
 )",
       fmt::arg("primary", homeCssColor(palette.primaryText)), fmt::arg("secondary", homeCssColor(palette.secondaryText)),
       fmt::arg("tertiary", homeCssColor(palette.tertiaryText)), fmt::arg("inverse", homeCssColor(palette.inverseText)),
@@ -88,7 +94,8 @@ button.home-plain {{ padding: 0; border: none; box-shadow: none; background: non
       fmt::arg("brand8", homeCssColor(WayfernFixedColors::brandBlue, 0.08)), fmt::arg("font11", homeFont(11, 400)),
       fmt::arg("font12", homeFont(12, 400)), fmt::arg("font13", homeFont(13, 400)), fmt::arg("font14", homeFont(14, 400)),
       fmt::arg("font14medium", homeFont(14, 500)), fmt::arg("font14bold", homeFont(14, 700)),
-      fmt::arg("font16medium", homeFont(16, 500)));
+      fmt::arg("font16medium", homeFont(16, 500)), fmt::arg("tileSky", dark ? 0.18 : 0.46),
+      fmt::arg("tileMint", dark ? 0.12 : 0.28), fmt::arg("tileLavender", dark ? 0.16 : 0.42));
 }
 
 void HomeStyle::apply() {

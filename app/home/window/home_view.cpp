@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
 #include "app/conversation/shared_styles/gtk_system_colors.hpp"
 #include "app/home/widgets/home_artwork.hpp"
+#include "app/home/widgets/home_mascot_gallery.hpp"
 #include "app/home/widgets/home_permission_gate_views.hpp"
 #include "app/home/widgets/home_style.hpp"
 #include "app/home/widgets/home_window_text.hpp"
@@ -82,11 +85,22 @@ HomeView::HomeView(HomePermissionGates& gates, const HomePermissionModel& permis
   gtk_overlay_add_overlay(GTK_OVERLAY(root_), gateLayer_);
 
   gatesObserver_ = gates_.addObserver([this] { rebuild(); });
+  if (parts_.mascotPicker) {
+    parts_.mascotPicker->setObserver([this] {
+      rebuild();
+      followGalleryPresentation();
+    });
+  }
   rebuild();
 }
 
 HomeView::~HomeView() {
   gates_.removeObserver(gatesObserver_);
+  if (parts_.mascotPicker) parts_.mascotPicker->setObserver({});
+  if (galleryWindow_) {
+    g_signal_handlers_disconnect_by_data(galleryWindow_, this);
+    gtk_window_destroy(galleryWindow_);
+  }
   g_object_unref(root_);
   for (GtkWidget* part : {parts_.accountControls, parts_.recoveryView, parts_.recentSection}) {
     if (part) g_object_unref(part);
@@ -147,13 +161,63 @@ void HomeView::rebuild() {
                                                 [this] { gates_.requestScreenCaptureFromCard(); }},
                                                language));
     }
-    if (state_.petPicker) gtk_box_append(GTK_BOX(sections), makeHomePetPickerSection(*state_.petPicker, language));
+    if (parts_.mascotPicker) gtk_box_append(GTK_BOX(sections), makePetPicker());
     if (showsRecentSection(state_, snapshot)) homeAppendPart(sections, parts_.recentSection);
     gtk_box_append(GTK_BOX(column_), sections);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), column_);
     gtk_box_append(GTK_BOX(content_), scrolled);
   }
   rebuildGate();
+}
+
+namespace {
+
+std::string homeMascotAssetDirectory(const HomeViewState& state) {
+  return state.resourcesDirectory.empty() ? std::string() : state.resourcesDirectory + "/Mascots";
+}
+
+}  // namespace
+
+GtkWidget* HomeView::makePetPicker() {
+  HomeMascotPickerModel& picker = *parts_.mascotPicker;
+  const bool visible = state_.isMascotVisible;
+  return makeHomePetPickerSection(
+      {homeMascotAssetDirectory(state_), picker.choice().homeRow(), picker.choice().selection(), visible,
+       state_.isMascotVisibilitySaving, picker.isVisibilityHintVisible(),
+       [&picker](const std::string& appearance) { picker.pick(appearance, HomeMascotPickerModel::Source::quickPicker); },
+       [&picker, visible] { picker.toggleVisibility(visible); }, [&picker] { picker.openGallery(); },
+       [&picker](bool hovered) { picker.setVisibilityHovered(hovered); }},
+      state_.language);
+}
+
+void HomeView::followGalleryPresentation() {
+  HomeMascotPickerModel& picker = *parts_.mascotPicker;
+  if (!picker.isGalleryPresented()) {
+    if (galleryWindow_) {
+      GtkWindow* window = std::exchange(galleryWindow_, nullptr);
+      g_signal_handlers_disconnect_by_data(window, this);
+      gtk_window_destroy(window);
+    }
+    return;
+  }
+  const HomeMascotGallery gallery{
+      homeMascotAssetDirectory(state_), picker.choice().appearances(), picker.choice().selection(), 7,
+      [&picker](const std::string& appearance) { picker.pick(appearance, HomeMascotPickerModel::Source::gallery); },
+      [&picker] { picker.closeGallery(); }, [&picker] { picker.confirmGallery(); }};
+  if (galleryWindow_) {
+    // The sheet stays; its tiles follow the selection.
+    gtk_window_set_child(galleryWindow_,
+                         makeHomeMascotGalleryContent(gallery, GtkSystemColors::currentColorScheme(), state_.language));
+    return;
+  }
+  galleryWindow_ = presentHomeMascotGallery(GTK_WINDOW(gtk_widget_get_root(root_)), gallery,
+                                            GtkSystemColors::currentColorScheme(), state_.language);
+  // Closed another way (the window manager): the sheet has no dismiss handler, so nothing is logged.
+  g_signal_connect_swapped(galleryWindow_, "destroy", G_CALLBACK(+[](HomeView* self) {
+                             self->galleryWindow_ = nullptr;
+                             self->parts_.mascotPicker->galleryDismissed();
+                           }),
+                           this);
 }
 
 void HomeView::rebuildGate() {

@@ -14,10 +14,12 @@
 
 #include "app/conversation/shared_styles/wayfern_color.hpp"
 #include "app/home/gates/home_permission_gates.hpp"
+#include "app/home/widgets/home_mascot_picker_model.hpp"
 #include "app/home/widgets/home_sections.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
 
 namespace wayfern {
 
@@ -32,7 +34,8 @@ struct HomeViewState {
   std::size_t recentThreadCount = 0;
   bool hasHomeCompanionOpenController = false;
   std::optional<std::string> shortcutTitle;
-  std::optional<HomePetPickerSection> petPicker;  // none: the appearance service is unavailable
+  bool isMascotVisible = true;
+  bool isMascotVisibilitySaving = false;
   std::string applicationURL;                     // the package's file URL
   std::string resourcesDirectory;                 // the package's resources, where its images are
 };
@@ -48,6 +51,8 @@ struct HomeViewParts {
   GtkWidget* recoveryView = nullptr;
   // Rebuilt by its owner with the threads `visibleRecentThreadCount` allows.
   GtkWidget* recentSection = nullptr;
+  // None while the appearance service is unavailable: no mascot picker.
+  HomeMascotPickerModel* mascotPicker = nullptr;
 };
 
 // How many recent threads the recent card is given: 3 while a permission is missing, else 6.
@@ -72,10 +77,14 @@ class HomeView {
   // The column and the gate overlay, for tests.
   GtkWidget* column() const { return column_; }
   GtkWidget* gateLayer() const { return gateLayer_; }
+  // The mascot gallery's window while it is presented.
+  GtkWindow* galleryWindow() const { return galleryWindow_; }
 
  private:
   void rebuild();
   void rebuildGate();
+  GtkWidget* makePetPicker();
+  void followGalleryPresentation();
 
   HomePermissionGates& gates_;
   const HomePermissionModel& permissions_;
@@ -88,6 +97,7 @@ class HomeView {
   GtkWidget* content_ = nullptr;
   GtkWidget* column_ = nullptr;
   GtkWidget* gateLayer_ = nullptr;
+  GtkWindow* galleryWindow_ = nullptr;
 };
 
 }  // namespace wayfern

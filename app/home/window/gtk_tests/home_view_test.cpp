@@ -44,7 +44,8 @@ class HomeViewFixture : public ::testing::Test {
     window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 900, 980);
     recent = gtk_label_new("recent conversations section");
-    view.emplace(gates, store, HomeViewActions{[this] { ++opens; }, [] {}}, HomeViewParts{nullptr, nullptr, recent});
+    view.emplace(gates, store, HomeViewActions{[this] { ++opens; }, [] {}},
+                 HomeViewParts{nullptr, nullptr, recent, &picker});
     gtk_window_set_child(GTK_WINDOW(window), view->widget());
     gates.start();
   }
@@ -62,8 +63,6 @@ class HomeViewFixture : public ::testing::Test {
     state.modelCatalogLoadFailed = true;
     state.applicationURL = "file:///opt/corvane-talvo";
     state.resourcesDirectory = foundation::testing::buildPath("CT_HOME_RESOURCES");
-    state.petPicker = HomePetPickerSection{"", {"fox", "owl", "cat", "bear", "frog", "otter", "robin"}, "owl", true, false,
-                                           {}, {}, {}};
     return state;
   }
 
@@ -92,6 +91,10 @@ class HomeViewFixture : public ::testing::Test {
   HomeViewScriptedProbe probe;
   HomePermissionStore store{probe, [] { return true; }};
   HomePermissionGates gates{{io.get_executor(), &store, &probe, &clock, [](std::string, TelemetryParameters) {}}};
+  std::vector<std::string> appearances{"fox", "owl", "cat", "bear", "frog", "otter", "robin", "lynx", "heron", "seal"};
+  HomeMascotPickerModel picker{{io.get_executor(), &clock,
+                                *HomeMascotAppearanceChoice::make(appearances, {appearances.begin(), appearances.begin() + 7}, "owl"),
+                                {}, {}, [](std::string, TelemetryParameters) {}}};
   GtkWidget* window = nullptr;
   GtkWidget* recent = nullptr;
   std::optional<HomeView> view;
@@ -144,6 +147,34 @@ TEST_F(HomeViewAppearanceTest, TheAccessibilityGateCoversTheWindowAndItsSuccessF
   }
   EXPECT_FALSE(store.permissionState().pendingAccessibilityGatedAction);
   EXPECT_TRUE(homeChildren(view->gateLayer()).empty());
+}
+
+TEST_F(HomeViewAppearanceTest, TheGalleryListsTheCatalogAndDoneBringsThePickToTheFrontOfTheRow) {
+  view->setState(readyState(WayfernLanguage::english));
+  showAndPicture("unused.png");
+  picker.openGallery();
+  ASSERT_NE(view->galleryWindow(), nullptr);
+  GtkWidget* gallery = GTK_WIDGET(view->galleryWindow());
+  for (int i = 0; i < 200 && !gtk_widget_get_mapped(gallery); ++i) g_main_context_iteration(nullptr, TRUE);
+  picker.pick("heron", HomeMascotPickerModel::Source::gallery);
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  if (const char* directory = std::getenv("CT_SCREENSHOT_DIR")) {
+    GdkPaintable* paintable = gtk_widget_paintable_new(gallery);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(gallery), gtk_widget_get_height(gallery));
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(gtk_widget_get_width(gallery)),
+                                              static_cast<float>(gtk_widget_get_height(gallery)));
+    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(gallery)), node, &area);
+    gdk_texture_save_to_png(texture, (std::string(directory) + (std::getenv("GTK_THEME") ? "/gallery-dark.png" : "/gallery-light.png")).c_str());
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+    g_object_unref(paintable);
+  }
+  EXPECT_EQ(view->galleryWindow(), GTK_WINDOW(gallery)) << "a pick keeps the sheet";
+  picker.confirmGallery();
+  EXPECT_EQ(view->galleryWindow(), nullptr);
+  EXPECT_EQ(picker.choice().homeRow().front(), "heron");
 }
 
 TEST_F(HomeViewTest, RightToLeftLanguagesLayTheWindowOutFromTheRight) {
