@@ -42,6 +42,8 @@ void addHomeGateShortcuts(GtkWidget* scope, GtkWidget* cancelButton, GtkWidget* 
   addHomeShortcut(controller, GDK_KEY_Return, defaultButton);
   addHomeShortcut(controller, GDK_KEY_KP_Enter, defaultButton);
   gtk_widget_add_controller(scope, controller);
+  // A focused button would take Return for itself: the default button holds the focus while the gate shows.
+  g_signal_connect_swapped(scope, "map", G_CALLBACK(gtk_widget_grab_focus), defaultButton);
 }
 
 void swallowHomeClicks(GtkWidget* backdrop) {

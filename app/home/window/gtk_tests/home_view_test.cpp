@@ -89,7 +89,8 @@ class HomeViewFixture : public ::testing::Test {
   boost::asio::io_context io;
   foundation::VirtualClock clock;
   HomeViewScriptedProbe probe;
-  HomePermissionStore store{probe, [] { return true; }};
+  int trustPrompts = 0;
+  HomePermissionStore store{probe, [this] { return ++trustPrompts > 0; }};
   HomePermissionGates gates{{io.get_executor(), &store, &probe, &clock, [](std::string, TelemetryParameters) {}}};
   std::vector<std::string> appearances{"fox", "owl", "cat", "bear", "frog", "otter", "robin", "lynx", "heron", "seal"};
   HomeMascotPickerModel picker{{io.get_executor(), &clock,
@@ -184,6 +185,34 @@ TEST_F(HomeViewTest, RightToLeftLanguagesLayTheWindowOutFromTheRight) {
   EXPECT_EQ(gtk_widget_get_direction(view->widget()), GTK_TEXT_DIR_RTL);
   EXPECT_TRUE(homeTreeHasLabel(view->column(), "افتح Corvane Talvo"));
   EXPECT_TRUE(homeTreeHasLabel(view->gateLayer(), "السماح بتسجيل الشاشة"));
+}
+
+// Presses a key on the display's keyboard (XTest, through xdotool) and runs the main context until
+// `done` holds or two seconds pass.
+template <class Condition>
+bool pressKeyUntil(const char* key, Condition done) {
+  const std::string command = std::string("xdotool key ") + key;
+  gint status = 0;
+  if (!g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) || status != 0) return false;
+  const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return done();
+}
+
+TEST_F(HomeViewTest, OnTheKeyboardReturnAuthorizesAndEscapeCancelsTheGate) {
+  view->setState(readyState(WayfernLanguage::english));
+  store.recordGatedAction(AccessibilityGatedAction::newTask);
+  showAndPicture("unused.png");
+  for (int i = 0; i < 200 && !gtk_window_is_active(GTK_WINDOW(window)); ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+  EXPECT_TRUE(pressKeyUntil("Return", [this] { return trustPrompts == 1; })) << "Return is the gate's Authorize";
+  EXPECT_TRUE(store.permissionState().pendingAccessibilityGatedAction);
+  EXPECT_TRUE(pressKeyUntil("Escape", [this] { return !store.permissionState().pendingAccessibilityGatedAction; }))
+      << "Escape is the gate's Cancel";
+  EXPECT_TRUE(homeChildren(view->gateLayer()).empty());
+  EXPECT_EQ(trustPrompts, 1);
 }
 
 TEST_F(HomeViewTest, WhileLaunchingOnlyTheProgressShowsYetTheGateStillCovers) {
