@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <boost/asio/post.hpp>
+
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
@@ -130,9 +132,15 @@ void HomePermissionGates::modelChanged() {
 }
 
 void HomePermissionGates::restartPollingIfKeyChanged() {
-  if (!started_) return;
-  const auto key = pollingState();
-  if (key != pollingKey_) startPolling(key);
+  if (!started_ || reconcilePending_ || pollingState() == pollingKey_) return;
+  // Changes come from inside a run too (its reading is published): the run is replaced from a handler of
+  // its own, never from inside it, as a key change cancels the run at its next wait.
+  reconcilePending_ = true;
+  boost::asio::post(dependencies_.mainExecutor, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    reconcilePending_ = false;
+    if (const auto key = pollingState(); key != pollingKey_) startPolling(key);
+  });
 }
 
 void HomePermissionGates::startPolling(std::optional<PermissionGatePollingState> key) {
@@ -146,12 +154,11 @@ void HomePermissionGates::startPolling(std::optional<PermissionGatePollingState>
 
 boost::asio::awaitable<void> HomePermissionGates::pollPermissionsWhileGated(std::uint64_t run) {
   for (;;) {
-    // Publishing may change the key, which replaces this run: it then ends without touching anything.
-    refreshFromProbe();
+    // A run replaced while it slept ends without touching anything.
     if (run != pollingRun_) co_return;
+    refreshFromProbe();
     if (dependencies_.model->permissionState().snapshot.screenCapture == SystemPermissionAuthorization::granted) {
       setScreenCaptureGatePresented(false);
-      if (run != pollingRun_) co_return;
     }
     const auto& state = dependencies_.model->permissionState();
     const bool goOn = state.pendingAccessibilityGatedAction

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -90,6 +91,8 @@ class HomePermissionGates {
   std::optional<PermissionGatePollingState> pollingKey_;
   std::optional<foundation::OwnedTask<void>> pollingTask_;
   std::uint64_t pollingRun_ = 0;  // tells the current run from the ones it replaced
+  bool reconcilePending_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::uint64_t modelObserverToken_ = 0;
   std::map<std::uint64_t, std::function<void()>> observers_;
   std::uint64_t nextObserverToken_ = 0;

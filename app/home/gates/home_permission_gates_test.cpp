@@ -7,6 +7,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "app/home/gates/home_permission_store.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -39,7 +40,8 @@ class HomePermissionGatesTest : public ::testing::Test {
  protected:
   HomePermissionGatesTest()
       : store(probe, [this] { ++trustPrompts; return trustPromptSucceeds; }),
-        gates({io.get_executor(), &store, &probe, &clock, [this](std::string name, TelemetryParameters parameters) {
+        // A strand, as the application's main executor is.
+        gates({boost::asio::make_strand(io), &store, &probe, &clock, [this](std::string name, TelemetryParameters parameters) {
                  events.push_back(LoggedPermissionEvent{name, *findString(parameters, "permission_type"),
                                                         *findString(parameters, "entry_point")});
                  EXPECT_EQ(*findString(parameters, "surface"), "home");
