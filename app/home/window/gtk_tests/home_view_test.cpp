@@ -37,6 +37,23 @@ bool homeTreeHasLabel(GtkWidget* widget, const std::string& text) {
   return false;
 }
 
+// What a shown window draws, saved to CT_SCREENSHOT_DIR/`name` when that variable is set.
+void saveHomePicture(GtkWidget* window, const std::string& name) {
+  const char* directory = std::getenv("CT_SCREENSHOT_DIR");
+  if (!directory) return;
+  GdkPaintable* paintable = gtk_widget_paintable_new(window);
+  const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
+  gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name).c_str());
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  g_object_unref(paintable);
+}
+
 class HomeViewFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,19 +88,7 @@ class HomeViewFixture : public ::testing::Test {
     gtk_window_present(GTK_WINDOW(window));
     for (int i = 0; i < 200 && !gtk_widget_get_mapped(view->widget()); ++i) g_main_context_iteration(nullptr, TRUE);
     for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-    const char* directory = std::getenv("CT_SCREENSHOT_DIR");
-    if (!directory) return;
-    GdkPaintable* paintable = gtk_widget_paintable_new(window);
-    const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
-    gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name).c_str());
-    g_object_unref(texture);
-    gsk_render_node_unref(node);
-    g_object_unref(paintable);
+    saveHomePicture(window, name);
   }
 
   boost::asio::io_context io;
@@ -159,19 +164,7 @@ TEST_F(HomeViewAppearanceTest, TheGalleryListsTheCatalogAndDoneBringsThePickToTh
   for (int i = 0; i < 200 && !gtk_widget_get_mapped(gallery); ++i) g_main_context_iteration(nullptr, TRUE);
   picker.pick("heron", HomeMascotPickerModel::Source::gallery);
   for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-  if (const char* directory = std::getenv("CT_SCREENSHOT_DIR")) {
-    GdkPaintable* paintable = gtk_widget_paintable_new(gallery);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(gallery), gtk_widget_get_height(gallery));
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(gtk_widget_get_width(gallery)),
-                                              static_cast<float>(gtk_widget_get_height(gallery)));
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(gallery)), node, &area);
-    gdk_texture_save_to_png(texture, (std::string(directory) + (std::getenv("GTK_THEME") ? "/gallery-dark.png" : "/gallery-light.png")).c_str());
-    g_object_unref(texture);
-    gsk_render_node_unref(node);
-    g_object_unref(paintable);
-  }
+  saveHomePicture(gallery, std::getenv("GTK_THEME") ? "gallery-dark.png" : "gallery-light.png");
   EXPECT_EQ(view->galleryWindow(), GTK_WINDOW(gallery)) << "a pick keeps the sheet";
   picker.confirmGallery();
   EXPECT_EQ(view->galleryWindow(), nullptr);
