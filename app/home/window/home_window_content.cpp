@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+
 namespace wayfern {
 
 HomeWindowContent::HomeWindowContent(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
@@ -51,6 +53,7 @@ void HomeWindowContent::attach(GtkWindow* window) {
 void HomeWindowContent::windowMapped() {
   if (hasBeenOnScreen_) return;
   hasBeenOnScreen_ = true;
+  logTelemetryScreenView(CorvaneTalvoTelemetryScreen::home, Surface::home);
   // The accessibility bus answers by now or soon after; the first reading is published at once.
   store_.refreshSystemPermissionSnapshot(probe_.read());
   gates_->start();

@@ -185,11 +185,17 @@ void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
   refreshHome();
 }
 
+void SceneWindows::showModelCatalogLoadFailed(bool failed) {
+  modelCatalogLoadFailed_ = failed;
+  refreshHome();
+}
+
 void SceneWindows::refreshHome() {
   if (homeScene_.content) {
     HomeViewState state = homeScene_.content->view().state();
     state.language = language_;
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
+    state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
     homeScene_.content->view().setState(std::move(state));
   }
   if (!runtimeLabel_) return;

@@ -47,6 +47,8 @@ class SceneWindows {
   void open(std::string_view identifier);
   void setLanguage(WayfernLanguage language);
   void showAgentRuntimeState(const AgentRuntimeLaunchState& state);
+  // The home window warns while the model catalog failed to load.
+  void showModelCatalogLoadFailed(bool failed);
   // The conversation window's content while that window exists.
   ConversationWindowView* conversationView() const { return conversationView_.get(); }
   // Closes every window (they are not reopened by the application on its own).
@@ -63,6 +65,7 @@ class SceneWindows {
   WayfernLanguage language_ = WayfernLanguage::english;
   std::map<std::string, GtkWindow*, std::less<>> windows_;  // weak: a closed window removes itself
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
+  bool modelCatalogLoadFailed_ = false;
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists

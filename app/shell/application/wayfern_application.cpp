@@ -254,6 +254,12 @@ void WayfernApplication::observeModel() {
       if (windows_) windows_->showAgentRuntimeState(state);
     });
   }));
+  composition_->spawn(model->observeCorvaneModelCatalogState([this](const CorvaneModelCatalogState& state) {
+    const bool failed = std::holds_alternative<CorvaneModelCatalogState::LoadFailed>(state.value);
+    platform::runOnMainContext([this, failed] {
+      if (windows_) windows_->showModelCatalogLoadFailed(failed);
+    });
+  }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
     platform::runOnMainContext([this, language] {
       language_ = language;
