@@ -29,6 +29,20 @@ bool offersRestart(const AgentRuntimeLaunchState& state) {
   return state.kind() == Case::failed || state.kind() == Case::stopped;
 }
 
+HomeRuntimeLaunchPhase homeLaunchPhaseOf(const AgentRuntimeLaunchState& state) {
+  using Case = AgentRuntimeLaunchState::Case;
+  switch (state.kind()) {
+    case Case::ready: return HomeRuntimeLaunchPhase::ready;
+    case Case::stopping: return HomeRuntimeLaunchPhase::stopping;
+    case Case::unavailable: return HomeRuntimeLaunchPhase::unavailable;
+    case Case::failed: return HomeRuntimeLaunchPhase::failed;
+    case Case::notStarted: return HomeRuntimeLaunchPhase::notStarted;
+    case Case::starting: return HomeRuntimeLaunchPhase::starting;
+    case Case::stopped: return HomeRuntimeLaunchPhase::stopped;
+  }
+  return HomeRuntimeLaunchPhase::notStarted;
+}
+
 std::string titleOf(const SceneDescription& scene, WayfernLanguage language) {
   return scene.titleKey.empty() ? std::string(scene.title) : shellText(scene.titleKey, language);
 }
@@ -73,6 +87,16 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                        if (self->actions_.conversationMapped) self->actions_.conversationMapped();
                      }),
                      this);
+  } else if (scene.identifier == kHomeScene.identifier && actions_.makeHomeScene) {
+    homeScene_ = actions_.makeHomeScene(makeHomeControls());
+    gtk_window_set_child(GTK_WINDOW(window), homeScene_.content->widget());
+    homeScene_.content->attach(GTK_WINDOW(window));
+    g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       auto* self = static_cast<SceneWindows*>(data);
+                       if (self->actions_.homeMapped) self->actions_.homeMapped();
+                     }),
+                     this);
+    refreshHome();
   } else {
     gtk_window_set_child(GTK_WINDOW(window), makePlainContent(scene, window));
   }
@@ -96,6 +120,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                             forget->owner->conversationView_.reset();
                           }
                           if (forget->identifier == kHomeScene.identifier) {
+                            forget->owner->homeScene_ = {};
                             forget->owner->runtimeLabel_ = nullptr;
                             forget->owner->restartButton_ = nullptr;
                             forget->owner->homeActions_.reset();
@@ -116,18 +141,7 @@ GtkWidget* SceneWindows::makePlainContent(const SceneDescription& scene, GtkWidg
   gtk_widget_set_halign(heading, GTK_ALIGN_START);
   gtk_box_append(GTK_BOX(content), heading);
   if (scene.identifier == kHomeScene.identifier) {
-    if (actions_.makeHomeActions && (homeActions_ = actions_.makeHomeActions())) {
-      homeActions_->setLanguage(language_);
-      gtk_box_prepend(GTK_BOX(content), homeActions_->widget());
-    }
-    // Tells the application which window is the home window, so it can bring exactly that one forward.
-    gtk_box_append(GTK_BOX(content), HomeWindowRegistration::makeView(
-                                         [this](std::function<void()> bringToFront) {
-                                           if (actions_.homeRegistered) actions_.homeRegistered(std::move(bringToFront));
-                                         },
-                                         [this] {
-                                           if (actions_.homeUnregistered) actions_.homeUnregistered();
-                                         }));
+    gtk_box_prepend(GTK_BOX(content), makeHomeControls());
     runtimeLabel_ = gtk_label_new("");
     gtk_label_set_wrap(GTK_LABEL(runtimeLabel_), TRUE);
     gtk_label_set_xalign(GTK_LABEL(runtimeLabel_), 0);
@@ -148,6 +162,23 @@ GtkWidget* SceneWindows::makePlainContent(const SceneDescription& scene, GtkWidg
     refreshHome();
   }
   return content;
+}
+
+GtkWidget* SceneWindows::makeHomeControls() {
+  GtkWidget* controls = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  if (actions_.makeHomeActions && (homeActions_ = actions_.makeHomeActions())) {
+    homeActions_->setLanguage(language_);
+    gtk_box_append(GTK_BOX(controls), homeActions_->widget());
+  }
+  // Tells the application which window is the home window, so it can bring exactly that one forward.
+  gtk_box_append(GTK_BOX(controls), HomeWindowRegistration::makeView(
+                                        [this](std::function<void()> bringToFront) {
+                                          if (actions_.homeRegistered) actions_.homeRegistered(std::move(bringToFront));
+                                        },
+                                        [this] {
+                                          if (actions_.homeUnregistered) actions_.homeUnregistered();
+                                        }));
+  return controls;
 }
 
 void SceneWindows::setLanguage(WayfernLanguage language) {
@@ -175,7 +206,19 @@ void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
   refreshHome();
 }
 
+void SceneWindows::showModelCatalogLoadFailed(bool failed) {
+  modelCatalogLoadFailed_ = failed;
+  refreshHome();
+}
+
 void SceneWindows::refreshHome() {
+  if (homeScene_.content) {
+    HomeViewState state = homeScene_.content->view().state();
+    state.language = language_;
+    state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
+    state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
+    homeScene_.content->view().setState(std::move(state));
+  }
   if (!runtimeLabel_) return;
   gtk_label_set_text(GTK_LABEL(runtimeLabel_), runtimeStateText(runtimeState_, language_).c_str());
   gtk_button_set_label(GTK_BUTTON(restartButton_), shellText("runtime.restart", language_).c_str());

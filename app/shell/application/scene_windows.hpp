@@ -10,8 +10,10 @@
 
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
 #include "app/home/toolbar/home_window_actions.hpp"
+#include "app/home/window/home_window_content.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 
 typedef struct _GtkApplication GtkApplication;
@@ -19,6 +21,12 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 
 namespace wayfern {
+
+// The home window's content and the recovery banner it shows, which lives as long as the content.
+struct HomeScene {
+  std::unique_ptr<AgentRuntimeRecoveryView> recovery;
+  std::unique_ptr<HomeWindowContent> content;
+};
 
 class SceneWindows {
  public:
@@ -35,6 +43,8 @@ class SceneWindows {
     // The conversation window's content, told of its title's changes; none: a plain window.
     std::function<std::unique_ptr<ConversationWindowView>(std::function<void(const std::string&)> titleChanged)>
         makeConversationView;
+    // The home window's content, given its account controls to place; none: a plain window.
+    std::function<HomeScene(GtkWidget* accountControls)> makeHomeScene;
   };
 
   SceneWindows(GtkApplication* application, Actions actions);
@@ -43,6 +53,8 @@ class SceneWindows {
   void open(std::string_view identifier);
   void setLanguage(WayfernLanguage language);
   void showAgentRuntimeState(const AgentRuntimeLaunchState& state);
+  // The home window warns while the model catalog failed to load.
+  void showModelCatalogLoadFailed(bool failed);
   // The conversation window's content while that window exists.
   ConversationWindowView* conversationView() const { return conversationView_.get(); }
   // Closes every window (they are not reopened by the application on its own).
@@ -51,6 +63,8 @@ class SceneWindows {
  private:
   GtkWindow* make(const SceneDescription& scene);
   GtkWidget* makePlainContent(const SceneDescription& scene, GtkWidget* window);
+  // The home window's account controls and its registration, in one row.
+  GtkWidget* makeHomeControls();
   void retitle();
   void refreshHome();
 
@@ -59,10 +73,12 @@ class SceneWindows {
   WayfernLanguage language_ = WayfernLanguage::english;
   std::map<std::string, GtkWindow*, std::less<>> windows_;  // weak: a closed window removes itself
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
+  bool modelCatalogLoadFailed_ = false;
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists
   std::unique_ptr<HomeWindowActions> homeActions_;            // while the home window exists
+  HomeScene homeScene_;                                       // while the home window exists
 };
 
 }  // namespace wayfern

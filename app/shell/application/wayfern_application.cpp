@@ -114,6 +114,14 @@ void WayfernApplication::launch() {
                         .makeConversationView = [this, model, resources = package->resourcesDirectory()](
                                                     std::function<void(const std::string&)> titleChanged) {
                           return makeConversationView(model, resources, std::move(titleChanged));
+                        },
+                        .makeHomeScene = [this, model, root = package->root(),
+                                          resources = package->resourcesDirectory()](GtkWidget* accountControls) {
+                          // The package's file URL, which the permission gates offer to drag.
+                          gchar* uri = g_filename_to_uri(root.c_str(), nullptr, nullptr);
+                          std::string packageURL = uri ? uri : "";
+                          g_free(uri);
+                          return makeHomeScene(model, packageURL, resources.string(), accountControls);
                         }});
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
@@ -224,6 +232,26 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
       .titleChanged = std::move(titleChanged)});
 }
 
+HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL,
+                                            const std::string& resourcesDirectory, GtkWidget* accountControls) {
+  HomeScene scene;
+  scene.recovery = std::make_unique<AgentRuntimeRecoveryView>(
+      model->agentRuntime(), model->strand(),
+      [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
+        co_return co_await model->recoveryRequestHandler();
+      });
+  // No companion opens from the home window yet: with trust granted its open button stays disabled.
+  scene.content = std::make_unique<HomeWindowContent>(
+      model->strand(), composition_->clock(),
+      HomeViewActions{.openWayfern = {}, .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+      HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()});
+  HomeViewState state;
+  state.applicationURL = packageURL;
+  state.resourcesDirectory = resourcesDirectory;
+  scene.content->view().setState(std::move(state));
+  return scene;
+}
+
 void WayfernApplication::startNewTask() {
   windows_->open(kConversationScene.identifier);
   if (auto* view = windows_->conversationView()) view->openNewConversation();
@@ -236,6 +264,12 @@ void WayfernApplication::observeModel() {
     platform::runOnMainContext([this, state] {
       launchState_ = state;
       if (windows_) windows_->showAgentRuntimeState(state);
+    });
+  }));
+  composition_->spawn(model->observeCorvaneModelCatalogState([this](const CorvaneModelCatalogState& state) {
+    const bool failed = std::holds_alternative<CorvaneModelCatalogState::LoadFailed>(state.value);
+    platform::runOnMainContext([this, failed] {
+      if (windows_) windows_->showModelCatalogLoadFailed(failed);
     });
   }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {

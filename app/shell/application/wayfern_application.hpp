@@ -50,6 +50,8 @@ class WayfernApplication {
   void openHomeWindow();
   std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
   std::shared_ptr<ConversationHistoryListModel> makeHistoryList(const std::shared_ptr<AppModel>& model);
+  HomeScene makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL,
+                          const std::string& resourcesDirectory, GtkWidget* accountControls);
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                const std::filesystem::path& resources,
                                                                std::function<void(const std::string&)> titleChanged);

@@ -1,0 +1,235 @@
+#include "app/home/window/home_view.hpp"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+
+#include "app/home/gates/home_permission_store.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/build_paths.hpp"
+
+namespace wayfern {
+namespace {
+
+class HomeViewScriptedProbe final : public SystemPermissionProbe {
+ public:
+  SystemPermissionSnapshot read() override { return answer; }
+  SystemPermissionSnapshot answer;
+};
+
+std::vector<GtkWidget*> homeChildren(GtkWidget* widget) {
+  std::vector<GtkWidget*> children;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+bool homeTreeHasLabel(GtkWidget* widget, const std::string& text) {
+  if (GTK_IS_LABEL(widget) && text == gtk_label_get_text(GTK_LABEL(widget))) return true;
+  for (GtkWidget* child : homeChildren(widget)) {
+    if (homeTreeHasLabel(child, text)) return true;
+  }
+  return false;
+}
+
+// What a shown window draws, saved to CT_SCREENSHOT_DIR/`name` when that variable is set.
+void saveHomePicture(GtkWidget* window, const std::string& name) {
+  const char* directory = std::getenv("CT_SCREENSHOT_DIR");
+  if (!directory) return;
+  GdkPaintable* paintable = gtk_widget_paintable_new(window);
+  const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
+  gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name).c_str());
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  g_object_unref(paintable);
+}
+
+class HomeViewFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gtk_init();
+    window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 900, 980);
+    recent = gtk_label_new("recent conversations section");
+    view.emplace(gates, store, HomeViewActions{[this] { ++opens; }, [] {}},
+                 HomeViewParts{nullptr, nullptr, recent, &picker});
+    gtk_window_set_child(GTK_WINDOW(window), view->widget());
+    gates.start();
+  }
+  void TearDown() override {
+    view.reset();
+    gtk_window_destroy(GTK_WINDOW(window));
+  }
+
+  HomeViewState readyState(WayfernLanguage language) {
+    HomeViewState state;
+    state.language = language;
+    state.runtimeLaunchPhase = HomeRuntimeLaunchPhase::ready;
+    state.recentThreadCount = 4;
+    state.shortcutTitle = "Shortcut: Left Alt + Right Alt";
+    state.modelCatalogLoadFailed = true;
+    state.applicationURL = "file:///opt/corvane-talvo";
+    state.resourcesDirectory = foundation::testing::buildPath("CT_HOME_RESOURCES");
+    return state;
+  }
+
+  // Shows the window for a moment and, when CT_SCREENSHOT_DIR is set, saves what it draws.
+  void showAndPicture(const char* name) {
+    gtk_window_present(GTK_WINDOW(window));
+    for (int i = 0; i < 200 && !gtk_widget_get_mapped(view->widget()); ++i) g_main_context_iteration(nullptr, TRUE);
+    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+    saveHomePicture(window, name);
+  }
+
+  boost::asio::io_context io;
+  foundation::VirtualClock clock;
+  HomeViewScriptedProbe probe;
+  int trustPrompts = 0;
+  HomePermissionStore store{probe, [this] { return ++trustPrompts > 0; }};
+  HomePermissionGates gates{{io.get_executor(), &store, &probe, &clock, [](std::string, TelemetryParameters) {}}};
+  std::vector<std::string> appearances{"fox", "owl", "cat", "bear", "frog", "otter", "robin", "lynx", "heron", "seal"};
+  HomeMascotPickerModel picker{{io.get_executor(), &clock,
+                                *HomeMascotAppearanceChoice::make(appearances, {appearances.begin(), appearances.begin() + 7}, "owl"),
+                                {}, {}, [](std::string, TelemetryParameters) {}}};
+  GtkWidget* window = nullptr;
+  GtkWidget* recent = nullptr;
+  std::optional<HomeView> view;
+  int opens = 0;
+};
+
+using HomeViewTest = HomeViewFixture;
+using HomeViewAppearanceTest = HomeViewFixture;
+
+TEST_F(HomeViewAppearanceTest, TheColumnShowsWarningHeroAndSectionsInOrderWithAPermissionMissing) {
+  view->setState(readyState(WayfernLanguage::english));
+  showAndPicture(std::getenv("GTK_THEME") ? "home-dark.png" : "home-light.png");
+  const auto column = homeChildren(view->column());
+  ASSERT_EQ(column.size(), 3u) << "warning, hero, sections";
+  EXPECT_TRUE(homeTreeHasLabel(column[0], "The models could not be loaded. Check your connection; the application tries again by itself."));
+  EXPECT_TRUE(homeTreeHasLabel(column[1], "Open Corvane Talvo"));
+  const auto sections = homeChildren(column[2]);
+  ASSERT_EQ(sections.size(), 3u) << "permission card, mascot picker, recent conversations";
+  EXPECT_TRUE(homeTreeHasLabel(sections[0], "Permissions"));
+  EXPECT_TRUE(homeTreeHasLabel(sections[1], "Character"));
+  EXPECT_EQ(sections[2], recent);
+  EXPECT_EQ(visibleRecentThreadCount(6, store.permissionState().snapshot), 3u);
+}
+
+TEST_F(HomeViewAppearanceTest, TheAccessibilityGateCoversTheWindowAndItsSuccessFaceClosesOnNotNow) {
+  view->setState(readyState(WayfernLanguage::english));
+  store.recordGatedAction(AccessibilityGatedAction::openFromHome);
+  showAndPicture(std::getenv("GTK_THEME") ? "home-gate-dark.png" : "home-gate-light.png");
+  ASSERT_EQ(homeChildren(view->gateLayer()).size(), 1u);
+  EXPECT_TRUE(homeTreeHasLabel(view->gateLayer(), "Allow Accessibility"));
+
+  probe.answer.accessibility = SystemPermissionAuthorization::granted;
+  store.refreshSystemPermissionSnapshot(probe.answer);
+  showAndPicture(std::getenv("GTK_THEME") ? "home-success-dark.png" : "home-success-light.png");
+  EXPECT_TRUE(homeTreeHasLabel(view->gateLayer(), "Accessibility is on"));
+
+  GtkWidget* notNow = nullptr;
+  std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+    if (GTK_IS_BUTTON(widget) && gtk_widget_has_css_class(widget, "home-gate-secondary")) notNow = widget;
+    for (GtkWidget* child : homeChildren(widget)) find(child);
+  };
+  find(view->gateLayer());
+  ASSERT_NE(notNow, nullptr);
+  // A button's activation clicks it once its press has shown.
+  gtk_widget_activate(notNow);
+  const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (store.permissionState().pendingAccessibilityGatedAction && g_get_monotonic_time() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  EXPECT_FALSE(store.permissionState().pendingAccessibilityGatedAction);
+  EXPECT_TRUE(homeChildren(view->gateLayer()).empty());
+}
+
+TEST_F(HomeViewAppearanceTest, TheGalleryListsTheCatalogAndDoneBringsThePickToTheFrontOfTheRow) {
+  view->setState(readyState(WayfernLanguage::english));
+  showAndPicture("unused.png");
+  picker.openGallery();
+  ASSERT_NE(view->galleryWindow(), nullptr);
+  GtkWidget* gallery = GTK_WIDGET(view->galleryWindow());
+  for (int i = 0; i < 200 && !gtk_widget_get_mapped(gallery); ++i) g_main_context_iteration(nullptr, TRUE);
+  picker.pick("heron", HomeMascotPickerModel::Source::gallery);
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  saveHomePicture(gallery, std::getenv("GTK_THEME") ? "gallery-dark.png" : "gallery-light.png");
+  EXPECT_EQ(view->galleryWindow(), GTK_WINDOW(gallery)) << "a pick keeps the sheet";
+  picker.confirmGallery();
+  EXPECT_EQ(view->galleryWindow(), nullptr);
+  EXPECT_EQ(picker.choice().homeRow().front(), "heron");
+}
+
+TEST_F(HomeViewTest, RightToLeftLanguagesLayTheWindowOutFromTheRight) {
+  view->setState(readyState(WayfernLanguage::arabic));
+  gates.requestScreenCaptureFromCard();
+  showAndPicture("home-arabic.png");
+  EXPECT_EQ(gtk_widget_get_direction(view->widget()), GTK_TEXT_DIR_RTL);
+  EXPECT_TRUE(homeTreeHasLabel(view->column(), "افتح Corvane Talvo"));
+  EXPECT_TRUE(homeTreeHasLabel(view->gateLayer(), "السماح بتسجيل الشاشة"));
+}
+
+// Presses a key on the display's keyboard (XTest, through xdotool) and runs the main context until
+// `done` holds or two seconds pass.
+template <class Condition>
+bool pressKeyUntil(const char* key, Condition done) {
+  const std::string command = std::string("xdotool key ") + key;
+  gint status = 0;
+  if (!g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) || status != 0) return false;
+  const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return done();
+}
+
+TEST_F(HomeViewTest, OnTheKeyboardReturnAuthorizesAndEscapeCancelsTheGate) {
+  view->setState(readyState(WayfernLanguage::english));
+  store.recordGatedAction(AccessibilityGatedAction::newTask);
+  showAndPicture("unused.png");
+  for (int i = 0; i < 200 && !gtk_window_is_active(GTK_WINDOW(window)); ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+  EXPECT_TRUE(pressKeyUntil("Return", [this] { return trustPrompts == 1; })) << "Return is the gate's Authorize";
+  EXPECT_TRUE(store.permissionState().pendingAccessibilityGatedAction);
+  EXPECT_TRUE(pressKeyUntil("Escape", [this] { return !store.permissionState().pendingAccessibilityGatedAction; }))
+      << "Escape is the gate's Cancel";
+  EXPECT_TRUE(homeChildren(view->gateLayer()).empty());
+  EXPECT_EQ(trustPrompts, 1);
+}
+
+TEST_F(HomeViewTest, WhileLaunchingOnlyTheProgressShowsYetTheGateStillCovers) {
+  HomeViewState state = readyState(WayfernLanguage::english);
+  state.isLaunching = true;
+  view->setState(state);
+  store.recordGatedAction(AccessibilityGatedAction::newTask);
+  EXPECT_EQ(view->column(), nullptr);
+  EXPECT_EQ(homeChildren(view->gateLayer()).size(), 1u);
+}
+
+TEST(HomeViewRulesTest, RecentCardWarningsAndOpenFollowTheirInputs) {
+  HomeViewState state;
+  SystemPermissionSnapshot granted{SystemPermissionAuthorization::granted, SystemPermissionAuthorization::granted};
+  EXPECT_EQ(visibleRecentThreadCount(8, granted), 6u);
+  state.runtimeLaunchPhase = HomeRuntimeLaunchPhase::failed;
+  EXPECT_FALSE(showsRecentSection(state, granted));
+  state.runtimeLaunchPhase = HomeRuntimeLaunchPhase::starting;
+  EXPECT_TRUE(showsRecentSection(state, granted));
+  state.mascotPresentationFailed = state.modelCatalogLoadFailed = true;
+  EXPECT_EQ(homeRuntimeWarningKeys(state), (std::vector<std::string>{"home.warning.windowAttachment", "home.warning.cloud"}));
+  EXPECT_FALSE(isOpenEnabled(state, granted));
+  EXPECT_TRUE(isOpenEnabled(state, SystemPermissionSnapshot{}));
+}
+
+}  // namespace
+}  // namespace wayfern

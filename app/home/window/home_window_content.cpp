@@ -1,0 +1,68 @@
+#include "app/home/window/home_window_content.hpp"
+
+#include <gtk/gtk.h>
+
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+
+namespace wayfern {
+
+HomeWindowContent::HomeWindowContent(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+                                     HomeViewActions actions, HomeViewParts parts)
+    : store_(probe_, &enableAccessibilityBus),
+      gates_(std::make_unique<HomePermissionGates>(
+          HomePermissionGates::Dependencies{std::move(mainExecutor), &store_, &probe_, &clock, {}})),
+      view_(std::make_unique<HomeView>(*gates_, store_, gatedActions(std::move(actions)), parts)) {
+  // The bus's answer comes after the window is made, and changes when someone turns accessibility on.
+  probe_.setChangeHandler([this] { store_.refreshSystemPermissionSnapshot(probe_.read()); });
+}
+
+HomeWindowContent::~HomeWindowContent() {
+  if (window_) g_signal_handlers_disconnect_by_data(window_, this);
+  probe_.setChangeHandler({});
+  store_.setAccessibilityGatePresentationHandler({});
+  view_.reset();
+  gates_.reset();
+}
+
+HomeViewActions HomeWindowContent::gatedActions(HomeViewActions actions) {
+  // Opening from the home window needs Accessibility trust: without it the action waits behind the gate.
+  actions.openWayfern = [this, open = std::move(actions.openWayfern)] {
+    if (store_.permissionState().snapshot.accessibility == SystemPermissionAuthorization::notGranted) {
+      store_.recordGatedAction(AccessibilityGatedAction::openFromHome);
+    } else if (open) {
+      open();
+    }
+  };
+  return actions;
+}
+
+void HomeWindowContent::attach(GtkWindow* window) {
+  window_ = window;
+  // The application model's gated actions bring this window forward to show the gate.
+  store_.setAccessibilityGatePresentationHandler([window] {
+    gtk_window_unminimize(window);
+    gtk_window_present(window);
+  });
+  g_signal_connect_swapped(window, "map", G_CALLBACK(+[](HomeWindowContent* self) { self->windowMapped(); }), this);
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+                     static_cast<HomeWindowContent*>(data)->activityChanged(gtk_window_is_active(GTK_WINDOW(object)));
+                   }),
+                   this);
+}
+
+void HomeWindowContent::windowMapped() {
+  if (hasBeenOnScreen_) return;
+  hasBeenOnScreen_ = true;
+  logTelemetryScreenView(CorvaneTalvoTelemetryScreen::home, Surface::home);
+  // The accessibility bus answers by now or soon after; the first reading is published at once.
+  store_.refreshSystemPermissionSnapshot(probe_.read());
+  gates_->start();
+}
+
+void HomeWindowContent::activityChanged(bool active) {
+  // Coming on screen is not an activation of its own.
+  if (!hasBeenOnScreen_ || !active) return;
+  gates_->sceneBecameActive();
+}
+
+}  // namespace wayfern

@@ -1,0 +1,47 @@
+#pragma once
+// Everything the home window holds: the permission reading of this desktop, the permission state with its
+// requests, the gates with their polling, and the root view. The window's activity drives the gates: the
+// polling starts when the window first comes on screen, and each later activation reads the permissions
+// again. Main thread only; the clock outlives this object.
+#include <memory>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/home/gates/accessibility_bus_permission_probe.hpp"
+#include "app/home/gates/home_permission_gates.hpp"
+#include "app/home/gates/home_permission_store.hpp"
+#include "app/home/window/home_view.hpp"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace wayfern {
+
+class HomeWindowContent {
+ public:
+  HomeWindowContent(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock, HomeViewActions actions,
+                    HomeViewParts parts);
+  ~HomeWindowContent();
+  HomeWindowContent(const HomeWindowContent&) = delete;
+  HomeWindowContent& operator=(const HomeWindowContent&) = delete;
+
+  GtkWidget* widget() const { return view_->widget(); }
+  // Follows `window`'s mapping and activity; once, after the content is placed in it.
+  void attach(GtkWindow* window);
+  HomeView& view() { return *view_; }
+  HomePermissionStore& permissions() { return store_; }
+  HomePermissionGates& gates() { return *gates_; }
+
+ private:
+  HomeViewActions gatedActions(HomeViewActions actions);
+  void windowMapped();
+  void activityChanged(bool active);
+
+  AccessibilityBusPermissionProbe probe_;
+  HomePermissionStore store_;
+  std::unique_ptr<HomePermissionGates> gates_;
+  std::unique_ptr<HomeView> view_;
+  bool hasBeenOnScreen_ = false;
+  GtkWindow* window_ = nullptr;
+};
+
+}  // namespace wayfern
