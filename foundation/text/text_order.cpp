@@ -2,26 +2,12 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/text/utf8.hpp"
 
 namespace foundation::text {
-
-std::string composedForm(std::string_view utf8Text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) contractViolation("ICU has no canonical composition data");
-  const auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8Text.data(), static_cast<int32_t>(utf8Text.size())));
-  if (nfc->isNormalized(source, status) && U_SUCCESS(status)) return std::string(utf8Text);
-  status = U_ZERO_ERROR;
-  const icu::UnicodeString normalized = nfc->normalize(source, status);
-  if (U_FAILURE(status)) contractViolation("ICU failed to compose a text");
-  std::string result;
-  normalized.toUTF8String(result);
-  return result;
-}
 
 bool codePointLessAfterComposition(std::string_view a, std::string_view b) {
   return composedForm(a) < composedForm(b);

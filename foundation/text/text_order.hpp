@@ -7,9 +7,6 @@
 
 namespace foundation::text {
 
-// Canonical composition (NFC).
-std::string composedForm(std::string_view utf8);
-
 // Unicode scalar order of the NFC forms, case-sensitive; composed and decomposed spellings of one text
 // compare equal. UTF-8 byte order is scalar order, so the composed texts are compared bytewise.
 bool codePointLessAfterComposition(std::string_view a, std::string_view b);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/text/utf8.hpp"
+
 #include <algorithm>
 #include <string>
 #include <vector>
