@@ -235,18 +235,33 @@ bool containsControlOrFormat(std::string_view utf8Text) {
   return found;
 }
 
-std::string canonicalForm(std::string_view utf8Text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  if (U_FAILURE(status)) contractViolation("ICU has no canonical decomposition data");
+namespace {
+
+// The text in the form `normalizer` gives; a text already in it is returned as it is.
+std::string normalizedWith(const icu::Normalizer2* normalizer, UErrorCode status, std::string_view utf8Text) {
+  if (U_FAILURE(status)) contractViolation("ICU has no normalization data");
   const icu::UnicodeString source = toICU(utf8Text);
-  if (nfd->isNormalized(source, status) && U_SUCCESS(status)) return std::string(utf8Text);
+  if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) return std::string(utf8Text);
   status = U_ZERO_ERROR;
-  const icu::UnicodeString normalized = nfd->normalize(source, status);
-  if (U_FAILURE(status)) contractViolation("ICU failed to decompose a text");
+  const icu::UnicodeString normalized = normalizer->normalize(source, status);
+  if (U_FAILURE(status)) contractViolation("ICU failed to normalize a text");
   std::string result;
   normalized.toUTF8String(result);
   return result;
+}
+
+}  // namespace
+
+std::string canonicalForm(std::string_view utf8Text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  return normalizedWith(nfd, status, utf8Text);
+}
+
+std::string composedForm(std::string_view utf8Text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  return normalizedWith(nfc, status, utf8Text);
 }
 
 bool canonicallyEquivalent(std::string_view a, std::string_view b) {

@@ -75,6 +75,8 @@ bool containsControlOrFormat(std::string_view utf8);
 
 // Canonical decomposition (NFD): canonically equivalent texts give equal results.
 std::string canonicalForm(std::string_view utf8);
+// Canonical composition (NFC).
+std::string composedForm(std::string_view utf8);
 bool canonicallyEquivalent(std::string_view a, std::string_view b);
 
 }  // namespace foundation::text

@@ -39,6 +39,8 @@ APPLICATION_LAYERS = [
     ["app/computer_use"],
     # The agent runtime composed over the account services, the relay and the tools.
     ["app/runtime_composition"],
+    # The extension settings: requests through the composed runtime, failures that carry the bus's.
+    ["app/agent_tools/extensions"],
     ["app/conversation"],
     # The home window's views and models: the conversation's pieces it shows, below the application.
     ["app/home"],
