@@ -32,7 +32,10 @@ struct Shown {
 
 class HomeAccountActionModelTest : public ::testing::Test {
  protected:
-  ~HomeAccountActionModelTest() override { observation_.reset(); }
+  ~HomeAccountActionModelTest() override {
+    observation_.reset();
+    world_.stop();
+  }
 
   void compose(SignInPerson person) {
     service_ = world_.compose(person);

@@ -104,6 +104,7 @@ class HomeWindowActionsDisplayTest : public ::testing::Test {
     if (window_) gtk_window_destroy(window_);
     gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
     settle();
+    world_.stop();
   }
 
   void show(const CorvaneAccountAccess& access) {

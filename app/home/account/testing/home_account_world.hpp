@@ -30,10 +30,13 @@ enum class SignInPerson { signsIn, walksAway, hasNoBrowser };
 class HomeAccountWorld {
  public:
   HomeAccountWorld() = default;
-  ~HomeAccountWorld() {
+  ~HomeAccountWorld() { stop(); }
+  // Ends the service's thread; what its tasks still hold is then released on the caller's thread, when the
+  // world goes (an account service must never be destroyed on its own strand).
+  void stop() {
     work_.reset();
     io_.stop();
-    runner_.join();
+    if (runner_.joinable()) runner_.join();
   }
   HomeAccountWorld(const HomeAccountWorld&) = delete;
   HomeAccountWorld& operator=(const HomeAccountWorld&) = delete;
