@@ -37,7 +37,7 @@ constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPrep
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
     "agentExtensionSettings", "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
-    "mascotVisibility", "companionGlobalShortcutController", "homeModel"};
+    "mascotVisibility", "companionGlobalShortcutController"};
 
 // The resource fonts are registered for the process here, before any window draws; a role that fell
 // back to the system font is named, and so is an emoji font that could not be registered.
@@ -115,6 +115,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                   .managementService = HomeThreadManagementService(runtime, clock_),
                                   .conversations = nullptr});
   homeViewModel_->startHistoryChangeObservation();
+  record("homeModel", std::nullopt);
   for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 
