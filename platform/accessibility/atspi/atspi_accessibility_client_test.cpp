@@ -547,7 +547,12 @@ TEST_F(AtspiAccessibilityClientTest, SeveralElementsReadInOneCallAnswerWhatEachE
     ASSERT_EQ(batched[index]->size(), attributes.size());
     EXPECT_EQ(batched[index], client_->copyMultipleAttributeValues(elements[index], attributes));
     for (std::size_t attribute = 0; attribute < attributes.size(); ++attribute) {
-      const auto own = client_->copyAttributeValue(elements[index], attributes[attribute]);
+      // The reference read is asked again once when the loaded machine let it time out: the batch is what
+      // is under test here.
+      auto own = client_->copyAttributeValue(elements[index], attributes[attribute]);
+      if (!own && own.error() == AccessibilityError::cannotComplete) {
+        own = client_->copyAttributeValue(elements[index], attributes[attribute]);
+      }
       EXPECT_EQ((*batched[index])[attribute], own ? *own : AccessibilityValue::error(own.error())) << attributes[attribute];
     }
     // A password field's text stays out of a batch too.
