@@ -329,7 +329,8 @@ export class ConversationApp {
   // record; a short text is pasted as text.
   #paste(event) {
     const data = event.clipboardData;
-    if (carriesFiles(data)) {
+    // A paste without text may still hold an image the web view does not hand to the page.
+    if (carriesFiles(data) || !data?.getData('text/plain')) {
       event.preventDefault();
       const text = data.getData('text/plain');
       this.#attachmentPaste('clipboard', declaredPasteFiles(data.files)).then((handled) => {
