@@ -62,6 +62,9 @@ test('the built page holds its documents and a valid chunk archive', {skip: !pro
   assert.match(policy, /frame-src 'none'/);
   assert.match(policy, /default-src 'none'/);
   assert.doesNotMatch(policy, /https?:|'unsafe-inline'|'unsafe-eval'/, 'nothing from the network, no inline code');
+  // Images and icons come from the page's archive and the application's own file schemes, nowhere else.
+  assert.equal(policy.match(/img-src ([^;]+)/)?.[1], "'self' wayfern-conversation: wayfern-generated-image: " +
+               'corvane-talvo-attachment-image: corvane-talvo-attachment-file: corvane-talvo-local-file: data:');
   assert.match(html, /src="WayfernConversation\.js"/);
   // The first script names every chunk it loads, and each is in the archive.
   const script = await readFile(path.join(folder, 'WayfernConversation.js'), 'utf8');

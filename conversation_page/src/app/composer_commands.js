@@ -1,6 +1,8 @@
 // The parameters of the commands the composer and the request cards send. Pure functions, so that what the
 // page asks of the native side can be checked without a document.
 
+import {messageInput} from './attachments.js';
+
 // The three agent modes a person picks from, with the permission configuration each one stands for.
 export const permissionModes = Object.freeze([
   Object.freeze({
@@ -23,10 +25,6 @@ export const permissionModes = Object.freeze([
 export function permissionConfiguration(modeId) {
   const mode = permissionModes.find((candidate) => candidate.id === modeId) ?? permissionModes[0];
   return {...mode.configuration};
-}
-
-export function userInput(text) {
-  return [{type: 'text', text}];
 }
 
 export function newClientUserMessageId(random = crypto.getRandomValues.bind(crypto)) {
@@ -63,8 +61,8 @@ function settingsUpdate({model, mode}) {
 }
 
 // The parameters of the command `submissionKind` chose.
-export function submissionParams(kind, {clientUserMessageId, text, activeTurnId, model, mode}) {
-  const turn = {clientUserMessageId, input: userInput(text)};
+export function submissionParams(kind, {clientUserMessageId, text, attachments = [], activeTurnId, model, mode}) {
+  const turn = {clientUserMessageId, input: messageInput(text, attachments)};
   switch (kind) {
     case 'firstMessageStart':
       return {

@@ -4,6 +4,8 @@ import {
   newClientUserMessageId, queuedMessages, resumeFailureCode, resumesThread, serverRequestReplyParams, settingsUpdateParams,
   submissionKind, submissionParams, userInputResult,
 } from './composer_commands.js';
+import {AttachmentTray, answeredSelections, declaredPasteFiles, localFileIconURL, pastedTextAttachment,
+        pastedTextMinimumLength} from './attachments.js';
 import {ConversationModel} from './conversation_model.js';
 import {externalLinkAddress} from '../markdown/external_link.js';
 import {failureText} from './failure_texts.js';
@@ -16,6 +18,9 @@ import {redrawEntry, renderEntry} from './view/entry_views.js';
 
 const turnDeadlineMilliseconds = 60000;
 const listDeadlineMilliseconds = 30000;
+// A picker waits for the person; a paste may wait for promised files to arrive.
+const pickerDeadlineMilliseconds = 300000;
+const pasteDeadlineMilliseconds = 60000;
 // Messages whose Markdown is drawn in one go; more at once (a conversation read back) are shown as plain
 // text first and drawn in later slices, newest first.
 const markdownPerSlice = 24;
@@ -26,6 +31,20 @@ const endSlack = 48;
 function linkAddressAt(target) {
   const link = target instanceof Element ? target.closest('a[href]') : null;
   return link ? externalLinkAddress(link.href) : null;
+}
+
+// The local-file link at an element, with the path it names.
+function localFileLinkAt(target) {
+  const link = target instanceof Element ? target.closest('.local-file-link') : null;
+  const path = link?.dataset.localPath;
+  return path ? {link, path} : null;
+}
+
+// Whether a paste or drop carries something other than text: files, images or file addresses.
+function carriesFiles(data) {
+  if (!data) return false;
+  if (data.files?.length > 0) return true;
+  return [...(data.types ?? [])].some((type) => type === 'Files' || type === 'text/uri-list' || type.startsWith('image/'));
 }
 
 // The conversation page's app: receives the native side's messages, keeps the model, draws the timeline on
@@ -45,6 +64,9 @@ export class ConversationApp {
   #markdownSliceScheduled = false;
   #chosenModel = '';
   #mode = 'requestApproval';
+  #tray = new AttachmentTray();
+  // What the native side said of each local path named in the agent's messages: a promise of its kind.
+  #localFileKinds = new Map();
   // The answer to this page's last "firstMessagePrepare", settled either way.
   #firstMessagePrepared = Promise.resolve();
   // The page's last "threadResume", settled either way: a runtime that was started again knows the thread
@@ -83,12 +105,23 @@ export class ConversationApp {
       onMode: (mode) => this.#choose({mode}),
       onQueueStart: () => this.#queueCommand('threadQueueStart', {}),
       onQueueDelete: (id) => this.#queueCommand('threadQueueDelete', {id}),
+      onPick: (kind) => this.#pick(kind),
+      onPaste: (event) => this.#paste(event),
+      onRemoveChip: (key) => this.#removeChip(key),
     });
     document.body.replaceChildren(h('div', {class: 'page'},
                                     h('header', {class: 'header'}, this.titleText, this.status), this.banner,
                                     this.scroller, h('div', {class: 'link-address-anchor'}, this.linkAddress),
                                     this.composer.element));
     document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
+    document.addEventListener('click', (event) => this.#openLocalFile(event));
+    document.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') this.#openLocalFile(event);
+    });
+    document.addEventListener('dragover', (event) => {
+      if (carriesFiles(event.dataTransfer)) event.preventDefault();
+    });
+    document.addEventListener('drop', (event) => this.#drop(event));
     for (const type of ['mouseover', 'focusin']) document.addEventListener(type, (event) => this.#showLinkAddress(event.target));
     for (const type of ['mouseout', 'focusout']) document.addEventListener(type, () => this.#showLinkAddress(null));
     // A link keeps the page's focus while the window's focus is elsewhere: its address goes with the window's.
@@ -244,9 +277,11 @@ export class ConversationApp {
     const kind = submissionKind({scope: model.scope, activeTurnId: model.activeTurnId, turnCount: model.turnCount,
                                  historyLoaded: this.#historyLoaded, followUp});
     const clientUserMessageId = newClientUserMessageId();
-    const params = submissionParams(kind, {clientUserMessageId, text, activeTurnId: model.activeTurnId,
+    const attachments = this.#tray.takeReady();
+    this.#showChips();
+    const params = submissionParams(kind, {clientUserMessageId, text, attachments, activeTurnId: model.activeTurnId,
                                            model: this.#chosenModel, mode: this.#mode});
-    const key = model.addLocalUserMessage(clientUserMessageId, text, {queued: kind === 'threadQueueAdd'});
+    const key = model.addLocalUserMessage(clientUserMessageId, text, {queued: kind === 'threadQueueAdd', attachments});
     model.clearBanner();
     this.#scheduleRender(true);
     const prepared = kind === 'firstMessageStart' ? this.#firstMessagePrepared : this.#resumeSettled();
@@ -260,8 +295,144 @@ export class ConversationApp {
       if (kind === 'threadQueueAdd') this.#refreshQueue();
     }, (failure) => {
       model.failLocalUserMessage(key, failure.code ?? 'unknown');
+      // A message that cannot have gone out gives its attachments back for the next try.
+      if (model.entry(key)?.state === 'failed') {
+        this.#tray.add(attachments);
+        this.#showChips();
+      }
     }).finally(() => this.#scheduleRender());
     return true;
+  }
+
+  #showChips() {
+    this.composer.setChips(this.#tray.chips);
+  }
+
+  #fail(code) {
+    this.#model.showBanner(code ?? 'unknown');
+    this.#scheduleRender();
+  }
+
+  // The native picker's choice joins the chips; a dismissed picker changes nothing.
+  async #pick(kind) {
+    try {
+      const answer = await this.#host.send('attachmentPick', {kind}, {deadlineMilliseconds: pickerDeadlineMilliseconds});
+      if (answer?.cancelled === true) return;
+      this.#tray.add(answeredSelections(answer));
+      this.#showChips();
+    } catch (failure) {
+      this.#fail(failure.code);
+    }
+  }
+
+  // Files or an image go to the native side, which reads the clipboard itself; a long text is kept as a
+  // record; a short text is pasted as text.
+  #paste(event) {
+    const data = event.clipboardData;
+    // A paste without text may still hold an image the web view does not hand to the page.
+    if (carriesFiles(data) || !data?.getData('text/plain')) {
+      event.preventDefault();
+      const text = data.getData('text/plain');
+      this.#attachmentPaste('clipboard', declaredPasteFiles(data.files)).then((handled) => {
+        if (!handled && text) this.#pasteText(text);
+      });
+      return;
+    }
+    const text = data?.getData('text/plain') ?? '';
+    if (text.length >= pastedTextMinimumLength) {
+      event.preventDefault();
+      this.#pasteText(text);
+    }
+  }
+
+  // Drops are read by the native side from the drag; one it does not handle is said so, nothing else changes.
+  #drop(event) {
+    if (!carriesFiles(event.dataTransfer)) return;
+    event.preventDefault();
+    this.#attachmentPaste('drag', declaredPasteFiles(event.dataTransfer.files)).then((handled) => {
+      if (!handled) this.#fail('attachmentPasteNotHandled');
+    });
+  }
+
+  // Resolves true when the paste produced attachments (or was cancelled by the person), false when nothing
+  // in it could be attached.
+  async #attachmentPaste(source, files) {
+    const key = this.#tray.addPending(strings.attachments.pasting);
+    const answer = this.#host.send('attachmentPaste', {source, files}, {deadlineMilliseconds: pasteDeadlineMilliseconds});
+    this.#tray.setRequestID(key, answer.requestID);
+    this.#showChips();
+    try {
+      const result = await answer;
+      const handled = result?.handled === true;
+      this.#tray.settle(key, handled ? answeredSelections(result) : []);
+      this.#showChips();
+      return handled;
+    } catch (failure) {
+      const cancelledHere = this.#tray.pending(key) === null;
+      this.#tray.settle(key, []);
+      this.#showChips();
+      if (!cancelledHere) this.#fail(failure.code);
+      return true;
+    }
+  }
+
+  // A long text stays out of the composer as a record of its own; if it cannot be kept, it is pasted as text.
+  async #pasteText(text) {
+    if (text.length < pastedTextMinimumLength) {
+      this.composer.insertText(text);
+      return;
+    }
+    const key = this.#tray.addPending(strings.attachments.pastingText);
+    this.#showChips();
+    try {
+      const answer = await this.#host.send('pastedText', {action: 'create', text}, {deadlineMilliseconds: listDeadlineMilliseconds});
+      const record = pastedTextAttachment(answer?.attachments?.[0]);
+      if (!record) throw Object.assign(new Error('no record'), {code: 'pastedTextFailed'});
+      if (!this.#tray.settle(key, [record])) return;
+    } catch (failure) {
+      if (!this.#tray.settle(key, [])) return;
+      this.composer.insertText(text);
+      this.#fail(failure.code);
+    }
+    this.#showChips();
+  }
+
+  // Removing a paste still being read cancels it on the native side.
+  #removeChip(key) {
+    const chip = this.#tray.remove(key);
+    if (chip?.state === 'pending' && chip.requestID) this.#host.signal('attachmentPasteCancel', {requestID: chip.requestID});
+    this.#showChips();
+  }
+
+  // A click or Enter on a local-file link opens it with its application; the context menu shows the file menu.
+  #openLocalFile(event, action = null) {
+    const target = localFileLinkAt(event.target);
+    if (!target) return;
+    event.preventDefault();
+    const params = action === null ? {path: target.path} :
+        {path: target.path, action, clientX: Math.max(0, event.clientX), clientY: Math.max(0, event.clientY)};
+    this.#host.send('localFileOpen', params, {deadlineMilliseconds: pickerDeadlineMilliseconds})
+        .catch((failure) => this.#fail(failure.code));
+  }
+
+  // Local-file links learn from the native side whether they name a file or a folder, and get its icon;
+  // a path that names nothing is shown as such. Each path is asked about once.
+  #inspectLocalFiles(element) {
+    for (const link of element.querySelectorAll('.local-file-link:not([data-kind])')) {
+      const path = link.dataset.localPath;
+      if (!path) continue;
+      if (!this.#localFileKinds.has(path)) {
+        this.#localFileKinds.set(path, this.#host.send('localFileInspect', {path}, {deadlineMilliseconds: listDeadlineMilliseconds})
+            .then((answer) => (answer?.kind === 'folder' ? 'folder' : 'file'), () => 'missing'));
+      }
+      link.dataset.kind = 'pending';
+      this.#localFileKinds.get(path).then((kind) => {
+        link.dataset.kind = kind;
+        if (kind !== 'missing' && !link.querySelector('.local-file-icon')) {
+          link.prepend(h('img', {class: 'local-file-icon', src: localFileIconURL(path), alt: '', 'aria-hidden': 'true'}));
+        }
+      });
+    }
   }
 
   async #interrupt() {
@@ -311,6 +482,14 @@ export class ConversationApp {
       answerElicitation: (entry, action, content) => this.#answer(entry, elicitationResult(action, content), action),
       reviewGitChanges: (entry) => this.#reviewGitChanges(entry),
       applyGitChanges: (entry, group) => this.#applyGitChanges(entry, group),
+      openAttachment: (attachment) => {
+        this.#host.send('attachmentOpen', {path: attachment.path}, {deadlineMilliseconds: listDeadlineMilliseconds})
+            .catch((failure) => this.#fail(failure.code));
+      },
+      revealGeneratedImage: (fileName) => {
+        this.#host.send('generatedImageReveal', {fileName}, {deadlineMilliseconds: listDeadlineMilliseconds})
+            .catch((failure) => this.#fail(failure.code));
+      },
       openElicitationLink: (entry) => {
         this.#host.send('mcpElicitationURLOpen', {requestID: entry.requestID, operationDigest: entry.operationDigest},
                         {deadlineMilliseconds: listDeadlineMilliseconds})
@@ -324,6 +503,10 @@ export class ConversationApp {
 
   // Links get the application's own menu (open, copy, download) instead of the web view's.
   #linkMenu(event) {
+    if (localFileLinkAt(event.target)) {
+      this.#openLocalFile(event, 'menu');
+      return;
+    }
     const address = linkAddressAt(event.target);
     if (address === null) return;
     event.preventDefault();
@@ -418,6 +601,7 @@ export class ConversationApp {
         this.#elements.set(key, created);
         this.timeline.append(created);
       }
+      if (entry.kind === 'agent') this.#inspectLocalFiles(this.#elements.get(key));
       if (plain.has(key)) this.#plainMessages.add(key); else this.#plainMessages.delete(key);
     }
     if (changes.insertedBefore) this.timeline.replaceChildren(...model.order.map((key) => this.#elements.get(key)));
@@ -445,6 +629,7 @@ export class ConversationApp {
       for (const key of [...this.#plainMessages].slice(-markdownPerSlice)) {
         this.#plainMessages.delete(key);
         redrawEntry(this.#elements.get(key), this.#model.entry(key), context);
+        this.#inspectLocalFiles(this.#elements.get(key));
       }
       if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
       if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();

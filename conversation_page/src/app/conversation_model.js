@@ -2,6 +2,7 @@
 // errors, requests for the user) built from the runtime's notifications and server requests as they stream
 // in. It holds no DOM; `takeChanges` tells the view which entries to redraw.
 
+import {generatedImageNames, isFileMentionPart, messageAttachments} from './attachments.js';
 import {isOutcomeUnknown} from './failure_texts.js';
 import {fileChangesOf} from './git_changes.js';
 
@@ -24,7 +25,7 @@ function userTextOf(item) {
   if (typeof item.text === 'string') return item.text;
   if (!Array.isArray(item.content)) return '';
   return item.content.filter((part) => part && part.type === 'text' && typeof part.text === 'string' &&
-                                       !isSubmissionTimePart(part))
+                                       !isSubmissionTimePart(part) && !isFileMentionPart(part))
       .map((part) => part.text).join('\n');
 }
 
@@ -159,9 +160,9 @@ export class ConversationModel {
   }
 
   // The user's message as sent, shown at once and matched with the runtime's copy when that arrives.
-  addLocalUserMessage(clientUserMessageId, text, {queued = false} = {}) {
+  addLocalUserMessage(clientUserMessageId, text, {queued = false, attachments = []} = {}) {
     const key = `local:${clientUserMessageId}`;
-    this.#put(key, {kind: 'user', text, state: queued ? 'queued' : 'sending', clientUserMessageId});
+    this.#put(key, {kind: 'user', text, attachments, state: queued ? 'queued' : 'sending', clientUserMessageId});
     return key;
   }
 
@@ -395,7 +396,7 @@ export class ConversationModel {
           this.#aliases.set(`item:${item.id}`, local);
           this.setEntryState(local, 'sent');
         } else {
-          this.#put(key, {...base, kind: 'user', text, state: 'sent'});
+          this.#put(key, {...base, kind: 'user', text, attachments: messageAttachments(item.content), state: 'sent'});
         }
         break;
       }
@@ -426,6 +427,7 @@ export class ConversationModel {
         this.#put(key, {
           ...base, kind: 'tool', title: [textOf(item.server), textOf(item.tool)].filter(Boolean).join(' · '),
           detail: item.arguments ?? null, result: item.result ?? null, error: textOf(item.error?.message),
+          generatedImages: generatedImageNames(item.result ?? null),
         });
         break;
       case 'webSearch':
@@ -445,10 +447,16 @@ export class ConversationModel {
       case 'error':
         this.#put(key, {...base, kind: 'error', message: textOf(item.message)});
         break;
+      case 'imageView':
+        if (typeof item.path === 'string' && item.path.startsWith('/')) {
+          this.#put(key, {...base, kind: 'image', path: item.path, generatedImages: generatedImageNames(item.path)});
+        }
+        break;
       default:
         this.#put(key, {
           ...base, kind: 'tool', title: textOf(item.tool) || textOf(item.type) || 'tool',
           detail: item.arguments ?? null, result: item.result ?? null, error: textOf(item.error?.message),
+          generatedImages: generatedImageNames(item.result ?? null),
         });
         break;
     }

@@ -13,6 +13,7 @@ const texts = new Map(Object.entries({
   browserUploadAuthorizationFailed: 'The upload was not allowed.',
   pastedTextFailed: 'The pasted text could not be kept.',
   attachmentPasteFailed: 'The pasted content could not be attached.',
+  attachmentPasteNotHandled: 'Nothing in what was dropped or pasted could be attached.',
   mcpElicitationURLOpenRejected: 'The link could not be opened.',
   mcpElicitationURLInvalid: 'The link is not safe to open.',
   linkClipboardWriteFailed: 'The link could not be copied.',

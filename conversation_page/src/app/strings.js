@@ -112,4 +112,16 @@ export const strings = Object.freeze({
     crossRepositoryMove: 'A file was moved from one repository to another.',
   }),
   dismiss: 'Dismiss',
+  attachments: Object.freeze({
+    attachImages: 'Attach images',
+    attachFiles: 'Attach files or folders',
+    attachedList: 'Attachments',
+    remove: (name) => `Remove ${name}`,
+    cancelPaste: 'Cancel paste',
+    pasting: 'Pasting…',
+    pastingText: 'Keeping the pasted text…',
+    pastedText: (count) => `Pasted text · ${count.toLocaleString('en')} characters`,
+    generatedImage: 'Generated image',
+    reveal: 'Show in folder',
+  }),
 });

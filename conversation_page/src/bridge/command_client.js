@@ -50,7 +50,8 @@ export class CommandClient {
     return this.#pending.size;
   }
 
-  // Sends one command; resolves with its result or rejects with a CommandFailure.
+  // Sends one command; resolves with its result or rejects with a CommandFailure. The promise carries the
+  // command's `requestID`, which messages about a running command (a paste's cancel) name.
   send(kind, params, {deadlineMilliseconds = 30000} = {}) {
     if (!isCommandKind(kind)) throw new TypeError(`not a bridge command: ${kind}`);
     if (!Number.isSafeInteger(deadlineMilliseconds) || deadlineMilliseconds < 1 ||
@@ -59,7 +60,7 @@ export class CommandClient {
     }
     this.#counter += 1;
     const requestID = this.#makeRequestID(this.#counter);
-    return new Promise((resolve, reject) => {
+    const answer = new Promise((resolve, reject) => {
       const timer = this.#setTimer(() => this.#settle(requestID, localFailureCodes.deadline),
                                    deadlineMilliseconds + answerGraceMilliseconds);
       this.#pending.set(requestID, {kind, resolve, reject, timer});
@@ -70,6 +71,8 @@ export class CommandClient {
         this.#settle(requestID, localFailureCodes.bridgeUnavailable, String(error?.message ?? error));
       }
     });
+    answer.requestID = requestID;
+    return answer;
   }
 
   // A "commandResult" message; true when it answered a pending command.

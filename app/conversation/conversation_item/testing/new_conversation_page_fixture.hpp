@@ -26,8 +26,12 @@ class NewConversationPageFixture : public ConversationPageFixture {
          ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), workspace), nullptr,
          ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
          directory_.path() / "private-temporary"});
+    assembled();
     showPage();
   }
+
+  // For what the application installs on an item before its page loads.
+  virtual void assembled() {}
 
   foundation::BlockingExecutor blocking_;
   std::shared_ptr<ConversationWebItemAssembly> assembly_;

@@ -1,13 +1,17 @@
 import {permissionModes} from '../composer_commands.js';
 import {strings} from '../strings.js';
+import {attachmentChip, pendingChip} from './attachment_views.js';
 import {h} from './dom.js';
 
 // The composer: the message field (a textarea with the class "composer-input", which the native side focuses
-// for a new task), send / steer / queue, stop, the follow-up queue, and the model and permission choices.
+// for a new task), the attach controls and the chips of what goes with the next message, send / steer /
+// queue, stop, the follow-up queue, and the model and permission choices.
 export class ComposerView {
   state = {running: false, enabled: false, canSend: false};
 
-  constructor({onSubmit, onInterrupt, onModel, onMode, onQueueStart, onQueueDelete}) {
+  #hasAttachments = false;
+
+  constructor({onSubmit, onInterrupt, onModel, onMode, onQueueStart, onQueueDelete, onPick, onPaste, onRemoveChip}) {
     this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
                                 placeholder: strings.composerPlaceholder});
     this.followUp = h('input', {type: 'checkbox', class: 'follow-up-toggle'});
@@ -20,6 +24,17 @@ export class ComposerView {
     this.modeSelect = h('select', {class: 'choice-select', 'aria-label': strings.permissions,
                                    onchange: () => onMode(this.modeSelect.value)},
                         permissionModes.map((mode) => h('option', {value: mode.id}, strings.modes[mode.id])));
+    this.attachImagesButton = h('button', {type: 'button', class: 'button quiet small attach attach-images',
+                                           title: strings.attachments.attachImages, 'aria-label': strings.attachments.attachImages,
+                                           onclick: () => onPick('images')},
+                                h('span', {class: 'attach-mark attach-mark-image', 'aria-hidden': 'true'}));
+    this.attachFilesButton = h('button', {type: 'button', class: 'button quiet small attach attach-files',
+                                          title: strings.attachments.attachFiles, 'aria-label': strings.attachments.attachFiles,
+                                          onclick: () => onPick('filesAndFolders')},
+                               h('span', {class: 'attach-mark attach-mark-file', 'aria-hidden': 'true'}));
+    this.chipList = h('ul', {class: 'attachment-list composer-attachments', 'aria-label': strings.attachments.attachedList,
+                             hidden: true});
+    this.onRemoveChip = onRemoveChip;
     this.queueList = h('ul', {class: 'queue-list'});
     this.queuePanel = h('div', {class: 'queue', hidden: true},
                         h('div', {class: 'queue-header'}, h('span', {}, strings.queueTitle),
@@ -28,9 +43,10 @@ export class ComposerView {
     this.onQueueDelete = onQueueDelete;
     this.followUpLabel = h('label', {class: 'follow-up', hidden: true}, this.followUp, h('span', {}, strings.followUp));
     this.element = h('form', {class: 'composer'}, this.queuePanel,
-                     h('div', {class: 'composer-box'}, this.input,
+                     h('div', {class: 'composer-box'}, this.chipList, this.input,
                        h('div', {class: 'composer-toolbar'},
-                         h('div', {class: 'composer-choices'}, this.modelSelect, this.modeSelect, this.followUpLabel),
+                         h('div', {class: 'composer-choices'}, this.attachImagesButton, this.attachFilesButton,
+                           this.modelSelect, this.modeSelect, this.followUpLabel),
                          h('div', {class: 'composer-actions'}, this.stopButton, this.sendButton))));
     this.element.addEventListener('submit', (event) => {
       event.preventDefault();
@@ -43,12 +59,13 @@ export class ComposerView {
       }
     });
     this.input.addEventListener('input', () => this.#fit());
+    this.input.addEventListener('paste', (event) => onPaste(event));
     this.followUp.addEventListener('change', () => this.update(this.state));
   }
 
   #submit(onSubmit) {
     const text = this.input.value.trim();
-    if (!text || this.sendButton.disabled) return;
+    if ((!text && !this.#hasAttachments) || this.sendButton.disabled) return;
     if (onSubmit(text, {followUp: this.followUp.checked}) !== false) {
       this.input.value = '';
       this.#fit();
@@ -65,11 +82,28 @@ export class ComposerView {
   update({running, enabled, canSend}) {
     this.state = {running, enabled, canSend};
     this.input.disabled = !enabled;
+    this.attachImagesButton.disabled = !enabled;
+    this.attachFilesButton.disabled = !enabled;
     this.sendButton.disabled = !enabled || !canSend;
     this.stopButton.hidden = !running;
     this.followUpLabel.hidden = !running;
     this.sendButton.textContent = running ? (this.followUp.checked ? strings.queue : strings.steer) : strings.send;
     this.input.placeholder = running ? strings.composerPlaceholderRunning : strings.composerPlaceholder;
+  }
+
+  // Inserts text at the caret, as a paste would have.
+  insertText(text) {
+    this.input.setRangeText(text, this.input.selectionStart, this.input.selectionEnd, 'end');
+    this.#fit();
+  }
+
+  // The tray's chips: ready attachments (removable) and pastes being read (cancellable).
+  setChips(chips) {
+    this.#hasAttachments = chips.some((chip) => chip.state === 'ready');
+    this.chipList.hidden = chips.length === 0;
+    this.chipList.replaceChildren(...chips.map((chip) => (chip.state === 'pending' ?
+        pendingChip(chip, () => this.onRemoveChip(chip.key)) :
+        attachmentChip(chip.attachment, {onRemove: () => this.onRemoveChip(chip.key)}))));
   }
 
   setModels(models, selected) {

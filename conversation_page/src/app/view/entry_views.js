@@ -1,5 +1,7 @@
+import {attachmentImageURL, isGeneratedImageFileName} from '../attachments.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
+import {attachmentList, generatedImageFigure} from './attachment_views.js';
 import {h} from './dom.js';
 import {turnChangesCard} from './git_changes_view.js';
 import {requestCard} from './request_card.js';
@@ -27,12 +29,13 @@ function disclosure(className, summary, body, open = false) {
   return h('details', {class: className, open}, h('summary', {}, summary), body);
 }
 
-function userMessage(entry) {
+function userMessage(entry, context) {
   const state = entry.state === 'sending' ? strings.sending : entry.state === 'queued' ? strings.queued :
       entry.state === 'failed' ? `${strings.notSent}: ${failureText(entry.failureCode)}` :
       entry.state === 'unconfirmed' ? failureText(entry.failureCode) : null;
   return [
-    h('div', {class: 'bubble', dir: 'auto'}, entry.text),
+    attachmentList(entry.attachments, {onOpen: (attachment) => context.openAttachment(attachment)}),
+    entry.text ? h('div', {class: 'bubble', dir: 'auto'}, entry.text) : null,
     state ? h('div', {class: `message-state ${entry.state === 'failed' ? 'is-error' : ''}`}, state) : null,
   ];
 }
@@ -83,7 +86,21 @@ function fileChange(entry) {
   return disclosure('tool file-change', summary, list, true);
 }
 
-function tool(entry) {
+function generatedImages(entry, context) {
+  if (!entry.generatedImages?.length) return null;
+  return h('div', {class: 'generated-images'},
+           entry.generatedImages.map((name) => generatedImageFigure(name, context.revealGeneratedImage)));
+}
+
+// An image the agent looked at; one it generated is shown from the generated images, with its reveal action.
+function image(entry, context) {
+  const name = entry.path.split('/').pop();
+  if (isGeneratedImageFileName(name)) return generatedImages(entry, context);
+  return h('figure', {class: 'viewed-image'}, h('img', {src: attachmentImageURL(entry.path), alt: name}),
+           h('figcaption', {}, h('bdi', {dir: 'ltr'}, entry.path)));
+}
+
+function tool(entry, context) {
   const summary = h('span', {class: 'tool-summary'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '⚙'),
                     h('span', {}, entry.title), statusBadge(entry.status));
   const body = h('div', {class: 'tool-body'},
@@ -92,7 +109,7 @@ function tool(entry) {
                  entry.result !== null ? [h('div', {class: 'tool-meta'}, strings.toolResult),
                                           h('pre', {class: 'output'}, jsonText(entry.result))] : null,
                  entry.error ? h('div', {class: 'inline-error'}, entry.error) : null);
-  return disclosure('tool', summary, body, false);
+  return [disclosure('tool', summary, body, false), generatedImages(entry, context)];
 }
 
 function search(entry) {
@@ -119,7 +136,7 @@ function notice(entry) {
 }
 
 const renderers = {
-  user: userMessage, agent: agentMessage, reasoning, command, fileChange, tool, search, plan, error, notice,
+  user: userMessage, agent: agentMessage, reasoning, command, fileChange, tool, image, search, plan, error, notice,
   request: requestCard, turnChanges: turnChangesCard,
 };
 
