@@ -64,17 +64,7 @@ class ConversationAttachmentsPageTest : public testing::NewConversationPageFixtu
   // page may show, and the picker command over the scripted port.
   void assembled() override {
     const auto bridge = assembly_->bridge();
-    const std::weak_ptr<ConversationWebItem> item = bridge->item();
-    const ConversationWebItemAttachmentAuthorization authorization([item]() -> std::shared_ptr<ConversationFileAccessHandlers> {
-      const auto current = item.lock();
-      return current ? current->fileAccess() : nullptr;
-    });
-    bridge->setDeliveryAuthorizer([authorization](const std::vector<AgentRuntimeDelivery>& deliveries) {
-      authorization.authorizeDeliveryItems(deliveries);
-    });
-    bridge->setThreadResponseAuthorizer([authorization](const VadedJSONValue& result, ConversationBridgeCommandKind kind) {
-      authorization.authorizeThreadResponse(result, kind);
-    });
+    const auto authorization = installAttachmentAuthorization(*bridge);
     const std::weak_ptr<ConversationWebItemBridge> weak = bridge;
     ConversationAttachmentCommandContext context;
     context.mainExecutor = bridge->mainExecutor();

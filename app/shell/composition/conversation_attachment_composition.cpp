@@ -83,17 +83,7 @@ ConversationAttachmentComposition::~ConversationAttachmentComposition() = defaul
 void ConversationAttachmentComposition::install(ConversationWebItemAssembly& assembly) const {
   const auto& bridge = assembly.bridge();
   const std::weak_ptr<ConversationWebItem> item = bridge->item();
-  const ConversationWebItemAttachmentAuthorization authorization(
-      [item]() -> std::shared_ptr<ConversationFileAccessHandlers> {
-        const auto current = item.lock();
-        return current ? current->fileAccess() : nullptr;
-      });
-  bridge->setDeliveryAuthorizer([authorization](const std::vector<AgentRuntimeDelivery>& deliveries) {
-    authorization.authorizeDeliveryItems(deliveries);
-  });
-  bridge->setThreadResponseAuthorizer([authorization](const VadedJSONValue& result, ConversationBridgeCommandKind kind) {
-    authorization.authorizeThreadResponse(result, kind);
-  });
+  const auto authorization = installAttachmentAuthorization(*bridge);
 
   // Each item owns its picker.
   const auto context = commandContext(bridge, std::make_shared<MacOSConversationAttachmentPicker>(), clock_);

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
+#include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -153,6 +155,22 @@ std::vector<std::string> ConversationWebItemAttachmentAuthorization::textElement
     paths.emplace_back(covered);
   }
   return paths;
+}
+
+ConversationWebItemAttachmentAuthorization installAttachmentAuthorization(ConversationWebItemBridge& bridge) {
+  const std::weak_ptr<ConversationWebItem> item = bridge.item();
+  const ConversationWebItemAttachmentAuthorization authorization(
+      [item]() -> std::shared_ptr<ConversationFileAccessHandlers> {
+        const auto current = item.lock();
+        return current ? current->fileAccess() : nullptr;
+      });
+  bridge.setDeliveryAuthorizer([authorization](const std::vector<AgentRuntimeDelivery>& deliveries) {
+    authorization.authorizeDeliveryItems(deliveries);
+  });
+  bridge.setThreadResponseAuthorizer([authorization](const VadedJSONValue& result, ConversationBridgeCommandKind kind) {
+    authorization.authorizeThreadResponse(result, kind);
+  });
+  return authorization;
 }
 
 }  // namespace wayfern

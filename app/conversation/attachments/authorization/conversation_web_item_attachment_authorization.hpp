@@ -17,6 +17,7 @@
 namespace wayfern {
 
 struct ConversationFileAccessHandlers;
+class ConversationWebItemBridge;
 
 class ConversationWebItemAttachmentAuthorization {
  public:
@@ -46,5 +47,9 @@ class ConversationWebItemAttachmentAuthorization {
 
   CurrentHandlers handlers_;
 };
+
+// Authorises, on the bridge's item, what its deliveries and thread answers name, before the page sees them;
+// the authorisation is the one the item's picks and pastes then go through.
+ConversationWebItemAttachmentAuthorization installAttachmentAuthorization(ConversationWebItemBridge& bridge);
 
 }  // namespace wayfern
