@@ -15,7 +15,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "app/computer_use/capture/display_screen_capture_access.hpp"
+#include "app/computer_use/capture/testing/desktop_capture_fixture.hpp"
 #include "app/computer_use/image_encoding/testing/decoded_image.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -45,92 +45,13 @@ std::size_t colouredPixels(const testing::DecodedImage& image, std::uint8_t red,
   return count;
 }
 
-class CaptureExecutorOnTheDesktop : public ::testing::Test {
+class CaptureExecutorOnTheDesktop : public testing::DesktopCaptureFixture {
  protected:
-  void SetUp() override {
-    auto session = platform::testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    auto desktop = platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    auto client = platform::AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), 5s});
-    ASSERT_TRUE(client) << client.error();
-    client_ = std::move(*client);
-    auto screenshotter = platform::X11WindowScreenshotter::open(session_->displayName(), blocking_);
-    ASSERT_TRUE(screenshotter) << screenshotter.error();
-    screenshotter_ = std::move(*screenshotter);
-    auto recognizer = platform::TesseractTextRecognizer::create();
-    ASSERT_TRUE(recognizer) << recognizer.error().message;
-    recognizer_ = std::move(*recognizer);
-    access_ = std::make_unique<DisplayScreenCaptureAccess>(session_->displayName());
-    content_ = std::make_unique<platform::WindowListShareableContent>(*desktop_, blocking_);
-    executor_ = std::make_unique<MacOSComputerCaptureExecutor>(MacOSComputerCaptureExecutorParts{
-        .clock = clock_,
-        .blocking = blocking_,
-        .access = *access_,
-        .windows = *desktop_,
-        .shareableContent = *content_,
-        .screenshotter = *screenshotter_,
-        .recognizer = *recognizer_,
-        .readFacts = [client = client_.get()](std::span<const MacOSComputerRelatedWindowListRecord> records) {
-          return MacOSComputerRelatedWindowAXFacts::read(*client, records);
-        },
-        .readIdentity = &platform::readProcessInstanceIdentity,
-        .ownProcessID = static_cast<std::int32_t>(::getpid()),
-    });
-    auto target = platform::testing::DesktopTargetProgram::start(*session_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
-  }
-  void TearDown() override {
-    if (HasFailure() && session_) std::cerr << session_->logs();
-  }
-
   CapturedOutcome capture(std::uint32_t windowID, bool recognizeText, bool lossless) {
-    auto outcome = foundation::testing::futureOfAwaitable(io_.get_executor(), executor_->capture(windowID, recognizeText, lossless));
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (outcome.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < end) {
-      posted_.runQueued();
-      io_.restart();
-      io_.run_for(10ms);
-    }
-    if (outcome.wait_for(0s) != std::future_status::ready) {
-      ADD_FAILURE() << "the capture did not end within 30 s";
-      return std::unexpected(ComputerCaptureFailure::of(ComputerCaptureFailure::Case::cancelled, windowID));
-    }
-    return outcome.get();
+    auto outcome = drive(capture_->capture(windowID, recognizeText, lossless), "the capture");
+    if (!outcome) return std::unexpected(ComputerCaptureFailure::of(ComputerCaptureFailure::Case::cancelled, windowID));
+    return std::move(*outcome);
   }
-
-  // The window's frame once the window manager lists it (it does a moment after the window maps).
-  std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
-      if (windows) {
-        for (const auto& window : *windows) {
-          if (window.windowID == windowID) return window.frame;
-        }
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    ADD_FAILURE() << "the window manager never listed window " << windowID;
-    return std::nullopt;
-  }
-
-  std::unique_ptr<platform::testing::DesktopSession> session_;
-  platform::testing::PostedWork posted_;
-  foundation::BlockingExecutor blocking_{3};
-  boost::asio::io_context io_;
-  foundation::SystemClock clock_;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
-  std::unique_ptr<platform::X11WindowScreenshotter> screenshotter_;
-  std::unique_ptr<platform::TesseractTextRecognizer> recognizer_;
-  std::unique_ptr<DisplayScreenCaptureAccess> access_;
-  std::unique_ptr<platform::WindowListShareableContent> content_;
-  std::unique_ptr<MacOSComputerCaptureExecutor> executor_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
 };
 
 TEST_F(CaptureExecutorOnTheDesktop, ACoveredWindowGivesItsOwnPixelsAndItsLinesInReadingOrder) {

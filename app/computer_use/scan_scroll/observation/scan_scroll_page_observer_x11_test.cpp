@@ -13,8 +13,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "app/computer_use/capture/display_screen_capture_access.hpp"
-#include "app/computer_use/capture/macos_computer_capture_executor.hpp"
+#include "app/computer_use/capture/testing/desktop_capture_fixture.hpp"
 #include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -34,41 +33,11 @@ namespace {
 using namespace std::chrono_literals;
 using DesktopObservedPage = std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure>;
 
-class ScanScrollPageObserverOnTheDesktop : public ::testing::Test {
+class ScanScrollPageObserverOnTheDesktop : public testing::DesktopCaptureFixture {
  protected:
   void SetUp() override {
-    auto session = platform::testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    auto desktop = platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    auto client = platform::AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), 5s});
-    ASSERT_TRUE(client) << client.error();
-    client_ = std::move(*client);
-    auto screenshotter = platform::X11WindowScreenshotter::open(session_->displayName(), blocking_);
-    ASSERT_TRUE(screenshotter) << screenshotter.error();
-    screenshotter_ = std::move(*screenshotter);
-    auto recognizer = platform::TesseractTextRecognizer::create();
-    ASSERT_TRUE(recognizer) << recognizer.error().message;
-    recognizer_ = std::move(*recognizer);
-    access_ = std::make_unique<DisplayScreenCaptureAccess>(session_->displayName());
-    content_ = std::make_unique<platform::WindowListShareableContent>(*desktop_, blocking_);
-    capture_ = std::make_unique<MacOSComputerCaptureExecutor>(MacOSComputerCaptureExecutorParts{
-        .clock = clock_,
-        .blocking = blocking_,
-        .access = *access_,
-        .windows = *desktop_,
-        .shareableContent = *content_,
-        .screenshotter = *screenshotter_,
-        .recognizer = *recognizer_,
-        .readFacts = [client = client_.get()](std::span<const MacOSComputerRelatedWindowListRecord> records) {
-          return MacOSComputerRelatedWindowAXFacts::read(*client, records);
-        },
-        .readIdentity = &platform::readProcessInstanceIdentity,
-        .ownProcessID = static_cast<std::int32_t>(::getpid()),
-    });
+    DesktopCaptureFixture::SetUp();
+    if (HasFatalFailure()) return;
     windowResolver_ = std::make_unique<MacOSComputerWindowResolver>(*desktop_, *client_, clock_);
     // Pointer regions only: no element resolution is composed for scroll targets.
     sources_ = std::make_unique<MacOSComputerDesktopScanScrollObservationSources>(MacOSComputerDesktopScanScrollObservationParts{
@@ -83,37 +52,13 @@ class ScanScrollPageObserverOnTheDesktop : public ::testing::Test {
         .treeReader = {.windowResolver = windowResolver_.get(), .scopedRootResolver = {}},
         .targetResolver = {.windowResolver = windowResolver_.get()},
     });
-    auto target = platform::testing::DesktopTargetProgram::start(*session_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
-  }
-  void TearDown() override {
-    if (HasFailure() && session_) std::cerr << session_->logs();
   }
 
   DesktopObservedPage observe(const ComputerScanScrollRequest& request) {
     const MacOSComputerScanScrollPageObserver observer{sources_.get(), &clock_};
-    auto outcome = foundation::testing::futureOfAwaitable(io_.get_executor(), observer.observe(request, true));
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (outcome.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < end) {
-      posted_.runQueued();
-      io_.restart();
-      io_.run_for(10ms);
-    }
-    if (outcome.wait_for(0s) != std::future_status::ready) {
-      ADD_FAILURE() << "the observation did not end within 30 s";
-      return std::unexpected(ComputerScanScrollFailure{});
-    }
-    return outcome.get();
-  }
-
-  std::optional<std::uint32_t> openedWindow(const std::string& command) {
-    const auto window = target_->command(command);
-    if (!window) {
-      ADD_FAILURE() << window.error();
-      return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(std::stoul(window->substr(window->rfind(' ') + 1)));
+    auto outcome = drive(observer.observe(request, true), "the observation");
+    if (!outcome) return std::unexpected(ComputerScanScrollFailure{});
+    return std::move(*outcome);
   }
   static ComputerScanScrollRequest wholeWindowRequest(std::uint32_t windowID, const platform::DesktopRect& frame, std::string source) {
     ComputerScanScrollRequest request;
@@ -124,36 +69,8 @@ class ScanScrollPageObserverOnTheDesktop : public ::testing::Test {
     return request;
   }
 
-  // The window's frame once the window manager lists it (it does a moment after the window maps).
-  std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
-      if (windows) {
-        for (const auto& window : *windows) {
-          if (window.windowID == windowID) return window.frame;
-        }
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    ADD_FAILURE() << "the window manager never listed window " << windowID;
-    return std::nullopt;
-  }
-
-  std::unique_ptr<platform::testing::DesktopSession> session_;
-  platform::testing::PostedWork posted_;
-  foundation::BlockingExecutor blocking_{3};
-  boost::asio::io_context io_;
-  foundation::SystemClock clock_;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
-  std::unique_ptr<platform::X11WindowScreenshotter> screenshotter_;
-  std::unique_ptr<platform::TesseractTextRecognizer> recognizer_;
-  std::unique_ptr<DisplayScreenCaptureAccess> access_;
-  std::unique_ptr<platform::WindowListShareableContent> content_;
-  std::unique_ptr<MacOSComputerCaptureExecutor> capture_;
   std::unique_ptr<MacOSComputerWindowResolver> windowResolver_;
   std::unique_ptr<MacOSComputerDesktopScanScrollObservationSources> sources_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
 };
 
 TEST_F(ScanScrollPageObserverOnTheDesktop, APageOfTheListReadByRecognitionHoldsItsVisibleRows) {
