@@ -124,13 +124,14 @@ TEST_F(HomeViewModelTest, ThreadListChangesReachTheListsWhileObserved) {
                                          std::nullopt)));
   ASSERT_TRUE(runUntil([&] { return ids(model_->recentThreads()).front() == "t-002"; }));
   ASSERT_TRUE(runUntil([&] { return model_->historyThreads().size() == 7u; }));
-  EXPECT_EQ(ids(model_->recentThreads()).size(), 6u);
+  // The row goes at once; the recent list's reload brings it back to six.
+  EXPECT_TRUE(runUntil([&] { return ids(model_->recentThreads()).size() == 6u; })) << ids(model_->recentThreads()).size();
 
   // A thread started elsewhere is listed at once in the unfiltered lists.
   ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::threadStart, *foundation::readJson(R"({"cwd": "/home/user"})"),
                                          channel->id(), std::nullopt, deadlineIn(30s), std::nullopt)));
   ASSERT_TRUE(runUntil([&] { return model_->historyThreads().size() == 8u; }));
-  EXPECT_EQ(model_->recentThreads().size(), 6u);
+  EXPECT_TRUE(runUntil([&] { return model_->recentThreads().size() == 6u; })) << model_->recentThreads().size();
 
   // Stopped: a later change no longer reaches the model.
   model_->stopHistoryChangeObservation();
