@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
@@ -52,7 +54,7 @@ TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) 
       {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "a"}},
       {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "b"}},
       {"op": "request", "id": 1, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
-        "callId": "c1", "namespace": "corvane_talvo_watch", "tool": "wait", "arguments": {"seconds": 1}}},
+        "callId": "c1", "namespace": "corvane_talvo_web", "tool": "run", "arguments": {"open": [{"ref_id": "x"}]}}},
       {"op": "request", "id": 2, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
         "callId": "c2", "tool": "paint", "arguments": {}}},
       {"op": "notify", "method": "turn/completed", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "completed"}}}
@@ -67,8 +69,8 @@ TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) 
   EXPECT_TRUE(standInReceived(R"({"method":"initialized"})"));
   EXPECT_TRUE(std::filesystem::exists(home() / "corvane-agent-models.json")) << "the catalog was not prepared";
 
-  // Notifications reach the thread's consumer in the runtime's order; every composed tool answers
-  // that it cannot run here, and an unknown tool the same.
+  // Notifications reach the thread's consumer in the runtime's order; a composed tool that is not
+  // built yet answers that it cannot run here, and an unknown tool the same.
   const auto thread = ThreadID::initValidatingAppServerValue("thr_1").value();
   const auto threadChannel = open(AgentRuntimeDeliveryScope::thread(thread));
   const auto runtimeChannel = open(AgentRuntimeDeliveryScope::runtime());
@@ -112,6 +114,34 @@ TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) 
     EXPECT_EQ(report.operation, "dynamic_tool");
     EXPECT_EQ(report.code, "unavailable");
   }
+}
+
+TEST_F(AgentRuntimeEndToEndTest, TheWatchToolWaitsOnTheClockAndHandsTheInstructionBack) {
+  composeAndStart(R"({"rules": [
+    {"on": "request", "method": "thread/read", "do": [
+      {"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "inProgress"}}},
+      {"op": "request", "id": 1, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
+        "callId": "c1", "namespace": "corvane_talvo_watch", "tool": "wait",
+        "arguments": {"instruction": "Look at the build again.", "sleepSeconds": 90}}},
+      {"op": "request", "id": 2, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
+        "callId": "c2", "namespace": "corvane_talvo_watch", "tool": "wait", "arguments": {"instruction": "x"}}}
+    ]}
+  ]})");
+  const auto thread = ThreadID::initValidatingAppServerValue("thr_1").value();
+  const auto threadChannel = open(AgentRuntimeDeliveryScope::thread(thread));
+  const auto runtimeChannel = open(AgentRuntimeDeliveryScope::runtime());
+  ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel).get());
+  // A call the tool refuses is answered at once, as a result the model reads.
+  EXPECT_TRUE(standInReceived(
+      R"({"id":2,"result":{"contentItems":[{"text":"{\"error\":\"invalidSleepSecondsType\"}","type":"inputText"}],"success":false}})"));
+  awaitSleepersDueWithin(1, 90s);
+  clock_.advance(89s);
+  std::this_thread::sleep_for(200ms);  // shows that nothing is answered yet
+  EXPECT_EQ(standInReceivedCount(R"("id":1,"result")"), 0) << "answered before the wait ended";
+  clock_.advance(1s);
+  EXPECT_TRUE(standInReceived(
+      R"({"id":1,"result":{"contentItems":[{"text":"Look at the build again.","type":"inputText"}],"success":true}})"));
 }
 
 TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {

@@ -4,12 +4,15 @@
 
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_unavailable_dynamic_tool_executor.hpp"
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
+#include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {
 
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
-                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram) {
+                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
+                                               foundation::Clock& clock) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -25,7 +28,11 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
   }
   add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
   add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
-  if (loadedKinds.contains(Kind::watch)) add(kWatchNamespace, kWatchTool, watchToolDescription());
+  if (loadedKinds.contains(Kind::watch)) {
+    tools.dispatchers.push_back(std::make_shared<WatchDynamicToolDispatcher>(
+        std::make_shared<MacOSWatchWaitExecutor>(MacOSWatchWaitExecutor::continuousSleep(clock))));
+    for (auto& description : WatchDynamicToolDispatcher::toolSpecification()) tools.descriptions.push_back(std::move(description));
+  }
   add(std::nullopt, kCompanionSuccessorTool, companionSuccessorToolDescription());
   add(std::nullopt, kOfficeToolsTool, officeToolsDescription());
   return tools;

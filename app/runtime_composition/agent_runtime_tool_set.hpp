@@ -2,9 +2,9 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. The subsystems that run the tools after the desktop program tool
-// are not part of this build yet: each of their providers takes its own calls and answers them
-// `unavailable`.
+// descriptions offered to the runtime. Web research, image generation, the companion successor and the
+// office tools are not part of this build yet: each of their providers takes its own calls and answers
+// them `unavailable`.
 #include <memory>
 #include <set>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
 
@@ -21,7 +22,9 @@ struct AgentRuntimeToolSet {
 };
 
 // `computerProgram`: the desktop program tool's provider, offered first when the computer skill loaded.
+// The watch tool's waits run on `clock`, which outlives the tools.
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
-                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram);
+                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
+                                               foundation::Clock& clock);
 
 }  // namespace wayfern

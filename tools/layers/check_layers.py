@@ -34,9 +34,14 @@ APPLICATION_LAYERS = [
     ["app/model_catalog", "app/feedback_telemetry", "app/agent_tools"],
     ["app/home_settings"],
     ["app/agent_runtime"],
+    # The answer shapes the agent's own tools share: the bus's tool response as one JSON object.
+    ["app/agent_tools/tool_answers"],
     ["app/account"],
     # The computer-use stack: its model-service records name the account's.
     ["app/computer_use"],
+    # The agent's own tools that answer the runtime's calls: they implement the bus's dispatching and
+    # read the account's tool records.
+    ["app/agent_tools/watch"],
     # The agent runtime composed over the account services, the relay and the tools.
     ["app/runtime_composition"],
     # The extension settings: requests through the composed runtime, failures that carry the bus's.

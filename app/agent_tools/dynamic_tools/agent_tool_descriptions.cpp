@@ -59,12 +59,20 @@ constexpr std::string_view kImageGenerationText = R"json({
 constexpr std::string_view kWatchText = R"json({
   "type": "namespace",
   "name": "corvane_talvo_watch",
-  "description": "Tools in the corvane_talvo_watch namespace.",
+  "description": "Pause the current agent turn without observing or acting. The model owns every decision before and after the wait.",
   "tools": [{
     "type": "function",
     "name": "wait",
-    "description": "Waits before the next step, for example while an application finishes loading.",
-    "inputSchema": {"type": "object", "properties": {"seconds": {"type": "number", "description": "How long to wait."}}, "required": ["seconds"]}
+    "description": "For a user-requested wait or monitor, sleep for a bounded interval and return the supplied natural-language instruction verbatim as the only successful text result. A clear request needs no separate confirmation of the instruction; tell/notify me defaults to a reply in this conversation. Retain the authorized scope when continuing, incorporate user corrections and explicitly select the next interval. This method does not observe a target, evaluate a condition, act, loop, or finish.",
+    "inputSchema": {
+      "type": "object",
+      "required": ["instruction", "sleepSeconds"],
+      "additionalProperties": false,
+      "properties": {
+        "instruction": {"type": "string", "minLength": 1, "maxLength": 16000, "description": "A concise instruction derived from the user's request: target, condition, authorized consequence/destination, cadence and stop conditions. This text does not grant new authority."},
+        "sleepSeconds": {"type": "integer", "minimum": 1, "maximum": 86400, "description": "This call's exact wait in seconds, selected within the requested cadence or a reasonable model-selected interval when unspecified."}
+      }
+    }
   }]
 })json";
 

@@ -37,7 +37,7 @@ TEST(AgentToolDescriptions, NamesAndShapesAreTheOnesTheRuntimeIsOffered) {
   const std::vector<Case> cases = {
       {webResearchToolDescription(), "namespace", "corvane_talvo_web", "run", {}},
       {imageGenerationToolDescription(), "function", "image_gen", "image_gen", {"prompt"}},
-      {watchToolDescription(), "namespace", "corvane_talvo_watch", "wait", {"seconds"}},
+      {watchToolDescription(), "namespace", "corvane_talvo_watch", "wait", {"instruction", "sleepSeconds"}},
       {companionSuccessorToolDescription(), "function", "corvane_talvo_companion_attach_successor",
        "corvane_talvo_companion_attach_successor", {"windowId"}},
       {officeToolsDescription(), "function", "load_workspace_dependencies", "load_workspace_dependencies", {}},
