@@ -38,6 +38,17 @@ std::optional<std::filesystem::path> artefactFolderOf(const std::filesystem::pat
   return normalRoot / below[0] / below[1];
 }
 
+// The budget's lock taken without waiting; the descriptor's closing releases it.
+std::expected<foundation::UniqueDescriptor, ComputerArtifactDiskBudgetFailure> takeBudgetLock(const std::filesystem::path& root) {
+  const auto lockPath = root / "artifact-budget.lock";
+  foundation::UniqueDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock.isOpen()) return budgetFailure(BudgetCase::accountingUnavailable);
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    return budgetFailure(errno == EWOULDBLOCK ? BudgetCase::busy : BudgetCase::accountingUnavailable);
+  }
+  return lock;
+}
+
 }  // namespace
 
 ComputerArtifactFolderDiskBudget::ComputerArtifactFolderDiskBudget(std::filesystem::path artifactRoot,
@@ -89,12 +100,8 @@ std::expected<void, ComputerArtifactDiskBudgetFailure> ComputerArtifactFolderDis
   if (std::filesystem::symlink_status(folder->parent_path(), error).type() != std::filesystem::file_type::directory) {
     return budgetFailure(BudgetCase::accountingUnavailable);
   }
-  const auto lockPath = artifactRoot_ / "artifact-budget.lock";
-  foundation::UniqueDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock.isOpen()) return budgetFailure(BudgetCase::accountingUnavailable);
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    return budgetFailure(errno == EWOULDBLOCK ? BudgetCase::busy : BudgetCase::accountingUnavailable);
-  }
+  const auto lock = takeBudgetLock(artifactRoot_);
+  if (!lock) return std::unexpected(lock.error());
   // Closing the descriptor at every way out releases the lock.
   const auto existing = folderByteCount(*folder);
   if (!existing) return std::unexpected(existing.error());
@@ -108,6 +115,14 @@ std::expected<void, ComputerArtifactDiskBudgetFailure> ComputerArtifactFolderDis
     return budgetFailure(BudgetCase::insufficientDiskSpace);
   }
   if (!foundation::writeFileAtomically(file, bytes, {.mode = 0600})) return budgetFailure(BudgetCase::writeFailed);
+  return {};
+}
+
+std::expected<void, ComputerArtifactDiskBudgetFailure> ComputerArtifactFolderDiskBudget::whileLocked(
+    const std::function<void()>& work) {
+  const auto lock = takeBudgetLock(artifactRoot_);
+  if (!lock) return std::unexpected(lock.error());
+  work();
   return {};
 }
 

@@ -27,6 +27,9 @@ class ComputerArtifactDiskBudgeting {
   // Blocks on the file system: call it off every strand.
   virtual std::expected<void, ComputerArtifactDiskBudgetFailure> admit(std::span<const std::uint8_t> bytes,
                                                                        const std::filesystem::path& file) = 0;
+  // Runs `work` while holding the lock every admission takes, so that no writer of any process writes
+  // meanwhile; `busy` at once when another holds it. Blocks on the file system like `admit`.
+  virtual std::expected<void, ComputerArtifactDiskBudgetFailure> whileLocked(const std::function<void()>& work) = 0;
 };
 
 class ComputerArtifactFolderDiskBudget final : public ComputerArtifactDiskBudgeting {
@@ -46,6 +49,7 @@ class ComputerArtifactFolderDiskBudget final : public ComputerArtifactDiskBudget
 
   std::expected<void, ComputerArtifactDiskBudgetFailure> admit(std::span<const std::uint8_t> bytes,
                                                                const std::filesystem::path& file) override;
+  std::expected<void, ComputerArtifactDiskBudgetFailure> whileLocked(const std::function<void()>& work) override;
 
   // The bytes of the regular files below `folder`; a link, another kind of file or more entries than the
   // limit make it unaccountable.

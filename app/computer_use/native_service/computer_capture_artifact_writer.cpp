@@ -113,17 +113,8 @@ std::expected<ComputerCaptureResult, ComputerCaptureFailure> ComputerCaptureArti
 boost::asio::awaitable<std::vector<std::filesystem::path>> ComputerCaptureArtifactWriter::sweepStaleCaptures() {
   auto sweeping = blocking_.run([this] {
     std::lock_guard lock(mutex_);
-    std::vector<std::filesystem::path> stayed;
-    std::error_code error;
-    const auto oldest = std::filesystem::file_time_type::clock::now() - kArtifactLifetime;
-    for (const auto& entry : std::filesystem::directory_iterator(captureRoot_, error)) {
-      std::error_code entryError;
-      if (!entry.is_directory(entryError) || entry.is_symlink(entryError)) continue;
-      const auto modified = entry.last_write_time(entryError);
-      if (entryError || modified > oldest) continue;
-      if (removeFolder_(entry.path())) stayed.push_back(entry.path());
-    }
-    return stayed;
+    return sweepArtifactFolders(budget_, captureRoot_, std::filesystem::file_time_type::clock::now() - kArtifactLifetime,
+                                removeFolder_);
   });
   co_return co_await std::move(sweeping);
 }

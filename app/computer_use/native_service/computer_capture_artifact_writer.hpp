@@ -52,7 +52,7 @@ class ComputerCaptureArtifactWriter {
       ComputerCaptureExecution execution);
 
   // At start-up: removes the capture folders an earlier run left that are older than an artefact's
-  // lifetime by their modification time. Gives the folders that stayed.
+  // lifetime by their modification time, under the budget's lock. Gives the old folders that stayed.
   boost::asio::awaitable<std::vector<std::filesystem::path>> sweepStaleCaptures();
 
   // At shut-down: removes every folder this writer wrote and forgets them. Gives the folders that stayed.

@@ -40,6 +40,9 @@ class RefusingOnceDiskBudget final : public ComputerArtifactDiskBudgeting {
     if (++calls_ == failingCall_) return std::unexpected(ComputerArtifactDiskBudgetFailure{ComputerArtifactDiskBudgetFailure::Case::busy});
     return budget_.admit(bytes, file);
   }
+  std::expected<void, ComputerArtifactDiskBudgetFailure> whileLocked(const std::function<void()>& work) override {
+    return budget_.whileLocked(work);
+  }
 
  private:
   ComputerArtifactDiskBudgeting& budget_;

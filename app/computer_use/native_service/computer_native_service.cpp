@@ -211,6 +211,12 @@ boost::asio::awaitable<void> ComputerNativeService::release(AgentRuntimeGenerati
   co_await std::move(withdrawing);
 }
 
+boost::asio::awaitable<void> ComputerNativeService::releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) const {
+  if (!scanScrollExecutor) co_return;
+  auto releasing = scanScrollExecutor->releaseScopes(std::move(generation), std::move(threadID));
+  co_await std::move(releasing);
+}
+
 boost::asio::awaitable<void> ComputerNativeService::shutdown() const {
   if (axEnablement) {
     auto restoring = axEnablement->restoreAll();
@@ -220,6 +226,10 @@ boost::asio::awaitable<void> ComputerNativeService::shutdown() const {
   if (viewImageComputerUseExecutor) {
     auto stopping = viewImageComputerUseExecutor->shutDown();
     co_await std::move(stopping);
+  }
+  if (scanScrollExecutor) {
+    auto releasing = scanScrollExecutor->releaseRuntimeScopes();
+    co_await std::move(releasing);
   }
   if (captureArtifactWriter) {
     auto removing = captureArtifactWriter->removeWrittenFolders();

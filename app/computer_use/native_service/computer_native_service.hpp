@@ -114,10 +114,13 @@ struct ComputerNativeService {
   // At the end of a turn: its pending capture prompt is withdrawn and its visual steps released; aliases,
   // settles and enablement outlive turns. (The desktop natives stop the turn's menu observations.)
   boost::asio::awaitable<void> release(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) const;
+  // When the tool discards a thread's program state: the thread's running region scans stop at their
+  // next check and its continuation tokens are dropped.
+  boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) const;
   // When the runtime stops: enablement restored, every alias removed (their numbers are never given
-  // again), every visual step dropped, the capture folders written removed and every capture prompt
-  // cancelled. The service stays
-  // usable.
+  // again), every visual step dropped, every runtime scope's region scans and continuation tokens
+  // released (the debug console's stay), the capture folders written removed and every capture prompt
+  // cancelled. The service stays usable.
   boost::asio::awaitable<void> shutdown() const;
 
  private:

@@ -4,6 +4,12 @@
 
 namespace wayfern {
 
+boost::asio::awaitable<void> ComputerScanScrollExecuting::release(ComputerToolCallScope) { co_return; }
+
+boost::asio::awaitable<void> ComputerScanScrollExecuting::releaseScopes(AgentRuntimeGeneration, ThreadID) { co_return; }
+
+boost::asio::awaitable<void> ComputerScanScrollExecuting::releaseRuntimeScopes() { co_return; }
+
 boost::asio::awaitable<ComputerScanScrollOutcome> executeWithScanScrollReferences(
     ComputerScanScrollExecuting& executor, foundation::Json arguments, ComputerToolCallScope scope,
     ComputerReadAliasArguments::ScanScrollStart references) {

@@ -25,6 +25,16 @@ class ComputerScanScrollExecuting {
 
   virtual boost::asio::awaitable<ComputerScanScrollOutcome> execute(foundation::Json arguments,
                                                                     ComputerToolCallScope scope) = 0;
+
+  // The releases flag the running scans of the scopes they match (each stops at its next check and
+  // hands back no token) and drop their continuation cursors. An executor that keeps nothing releases
+  // nothing.
+  // Every scope of `scope`'s thread, whatever its turn (two debug scopes match).
+  virtual boost::asio::awaitable<void> release(ComputerToolCallScope scope);
+  // The runtime scopes of one thread of one runtime launch; never a debug scope.
+  virtual boost::asio::awaitable<void> releaseScopes(AgentRuntimeGeneration generation, ThreadID threadID);
+  // Every runtime scope, when the runtime stops; never a debug scope.
+  virtual boost::asio::awaitable<void> releaseRuntimeScopes();
 };
 
 // Runs `executor.execute(arguments, scope)` with the region element's stored reference bound to the outer

@@ -118,6 +118,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
     const auto host = existing->second;
     if (co_await host->busy()) co_return failureAnswer("sessionBusy");
     co_await host->resetSession();
+    co_await releaseNativeThread(call);
   }
   // The map may have changed while the reset was awaited.
   existing = sessions_.find(key);
@@ -149,10 +150,13 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
   };
   auto executing = host->execute(arguments.code, arguments.timeout, nativeHandler);
   AgentRuntimeDynamicToolResponse answer = co_await std::move(executing);
+  // A worker that ended took the thread's program state with it.
+  if (!co_await host->workerRunning()) co_await releaseNativeThread(call);
 
   if (releaseAfterExecution_.erase(key) > 0) {
     sessions_.erase(key);
     co_await host->resetSession();
+    co_await releaseNativeThread(call);
   }
   answer.contentItems.push_back(Item::inputText(usageText(*usage)));
   co_return answer;
@@ -166,19 +170,29 @@ boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseTurn(A
 
 boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseThread(AgentRuntimeGeneration generation,
                                                                                  ThreadID threadID) {
-  return onStrand([this, key = ComputerProgramSessionKey::runtime(generation, std::move(threadID))]()
-                      -> boost::asio::awaitable<void> {
-    // A call in progress finishes the release when it ends.
+  return onStrand([this, generation, threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
+    const auto key = ComputerProgramSessionKey::runtime(generation, threadID);
+    // What the thread's programs keep going stops now, even under a call in progress; that call
+    // finishes the release when it ends.
+    auto stopping = natives_->stopThread(generation, threadID);
+    co_await std::move(stopping);
     if (activeSessions_.contains(key)) {
       releaseAfterExecution_.insert(key);
       co_return;
     }
-    const auto found = sessions_.find(key);
-    if (found == sessions_.end()) co_return;
-    const auto host = found->second;
-    sessions_.erase(found);
-    co_await host->resetSession();
+    if (const auto found = sessions_.find(key); found != sessions_.end()) {
+      const auto host = found->second;
+      sessions_.erase(found);
+      co_await host->resetSession();
+    }
+    auto releasing = natives_->releaseThread(generation, threadID);
+    co_await std::move(releasing);
   });
+}
+
+boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseNativeThread(const AgentRuntimeDynamicToolCall& call) {
+  auto releasing = natives_->releaseThread(call.identity.runtimeGeneration, call.identity.threadID);
+  co_await std::move(releasing);
 }
 
 boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseAll() {

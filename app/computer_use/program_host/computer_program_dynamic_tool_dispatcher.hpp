@@ -4,8 +4,8 @@
 // the current runtime launch (at most eight), runs one program per call with the execution's
 // context, routes the program's native calls to the native methods, and answers with the program's
 // output followed by the image-question usage. A conversation's worker ends with the conversation,
-// with "reset": true, and when the runtime ends; the native side hears of every ended turn and of the
-// runtime's end.
+// with "reset": true, and when the runtime ends; the native side hears of every ended turn, of every
+// thread whose worker is gone (its region scans and continuations end with it) and of the runtime's end.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
@@ -50,6 +50,8 @@ class ComputerProgramDynamicToolDispatcher final : public AgentRuntimeDynamicToo
   boost::asio::awaitable<AgentRuntimeDynamicToolResponse> execute(const AgentRuntimeDynamicToolCall& call,
                                                                   const ComputerProgramSessionKey& key,
                                                                   const Arguments& arguments);
+  // The native side's state of the call's thread, once its worker is gone.
+  boost::asio::awaitable<void> releaseNativeThread(const AgentRuntimeDynamicToolCall& call);
 
   MacOSComputerProgramProcessConfiguration process_;
   std::shared_ptr<ComputerProgramNativeRouting> natives_;

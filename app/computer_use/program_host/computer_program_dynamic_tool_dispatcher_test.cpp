@@ -50,7 +50,16 @@ class RecordingRouter final : public ComputerProgramNativeRouting {
     ++runtimeStops;
     co_return;
   }
+  boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration, ThreadID threadID) override {
+    threadReleases.push_back("stop " + threadID.rawValue());
+    co_return;
+  }
+  boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration, ThreadID threadID) override {
+    threadReleases.push_back("release " + threadID.rawValue());
+    co_return;
+  }
   std::vector<ComputerProgramExecutionContext> contexts;
+  std::vector<std::string> threadReleases;
   std::vector<ComputerToolCallScope> releasedTurns;
   int runtimeStops = 0;
 };
@@ -214,9 +223,27 @@ TEST_F(ComputerProgramToolTest, AConversationEndedDuringACallIsReleasedWhenTheCa
       io_.get_executor(), dispatcher_->handle(call(JsonObject{{"code", "await new Promise(r => setTimeout(r, 300)); emit(typeof before)"}})));
   for (auto until = std::chrono::steady_clock::now() + 100ms; std::chrono::steady_clock::now() < until;) io_.run_one_for(10ms);
   wait(dispatcher_->releaseThread(generation_, thread("thr_1")));
+  // What the program keeps going stops at once; its aliases and the rest go when it ends.
+  EXPECT_EQ(router_->threadReleases, std::vector<std::string>{"stop thr_1"});
   const auto finished = foundation::testing::waitOnIoContext(io_, std::move(running), 30s, "the running call");
   EXPECT_EQ(textsOf(finished).at(0), "number");
+  EXPECT_EQ(router_->threadReleases, (std::vector<std::string>{"stop thr_1", "release thr_1"}));
   EXPECT_EQ(program("emit(typeof before)").at(0), Texts::kNewSessionNotice);
+}
+
+TEST_F(ComputerProgramToolTest, TheNativeSideForgetsAThreadWhoseProgramStateIsDiscarded) {
+  wait(dispatcher_->releaseThread(generation_, thread("thr_2")));
+  EXPECT_EQ(router_->threadReleases, (std::vector<std::string>{"stop thr_2", "release thr_2"}));
+  router_->threadReleases.clear();
+  // A worker that lives on keeps the thread's state.
+  EXPECT_EQ(program("emit('hi')").at(1), "hi");
+  EXPECT_TRUE(router_->threadReleases.empty());
+  // A reset discards it before the program runs, and a worker ended by its time-out takes it along.
+  (void)dispatch(call(JsonObject{{"code", "emit('again')"}, {"reset", true}}));
+  EXPECT_EQ(router_->threadReleases, std::vector<std::string>{"release thr_1"});
+  router_->threadReleases.clear();
+  (void)dispatch(call(JsonObject{{"code", "while (true) {}"}, {"timeoutMs", 1000}}));
+  EXPECT_EQ(router_->threadReleases, std::vector<std::string>{"release thr_1"});
 }
 
 TEST_F(ComputerProgramToolTest, TheNativeSideHearsOfEveryEndedTurnAndOfTheRuntimesStop) {

@@ -23,6 +23,10 @@ boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseTurn(ComputerT
 
 boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseAll() { co_return; }
 
+boost::asio::awaitable<void> ComputerProgramNativeRouting::stopThread(AgentRuntimeGeneration, ThreadID) { co_return; }
+
+boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseThread(AgentRuntimeGeneration, ThreadID) { co_return; }
+
 boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
 UnavailableComputerProgramNativeRouter::route(ComputerProgramNativeRequest, ComputerProgramExecutionContext) {
   co_return std::unexpected(ComputerProgramNativeRoutingFailure::unavailable);

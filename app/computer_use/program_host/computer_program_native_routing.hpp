@@ -75,6 +75,12 @@ class ComputerProgramNativeRouting {
   // stopped. Nothing by default.
   virtual boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn);
   virtual boost::asio::awaitable<void> releaseAll();
+  // When the tool discards a thread's program state: `stopThread` ends what the thread's programs keep
+  // going (menu watches, settles, region scans and their continuations, accessibility enablement), also
+  // while one of its programs still runs; `releaseThread` does that and forgets the thread's element
+  // aliases, once none of its programs runs. Nothing by default.
+  virtual boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID);
+  virtual boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID);
 };
 
 // Until the native methods are plugged in: every request is `unavailable`.

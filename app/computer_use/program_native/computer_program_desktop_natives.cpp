@@ -9,6 +9,7 @@
 #include "app/computer_use/accessibility_executor/foreground_preparation.hpp"
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
+#include "app/computer_use/scan_scroll/artifacts/scan_scroll_artifact_writer.hpp"
 #include "app/computer_use/scan_scroll/executor/desktop_scan_scroll_executor.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
 #include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
@@ -287,6 +288,8 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
     service.captureArtifactWriter = std::make_shared<ComputerCaptureArtifactWriter>(clock, blocking, *stack->artifactBudget,
                                                                                   *options.artifactRoot / "Captures");
     foundation::spawnTask(executor, sweepStaleCaptures(service.captureArtifactWriter), "stale capture sweep");
+    // Before this run's first scan: the scans of earlier runs are swept (opening already blocks).
+    MacOSComputerScanScrollArtifactWriter::sweepEarlierRunFolders(*stack->artifactBudget, *options.artifactRoot / "ScrollScans");
     // Scan-scrolls scroll through a pointer executor of their own.
     auto scanPointer = MacOSComputerXTestPointerExecutor::open(
         options.displayName, {accessibility, clock, x11, x11, *stack->resolver, nullptr, &*stack->backgroundScrolls});

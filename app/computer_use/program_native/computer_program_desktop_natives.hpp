@@ -43,8 +43,9 @@ struct ComputerProgramDesktopOptions {
   std::vector<std::string> launchEnvironment;
   std::expected<AgentApplicationDescriptionCatalog, AgentApplicationDescriptionCatalogFailure> applicationDescriptions =
       AgentApplicationDescriptionCatalog{};
-  // The private folder of computer use's files ("Captures" below it); none: no capture is kept. Captures
-  // an earlier run left there are swept when the desktop opens.
+  // The private folder of computer use's files ("Captures" and "ScrollScans" below it); none: no capture
+  // is kept and regions are not scanned. Captures and scans an earlier run left there are swept when the
+  // desktop opens.
   std::optional<std::filesystem::path> artifactRoot = std::nullopt;
   // None, or one without a base URL or credential: every image description answers
   // "visionServiceUnavailable".

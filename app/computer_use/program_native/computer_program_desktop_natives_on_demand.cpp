@@ -61,4 +61,20 @@ boost::asio::awaitable<void> ComputerProgramDesktopNativesOnDemand::releaseAll()
   }
 }
 
+boost::asio::awaitable<void> ComputerProgramDesktopNativesOnDemand::stopThread(AgentRuntimeGeneration generation,
+                                                                              ThreadID threadID) {
+  if (const auto natives = openedSoFar()) {
+    auto stopping = natives->routing().stopThread(std::move(generation), std::move(threadID));
+    co_await std::move(stopping);
+  }
+}
+
+boost::asio::awaitable<void> ComputerProgramDesktopNativesOnDemand::releaseThread(AgentRuntimeGeneration generation,
+                                                                                 ThreadID threadID) {
+  if (const auto natives = openedSoFar()) {
+    auto releasing = natives->routing().releaseThread(std::move(generation), std::move(threadID));
+    co_await std::move(releasing);
+  }
+}
+
 }  // namespace wayfern

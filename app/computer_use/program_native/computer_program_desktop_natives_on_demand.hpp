@@ -26,6 +26,8 @@ class ComputerProgramDesktopNativesOnDemand final : public ComputerProgramOutlin
   // Nothing to release before the desktop was opened.
   boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn) override;
   boost::asio::awaitable<void> releaseAll() override;
+  boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
+  boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
 
  private:
   // The natives, opened at the first call that needs them; none when the desktop cannot be reached.

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <expected>
 #include <fstream>
 
+#include "app/computer_use/scan_scroll/artifacts/region_image_recipe.hpp"
 #include "foundation/text/base64.hpp"
 
 namespace wayfern {
@@ -70,6 +72,38 @@ std::optional<std::pair<std::int64_t, std::int64_t>> webpSize(std::string_view b
 }
 
 ComputerProgramNativeResult readImageFailure(std::string_view code) { return ComputerProgramNativeResult::failure(code); }
+
+// The bytes of an image file, or the code of the reading failure; at most one byte past the image limit.
+std::expected<std::string, std::string_view> readImageFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::unexpected("imageReadFailed");
+  if (!S_ISREG(status.st_mode) || status.st_size <= 0 || status.st_size > ComputerProgramImageOutputBudget::kMaximumImageBytes) {
+    return std::unexpected("imageFileLimitExceeded");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected("imageReadFailed");
+  std::string bytes(static_cast<std::size_t>(ComputerProgramImageOutputBudget::kMaximumImageBytes + 1), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (bytes.empty()) return std::unexpected("invalidImage");
+  return bytes;
+}
+
+// The picture a region-image recipe describes, drawn from the page files beside it as one PNG.
+std::expected<std::string, std::string_view> renderRegionImage(const std::string& path) {
+  const auto rendered = MacOSComputerRegionImageRecipe::load(path);
+  if (rendered) return std::string(rendered->begin(), rendered->end());
+  using Origin = MacOSComputerRegionImageRecipe::Error::Origin;
+  using RecipeFailure = MacOSComputerRegionImageRecipe::Failure;
+  const auto& error = rendered.error();
+  if (error.origin == Origin::recipe && error.failure == RecipeFailure::invalidRecipe) {
+    return std::unexpected("invalidRegionImageRecipe");
+  }
+  if (error.origin == Origin::recipe && error.failure == RecipeFailure::sourceChanged) {
+    return std::unexpected("regionImageSourceChanged");
+  }
+  return std::unexpected("imageReadFailed");
+}
 
 }  // namespace
 
@@ -156,31 +190,23 @@ boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arg
                         true, emit, budget.get());
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments) {
+boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking) {
   const auto* object = arguments.ifObject();
   const auto* path = object != nullptr && object->size() == 1 ? findString(*object, "path") : nullptr;
   if (path == nullptr || !path->starts_with("/")) co_return readImageFailure("invalidImagePath");
-  // Region-image recipes are assembled by the scan-scroll capture, which is not built yet.
-  if (path->ends_with(kRegionImageRecipeSuffix)) co_return readImageFailure("imageReadFailed");
-  struct stat status {};
-  if (::stat(path->c_str(), &status) != 0) co_return readImageFailure("imageReadFailed");
-  if (!S_ISREG(status.st_mode) || status.st_size <= 0 || status.st_size > ComputerProgramImageOutputBudget::kMaximumImageBytes) {
+  auto reading = blocking.run([path = *path] {
+    return path.ends_with(kRegionImageRecipeSuffix) ? renderRegionImage(path) : readImageFile(path);
+  });
+  auto bytes = co_await std::move(reading);
+  if (!bytes) co_return readImageFailure(bytes.error());
+  if (static_cast<std::int64_t>(bytes->size()) > ComputerProgramImageOutputBudget::kMaximumImageBytes) {
     co_return readImageFailure("imageFileLimitExceeded");
   }
-  std::ifstream file(*path, std::ios::binary);
-  if (!file) co_return readImageFailure("imageReadFailed");
-  std::string bytes(static_cast<std::size_t>(ComputerProgramImageOutputBudget::kMaximumImageBytes + 1), '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
-  if (bytes.empty()) co_return readImageFailure("invalidImage");
-  if (static_cast<std::int64_t>(bytes.size()) > ComputerProgramImageOutputBudget::kMaximumImageBytes) {
-    co_return readImageFailure("imageFileLimitExceeded");
-  }
-  const auto info = inspectComputerProgramImage(bytes);
+  const auto info = inspectComputerProgramImage(*bytes);
   if (!info) co_return readImageFailure("invalidImage");
   const bool emit = (co_await computerProgramImageOutputFlag.current()).value_or(true);
   const auto budget = (co_await computerProgramImageOutputBudget.current()).value_or(nullptr);
-  co_return imageResult(std::move(bytes), info->mimeType,
+  co_return imageResult(std::move(*bytes), info->mimeType,
                         VadedJSONObject{{"path", *path}, {"width", info->width}, {"height", info->height},
                                         {"coordinateSpace", "imagePixels"}},
                         true, emit, budget.get());

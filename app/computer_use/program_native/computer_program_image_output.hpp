@@ -10,6 +10,7 @@
 
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/task_local.hpp"
 
 namespace wayfern {
@@ -49,9 +50,11 @@ namespace ComputerProgramImageOutput {
 
 ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mimeType, VadedJSONValue value, bool success,
                                         bool emit, ComputerProgramImageOutputBudget* budget);
-// "emitImage" and "readImage" with the flag and budget of the running call.
+// "emitImage" and "readImage" with the flag and budget of the running call. A path that ends in
+// ".region-image.json" names a scan's region-image recipe: the program gets the picture it describes,
+// drawn from the page files it names once each is proven unchanged. Files are read on `blocking`.
 boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments);
-boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments);
+boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking);
 // A written window capture as the program gets it, successful unless a window's text recognition
 // failed: for "ocr" the rendered capture alone, otherwise with the target window's image under the
 // running call's flag and budget.

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "app/computer_use/scan_scroll/artifacts/scan_scroll_artifact_writer.hpp"
+#include "app/computer_use/scan_scroll/artifacts/testing/scan_scroll_artifact_files.hpp"
+#include "app/computer_use/scan_scroll/model/testing/scan_scroll_test_pages.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
 
@@ -109,6 +113,93 @@ TEST(ImageOutputTest, ReadsAnImageFileAndEmitsBytesOfTheProgram) {
   std::ofstream(directory.path() / "note.png", std::ios::binary) << "not an image";
   EXPECT_EQ(*call("readImage", VadedJSONObject{{"path", (directory.path() / "note.png").string()}}, false).value.findString("error"),
             "invalidImage");
+}
+
+// A scan's two pages, 100 rows each of canvas rows 0-99 and 40-139 (moved by 20 points at two pixels a
+// point), and its visual tile: one recipe of 140 rows over both page files.
+class RegionImageReading : public ::testing::Test {
+ protected:
+  RegionImageReading() {
+    auto made = MacOSComputerScanScrollArtifactWriter::make(false, artifacts.scrollScans, artifacts.budget);
+    if (!made) throw std::runtime_error("no scan folder");
+    scan.emplace(std::move(*made));
+    const auto page = [](std::int64_t canvasRow) {
+      auto written = testing::scanPage({testing::accessibilityLine("Alpha", 0, 0)}, 50);
+      written.bounds = {0, 0, 100, 50};
+      written.regionPNG = testing::rowCodedPng(200, 100, canvasRow);
+      return written;
+    };
+    const MacOSComputerScanScrollArtifactWriter::PageAlignment alignment{foundation::JsonObject{}, 20.0, std::nullopt, std::nullopt};
+    if (!scan->writePage(page(0), 1, MacOSComputerScanScrollTextAccumulator::Continuity::initial, std::nullopt, std::nullopt) ||
+        !scan->writePage(page(40), 2, MacOSComputerScanScrollTextAccumulator::Continuity::confirmed, alignment, std::nullopt)) {
+      throw std::runtime_error("the pages were not written");
+    }
+    const auto finalized = scan->finalize("Alpha", ComputerSearchDirection::down, std::nullopt, {});
+    if (!finalized || finalized->visuals.images.size() != 1) throw std::runtime_error("no visual tile");
+    recipe = *finalized->visuals.images[0].findString("path");
+  }
+
+  ComputerProgramNativeResult readImage(const std::string& path) {
+    auto routed = world.router().routeNativeMethod("readImage", VadedJSONObject{{"path", path}}, ComputerToolCallScope::debug());
+    auto withFlag = computerProgramImageOutputFlag.withValue(false, std::move(routed));
+    return world.run(std::move(withFlag));
+  }
+  std::string errorOf(const std::string& path) {
+    const auto read = readImage(path);
+    EXPECT_FALSE(read.success);
+    const auto* error = read.value.findString("error");
+    return error != nullptr ? *error : "no error";
+  }
+
+  testing::NativeRouterWorld world;
+  testing::ScanScrollArtifactRoot artifacts;
+  std::optional<MacOSComputerScanScrollArtifactWriter> scan;
+  std::string recipe;
+};
+
+TEST_F(RegionImageReading, AProgramReadsTheTilesPictureDrawnFromThePageFiles) {
+  ASSERT_TRUE(recipe.ends_with(".region-image.json")) << recipe;
+  const auto read = readImage(recipe);
+  ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
+  EXPECT_EQ(read.value, (VadedJSONValue(VadedJSONObject{{"path", recipe}, {"width", 200}, {"height", 140}, {"coordinateSpace", "imagePixels"}})));
+  ASSERT_TRUE(read.imageData.has_value());
+  const std::vector<std::uint8_t> bytes(read.imageData->begin(), read.imageData->end());
+  const auto picture = decodeCapturedImage(bytes);
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(picture->width, 200u);
+  ASSERT_EQ(picture->height, 140u);
+  // Every row of the picture shows its canvas row: the first page above, the second below the overlap.
+  for (std::uint32_t row : {0u, 39u, 40u, 99u, 100u, 139u}) {
+    SCOPED_TRACE(row);
+    const auto* pixel = picture->bytes.data() + std::size_t{row} * picture->bytesPerRow + 4 * 5;
+    const auto expected = testing::rowCodedPixel(row, 5);
+    EXPECT_EQ((std::array<std::uint8_t, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}), expected);
+  }
+}
+
+TEST_F(RegionImageReading, ARecipeThatCannotBeDrawnAnswersWhy) {
+  const auto folder = std::filesystem::path(recipe).parent_path();
+  const auto write = [](const std::filesystem::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; };
+  write(folder / "visual-0002.region-image.json", R"({"version":3,"width":200,"height":140,"crops":[]})");
+  write(folder / "visual-0003.region-image.json", "not a recipe");
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"a version no recipe has", folder / "visual-0002.region-image.json", "invalidRegionImageRecipe"},
+      {"a file that is no JSON", folder / "visual-0003.region-image.json", "imageReadFailed"},
+      {"no file", folder / "visual-0009.region-image.json", "imageReadFailed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(errorOf(c.path.string()), c.error);
+  }
+  // A page file changed since the scan: its digest no longer proves it.
+  auto page = testing::rowCodedPng(200, 100, 7);
+  write(folder / "page-0002.png", std::string(page.begin(), page.end()));
+  EXPECT_EQ(errorOf(recipe), "regionImageSourceChanged");
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     co_return co_await std::move(awaited);
   }
   if (method == "readImage") {
-    auto awaited = ComputerProgramImageOutput::readImage(std::move(arguments));
+    auto awaited = ComputerProgramImageOutput::readImage(std::move(arguments), parts_.blocking);
     co_return co_await std::move(awaited);
   }
   if (method == "emitImage") {

@@ -57,6 +57,34 @@ boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseAll() {
   co_await std::move(stopping);
 }
 
+boost::asio::awaitable<void> ComputerProgramRouterNatives::stopThread(AgentRuntimeGeneration generation, ThreadID threadID) {
+  if (observation_ != nullptr) {
+    auto stoppingWatches = observation_->blocking.run([&protection = observation_->menuProtection, generation, threadID] {
+      protection.releaseThread(generation, threadID);
+    });
+    co_await std::move(stoppingWatches);
+    auto releasingSettles = observation_->settler.releaseThread(generation, threadID);
+    co_await std::move(releasingSettles);
+  }
+  auto releasingScans = service_.releaseThread(generation, threadID);
+  co_await std::move(releasingScans);
+  if (auto* enablement = router_.parts().accessibilityEnablement) {
+    auto restoring = router_.parts().blocking.run([enablement, generation, threadID] {
+      enablement->releaseScopes([&](const ComputerToolCallScope& scope) {
+        const auto& turn = scope.runtimeTurn();
+        return turn && turn->generation == generation && turn->threadID == threadID;
+      });
+    });
+    co_await std::move(restoring);
+  }
+}
+
+boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) {
+  auto stopping = stopThread(generation, threadID);
+  co_await std::move(stopping);
+  service_.elementIDAliasStore->releaseScopes(generation, threadID);
+}
+
 boost::asio::awaitable<void> ComputerProgramRouterNatives::stopMenuWatches(std::vector<ComputerToolCallScope> scopes) {
   if (observation_ == nullptr || scopes.empty()) co_return;
   auto stopping = observation_->blocking.run([&protection = observation_->menuProtection, scopes = std::move(scopes)] {

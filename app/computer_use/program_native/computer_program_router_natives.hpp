@@ -1,7 +1,8 @@
 #pragma once
 // The worker host's view of the native methods: each request of a running program goes to the router
-// with its execution's scope and image budget, and its answer back as the host's reply. The turn and
-// runtime hooks reach the native service's release and shutdown.
+// with its execution's scope and image budget, and its answer back as the host's reply. The turn, thread
+// and runtime hooks reach the menu protection, the settler, accessibility enablement and the native
+// service's releases and shutdown.
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -38,6 +39,8 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
       ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
   boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn) override;
   boost::asio::awaitable<void> releaseAll() override;
+  boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
+  boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
 
  private:
   // What every native call of an execution shares.

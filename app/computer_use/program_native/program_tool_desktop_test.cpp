@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/image_encoding/captured_image_decoding.hpp"
@@ -63,9 +64,10 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
 
   // The texts of the tool's answer to one program of thread "thr_1".
   std::vector<std::string> program(const std::string& code,
-                                   std::optional<ComputerVisionServiceSelection> visionRoute = std::nullopt) {
+                                   std::optional<ComputerVisionServiceSelection> visionRoute = std::nullopt,
+                                   const std::string& threadName = "thr_1") {
     AgentRuntimeDynamicToolCall call{{VadedRequestID::integer(++requests_), generation_,
-                                      ThreadID::initValidatingAppServerValue("thr_1").value(),
+                                      ThreadID::initValidatingAppServerValue(threadName).value(),
                                       AgentTurnID::initValidatingAppServerValue("turn_1").value(), "call"},
                                      std::string(kComputerProgramNamespace),
                                      std::string(kComputerProgramTool),
@@ -250,6 +252,111 @@ TEST_F(ProgramToolOnTheDesktopTest, CapturesTheTargetWindowIntoAPrivateFileAndRe
 }
 
 // The account's credential as the broker hands it out: a token, or none while signed out.
+// Region reads of the target's long list, scrolled in the foreground once and read by recognition, whose
+// continuation tokens go with their conversation and with the runtime, unless the debug console made them.
+class ProgramToolRegionTokensOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
+ protected:
+  void SetUp() override {
+    ProgramToolOnTheDesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    const auto opened = target_->command("open-scrolled rows 80 Rows");
+    ASSERT_TRUE(opened) << opened.error();
+    windowID_ = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+    for (int attempt = 0; attempt < 100 && !frame_; ++attempt) {
+      frame_ = listedFrame(windowID_);
+      if (!frame_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(frame_) << "the window manager never listed window " << windowID_;
+    // GTK paints a moment after the window maps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  // The list without its scroll bar, scrolled once at its centre.
+  VadedJSONValue regionRequest() const {
+    const double width = frame_->width - 24;
+    return VadedJSONObject{
+        {"direction", "down"},
+        {"source", "ocr"},
+        {"maxScrolls", 1},
+        {"timeoutMs", 60000},
+        {"region", VadedJSONObject{{"kind", "pointer"},
+                                   {"bounds", VadedJSONObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", frame_->height}}},
+                                   {"point", VadedJSONObject{{"x", width / 2}, {"y", frame_->height / 2}}},
+                                   {"delivery", "foregroundOnly"}}},
+    };
+  }
+  std::string window() const { return "const w = computer.getWindow(" + std::to_string(windowID_) + ");\n"; }
+
+  // A program's region read in the thread: its token and the path of its first visual tile.
+  struct ProgramRead {
+    std::string token;
+    std::string tile;
+  };
+  ProgramRead readInProgram(const std::string& threadName) {
+    const auto answer = program(window() + "const read = await w.readRegion(" + foundation::writeJson(regionRequest()).value() +
+                                    ");\nemit('read ' + JSON.stringify({token: read.continuation ?? null, "
+                                    "tile: read.visuals?.images?.[0]?.path ?? null}));\n",
+                                std::nullopt, threadName);
+    const auto read = emitted(answer, "read");
+    const auto text = [&](std::string_view name) {
+      const auto* member = read.findString(name);
+      EXPECT_NE(member, nullptr) << name << " in " << joined(answer);
+      return member != nullptr ? *member : std::string("none");
+    };
+    return {text("token"), text("tile")};
+  }
+  // "resumed", or the code the program's resumption failed with.
+  std::string resumeInProgram(const std::string& token, const std::string& threadName) {
+    const auto answer = program(window() + "try {\n  await w.readRegion({continuation: " + foundation::writeJson(token).value() +
+                                    ", maxScrolls: 0});\n  emit('resumed \"resumed\"');\n} catch (error) {\n"
+                                    "  emit('resumed ' + JSON.stringify(error.code));\n}\n",
+                                std::nullopt, threadName);
+    const auto outcome = emitted(answer, "resumed");
+    return outcome.ifString() != nullptr ? *outcome.ifString() : joined(answer);
+  }
+  // The debug console reads without a program.
+  ComputerProgramNativeResult debugRead(VadedJSONValue arguments) {
+    (*arguments.ifObject())["windowId"] = windowID_;
+    return drive(natives_->router().dispatchNativeCall("readRegion", std::move(arguments),
+                                                       VadedJSONObject{{"windowId", windowID_}, {"binding", nullptr}},
+                                                       ComputerToolCallScope::debug()),
+                 "the debug console's region read");
+  }
+
+  std::uint32_t windowID_ = 0;
+  std::optional<platform::DesktopRect> frame_;
+};
+
+TEST_F(ProgramToolRegionTokensOnTheDesktopTest, AConversationsTokenResumesUntilTheConversationEnds) {
+  const auto [token, tile] = readInProgram("thr_1");
+  ASSERT_TRUE(token.starts_with("region_")) << token;
+  // The visual tile is a recipe; the program reads the picture drawn from the scan's pages.
+  ASSERT_TRUE(tile.ends_with(".region-image.json")) << tile;
+  const auto answer = program("emit('tile ' + JSON.stringify(await computer.readImage(" + foundation::writeJson(tile).value() +
+                              ", {emit: false})));\n");
+  const auto picture = emitted(answer, "tile");
+  ASSERT_NE(picture.find("width"), nullptr) << joined(answer);
+  EXPECT_EQ(*picture.find("width")->ifInteger(), static_cast<std::int64_t>(frame_->width - 24));
+  EXPECT_GE(*picture.find("height")->ifInteger(), static_cast<std::int64_t>(frame_->height));
+
+  EXPECT_EQ(resumeInProgram(token, "thr_1"), "resumed");
+  EXPECT_EQ(resumeInProgram(token, "thr_2"), "continuationUnavailableOrWrongTarget");
+  drive(dispatcher_->releaseThread(generation_, ThreadID::initValidatingAppServerValue("thr_1").value()), "the conversation's end");
+  EXPECT_EQ(resumeInProgram(token, "thr_1"), "continuationUnavailableOrWrongTarget");
+}
+
+TEST_F(ProgramToolRegionTokensOnTheDesktopTest, TheRuntimesStopEndsEveryConversationsTokensAndKeepsTheDebugConsoles) {
+  const auto ofConversation = readInProgram("thr_1").token;
+  ASSERT_TRUE(ofConversation.starts_with("region_")) << ofConversation;
+  const auto read = debugRead(regionRequest());
+  const auto* ofDebug = read.value.findString("continuation");
+  ASSERT_NE(ofDebug, nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  drive(dispatcher_->releaseAll(), "the runtime's stop");
+  EXPECT_EQ(resumeInProgram(ofConversation, "thr_1"), "continuationUnavailableOrWrongTarget");
+  const auto resumed = debugRead(VadedJSONObject{{"continuation", *ofDebug}, {"maxScrolls", 0}});
+  EXPECT_TRUE(resumed.success) << ComputerProgramNativeResult::renderText(resumed.value);
+}
+
 class DesktopVisionTokens final : public CorvaneAccessTokenProviding {
  public:
   std::optional<std::string> token = "access-7";

@@ -60,6 +60,12 @@ std::expected<MacOSComputerScanScrollArtifactWriter, ComputerScanScrollFailure> 
   return writer;
 }
 
+std::vector<std::filesystem::path> MacOSComputerScanScrollArtifactWriter::sweepEarlierRunFolders(
+    ComputerArtifactDiskBudgeting& budget, const std::filesystem::path& scrollScansRoot) {
+  return sweepArtifactFolders(budget, scrollScansRoot, std::filesystem::file_time_type::clock::now() - kEarlierRunFolderAge,
+                              ComputerCaptureArtifactWriter::removeArtifactFolder);
+}
+
 std::string MacOSComputerScanScrollArtifactWriter::pageFileName(std::int64_t number) {
   return fmt::format("page-{:04d}.png", number);
 }

@@ -7,8 +7,9 @@
 //   screenshots/visual-0001.region-image.json                    the visual tiles as recipes
 //   screenshots/manifest.json   what ties them together
 // Every file goes whole through the artefact disk budget; the writer deletes nothing, and the folder
-// stays when the call ends. A value owned by one scan; its writes block on the file system, so
+// stays when the call ends, until a later run sweeps it at its start. A value owned by one scan; its writes block on the file system, so
 // call them off every strand.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -73,6 +74,14 @@ class MacOSComputerScanScrollArtifactWriter {
                                                                   MacOSComputerScanScrollMetrics* metrics = nullptr);
 
   static std::string pageFileName(std::int64_t number);
+
+  // Scan folders nothing has changed in for this long are taken for leftovers of an earlier run: a scan
+  // that still runs, in this process or another of the user's, writes a page every few seconds.
+  static constexpr auto kEarlierRunFolderAge = std::chrono::seconds(300);
+  // At start-up: removes the scan folders of `scrollScansRoot` that earlier runs left (their continuation
+  // tokens went with those runs), each under the budget's lock. Gives the old folders that stayed.
+  static std::vector<std::filesystem::path> sweepEarlierRunFolders(ComputerArtifactDiskBudgeting& budget,
+                                                                   const std::filesystem::path& scrollScansRoot);
 
   const std::vector<foundation::Json>& manifestPages() const { return manifestPages_; }
   const std::vector<MacOSComputerScanScrollVisualAssembler::Page>& visualPages() const { return visualPages_; }

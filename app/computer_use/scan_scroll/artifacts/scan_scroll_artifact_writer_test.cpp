@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -261,6 +263,50 @@ TEST_F(ScanArtifactWriting, EachCallGetsAFolderOfItsOwnAndOnlyInAPrivateRoot) {
   const auto exposed = ScanWriter::make(false, root.scrollScans, root.budget);
   ASSERT_FALSE(exposed.has_value());
   EXPECT_EQ(exposed.error().kind, WriterFailureCase::artifactDirectoryUnavailable);
+}
+
+TEST_F(ScanArtifactWriting, AtStartUpSweepOnlyTheScanFoldersEarlierRunsLeft) {
+  const auto aged = [](const std::filesystem::path& path) {
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - ScanWriter::kEarlierRunFolderAge -
+                                               std::chrono::seconds(1));
+  };
+  // A scan of an earlier run, with its pages and manifest.
+  auto earlier = writer();
+  ASSERT_TRUE(earlier.writePage(imagedPage(0), 1, PageContinuity::initial, std::nullopt, std::nullopt).has_value());
+  ASSERT_TRUE(earlier.finalize("Alpha", ComputerSearchDirection::down, std::nullopt, {}).has_value());
+  aged(earlier.screenshotDirectoryURL());
+  aged(earlier.rootURL());
+  // An old folder whose screenshots changed a moment ago: a scan that still runs elsewhere.
+  auto running = writer();
+  aged(running.rootURL());
+  // A scan folder of a moment ago.
+  auto recent = writer();
+  // An old link to a folder outside the category, and an old file: neither is a scan folder.
+  foundation::testing::TemporaryDirectory outside;
+  std::filesystem::create_directory(outside.path() / "kept");
+  std::filesystem::create_directory_symlink(outside.path() / "kept", root.scrollScans / "linked");
+  std::ofstream(root.scrollScans / "note.txt") << "kept";
+  aged(root.scrollScans / "note.txt");
+  aged(outside.path() / "kept");
+
+  // While another writer holds the budget's lock nothing is removed, and the old folder is reported.
+  {
+    foundation::UniqueDescriptor lock(::open((root.artifactRoot / "artifact-budget.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+    const auto stayed = ScanWriter::sweepEarlierRunFolders(root.budget, root.scrollScans);
+    EXPECT_NE(std::find(stayed.begin(), stayed.end(), earlier.rootURL()), stayed.end());
+    EXPECT_TRUE(std::filesystem::exists(earlier.screenshotDirectoryURL() / "page-0001.png"));
+  }
+  EXPECT_TRUE(ScanWriter::sweepEarlierRunFolders(root.budget, root.scrollScans).empty());
+  EXPECT_FALSE(std::filesystem::exists(earlier.rootURL()));
+  EXPECT_TRUE(std::filesystem::exists(running.screenshotDirectoryURL()));
+  EXPECT_TRUE(std::filesystem::exists(recent.screenshotDirectoryURL()));
+  EXPECT_TRUE(std::filesystem::is_symlink(root.scrollScans / "linked"));
+  EXPECT_TRUE(std::filesystem::exists(outside.path() / "kept"));
+  EXPECT_TRUE(std::filesystem::exists(root.scrollScans / "note.txt"));
+  // A first run has nothing to sweep.
+  testing::ScanScrollArtifactRoot fresh;
+  EXPECT_TRUE(ScanWriter::sweepEarlierRunFolders(fresh.budget, fresh.scrollScans).empty());
 }
 
 }  // namespace

@@ -143,9 +143,9 @@ boost::asio::awaitable<void> MacOSComputerScanScrollExecutor::releaseScopes(Agen
   });
 }
 
-boost::asio::awaitable<void> MacOSComputerScanScrollExecutor::releaseAll() {
+boost::asio::awaitable<void> MacOSComputerScanScrollExecutor::releaseRuntimeScopes() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
-    releaseMatching([](const ComputerToolCallScope&) { return true; });
+    releaseMatching([](const ComputerToolCallScope& scope) { return !scope.isDebug(); });
     co_return;
   });
 }

@@ -35,10 +35,11 @@ class MacOSComputerScanScrollExecutor final : public ComputerScanScrollExecuting
 
   boost::asio::awaitable<ComputerScanScrollOutcome> execute(foundation::Json arguments, ComputerToolCallScope scope) override;
   // The running scans of the scope's thread stop at their next check; its cursors are dropped.
-  boost::asio::awaitable<void> release(ComputerToolCallScope scope);
-  boost::asio::awaitable<void> releaseScopes(AgentRuntimeGeneration generation, ThreadID threadID);
-  // When the runtime stops: every running scan flagged, every cursor dropped.
-  boost::asio::awaitable<void> releaseAll();
+  boost::asio::awaitable<void> release(ComputerToolCallScope scope) override;
+  boost::asio::awaitable<void> releaseScopes(AgentRuntimeGeneration generation, ThreadID threadID) override;
+  // When the runtime stops: every running scan of a runtime scope flagged, its cursors dropped; the
+  // debug console's stay.
+  boost::asio::awaitable<void> releaseRuntimeScopes() override;
   // How many cursors are stored (for the thread of `scope` when given).
   boost::asio::awaitable<std::size_t> storedCursors(std::optional<ComputerToolCallScope> scope = std::nullopt);
 

@@ -165,6 +165,19 @@ TEST_F(ScanScrollExecutorTest, AThreadKeepsSixteenCursorsThenScansGoOnWithoutTok
             "continuationUnavailableOrWrongTarget");
 }
 
+TEST_F(ScanScrollExecutorTest, TheRuntimesStopDropsTheTokensOfEveryThreadAndKeepsTheDebugConsoles) {
+  const auto ofFirst = *scanResult(pointerArguments({{"maxScrolls", 0}})).continuation;
+  const auto ofSecond = *scanResult(pointerArguments({{"maxScrolls", 0}}), turn("thread-2")).continuation;
+  const auto ofDebug = *scanResult(pointerArguments({{"maxScrolls", 0}}), ComputerToolCallScope::debug()).continuation;
+  run(executor.releaseRuntimeScopes());
+  EXPECT_EQ(run(executor.storedCursors()), 1u);
+  EXPECT_EQ(continuationError(foundation::JsonObject{{"continuation", ofFirst}, {"windowId", 77}}), "continuationUnavailableOrWrongTarget");
+  EXPECT_EQ(continuationError(foundation::JsonObject{{"continuation", ofSecond}, {"windowId", 77}}, turn("thread-2")),
+            "continuationUnavailableOrWrongTarget");
+  EXPECT_TRUE(std::holds_alternative<ComputerScanScrollResult>(
+      scan(foundation::JsonObject{{"continuation", ofDebug}, {"windowId", 77}, {"maxScrolls", 0}}, ComputerToolCallScope::debug())));
+}
+
 TEST_F(ScanScrollExecutorTest, ASecondScanOfTheSameWindowIsRefusedWhileTheFirstRuns) {
   auto first = foundation::testing::futureOfAwaitable(io.get_executor(), executor.execute(pointerArguments({{"maxScrolls", 3}}), turn()));
   // The first scan is admitted once it waits for its first settle.
