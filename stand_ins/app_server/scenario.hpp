@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/json/json.hpp"
+#include "stand_ins/app_server/layered_config_behaviour.hpp"
 
 namespace stand_in {
 
@@ -167,6 +168,7 @@ struct Scenario {
   VersionAnswer version;
   std::vector<Rule> rules;
   std::optional<ConversationsBehaviour> conversations;
+  std::optional<LayeredConfigBehaviour> configuration;
   friend bool operator==(const Scenario&, const Scenario&) = default;
 };
 
