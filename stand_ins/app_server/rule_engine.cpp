@@ -44,6 +44,11 @@ RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& out
         directory ? std::optional(*directory / kStoredUserConfigFileName) : std::nullopt,
         [this](std::string_view problem) { output_.note(problem); });
   }
+  if (scenario_.extensions) {
+    std::function<std::vector<std::string>()> configured;
+    if (configuration_) configured = [this] { return configuredMcpServers(*configuration_); };
+    extensions_ = std::make_unique<ExtensionCatalog>(*scenario_.extensions, std::move(configured));
+  }
   if (!scenario_.conversations) return;
   if (!directory) {
     conversations_ = std::make_unique<ConversationStore>(*scenario_.conversations);
@@ -252,6 +257,11 @@ void RuleEngine::answer(const ReceivedRequest& request, const Answer& answer) {
 }
 
 void RuleEngine::answerByDefault(const ReceivedRequest& request) {
+  if (extensions_ && !request.defaultError && ExtensionCatalog::answers(request.method)) {
+    const Json* params = request.defaultResult.find("params");
+    for (const Json& message : extensions_->answer(request.id, request.method, params ? *params : Json())) writeMessage(message);
+    return;
+  }
   if (configuration_ && !request.defaultError && LayeredConfig::answers(request.method)) {
     const Json* params = request.defaultResult.find("params");
     writeMessage(configuration_->answer(request.id, request.method, params ? *params : Json()));

@@ -1,5 +1,7 @@
 #include "stand_ins/app_server/scenario.hpp"
 
+#include <stdexcept>
+
 #include <limits>
 #include <set>
 #include <utility>
@@ -340,6 +342,13 @@ Scenario parseDocument(const Json& document) {
   if (const Json* version = members.any("version")) scenario.version = parseVersion(*version);
   if (const Json* conversations = members.any("conversations")) scenario.conversations = parseConversations(*conversations);
   if (const Json* configuration = members.any("configuration")) scenario.configuration = parseConfiguration(*configuration);
+  if (const Json* extensions = members.any("extensions")) {
+    try {
+      scenario.extensions = parseExtensionCatalogBehaviour(*extensions);
+    } catch (const std::invalid_argument& invalid) {
+      throw Invalid{invalid.what()};
+    }
+  }
   if (const Json* rules = members.any("rules")) {
     if (rules->ifArray() == nullptr) members.failAt("rules", "must be an array of rules");
     for (std::size_t index = 0; index < rules->ifArray()->size(); ++index) {

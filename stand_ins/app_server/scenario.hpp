@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/json/json.hpp"
+#include "stand_ins/app_server/extension_catalog_behaviour.hpp"
 #include "stand_ins/app_server/layered_config_behaviour.hpp"
 
 namespace stand_in {
@@ -169,6 +170,7 @@ struct Scenario {
   std::vector<Rule> rules;
   std::optional<ConversationsBehaviour> conversations;
   std::optional<LayeredConfigBehaviour> configuration;
+  std::optional<ExtensionCatalogBehaviour> extensions;
   friend bool operator==(const Scenario&, const Scenario&) = default;
 };
 
