@@ -98,14 +98,8 @@ std::vector<Json> ExtensionCatalog::answer(const Json& id, std::string_view meth
   if (method == "mcpServer/oauth/login") {
     const auto name = extensionText(params, "name");
     const auto url = behaviour_.authorizationUrl.value_or("https://auth.example.test/authorize/" + name);
-    std::vector<Json> messages;
-    messages.push_back(extensionResponse(id, JsonObject{{"authorizationUrl", Json(url)}}));
-    if (behaviour_.oauthCompletion) {
-      JsonObject completion = *behaviour_.oauthCompletion->ifObject();
-      completion.insert_or_assign("name", Json(name));
-      messages.push_back(JsonObject{{"method", Json("mcpServer/oauthLogin/completed")}, {"params", Json(std::move(completion))}});
-    }
-    return messages;
+    // The completion notification comes once the person is done in the browser: a scenario rule sends it.
+    return {extensionResponse(id, JsonObject{{"authorizationUrl", Json(url)}})};
   }
   return {pluginAnswer(id, method, params)};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The runtime's skills, MCP servers and plugins as a stand-in keeps them when its scenario asks for them:
 // "skills/list" and "skills/config/write" (the written state kept per path), "mcpServerStatus/list" in
-// pages with cursors, "mcpServer/oauth/login" with its completion notification, "config/mcpServer/reload"
+// pages with cursors, "mcpServer/oauth/login", "config/mcpServer/reload"
 // (the servers of the user configuration join the list), "mcpServer/resource/read" of the scenario's
 // resources, and the plugin and marketplace requests.
 #include <functional>

@@ -22,7 +22,6 @@ struct ExtensionCatalogBehaviour {
   foundation::Json mcpServers = foundation::JsonArray{};  // status entries as "mcpServerStatus/list" lists them
   std::optional<std::int64_t> pageSize;                   // servers per page (default: the request's "limit")
   std::optional<std::string> authorizationUrl;            // default "https://auth.example.test/authorize/<name>"
-  std::optional<foundation::Json> oauthCompletion;        // sent after an OAuth login answer: {"success", "error"}
   std::vector<ExtensionResource> resources;
   std::map<std::string, foundation::Json> pluginAnswers;  // "plugin/list", "plugin/read", "plugin/install" results
   friend bool operator==(const ExtensionCatalogBehaviour&, const ExtensionCatalogBehaviour&) = default;

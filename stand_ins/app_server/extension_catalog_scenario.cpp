@@ -50,11 +50,6 @@ ExtensionCatalogBehaviour parseExtensionCatalogBehaviour(const Json& value) {
     } else if (name == "authorizationUrl") {
       if (member.ifString() == nullptr) extensionsInvalid("authorizationUrl must be a text");
       behaviour.authorizationUrl = *member.ifString();
-    } else if (name == "oauthCompletion") {
-      if (member.ifObject() == nullptr || member.find("success") == nullptr || member.find("success")->ifBool() == nullptr) {
-        extensionsInvalid("oauthCompletion must be an object with a boolean success");
-      }
-      behaviour.oauthCompletion = member;
     } else if (name == "resources") {
       for (const Json& resource : *extensionObjects(member, name).ifArray()) {
         const Json* contents = resource.find("contents");

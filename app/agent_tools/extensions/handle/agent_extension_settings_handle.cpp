@@ -259,7 +259,8 @@ boost::asio::awaitable<void> AgentExtensionSettingsHandle::loadSkillsSection(Age
                                                                              bool forceReload) {
   if (skillsLoading_) co_return;
   assign(skillsLoading_, true);
-  auto failure = co_await readSection([this, target, forceReload] { return fetchSkills(target, forceReload); });
+  SectionRead read = [this, target, forceReload] { return fetchSkills(target, forceReload); };
+  auto failure = co_await readSection(std::move(read));
   assignAlways(skillsFailure_, std::move(failure));
   assign(skillsLoading_, false);
 }
@@ -267,7 +268,8 @@ boost::asio::awaitable<void> AgentExtensionSettingsHandle::loadSkillsSection(Age
 boost::asio::awaitable<void> AgentExtensionSettingsHandle::loadMcpSection(AgentExtensionRequestTarget target) {
   if (mcpListLoading_) co_return;
   assign(mcpListLoading_, true);
-  auto failure = co_await readSection([this, target] { return fetchMcpServers(target); });
+  SectionRead read = [this, target] { return fetchMcpServers(target); };
+  auto failure = co_await readSection(std::move(read));
   assignAlways(mcpListFailure_, std::move(failure));
   assign(mcpListLoading_, false);
 }
