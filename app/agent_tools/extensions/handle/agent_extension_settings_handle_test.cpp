@@ -115,6 +115,24 @@ TEST_F(AgentExtensionSettingsHandleTest, ASkillToggleWritesItsPathThenAForcedPas
   EXPECT_TRUE(runOnMain(handle_->writeSkillConfiguration(path, false)));
 }
 
+TEST_F(AgentExtensionSettingsHandleTest, RefreshesAskedForDuringAPassCostOneFollowUpThatForcesWhenAnyAsked) {
+  startWith(R"({"extensions": {}, "rules": [
+    {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "hold", "label": "first"}]},
+    {"on": "request", "method": "model/list", "do": [{"op": "respond"}, {"op": "release", "label": "first"}]}]})");
+  auto first = begin(handle_->refresh(false));
+  ASSERT_TRUE(runUntil([&] { return standInReceivedCount(R"("method":"skills/list")") == 1; }));
+  for (const bool force : {false, true, false}) runOnMain(handle_->performRefresh(force));
+  EXPECT_EQ(handle_->refreshPassCount(), 1u) << "each call returns at once";
+  cue();
+  finish(first);
+  ASSERT_TRUE(runUntil([&] {
+    return handle_->refreshPassCount() == 2 && handle_->phase().kind == Phase::ready && !handle_->skillsLoading();
+  }));
+  const auto lists = receivedParams("skills/list");
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(*lists[1].find("forceReload"), VadedJSONValue(true));
+}
+
 TEST_F(AgentExtensionSettingsHandleTest, ANotificationStormCostsOneForcedPassAfterTheDebounce) {
   std::string storm;
   for (int index = 0; index < 1'000; ++index) {
