@@ -57,10 +57,10 @@ class ExtensionSession : public wayfern::testing::ExtensionSettingsHandleFixture
   }
   double bareRequestsMicroseconds() {
     const auto start = std::chrono::steady_clock::now();
-    const auto skills = launch(bus_->executeCommand(wayfern::AgentRuntimeMethod::skillsList,
+    auto skills = launch(bus_->executeCommand(wayfern::AgentRuntimeMethod::skillsList,
                                                     json(R"({"forceReload": false, "cwds": ["/h"]})"), channel_->id(),
                                                     std::nullopt, deadlineIn(30s), std::nullopt));
-    const auto servers = launch(bus_->executeCommand(wayfern::AgentRuntimeMethod::mcpServerStatusList,
+    auto servers = launch(bus_->executeCommand(wayfern::AgentRuntimeMethod::mcpServerStatusList,
                                                      json(R"({"detail": "full", "limit": 100, "cursor": null})"),
                                                      channel_->id(), std::nullopt, deadlineIn(30s), std::nullopt));
     if (!skills.get() || !servers.get()) std::abort();

@@ -17,7 +17,8 @@ namespace wayfern {
 namespace {
 
 constexpr auto kRefreshSkillsTimeout = std::chrono::seconds(5);
-constexpr std::int64_t kDeliveryBatch = 64;
+// Deliveries taken in one visit; observers hear of the batch's changes once.
+constexpr std::int64_t kDeliveryBatch = 256;
 
 bool retriedOnce(const AgentExtensionSettingsFailure& failure) {
   if (failure.kind() != AgentExtensionSettingsFailure::Case::runtime) return false;
@@ -71,6 +72,10 @@ void AgentExtensionSettingsHandle::assignAlways(T& member, T value) {
 }
 
 void AgentExtensionSettingsHandle::notify() {
+  if (notificationsDeferred_) {
+    notificationOwed_ = true;
+    return;
+  }
   // An observer may remove itself (or another) while being told.
   const auto observers = observers_;
   for (const auto& [token, observer] : observers) {
@@ -141,14 +146,19 @@ boost::asio::awaitable<void> AgentExtensionSettingsHandle::consumeDeliveries(
         break;
       }
       if (!*batch) break;
-      for (const auto& delivery : **batch) {
-        if (auto self = handle.lock()) self->handleDelivery(delivery);
+      if (auto self = handle.lock()) {
+        self->notificationsDeferred_ = true;
+        for (const auto& delivery : **batch) self->handleDelivery(delivery);
+        self->notificationsDeferred_ = false;
+        if (std::exchange(self->notificationOwed_, false)) self->notify();
       }
     }
   } catch (const boost::system::system_error&) {
     // Cancelled by a newer channel's consumer: this channel ended plainly.
   }
   if (auto self = handle.lock()) self->channelEnded(channel->id(), failure);
+  // A cancelled consumer still has the bus forget its channel.
+  co_await boost::asio::this_coro::reset_cancellation_state();
   co_await bus->closeDeliveryChannel(channel->id(), std::nullopt);
 }
 

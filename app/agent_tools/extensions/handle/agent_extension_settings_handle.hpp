@@ -3,7 +3,8 @@
 // runtime's skills, MCP servers (their configuration and resources), plugins and marketplaces. One per
 // application, on the main thread: every member is read and written on `mainExecutor`, where every
 // operation runs (callers start them there). Observers hear of every change of an observed member;
-// `phase` and the three failures tell them of every write, equal or not.
+// `phase` and the three failures tell them of every write, equal or not. The changes of one batch of
+// deliveries from the runtime are told once, at the batch's end.
 //
 // The handle follows the runtime through a delivery channel of its own, opened by the first operation
 // that sends a request and again after the channel ended (a runtime restart ends every channel): its
@@ -238,6 +239,9 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
 
   std::map<std::uint64_t, std::function<void()>> observers_;
   std::uint64_t nextObserverToken_ = 0;
+  // While the consumer hands over one batch of deliveries, observers are told once at its end.
+  bool notificationsDeferred_ = false;
+  bool notificationOwed_ = false;
 };
 
 }  // namespace wayfern

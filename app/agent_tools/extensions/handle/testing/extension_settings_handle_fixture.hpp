@@ -14,6 +14,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "foundation/testing/main_context_driver.hpp"
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 
 namespace wayfern::testing {
@@ -73,27 +74,19 @@ class ExtensionSettingsHandleFixture : public RunningBusFixture {
         .collationLocale = "en_US"});
   }
 
-  // Runs the handle's main thread until `condition` holds (false after 20 s).
+  // Runs the main thread until `condition` holds (false after 20 s).
   bool runUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      main_.restart();
-      main_.run_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return main_.runUntil(condition, std::chrono::milliseconds(2));
   }
 
+  // Starts `operation` on the main thread; `runUntil` or `finish` drives it.
   template <class T>
   std::future<T> begin(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(main_, std::move(operation), boost::asio::use_future);
+    return main_.begin(std::move(operation));
   }
   template <class T>
   T finish(std::future<T>& pending) {
-    if (!runUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
-      throw std::runtime_error("the handle's operation did not end");
-    }
-    return pending.get();
+    return main_.finish(pending, std::chrono::milliseconds(2));
   }
   template <class T>
   T runOnMain(boost::asio::awaitable<T> operation) {
@@ -119,7 +112,7 @@ class ExtensionSettingsHandleFixture : public RunningBusFixture {
 
   static VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
 
-  boost::asio::io_context main_;
+  foundation::testing::MainContextDriver main_;
   std::shared_ptr<RecordingAuthorizationOpener> opener_ = std::make_shared<RecordingAuthorizationOpener>();
   std::shared_ptr<std::vector<ReportedOperationFailure>> failures_ = std::make_shared<std::vector<ReportedOperationFailure>>();
   std::shared_ptr<AgentExtensionSettingsHandle> handle_;
