@@ -37,6 +37,18 @@ RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& out
       firings_(scenario_.rules.size(), 0),
       vadedHome_(std::move(vadedHome)),
       output_(output) {
+  if (scenario_.configuration) {
+    const std::filesystem::path home = vadedHome_.empty() ? directory.value_or("/") : std::filesystem::path(vadedHome_);
+    configuration_ = std::make_unique<LayeredConfig>(
+        *scenario_.configuration, (home / "config.toml").lexically_normal().string(),
+        directory ? std::optional(*directory / kStoredUserConfigFileName) : std::nullopt,
+        [this](std::string_view problem) { output_.note(problem); });
+  }
+  if (scenario_.extensions) {
+    std::function<std::vector<std::string>()> configured;
+    if (configuration_) configured = [this] { return configuredMcpServers(*configuration_); };
+    extensions_ = std::make_unique<ExtensionCatalog>(*scenario_.extensions, std::move(configured));
+  }
   if (!scenario_.conversations) return;
   if (!directory) {
     conversations_ = std::make_unique<ConversationStore>(*scenario_.conversations);
@@ -245,6 +257,16 @@ void RuleEngine::answer(const ReceivedRequest& request, const Answer& answer) {
 }
 
 void RuleEngine::answerByDefault(const ReceivedRequest& request) {
+  if (extensions_ && !request.defaultError && ExtensionCatalog::answers(request.method)) {
+    const Json* params = request.defaultResult.find("params");
+    for (const Json& message : extensions_->answer(request.id, request.method, params ? *params : Json())) writeMessage(message);
+    return;
+  }
+  if (configuration_ && !request.defaultError && LayeredConfig::answers(request.method)) {
+    const Json* params = request.defaultResult.find("params");
+    writeMessage(configuration_->answer(request.id, request.method, params ? *params : Json()));
+    return;
+  }
   if (!conversations_ || request.defaultError || !ConversationStore::answers(request.method)) {
     answer(request, Answer{});
     return;

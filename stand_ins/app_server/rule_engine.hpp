@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "stand_ins/app_server/conversation_store.hpp"
+#include "stand_ins/app_server/extension_catalog.hpp"
 #include "stand_ins/app_server/inbound_message.hpp"
+#include "stand_ins/app_server/layered_config.hpp"
 #include "stand_ins/app_server/peer_output.hpp"
 #include "stand_ins/app_server/scenario.hpp"
 
@@ -85,6 +87,8 @@ class RuleEngine {
   std::uint64_t receivedLineCount_ = 0;
   std::uint64_t streamedTurnCount_ = 0;
   std::unique_ptr<ConversationStore> conversations_;  // present when the scenario asks for them
+  std::unique_ptr<LayeredConfig> configuration_;      // present when the scenario asks for it
+  std::unique_ptr<ExtensionCatalog> extensions_;      // present when the scenario asks for them
 
   // Last: they stop and are joined before anything they use goes away.
   std::vector<std::jthread> pacedFloods_;

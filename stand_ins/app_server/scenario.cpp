@@ -1,5 +1,7 @@
 #include "stand_ins/app_server/scenario.hpp"
 
+#include <stdexcept>
+
 #include <limits>
 #include <set>
 #include <utility>
@@ -220,6 +222,31 @@ ConversationsBehaviour parseConversations(const Json& value) {
   return conversations;
 }
 
+const Json& objectMember(Members& members, std::string_view name) {
+  const Json* value = members.any(name);
+  if (value->ifObject() == nullptr) members.failAt(name, "must be an object");
+  return *value;
+}
+
+LayeredConfigBehaviour parseConfiguration(const Json& value) {
+  Members members(value, "configuration");
+  LayeredConfigBehaviour configuration;
+  if (members.has("user")) configuration.user = objectMember(members, "user");
+  if (members.has("system")) configuration.system = objectMember(members, "system");
+  if (members.has("overrides")) configuration.overrides = objectMember(members, "overrides");
+  configuration.userLayer = members.flag("userLayer").value_or(true);
+  if (const Json* keyPaths = members.any("unappliedKeyPaths")) {
+    const auto* entries = keyPaths->ifArray();
+    if (entries == nullptr) members.failAt("unappliedKeyPaths", "must be an array of key paths");
+    for (const Json& entry : *entries) {
+      if (entry.ifString() == nullptr || entry.ifString()->empty()) members.failAt("unappliedKeyPaths", "must hold non-empty texts");
+      configuration.unappliedKeyPaths.push_back(*entry.ifString());
+    }
+  }
+  members.rejectUnread();
+  return configuration;
+}
+
 bool answersRequest(const Action& action) {
   return std::holds_alternative<RespondAction>(action) || std::holds_alternative<HoldAction>(action) ||
          std::holds_alternative<DropAction>(action) || std::holds_alternative<StreamReplyAction>(action);
@@ -314,6 +341,14 @@ Scenario parseDocument(const Json& document) {
   scenario.requireHandshake = members.flag("requireHandshake").value_or(true);
   if (const Json* version = members.any("version")) scenario.version = parseVersion(*version);
   if (const Json* conversations = members.any("conversations")) scenario.conversations = parseConversations(*conversations);
+  if (const Json* configuration = members.any("configuration")) scenario.configuration = parseConfiguration(*configuration);
+  if (const Json* extensions = members.any("extensions")) {
+    try {
+      scenario.extensions = parseExtensionCatalogBehaviour(*extensions);
+    } catch (const std::invalid_argument& invalid) {
+      throw Invalid{invalid.what()};
+    }
+  }
   if (const Json* rules = members.any("rules")) {
     if (rules->ifArray() == nullptr) members.failAt("rules", "must be an array of rules");
     for (std::size_t index = 0; index < rules->ifArray()->size(); ++index) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/json/json.hpp"
+#include "stand_ins/app_server/extension_catalog_behaviour.hpp"
+#include "stand_ins/app_server/layered_config_behaviour.hpp"
 
 namespace stand_in {
 
@@ -167,6 +169,8 @@ struct Scenario {
   VersionAnswer version;
   std::vector<Rule> rules;
   std::optional<ConversationsBehaviour> conversations;
+  std::optional<LayeredConfigBehaviour> configuration;
+  std::optional<ExtensionCatalogBehaviour> extensions;
   friend bool operator==(const Scenario&, const Scenario&) = default;
 };
 

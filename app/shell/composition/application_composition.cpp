@@ -14,6 +14,7 @@
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/runtime_composition/computer_program_desktop_of_session.hpp"
+#include "app/shell/composition/agent_extension_settings_composition.hpp"
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
@@ -36,7 +37,7 @@ constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPrep
                                                           "screenCapturePermissionPrompts", "mascotAppearance"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
-    "agentExtensionSettings", "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
+    "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
     "mascotVisibility", "companionGlobalShortcutController"};
 
 // The resource fonts are registered for the process here, before any window draws; a role that fell
@@ -116,6 +117,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                   .conversations = nullptr});
   homeViewModel_->startHistoryChangeObservation();
   record("homeModel", std::nullopt);
+  agentExtensionSettings_ = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);
+  record("agentExtensionSettings", std::nullopt);
   for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 

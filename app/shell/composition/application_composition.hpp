@@ -21,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
@@ -70,6 +71,9 @@ class ApplicationComposition {
   const std::shared_ptr<HomeViewModel>& homeViewModel() const { return homeViewModel_; }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
+  // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
+  // context; no window shows it yet.
+  const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensionSettings_; }
 
   // Runs `operation` on the main context and `onEnd` (on that context) once it has ended, however.
   void spawn(boost::asio::awaitable<void> operation, std::function<void()> onEnd = {}) {
@@ -118,6 +122,7 @@ class ApplicationComposition {
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
+  std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings_;  // the same
   std::thread runner_;
 };
 

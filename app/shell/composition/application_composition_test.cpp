@@ -88,6 +88,9 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "available");
   EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), "available");
   EXPECT_EQ(reasonOf(*composition, "turnCostSnapshots"), "disabled");
+  EXPECT_EQ(reasonOf(*composition, "agentExtensionSettings"), "available");
+  ASSERT_TRUE(composition->agentExtensionSettings());
+  EXPECT_EQ(composition->agentExtensionSettings()->skillsWorkspaceURL(), composition->vadedHomeURL());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "foundation/testing/main_context_driver.hpp"
 #include "app/conversation/history_catalog/services/agent_runtime_bus_conversation_list_evidence_source.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
@@ -83,15 +84,9 @@ class HomeViewModelFixture : public RunningBusFixture {
 
   std::filesystem::path workspacesRoot() const { return directory_.path() / "AgentWorkspaces"; }
 
-  // Runs the model's main thread until `condition` holds (false after 20 s).
+  // Runs the main thread until `condition` holds (false after 20 s).
   bool runUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      main_.restart();
-      main_.run_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return main_.runUntil(condition, std::chrono::milliseconds(5));
   }
 
   void runFor(std::chrono::milliseconds duration) {
@@ -99,17 +94,14 @@ class HomeViewModelFixture : public RunningBusFixture {
     runUntil([&] { return std::chrono::steady_clock::now() >= end; });
   }
 
-  // Starts `operation` on the model's main thread; `runUntil` or `finish` drives it.
+  // Starts `operation` on the main thread; `runUntil` or `finish` drives it.
   template <class T>
   std::future<T> begin(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(main_, std::move(operation), boost::asio::use_future);
+    return main_.begin(std::move(operation));
   }
   template <class T>
   T finish(std::future<T>& pending) {
-    if (!runUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
-      throw std::runtime_error("the model's operation did not end");
-    }
-    return pending.get();
+    return main_.finish(pending, std::chrono::milliseconds(5));
   }
   template <class T>
   T runOnMain(boost::asio::awaitable<T> operation) {
@@ -154,7 +146,7 @@ class HomeViewModelFixture : public RunningBusFixture {
 
   ScopedRecordingClient analytics_;
   std::optional<VadedAppServerProcessIdentity> identity_;
-  boost::asio::io_context main_;
+  foundation::testing::MainContextDriver main_;
   std::shared_ptr<ConversationHistoryCatalog> catalog_;
   std::shared_ptr<ConversationHistoryListChanges> listChanges_;
   std::shared_ptr<HomeViewModel> model_;
