@@ -38,6 +38,11 @@ void startLinkDownloadTask(boost::asio::awaitable<void> task) {
   foundation::spawnTask(GLibMainContextExecutor{}, std::move(task), "conversation link download");
 }
 
+// The reads of what is dropped on a web item's views, on the main thread.
+void startDropReadTask(boost::asio::awaitable<void> task) {
+  foundation::spawnTask(GLibMainContextExecutor{}, std::move(task), "conversation view drop");
+}
+
 boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem> item) {
   co_await item->assembly->retire();
 }
@@ -121,7 +126,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                               .display = gdk_display_get_default(),
                                               .runtimeHome = inputs_.runtimeHome,
                                               .clock = inputs_.clock,
-                                              .blocking = inputs_.blocking});
+                                              .blocking = inputs_.blocking,
+                                              .startMainTask = &startDropReadTask});
   auto accountCommands = installConversationAccountCommands(
       *assembly, item,
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
