@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/conversation/desktop_services/preview/conversation_information_block_preview_presenter.hpp"
-#include "app/conversation/desktop_services/preview/default_application_file_opening.hpp"
+#include "app/conversation/desktop_services/preview/conversation_information_block_file_menu.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
@@ -51,13 +51,21 @@ try {
 }
 )";
 
-// Records which file each menu asks about and answers as the person did (dismissing the menu).
+// The previews' own file menu with English titles; Reveal finds no file manager.
+std::shared_ptr<ConversationInformationBlockFileMenu> previewFileMenu() {
+  return std::make_shared<ConversationInformationBlockFileMenu>(ConversationInformationBlockFileMenu::Services{
+      [](WayfernLanguage) { return ConversationFileMenuTitles{"Open", "Open With", "Default", "Reveal in Files", "Copy Path"}; },
+      [](std::filesystem::path) -> boost::asio::awaitable<bool> { co_return false; }});
+}
+
+// Opens files as the previews do, but records which file each menu asks about and answers as the
+// person did (dismissing the menu).
 class RecordingFileMenu final : public ConversationInformationBlockFileOpening {
  public:
   boost::asio::awaitable<std::expected<std::string, std::string>> openWithApplication(
       const MacOSConversationLocalFileAccess& files, std::string path, std::optional<std::int32_t> line,
       std::optional<std::int32_t> column) override {
-    co_return co_await defaults_.openWithApplication(files, std::move(path), line, column);
+    co_return co_await files_->openWithApplication(files, std::move(path), line, column);
   }
   boost::asio::awaitable<std::expected<std::string, std::string>> presentMenu(
       const MacOSConversationLocalFileAccess&, ConversationInformationBlockFileMenuRequest request) override {
@@ -67,7 +75,7 @@ class RecordingFileMenu final : public ConversationInformationBlockFileOpening {
   std::vector<ConversationInformationBlockFileMenuRequest> menus;
 
  private:
-  DefaultApplicationFileOpening defaults_;
+  std::shared_ptr<ConversationInformationBlockFileMenu> files_ = previewFileMenu();
 };
 
 class InformationBlockPreviewTest : public ::testing::Test {
@@ -193,6 +201,32 @@ TEST_F(InformationBlockPreviewTest, RequestsAreCheckedAgainstTheWindowTheyCameFr
   EXPECT_FALSE(menu_->menus[0].isCurrent());
   EXPECT_EQ(fileRequest(first, {{"generation", firstGeneration}, {"path", path}, {"action", "menu"}, {"clientX", 5}, {"clientY", 5}}),
             "opened=false disposition=menuDismissed members=2");
+}
+
+// The menu a preview's page asks for is the file's own menu over the preview's view; Escape dismisses it.
+TEST_F(InformationBlockPreviewTest, AMenuRequestShowsTheFilesMenuOverThePreview) {
+  presenter_ = std::make_unique<ConversationInformationBlockPreviewPresenter>(directory_.path() / "Resources", previewFileMenu());
+  WebKitWebView* view = present("Menu block");
+  const std::string generation = *presenter_->generationOf(view);
+  std::optional<ConversationPageCallOutcome> outcome;
+  const foundation::JsonObject body{{"generation", generation}, {"path", notes().string()}, {"action", "menu"},
+                                    {"clientX", 120}, {"clientY", 90}};
+  callConversationPageFunction(view, kPostFileRequest, {{"request", *foundation::writeJson(body)}},
+                               [&](ConversationPageCallOutcome settled) { outcome = settled; });
+  const auto shownMenu = [&]() -> GtkWidget* {
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child; child = gtk_widget_get_next_sibling(child)) {
+      if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_mapped(child)) return child;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownMenu() != nullptr; }));
+  testing::runMainLoopFor(std::chrono::milliseconds(500));
+  if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
+    std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-menu.png'").c_str());
+  }
+  std::system("/usr/bin/xdotool key Escape");
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(outcome->text.value_or(""), "opened=false disposition=menuDismissed members=2");
 }
 
 TEST_F(InformationBlockPreviewTest, ArabicAndHebrewPreviewsRunRightToLeftAndAnUnknownCodeStaysAsGiven) {
