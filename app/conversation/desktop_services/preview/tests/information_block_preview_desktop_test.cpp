@@ -17,6 +17,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -227,6 +228,61 @@ TEST_F(InformationBlockPreviewTest, AMenuRequestShowsTheFilesMenuOverThePreview)
   std::system("/usr/bin/xdotool key Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
   EXPECT_EQ(outcome->text.value_or(""), "opened=false disposition=menuDismissed members=2");
+}
+
+// Our page in its preview mode: the block alone, its image, and its local-file link, which a click opens
+// with the file's application and whose context menu is the file's menu. A program of its own: the
+// page's scheme serves the folder of the first preview a process makes.
+using InformationBlockPreviewPageTest = InformationBlockPreviewTest;
+
+TEST_F(InformationBlockPreviewPageTest, OurPageShowsTheBlockAloneAndOpensTheFilesItNames) {
+  presenter_ = std::make_unique<ConversationInformationBlockPreviewPresenter>(
+      foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"), previewFileMenu());
+  const std::string picture =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGPQz48DIgYIBQAa4gPx4AkbgQAAAABJRU5ErkJggg==";
+  ASSERT_TRUE(presenter_->present({"Release checklist", "Read [the notes](" + notes().string() + ") first.\n\n- build\n- ship",
+                                   {picture}},
+                                  "en"));
+  WebKitWebView* view = presenter_->openViews().back();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(view)); }));
+  const std::string shown =
+      "const link = document.querySelector('.preview .local-file-link');"
+      "const image = document.querySelector('.preview-image');"
+      "return [document.querySelector('.preview-title')?.textContent, document.querySelectorAll('.preview li').length,"
+      "        link?.dataset.localPath, image?.complete && image.naturalWidth, document.querySelector('.composer') === null].join('|');";
+  std::string rendered;
+  runMainLoopUntil([&] {
+    rendered = evaluate(view, shown);
+    return rendered.starts_with("Release checklist|");
+  });
+  EXPECT_EQ(rendered, "Release checklist|2|" + notes().string() + "|2|true")
+      << evaluate(view, "return [typeof window.WayfernInformationBlockPreview, document.documentElement.dataset.pageLoadFailed,"
+                        " document.body.innerHTML.slice(0, 400)].join(' ## ');");
+  if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
+    testing::runMainLoopFor(std::chrono::milliseconds(300));
+    std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-page.png'").c_str());
+  }
+
+  const auto log = data_->path() / "opened.log";
+  std::filesystem::remove(log);
+  evaluate(view, "document.querySelector('.local-file-link').click(); return 'clicked';");
+  // The recorder's shell makes the log before it writes to it.
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(log) && std::filesystem::file_size(log) > 0; }));
+  EXPECT_EQ(foundation::readRegularFile(log, 4096).value().bytes, notes().string() + "\n");
+
+  evaluate(view, "const link = document.querySelector('.local-file-link'); const box = link.getBoundingClientRect();"
+                 "link.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+                 "  clientX: box.left + 4, clientY: box.top + 4})); return 'asked';");
+  const auto shownMenu = [&]() -> GtkWidget* {
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child; child = gtk_widget_get_next_sibling(child)) {
+      if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_mapped(child)) return child;
+    }
+    return nullptr;
+  };
+  EXPECT_TRUE(runMainLoopUntil([&] { return shownMenu() != nullptr; }));
+  std::system("/usr/bin/xdotool key Escape");
+  EXPECT_TRUE(runMainLoopUntil([&] { return shownMenu() == nullptr; }));
+  EXPECT_EQ(evaluate(view, "return document.querySelector('.preview-status').textContent;"), "");
 }
 
 TEST_F(InformationBlockPreviewTest, ArabicAndHebrewPreviewsRunRightToLeftAndAnUnknownCodeStaysAsGiven) {
