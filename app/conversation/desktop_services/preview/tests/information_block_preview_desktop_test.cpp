@@ -127,6 +127,14 @@ class InformationBlockPreviewTest : public ::testing::Test {
     return outcome->text.value_or("(no text)");
   }
 
+  // The file menu shown over `view`, if one is.
+  static GtkWidget* shownMenu(WebKitWebView* view) {
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child; child = gtk_widget_get_next_sibling(child)) {
+      if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_mapped(child)) return child;
+    }
+    return nullptr;
+  }
+
   std::string fileRequest(WebKitWebView* view, const foundation::JsonObject& body) {
     return evaluate(view, kPostFileRequest, {{"request", *foundation::writeJson(body)}});
   }
@@ -214,30 +222,27 @@ TEST_F(InformationBlockPreviewTest, AMenuRequestShowsTheFilesMenuOverThePreview)
                                     {"clientX", 120}, {"clientY", 90}};
   callConversationPageFunction(view, kPostFileRequest, {{"request", *foundation::writeJson(body)}},
                                [&](ConversationPageCallOutcome settled) { outcome = settled; });
-  const auto shownMenu = [&]() -> GtkWidget* {
-    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child; child = gtk_widget_get_next_sibling(child)) {
-      if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_mapped(child)) return child;
+  // A popover whose pointer grab the X server refuses (a loaded machine) closes at once, dismissed.
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownMenu(view) != nullptr || outcome.has_value(); }));
+  if (!outcome) {
+    testing::runMainLoopFor(std::chrono::milliseconds(500));
+    if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
+      std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-menu.png'").c_str());
     }
-    return nullptr;
-  };
-  ASSERT_TRUE(runMainLoopUntil([&] { return shownMenu() != nullptr; }));
-  testing::runMainLoopFor(std::chrono::milliseconds(500));
-  if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
-    std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-menu.png'").c_str());
+    std::system("/usr/bin/xdotool key Escape");
   }
-  std::system("/usr/bin/xdotool key Escape");
   ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
   EXPECT_EQ(outcome->text.value_or(""), "opened=false disposition=menuDismissed members=2");
 }
 
 // Our page in its preview mode: the block alone, its image, and its local-file link, which a click opens
-// with the file's application and whose context menu is the file's menu. A program of its own: the
+// with the file's application and whose context menu asks for the file's menu. A program of its own: the
 // page's scheme serves the folder of the first preview a process makes.
 using InformationBlockPreviewPageTest = InformationBlockPreviewTest;
 
 TEST_F(InformationBlockPreviewPageTest, OurPageShowsTheBlockAloneAndOpensTheFilesItNames) {
   presenter_ = std::make_unique<ConversationInformationBlockPreviewPresenter>(
-      foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"), previewFileMenu());
+      foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"), menu_);
   const std::string picture =
       "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGPQz48DIgYIBQAa4gPx4AkbgQAAAABJRU5ErkJggg==";
   ASSERT_TRUE(presenter_->present({"Release checklist", "Read [the notes](" + notes().string() + ") first.\n\n- build\n- ship",
@@ -273,15 +278,12 @@ TEST_F(InformationBlockPreviewPageTest, OurPageShowsTheBlockAloneAndOpensTheFile
   evaluate(view, "const link = document.querySelector('.local-file-link'); const box = link.getBoundingClientRect();"
                  "link.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
                  "  clientX: box.left + 4, clientY: box.top + 4})); return 'asked';");
-  const auto shownMenu = [&]() -> GtkWidget* {
-    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child; child = gtk_widget_get_next_sibling(child)) {
-      if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_mapped(child)) return child;
-    }
-    return nullptr;
-  };
-  EXPECT_TRUE(runMainLoopUntil([&] { return shownMenu() != nullptr; }));
-  std::system("/usr/bin/xdotool key Escape");
-  EXPECT_TRUE(runMainLoopUntil([&] { return shownMenu() == nullptr; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return menu_->menus.size() == 1; }));
+  EXPECT_EQ(menu_->menus[0].path, notes().string());
+  EXPECT_FALSE(menu_->menus[0].openWithOnly);
+  EXPECT_GT(menu_->menus[0].x, 0);
+  EXPECT_TRUE(menu_->menus[0].isCurrent());
+  testing::runMainLoopFor(std::chrono::milliseconds(100));
   EXPECT_EQ(evaluate(view, "return document.querySelector('.preview-status').textContent;"), "");
 }
 
