@@ -131,7 +131,7 @@ class GitBenchRunner {
   foundation::BlockingExecutor blocking_;
   foundation::testing::TemporaryDirectory temporary_;
   std::shared_ptr<MacOSConversationGitChangeGroups> groups_;
-  MacOSConversationGitProcess floor_{clock_};
+  MacOSConversationGitProcess floor_{clock_, blocking_};
   int requests_ = 0;
   std::string lastKey_;
 };

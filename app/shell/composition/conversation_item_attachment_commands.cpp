@@ -1,11 +1,14 @@
 #include "app/shell/composition/conversation_item_attachment_commands.hpp"
 
+#include <gtk/gtk.h>
+
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/attachments/authorization/conversation_web_item_attachment_authorization.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_command_host.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_paste_command.hpp"
 #include "app/conversation/attachments/pasted_text/conversation_pasted_text_command.hpp"
 #include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
+#include "app/conversation/desktop_services/paste/conversation_view_drop_target.hpp"
 #include "app/conversation/desktop_services/paste/macos_conversation_attachment_pasteboard.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_resolution.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
@@ -67,7 +70,13 @@ struct AttachmentCommands {
   foundation::BlockingExecutor* blocking = nullptr;
   std::optional<std::filesystem::path> runtimeHome;
   std::weak_ptr<ConversationWebItem> item;
+  std::function<void(boost::asio::awaitable<void>)> startMainTask;
 };
+
+boost::asio::awaitable<void> deliverDropMessage(std::shared_ptr<ConversationWebItemAssembly> assembly,
+                                               ConversationDocumentGeneration generation, foundation::Json message) {
+  (void)co_await assembly->deliverJSON(std::move(generation), std::move(message));
+}
 
 }  // namespace
 
@@ -80,6 +89,7 @@ void installConversationItemAttachmentCommands(ConversationItemAttachmentCommand
   commands->blocking = inputs.blocking;
   commands->runtimeHome = inputs.runtimeHome;
   commands->item = inputs.item;
+  commands->startMainTask = inputs.startMainTask;
   if (inputs.display) {
     commands->pasteboard = std::make_unique<MacOSConversationAttachmentPasteboard>(
         MacOSConversationAttachmentPasteboard::Dependencies{inputs.display, inputs.clock, inputs.blocking});
@@ -91,6 +101,20 @@ void installConversationItemAttachmentCommands(ConversationItemAttachmentCommand
     if (!assembly || !item) return nullptr;
     return std::make_unique<ItemAttachmentCommandHost>(std::move(assembly), std::move(item), commands->runtimeHome);
   };
+  if (commands->pasteboard && inputs.startMainTask) {
+    // A drop is read as it lands; the page then pastes it from the "drag" snapshot, or takes its text.
+    const auto received = [commands, weakAssembly](ConversationViewDrop drop) {
+      auto assembly = weakAssembly.lock();
+      auto item = commands->item.lock();
+      if (!assembly || !item || !item->generation()) return;
+      auto message = conversationViewDropMessageJSON(drop);
+      commands->pasteboard->setDropSnapshot(std::move(drop.snapshot));
+      commands->startMainTask(deliverDropMessage(std::move(assembly), *item->generation(), std::move(message)));
+    };
+    inputs.item->addViewPreparation([commands, received](WebKitWebView* view) {
+      installConversationViewDropTarget(GTK_WIDGET(view), {commands->clock, commands->startMainTask, received});
+    });
+  }
   if (commands->pasteboard) {
     inputs.assembly->installCommandHandler(
         ConversationBridgeCommandKind::attachmentPaste,

@@ -3,6 +3,7 @@
 // display's clipboard and drops, and the host through which both commands reach the item (its answers,
 // currentness, runtime, workspace, view authorisation and the runtime's home). Main context.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,9 +27,12 @@ struct ConversationItemAttachmentCommandsInputs {
   std::optional<std::filesystem::path> runtimeHome;       // none: pasted texts fail with the reason
   foundation::Clock* clock = nullptr;                     // required
   foundation::BlockingExecutor* blocking = nullptr;       // required
+  // Starts a main-context task nobody awaits (reading a drop); none: the item's views take no drops.
+  std::function<void(boost::asio::awaitable<void>)> startMainTask = nullptr;
 };
 
-// Installs "attachmentPaste" (with a display) and "pastedText" on the assembly's command handlers.
+// Installs "attachmentPaste" (with a display) and "pastedText" on the assembly's command handlers, and
+// with a display and a task starter the drop target of every view the item makes from now on.
 void installConversationItemAttachmentCommands(ConversationItemAttachmentCommandsInputs inputs);
 
 }  // namespace wayfern

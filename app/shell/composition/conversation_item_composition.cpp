@@ -9,7 +9,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/preview/conversation_information_block_preview_presenter.hpp"
-#include "app/conversation/desktop_services/preview/default_application_file_opening.hpp"
+#include "app/conversation/desktop_services/preview/conversation_information_block_file_menu.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
@@ -36,6 +36,23 @@ constexpr std::size_t kProvenanceRecordsWithoutRuntime = 1;
 // The downloads a web item starts from its link menu, on the main thread.
 void startLinkDownloadTask(boost::asio::awaitable<void> task) {
   foundation::spawnTask(GLibMainContextExecutor{}, std::move(task), "conversation link download");
+}
+
+// The reads of what is dropped on a web item's views, on the main thread.
+void startDropReadTask(boost::asio::awaitable<void> task) {
+  foundation::spawnTask(GLibMainContextExecutor{}, std::move(task), "conversation view drop");
+}
+
+// The previews' file menu, as the pages' own: titles of the preview's language, Reveal through the
+// session's file manager (while the services last).
+std::shared_ptr<ConversationInformationBlockFileMenu> previewFileMenu(std::weak_ptr<ConversationDesktopServices> services) {
+  return std::make_shared<ConversationInformationBlockFileMenu>(ConversationInformationBlockFileMenu::Services{
+      [](WayfernLanguage language) { return localizedFileMenuTitles(language); },
+      [services](std::filesystem::path file) -> boost::asio::awaitable<bool> {
+        const auto held = services.lock();
+        if (!held) co_return false;
+        co_return co_await held->showInFileManager(std::move(file));
+      }});
 }
 
 boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem> item) {
@@ -86,9 +103,10 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                          inputs_.clock});
   auto bridge = ConversationWebItemBridge::attach(
       {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
-  bridge->setInformationBlockPreviewPresenter([resources, effectiveLanguage](ConversationInformationBlockPreview preview) {
+  bridge->setInformationBlockPreviewPresenter([resources, effectiveLanguage, services = std::weak_ptr(desktopServices_)](
+                                                  ConversationInformationBlockPreview preview) {
     const WayfernLanguage current = effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english;
-    ConversationInformationBlockPreviewPresenter::shared(resources, std::make_shared<DefaultApplicationFileOpening>())
+    ConversationInformationBlockPreviewPresenter::shared(resources, previewFileMenu(services))
         .present({std::move(preview.title), std::move(preview.markdown), std::move(preview.imageDataURLs)},
                  std::string(localeIdentifier(current)));
   });
@@ -121,7 +139,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                               .display = gdk_display_get_default(),
                                               .runtimeHome = inputs_.runtimeHome,
                                               .clock = inputs_.clock,
-                                              .blocking = inputs_.blocking});
+                                              .blocking = inputs_.blocking,
+                                              .startMainTask = &startDropReadTask});
   auto accountCommands = installConversationAccountCommands(
       *assembly, item,
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,

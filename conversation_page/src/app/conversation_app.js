@@ -143,6 +143,9 @@ export class ConversationApp {
       case 'nativeReady':
         this.#nativeReady(message);
         break;
+      case 'attachmentDrop':
+        this.#nativeDrop(message);
+        break;
       case 'newTaskPresentation':
         document.body.classList.toggle('is-preparing-new-task', message.phase === 'preparing');
         if (message.phase === 'preparing') this.#host.signal('newTaskPresentationPrepared');
@@ -352,6 +355,19 @@ export class ConversationApp {
     this.#attachmentPaste('drag', declaredPasteFiles(event.dataTransfer.files)).then((handled) => {
       if (!handled) this.#fail('attachmentPasteNotHandled');
     });
+  }
+
+  // What the native side took of a drop on the view: files or an image it keeps for a "drag" paste, or text,
+  // which goes where pasted text goes.
+  #nativeDrop(message) {
+    if (message.carriesFiles === true) {
+      const files = Array.isArray(message.files) ? message.files : [];
+      this.#attachmentPaste('drag', files).then((handled) => {
+        if (!handled) this.#fail('attachmentPasteNotHandled');
+      });
+    } else if (typeof message.text === 'string' && message.text !== '') {
+      this.#pasteText(message.text);
+    }
   }
 
   // Resolves true when the paste produced attachments (or was cancelled by the person), false when nothing

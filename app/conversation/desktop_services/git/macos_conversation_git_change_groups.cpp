@@ -29,7 +29,7 @@ MacOSConversationGitChangeGroups::MacOSConversationGitChangeGroups(foundation::C
       blocking_(blocking),
       temporaryRoot_(std::move(privateTemporaryRoot)),
       gitProgram_(std::move(gitProgram)),
-      git_(clock, gitProgram_) {}
+      git_(clock, blocking, gitProgram_) {}
 
 std::shared_ptr<MacOSConversationGitChanges> MacOSConversationGitChangeGroups::action(const std::string& actionKey) const {
   const auto found = actions_.find(actionKey);

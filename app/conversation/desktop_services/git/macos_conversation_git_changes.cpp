@@ -110,7 +110,7 @@ struct GitChangesReverseBatch {
 
 MacOSConversationGitChanges::MacOSConversationGitChanges(foundation::Clock& clock, foundation::BlockingExecutor& blocking,
                                                          std::filesystem::path temporaryRoot, std::filesystem::path gitProgram)
-    : blocking_(blocking), git_(clock, std::move(gitProgram)), temporaryRoot_(std::move(temporaryRoot)) {}
+    : blocking_(blocking), git_(clock, blocking, std::move(gitProgram)), temporaryRoot_(std::move(temporaryRoot)) {}
 
 boost::asio::awaitable<MacOSConversationGitChanges::Result<MacOSConversationGitChanges::FingerprintTable>>
 MacOSConversationGitChanges::fingerprintsOffTheCaller(std::vector<std::string> paths, std::filesystem::path root) {

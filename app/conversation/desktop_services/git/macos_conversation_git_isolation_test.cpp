@@ -3,6 +3,9 @@
 // byte whatever their attributes say.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/conversation/desktop_services/git/conversation_git_isolated_repository.hpp"
 #include "app/conversation/desktop_services/git/macos_conversation_git_change_groups.hpp"
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "app/conversation/desktop_services/git/testing/hostile_git_repository.hpp"
@@ -135,7 +138,7 @@ TEST_F(MacOSConversationGitIsolationTest, RunsOnFilesReadNoRepositoryAroundThem)
   repository_.commitAll();
   repository_.write(".gitattributes", testing::HostileGitRepository::attributes());
   const testing::HostileGitRepository hostile(repository_);
-  MacOSConversationGitProcess git(clock_);
+  MacOSConversationGitProcess git(clock_, blocking_);
   const auto run = [&](bool onFiles, std::vector<std::string> arguments) {
     return testing::runToEnd(io_, onFiles ? git.runOnFiles(std::move(arguments), repository_.root(), temporary_.path())
                                           : git.run(std::move(arguments), repository_.root(), temporary_.path()));
@@ -160,6 +163,56 @@ TEST_F(MacOSConversationGitIsolationTest, RunsOnFilesReadNoRepositoryAroundThem)
   ASSERT_TRUE(attributes.has_value()) << attributes.error().describe();
   EXPECT_EQ(attributes->stdoutBytes.find("probe"), std::string::npos) << attributes->stdoutBytes;
   EXPECT_EQ(hostile.markers(), std::vector<std::string>{});
+}
+
+// A repository left half made (a making that failed or was cut short) or changed since is made again,
+// whole, before git runs on files with it; nothing of the making is left beside it.
+TEST_F(MacOSConversationGitIsolationTest, DamagedIsolatedRepositoryIsMadeAgainBeforeARun) {
+  repository_.write(".gitattributes", "*.txt text eol=crlf\n");
+  repository_.write("a.txt", "x\n");
+  MacOSConversationGitProcess git(clock_, blocking_);
+  const auto isolated = temporary_.path() / MacOSConversationGitProcess::isolatedRepositoryName;
+  using Damage = std::function<void()>;
+  const auto overwrite = [&](const char* name, std::string content) {
+    return [&isolated, name, content] { foundation::testing::writeTestFile(isolated / name, content); };
+  };
+  const std::string attributes(ConversationGitIsolatedRepository::attributes);
+  const std::vector<std::pair<std::string, Damage>> damages{
+      {"nothing yet", [] {}},
+      {"attributes missing", [&] { std::filesystem::remove(isolated / "info" / "attributes"); }},
+      {"attributes truncated", overwrite("info/attributes", attributes.substr(0, attributes.size() / 2))},
+      {"attributes longer", overwrite("info/attributes", attributes + "*.txt text\n")},
+      {"config changed", overwrite("config", "[core]\n\tfsmonitor = true\n")},
+      {"HEAD missing", [&] { std::filesystem::remove(isolated / "HEAD"); }},
+      {"only objects made", [&] {
+         std::filesystem::remove_all(isolated);
+         std::filesystem::create_directories(isolated / "objects");
+       }},
+      {"attributes a link", [&] {
+         const auto elsewhere = temporary_.path() / "elsewhere";
+         foundation::testing::writeTestFile(elsewhere, attributes);
+         std::filesystem::remove(isolated / "info" / "attributes");
+         std::filesystem::create_symlink(elsewhere, isolated / "info" / "attributes");
+       }},
+  };
+  for (const auto& [name, damage] : damages) {
+    damage();
+    auto checked = testing::runToEnd(io_, git.runOnFiles({"check-attr", "text", "eol", "--", "a.txt"}, repository_.root(),
+                                                         temporary_.path()));
+    ASSERT_TRUE(checked.has_value()) << name << ": " << checked.error().describe();
+    EXPECT_EQ(checked->stdoutBytes, "a.txt: text: unset\na.txt: eol: unset\n") << name;
+    EXPECT_EQ(foundation::testing::readTestFile(isolated / "info" / "attributes"), attributes) << name;
+    EXPECT_EQ(foundation::testing::readTestFile(isolated / "config"), ConversationGitIsolatedRepository::config) << name;
+    EXPECT_EQ(foundation::testing::readTestFile(isolated / "HEAD"), ConversationGitIsolatedRepository::head) << name;
+    EXPECT_FALSE(std::filesystem::is_symlink(isolated / "info" / "attributes")) << name;
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary_.path())) {
+      if (entry.path().filename().string().starts_with(std::string(MacOSConversationGitProcess::isolatedRepositoryName))) {
+        beside.push_back(entry.path().filename().string());
+      }
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{std::string(MacOSConversationGitProcess::isolatedRepositoryName)}) << name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,10 +17,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "app/conversation/desktop_services/git/conversation_git_isolated_repository.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
-#include "foundation/files/write_all.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/text/failure_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -54,28 +57,38 @@ boost::asio::awaitable<void> captureGitStream(GitStream& stream, GitCapturedStre
   }
 }
 
-// Made once per folder: a later run in the same folder finds it there.
-std::expected<void, GitRunFailure> makeIsolatedRepository(const std::filesystem::path& repository) {
-  if (::mkdir(repository.c_str(), 0700) != 0) {
-    if (errno == EEXIST) return {};
-    return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, errno});
+// Opened without following a link, and trusted only as described in the header.
+std::expected<std::shared_ptr<const foundation::UniqueDescriptor>, GitRunFailure> openVerifiedGit(
+    const std::filesystem::path& program) {
+  auto file = std::make_shared<foundation::UniqueDescriptor>(::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!file->isOpen() || ::fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      (status.st_mode & S_IXUSR) == 0) {
+    return std::unexpected(GitRunFailure{GitRunFailureKind::helperUnavailable});
   }
-  for (const char* folder : {"objects", "refs", "info"}) {
-    if (::mkdir((repository / folder).c_str(), 0700) != 0) {
-      return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, errno});
+  // Anyone but root able to change it could make us run their program.
+  if (status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return std::unexpected(GitRunFailure{GitRunFailureKind::helperIntegrity});
+  }
+  return file;
+}
+
+// Everything before the child runs that touches files or blocks: for the blocking executor.
+std::expected<platform::ChildProcess, GitRunFailure> startGit(const std::filesystem::path& program,
+                                                              const std::vector<std::string>& commandLine,
+                                                              const std::vector<std::string>& environment,
+                                                              const std::optional<std::filesystem::path>& isolatedRepository) {
+  auto verified = openVerifiedGit(program);
+  if (!verified) return std::unexpected(verified.error());
+  if (isolatedRepository) {
+    if (auto made = ConversationGitIsolatedRepository::ensure(*isolatedRepository); !made) {
+      return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, made.error()});
     }
   }
-  const std::pair<const char*, std::string_view> files[] = {
-      {"HEAD", "ref: refs/heads/main\n"}, {"info/attributes", MacOSConversationGitProcess::isolatedAttributes}};
-  for (const auto& [name, content] : files) {
-    foundation::UniqueDescriptor file(
-        ::open((repository / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isOpen()) return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, errno});
-    if (auto written = foundation::writeAll(file.get(), content); !written) {
-      return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, written.error()});
-    }
-  }
-  return {};
+  auto spawned = platform::ChildProcess::spawn(platform::ExecutableFile(*verified, program), commandLine, environment);
+  if (!spawned) return std::unexpected(GitRunFailure{GitRunFailureKind::launch, spawned.error().errorNumber});
+  spawned->closeStandardInput();
+  return std::move(*spawned);
 }
 
 std::int32_t gitStatusOf(const platform::ChildTermination& termination) {
@@ -90,8 +103,9 @@ std::string MacOSConversationGitProcessFailure::describe() const {
   return text.plain();
 }
 
-MacOSConversationGitProcess::MacOSConversationGitProcess(foundation::Clock& clock, std::filesystem::path program)
-    : clock_(clock), program_(std::move(program)) {}
+MacOSConversationGitProcess::MacOSConversationGitProcess(foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+                                                         std::filesystem::path program)
+    : clock_(clock), blocking_(blocking), program_(std::move(program)) {}
 
 const std::vector<std::string>& MacOSConversationGitProcess::leadingArguments() {
   static const std::vector<std::string> arguments{
@@ -104,21 +118,6 @@ std::vector<std::string> MacOSConversationGitProcess::environment(const std::fil
   return {"PATH=/usr/bin:/bin",  "HOME=" + home.string(),     "LC_ALL=C",
           "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null", "GIT_TERMINAL_PROMPT=0",
           "GIT_EXTERNAL_DIFF=",  "GIT_PAGER=cat"};
-}
-
-std::expected<std::shared_ptr<const foundation::UniqueDescriptor>, MacOSConversationGitProcessFailure>
-MacOSConversationGitProcess::openVerifiedProgram() const {
-  auto file = std::make_shared<foundation::UniqueDescriptor>(::open(program_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat status {};
-  if (!file->isOpen() || ::fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      (status.st_mode & S_IXUSR) == 0) {
-    return std::unexpected(GitRunFailure{GitRunFailureKind::helperUnavailable});
-  }
-  // Anyone but root able to change it could make us run their program.
-  if (status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return std::unexpected(GitRunFailure{GitRunFailureKind::helperIntegrity});
-  }
-  return file;
 }
 
 boost::asio::awaitable<std::expected<MacOSConversationGitProcess::Output, MacOSConversationGitProcessFailure>>
@@ -146,21 +145,19 @@ MacOSConversationGitProcess::runChild(std::vector<std::string> arguments, std::f
   using namespace boost::asio::experimental::awaitable_operators;
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
   if (foundation::isCancelled(cancellation)) co_return std::unexpected(GitRunFailure{GitRunFailureKind::cancelled});
-  auto program = openVerifiedProgram();
-  if (!program) co_return std::unexpected(program.error());
-  if (isolatedRepository) {
-    if (auto made = makeIsolatedRepository(*isolatedRepository); !made) co_return std::unexpected(made.error());
-  }
-
   std::vector<std::string> commandLine = leadingArguments();
   commandLine.insert(commandLine.end(), {"-C", cwd.string()});
   commandLine.insert(commandLine.end(), std::make_move_iterator(arguments.begin()),
                      std::make_move_iterator(arguments.end()));
-  auto spawned =
-      platform::ChildProcess::spawn(platform::ExecutableFile(*program, program_), commandLine, environment);
-  if (!spawned) co_return std::unexpected(GitRunFailure{GitRunFailureKind::launch, spawned.error().errorNumber});
+  auto starting = blocking_.run([program = program_, commandLine = std::move(commandLine),
+                                 environment = std::move(environment), isolatedRepository = std::move(isolatedRepository)] {
+    return startGit(program, commandLine, environment, isolatedRepository);
+  });
+  auto spawned = co_await std::move(starting);
+  if (!spawned) co_return std::unexpected(spawned.error());
   platform::ChildProcess& child = *spawned;
-  child.closeStandardInput();
+  // Cancelled while it started: the child is stopped as it goes (ChildProcess's destructor).
+  if (foundation::isCancelled(cancellation)) co_return std::unexpected(GitRunFailure{GitRunFailureKind::cancelled});
 
   const auto executor = co_await boost::asio::this_coro::executor;
   auto exitWatch = foundation::waitableDuplicate(executor, child.pidDescriptor());

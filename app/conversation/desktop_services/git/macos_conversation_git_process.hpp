@@ -5,7 +5,8 @@
 // run gets the same leading options and a closed environment, so no user or system configuration,
 // hook, pager, prompt, external diff or file-system monitor takes part; it reads nothing (its input is
 // a closed pipe), its output comes back over pipes bounded in size, and it is stopped after 15 seconds
-// on the continuous clock. The exit status is the caller's to judge.
+// on the continuous clock. The exit status is the caller's to judge. The checks, the files and the start
+// happen on the blocking executor, never on the caller's thread.
 //
 // Only finding a repository reads one (`run`). Everything that reads or writes files (`runOnFiles`)
 // runs on an empty repository of our own, so the configuration of the repository around the files
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +25,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "foundation/concurrency/clock.hpp"
-#include "foundation/files/unique_descriptor.hpp"
 #include "foundation/text/case_name.hpp"
+
+namespace foundation {
+class BlockingExecutor;
+}
 
 namespace wayfern {
 
@@ -56,8 +59,8 @@ class MacOSConversationGitProcess {
   static constexpr std::size_t largestOutputByteCount = 33'554'432;
 
   // `program` is the system's git in the application; tests point it at copies they made.
-  explicit MacOSConversationGitProcess(foundation::Clock& clock,
-                                       std::filesystem::path program = std::filesystem::path(systemGitPath));
+  MacOSConversationGitProcess(foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+                              std::filesystem::path program = std::filesystem::path(systemGitPath));
 
   // Runs git with `arguments` in `cwd` (given as "-C"), with `directory` as its home folder. A non-zero
   // status is returned, not failed. A caller cancelled before the start gets `cancelled` and nothing
@@ -66,17 +69,15 @@ class MacOSConversationGitProcess {
                                                              std::filesystem::path cwd,
                                                              std::filesystem::path directory);
   // As `run`, in `workTree`, taken as the work tree of the empty repository `isolatedRepositoryName` that
-  // the first such run makes in `directory`: no repository around the files is looked for or read,
-  // and that repository's attribute file switches off every conversion of content (filters, ident,
-  // end-of-line and encoding). A failure to make it is `fileIO`.
+  // each such run finds whole in `directory` or makes there (ConversationGitIsolatedRepository): no
+  // repository around the files is looked for or read, and that repository's attribute file switches
+  // off every conversion of content (filters, ident, end-of-line and encoding). A failure to make it is
+  // `fileIO`.
   boost::asio::awaitable<std::expected<Output, Failure>> runOnFiles(std::vector<std::string> arguments,
                                                                     std::filesystem::path workTree,
                                                                     std::filesystem::path directory);
 
   static constexpr std::string_view isolatedRepositoryName = "isolated-repository";
-  // The attributes of every path in runs on files: content passes unconverted, and git decides from the
-  // content alone whether a file is text.
-  static constexpr std::string_view isolatedAttributes = "* -text -eol -filter -ident -working-tree-encoding !diff\n";
 
   // Options that go before every command, in order.
   static const std::vector<std::string>& leadingArguments();
@@ -84,13 +85,13 @@ class MacOSConversationGitProcess {
   static std::vector<std::string> environment(const std::filesystem::path& home);
 
  private:
-  std::expected<std::shared_ptr<const foundation::UniqueDescriptor>, Failure> openVerifiedProgram() const;
   // Verifies the program, makes `isolatedRepository` when given, and runs the child.
   boost::asio::awaitable<std::expected<Output, Failure>> runChild(
       std::vector<std::string> arguments, std::filesystem::path cwd, std::vector<std::string> environment,
       std::optional<std::filesystem::path> isolatedRepository);
 
   foundation::Clock& clock_;
+  foundation::BlockingExecutor& blocking_;
   std::filesystem::path program_;
 };
 

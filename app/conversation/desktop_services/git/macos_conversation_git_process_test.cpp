@@ -13,6 +13,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -30,12 +31,13 @@ class MacOSConversationGitProcessTest : public ::testing::Test {
   }
 
   boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_;
   foundation::SystemClock clock_;
   foundation::testing::TemporaryDirectory directory_;
 };
 
 TEST_F(MacOSConversationGitProcessTest, StatusIsReturnedWithGitsMessage) {
-  MacOSConversationGitProcess git(clock_);
+  MacOSConversationGitProcess git(clock_, blocking_);
   auto output = run(git, {"rev-parse", "--show-toplevel"});
   ASSERT_TRUE(output.has_value()) << output.error().describe();
   EXPECT_EQ(output->status, 128);
@@ -45,7 +47,7 @@ TEST_F(MacOSConversationGitProcessTest, StatusIsReturnedWithGitsMessage) {
 
 TEST_F(MacOSConversationGitProcessTest, ChildSeesOnlyTheFixedEnvironment) {
   ::setenv("CORVANE_GIT_TEST_MARKER", "inherited", 1);
-  MacOSConversationGitProcess git(clock_);
+  MacOSConversationGitProcess git(clock_, blocking_);
   auto output = run(git, {"-c", "alias.show-environment=!env", "show-environment"});
   ::unsetenv("CORVANE_GIT_TEST_MARKER");
   ASSERT_TRUE(output.has_value()) << output.error().describe();
@@ -62,7 +64,7 @@ TEST_F(MacOSConversationGitProcessTest, ChildSeesOnlyTheFixedEnvironment) {
 }
 
 TEST_F(MacOSConversationGitProcessTest, OutputUpToTheLimitIsKeptAndOneByteMoreFails) {
-  MacOSConversationGitProcess git(clock_);
+  MacOSConversationGitProcess git(clock_, blocking_);
   const auto limit = std::to_string(MacOSConversationGitProcess::largestOutputByteCount);
   auto exact = run(git, {"-c", "alias.emit=!head -c " + limit + " /dev/zero", "emit"});
   ASSERT_TRUE(exact.has_value()) << exact.error().describe();
@@ -90,7 +92,7 @@ boost::asio::awaitable<GitRun> runAfterCancelledWait(foundation::VirtualClock& c
 
 TEST_F(MacOSConversationGitProcessTest, CancelledBeforeItStartsRunsNothing) {
   foundation::VirtualClock clock;
-  MacOSConversationGitProcess git(clock);
+  MacOSConversationGitProcess git(clock, blocking_);
   const auto marker = directory_.path() / "ran";
   boost::asio::cancellation_signal signal;
   auto pending = boost::asio::co_spawn(
@@ -106,7 +108,7 @@ TEST_F(MacOSConversationGitProcessTest, CancelledBeforeItStartsRunsNothing) {
 }
 
 TEST_F(MacOSConversationGitProcessTest, CancelledWhileGitRunsStopsItAndFails) {
-  MacOSConversationGitProcess git(clock_);
+  MacOSConversationGitProcess git(clock_, blocking_);
   const auto started = directory_.path() / "started";
   boost::asio::cancellation_signal signal;
   auto pending = boost::asio::co_spawn(
@@ -126,7 +128,7 @@ TEST_F(MacOSConversationGitProcessTest, CancelledWhileGitRunsStopsItAndFails) {
 
 TEST_F(MacOSConversationGitProcessTest, ChildIgnoringTerminationIsKilledOneSecondAfterTheLimit) {
   foundation::VirtualClock clock;
-  MacOSConversationGitProcess git(clock);
+  MacOSConversationGitProcess git(clock, blocking_);
   const auto started = directory_.path() / "started";
   // git passes the termination on to the alias's shell and waits for it; the shell ignores it.
   auto pending = boost::asio::co_spawn(
@@ -151,7 +153,7 @@ TEST_F(MacOSConversationGitProcessTest, ChildIgnoringTerminationIsKilledOneSecon
 }
 
 TEST_F(MacOSConversationGitProcessTest, RunOnFilesWithoutRoomForItsRepositoryRunsNothing) {
-  MacOSConversationGitProcess git(clock_);
+  MacOSConversationGitProcess git(clock_, blocking_);
   const auto marker = directory_.path() / "ran";
   auto output = testing::runToEnd(io_, git.runOnFiles({"-c", "alias.mark=!touch " + marker.string(), "mark"},
                                                       directory_.path(), directory_.path() / "missing"));
@@ -188,7 +190,7 @@ TEST_F(MacOSConversationGitProcessTest, ProgramIsVerifiedBeforeItRuns) {
   for (const Case& test : cases) {
     ASSERT_EQ(::chown(copy.c_str(), test.owner, 0), 0);
     ASSERT_EQ(::chmod(copy.c_str(), test.mode), 0);
-    MacOSConversationGitProcess git(clock_, test.program);
+    MacOSConversationGitProcess git(clock_, blocking_, test.program);
     auto output = run(git, {"--version"});
     if (!test.failure) {
       ASSERT_TRUE(output.has_value()) << output.error().describe();

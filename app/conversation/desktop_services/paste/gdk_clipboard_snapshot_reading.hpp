@@ -1,7 +1,7 @@
 #pragma once
 // The X11 clipboard read into a snapshot. Its owner is another program that answers each request, so
-// every read is awaited with a bound of its own (the owner may never answer) and a size limit; only
-// what a paste can use is read: the file list, a representation for each declared file, and one image.
+// every read is bounded (gdk_representation_reading.hpp); only what a paste can use is read: the file
+// list, a representation for each declared file, and one image.
 #include <string>
 #include <vector>
 
@@ -17,8 +17,6 @@ class Clock;
 }
 
 namespace wayfern {
-
-inline constexpr std::chrono::seconds clipboardReadBound{5};
 
 boost::asio::awaitable<ConversationPasteboardSnapshot> readGdkClipboardSnapshot(
     GdkClipboard* clipboard, const std::vector<ConversationAttachmentPasteFile>& declaredFiles, foundation::Clock& clock);

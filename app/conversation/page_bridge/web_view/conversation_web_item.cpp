@@ -206,6 +206,7 @@ WebKitWebView* ConversationWebItem::makeWebView() {
   if (webView_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
   webView_ = view;
   g_object_add_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
+  for (const auto& preparation : viewPreparations_) preparation(view);
   loadDocument(view);
   return view;
 }

@@ -141,6 +141,9 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   using JSONDeliverer =
       std::function<void(foundation::Json message, ConversationDocumentGeneration, std::function<void(bool)>)>;
   void setJSONDeliverer(JSONDeliverer deliverer) { jsonDeliverer_ = std::move(deliverer); }
+  // Runs on every view made from now on, before its document loads (the owner's drop target, say).
+  using ViewPreparation = std::function<void(WebKitWebView*)>;
+  void addViewPreparation(ViewPreparation preparation) { viewPreparations_.push_back(std::move(preparation)); }
   void setThreadAdoptionHandler(std::function<void(const std::string&)> handler) {
     threadAdoptionHandler_ = std::move(handler);
   }
@@ -192,6 +195,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
 
   std::vector<PropertyObserver> propertyObservers_;
   std::vector<DocumentTeardownObserver> teardownObservers_;
+  std::vector<ViewPreparation> viewPreparations_;
   BridgeMessageHandler bridgeMessageHandler_;
   JSONDeliverer jsonDeliverer_;
   LinkContextMenuTitlesProvider linkContextMenuTitles_;

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "app/conversation/desktop_services/preview/conversation_information_block_preview_presenter.hpp"
-#include "app/conversation/desktop_services/preview/default_application_file_opening.hpp"
+#include "app/conversation/desktop_services/preview/conversation_information_block_file_menu.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -51,13 +52,21 @@ try {
 }
 )";
 
-// Records which file each menu asks about and answers as the person did (dismissing the menu).
+// The previews' own file menu with English titles; Reveal finds no file manager.
+std::shared_ptr<ConversationInformationBlockFileMenu> previewFileMenu() {
+  return std::make_shared<ConversationInformationBlockFileMenu>(ConversationInformationBlockFileMenu::Services{
+      [](WayfernLanguage) { return ConversationFileMenuTitles{"Open", "Open With", "Default", "Reveal in Files", "Copy Path"}; },
+      [](std::filesystem::path) -> boost::asio::awaitable<bool> { co_return false; }});
+}
+
+// Opens files as the previews do, but records which file each menu asks about and answers as the
+// person did (dismissing the menu).
 class RecordingFileMenu final : public ConversationInformationBlockFileOpening {
  public:
   boost::asio::awaitable<std::expected<std::string, std::string>> openWithApplication(
       const MacOSConversationLocalFileAccess& files, std::string path, std::optional<std::int32_t> line,
       std::optional<std::int32_t> column) override {
-    co_return co_await defaults_.openWithApplication(files, std::move(path), line, column);
+    co_return co_await files_->openWithApplication(files, std::move(path), line, column);
   }
   boost::asio::awaitable<std::expected<std::string, std::string>> presentMenu(
       const MacOSConversationLocalFileAccess&, ConversationInformationBlockFileMenuRequest request) override {
@@ -67,7 +76,7 @@ class RecordingFileMenu final : public ConversationInformationBlockFileOpening {
   std::vector<ConversationInformationBlockFileMenuRequest> menus;
 
  private:
-  DefaultApplicationFileOpening defaults_;
+  std::shared_ptr<ConversationInformationBlockFileMenu> files_ = previewFileMenu();
 };
 
 class InformationBlockPreviewTest : public ::testing::Test {
@@ -116,6 +125,14 @@ class InformationBlockPreviewTest : public ::testing::Test {
     EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
     if (!outcome || outcome->kind == ConversationPageCallOutcome::Kind::failed) return "(failed)";
     return outcome->text.value_or("(no text)");
+  }
+
+  // The file menu shown over `view`, if one is.
+  static GtkWidget* shownMenu(WebKitWebView* view) {
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child; child = gtk_widget_get_next_sibling(child)) {
+      if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_mapped(child)) return child;
+    }
+    return nullptr;
   }
 
   std::string fileRequest(WebKitWebView* view, const foundation::JsonObject& body) {
@@ -193,6 +210,81 @@ TEST_F(InformationBlockPreviewTest, RequestsAreCheckedAgainstTheWindowTheyCameFr
   EXPECT_FALSE(menu_->menus[0].isCurrent());
   EXPECT_EQ(fileRequest(first, {{"generation", firstGeneration}, {"path", path}, {"action", "menu"}, {"clientX", 5}, {"clientY", 5}}),
             "opened=false disposition=menuDismissed members=2");
+}
+
+// The menu a preview's page asks for is the file's own menu over the preview's view; Escape dismisses it.
+TEST_F(InformationBlockPreviewTest, AMenuRequestShowsTheFilesMenuOverThePreview) {
+  presenter_ = std::make_unique<ConversationInformationBlockPreviewPresenter>(directory_.path() / "Resources", previewFileMenu());
+  WebKitWebView* view = present("Menu block");
+  const std::string generation = *presenter_->generationOf(view);
+  std::optional<ConversationPageCallOutcome> outcome;
+  const foundation::JsonObject body{{"generation", generation}, {"path", notes().string()}, {"action", "menu"},
+                                    {"clientX", 120}, {"clientY", 90}};
+  callConversationPageFunction(view, kPostFileRequest, {{"request", *foundation::writeJson(body)}},
+                               [&](ConversationPageCallOutcome settled) { outcome = settled; });
+  // A popover whose pointer grab the X server refuses (a loaded machine) closes at once, dismissed.
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownMenu(view) != nullptr || outcome.has_value(); }));
+  if (!outcome) {
+    testing::runMainLoopFor(std::chrono::milliseconds(500));
+    if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
+      std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-menu.png'").c_str());
+    }
+    std::system("/usr/bin/xdotool key Escape");
+  }
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(outcome->text.value_or(""), "opened=false disposition=menuDismissed members=2");
+}
+
+// Our page in its preview mode: the block alone, its image, and its local-file link, which a click opens
+// with the file's application and whose context menu asks for the file's menu. A program of its own: the
+// page's scheme serves the folder of the first preview a process makes.
+using InformationBlockPreviewPageTest = InformationBlockPreviewTest;
+
+TEST_F(InformationBlockPreviewPageTest, OurPageShowsTheBlockAloneAndOpensTheFilesItNames) {
+  presenter_ = std::make_unique<ConversationInformationBlockPreviewPresenter>(
+      foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"), menu_);
+  const std::string picture =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGPQz48DIgYIBQAa4gPx4AkbgQAAAABJRU5ErkJggg==";
+  ASSERT_TRUE(presenter_->present({"Release checklist", "Read [the notes](" + notes().string() + ") first.\n\n- build\n- ship",
+                                   {picture}},
+                                  "en"));
+  WebKitWebView* view = presenter_->openViews().back();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(view)); }));
+  const std::string shown =
+      "const link = document.querySelector('.preview .local-file-link');"
+      "const image = document.querySelector('.preview-image');"
+      "return [document.querySelector('.preview-title')?.textContent, document.querySelectorAll('.preview li').length,"
+      "        link?.dataset.localPath, image?.complete && image.naturalWidth, document.querySelector('.composer') === null].join('|');";
+  std::string rendered;
+  runMainLoopUntil([&] {
+    rendered = evaluate(view, shown);
+    return rendered.starts_with("Release checklist|");
+  });
+  EXPECT_EQ(rendered, "Release checklist|2|" + notes().string() + "|2|true")
+      << evaluate(view, "return [typeof window.WayfernInformationBlockPreview, document.documentElement.dataset.pageLoadFailed,"
+                        " document.body.innerHTML.slice(0, 400)].join(' ## ');");
+  if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
+    testing::runMainLoopFor(std::chrono::milliseconds(300));
+    std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-page.png'").c_str());
+  }
+
+  const auto log = data_->path() / "opened.log";
+  std::filesystem::remove(log);
+  evaluate(view, "document.querySelector('.local-file-link').click(); return 'clicked';");
+  // The recorder's shell makes the log before it writes to it.
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(log) && std::filesystem::file_size(log) > 0; }));
+  EXPECT_EQ(foundation::readRegularFile(log, 4096).value().bytes, notes().string() + "\n");
+
+  evaluate(view, "const link = document.querySelector('.local-file-link'); const box = link.getBoundingClientRect();"
+                 "link.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+                 "  clientX: box.left + 4, clientY: box.top + 4})); return 'asked';");
+  ASSERT_TRUE(runMainLoopUntil([&] { return menu_->menus.size() == 1; }));
+  EXPECT_EQ(menu_->menus[0].path, notes().string());
+  EXPECT_FALSE(menu_->menus[0].openWithOnly);
+  EXPECT_GT(menu_->menus[0].x, 0);
+  EXPECT_TRUE(menu_->menus[0].isCurrent());
+  testing::runMainLoopFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(evaluate(view, "return document.querySelector('.preview-status').textContent;"), "");
 }
 
 TEST_F(InformationBlockPreviewTest, ArabicAndHebrewPreviewsRunRightToLeftAndAnUnknownCodeStaysAsGiven) {
