@@ -218,6 +218,7 @@ void SceneWindows::refreshHome() {
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
     state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
     homeScene_.content->view().setState(std::move(state));
+    homeScene_.content->setAgentRuntimeLaunchState(runtimeState_);
   }
   if (!runtimeLabel_) return;
   gtk_label_set_text(GTK_LABEL(runtimeLabel_), runtimeStateText(runtimeState_, language_).c_str());

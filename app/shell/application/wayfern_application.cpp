@@ -244,7 +244,17 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
   scene.content = std::make_unique<HomeWindowContent>(
       model->strand(), composition_->clock(),
       HomeViewActions{.openWayfern = {}, .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
-      HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()});
+      HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
+      HomeRecentConversationsSource{
+          .model = composition_->homeViewModel(),
+          .actions = {.openConversationWindow =
+                          [this](const ConversationHistorySummary* thread) {
+                            // The window shows the thread once it is open.
+                            windows_->open(kConversationScene.identifier);
+                            if (thread) historyList_->openHistoryThread(*thread);
+                          },
+                      .startAgentRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); }},
+          .locale = {.language = language_, .localeIdentifier = std::string(localeIdentifier(language_)), .timeZone = {}}});
   HomeViewState state;
   state.applicationURL = packageURL;
   state.resourcesDirectory = resourcesDirectory;

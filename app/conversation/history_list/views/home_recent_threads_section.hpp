@@ -19,6 +19,7 @@ struct HomeRecentThreadsSectionInputs {
   HomeThreadCollectionState state;
   AgentRuntimeLaunchState runtimeLaunchState;
   std::vector<ConversationHistorySummary> threads;
+  friend bool operator==(const HomeRecentThreadsSectionInputs&, const HomeRecentThreadsSectionInputs&) = default;
 };
 
 class HomeRecentThreadsSection {
