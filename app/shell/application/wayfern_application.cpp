@@ -126,9 +126,7 @@ void WayfernApplication::launch() {
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
   historyList_ = makeHistoryList(model);
-  menuBarAccount_ = std::make_unique<MenuBarAccountSource>(
-      model, [this](boost::asio::awaitable<void> operation) { composition_->spawn(std::move(operation)); },
-      [this] { return language_; });
+  menuBarAccount_ = std::make_unique<MenuBarAccountSource>(model, [this] { return language_; });
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { openHomeWindow(); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
@@ -148,7 +146,7 @@ void WayfernApplication::launch() {
           .interfaceLanguage = [this] { return language_; },
           .account = [this] { return menuBarAccount_->account(); },
           .signIn = [this] { menuBarAccount_->signIn(); },
-          .cancelSignIn = [this](const CorvaneSignInAttemptID& attempt) { menuBarAccount_->cancelSignIn(attempt); },
+          .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
           // Neither the mascot nor the companion is composed in this build: the item keeps the
           // application's icon, and a primary click opens the menu.
           .iconInputs = {},
