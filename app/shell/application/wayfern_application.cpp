@@ -11,9 +11,11 @@
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/home/toolbar/gdk_clipboard_writer.hpp"
+#include "app/home/window/home_companion_open_action.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
+#include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/main_loop/main_context.hpp"
 
@@ -238,10 +240,11 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
       [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
         co_return co_await model->recoveryRequestHandler();
       });
-  // No companion opens from the home window yet: with trust granted its open button stays disabled.
+  // No companion window exists yet: the open button starts a new task in the conversation window.
   scene.content = std::make_unique<HomeWindowContent>(
       model->strand(), composition_->clock(),
-      HomeViewActions{.openWayfern = {}, .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+      HomeViewActions{.openWayfern = homeCompanionOpenAction(std::make_shared<NewTaskCompanionOpening>([this] { startNewTask(); })),
+                      .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
       HomeRecentConversationsSource{
           .model = composition_->homeViewModel(),
@@ -254,6 +257,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
                       .startAgentRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); }},
           .locale = {.language = language_, .localeIdentifier = std::string(localeIdentifier(language_)), .timeZone = {}}});
   HomeViewState state;
+  state.hasHomeCompanionOpenController = true;
   state.applicationURL = packageURL;
   state.resourcesDirectory = resourcesDirectory;
   scene.content->view().setState(std::move(state));
