@@ -54,6 +54,10 @@ void HomeRecentConversations::setLaunchState(const AgentRuntimeLaunchState& stat
   }
 }
 
+void HomeRecentConversations::setLocale(HomeThreadTimestampLocale locale) {
+  HomeRecentThreadsSection::of(widget_)->setLocale(std::move(locale));
+}
+
 void HomeRecentConversations::refresh() {
   const auto& threads = model_->recentThreads();
   const std::size_t visible = visibleRecentThreadCount(threads.size(), permissions_.permissionState().snapshot);

@@ -36,6 +36,8 @@ class HomeRecentConversations {
   std::size_t threadCount() const { return model_->recentThreads().size(); }
   // Each new launch state refreshes the card and reloads the recent threads once the runtime is ready.
   void setLaunchState(const AgentRuntimeLaunchState& state);
+  // The card's texts and times follow the interface language.
+  void setLocale(HomeThreadTimestampLocale locale);
 
  private:
   void refresh();

@@ -187,6 +187,9 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
   gtk_widget_set_default_direction(isRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   retitle();
   if (homeActions_) homeActions_->setLanguage(language);
+  if (auto* recent = homeScene_.content ? homeScene_.content->recentConversations() : nullptr) {
+    recent->setLocale(homeThreadTimestampLocale(language));
+  }
   refreshHome();
 }
 

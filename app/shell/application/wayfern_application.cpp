@@ -255,7 +255,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
                             if (thread) historyList_->openHistoryThread(*thread);
                           },
                       .startAgentRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); }},
-          .locale = {.language = language_, .localeIdentifier = std::string(localeIdentifier(language_)), .timeZone = {}}});
+          .locale = homeThreadTimestampLocale(language_)});
   HomeViewState state;
   state.hasHomeCompanionOpenController = true;
   state.applicationURL = packageURL;

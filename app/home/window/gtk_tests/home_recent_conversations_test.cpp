@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/conversation/history_list/home_history_text.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
 #include "app/home/gates/home_permission_store.hpp"
 
@@ -11,6 +12,14 @@ namespace wayfern {
 namespace {
 
 using Content = HomeRecentThreadsSection::Content;
+
+bool recentTreeHasLabel(GtkWidget* widget, const std::string& text) {
+  if (GTK_IS_LABEL(widget) && text == gtk_label_get_text(GTK_LABEL(widget))) return true;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (recentTreeHasLabel(child, text)) return true;
+  }
+  return false;
+}
 
 class HomeRecentScriptedProbe final : public SystemPermissionProbe {
  public:
@@ -82,10 +91,15 @@ TEST_F(HomeRecentConversationsTest, OpeningARowSelectsItsThreadAndOpensTheConver
                                                 "thread_history_open_clicked surface=home"}));
 }
 
-TEST_F(HomeRecentConversationsTest, RetryReloadsWhileTheRuntimeIsReadyAndStartsItOtherwise) {
+TEST_F(HomeRecentConversationsTest, RetryReloadsWhileTheRuntimeIsReadyAndStartsItOtherwiseInTheInterfaceLanguage) {
   startCard(2, {R"({"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32603, "message": "list broke"}}]})"});
   recent_->setLaunchState(ready());
   ASSERT_TRUE(runUntil([&] { return card().content() == Content::failed; }));
+  // Another interface language: the card's texts follow.
+  const std::string arabicTitle = homeHistoryText("home.recent.failed.title", WayfernLanguage::arabic);
+  ASSERT_NE(arabicTitle, homeHistoryText("home.recent.failed.title", WayfernLanguage::english));
+  recent_->setLocale(homeThreadTimestampLocale(WayfernLanguage::arabic));
+  EXPECT_TRUE(recentTreeHasLabel(recent_->widget(), arabicTitle));
   // Not ready (starting again): the retry starts the runtime and loads nothing.
   recent_->setLaunchState(AgentRuntimeLaunchState::starting());
   ASSERT_NE(card().retryButton(), nullptr);
