@@ -138,7 +138,7 @@ void WayfernApplication::launch() {
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
           .startRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
-          .recent = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory()),
+          .recent = composition_->homeViewModel(),
           // The window shows the thread once it is open.
           .selectRecentThread =
               [this](const ConversationHistorySummary& summary) {
