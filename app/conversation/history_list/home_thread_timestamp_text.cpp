@@ -79,4 +79,8 @@ std::string homeThreadAbsoluteTimestampText(std::chrono::sys_seconds timestamp, 
   return utf8Of(text);
 }
 
+HomeThreadTimestampLocale homeThreadTimestampLocale(WayfernLanguage language) {
+  return {.language = language, .localeIdentifier = std::string(localeIdentifier(language)), .timeZone = {}};
+}
+
 }  // namespace wayfern

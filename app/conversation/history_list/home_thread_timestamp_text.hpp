@@ -20,6 +20,9 @@ struct HomeThreadTimestampLocale {
   std::string timeZone;                                 // an ICU zone id; empty: the system's zone now
 };
 
+// The interface language's texts and ICU locale, in the system's zone.
+HomeThreadTimestampLocale homeThreadTimestampLocale(WayfernLanguage language);
+
 std::string homeThreadTimestampText(std::chrono::sys_seconds timestamp, std::chrono::system_clock::time_point now,
                                     const HomeThreadTimestampLocale& locale);
 std::string homeThreadAbsoluteTimestampText(std::chrono::sys_seconds timestamp, std::chrono::system_clock::time_point now,

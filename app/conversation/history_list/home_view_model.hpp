@@ -145,7 +145,7 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
                                                       std::string searchText);
   void removePendingThreadOperation(const ThreadID& thread);
   static boost::asio::awaitable<void> observeHistoryChanges(std::weak_ptr<HomeViewModel> model,
-                                                            std::shared_ptr<ConversationHistoryListChanges> source);
+                                                            std::weak_ptr<ConversationHistoryListChanges> changes);
 
   const boost::asio::any_io_executor mainExecutor_;
   const std::shared_ptr<ConversationHistoryCatalog> conversationHistory_;

@@ -126,8 +126,13 @@ void HomeViewModel::stopHistoryChangeObservation() {
 }
 
 boost::asio::awaitable<void> HomeViewModel::observeHistoryChanges(std::weak_ptr<HomeViewModel> model,
-                                                                  std::shared_ptr<ConversationHistoryListChanges> source) {
+                                                                  std::weak_ptr<ConversationHistoryListChanges> changes) {
+  auto source = changes.lock();
+  if (!source) co_return;
   const auto stream = co_await source->changes();
+  // The stream is all it needs from now on: the services behind the source go with their owner, not
+  // whenever this wait next wakes on the main context.
+  source.reset();
   while (auto change = co_await stream->next()) {
     // Held only while this change is handled: a model nobody keeps is not kept alive by its observation.
     const auto held = model.lock();

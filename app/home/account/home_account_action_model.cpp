@@ -72,9 +72,15 @@ bool HomeAccountActionModel::isAwaitingAccount() const {
 
 boost::asio::awaitable<void> HomeAccountActionModel::observeAccountState() {
   if (!service_) co_return;
-  const auto self = shared_from_this();
+  // Held weakly while it waits: a model let go goes at once, with its service, rather than when the
+  // stream next wakes (which may be on the main context after the services were stopped).
+  const std::weak_ptr<HomeAccountActionModel> model = weak_from_this();
   const auto states = co_await service_->stateUpdates();
-  while (auto state = co_await states->next()) setAccountState(std::move(*state));
+  while (auto state = co_await states->next()) {
+    const auto self = model.lock();
+    if (!self) co_return;
+    self->setAccountState(std::move(*state));
+  }
 }
 
 boost::asio::awaitable<void> HomeAccountActionModel::signIn(CorvaneNativeLoginLocale locale,

@@ -7,11 +7,27 @@
 namespace wayfern {
 
 HomeWindowContent::HomeWindowContent(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
-                                     HomeViewActions actions, HomeViewParts parts)
+                                     HomeViewActions actions, HomeViewParts parts,
+                                     std::optional<HomeRecentConversationsSource> recent)
     : store_(probe_, &enableAccessibilityBus),
       gates_(std::make_unique<HomePermissionGates>(
-          HomePermissionGates::Dependencies{std::move(mainExecutor), &store_, &probe_, &clock, {}})),
-      view_(std::make_unique<HomeView>(*gates_, store_, gatedActions(std::move(actions)), parts)) {
+          HomePermissionGates::Dependencies{std::move(mainExecutor), &store_, &probe_, &clock, {}})) {
+  if (recent && recent->model) {
+    recent_ = std::make_unique<HomeRecentConversations>(std::move(recent->model), store_, std::move(recent->actions),
+                                                        std::move(recent->locale));
+    parts.recentSection = recent_->widget();
+  }
+  view_ = std::make_unique<HomeView>(*gates_, store_, gatedActions(std::move(actions)), parts);
+  if (recent_) {
+    HomeViewState initial = view_->state();
+    initial.recentThreadCount = recent_->threadCount();
+    view_->setState(std::move(initial));
+    recent_->setThreadCountObserver([this](std::size_t count) {
+      HomeViewState state = view_->state();
+      state.recentThreadCount = count;
+      view_->setState(std::move(state));
+    });
+  }
   // The bus's answer comes after the window is made, and changes when someone turns accessibility on.
   probe_.setChangeHandler([this] { store_.refreshSystemPermissionSnapshot(probe_.read()); });
 }
@@ -20,8 +36,14 @@ HomeWindowContent::~HomeWindowContent() {
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
   probe_.setChangeHandler({});
   store_.setAccessibilityGatePresentationHandler({});
+  if (recent_) recent_->setThreadCountObserver({});
   view_.reset();
+  recent_.reset();
   gates_.reset();
+}
+
+void HomeWindowContent::setAgentRuntimeLaunchState(const AgentRuntimeLaunchState& state) {
+  if (recent_) recent_->setLaunchState(state);
 }
 
 HomeViewActions HomeWindowContent::gatedActions(HomeViewActions actions) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "app/conversation/account_bridge/sign_in/corvane_native_login_locale_choice.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -39,7 +40,7 @@ TEST(MenuBarAccount, TheSignInPageHasItsOwnLocaleForFourLanguagesAndEnglishForTh
 }
 
 // The section over the composed application model: the staged package composes an account service,
-// whose state (nothing run yet) reaches the main context; a package without one offers no sign-in.
+// whose state (nothing run yet) the section reads; a package without one offers no sign-in.
 TEST(MenuBarAccount, TheSectionFollowsTheComposedAccountOrSaysSignInIsUnavailable) {
   using Case = CorvaneAccountState::Case;
   TemporaryDirectory home;
@@ -61,23 +62,25 @@ TEST(MenuBarAccount, TheSectionFollowsTheComposedAccountOrSaysSignInIsUnavailabl
                                                   {"XDG_CACHE_HOME", (home.path() / "cache").string()}}),
         .appearance = std::make_shared<IgnoredTheme>(),
         .keychain = std::make_shared<platform::SimulatedKeychain>()});
-    MenuBarAccountSource source(
-        composition.appModel(), [&](boost::asio::awaitable<void> operation) { composition.spawn(std::move(operation)); },
-        [] { return WayfernLanguage::english; });
+    auto source = std::make_unique<MenuBarAccountSource>(composition.appModel(), [] { return WayfernLanguage::english; });
     int changes = 0;
-    source.start([&] { ++changes; });
-    if (row.serviceAvailable) {
-      for (const auto giveUp = std::chrono::steady_clock::now() + 10s;
-           changes == 0 && std::chrono::steady_clock::now() < giveUp;) {
-        g_main_context_iteration(nullptr, FALSE);
-      }
-      EXPECT_GT(changes, 0) << "the model's account state never reached the main context";
+    source->start([&] { ++changes; });
+    // The observation's first state is the idle one the account model starts with: an equal state
+    // announces nothing.
+    for (const auto until = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < until;) {
+      g_main_context_iteration(nullptr, FALSE);
     }
-    const auto account = source.account();
+    EXPECT_EQ(changes, 0);
+    const auto account = source->account();
     EXPECT_EQ(account.serviceAvailable, row.serviceAvailable);
     EXPECT_EQ(account.state.kind(), row.state);
     EXPECT_FALSE(account.state.hasAccount());
     EXPECT_FALSE(account.signInFailed);
+    // The cancelled observation ends on the main context, before the services it holds go.
+    source.reset();
+    for (const auto until = std::chrono::steady_clock::now() + 200ms; std::chrono::steady_clock::now() < until;) {
+      g_main_context_iteration(nullptr, FALSE);
+    }
   }
 }
 

@@ -18,10 +18,12 @@ WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationAct
   refreshStatusItemIcon();
   if (sources_.recent) {
     // The recent conversations arrived (or failed): the open menu shows them.
-    sources_.recent->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
-      if (alive.lock()) refreshMenu();
-    });
+    recentObserver_ = sources_.recent->addObserver([this] { refreshMenu(); });
   }
+}
+
+WayfernMenuBarController::~WayfernMenuBarController() {
+  if (sources_.recent) sources_.recent->removeObserver(recentObserver_);
 }
 
 void WayfernMenuBarController::refreshStatusItemIcon() {
@@ -33,7 +35,10 @@ void WayfernMenuBarController::aboutToShow() {
   logTelemetryEvent("menu_bar_opened", {});
   refreshStatusItemIcon();
   refreshMenu();
-  if (sources_.recent && sources_.launchState) sources_.recent->refreshHistory("", sources_.launchState());
+  // Only while the runtime is ready; a list already shown stays while it reloads.
+  if (sources_.recent && sources_.launchState && sources_.launchState().kind() == AgentRuntimeLaunchState::Case::ready) {
+    sources_.recent->spawn(sources_.recent->loadRecentThreads(true, false), "menu bar recent threads");
+  }
 }
 
 void WayfernMenuBarController::refreshMenu() {
@@ -51,10 +56,10 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
   if (sources_.account) state.account = sources_.account();
   if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
   if (sources_.recent) {
-    state.recentThreads = sources_.recent->threads();
-    using Model = ConversationHistoryListModel::State;
+    state.recentThreads = sources_.recent->recentThreads();
+    using Model = HomeThreadCollectionState::Case;
     using Load = WayfernMenuBarMenuState::RecentLoad;
-    switch (sources_.recent->state()) {
+    switch (sources_.recent->recentState().kind) {
       case Model::idle: state.recentLoad = Load::idle; break;
       case Model::loading: state.recentLoad = Load::loading; break;
       case Model::ready: state.recentLoad = Load::ready; break;
@@ -73,7 +78,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                     if (launchState && launchState().kind() != AgentRuntimeLaunchState::Case::ready) {
                       if (start) start();
                     } else if (recent) {
-                      recent->loadHistoryPage("");
+                      recent->spawn(recent->loadRecentThreads(false, false), "menu bar recent threads retry");
                     }
                   },
               .signIn = sources_.signIn,

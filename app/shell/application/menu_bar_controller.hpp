@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/shared_values/wayfern_language.hpp"
-#include "app/conversation/window/history/conversation_history_list_model.hpp"
+#include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/status_menu/menu_bar_status_item_controller.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 
@@ -28,8 +28,8 @@ class WayfernMenuBarController {
     std::function<void()> quit;
     std::function<AgentRuntimeLaunchState()> launchState;
     std::function<void()> startRuntimeIfIdle;  // the recent list's retry while the runtime is not ready
-    // The recent conversations: the history's first page, loaded when the menu opens.
-    std::shared_ptr<ConversationHistoryListModel> recent;
+    // The recent conversations of the model the home window shares, loaded again when the menu opens.
+    std::shared_ptr<HomeViewModel> recent;
     // Selects a recent thread in the conversation window's history.
     std::function<void(const ConversationHistorySummary&)> selectRecentThread;
     // The effective interface language: the menu lays out right to left for Arabic and Hebrew.
@@ -50,6 +50,9 @@ class WayfernMenuBarController {
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,
                            std::filesystem::path iconDirectory);
+  ~WayfernMenuBarController();
+  WayfernMenuBarController(const WayfernMenuBarController&) = delete;
+  WayfernMenuBarController& operator=(const WayfernMenuBarController&) = delete;
 
   // Installs the status item; true when it is shown.
   bool start(GDBusConnection* sessionBus);
@@ -66,7 +69,7 @@ class WayfernMenuBarController {
   WayfernMenuBarPresentationActions actions_;
   Sources sources_;
   std::unique_ptr<MenuBarStatusItemController> statusItem_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::uint64_t recentObserver_ = 0;
 };
 
 }  // namespace wayfern

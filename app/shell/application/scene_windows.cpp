@@ -187,6 +187,9 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
   gtk_widget_set_default_direction(isRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   retitle();
   if (homeActions_) homeActions_->setLanguage(language);
+  if (auto* recent = homeScene_.content ? homeScene_.content->recentConversations() : nullptr) {
+    recent->setLocale(homeThreadTimestampLocale(language));
+  }
   refreshHome();
 }
 
@@ -218,6 +221,7 @@ void SceneWindows::refreshHome() {
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
     state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
     homeScene_.content->view().setState(std::move(state));
+    homeScene_.content->setAgentRuntimeLaunchState(runtimeState_);
   }
   if (!runtimeLabel_) return;
   gtk_label_set_text(GTK_LABEL(runtimeLabel_), runtimeStateText(runtimeState_, language_).c_str());

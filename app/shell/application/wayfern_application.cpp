@@ -11,9 +11,11 @@
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/home/toolbar/gdk_clipboard_writer.hpp"
+#include "app/home/window/home_companion_open_action.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
+#include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/main_loop/main_context.hpp"
 
@@ -126,9 +128,7 @@ void WayfernApplication::launch() {
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
   historyList_ = makeHistoryList(model);
-  menuBarAccount_ = std::make_unique<MenuBarAccountSource>(
-      model, [this](boost::asio::awaitable<void> operation) { composition_->spawn(std::move(operation)); },
-      [this] { return language_; });
+  menuBarAccount_ = std::make_unique<MenuBarAccountSource>(model, [this] { return language_; });
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { openHomeWindow(); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
@@ -138,7 +138,7 @@ void WayfernApplication::launch() {
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
           .startRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
-          .recent = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory()),
+          .recent = composition_->homeViewModel(),
           // The window shows the thread once it is open.
           .selectRecentThread =
               [this](const ConversationHistorySummary& summary) {
@@ -148,7 +148,7 @@ void WayfernApplication::launch() {
           .interfaceLanguage = [this] { return language_; },
           .account = [this] { return menuBarAccount_->account(); },
           .signIn = [this] { menuBarAccount_->signIn(); },
-          .cancelSignIn = [this](const CorvaneSignInAttemptID& attempt) { menuBarAccount_->cancelSignIn(attempt); },
+          .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
           // Neither the mascot nor the companion is composed in this build: the item keeps the
           // application's icon, and a primary click opens the menu.
           .iconInputs = {},
@@ -240,12 +240,24 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
       [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
         co_return co_await model->recoveryRequestHandler();
       });
-  // No companion opens from the home window yet: with trust granted its open button stays disabled.
+  // No companion window exists yet: the open button starts a new task in the conversation window.
   scene.content = std::make_unique<HomeWindowContent>(
       model->strand(), composition_->clock(),
-      HomeViewActions{.openWayfern = {}, .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
-      HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()});
+      HomeViewActions{.openWayfern = homeCompanionOpenAction(std::make_shared<NewTaskCompanionOpening>([this] { startNewTask(); })),
+                      .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+      HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
+      HomeRecentConversationsSource{
+          .model = composition_->homeViewModel(),
+          .actions = {.openConversationWindow =
+                          [this](const ConversationHistorySummary* thread) {
+                            // The window shows the thread once it is open.
+                            windows_->open(kConversationScene.identifier);
+                            if (thread) historyList_->openHistoryThread(*thread);
+                          },
+                      .startAgentRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); }},
+          .locale = homeThreadTimestampLocale(language_)});
   HomeViewState state;
+  state.hasHomeCompanionOpenController = true;
   state.applicationURL = packageURL;
   state.resourcesDirectory = resourcesDirectory;
   scene.content->view().setState(std::move(state));

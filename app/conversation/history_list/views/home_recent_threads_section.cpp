@@ -57,10 +57,10 @@ HomeRecentThreadsSection::HomeRecentThreadsSection(HomeRecentThreadsSectionInput
       locale_(std::move(locale)) {
   gtk_widget_add_css_class(root_, "home-recent-card");
   auto* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  auto* title = labelOf(homeHistoryText("home.recent.title", locale_.language), "home-recent-title");
-  gtk_widget_set_hexpand(title, TRUE);
-  gtk_label_set_xalign(GTK_LABEL(title), 0);
-  gtk_box_append(GTK_BOX(header), title);
+  title_ = labelOf(homeHistoryText("home.recent.title", locale_.language), "home-recent-title");
+  gtk_widget_set_hexpand(title_, TRUE);
+  gtk_label_set_xalign(GTK_LABEL(title_), 0);
+  gtk_box_append(GTK_BOX(header), title_);
   viewAll_ = gtk_button_new_with_label(homeHistoryText("home.recent.viewAll", locale_.language).c_str());
   gtk_widget_add_css_class(viewAll_, "home-recent-view-all");
   g_signal_connect(viewAll_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
@@ -76,6 +76,13 @@ HomeRecentThreadsSection::HomeRecentThreadsSection(HomeRecentThreadsSectionInput
 
 void HomeRecentThreadsSection::update(HomeRecentThreadsSectionInputs inputs) {
   inputs_ = std::move(inputs);
+  rebuild();
+}
+
+void HomeRecentThreadsSection::setLocale(HomeThreadTimestampLocale locale) {
+  locale_ = std::move(locale);
+  gtk_label_set_text(GTK_LABEL(title_), homeHistoryText("home.recent.title", locale_.language).c_str());
+  gtk_button_set_label(GTK_BUTTON(viewAll_), homeHistoryText("home.recent.viewAll", locale_.language).c_str());
   rebuild();
 }
 

@@ -19,6 +19,7 @@ struct HomeRecentThreadsSectionInputs {
   HomeThreadCollectionState state;
   AgentRuntimeLaunchState runtimeLaunchState;
   std::vector<ConversationHistorySummary> threads;
+  friend bool operator==(const HomeRecentThreadsSectionInputs&, const HomeRecentThreadsSectionInputs&) = default;
 };
 
 class HomeRecentThreadsSection {
@@ -37,6 +38,8 @@ class HomeRecentThreadsSection {
   static Content contentFor(const HomeRecentThreadsSectionInputs& inputs);
 
   void update(HomeRecentThreadsSectionInputs inputs);
+  // The texts and times in another language.
+  void setLocale(HomeThreadTimestampLocale locale);
   Content content() const { return contentFor(inputs_); }
   GtkWidget* viewAllLink() const { return viewAll_; }
   // The row buttons, in order; none unless rows show.
@@ -50,6 +53,7 @@ class HomeRecentThreadsSection {
   GtkWidget* stateView(const char* icon, const char* title, const char* titleClass, const char* detail);
 
   GtkWidget* root_;
+  GtkWidget* title_;
   GtkWidget* viewAll_;
   GtkWidget* contentBox_;
   GtkWidget* retry_ = nullptr;
