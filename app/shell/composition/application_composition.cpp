@@ -17,6 +17,7 @@
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/composition/screen_capture_prompt_forwarding.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
@@ -32,8 +33,7 @@ constexpr const char* kNotBuiltYet = "not built yet";
 constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
-constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector",
-                                                          "screenCapturePermissionPrompts", "mascotAppearance"};
+constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
     "agentExtensionSettings", "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
@@ -74,6 +74,11 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared(),
                                                   PackagedEmojiFont::sharedFailure()));
   for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
+  // The turns' capture prompts wait on the page of their thread. Nothing asks X11 for capture access, so
+  // allowing it cannot start a system request.
+  screenCapturePrompts_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>();
+  record("screenCapturePermissionPrompts", std::nullopt);
+  record("mascotAppearance", kNotBuiltYet);
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
@@ -128,7 +133,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = runtime, .settings = settings, .accounts = account.access,
       .accountWeb = account.webConfiguration,
-      .screenCapturePrompts = std::make_shared<ScreenCapturePermissionPromptCoordinator>(), .locations = &locations_,
+      .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .settingsPresentation = presentation, .settingsPresentationExecutor = main});
@@ -221,9 +226,19 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
-       .computerProgramDesktop = computerProgramDesktopOfSession(inputs.environment)});
+       .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
   vadedHomeURL_ = result.vadedHomeURL;
   return std::move(result.service);
+}
+
+std::optional<ComputerProgramDesktopOptions> ApplicationComposition::computerProgramDesktop(
+    const platform::Environment& environment) const {
+  auto desktop = computerProgramDesktopOfSession(environment);
+  if (desktop) {
+    desktop->screenCapturePermissionPrompter =
+        std::make_shared<ScreenCapturePromptForwarding>(GLibMainContextExecutor{}, screenCapturePrompts_);
+  }
+  return desktop;
 }
 
 void ApplicationComposition::openUserDefaults() {

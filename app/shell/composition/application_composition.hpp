@@ -91,6 +91,8 @@ class ApplicationComposition {
   // The store of turn attributes over the user's defaults; none when they cannot be opened.
   void openUserDefaults();
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
+  // The session's desktop for computer use, its capture prompts raised on the conversation pages.
+  std::optional<ComputerProgramDesktopOptions> computerProgramDesktop(const platform::Environment& environment) const;
 
   // An io_context whose services can be shut down before it is destroyed: work left on one context can
   // hold executors and strands of the other, so both are shut down before either goes.
@@ -114,6 +116,8 @@ class ApplicationComposition {
   // The application's one user-defaults file; none when it cannot be opened.
   std::shared_ptr<platform::FileUserDefaults> userDefaults_;
   std::vector<ComposedService> services_;
+  // The capture prompts the turns wait on, listed on the conversation pages (main context only).
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;
