@@ -4,6 +4,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/account/account_client/api/development_account_network.hpp"
+#include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
@@ -82,10 +83,10 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
+  keychain_ = inputs.keychain ? inputs.keychain : std::make_shared<platform::SecretServiceKeychain>();
   auto account = composeCorvaneAccount({.bundle = bundle_ ? &*bundle_ : nullptr,
                                         .executor = io_.get_executor(),
-                                        .keychain = inputs.keychain ? inputs.keychain
-                                                                    : std::make_shared<platform::SecretServiceKeychain>(),
+                                        .keychain = keychain_,
                                         .urlOpener = std::make_shared<GioURLOpener>(),
                                         .clock = &clock_,
                                         .session = developmentAccountSession(inputs.environment)});
@@ -106,7 +107,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
     record(name, kNotBuiltYet);
   }
 
-  auto runtime = composeRuntime(inputs, account);
+  auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeTheHistory) record(name, kNotBuiltYet);
   auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_, goneThreads);
@@ -133,7 +134,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = runtime, .settings = settings, .accounts = account.access,
       .accountWeb = account.webConfiguration,
-      .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
+      .vodidudModelService = vodidudModelService_, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .settingsPresentation = presentation, .settingsPresentationExecutor = main});
@@ -188,8 +189,8 @@ void ApplicationComposition::record(std::string name, std::optional<std::string>
   services_.push_back({std::move(name), std::move(unavailableReason)});
 }
 
-AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
-                                                           const CorvaneAccountCompositionResult& account) {
+AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account,
+                                                           const WayfernSettingsAccess& settings) {
   if (const auto* failure = account.access.failure()) return {AgentRuntimeCompositionFailure::corvaneAccount(*failure)};
   if (!account.runtimeDependencies || !bundle_) {
     return {AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()};
@@ -223,11 +224,13 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
        },
        .accessTokenProvider = dependencies.accessTokenProvider,
+       .vodidudModelService = vodidudModelServiceDependencies(inputs, settings),
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
        .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
   vadedHomeURL_ = result.vadedHomeURL;
+  vodidudModelService_ = result.vodidudModelService;
   return std::move(result.service);
 }
 
@@ -239,6 +242,36 @@ std::optional<ComputerProgramDesktopOptions> ApplicationComposition::computerPro
         std::make_shared<ScreenCapturePromptForwarding>(GLibMainContextExecutor{}, screenCapturePrompts_);
   }
   return desktop;
+}
+
+std::optional<VodiDUDModelServiceDependencies> ApplicationComposition::vodidudModelServiceDependencies(
+    const Inputs& inputs, const WayfernSettingsAccess& settings) {
+  // The connection guide's dismissal is remembered in the user defaults: without them no connection is offered.
+  if (!userDefaults_) return std::nullopt;
+  const auto resources = inputs.package.resourcesDirectory();
+  auto login = MacOSVodiDUDLoginProcess::create(
+      io_.get_executor(), clock_,
+      {.package = inputs.package,
+       .dataHome = locations_.dataHome() ? std::optional(*locations_.dataHome()) : std::nullopt,
+       .userHome = inputs.environment.value("HOME").value_or(""),
+       .authorizationHost = CT_VODIDUD_AUTHORIZATION_HOST,
+       .signatureValidator = std::make_shared<const MacOSVadedCodeSignatureValidator>(packagedVadedCodeSignatureValidator(resources)),
+       .sessionEnvironment = vodidudLoginSessionEnvironment(),
+       .blocking = &blocking_},
+      [opener = std::make_shared<GioURLOpener>()](std::string url) { return opener->openURL(std::move(url)); });
+  return VodiDUDModelServiceDependencies{
+      .settings = settings,
+      .login = std::move(login),
+      .credentials = MacOSVodiDUDCredentialStore(*keychain_),
+      .blocking = blocking_,
+      .userDefaults = *userDefaults_,
+      .clock = clock_,
+      .wallClockSeconds = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+      },
+      .reportFailure = [](std::string_view operationName, std::string description) {
+        platform::SystemLog::process().write("VodiDUD " + std::string(operationName) + ": " + description);
+      }};
 }
 
 void ApplicationComposition::openUserDefaults() {

@@ -87,7 +87,11 @@ class ApplicationComposition {
 
  private:
   void record(std::string name, std::optional<std::string> unavailableReason);
-  AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account);
+  AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account,
+                                     const WayfernSettingsAccess& settings);
+  // What the VodiDUD connection is built with; none without the user defaults it keeps its guide in.
+  std::optional<VodiDUDModelServiceDependencies> vodidudModelServiceDependencies(const Inputs& inputs,
+                                                                                 const WayfernSettingsAccess& settings);
   // The store of turn attributes over the user's defaults; none when they cannot be opened.
   void openUserDefaults();
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
@@ -118,6 +122,10 @@ class ApplicationComposition {
   std::vector<ComposedService> services_;
   // The capture prompts the turns wait on, listed on the conversation pages (main context only).
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
+  // Where the account and the VodiDUD connection keep their credentials.
+  std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
+  // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages.
+  std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService_;
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;
