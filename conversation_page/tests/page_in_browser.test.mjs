@@ -86,6 +86,8 @@ test('the built page draws the product state, the account gate and the interface
     assert.match(credits, /data-state="credit-exhausted"><span class="account-notice-text">You have used all your credits\.<\/span><button[^>]*>Buy credits<\/button><button[^>]*>Upgrade plan<\/button>/);
     assert.match(credits, /<select class="choice-select service-select" aria-label="Model service" disabled="" title="This conversation keeps/,
                  'a conversation with a thread keeps its service');
+    const threadCatalog = await dumpDom(chromium, `${server.url}?catalog=1`);
+    assert.doesNotMatch(threadCatalog, /<option value="atlas-small" selected=""/, 'a thread keeps its own model, not the remembered one');
 
     const capture = await dumpDom(chromium, `${server.url}?capture=1`);
     assert.match(capture, /<li class="capture-prompt" data-prompt-id="0E4C2F4A-8B51-4F6B-9D3A-2C7E5B1F9A60">[\s\S]*Allow screen capture/);

@@ -78,7 +78,8 @@ TEST_F(ConversationWindowConversationTest, WithoutASignedInAccountTheFirstMessag
               return state == "signedOut";
             }),
             "signedOut");
-  EXPECT_EQ(call("return String(document.querySelector('.send').disabled);").text, "true");
+  EXPECT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& disabled) { return disabled == "true"; }),
+            "true");
   // A first message sent all the same is refused natively; the runtime never hears of it.
   EXPECT_EQ(call("try { await window.WayfernConversationModules.host.send('firstMessageStart', {}, {deadlineMilliseconds: 30000});"
                  " return 'sent'; } catch (failure) { return failure.code; }")

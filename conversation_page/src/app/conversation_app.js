@@ -124,7 +124,8 @@ export class ConversationApp {
     });
     this.#product = new ProductStateController(host, {composer: this.composer, notices: this.notices,
                                                       onFailure: (code) => this.#fail(code),
-                                                      onChange: () => this.#productStateChanged()});
+                                                      onChange: () => this.#productStateChanged(),
+                                                      isNewConversation: () => this.#model.scope !== 'thread'});
     document.body.replaceChildren(h('div', {class: 'page'},
                                     h('header', {class: 'header'}, this.titleText, this.status), this.banner,
                                     this.scroller, h('div', {class: 'link-address-anchor'}, this.linkAddress),

@@ -16,18 +16,24 @@ export class ProductStateController {
   #notices;
   #onFailure;
   #onChange;
+  #isNewConversation;
   #productState = null;
   #choices = [];
   #chosenRouteID = null;
+  // The remembered route this page's conversation started with, while it was new.
+  #startRouteID = null;
   #signingIn = false;
   #modelService = null;
 
-  constructor(host, {composer, notices, onFailure, onChange}) {
+  // `isNewConversation` tells whether the page has no thread yet: only a new conversation starts with the
+  // remembered route, a thread keeps the model it has.
+  constructor(host, {composer, notices, onFailure, onChange, isNewConversation}) {
     this.#host = host;
     this.#composer = composer;
     this.#notices = notices;
     this.#onFailure = onFailure;
     this.#onChange = onChange;
+    this.#isNewConversation = isNewConversation;
   }
 
   // Handles the product's messages; false for every other message.
@@ -158,7 +164,8 @@ export class ProductStateController {
     const choices = catalogModelChoices(message);
     if (choices.length > 0) {
       this.#choices = choices;
-      const selected = this.#chosenRouteID ?? preferredChoice(message, choices)?.id ?? '';
+      if (this.#isNewConversation()) this.#startRouteID = preferredChoice(message, choices)?.id ?? null;
+      const selected = this.#chosenRouteID ?? this.#startRouteID ?? '';
       this.#composer.setCatalogModels(choices, selected);
     }
     this.#showGate();

@@ -114,7 +114,9 @@ TEST_F(ConversationAccountBridgePageTest, ThePageTakesEveryProductStateAndTheVie
                     [](const std::string& count) { return count != "0"; }),
             "0");
   EXPECT_EQ(call("return document.querySelector('.account-notice').dataset.state;").text, "unavailable");
-  EXPECT_EQ(call("return String(document.querySelector('.send').disabled);").text, "true");
+  // The composer is drawn with the next frame.
+  EXPECT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& disabled) { return disabled == "true"; }),
+            "true");
 
   await(presentation->selectLanguagePreference(WayfernLanguagePreference::arabic));
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers->accepted("localizationState") == 2; }, 30s));
