@@ -253,7 +253,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .dynamicToolSpecs = std::move(tools.descriptions),
        .accessTokenProvider = std::move(inputs.accessTokenProvider),
        .corvaneAccounts = std::move(inputs.corvaneAccounts),
-       .modelServices = std::move(modelServices),
+       .modelServices = modelServices,
        .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
        .conversationModelServices = std::move(modelServiceRecords),
        .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},
@@ -264,7 +264,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
   // 25. From now on the browser programs' questions reach the bus.
   turnSourceRelay->attach(bus);
-  return {AgentRuntimeService{std::move(bus)}, *home};
+  return {AgentRuntimeService{std::move(bus)}, *home, std::move(modelServices)};
 }
 
 std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome) {

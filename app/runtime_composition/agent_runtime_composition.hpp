@@ -73,6 +73,8 @@ class AgentRuntimeServiceReference {
 struct AgentRuntimeCompositionResult {
   AgentRuntimeService service;
   std::optional<std::filesystem::path> vadedHomeURL;  // none when unavailable
+  // The VodiDUD connection the bus routes through, for the conversation pages; none when none was composed.
+  std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService = nullptr;
 };
 
 struct AgentRuntimeCompositionInputs {

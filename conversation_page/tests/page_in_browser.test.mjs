@@ -62,3 +62,39 @@ test('the built page draws every agent message of a long history as Markdown', {
     await server.close();
   }
 });
+
+// The product's snapshots after the document's ready message: the catalog's routes in the picker, the account's
+// gate over the composer, the credit prompt, the screen-capture request and a change of interface language.
+test('the built page draws the product state, the account gate and the interface language it is sent', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const catalog = await dumpDom(chromium, `${server.url}?new=1&catalog=1`);
+    assert.match(catalog, /<option value="atlas-small" selected="" title="[^"]*">Atlas Small<\/option>/, 'the remembered route is chosen');
+    assert.match(catalog, /<option value="atlas-legacy" disabled="" title="[^"]*">Atlas Legacy<\/option>/,
+                 'a route the agent cannot use is listed but not offered');
+    assert.doesNotMatch(catalog, /Atlas Large \(default\)/, 'the catalog replaces the runtime\'s own list');
+    assert.match(catalog, /<div class="account-notice" role="status" hidden="" data-state="credit-available">/);
+    assert.match(catalog, /<button type="submit" class="button primary send">/, 'an open account may send');
+    assert.match(catalog, /<select class="choice-select service-select" aria-label="Model service" title="">/,
+                 'a new conversation may still pick its model service');
+
+    const signedOut = await dumpDom(chromium, `${server.url}?new=1&signedOut=1`);
+    assert.match(signedOut, /data-state="signedOut"><span class="account-notice-text">Sign in to your account to send messages\.<\/span><button type="button" class="button small primary">Sign in<\/button>/);
+    assert.match(signedOut, /<button type="submit" class="button primary send" disabled="">/, 'the composer cannot send');
+
+    const credits = await dumpDom(chromium, `${server.url}?credits=0`);
+    assert.match(credits, /data-state="credit-exhausted"><span class="account-notice-text">You have used all your credits\.<\/span><button[^>]*>Buy credits<\/button><button[^>]*>Upgrade plan<\/button>/);
+    assert.match(credits, /<select class="choice-select service-select" aria-label="Model service" disabled="" title="This conversation keeps/,
+                 'a conversation with a thread keeps its service');
+    const threadCatalog = await dumpDom(chromium, `${server.url}?catalog=1`);
+    assert.doesNotMatch(threadCatalog, /<option value="atlas-small" selected=""/, 'a thread keeps its own model, not the remembered one');
+
+    const capture = await dumpDom(chromium, `${server.url}?capture=1`);
+    assert.match(capture, /<li class="capture-prompt" data-prompt-id="0E4C2F4A-8B51-4F6B-9D3A-2C7E5B1F9A60">[\s\S]*Allow screen capture/);
+
+    const mirrored = await dumpDom(chromium, `${server.url}?switchLanguage=ar`);
+    assert.match(mirrored, /<html lang="ar" dir="rtl"/, 'the language sent after loading mirrors the page');
+  } finally {
+    await server.close();
+  }
+});

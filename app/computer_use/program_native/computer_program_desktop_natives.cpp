@@ -277,6 +277,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->accessibilityActions, x11, blocking);
   service.clock = &clock;
   service.captureExecutor = stack->capture;
+  service.screenCapturePermissionPrompter = options.screenCapturePermissionPrompter;
   stack->vision = openVision(options.vision, executor);
   service.describeExecutor = stack->vision;
   service.viewImageComputerUseExecutor = stack->vision;

@@ -14,6 +14,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/account/model_service/corvane_model_service_authentication.hpp"
+#include "app/computer_use/native_service/screen_capture_permission_prompting.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -50,6 +51,8 @@ struct ComputerProgramDesktopOptions {
   // None, or one without a base URL or credential: every image description answers
   // "visionServiceUnavailable".
   std::optional<ComputerProgramVisionOptions> vision = std::nullopt;
+  // Asks the user when a capture is refused for lack of access; none: the refusal is answered as it is.
+  std::shared_ptr<ScreenCapturePermissionPrompting> screenCapturePermissionPrompter = nullptr;
 };
 
 class ComputerProgramNativeRouter;

@@ -73,12 +73,18 @@ TEST_F(ConversationWindowConversationTest, ANewTaskLeftWithoutAMessageTakesItsWo
 TEST_F(ConversationWindowConversationTest, WithoutASignedInAccountTheFirstMessageStartsNoThread) {
   showWindow(false);
   startNewTask();
-  type("Tidy the notes");
-  // The page shows the refusal; the runtime never heard of the message.
-  const auto shown = waitFor("document.body.innerText", [](const std::string& text) {
-    return text.find("Sign in to send messages.") != std::string::npos;
-  });
-  EXPECT_NE(shown.find("Sign in to send messages."), std::string::npos) << shown;
+  // The page closes its composer and offers the sign-in.
+  EXPECT_EQ(waitFor("document.querySelector('.account-notice')?.dataset.state", [](const std::string& state) {
+              return state == "signedOut";
+            }),
+            "signedOut");
+  EXPECT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& disabled) { return disabled == "true"; }),
+            "true");
+  // A first message sent all the same is refused natively; the runtime never hears of it.
+  EXPECT_EQ(call("try { await window.WayfernConversationModules.host.send('firstMessageStart', {}, {deadlineMilliseconds: 30000});"
+                 " return 'sent'; } catch (failure) { return failure.code; }")
+                .text,
+            "authenticationNotAccepted");
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 0);
   EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
   EXPECT_FALSE(conversationView_->historyConversation()->threadID().has_value());

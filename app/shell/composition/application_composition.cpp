@@ -4,6 +4,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/account/account_client/api/development_account_network.hpp"
+#include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
@@ -18,6 +19,7 @@
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/composition/screen_capture_prompt_forwarding.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
@@ -33,8 +35,7 @@ constexpr const char* kNotBuiltYet = "not built yet";
 constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
-constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector",
-                                                          "screenCapturePermissionPrompts", "mascotAppearance"};
+constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
     "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
@@ -75,13 +76,18 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared(),
                                                   PackagedEmojiFont::sharedFailure()));
   for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
+  // The turns' capture prompts wait on the page of their thread. Nothing asks X11 for capture access, so
+  // allowing it cannot start a system request.
+  screenCapturePrompts_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>();
+  record("screenCapturePermissionPrompts", std::nullopt);
+  record("mascotAppearance", kNotBuiltYet);
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
+  keychain_ = inputs.keychain ? inputs.keychain : std::make_shared<platform::SecretServiceKeychain>();
   auto account = composeCorvaneAccount({.bundle = bundle_ ? &*bundle_ : nullptr,
                                         .executor = io_.get_executor(),
-                                        .keychain = inputs.keychain ? inputs.keychain
-                                                                    : std::make_shared<platform::SecretServiceKeychain>(),
+                                        .keychain = keychain_,
                                         .urlOpener = std::make_shared<GioURLOpener>(),
                                         .clock = &clock_,
                                         .session = developmentAccountSession(inputs.environment)});
@@ -102,7 +108,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
     record(name, kNotBuiltYet);
   }
 
-  auto runtime = composeRuntime(inputs, account);
+  auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeTheHistory) record(name, kNotBuiltYet);
   auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_, goneThreads);
@@ -131,7 +137,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = runtime, .settings = settings, .accounts = account.access,
       .accountWeb = account.webConfiguration,
-      .screenCapturePrompts = std::make_shared<ScreenCapturePermissionPromptCoordinator>(), .locations = &locations_,
+      .vodidudModelService = vodidudModelService_, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .settingsPresentation = presentation, .settingsPresentationExecutor = main});
@@ -186,8 +192,8 @@ void ApplicationComposition::record(std::string name, std::optional<std::string>
   services_.push_back({std::move(name), std::move(unavailableReason)});
 }
 
-AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
-                                                           const CorvaneAccountCompositionResult& account) {
+AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account,
+                                                           const WayfernSettingsAccess& settings) {
   if (const auto* failure = account.access.failure()) return {AgentRuntimeCompositionFailure::corvaneAccount(*failure)};
   if (!account.runtimeDependencies || !bundle_) {
     return {AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()};
@@ -221,12 +227,54 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
        },
        .accessTokenProvider = dependencies.accessTokenProvider,
+       .vodidudModelService = vodidudModelServiceDependencies(inputs, settings),
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
-       .computerProgramDesktop = computerProgramDesktopOfSession(inputs.environment)});
+       .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
   vadedHomeURL_ = result.vadedHomeURL;
+  vodidudModelService_ = result.vodidudModelService;
   return std::move(result.service);
+}
+
+std::optional<ComputerProgramDesktopOptions> ApplicationComposition::computerProgramDesktop(
+    const platform::Environment& environment) const {
+  auto desktop = computerProgramDesktopOfSession(environment);
+  if (desktop) {
+    desktop->screenCapturePermissionPrompter =
+        std::make_shared<ScreenCapturePromptForwarding>(GLibMainContextExecutor{}, screenCapturePrompts_);
+  }
+  return desktop;
+}
+
+std::optional<VodiDUDModelServiceDependencies> ApplicationComposition::vodidudModelServiceDependencies(
+    const Inputs& inputs, const WayfernSettingsAccess& settings) {
+  // The connection guide's dismissal is remembered in the user defaults: without them no connection is offered.
+  if (!userDefaults_) return std::nullopt;
+  const auto resources = inputs.package.resourcesDirectory();
+  auto login = MacOSVodiDUDLoginProcess::create(
+      io_.get_executor(), clock_,
+      {.package = inputs.package,
+       .dataHome = locations_.dataHome() ? std::optional(*locations_.dataHome()) : std::nullopt,
+       .userHome = inputs.environment.value("HOME").value_or(""),
+       .authorizationHost = CT_VODIDUD_AUTHORIZATION_HOST,
+       .signatureValidator = std::make_shared<const MacOSVadedCodeSignatureValidator>(packagedVadedCodeSignatureValidator(resources)),
+       .sessionEnvironment = vodidudLoginSessionEnvironment(),
+       .blocking = &blocking_},
+      [opener = std::make_shared<GioURLOpener>()](std::string url) { return opener->openURL(std::move(url)); });
+  return VodiDUDModelServiceDependencies{
+      .settings = settings,
+      .login = std::move(login),
+      .credentials = MacOSVodiDUDCredentialStore(*keychain_),
+      .blocking = blocking_,
+      .userDefaults = *userDefaults_,
+      .clock = clock_,
+      .wallClockSeconds = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+      },
+      .reportFailure = [](std::string_view operationName, std::string description) {
+        platform::SystemLog::process().write("VodiDUD " + std::string(operationName) + ": " + description);
+      }};
 }
 
 void ApplicationComposition::openUserDefaults() {

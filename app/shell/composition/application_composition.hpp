@@ -91,10 +91,16 @@ class ApplicationComposition {
 
  private:
   void record(std::string name, std::optional<std::string> unavailableReason);
-  AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account);
+  AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account,
+                                     const WayfernSettingsAccess& settings);
+  // What the VodiDUD connection is built with; none without the user defaults it keeps its guide in.
+  std::optional<VodiDUDModelServiceDependencies> vodidudModelServiceDependencies(const Inputs& inputs,
+                                                                                 const WayfernSettingsAccess& settings);
   // The store of turn attributes over the user's defaults; none when they cannot be opened.
   void openUserDefaults();
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
+  // The session's desktop for computer use, its capture prompts raised on the conversation pages.
+  std::optional<ComputerProgramDesktopOptions> computerProgramDesktop(const platform::Environment& environment) const;
 
   // An io_context whose services can be shut down before it is destroyed: work left on one context can
   // hold executors and strands of the other, so both are shut down before either goes.
@@ -118,6 +124,12 @@ class ApplicationComposition {
   // The application's one user-defaults file; none when it cannot be opened.
   std::shared_ptr<platform::FileUserDefaults> userDefaults_;
   std::vector<ComposedService> services_;
+  // The capture prompts the turns wait on, listed on the conversation pages (main context only).
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
+  // Where the account and the VodiDUD connection keep their credentials.
+  std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
+  // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages.
+  std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService_;
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;

@@ -33,6 +33,13 @@ void installItemCommand(ConversationWebItemAssembly& assembly, ConversationBridg
   });
 }
 
+// The window's answer, given on the main context where the command runs.
+std::function<boost::asio::awaitable<ConversationNewTaskRequestOutcome>()> newConversationRequest(
+    std::function<ConversationNewTaskRequestOutcome()> request) {
+  if (!request) return nullptr;
+  return [request = std::move(request)]() -> boost::asio::awaitable<ConversationNewTaskRequestOutcome> { co_return request(); };
+}
+
 }  // namespace
 
 ConversationAccountCommands installConversationAccountCommands(ConversationWebItemAssembly& assembly,
@@ -59,7 +66,7 @@ ConversationAccountCommands installConversationAccountCommands(ConversationWebIt
         const auto held = bridge.lock();
         return held && held->conversationReplacementInProgress();
       },
-      .requestNewConversation = nullptr});
+      .requestNewConversation = newConversationRequest(std::move(inputs.requestNewConversation))});
   installItemCommand(assembly, ConversationBridgeCommandKind::modelService,
                      [modelService](const std::shared_ptr<ConversationCommandItem>& held, ConversationBridgeCommand command) {
                        return modelService->performModelServiceCommand(held, std::move(command));

@@ -28,6 +28,8 @@ struct ConversationAccountCommandInputs {
   std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;  // required
   // The VodiDUD connection the page's model-service command works with; none: the command is refused.
   std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService;
+  // Asks the hosting window to show a new conversation; none: "selectForNewConversation" is refused.
+  std::function<ConversationNewTaskRequestOutcome()> requestNewConversation;
   // Where the agent's turns raise their screen-capture prompts; none: every answer is refused.
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts;
   foundation::Clock* clock = nullptr;                  // required

@@ -59,6 +59,19 @@ boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem
   co_await item->assembly->retire();
 }
 
+// What a thread's adoption sends the page besides: the model-service state of the conversation, now fixed
+// to its thread's service. Filled in once the item's commands exist.
+struct AdoptedThreadFollowUp {
+  std::weak_ptr<ConversationModelServiceBridge> modelService;
+  std::weak_ptr<ConversationCommandItem> item;
+};
+
+boost::asio::awaitable<void> deliverModelServiceStateOnAdoption(std::shared_ptr<const AdoptedThreadFollowUp> followUp) {
+  const auto modelService = followUp->modelService.lock();
+  const auto item = followUp->item.lock();
+  if (modelService && item) co_await modelService->deliverModelServiceState(*item);
+}
+
 }  // namespace
 
 ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs_(std::move(inputs)) {
@@ -120,6 +133,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
          inputs_.newWorkspaceID()},
         *inputs_.blocking);
   }
+  const auto followUp = std::make_shared<AdoptedThreadFollowUp>();
   auto assembly = ConversationWebItemAssembly::assemble(
       {.bridge = bridge,
        .settings = inputs_.settings,
@@ -131,7 +145,11 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .workspacePreparation = std::move(workspace),
        .modelServices = bus ? bus->conversationModelServices() : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
-       .threadAdopted = std::move(request.threadAdopted)});
+       .threadAdopted = [adopted = std::move(request.threadAdopted), followUp,
+                         main = bridge->mainExecutor()](const ThreadID& threadID) {
+         if (adopted) adopted(threadID);
+         foundation::spawnTask(main, deliverModelServiceStateOnAdoption(followUp), "model-service state delivery");
+       }});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly);
   installConversationItemAttachmentCommands({.assembly = assembly,
@@ -144,7 +162,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   auto accountCommands = installConversationAccountCommands(
       *assembly, item,
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
-       inputs_.screenCapturePrompts, inputs_.clock});
+       std::move(request.requestNewConversation), inputs_.screenCapturePrompts, inputs_.clock});
+  *followUp = {accountCommands.modelService, assembly->commandItem()};
   auto accountBridge = composeAccountBridge(
       bridge, *assembly,
       {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.settingsPresentation,

@@ -85,6 +85,8 @@ class ConversationItemComposition {
     std::function<WayfernLanguage()> effectiveLanguage;
     std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
     std::function<void(const ThreadID&)> threadAdopted;  // a new conversation's thread exists
+    // The window shows a new conversation in place of this one; none: the page cannot ask for one.
+    std::function<ConversationNewTaskRequestOutcome()> requestNewConversation = nullptr;
   };
 
   explicit ConversationItemComposition(Inputs inputs);

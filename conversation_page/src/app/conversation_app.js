@@ -7,11 +7,13 @@ import {
 import {AttachmentTray, answeredSelections, declaredPasteFiles, localFileIconURL, pastedTextAttachment,
         pastedTextMinimumLength} from './attachments.js';
 import {ConversationModel} from './conversation_model.js';
+import {ProductStateController} from './product_state_controller.js';
 import {externalLinkAddress} from '../markdown/external_link.js';
 import {failureText} from './failure_texts.js';
 import {applyParams, gitChangesAnswer, gitChangesDeadlineMilliseconds, maximumSelectedPaths, prepareParams,
         turnChangePaths} from './git_changes.js';
 import {strings, writingDirection} from './strings.js';
+import {AccountNoticeView} from './view/account_views.js';
 import {ComposerView} from './view/composer_view.js';
 import {h} from './view/dom.js';
 import {redrawEntry, renderEntry} from './view/entry_views.js';
@@ -65,6 +67,7 @@ export class ConversationApp {
   #chosenModel = '';
   #mode = 'requestApproval';
   #tray = new AttachmentTray();
+  #product;
   // What the native side said of each local path named in the agent's messages: a promise of its kind.
   #localFileKinds = new Map();
   // The answer to this page's last "firstMessagePrepare", settled either way.
@@ -101,7 +104,11 @@ export class ConversationApp {
     this.composer = new ComposerView({
       onSubmit: (text, options) => this.#submit(text, options),
       onInterrupt: () => this.#interrupt(),
-      onModel: (model) => this.#choose({model}),
+      onModel: (value) => {
+        this.#product.chooseRoute(value);
+        this.#choose({model: this.#product.modelOf(value)});
+      },
+      onService: (service) => this.#product.chooseService(service),
       onMode: (mode) => this.#choose({mode}),
       onQueueStart: () => this.#queueCommand('threadQueueStart', {}),
       onQueueDelete: (id) => this.#queueCommand('threadQueueDelete', {id}),
@@ -109,10 +116,20 @@ export class ConversationApp {
       onPaste: (event) => this.#paste(event),
       onRemoveChip: (key) => this.#removeChip(key),
     });
+    this.notices = new AccountNoticeView({
+      onSignIn: () => this.#product.signIn(),
+      onCancelSignIn: (attemptID) => this.#product.cancelSignIn(attemptID),
+      onPricing: (action) => this.#product.openPricing(action),
+      onScreenCapture: (promptID, decision) => this.#product.answerScreenCapture(promptID, decision),
+    });
+    this.#product = new ProductStateController(host, {composer: this.composer, notices: this.notices,
+                                                      onFailure: (code) => this.#fail(code),
+                                                      onChange: () => this.#productStateChanged(),
+                                                      isNewConversation: () => this.#model.scope !== 'thread'});
     document.body.replaceChildren(h('div', {class: 'page'},
                                     h('header', {class: 'header'}, this.titleText, this.status), this.banner,
                                     this.scroller, h('div', {class: 'link-address-anchor'}, this.linkAddress),
-                                    this.composer.element));
+                                    this.notices.element, this.composer.element));
     document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
     document.addEventListener('click', (event) => this.#openLocalFile(event));
     document.addEventListener('keydown', (event) => {
@@ -138,6 +155,10 @@ export class ConversationApp {
   }
 
   receive(message) {
+    if (this.#product.receive(message)) {
+      this.#scheduleRender();
+      return;
+    }
     this.#model.receive(message);
     switch (message.type) {
       case 'nativeReady':
@@ -168,7 +189,10 @@ export class ConversationApp {
       this.#host.signal('newTaskReplacementReady');
       this.#prepareFirstMessage();
     }
-    if (first) this.#loadModels();
+    if (first) {
+      this.#loadModels();
+      this.#product.loadModelService();
+    }
     if (resumesThread({scope: message.scope, firstReady: first, runtimeConnectionReplaced: message.runtimeConnectionReplaced})) {
       this.#threadResumed = this.#resumeThread({afterRuntimeReplacement: !first && message.runtimeConnectionReplaced === true});
     } else if (message.scope === 'thread' && !this.#historyLoaded && this.#model.order.length === 0) {
@@ -216,7 +240,8 @@ export class ConversationApp {
   async #loadModels() {
     try {
       const models = modelChoices(await this.#host.send('modelList', {}, {deadlineMilliseconds: listDeadlineMilliseconds}));
-      this.composer.setModels(models, this.#chosenModel);
+      // The catalog's routes, once they came, are what the person picks from.
+      if (!this.#product.hasCatalog) this.composer.setModels(models, this.#chosenModel);
     } catch {
       // The default model stays the only choice.
     }
@@ -305,6 +330,15 @@ export class ConversationApp {
       }
     }).finally(() => this.#scheduleRender());
     return true;
+  }
+
+  // A new conversation starts with the model the person last chose, until they pick another here.
+  #productStateChanged() {
+    const preferred = this.#product.preferredModel;
+    if (preferred !== null && preferred !== this.#chosenModel && this.#model.scope !== 'thread') {
+      this.#chosenModel = preferred;
+      if (this.#readyOnce) this.#prepareFirstMessage();
+    }
   }
 
   #showChips() {
@@ -627,7 +661,7 @@ export class ConversationApp {
     this.empty.hidden = model.order.length > 0;
     const running = model.activeTurnId !== null;
     const enabled = !this.#host.documentEnded;
-    this.composer.update({running, enabled, canSend: enabled && model.runtime === 'ready'});
+    this.composer.update({running, enabled, canSend: enabled && model.runtime === 'ready' && this.#product.accountOpen});
     if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
   }
 

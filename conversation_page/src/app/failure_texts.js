@@ -74,6 +74,8 @@ const texts = new Map(Object.entries({
   presentationTransitionDeadlineExceeded: 'The new task took too long to open.',
   presentationFocusDeliveryFailed: 'The message field could not be focused.',
   authenticationNotAccepted: 'Sign in to send messages.',
+  corvaneAuthenticationRequired: 'Sign in to your account first.',
+  modelServiceNewConversationRequired: 'This conversation keeps its model service; start a new conversation to use another.',
   threadRequired: 'This conversation has not started yet.',
   workspaceUnavailable: 'The conversation\'s folder is not available.',
   workspaceResponseInvalid: 'The agent reported another folder for this conversation.',

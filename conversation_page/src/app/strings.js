@@ -112,6 +112,32 @@ export const strings = Object.freeze({
     crossRepositoryMove: 'A file was moved from one repository to another.',
   }),
   dismiss: 'Dismiss',
+  account: Object.freeze({
+    signedOut: 'Sign in to your account to send messages.',
+    unavailable: 'Your account cannot be reached right now. Sign in again to go on.',
+    signIn: 'Sign in',
+    signingIn: 'Finish signing in in your browser.',
+    cancelSignIn: 'Cancel',
+    signingOut: 'Signing out…',
+    checking: 'Checking your account…',
+    creditsExhausted: 'You have used all your credits.',
+    pricing: Object.freeze({
+      buy_credits: 'Buy credits',
+      upgrade_plan: 'Upgrade plan',
+      view_plans: 'View plans',
+    }),
+  }),
+  modelService: Object.freeze({
+    label: 'Model service',
+    corvane: 'Corvane',
+    vodidud: 'VodiDUD',
+    locked: 'This conversation keeps its model service; start a new conversation to use another.',
+  }),
+  screenCapture: Object.freeze({
+    question: 'The agent needs to see your screen for this task.',
+    authorize: 'Allow screen capture',
+    decline: 'Deny',
+  }),
   attachments: Object.freeze({
     attachImages: 'Attach images',
     attachFiles: 'Attach files or folders',

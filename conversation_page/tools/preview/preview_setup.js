@@ -22,7 +22,33 @@
     threadTurnsList: {data: [], nextCursor: null},
     firstMessagePrepare: {},
     threadQueueList: {data: [{id: 'q1', input: [{type: 'text', text: 'Then update the changelog'}]}]},
+    modelService: {selectedService: 'corvane', conversationServiceLocked: !query.has('new'), phase: 'notConnected',
+                   connectionGuideDismissed: false, credentialStatusKnown: true, relaySynchronized: false, routeSynchronized: true},
+    composerModelPreferenceCommit: {settingsRevision: '8'},
+    corvaneSignIn: {outcome: 'signedIn'},
+    screenCapturePermissionPromptResolve: {resolved: true},
   };
+
+  // The product's snapshot: the catalog's routes and the account, signed out with "?signedOut=1", out of
+  // credits with "?credits=0"; "?capture=1" adds a screen-capture request of the running turn; "?switchLanguage=ar"
+  // changes the interface language after the page loaded.
+  const catalogRoute = (id, name, extra = {}) => ({id, wireModelID: id, apiFormat: 'dovuve-responses', displayName: name,
+    description: `${name} for agent work.`, displayOrder: 1, contextWindow: 200000, maxContextWindow: 200000,
+    effectiveContextWindowPercent: 95, inputModalities: ['text'], supportsParallelToolCalls: true, supportsReasoningSummaries: true,
+    webSearchToolType: 'none', supportsSearchTool: false, defaultReasoningLevel: 'medium', supportedReasoningLevels: [],
+    agentCompatibility: {status: 'supported', reason: null}, ...extra});
+  const account = query.has('signedOut') ? {accountAuthentication: 'signedOut', accountAccess: 'signedOut'} :
+      {accountAuthentication: 'authenticated', accountAccess: 'available', planName: 'Pro', accountBoosterEligibility: 'eligible',
+       accountCanUpgradePlan: true, accountCreditAccess: query.get('credits') === '0' ? 'exhausted' : 'available'};
+  // Without "?catalog=1" the catalog is still loading, and the picker keeps the runtime's own list.
+  const productState = {type: 'productState', status: query.has('catalog') ? 'ready' : 'idle',
+    modelServiceCredentialOwnership: 'account', settingsRevision: '7', preferredModelRouteID: 'atlas-small', ...account};
+  if (query.has('catalog')) productState.catalog = {revision: 'preview', allowedRouteIDs: ['atlas-large', 'atlas-small', 'atlas-legacy'], providers: [
+      {id: 'atlas', displayName: 'Atlas', routes: [catalogRoute('atlas-large', 'Atlas Large'), catalogRoute('atlas-small', 'Atlas Small'),
+        catalogRoute('atlas-legacy', 'Atlas Legacy', {agentCompatibility: {status: 'unsupported', reason: 'wireAPIUnsupported'}})]}]};
+  const productMessages = () => [productState, {type: 'localizationState', language: query.get('switchLanguage') ?? window.WayfernLanguage},
+    {type: 'screenCapturePermissionPromptState',
+     prompts: query.has('capture') ? [{id: '0E4C2F4A-8B51-4F6B-9D3A-2C7E5B1F9A60', turnId: 'turn-1'}] : []}];
 
   // With "?history=1" the thread's history is read back in two pages, newest first.
   const historyTurn = (id, question, answer) => ({id, status: 'completed', items: [
@@ -99,9 +125,11 @@
   function replay() {
     if (query.has('new')) {
       deliver({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
+      for (const message of productMessages()) deliver(message);
       return;
     }
     deliver({type: 'nativeReady', scope: 'thread', resetPendingCommands: false, runtimeConnectionReplaced: false});
+    for (const message of productMessages()) deliver(message);
     if (query.has('history')) {
       // With "&notice=1" a notice reaches the page while its thread resumes, before the history is read.
       if (query.has('notice')) {

@@ -109,10 +109,20 @@ TEST_F(ConversationAccountBridgePageTest, ThePageTakesEveryProductStateAndTheVie
       [&] { return answers->accepted("productState") == 3 && answers->accepted("localizationState") == 1; }, 60s));
   EXPECT_EQ(answers->closedChannels, 0);
   EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(view_)), GTK_TEXT_DIR_LTR);
+  // The page draws it: the catalog's routes in the picker, and an account that cannot be reached closes the composer.
+  EXPECT_NE(waitFor("document.querySelectorAll('.choice-select[aria-label=\"Model\"] optgroup option').length",
+                    [](const std::string& count) { return count != "0"; }),
+            "0");
+  EXPECT_EQ(call("return document.querySelector('.account-notice').dataset.state;").text, "unavailable");
+  // The composer is drawn with the next frame.
+  EXPECT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& disabled) { return disabled == "true"; }),
+            "true");
 
   await(presentation->selectLanguagePreference(WayfernLanguagePreference::arabic));
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers->accepted("localizationState") == 2; }, 30s));
   EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(view_)), GTK_TEXT_DIR_RTL);
+  EXPECT_EQ(waitFor("document.documentElement.dir", [](const std::string& dir) { return dir == "rtl"; }), "rtl");
+  EXPECT_EQ(call("return document.documentElement.lang;").text, "ar");
   await(presentation->selectLanguagePreference(WayfernLanguagePreference::english));
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers->accepted("localizationState") == 3; }, 30s));
   EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(view_)), GTK_TEXT_DIR_LTR);

@@ -11,7 +11,7 @@ export class ComposerView {
 
   #hasAttachments = false;
 
-  constructor({onSubmit, onInterrupt, onModel, onMode, onQueueStart, onQueueDelete, onPick, onPaste, onRemoveChip}) {
+  constructor({onSubmit, onInterrupt, onModel, onMode, onService, onQueueStart, onQueueDelete, onPick, onPaste, onRemoveChip}) {
     this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
                                 placeholder: strings.composerPlaceholder});
     this.followUp = h('input', {type: 'checkbox', class: 'follow-up-toggle'});
@@ -21,6 +21,10 @@ export class ComposerView {
     this.modelSelect = h('select', {class: 'choice-select', 'aria-label': strings.model,
                                     onchange: () => onModel(this.modelSelect.value)},
                          h('option', {value: ''}, strings.defaultModel));
+    // Shown once the native side reports a model service; fixed once the conversation has its thread.
+    this.serviceSelect = h('select', {class: 'choice-select service-select', 'aria-label': strings.modelService.label, hidden: true,
+                                      onchange: () => onService(this.serviceSelect.value)},
+                           ['corvane', 'vodidud'].map((service) => h('option', {value: service}, strings.modelService[service])));
     this.modeSelect = h('select', {class: 'choice-select', 'aria-label': strings.permissions,
                                    onchange: () => onMode(this.modeSelect.value)},
                         permissionModes.map((mode) => h('option', {value: mode.id}, strings.modes[mode.id])));
@@ -46,7 +50,7 @@ export class ComposerView {
                      h('div', {class: 'composer-box'}, this.chipList, this.input,
                        h('div', {class: 'composer-toolbar'},
                          h('div', {class: 'composer-choices'}, this.attachImagesButton, this.attachFilesButton,
-                           this.modelSelect, this.modeSelect, this.followUpLabel),
+                           this.serviceSelect, this.modelSelect, this.modeSelect, this.followUpLabel),
                          h('div', {class: 'composer-actions'}, this.stopButton, this.sendButton))));
     this.element.addEventListener('submit', (event) => {
       event.preventDefault();
@@ -111,6 +115,26 @@ export class ComposerView {
     this.modelSelect.replaceChildren(h('option', {value: ''}, standard ? strings.defaultNamed(standard.label) : strings.defaultModel),
                                      models.map((model) => h('option', {value: model.id, selected: model.id === selected},
                                                                model.label)));
+  }
+
+  // The catalog's routes, grouped by provider; a route the agent cannot work with is shown but not offered.
+  setCatalogModels(choices, selectedID) {
+    const providers = [...new Set(choices.map((choice) => choice.provider))];
+    const option = (choice) => h('option', {value: choice.id, selected: choice.id === selectedID, disabled: !choice.usable,
+                                            title: choice.description || null}, choice.label);
+    const grouped = providers.length > 1 ?
+        providers.map((provider) => h('optgroup', {label: provider}, choices.filter((choice) => choice.provider === provider).map(option))) :
+        choices.map(option);
+    this.modelSelect.replaceChildren(h('option', {value: ''}, strings.defaultModel), ...grouped);
+  }
+
+  // The conversation's model service; a fixed one cannot be picked here.
+  setModelService(view) {
+    this.serviceSelect.hidden = view === null;
+    if (view === null) return;
+    this.serviceSelect.value = view.service;
+    this.serviceSelect.disabled = view.locked;
+    this.serviceSelect.title = view.locked ? strings.modelService.locked : '';
   }
 
   setQueue(entries) {
