@@ -17,6 +17,7 @@
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/composition/agent_memory_settings_composition.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
@@ -35,9 +36,9 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector",
                                                           "screenCapturePermissionPrompts", "mascotAppearance"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
-constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
-    "agentExtensionSettings", "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
-    "mascotVisibility", "companionGlobalShortcutController"};
+constexpr const char* kServicesNotBuiltAfterTheHistory[] = {"agentExtensionSettings", "officeToolsInstallation"};
+constexpr const char* kServicesNotBuiltAfterTheMemorySettings[] = {
+    "corvaneZurireviBrowserIntegration", "launchAtLogin", "mascotVisibility", "companionGlobalShortcutController"};
 
 // The resource fonts are registered for the process here, before any window draws; a role that fell
 // back to the system font is named, and so is an emoji font that could not be registered.
@@ -117,6 +118,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   homeViewModel_->startHistoryChangeObservation();
   record("homeModel", std::nullopt);
   for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
+  memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
+  record("agentMemorySettings", std::nullopt);
+  for (const char* name : kServicesNotBuiltAfterTheMemorySettings) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,

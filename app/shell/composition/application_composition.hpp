@@ -21,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/agent_tools/extensions/memory/agent_memory_settings_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
@@ -68,6 +69,9 @@ class ApplicationComposition {
   // The application's one model of the conversation lists, following the thread-list changes from the
   // start; the home window, the status menu and the conversation window share it.
   const std::shared_ptr<HomeViewModel>& homeViewModel() const { return homeViewModel_; }
+  // The memory settings and the personal instructions they own, on the GLib main context; nothing shows
+  // them until the settings window exists.
+  const std::shared_ptr<AgentMemorySettingsHandle>& memorySettings() const { return memorySettings_; }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
 
@@ -118,6 +122,7 @@ class ApplicationComposition {
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
+  std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
   std::thread runner_;
 };
 
