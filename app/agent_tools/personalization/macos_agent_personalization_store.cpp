@@ -70,10 +70,13 @@ std::expected<void, AgentPersonalizationError> createPrivateDirectories(const st
   return {};
 }
 
-std::expected<bool, AgentPersonalizationError> overrideExists(const std::filesystem::path& file) {
+// `overridden` while the override file exists.
+std::expected<void, AgentPersonalizationError> refuseIfOverridden(const std::filesystem::path& file) {
   struct stat status {};
-  if (::lstat(file.c_str(), &status) == 0) return true;
-  if (errno == ENOENT) return false;
+  if (::lstat(file.c_str(), &status) == 0) {
+    return personalizationError(InstructionsFailure::overridden, file.string() + " overrides the instructions");
+  }
+  if (errno == ENOENT) return {};
   return systemError("cannot look for", file, errno);
 }
 
@@ -89,6 +92,16 @@ std::expected<std::string, AgentPersonalizationError> readInstructions(const std
     return personalizationError(InstructionsFailure::invalidText, file.string() + " is not UTF-8 text; repair or remove it");
   }
   return std::move(contents->bytes);
+}
+
+// "AGENTS.md" must hold `wanted`; another text is a `conflict` told by `why`.
+std::expected<void, AgentPersonalizationError> requireInstructions(const std::filesystem::path& file, std::string_view wanted,
+                                                                  std::string_view why) {
+  // A file over the limit cannot hold the (bounded) text wanted.
+  auto current = readInstructions(file, MacOSAgentPersonalizationStore::kGlobalInstructionsByteLimit, InstructionsFailure::conflict);
+  if (!current) return std::unexpected(current.error());
+  if (*current != wanted) return personalizationError(InstructionsFailure::conflict, file.string() + " " + std::string(why));
+  return {};
 }
 
 // Holds the coordinating writers' lock until destroyed (closing the descriptor releases it).
@@ -142,9 +155,7 @@ std::expected<void, AgentPersonalizationError> MacOSAgentPersonalizationStore::e
 
 std::expected<std::string, AgentPersonalizationError> MacOSAgentPersonalizationStore::readEffectiveGlobalInstructions(
     std::size_t maximumBytes) const {
-  auto overridden = overrideExists(overrideFile());
-  if (!overridden) return std::unexpected(overridden.error());
-  if (*overridden) return personalizationError(InstructionsFailure::overridden, overrideFile().string() + " overrides the instructions");
+  if (auto refused = refuseIfOverridden(overrideFile()); !refused) return std::unexpected(refused.error());
   return readInstructions(globalInstructionsFile(), maximumBytes, InstructionsFailure::tooLarge);
 }
 
@@ -156,30 +167,15 @@ std::expected<void, AgentPersonalizationError> MacOSAgentPersonalizationStore::s
   }
   auto lock = InstructionsLock::take(vadedHomeURL_ / kLockFileName, lockWait_);
   if (!lock) return std::unexpected(lock.error());
-  const auto overriddenFailure = [&] {
-    return personalizationError(InstructionsFailure::overridden, overrideFile().string() + " overrides the instructions");
-  };
-  const auto overriddenBefore = overrideExists(overrideFile());
-  if (!overriddenBefore) return std::unexpected(overriddenBefore.error());
-  if (*overriddenBefore) return overriddenFailure();
-  // A file over the limit cannot hold the (bounded) text the editor started from.
-  auto current = readInstructions(globalInstructionsFile(), kGlobalInstructionsByteLimit, InstructionsFailure::conflict);
-  if (!current) return std::unexpected(current.error());
-  if (*current != expected) {
-    return personalizationError(InstructionsFailure::conflict, globalInstructionsFile().string() + " changed since it was read");
+  if (auto refused = refuseIfOverridden(overrideFile()); !refused) return refused;
+  if (auto current = requireInstructions(globalInstructionsFile(), expected, "changed since it was read"); !current) {
+    return current;
   }
   if (auto written = foundation::writeFileAtomically(globalInstructionsFile(), text, {.mode = 0600}); !written) {
     return personalizationError(InstructionsFailure::io, written.error().describe());
   }
-  const auto overriddenAfter = overrideExists(overrideFile());
-  if (!overriddenAfter) return std::unexpected(overriddenAfter.error());
-  if (*overriddenAfter) return overriddenFailure();
-  auto saved = readInstructions(globalInstructionsFile(), kGlobalInstructionsByteLimit, InstructionsFailure::conflict);
-  if (!saved) return std::unexpected(saved.error());
-  if (*saved != text) {
-    return personalizationError(InstructionsFailure::conflict, globalInstructionsFile().string() + " was replaced by another writer");
-  }
-  return {};
+  if (auto refused = refuseIfOverridden(overrideFile()); !refused) return refused;
+  return requireInstructions(globalInstructionsFile(), text, "was replaced by another writer");
 }
 
 }  // namespace wayfern

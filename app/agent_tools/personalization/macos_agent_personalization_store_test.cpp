@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_tools/personalization/testing/another_program.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -19,14 +20,6 @@ using foundation::testing::writeTestFile;
 using InstructionsFailure = AgentPersonalizationFailure;
 
 constexpr std::size_t kLimit = MacOSAgentPersonalizationStore::kGlobalInstructionsByteLimit;
-
-// Another program, run to its end: what a person's editor or script does to the files.
-void runOtherProgram(const std::string& script) {
-  auto child = platform::ChildProcess::spawn("/bin/sh", {"-c", script}, {"PATH=/usr/bin:/bin"});
-  ASSERT_TRUE(child.has_value()) << child.error().describe();
-  const auto ended = child->waitForExit(std::chrono::seconds(10));
-  ASSERT_TRUE(ended.has_value() && ended->has_value()) << "the other program did not end";
-}
 
 ::mode_t modeOf(const fs::path& path) {
   struct stat status {};
@@ -104,14 +97,14 @@ TEST_F(PersonalizationStoreTest, ASaveReplacesTheTextItStartedFromUpToTheLimitIn
 
 TEST_F(PersonalizationStoreTest, AnotherProgramsChangeIsAConflictAndItsTextStays) {
   ASSERT_TRUE(store_.ensureDefaultGlobalInstructions().has_value());
-  runOtherProgram("printf 'Edited elsewhere.' > '" + instructions().string() + "'");
+  testing::writeInAnotherProgram(instructions(), "Edited elsewhere.");
   EXPECT_EQ(failureOf(store_.saveGlobalInstructions("Mine.", defaultGlobalInstructions())), InstructionsFailure::conflict);
   EXPECT_EQ(readTestFile(instructions()), "Edited elsewhere.");
 }
 
 TEST_F(PersonalizationStoreTest, AnOverrideADeletedFileOrInvalidTextRefuseTheSave) {
   ASSERT_TRUE(store_.ensureDefaultGlobalInstructions().has_value());
-  runOtherProgram("printf 'Override.' > '" + (home() / "AGENTS.override.md").string() + "'");
+  testing::writeInAnotherProgram(home() / "AGENTS.override.md", "Override.");
   EXPECT_EQ(failureOf(store_.saveGlobalInstructions("Mine.", defaultGlobalInstructions())), InstructionsFailure::overridden);
   fs::remove(home() / "AGENTS.override.md");
   ASSERT_TRUE(store_.saveGlobalInstructions("Mine.", defaultGlobalInstructions()).has_value());

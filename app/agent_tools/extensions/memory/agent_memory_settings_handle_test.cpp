@@ -11,6 +11,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
 namespace {
@@ -42,13 +43,7 @@ class MemorySettingsHandleTest : public RunningBusFixture {
 
   // Runs the handle's main thread (this thread) until `condition` holds (false after 20 s).
   bool runUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      main_.restart();
-      main_.run_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return foundation::testing::runIoContextUntil(main_, condition, std::chrono::seconds(20));
   }
   void runFor(std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;

@@ -5,18 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/json/json_text.hpp"
+#include "foundation/testing/parsed_json.hpp"
 
 namespace wayfern {
 namespace {
 
 constexpr std::string_view kExpectedFile = "/home/someone/.vaded/config.toml";
-
-VadedJSONValue memoryJson(std::string_view text) {
-  auto value = foundation::readJson(text);
-  EXPECT_TRUE(value.has_value()) << text;
-  return value.value_or(VadedJSONValue());
-}
 
 // A read answer with this "config" and these layers.
 std::string readAnswer(std::string_view config, std::string_view layers) {
@@ -88,7 +82,7 @@ TEST(MemorySettingsSnapshotParsing, ReadsTheEffectiveSettingsAndTheFirstUserLaye
        unexpectedFile},
   };
   for (const auto& c : cases) {
-    const auto parsed = parseMemorySettingsSnapshot(memoryJson(c.answer), kExpectedFile);
+    const auto parsed = parseMemorySettingsSnapshot(testing::parsedJson(c.answer), kExpectedFile);
     if (c.failure) {
       EXPECT_EQ(parsed, std::unexpected(*c.failure)) << c.name;
       continue;
@@ -115,7 +109,7 @@ TEST(MemorySettingsWriteStatusParsing, TellsAnOverriddenWriteFromAnEffectiveOne)
       {R"("ok")", invalid},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parseMemoryConfigWriteStatus(memoryJson(c.answer), kExpectedFile), c.expected) << c.answer;
+    EXPECT_EQ(parseMemoryConfigWriteStatus(testing::parsedJson(c.answer), kExpectedFile), c.expected) << c.answer;
   }
 }
 

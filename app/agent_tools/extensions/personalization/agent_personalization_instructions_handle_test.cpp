@@ -11,9 +11,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/agent_tools/personalization/testing/another_program.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/child_process.hpp"
 
 namespace wayfern {
 namespace {
@@ -22,15 +23,6 @@ namespace fs = std::filesystem;
 using foundation::testing::readTestFile;
 using foundation::testing::writeTestFile;
 using HandleFailure = AgentPersonalizationFailure;
-
-// What a person's editor or script in another process does to the file.
-void editInAnotherProgram(const fs::path& file, std::string_view text) {
-  auto child = platform::ChildProcess::spawn(
-      "/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", std::string(text), file.string()}, {"PATH=/usr/bin:/bin"});
-  ASSERT_TRUE(child.has_value()) << child.error().describe();
-  const auto ended = child->waitForExit(std::chrono::seconds(10));
-  ASSERT_TRUE(ended.has_value() && ended->has_value()) << "the other program did not end";
-}
 
 class InstructionsHandleTest : public ::testing::Test {
  protected:
@@ -50,12 +42,9 @@ class InstructionsHandleTest : public ::testing::Test {
   // Runs the handle's main thread (this thread) until the operation ends.
   void run(boost::asio::awaitable<void> operation) {
     auto done = boost::asio::co_spawn(main_, std::move(operation), boost::asio::use_future);
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      ASSERT_LT(std::chrono::steady_clock::now(), giveUpAt) << "the operation did not end";
-      main_.restart();
-      main_.run_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(foundation::testing::runIoContextUntil(
+        main_, [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(20)))
+        << "the operation did not end";
     done.get();
   }
 
@@ -116,7 +105,7 @@ TEST_F(InstructionsHandleTest, UnsavedEditsSurviveAReloadOfAnUnchangedFileUnless
 TEST_F(InstructionsHandleTest, AnotherProgramsChangeUnderUnsavedEditsIsAConflictUntilTheyAreDiscarded) {
   run(handle_->reload(true));
   handle_->setDraft("Mine.");
-  editInAnotherProgram(instructions(), "Theirs.");
+  testing::writeInAnotherProgram(instructions(), "Theirs.");
   run(handle_->reload(false));
   EXPECT_EQ(handle_->failure(), HandleFailure::conflict);
   EXPECT_EQ(handle_->draft(), "Mine.");
@@ -130,7 +119,7 @@ TEST_F(InstructionsHandleTest, AnotherProgramsChangeUnderUnsavedEditsIsAConflict
 TEST_F(InstructionsHandleTest, ASaveAfterAnotherProgramsChangeFailsAndKeepsTheirText) {
   run(handle_->reload(true));
   handle_->setDraft("Mine.");
-  editInAnotherProgram(instructions(), "Theirs.");
+  testing::writeInAnotherProgram(instructions(), "Theirs.");
   run(handle_->save());
   EXPECT_EQ(handle_->failure(), HandleFailure::conflict);
   EXPECT_FALSE(handle_->didSave());

@@ -19,6 +19,7 @@
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
 
@@ -85,13 +86,7 @@ class HomeViewModelFixture : public RunningBusFixture {
 
   // Runs the model's main thread until `condition` holds (false after 20 s).
   bool runUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      main_.restart();
-      main_.run_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return foundation::testing::runIoContextUntil(main_, condition, std::chrono::seconds(20));
   }
 
   void runFor(std::chrono::milliseconds duration) {
