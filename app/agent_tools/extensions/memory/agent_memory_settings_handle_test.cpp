@@ -204,6 +204,29 @@ TEST_F(MemorySettingsHandleTest, ChangesWaitForAReadAndRefreshesAskedForMeanwhil
   EXPECT_EQ(configReads(), 2);
 }
 
+TEST_F(MemorySettingsHandleTest, ARefreshAskedForDuringAChangeRunsAfterIt) {
+  startWith(R"({"configuration": {}, "rules": [
+    {"on": "request", "method": "config/batchWrite", "times": 1, "do": [{"op": "hold", "label": "write"}]},
+    {"on": "request", "method": "memory/reset", "do": [{"op": "release", "label": "write"}]}]})");
+  runOnMain(handle_->refresh());
+  auto write = begin(handle_->setMemoriesEnabled(false));
+  ASSERT_TRUE(runUntil([&] { return standInReceivedCount(R"("method":"config/batchWrite")") == 1; }));
+  runOnMain(handle_->refresh());
+  EXPECT_EQ(configReads(), 1);
+  EXPECT_EQ(handle_->pendingOperation(), AgentMemorySettingsOperation::enabled);
+  // Another client's request has the held write answered, with an answer that is no write status.
+  const auto other = openChannel(AgentRuntimeDeliveryScope::runtime());
+  (void)await(bus_->executeCommand(AgentRuntimeMethod::memoryReset, VadedJSONObject{}, other->id(), std::nullopt,
+                                   deadlineIn(30s), std::nullopt));
+  finish(write);
+  EXPECT_EQ(handle_->pendingOperation(), std::nullopt);
+  // The recovery's read, then the refresh asked for meanwhile, which clears the change's failure.
+  ASSERT_TRUE(runUntil([&] { return configReads() == 3 && handle_->phase() == Phase::ready(); }));
+  EXPECT_EQ(handle_->operationFailure(), std::nullopt);
+  EXPECT_EQ(reported_, std::vector<std::string>{
+                           "mutate(operation:key:wireValue:expectedEffectiveValue:effectiveValue:) ConfigWriteResponseInvalid"});
+}
+
 TEST_F(MemorySettingsHandleTest, WithoutRuntimeOrHomeEveryRefreshFailsBeforeSending) {
   startWith(R"({"configuration": {}})");
   const auto unavailable = makeHandle(AgentRuntimeService(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()), home());
