@@ -24,9 +24,9 @@
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_failure.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_snapshot.hpp"
-#include "app/agent_tools/extensions/observation/observer_list.hpp"
 #include "app/agent_tools/extensions/personalization/agent_personalization_instructions_handle.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 
 namespace foundation {
@@ -146,7 +146,7 @@ class AgentMemorySettingsHandle : public std::enable_shared_from_this<AgentMemor
   std::shared_ptr<AgentRuntimeDeliveryChannel> channel_;
   std::optional<foundation::OwnedTask<void>> drainTask_;
 
-  ObserverList observers_;
+  foundation::ObserverList observers_;
 };
 
 }  // namespace wayfern

@@ -15,9 +15,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_tools/extensions/observation/observer_list.hpp"
 #include "app/agent_tools/personalization/agent_personalization_failure.hpp"
 #include "app/agent_tools/personalization/macos_agent_personalization_store.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 
 namespace foundation {
 class BlockingExecutor;
@@ -76,7 +76,7 @@ class AgentPersonalizationInstructionsHandle {
   std::optional<AgentPersonalizationFailure> failure_;
   bool didSave_ = false;
 
-  ObserverList observers_;
+  foundation::ObserverList observers_;
 };
 
 }  // namespace wayfern

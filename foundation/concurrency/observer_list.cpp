@@ -1,8 +1,8 @@
-#include "app/agent_tools/extensions/observation/observer_list.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 
 #include <vector>
 
-namespace wayfern {
+namespace foundation {
 
 std::uint64_t ObserverList::add(std::function<void()> observer) {
   observers_.emplace(++nextToken_, std::move(observer));
@@ -21,4 +21,4 @@ void ObserverList::notify() {
   }
 }
 
-}  // namespace wayfern
+}  // namespace foundation

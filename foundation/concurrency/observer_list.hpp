@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-namespace wayfern {
+namespace foundation {
 
 class ObserverList {
  public:
@@ -27,4 +27,4 @@ class ObserverList {
   std::uint64_t nextToken_ = 0;
 };
 
-}  // namespace wayfern
+}  // namespace foundation
