@@ -11,7 +11,9 @@
 // change or reset is refused unless the settings are read and no other operation runs. Requests name
 // the handle's own delivery channel, whose deliveries it drops. Observers hear of every change of an
 // observed member; writing an equal value tells nobody.
+#include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
