@@ -8,6 +8,7 @@
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_tools/personalization/macos_agent_personalization_store.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
 #include "app/runtime_composition/agent_runtime_tool_set.hpp"
@@ -21,8 +22,6 @@
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "app/account/relay_supervision/relay_failure_reporting.hpp"
 #include "foundation/contract/contract_violation.hpp"
-#include "foundation/files/bounded_file_read.hpp"
-#include "foundation/text/utf8.hpp"
 
 namespace wayfern {
 namespace {
@@ -268,11 +267,9 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
 }
 
 std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome) {
-  std::error_code error;
-  if (std::filesystem::exists(vadedHome / "AGENTS.override.md", error)) return std::nullopt;
-  auto contents = foundation::readRegularFile(vadedHome / "AGENTS.md", kLargestPersonalInstructions);
-  if (!contents || !foundation::text::isValidUTF8(contents->bytes)) return std::nullopt;
-  return std::move(contents->bytes);
+  auto instructions = MacOSAgentPersonalizationStore(vadedHome).readEffectiveGlobalInstructions(kLargestPersonalInstructions);
+  if (!instructions) return std::nullopt;
+  return std::move(*instructions);
 }
 
 boost::asio::awaitable<std::optional<std::string>> readPersonalInstructionsOn(foundation::BlockingExecutor& blocking,

@@ -121,7 +121,8 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentM
     foundation::BlockingExecutor& blocking);
 
 // The personal instructions of the runtime home: none when "AGENTS.override.md" exists there, else
-// the text of "AGENTS.md" as read, or none when it cannot be read or is not UTF-8.
+// the text of "AGENTS.md" as read, or none when it cannot be read or is not UTF-8 (the personalization
+// store's reading rule, with the 16 MiB bound of a thread's params).
 std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome);
 // The same read on the blocking executor, for the bus's strand.
 boost::asio::awaitable<std::optional<std::string>> readPersonalInstructionsOn(foundation::BlockingExecutor& blocking,

@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,20 @@ T waitOnIoContext(boost::asio::io_context& io, std::future<T> result, std::chron
   }
   if (result.wait_for(0s) != std::future_status::ready) throw std::runtime_error(what + " never answered");
   return result.get();
+}
+
+// Runs `io` in steps of `step` until `condition` holds (checked between steps, on this thread); false
+// when `limit` passes first.
+inline bool runIoContextUntil(boost::asio::io_context& io, const std::function<bool()>& condition,
+                              std::chrono::steady_clock::duration limit,
+                              std::chrono::steady_clock::duration step = std::chrono::milliseconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    io.restart();
+    io.run_for(step);
+  }
+  return true;
 }
 
 }  // namespace foundation::testing

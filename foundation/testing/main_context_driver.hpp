@@ -11,6 +11,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "foundation/testing/io_context_wait.hpp"
+
 namespace foundation::testing {
 
 class MainContextDriver : public boost::asio::io_context {
@@ -18,13 +20,7 @@ class MainContextDriver : public boost::asio::io_context {
   // Runs the context until `condition` holds; false once `limit` passed first.
   bool runUntil(const std::function<bool()>& condition, std::chrono::steady_clock::duration step,
                 std::chrono::steady_clock::duration limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      restart();
-      run_for(step);
-    }
-    return true;
+    return runIoContextUntil(*this, condition, limit, step);
   }
 
   // Starts `operation` on the context; `runUntil` or `finish` drives it.

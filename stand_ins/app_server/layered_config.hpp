@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "foundation/json/json.hpp"
 #include "stand_ins/app_server/layered_config_behaviour.hpp"

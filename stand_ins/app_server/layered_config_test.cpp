@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/parsed_json.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "stand_ins/app_server/scenario.hpp"
 
@@ -14,12 +15,6 @@ namespace stand_in {
 namespace {
 
 using foundation::Json;
-
-Json parsedConfigJson(std::string_view text) {
-  auto value = foundation::readJson(text);
-  EXPECT_TRUE(value.has_value()) << text;
-  return value.value_or(Json());
-}
 
 std::string configText(const Json& value) { return foundation::writeJson(value).value_or("(unwritable)"); }
 
@@ -35,11 +30,11 @@ class LayeredConfigTest : public ::testing::Test {
                                            [this](std::string_view note) { notes_.emplace_back(note); });
   }
   static Json readConfig(LayeredConfig& config) {
-    return *config.answer(Json(1), "config/read", parsedConfigJson(R"({"includeLayers":true,"cwd":null})")).find("result");
+    return *config.answer(Json(1), "config/read", wayfern::testing::parsedJson(R"({"includeLayers":true,"cwd":null})")).find("result");
   }
   static Json write(LayeredConfig& config, std::string_view keyPath, std::string_view value, const std::string& version) {
     return config.answer(Json(2), "config/batchWrite",
-                         parsedConfigJson(R"({"edits":[{"keyPath":")" + std::string(keyPath) + R"(","value":)" + std::string(value) +
+                         wayfern::testing::parsedJson(R"({"edits":[{"keyPath":")" + std::string(keyPath) + R"(","value":)" + std::string(value) +
                               R"(,"mergeStrategy":"replace"}],"filePath":")" + std::string(kUserFile) +
                               R"(","expectedVersion":")" + version + R"(","reloadUserConfig":true})"));
   }
@@ -118,11 +113,11 @@ TEST_F(LayeredConfigTest, BadWritesAndResetsGetTheirAnswers) {
        R"({"code":-32602,"message":"not the user configuration file: /other/config.toml"})"},
   };
   for (const auto& c : cases) {
-    const Json answer = config->answer(Json(3), "config/batchWrite", parsedConfigJson(c.params));
+    const Json answer = config->answer(Json(3), "config/batchWrite", wayfern::testing::parsedJson(c.params));
     ASSERT_NE(answer.find("error"), nullptr) << c.params;
     EXPECT_EQ(configText(*answer.find("error")), c.error) << c.params;
   }
-  EXPECT_EQ(configText(config->answer(Json(4), "memory/reset", parsedConfigJson("{}"))), R"({"id":4,"result":{}})");
+  EXPECT_EQ(configText(config->answer(Json(4), "memory/reset", wayfern::testing::parsedJson("{}"))), R"({"id":4,"result":{}})");
 }
 
 TEST_F(LayeredConfigTest, ADamagedKeptFileIsNotedAndTheScenarioUsed) {

@@ -61,29 +61,14 @@ HomeViewModel::~HomeViewModel() {
 
 template <class T>
 void HomeViewModel::assign(T& member, T value) {
-  if (member == value) return;
-  member = std::move(value);
-  notify();
+  observers_.assign(member, std::move(value));
 }
 
-void HomeViewModel::notify() {
-  // An observer may add or remove observers: walk a copy of the tokens.
-  std::vector<std::uint64_t> tokens;
-  for (const auto& [token, observer] : observers_) tokens.push_back(token);
-  for (const auto token : tokens) {
-    if (const auto found = observers_.find(token); found != observers_.end()) {
-      const auto observer = found->second;
-      observer();
-    }
-  }
-}
+void HomeViewModel::notify() { observers_.notify(); }
 
-std::uint64_t HomeViewModel::addObserver(std::function<void()> observer) {
-  observers_.emplace(++nextObserverToken_, std::move(observer));
-  return nextObserverToken_;
-}
+std::uint64_t HomeViewModel::addObserver(std::function<void()> observer) { return observers_.add(std::move(observer)); }
 
-void HomeViewModel::removeObserver(std::uint64_t token) { observers_.erase(token); }
+void HomeViewModel::removeObserver(std::uint64_t token) { observers_.remove(token); }
 
 void HomeViewModel::setThreadOperationFailure(std::optional<HomeThreadManagementFailure> failure) {
   assign(threadOperationFailure_, std::move(failure));

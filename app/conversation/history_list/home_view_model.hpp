@@ -28,6 +28,7 @@
 #include "app/conversation/history_list/home_thread_collection_state.hpp"
 #include "app/conversation/history_list/home_thread_management.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -171,8 +172,7 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   std::optional<foundation::OwnedTask<void>> historyChangeObservationTask_;
   ConversationHistoryStartedThreadBuffer startedThreadBuffer_;
 
-  std::map<std::uint64_t, std::function<void()>> observers_;
-  std::uint64_t nextObserverToken_ = 0;
+  foundation::ObserverList observers_;
 };
 
 }  // namespace wayfern

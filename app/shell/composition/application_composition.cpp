@@ -19,6 +19,7 @@
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/composition/agent_memory_settings_composition.hpp"
 #include "app/shell/composition/screen_capture_prompt_forwarding.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
@@ -37,9 +38,9 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
-constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
-    "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
-    "mascotVisibility", "companionGlobalShortcutController"};
+constexpr const char* kServicesNotBuiltAfterTheHistory[] = {"officeToolsInstallation"};
+constexpr const char* kServicesNotBuiltAfterTheMemorySettings[] = {
+    "corvaneZurireviBrowserIntegration", "launchAtLogin", "mascotVisibility", "companionGlobalShortcutController"};
 
 // The resource fonts are registered for the process here, before any window draws; a role that fell
 // back to the system font is named, and so is an emoji font that could not be registered.
@@ -126,6 +127,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   agentExtensionSettings_ = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);
   record("agentExtensionSettings", std::nullopt);
   for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
+  memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
+  record("agentMemorySettings", std::nullopt);
+  for (const char* name : kServicesNotBuiltAfterTheMemorySettings) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,

@@ -22,6 +22,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
+#include "app/agent_tools/extensions/memory/agent_memory_settings_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
@@ -69,6 +70,9 @@ class ApplicationComposition {
   // The application's one model of the conversation lists, following the thread-list changes from the
   // start; the home window, the status menu and the conversation window share it.
   const std::shared_ptr<HomeViewModel>& homeViewModel() const { return homeViewModel_; }
+  // The memory settings and the personal instructions they own, on the GLib main context; nothing shows
+  // them until the settings window exists.
+  const std::shared_ptr<AgentMemorySettingsHandle>& memorySettings() const { return memorySettings_; }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
@@ -135,6 +139,7 @@ class ApplicationComposition {
   std::unique_ptr<ConversationItemComposition> conversationItems_;
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
   std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings_;  // the same
+  std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
   std::thread runner_;
 };
 

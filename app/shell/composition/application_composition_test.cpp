@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/conversation/desktop_services/tests/main_context_run.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -103,6 +104,31 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
   EXPECT_EQ(composition->run(composition->appModel()->agentRuntimeLaunchState()).get().kind(), Launch::stopped);
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
+}
+
+boost::asio::awaitable<bool> refreshedMemorySettings(std::shared_ptr<AgentMemorySettingsHandle> handle) {
+  co_await handle->refresh();
+  co_await handle->instructions().reload(true);
+  co_return true;
+}
+
+// It runs the GLib default context, where the home model of a composition made before in the same process
+// left work for a context that has ended: ctest runs each test in a process of its own.
+TEST_F(ApplicationCompositionTest, TheMemorySettingsAndInstructionsReadTheRuntimeAndItsHomeOnTheMainContext) {
+  auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
+  EXPECT_EQ(reasonOf(*composition, "agentMemorySettings"), "available");
+  const auto home = *composition->vadedHomeURL();
+  foundation::testing::writeTestFile(home / "stand-in" / "scenario.json", R"({"configuration": {}})");
+  composition->run(composition->appModel()->start()).get();
+  ASSERT_EQ(settledState(*composition).kind(), Launch::ready);
+
+  const auto handle = composition->memorySettings();
+  ASSERT_EQ(testing::runOnMainContext(refreshedMemorySettings(handle)), true);
+  EXPECT_EQ(handle->phase(), AgentMemorySettingsPhase::ready());
+  EXPECT_EQ(handle->snapshot(), (AgentMemorySettingsSnapshot{true, true, (home / "config.toml").string(), "stand-in-v1"}));
+  EXPECT_EQ(handle->instructions().saved(), std::string(defaultGlobalInstructions()));
+  EXPECT_EQ(foundation::testing::readTestFile(home / "AGENTS.md"), defaultGlobalInstructions());
+  EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
 }
 
 // Disabled: about one run in twenty-five crashes after this test body, while the composition's

@@ -20,6 +20,7 @@
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
 
