@@ -55,29 +55,6 @@ AgentRuntimeCommandResult checkBatchWrite(VadedJSONValue params) {
 
 }  // namespace
 
-std::string standardizedFilePath(const std::string& path) {
-  if (!path.starts_with('/')) return path;
-  std::vector<std::string_view> components;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const auto slash = rest.find('/');
-    const auto component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      if (!components.empty()) components.pop_back();
-      continue;
-    }
-    components.push_back(component);
-  }
-  std::string standardized;
-  for (const auto component : components) {
-    standardized += '/';
-    standardized += component;
-  }
-  return standardized.empty() ? "/" : standardized;
-}
-
 bool isStandardizedAbsoluteFilePath(const std::string& path) {
   return path.starts_with('/') && standardizedFilePath(path) == path;
 }
@@ -115,7 +92,7 @@ AgentRuntimeCommandResult checkHostOwnedParams(AgentRuntimeMethod method, VadedJ
   }
 }
 
-boost::asio::awaitable<AgentRuntimeCommandResult> sendRuntimeRequest(const AgentExtensionRequestTarget& target,
+boost::asio::awaitable<AgentRuntimeCommandResult> sendRuntimeRequest(AgentExtensionRequestTarget target,
                                                                      AgentRuntimeMethod method, VadedJSONValue params,
                                                                      AgentRuntimeBusDeadline deadline) {
   auto checked = checkHostOwnedParams(method, std::move(params), target.workspacePath);

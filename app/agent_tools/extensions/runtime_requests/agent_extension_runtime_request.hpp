@@ -12,6 +12,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_method.hpp"
+#include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 #include "app/agent_tools/extensions/failures/agent_extension_settings_failure.hpp"
 
 namespace wayfern {
@@ -28,17 +29,15 @@ struct AgentExtensionRequestTarget {
 AgentRuntimeCommandResult checkHostOwnedParams(AgentRuntimeMethod method, VadedJSONValue params,
                                                const std::optional<std::string>& workspacePath);
 
-// `deadline`: the caller's time-out added to the continuous clock just before the call.
-boost::asio::awaitable<AgentRuntimeCommandResult> sendRuntimeRequest(const AgentExtensionRequestTarget& target,
+// `deadline`: the caller's time-out added to the continuous clock just before the call. The target is
+// taken by value: the coroutine keeps it, whatever the caller passed.
+boost::asio::awaitable<AgentRuntimeCommandResult> sendRuntimeRequest(AgentExtensionRequestTarget target,
                                                                      AgentRuntimeMethod method, VadedJSONValue params,
                                                                      AgentRuntimeBusDeadline deadline);
 
 // True for an absolute path that is its own standardised form as a file: no ".", ".." or empty
 // component and no trailing "/".
 bool isStandardizedAbsoluteFilePath(const std::string& path);
-// The lexical standard form of an absolute path as a file ("." and ".." resolved, repeated and trailing
-// separators dropped); relative paths come back unchanged.
-std::string standardizedFilePath(const std::string& path);
 
 // A result of the routine as the settings' failure: a bus failure becomes `runtime`.
 template <class T>
