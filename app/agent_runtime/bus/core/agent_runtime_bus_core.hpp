@@ -63,20 +63,16 @@ class AgentRuntimeBusCore final : private AgentRuntimeDynamicToolCallHost,
   void bindLifetime(std::weak_ptr<void> lifetime) { lifetime_ = std::move(lifetime); }
   const std::weak_ptr<void>& lifetime() const { return lifetime_; }
 
-  // The owners. Those set at creation and read from any thread say so where they are declared.
+  // The owners, for the bus's entries that hand their work to one of them. What an owner keeps from
+  // its creation on and lets any thread read, its header says.
   AgentRuntimeBusLaunch& launch() { return launch_; }
-  const AgentRuntimeBusLaunch& launch() const { return launch_; }
   AgentRuntimeCommandPath& commands() { return commands_; }
-  const AgentRuntimeThreadRoutes& routes() const { return routes_; }
   AgentRuntimeThreadRoutes& routes() { return routes_; }
   AgentRuntimeTurnRecords& records() { return records_; }
-  const AgentRuntimeTurnRecords& records() const { return records_; }
   AgentRuntimeDynamicToolCalls& toolCalls() { return toolCalls_; }
-  const AgentRuntimeDynamicToolCalls& toolCalls() const { return toolCalls_; }
   AgentRuntimeCredentialSynchronization& credentials() { return credentials_; }
   AgentRuntimeServerRequests& serverRequests() { return serverRequests_; }
   AgentRuntimeThreadModelServices& modelServices() { return modelServices_; }
-  const AgentRuntimeThreadModelServices& modelServices() const { return modelServices_; }
   AgentRuntimeThreadPrewarm& prewarm() { return prewarm_; }
   AgentRuntimeMediaRecovery& mediaRecovery() { return mediaRecovery_; }
   AgentRuntimeTurns& turns() { return turns_; }

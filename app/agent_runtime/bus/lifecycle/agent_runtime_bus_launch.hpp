@@ -27,7 +27,6 @@ class AgentRuntimeBusLaunch {
   foundation::Clock& clock() const { return clock_; }
 
   AgentRuntimeBusObservers& observers() { return observers_; }
-  const AgentRuntimeBusObservers& observers() const { return observers_; }
   AgentRuntimeEventPump& eventPump() { return eventPump_; }
 
   // Strand only.

@@ -41,7 +41,6 @@ class AgentRuntimeTurnRecords {
   AgentRuntimeTurnSubmissionProvenanceLedger& provenanceLedger() { return provenanceLedger_; }
   const AgentRuntimeTurnSubmissionProvenanceLedger& provenanceLedger() const { return provenanceLedger_; }
   AgentRuntimeTurnTelemetry& turnTelemetry() { return turnTelemetry_; }
-  const AgentRuntimeTurnTelemetry& turnTelemetry() const { return turnTelemetry_; }
   AgentRuntimeErrorTelemetry& errorTelemetry() { return errorTelemetry_; }
   const AgentRuntimeErrorTelemetry& errorTelemetry() const { return errorTelemetry_; }
 
