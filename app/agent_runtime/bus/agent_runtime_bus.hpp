@@ -4,12 +4,9 @@
 // through the command gate and a race against the caller's deadline, keeps per-thread routes and the
 // registry of delivery channels, and pumps the runtime's events to the channels. A request that may
 // have run when its wait ended keeps its pending command and gate slot until its late response or the
-// runtime's stop.
-//
-// An actor and a thin front: each public operation enters its strand and hands the work to its core
-// (core/agent_runtime_bus_core.hpp), which holds the owners of the bus's state and the coordination
-// between them. Every await lets other bus operations run, so state read before an await is read
-// again after it. The owners' tasks hold the bus weakly.
+// runtime's stop. An actor and a thin front: each operation enters its strand and hands the work to
+// its core (core/), which holds the owners of the bus's state and their coordination. Every await lets
+// other bus operations run, so state read before an await is read again after it.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -50,7 +47,6 @@ namespace wayfern {
 namespace testing {
 class AgentRuntimeBusRouteAccess;
 }
-
 class AgentRuntimeBusCore;
 
 class AgentRuntimeBus final : public foundation::Actor, public std::enable_shared_from_this<AgentRuntimeBus> {
@@ -135,7 +131,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
                                                   AgentSubmissionSourceSnapshot source,
                                                   std::optional<std::string> bridgeRequestID,
                                                   AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
-
   // Starts the next turn from the runtime's follow-up queue of the thread ("thread/queue/start"), checked
   // and counted like a turn submission; `params` never hold "threadId". The runtime's answer unchanged.
   boost::asio::awaitable<CommandResult> startQueuedTurn(ThreadID threadID, VadedJSONValue params,
@@ -202,7 +197,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // back with "thread/unsubscribe" as soon as nothing in the application uses the thread.
   boost::asio::awaitable<void> markThreadSubscribed(ThreadID threadID, bool adoption);
   boost::asio::awaitable<void> unsubscribeThreadIfUnused(ThreadID threadID);
-
   // Succeeds once the runtime is signed in with `token` (or already was); concurrent callers share
   // one "account/login/start".
   boost::asio::awaitable<CredentialResult> synchronizeAccessTokenCredential(CorvaneAccessToken token);
@@ -298,7 +292,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
  private:
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).
   friend class testing::AgentRuntimeBusRouteAccess;
-
   // The owners of the bus's state and their coordination: touched on the strand only, but for what
   // is set at creation.
   const std::unique_ptr<AgentRuntimeBusCore> core_;

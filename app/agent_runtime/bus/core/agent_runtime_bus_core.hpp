@@ -198,12 +198,13 @@ class AgentRuntimeBusCore final : private AgentRuntimeDynamicToolCallHost,
   boost::asio::awaitable<bool> takeDynamicToolCall(VadedRequestID requestID, ThreadID threadID) override;
   boost::asio::awaitable<void> releaseDynamicToolThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
 
-  // Credentials, model services and threads, for the owners that work with them
-  // (credentials/agent_runtime_bus_credential_host.cpp).
+  // The credential, for the owners that work with it (credentials/agent_runtime_bus_credential_host.cpp).
   void synchronizedCredentialChanged() override;
   std::optional<AgentRuntimeSynchronizedCredential> runtimeCredential() const override;
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> ensureRuntimeCredential() override;
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> settleCredentialPush() override;
+  // A refused turn's source and service (media_recovery/agent_runtime_bus_media_recovery_host.cpp), a
+  // new thread's params and its service's record (prewarm/agent_runtime_bus_prewarm_host.cpp).
   std::optional<AgentSubmissionSourceSnapshot> turnSubmissionSource(
       const AgentRuntimeTurnCompletion& turn) const override;
   boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> turnModelServiceNow(
