@@ -1,12 +1,17 @@
 // The bus's entries for the runtime's sign-in, and what the core gives the owners that work with the
 // runtime's credential: its synchronisation's entries and state, and the prewarmed threads a changed
 // credential makes stale.
+#include <type_traits>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern {
+
+// The bus names the results in its own header, which does not include the synchronisation's.
+static_assert(std::is_same_v<AgentRuntimeBus::CredentialResult, AgentRuntimeCredentialSynchronization::CredentialResult>);
+static_assert(std::is_same_v<AgentRuntimeBus::SignOutResult, AgentRuntimeCredentialSynchronization::SignOutResult>);
 
 boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::synchronizeAccessTokenCredential(
     CorvaneAccessToken token) {

@@ -1,5 +1,6 @@
 // The bus's thread commands: start and resume, handed to AgentRuntimeThreadCommands on its strand, the
 // settings update and the configuration requirements, each one request through the command path.
+#include <type_traits>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -7,6 +8,9 @@
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 
 namespace wayfern {
+
+// The bus names the result in its own header, which does not include the thread commands'.
+static_assert(std::is_same_v<AgentRuntimeBus::ThreadStartResult, AgentRuntimeThreadCommands::StartResult>);
 
 boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::startThread(
     VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline) {
