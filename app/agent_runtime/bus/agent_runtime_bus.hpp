@@ -4,10 +4,10 @@
 // through the command gate and a race against the caller's deadline, keeps per-thread routes and the
 // registry of delivery channels, and pumps the runtime's events to the channels. A request that may
 // have run when its wait ended keeps its pending command and gate slot until its late response or the
-// runtime's stop.
-//
-// An actor: every field lives on its strand, and every await lets other bus operations run, so state
-// read before an await is read again after it. The event task holds the bus weakly.
+// runtime's stop. An actor and a thin front: each operation enters its strand and hands the work to
+// its core (core/), which holds the owners of the bus's state and their coordination. Every await lets
+// other bus operations run, so state read before an await is read again after it.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -21,61 +21,35 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus_dependencies.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
-#include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/shared_values/account/vodidud_service_snapshot.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
-#include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"
+#include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
-#include "app/agent_runtime/bus/events/agent_runtime_event_pump.hpp"
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_observers.hpp"
-#include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
-#include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
-#include "app/agent_runtime/bus/prewarm/agent_runtime_thread_prewarm.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
-#include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
-#include "app/agent_runtime/bus/telemetry/agent_runtime_error_telemetry.hpp"
-#include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
-#include "app/agent_runtime/bus/threads/agent_runtime_thread_commands.hpp"
-#include "app/agent_runtime/bus/threads/agent_runtime_thread_model_services.hpp"
-#include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
-#include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
-#include "app/agent_runtime/bus/turns/agent_runtime_turns.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
-#include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
-#include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_in_flight_call.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_reply.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
+#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
 #include "app/shared_values/agent_browser_turn_source.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
-#include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "foundation/concurrency/actor.hpp"
-#include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
 
 namespace testing {
 class AgentRuntimeBusRouteAccess;
 }
+class AgentRuntimeBusCore;
 
-class AgentRuntimeBus final : public foundation::Actor,
-                              public std::enable_shared_from_this<AgentRuntimeBus>,
-                              private AgentRuntimeDynamicToolCallHost,
-                              private AgentRuntimeCredentialHost,
-                              private AgentRuntimeServerRequestHost,
-                              private AgentRuntimeMediaRecoveryHost,
-                              private AgentRuntimeThreadPrewarmHost,
-                              private AgentRuntimeEventPumpHost,
-                              private AgentRuntimeThreadSubscriptionHost,
-                              private AgentRuntimeTurnHost,
-                              private AgentRuntimeThreadCommandHost {
+class AgentRuntimeBus final : public foundation::Actor, public std::enable_shared_from_this<AgentRuntimeBus> {
   struct ConstructionToken {};
 
  public:
@@ -131,20 +105,17 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                     std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
 
   // The supervisor owning the app-server process; set at creation, never replaced.
-  const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const { return supervisor_; }
+  const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const;
   // Set at creation, never replaced: the conversation items share them with the bus.
-  const std::shared_ptr<AgentSubmissionProvenanceStore>& submissionProvenanceStore() const { return submissionProvenanceStore_; }
-  const std::shared_ptr<ConversationModelServiceStore>& conversationModelServices() const {
-    return threadModelServices_.records();
-  }
+  const std::shared_ptr<AgentSubmissionProvenanceStore>& submissionProvenanceStore() const;
+  const std::shared_ptr<ConversationModelServiceStore>& conversationModelServices() const;
 
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
   boost::asio::awaitable<AgentRuntimeThreadRouteState> threadRouteSnapshot(ThreadID threadID);
   boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> pendingCommandsSnapshot();
 
-  // ---- User turns, conversation-list publication and browser questions ----
-  // (turns/, conversation_list/, browser/)
+  // ---- User turns, conversation-list publication and browser questions (turns/, conversation_list/, browser/)
   using ConversationListChangeStream = AgentRuntimeBusObservers::ConversationListChangeStream;
 
   // Sends one user message to an existing thread as "turn/start". `params` hold "input" and
@@ -160,7 +131,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                   AgentSubmissionSourceSnapshot source,
                                                   std::optional<std::string> bridgeRequestID,
                                                   AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
-
   // Starts the next turn from the runtime's follow-up queue of the thread ("thread/queue/start"), checked
   // and counted like a turn submission; `params` never hold "threadId". The runtime's answer unchanged.
   boost::asio::awaitable<CommandResult> startQueuedTurn(ThreadID threadID, VadedJSONValue params,
@@ -194,73 +164,16 @@ class AgentRuntimeBus final : public foundation::Actor,
   // companion; answers the runtime's preparation result or a "needsDiagnosis" status object.
   boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source);
 
-  // ---- Dynamic tools (tools/) and runtime error telemetry ----
+  // ---- Dynamic tools (tools/) ----
   // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.
-  const std::vector<VadedJSONValue>& dynamicToolSpecs() const { return dynamicToolCalls_.specs(); }
+  const std::vector<VadedJSONValue>& dynamicToolSpecs() const;
   // The identities of the dynamic tool calls being answered.
   boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> inFlightDynamicToolCalls();
 
- private:
-  // AgentRuntimeDynamicToolCallHost (tools/agent_runtime_bus_dynamic_tool_host.cpp). Strand only.
-  std::optional<AgentRuntimeGeneration> runningGeneration() const override;
-  bool isPendingServerRequest(const VadedRequestID& requestID) const override;
-  std::optional<AgentRuntimeDynamicToolCallRoute> dynamicToolCallRoute(const ThreadID& threadID) const override;
-  boost::asio::awaitable<void> deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure failure) override;
-
-  // Error telemetry is AgentRuntimeErrorTelemetry's (errorTelemetry_).
-  void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
-                                    const AgentRuntimeDynamicToolOutcome& outcome) override;
-
-  AgentRuntimeDynamicToolCalls dynamicToolCalls_;
-  // ---- end of dynamic tools and runtime error telemetry ----
-
-  // Lifecycle (lifecycle/agent_runtime_bus_lifecycle.cpp).
-  void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
-  // Drops what belonged to the previous launch and tells the observers; nothing when unchanged.
-  void switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation);
-
-  // Routes and channels (routes/agent_runtime_bus_routes.cpp).
-  ChannelResult registerChannel(AgentRuntimeDeliveryScope scope);
-  // Forgets a channel that ended: its table entry, its pending commands' response channel, its route entry.
-  void forgetChannel(const AgentRuntimeDeliveryChannel& channel);
-  boost::asio::awaitable<void> deliverToChannel(AgentRuntimeDelivery delivery, Channel channel);
-  boost::asio::awaitable<void> deliverToScope(AgentRuntimeDelivery delivery, std::optional<ThreadID> threadID);
-  boost::asio::awaitable<void> finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure);
-
-  // Commands (commands/agent_runtime_bus_commands.cpp): admission and what an answer changes; the
-  // mechanics are AgentRuntimeCommandPath's.
-  void recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
-                            const AgentRuntimeGeneration& generation, AgentRuntimeDeliveryChannelID responseChannelID,
-                            const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
-                            const std::optional<AgentSubmissionProvenanceIntent>& intent);
-  std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
-
-  // Events (events/agent_runtime_bus_events.cpp), handed over by the event pump (AgentRuntimeEventPumpHost).
-  boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event) override;
-  boost::asio::awaitable<void> receiveNotification(VadedClientEvent::Notification notification);
-  // The notification reaches consumers after the bus's bookkeeping, moved rather than copied.
-  boost::asio::awaitable<void> routeThreadNotification(std::string method, std::optional<VadedJSONValue> params);
-  boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
-  // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
-  boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) override;
-
-  // Composed.
-  const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
-  foundation::Clock& clock_;
-  // The gate's slots, the race of each request and the pending commands.
-  AgentRuntimeCommandPath commands_;
-  AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
-  // Per launch; the event pump runs while a launch does.
-  AgentRuntimeEventPump eventPump_{AgentRuntimeBusStrandBinding(strand()), *this, supervisor_};
-  std::optional<AgentRuntimeGeneration> runtimeGeneration_;
-  bool isStopping_ = false;
-  AgentRuntimeBusObservers observers_{AgentRuntimeBusStrandBinding(strand())};
-  // ---- Thread commands, configuration commands and credential synchronisation ----
-  // (threads/, configuration/, credentials/)
- public:
-  using ThreadStartResult = AgentRuntimeThreadCommands::StartResult;
-  using CredentialResult = AgentRuntimeCredentialSynchronization::CredentialResult;
-  using SignOutResult = AgentRuntimeCredentialSynchronization::SignOutResult;
+  // ---- Thread commands, configuration and credential synchronisation (threads/, configuration/, credentials/)
+  using ThreadStartResult = std::expected<AgentRuntimeThreadStartReceipt, AgentRuntimeBusFailure>;
+  using CredentialResult = std::expected<void, AgentRuntimeBusFailure>;
+  using SignOutResult = std::expected<void, AgentRuntimeAccountSignOutFailure>;
 
   // Thread commands. Each sends one request through the command path, reporting its failure as
   // "runtime_request" unless the caller stopped waiting. The bus sets "threadId", the instructions,
@@ -284,11 +197,10 @@ class AgentRuntimeBus final : public foundation::Actor,
   // back with "thread/unsubscribe" as soon as nothing in the application uses the thread.
   boost::asio::awaitable<void> markThreadSubscribed(ThreadID threadID, bool adoption);
   boost::asio::awaitable<void> unsubscribeThreadIfUnused(ThreadID threadID);
-
   // Succeeds once the runtime is signed in with `token` (or already was); concurrent callers share
   // one "account/login/start".
-  boost::asio::awaitable<CredentialResult> synchronizeAccessTokenCredential(CorvaneAccessToken token) override;
-  boost::asio::awaitable<SignOutResult> signOutRuntimeAccount() override;
+  boost::asio::awaitable<CredentialResult> synchronizeAccessTokenCredential(CorvaneAccessToken token);
+  boost::asio::awaitable<SignOutResult> signOutRuntimeAccount();
   boost::asio::awaitable<std::optional<AgentRuntimeSynchronizedCredential>> synchronizedCredential();
   // The model service of a thread that has no record of it yet, worked out from its turns: "corvane",
   // "vodidud", or "mixed" when its turns used both.
@@ -297,54 +209,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   // What the provenance ledger knows of a turn's submission.
   boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> turnSubmissionResolution(AgentRuntimeTurnSubmissionKey turn);
 
- private:
-  // Threads (threads/): AgentRuntimeThreadCommands's, for the prewarm.
-  boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadStartParams(
-      VadedJSONValue params) override;
-  // The subscriptions (AgentRuntimeThreadSubscriptions), and what the bus gives them
-  // (threads/agent_runtime_bus_thread_subscription.cpp). Strand only.
-  void markThreadSubscribedNow(const ThreadID& threadID, bool adoption) override;
-  void unsubscribeThreadIfUnusedNow(const ThreadID& threadID) override;
-  boost::asio::awaitable<void> closeThreadChannel(AgentRuntimeDeliveryChannelID channelID,
-                                                  AgentRuntimeDeliveryChannelFailure failure) override;
-  boost::asio::awaitable<void> releaseDynamicToolThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
-  // Projects a successful answer to a pending command into the provenance ledger.
-  void applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response);
-
-  // AgentRuntimeCredentialHost (credentials/agent_runtime_bus_credential_host.cpp). Strand only.
-  bool isStopping() const override;
-  bool acceptsWork() const override;
-  boost::asio::awaitable<VadedAppServerLifecycleState> runtimeState() override;
-  boost::asio::awaitable<AgentRuntimeChannelResult> openAccountChannel() override;
-  boost::asio::awaitable<AgentRuntimeCommandResult> sendAccountCommand(AgentRuntimeMethod method, VadedJSONValue params,
-                                                                      AgentRuntimeDeliveryChannelID channelID,
-                                                                      Deadline deadline) override;
-  boost::asio::awaitable<void> closeAccountChannel(AgentRuntimeDeliveryChannelID channelID) override;
-  void synchronizedCredentialChanged() override;
-
-  AgentRuntimeCredentialSynchronization credentials_;
-
-  // ---- Conversation-list publication ----
-  // Tests plant the route state of subsystems that do not exist yet (a media recovery).
-  friend class testing::AgentRuntimeBusRouteAccess;
-  // Conversation-list publication (conversation_list/).
-  void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) override;
-  // The caller keeps both alive until the call ends.
-  boost::asio::awaitable<void> publishThreadNotification(const std::string& method,
-                                                         const std::optional<VadedJSONValue>& params);
-
-  const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
-  // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
-  AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
-  // Declared after the routes, the supervisor and the clock it is made with.
-  AgentRuntimeServerRequests serverRequests_{AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, supervisor_,
-                                             clock_};
-  AgentRuntimeThreadSubscriptions threadSubscriptions_{AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_,
-                                                       commands_, clock_};
-
-  // ---- Server requests: approvals, user input and elicitations ----
-  // (server_requests/)
- public:
+  // ---- Server requests: approvals, user input and elicitations (server_requests/) ----
   using ServerRequestReplyResult = AgentRuntimeServerRequests::ReplyResult;
   using BrowserConnectionSetupResult = AgentRuntimeServerRequests::BrowserConnectionSetupResult;
   using McpElicitationURL = AgentRuntimeServerRequests::McpElicitationURL;
@@ -382,26 +247,13 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<McpElicitationURLResult> mcpElicitationURL(ThreadID threadID, VadedRequestID requestID,
                                                                     std::string operationDigest);
 
- private:
-  // AgentRuntimeServerRequestHost (server_requests/agent_runtime_bus_server_requests.cpp). Strand only.
-  bool isDynamicToolCall(const VadedRequestID& requestID) const override;
-  boost::asio::awaitable<bool> takeDynamicToolCall(VadedRequestID requestID, ThreadID threadID) override;
-  boost::asio::awaitable<void> deliverToThread(AgentRuntimeDelivery delivery, ThreadID threadID) override;
-
-  // ---- Turn telemetry (telemetry/) ----
- public:
+  // ---- Turn telemetry (provenance/agent_runtime_bus_turn_records.cpp) ----
   // Stamps every turn object of a command result with the attributes recorded for it, as
   // "corvaneTalvoTelemetry" (AgentRuntimeTurnTelemetry::attachToCommandResult). Reads only the
   // attribute store: callable from any thread.
-  VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const {
-    return turnTelemetry_.attachToCommandResult(std::move(value), depth);
-  }
+  VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const;
 
- private:
-  AgentRuntimeTurnTelemetry turnTelemetry_;
-
-  // ---- Turn lifecycle observers (turns/agent_runtime_bus_turns.cpp) ----
- public:
+  // ---- Turn lifecycle observers (turns/) ----
   using TurnLifecycleStream = AgentRuntimeBusObservers::TurnLifecycleStream;
   // Registers a turn-lifecycle observer, as conversationListChanges does: the running generation
   // first, then every start, completion and generation change; forgotten once its stream is dropped.
@@ -411,8 +263,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> turnLifecycleSnapshot(ThreadID threadID);
 
   // ---- Per-thread model service (threads/agent_runtime_bus_thread_model_service.cpp) ----
-  // AgentRuntimeThreadModelServices's; the bus's entries onto its strand.
- public:
   using ModelServiceResult = std::expected<std::string, AgentRuntimeBusFailure>;
   // The thread's recorded service, confirmed on file; a thread without a record (or "unresolved")
   // gets the one its earlier turns used, which is then recorded. Failures name "thread/resume".
@@ -425,16 +275,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<VodiDUDServiceSnapshot> applyThreadModelService(VodiDUDServiceSnapshot snapshot,
                                                                          std::optional<ThreadID> threadID);
 
- private:
-  boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID) override;
-
-  // Declared after the turn telemetry and the clock it is made with.
-  AgentRuntimeThreadModelServices threadModelServices_;
-  // Declared after the turn telemetry and the routes it reads; holds the reporter.
-  AgentRuntimeErrorTelemetry errorTelemetry_;
-
   // ---- Thread prewarm and adoption (prewarm/) ----
- public:
   // Starts a thread in the background for a conversation being prepared in the params' "cwd", on
   // behalf of `owner`; at most one per directory, shared by owners that prepare the same thread.
   // Fails only with an in-flight credential synchronisation's failure or a params refusal; returning
@@ -449,38 +290,11 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<void> releaseThreadAdoptionLease(ThreadID threadID);
 
  private:
-  // AgentRuntimeThreadPrewarmHost (prewarm/agent_runtime_bus_prewarm_host.cpp). Strand only.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> settleCredentialPush() override;
-  ChannelResult registerRuntimeChannel() override;
-  void releaseAdoptionLease(const ThreadID& threadID) override;
-  // Started-thread evidence held back for prepared threads (the prewarm's prepared starts), published.
-  void publishThreadStarted(const ThreadID& threadID) override;
-  void flushBufferedThreadStarts() override;
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> persistThreadModelService(
-      AgentRuntimeThreadStartReceipt receipt, std::string service) override;
-  boost::asio::awaitable<void> forgetThreadModelService(ThreadID threadID) override;
-
-  // Declared after the clock it is made with.
-  AgentRuntimeThreadPrewarm prewarm_;
-
-  // ---- Media-budget recovery (media_recovery/) ----
-  // AgentRuntimeMediaRecoveryHost (media_recovery/agent_runtime_bus_media_recovery_host.cpp). Strand only.
-  std::optional<AgentRuntimeSynchronizedCredential> runtimeCredential() const override;
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> ensureRuntimeCredential() override;
-  std::optional<AgentSubmissionSourceSnapshot> turnSubmissionSource(const AgentRuntimeTurnCompletion& turn) const override;
-  boost::asio::awaitable<ChannelResult> openRecoveryChannel(ThreadID threadID) override;
-  boost::asio::awaitable<void> closeOwnChannel(AgentRuntimeDeliveryChannelID channelID) override;
-  boost::asio::awaitable<CommandResult> sendOwnCommand(AgentRuntimeMethod method, VadedJSONValue params,
-                                                       AgentRuntimeDeliveryChannelID channelID,
-                                                       std::optional<ThreadID> threadID, Deadline deadline,
-                                                       std::optional<AgentSubmissionProvenanceIntent> intent) override;
-
-  // One recovery task per thread under recovery; a generation switch cancels them.
-  AgentRuntimeMediaRecovery mediaRecovery_;
-  // The user's turns and their lifecycle; declared after every owner it works with.
-  AgentRuntimeTurns turns_;
-  // The thread start and resume; declared after the owners it works with.
-  AgentRuntimeThreadCommands threadCommands_;
+  // Tests plant the route state of subsystems that do not exist yet (a media recovery).
+  friend class testing::AgentRuntimeBusRouteAccess;
+  // The owners of the bus's state and their coordination: touched on the strand only, but for what
+  // is set at creation.
+  const std::unique_ptr<AgentRuntimeBusCore> core_;
 };
 
 }  // namespace wayfern

@@ -8,6 +8,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 #include "app/agent_runtime/process/lifecycle/companion_preparation_diagnosis.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
@@ -55,21 +56,27 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> companionReadinessOutcome(
 
 boost::asio::awaitable<VadedJSONValue> AgentRuntimeBus::observeAppServerLifecycle(AgentCompanionSubmissionSource source) {
   return onStrand([self = shared_from_this(), source = std::move(source)]() mutable -> boost::asio::awaitable<VadedJSONValue> {
-    if (self->isStopping_) co_return companionPreparationDiagnosis("runtimeStopping");
-    auto& sidecar = self->supervisor_->sidecar();
-    // A slow reader sees the newest state, not every state.
-    VadedAppServerLifecycleStream states(foundation::StreamBuffering::newestOnly());
-    const auto observerID = foundation::Uuid::random();
-    co_await sidecar.addLifecycleObserver(states.continuation(), observerID);
-    auto outcome = co_await companionReadinessOutcome(states);
-    co_await sidecar.removeLifecycleObserver(observerID);
-    if (outcome) co_return std::move(*outcome);
-    // Other bus work ran while the runtime came up: a stop may have begun meanwhile.
-    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state) || self->isStopping_) {
-      co_return companionPreparationDiagnosis("companionPreparationInterrupted");
-    }
-    co_return co_await sidecar.prepareCompanionBrowser(std::move(source));
+    co_return co_await self->core_->observeCompanionReadiness(std::move(source));
   });
+}
+
+boost::asio::awaitable<VadedJSONValue> AgentRuntimeBusCore::observeCompanionReadiness(
+    AgentCompanionSubmissionSource source) {
+  binding_.requireBusStrand();
+  if (launch_.isStopping()) co_return companionPreparationDiagnosis("runtimeStopping");
+  auto& sidecar = launch_.supervisor()->sidecar();
+  // A slow reader sees the newest state, not every state.
+  VadedAppServerLifecycleStream states(foundation::StreamBuffering::newestOnly());
+  const auto observerID = foundation::Uuid::random();
+  co_await sidecar.addLifecycleObserver(states.continuation(), observerID);
+  auto outcome = co_await companionReadinessOutcome(states);
+  co_await sidecar.removeLifecycleObserver(observerID);
+  if (outcome) co_return std::move(*outcome);
+  // Other bus work ran while the runtime came up: a stop may have begun meanwhile.
+  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state) || launch_.isStopping()) {
+    co_return companionPreparationDiagnosis("companionPreparationInterrupted");
+  }
+  co_return co_await sidecar.prepareCompanionBrowser(std::move(source));
 }
 
 }  // namespace wayfern

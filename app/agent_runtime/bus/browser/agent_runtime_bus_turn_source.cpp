@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_resolution.hpp"
 
 namespace wayfern {
@@ -12,14 +13,19 @@ boost::asio::awaitable<AgentBrowserTurnSourceResolution> AgentRuntimeBus::resolv
   // Spawned work must give a default-constructible value; a resolution has no default.
   auto body = [self = shared_from_this(), generation = std::move(generation), threadID = std::move(threadID),
                turnID = std::move(turnID)]() -> boost::asio::awaitable<std::optional<AgentBrowserTurnSourceResolution>> {
-    if (self->runtimeGeneration_ != generation || self->isStopping_) {
-      co_return AgentBrowserTurnSourceResolution::unavailable("runtimeGenerationMismatch");
-    }
-    co_return resolveBrowserTurnSource(self->threadRoutes_, self->turnSubmissionProvenanceLedger_, generation, threadID,
-                                       turnID);
+    co_return self->core_->resolveTurnSource(generation, threadID, turnID);
   };
   auto resolution = co_await onStrand(std::move(body));
   co_return std::move(*resolution);
+}
+
+AgentBrowserTurnSourceResolution AgentRuntimeBusCore::resolveTurnSource(const AgentRuntimeGeneration& generation,
+                                                                        const std::string& threadID,
+                                                                        const std::string& turnID) const {
+  if (launch_.generation() != generation || launch_.isStopping()) {
+    return AgentBrowserTurnSourceResolution::unavailable("runtimeGenerationMismatch");
+  }
+  return resolveBrowserTurnSource(routes_, records_.provenanceLedger(), generation, threadID, turnID);
 }
 
 }  // namespace wayfern

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern {
 namespace {
@@ -38,9 +39,106 @@ bool changesThreadConfiguration(AgentRuntimeMethod method) {
   }
 }
 
+}  // namespace
+
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
+    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
+  // Encoded once, before the strand is entered; a failure is reported after the admission checks.
+  auto encoded = core_->commands().encode(params, method);
+  return onStrand([self = shared_from_this(), method, params = std::move(params), encoded = std::move(encoded),
+                   responseChannelID, threadID = std::move(threadID), deadline,
+                   provenanceIntent = std::move(provenanceIntent)]() mutable -> boost::asio::awaitable<CommandResult> {
+    co_return co_await self->core_->executeEncodedCommand(method, std::move(params), std::move(encoded),
+                                                          responseChannelID, std::move(threadID), deadline,
+                                                          std::move(provenanceIntent));
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::sendCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
+    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
+  auto context = AgentRuntimeBusCore::requestReportContext(method, params, threadID);
+  auto result = co_await executeCommand(method, std::move(params), responseChannelID, std::move(threadID), deadline,
+                                        std::move(provenanceIntent));
+  core_->reportRequestFailure(std::move(context), result);
+  co_return result;
+}
+
+boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> AgentRuntimeBus::pendingCommandsSnapshot() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> {
+    co_return self->core_->commands().pending();
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeBusCore::CommandResult> AgentRuntimeBusCore::executeEncodedCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, std::expected<VadedEncodedParams, AgentRuntimeBusFailure> encoded,
+    AgentRuntimeDeliveryChannelID responseChannelID, std::optional<ThreadID> threadID, Deadline deadline,
+    std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
+  binding_.requireBusStrand();
+  if (!launch_.acceptsWork() || !launch_.generation()) {
+    co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
+  }
+  const auto generation = *launch_.generation();
+  if (!routes_.hasChannel(responseChannelID)) {
+    co_return std::unexpected(AgentRuntimeBusFailure::deliveryChannelUnknown(responseChannelID));
+  }
+  if (!encoded) co_return std::unexpected(std::move(encoded.error()));
+  const auto recoveryCommand = mediaRecovery_.commandOf(method, params, threadID);
+  if (recoveryCommand != MediaRecoveryCommand::none) {
+    if (auto held = co_await mediaRecovery_.holdCommand(*threadID, method, deadline); !held) {
+      co_return std::unexpected(std::move(held.error()));
+    }
+  }
+  if (auto admitted = co_await commands_.acquireSlot(deadline); !admitted) {
+    co_return std::unexpected(AgentRuntimeBusFailure::fromCommandGateFailure(method, admitted.error()));
+  }
+  // The slot was waited for: the runtime may have stopped or started again meanwhile.
+  if (!launch_.acceptsWork() || launch_.generation() != generation) {
+    co_await commands_.releaseSlot();
+    co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
+  }
+  // Checked with nothing awaited before the send: the recovery no longer holds when the user came first.
+  if (recoveryCommand != MediaRecoveryCommand::none && !mediaRecovery_.admitCommand(recoveryCommand, *threadID)) {
+    co_await commands_.releaseSlot();
+    co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
+  }
+  const auto failedBeforeSending = threadID ? mediaRecovery_.failedTurn(*threadID) : std::nullopt;
+  const VadedRequestOriginID originID{foundation::Uuid::random()};
+  recordPendingCommand(originID, method, generation, responseChannelID, threadID, params, provenanceIntent);
+  auto result = co_await commands_.raceEncoded(method, std::move(params), std::move(*encoded), originID, deadline);
+  if (result || result.error().requestMayHaveExecuted()) {
+    mediaRecovery_.noteUserWork(method, recoveryCommand == MediaRecoveryCommand::continuation, threadID,
+                                failedBeforeSending);
+  }
+  if (result) {
+    if (changesThreadConfiguration(method)) prewarm_.discardAll(lifetime_);
+    applyCommandResponse(originID, *result);
+    takePendingCommand(originID, true);
+    co_await commands_.releaseSlot();
+    co_return result;
+  }
+  if (keepsPendingCommand(result.error())) co_return result;
+  takePendingCommand(originID, false);
+  co_await commands_.releaseSlot();
+  co_return result;
+}
+
+boost::asio::awaitable<AgentRuntimeBusCore::CommandResult> AgentRuntimeBusCore::sendCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
+    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
+  auto context = requestReportContext(method, params, threadID);
+  auto encoded = commands_.encode(params, method);
+  auto result = co_await executeEncodedCommand(method, std::move(params), std::move(encoded), responseChannelID,
+                                               std::move(threadID), deadline, std::move(provenanceIntent));
+  reportRequestFailure(std::move(context), result);
+  co_return result;
+}
+
 // The report's context: the method, the thread, and the model, provider and turn the params name.
-std::map<std::string, std::string> requestReportContext(AgentRuntimeMethod method, const VadedJSONValue& params,
-                                                        const std::optional<ThreadID>& threadID) {
+std::map<std::string, std::string> AgentRuntimeBusCore::requestReportContext(AgentRuntimeMethod method,
+                                                                             const VadedJSONValue& params,
+                                                                             const std::optional<ThreadID>& threadID) {
   std::map<std::string, std::string> context{{"method", std::string(wireName(method))},
                                              {"threadId", threadID ? threadID->rawValue() : std::string()}};
   for (const char* key : {"model", "modelProvider", "turnId"}) {
@@ -49,136 +147,73 @@ std::map<std::string, std::string> requestReportContext(AgentRuntimeMethod metho
   return context;
 }
 
-}  // namespace
-
-boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeCommand(
-    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
-    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
-  // Encoded once, before the strand is entered; a failure is reported after the admission checks.
-  auto encoded = commands_.encode(params, method);
-  return onStrand([self = shared_from_this(), method, params = std::move(params), encoded = std::move(encoded),
-                   responseChannelID, threadID = std::move(threadID), deadline,
-                   provenanceIntent = std::move(provenanceIntent)]() mutable -> boost::asio::awaitable<CommandResult> {
-    if (!self->observers_.acceptsWork() || !self->runtimeGeneration_) {
-      co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
-    }
-    const auto generation = *self->runtimeGeneration_;
-    if (!self->threadRoutes_.hasChannel(responseChannelID)) {
-      co_return std::unexpected(AgentRuntimeBusFailure::deliveryChannelUnknown(responseChannelID));
-    }
-    if (!encoded) co_return std::unexpected(std::move(encoded.error()));
-    const auto recoveryCommand = self->mediaRecovery_.commandOf(method, params, threadID);
-    if (recoveryCommand != MediaRecoveryCommand::none) {
-      if (auto held = co_await self->mediaRecovery_.holdCommand(*threadID, method, deadline); !held) {
-        co_return std::unexpected(std::move(held.error()));
-      }
-    }
-    if (auto admitted = co_await self->commands_.acquireSlot(deadline); !admitted) {
-      co_return std::unexpected(AgentRuntimeBusFailure::fromCommandGateFailure(method, admitted.error()));
-    }
-    // The slot was waited for: the runtime may have stopped or started again meanwhile.
-    if (!self->observers_.acceptsWork() || self->runtimeGeneration_ != generation) {
-      co_await self->commands_.releaseSlot();
-      co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
-    }
-    // Checked with nothing awaited before the send: the recovery no longer holds when the user came first.
-    if (recoveryCommand != MediaRecoveryCommand::none && !self->mediaRecovery_.admitCommand(recoveryCommand, *threadID)) {
-      co_await self->commands_.releaseSlot();
-      co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
-    }
-    const auto failedBeforeSending = threadID ? self->mediaRecovery_.failedTurn(*threadID) : std::nullopt;
-    const VadedRequestOriginID originID{foundation::Uuid::random()};
-    self->recordPendingCommand(originID, method, generation, responseChannelID, threadID, params, provenanceIntent);
-    auto result =
-        co_await self->commands_.raceEncoded(method, std::move(params), std::move(*encoded), originID, deadline);
-    if (result || result.error().requestMayHaveExecuted()) {
-      self->mediaRecovery_.noteUserWork(method, recoveryCommand == MediaRecoveryCommand::continuation, threadID,
-                                            failedBeforeSending);
-    }
-    if (result) {
-      if (changesThreadConfiguration(method)) self->prewarm_.discardAll(self->weak_from_this());
-      self->applyCommandResponse(originID, *result);
-      self->takePendingCommand(originID, true);
-      co_await self->commands_.releaseSlot();
-      co_return result;
-    }
-    if (keepsPendingCommand(result.error())) co_return result;
-    self->takePendingCommand(originID, false);
-    co_await self->commands_.releaseSlot();
-    co_return result;
-  });
+void AgentRuntimeBusCore::reportRequestFailure(std::map<std::string, std::string> context,
+                                               const CommandResult& result) const {
+  if (result || result.error().kind() == AgentRuntimeBusFailure::Case::localWaitCancelled) return;
+  const auto code = result.error().diagnosticCode();
+  records_.errorTelemetry().report({"runtime_request", code, code, std::move(context)});
 }
 
-boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::sendCommand(
-    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
-    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
-  auto context = requestReportContext(method, params, threadID);
-  auto result = co_await executeCommand(method, std::move(params), responseChannelID, std::move(threadID), deadline,
-                                        std::move(provenanceIntent));
-  if (!result && result.error().kind() != AgentRuntimeBusFailure::Case::localWaitCancelled) {
-    const auto code = result.error().diagnosticCode();
-    errorTelemetry_.report({"runtime_request", code, code, std::move(context)});
-  }
-  co_return result;
-}
-
-void AgentRuntimeBus::recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
-                                           const AgentRuntimeGeneration& generation,
-                                           AgentRuntimeDeliveryChannelID responseChannelID,
-                                           const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
-                                           const std::optional<AgentSubmissionProvenanceIntent>& intent) {
+void AgentRuntimeBusCore::recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
+                                               const AgentRuntimeGeneration& generation,
+                                               AgentRuntimeDeliveryChannelID responseChannelID,
+                                               const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
+                                               const std::optional<AgentSubmissionProvenanceIntent>& intent) {
   AgentRuntimePendingCommand command{responseChannelID, threadID, method, generation, std::nullopt, std::nullopt};
   AgentRuntimeSubmissionRequest request{.originID = originID,
                                         .method = method,
                                         .generation = generation,
-                                        .currentGeneration = runtimeGeneration_,
+                                        .currentGeneration = launch_.generation(),
                                         .threadID = threadID,
                                         .intent = intent,
                                         .turnLifecycleRevision = 0,
                                         .activeTurnID = std::nullopt};
   if (threadID) {
-    auto route = threadRoutes_.route(*threadID);
+    auto route = routes_.route(*threadID);
     route.pendingCommandOriginIDs.insert(originID);
     if (method == AgentRuntimeMethod::turnStart || method == AgentRuntimeMethod::threadQueueAdd) {
       command.turnLifecycleRevision = route.turn.turnLifecycleRevision;
     }
     request.turnLifecycleRevision = route.turn.turnLifecycleRevision;
     request.activeTurnID = route.turn.activeTurnID;
-    threadRoutes_.commit(std::move(route));
+    routes_.commit(std::move(route));
   }
   command.submissionOrigin = buildSubmissionOrigin(request, params);
   commands_.record(originID, command);
   // The ledger's outcome concerns the provenance of the message, not the request: it is not looked at.
-  if (command.submissionOrigin) turnSubmissionProvenanceLedger_.recordCandidate(*command.submissionOrigin);
+  auto& ledger = records_.provenanceLedger();
+  if (command.submissionOrigin) ledger.recordCandidate(*command.submissionOrigin);
   if (const auto steered = steeredTurnKey(request, params)) {
-    turnSubmissionProvenanceLedger_.recordUnavailability(
-        *steered, AgentRuntimeTurnSubmissionUnavailability::steeringMessageCannotEstablishInitialProvenance);
+    ledger.recordUnavailability(*steered,
+                                AgentRuntimeTurnSubmissionUnavailability::steeringMessageCannotEstablishInitialProvenance);
   }
 }
 
-std::optional<AgentRuntimePendingCommand> AgentRuntimeBus::takePendingCommand(const VadedRequestOriginID& originID,
-                                                                              bool succeeded) {
+std::optional<AgentRuntimePendingCommand> AgentRuntimeBusCore::takePendingCommand(const VadedRequestOriginID& originID,
+                                                                                  bool succeeded) {
   auto command = commands_.take(originID);
   if (!command) return std::nullopt;
-  if (!succeeded && command->submissionOrigin) turnSubmissionProvenanceLedger_.recordRequestRejected(originID);
+  if (!succeeded && command->submissionOrigin) records_.provenanceLedger().recordRequestRejected(originID);
   if (command->threadID) {
-    auto route = threadRoutes_.route(*command->threadID);
+    auto route = routes_.route(*command->threadID);
     route.pendingCommandOriginIDs.erase(originID);
     // No turn completed since the request went out: the turn it started keeps the route in use.
     if (succeeded && command->method == AgentRuntimeMethod::turnStart &&
         command->turnLifecycleRevision == route.turn.turnLifecycleRevision) {
       route.turn.activeTurnDeliveryLease = true;
     }
-    threadRoutes_.commit(std::move(route));
+    routes_.commit(std::move(route));
     unsubscribeThreadIfUnusedNow(*command->threadID);
   }
   return command;
 }
 
-boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> AgentRuntimeBus::pendingCommandsSnapshot() {
-  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> {
-    co_return self->commands_.pending();
-  });
+// What the bus learns from a successful answer to one of its pending commands, whether its requester
+// still waits or it came late.
+void AgentRuntimeBusCore::applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response) {
+  if (const auto* command = commands_.find(originID)) {
+    records_.applyCommandResponse(*command, response, launch_.generation());
+  }
 }
 
 }  // namespace wayfern

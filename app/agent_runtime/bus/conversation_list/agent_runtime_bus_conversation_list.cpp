@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern {
 
@@ -11,23 +12,24 @@ boost::asio::awaitable<void> AgentRuntimeBus::conversationListChanges(
     std::shared_ptr<ConversationListChangeStream> stream, foundation::Uuid observerID) {
   return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() mutable
                   -> boost::asio::awaitable<void> {
-    self->observers_.observeConversationList(std::move(stream), observerID, self->runtimeGeneration_);
+    auto& launch = self->core_->launch();
+    launch.observers().observeConversationList(std::move(stream), observerID, launch.generation());
     co_return;
   });
 }
 
-void AgentRuntimeBus::publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) {
-  observers_.publishConversationListChange(evidence, runtimeGeneration_);
+void AgentRuntimeBusCore::publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) {
+  launch_.observers().publishConversationListChange(evidence, launch_.generation());
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const std::string& method,
+boost::asio::awaitable<void> AgentRuntimeBusCore::publishThreadNotification(const std::string& method,
                                                                         const std::optional<VadedJSONValue>& params) {
   // A fork is recorded on its parent's service before anyone learns of it.
-  if (method == "thread/started") co_await threadModelServices_.inheritForFork(params);
+  if (method == "thread/started") co_await modelServices_.inheritForFork(params);
   auto evidence = AgentRuntimeConversationListChangeEvidence::initFromNotification(method, params);
   if (!evidence) {
     // The change cannot be applied: observers reload the list instead.
-    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::deliveryLag(runtimeGeneration_));
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::deliveryLag(launch_.generation()));
     co_return;
   }
   if (!*evidence) co_return;
@@ -38,13 +40,13 @@ boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const st
   publishConversationListChange(**evidence);
 }
 
-void AgentRuntimeBus::publishThreadStarted(const ThreadID& threadID) {
+void AgentRuntimeBusCore::publishThreadStarted(const ThreadID& threadID) {
   if (auto started = prewarm_.preparedStarts().release(threadID)) {
     publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(*started)));
   }
 }
 
-void AgentRuntimeBus::flushBufferedThreadStarts() {
+void AgentRuntimeBusCore::flushBufferedThreadStarts() {
   for (auto& started : prewarm_.preparedStarts().releaseUnprepared()) {
     publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(started)));
   }

@@ -1,54 +1,65 @@
-// The bus's entries for the runtime's sign-in, and what it gives its credential synchronisation: its
-// launch state, its own command path for the account requests, and the prewarmed threads a changed
+// The bus's entries for the runtime's sign-in, and what the core gives the owners that work with the
+// runtime's credential: its synchronisation's entries and state, and the prewarmed threads a changed
 // credential makes stale.
+#include <type_traits>
+#include <utility>
+
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern {
+
+// The bus names the results in its own header, which does not include the synchronisation's.
+static_assert(std::is_same_v<AgentRuntimeBus::CredentialResult, AgentRuntimeCredentialSynchronization::CredentialResult>);
+static_assert(std::is_same_v<AgentRuntimeBus::SignOutResult, AgentRuntimeCredentialSynchronization::SignOutResult>);
 
 boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::synchronizeAccessTokenCredential(
     CorvaneAccessToken token) {
   return onStrand([self = shared_from_this(), token = std::move(token)]() mutable
                   -> boost::asio::awaitable<CredentialResult> {
-    co_return co_await self->credentials_.synchronize(std::move(token), self->weak_from_this());
+    co_return co_await self->core_->synchronizeAccessTokenCredential(std::move(token));
   });
 }
 
 boost::asio::awaitable<AgentRuntimeBus::SignOutResult> AgentRuntimeBus::signOutRuntimeAccount() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<SignOutResult> {
-    co_return co_await self->credentials_.signOut();
+    co_return co_await self->core_->signOutRuntimeAccount();
   });
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeSynchronizedCredential>> AgentRuntimeBus::synchronizedCredential() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::optional<AgentRuntimeSynchronizedCredential>> {
-    co_return self->credentials_.current();
+    co_return self->core_->credentials().current();
   });
 }
 
-bool AgentRuntimeBus::isStopping() const {
-  requireOwnStrand();
-  return isStopping_;
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBusCore::synchronizeAccessTokenCredential(
+    CorvaneAccessToken token) {
+  binding_.requireBusStrand();
+  co_return co_await credentials_.synchronize(std::move(token), lifetime_);
 }
 
-bool AgentRuntimeBus::acceptsWork() const { return observers_.acceptsWork(); }
-
-boost::asio::awaitable<VadedAppServerLifecycleState> AgentRuntimeBus::runtimeState() {
-  co_return co_await supervisor_->sidecar().state();
+boost::asio::awaitable<std::expected<void, AgentRuntimeAccountSignOutFailure>>
+AgentRuntimeBusCore::signOutRuntimeAccount() {
+  binding_.requireBusStrand();
+  co_return co_await credentials_.signOut();
 }
 
-boost::asio::awaitable<AgentRuntimeChannelResult> AgentRuntimeBus::openAccountChannel() {
-  co_return co_await openDeliveryChannel();
+void AgentRuntimeBusCore::synchronizedCredentialChanged() { prewarm_.discardAll(lifetime_); }
+
+std::optional<AgentRuntimeSynchronizedCredential> AgentRuntimeBusCore::runtimeCredential() const {
+  binding_.requireBusStrand();
+  return credentials_.current();
 }
 
-boost::asio::awaitable<AgentRuntimeCommandResult> AgentRuntimeBus::sendAccountCommand(
-    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID channelID, Deadline deadline) {
-  co_return co_await sendCommand(method, std::move(params), channelID, std::nullopt, deadline, std::nullopt);
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBusCore::ensureRuntimeCredential() {
+  binding_.requireBusStrand();
+  co_return co_await credentials_.ensureSynchronized();
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::closeAccountChannel(AgentRuntimeDeliveryChannelID channelID) {
-  co_await closeDeliveryChannel(channelID, std::nullopt);
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBusCore::settleCredentialPush() {
+  binding_.requireBusStrand();
+  co_return co_await credentials_.settlePushInFlight();
 }
-
-void AgentRuntimeBus::synchronizedCredentialChanged() { prewarm_.discardAll(weak_from_this()); }
 
 }  // namespace wayfern

@@ -3,7 +3,7 @@
 // late responses, and the tear-down when the event stream ends.
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 #include "app/agent_runtime/bus/events/notification_delivery_scope.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_provenance_projection.hpp"
 
@@ -17,7 +17,7 @@ bool mayChangeConversationList(std::string_view method) { return method.starts_w
 
 }  // namespace
 
-boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent event) {
+boost::asio::awaitable<void> AgentRuntimeBusCore::handleClientEvent(VadedClientEvent event) {
   switch (event.kind()) {
     case VadedClientEvent::Case::notification:
       co_await receiveNotification(std::get<VadedClientEvent::Notification>(event.payload()));
@@ -25,7 +25,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
     case VadedClientEvent::Case::serverRequest: {
       auto& request = std::get<VadedClientEvent::ServerRequest>(event.payload());
       if (request.method == kDynamicToolCallMethodName) {
-        co_await dynamicToolCalls_.dispatch(std::move(request.id), std::move(request.params), weak_from_this());
+        co_await toolCalls_.dispatch(std::move(request.id), std::move(request.params), lifetime_);
       } else {
         co_await serverRequests_.receive(std::move(request.id), std::move(request.method), std::move(request.params));
       }
@@ -37,17 +37,17 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
   }
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
-  notification.params = co_await turnTelemetry_.attachToNotification(notification.method, std::move(notification.params),
-                                                                     runtimeGeneration_, turnSubmissionProvenanceLedger_);
-  errorTelemetry_.reportNotification(notification.method, notification.params);
+boost::asio::awaitable<void> AgentRuntimeBusCore::receiveNotification(VadedClientEvent::Notification notification) {
+  notification.params = co_await records_.turnTelemetry().attachToNotification(
+      notification.method, std::move(notification.params), launch_.generation(), records_.provenanceLedger());
+  records_.errorTelemetry().reportNotification(notification.method, notification.params);
   if (mayChangeConversationList(notification.method)) {
     co_await publishThreadNotification(notification.method, notification.params);
   }
   if (notification.method == "skills/changed") {
-    prewarm_.discardAll(weak_from_this());
+    prewarm_.discardAll(lifetime_);
     // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
-    const auto channels = threadRoutes_.channels();
+    const auto channels = routes_.channels();
     const auto delivery = AgentRuntimeDelivery::notification(notification.method, notification.params);
     for (const auto& channel : channels) co_await deliverToChannel(delivery, channel);
     co_return;
@@ -60,7 +60,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
 }
 
 // Consumers see a notification only once the bus's own bookkeeping has taken it in.
-boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::string method,
+boost::asio::awaitable<void> AgentRuntimeBusCore::routeThreadNotification(std::string method,
                                                                       std::optional<VadedJSONValue> params) {
   auto scope = notificationDeliveryScope(method, params);
   if (!scope) {
@@ -68,10 +68,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::strin
     co_return;
   }
   const auto threadID = scope->threadID();
-  if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
+  if (params) observeUserMessageItem(launch_.generation(), records_.provenanceLedger(), method, threadID, *params);
   mediaRecovery_.trackContextCompactionItem(method, params, threadID);
   if (AgentRuntimeTurns::isLifecycleMethod(method)) {
-    if (auto failure = co_await turns_.handleLifecycleNotification(method, params, threadID, weak_from_this())) {
+    if (auto failure = co_await turns_.handleLifecycleNotification(method, params, threadID, lifetime_)) {
       co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
                                   AgentRuntimeRoutingFailure::invalidTurnLifecycle(method, std::move(*failure)), false),
                               threadID);
@@ -84,8 +84,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::strin
 
 // Settles a request that was given up while it may have run: its pending command ends and the slot
 // it kept is freed; the answer goes where the request's answer would have gone.
-boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
-  if (co_await threadSubscriptions_.handleLateResponse(response)) co_return;
+boost::asio::awaitable<void> AgentRuntimeBusCore::receiveLateResponse(VadedClientEvent::LateResponse response) {
+  if (co_await subscriptions_.handleLateResponse(response)) co_return;
   const auto* result = std::get_if<VadedJSONValue>(&response.outcome.payload());
   const bool succeeded = result != nullptr;
   if (response.originID && result != nullptr) applyCommandResponse(*response.originID, *result);
@@ -107,7 +107,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   }
   // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
   if (command->responseChannelID) {
-    if (auto channel = threadRoutes_.channel(*command->responseChannelID)) {
+    if (auto channel = routes_.channel(*command->responseChannelID)) {
       co_await deliverToChannel(std::move(delivery), std::move(channel));
       co_return;
     }
@@ -115,13 +115,13 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   co_await deliverToScope(std::move(delivery), std::move(command->threadID));
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
+boost::asio::awaitable<void> AgentRuntimeBusCore::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
   // A client shut down outside the bus's stop is still reported: the process object closes the client
   // that way when its child ended on its own, and that end must not go unnoticed.
-  if (!isStopping_) errorTelemetry_.reportEventStreamEnd(failure, runtimeGeneration_);
-  publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
+  if (!launch_.isStopping()) records_.errorTelemetry().reportEventStreamEnd(failure, launch_.generation());
+  launch_.observers().publishWorkAvailability(AgentRuntimeWorkAvailability::starting());
   switchRuntimeGeneration(std::nullopt);
-  co_await dynamicToolCalls_.releaseAll();
+  co_await toolCalls_.releaseAll();
   turns_.revokeImageReferences();
   // Consumers learn why: the stream's failure, or a plain end of the runtime.
   auto channelFailure = failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))

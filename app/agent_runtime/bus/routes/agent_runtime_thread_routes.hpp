@@ -70,6 +70,9 @@ class AgentRuntimeThreadRoutes {
   // Every channel, taken out of the registry.
   std::vector<Channel> takeChannels();
 
+  // The store that learns whether a thread is still routed; set at creation, never replaced.
+  const std::shared_ptr<AgentSubmissionProvenanceStore>& provenanceStore() const { return provenanceStore_; }
+
  private:
   const AgentRuntimeBusStrandBinding binding_;
   const std::shared_ptr<AgentSubmissionProvenanceStore> provenanceStore_;

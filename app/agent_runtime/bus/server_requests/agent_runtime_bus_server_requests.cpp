@@ -1,9 +1,9 @@
 // The bus's entries for the runtime's server requests, each handed to AgentRuntimeServerRequests on
-// the strand, and what it gives that owner: its tool calls' ids, its consumers and its thread
-// subscriptions.
+// the strand.
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern {
 
@@ -13,7 +13,7 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID), method,
                    operationDigest = std::move(operationDigest), result = std::move(result),
                    deadline]() mutable -> boost::asio::awaitable<ServerRequestReplyResult> {
-    co_return co_await self->serverRequests_.answerFromPage(std::move(threadID), std::move(requestID), method,
+    co_return co_await self->core_->serverRequests().answerFromPage(std::move(threadID), std::move(requestID), method,
                                                             std::move(operationDigest), std::move(result), deadline);
   });
 }
@@ -24,7 +24,7 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   return onStrand([self = shared_from_this(), expected = std::move(expected), result = std::move(result), deadline,
                    authorization = std::move(authorization)]() mutable
                   -> boost::asio::awaitable<ServerRequestReplyResult> {
-    co_return co_await self->serverRequests_.reply(std::move(expected), std::move(result), deadline,
+    co_return co_await self->core_->serverRequests().reply(std::move(expected), std::move(result), deadline,
                                                    std::move(authorization));
   });
 }
@@ -37,7 +37,7 @@ AgentRuntimeBus::browserConnectionSetupElicitation(ThreadID threadID, VadedReque
   auto body = [self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
                operationDigest = std::move(operationDigest),
                requireActiveTurn]() -> boost::asio::awaitable<std::optional<BrowserConnectionSetupResult>> {
-    co_return self->serverRequests_.readBrowserConnectionSetup(threadID, requestID, operationDigest, requireActiveTurn);
+    co_return self->core_->serverRequests().readBrowserConnectionSetup(threadID, requestID, operationDigest, requireActiveTurn);
   };
   auto result = co_await onStrand(std::move(body));
   co_return std::move(*result);
@@ -49,7 +49,7 @@ boost::asio::awaitable<AgentRuntimeBus::BrowserConnectionSetupResult> AgentRunti
   auto body = [self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
                operationDigest = std::move(operationDigest), claimID,
                automatic]() -> boost::asio::awaitable<std::optional<BrowserConnectionSetupResult>> {
-    co_return self->serverRequests_.claimBrowserConnectionSetup(threadID, requestID, operationDigest, claimID,
+    co_return self->core_->serverRequests().claimBrowserConnectionSetup(threadID, requestID, operationDigest, claimID,
                                                                 automatic);
   };
   auto result = co_await onStrand(std::move(body));
@@ -60,7 +60,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::clearServerRequestClaim(ThreadID t
                                                                       foundation::Uuid claimID) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
                    claimID]() -> boost::asio::awaitable<void> {
-    self->serverRequests_.clearClaim(threadID, requestID, claimID);
+    self->core_->serverRequests().clearClaim(threadID, requestID, claimID);
     co_return;
   });
 }
@@ -71,7 +71,7 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
                    operationDigest = std::move(operationDigest), elicitation = std::move(elicitation),
                    deadline]() mutable -> boost::asio::awaitable<ServerRequestReplyResult> {
-    co_return co_await self->serverRequests_.cancelBrowserConnectionSetup(
+    co_return co_await self->core_->serverRequests().cancelBrowserConnectionSetup(
         std::move(threadID), std::move(requestID), std::move(operationDigest), std::move(elicitation), deadline);
   });
 }
@@ -81,22 +81,8 @@ boost::asio::awaitable<AgentRuntimeBus::McpElicitationURLResult> AgentRuntimeBus
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
                    operationDigest =
                        std::move(operationDigest)]() -> boost::asio::awaitable<McpElicitationURLResult> {
-    co_return self->serverRequests_.mcpElicitationURL(threadID, requestID, operationDigest);
+    co_return self->core_->serverRequests().mcpElicitationURL(threadID, requestID, operationDigest);
   });
-}
-
-bool AgentRuntimeBus::isDynamicToolCall(const VadedRequestID& requestID) const {
-  requireOwnStrand();
-  return dynamicToolCalls_.contains(requestID);
-}
-
-boost::asio::awaitable<bool> AgentRuntimeBus::takeDynamicToolCall(VadedRequestID requestID, ThreadID threadID) {
-  requireOwnStrand();
-  co_return co_await dynamicToolCalls_.take(std::move(requestID), std::move(threadID));
-}
-
-boost::asio::awaitable<void> AgentRuntimeBus::deliverToThread(AgentRuntimeDelivery delivery, ThreadID threadID) {
-  co_await deliverToScope(std::move(delivery), std::move(threadID));
 }
 
 }  // namespace wayfern

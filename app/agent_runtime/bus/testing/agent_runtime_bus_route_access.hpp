@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern::testing {
 
@@ -19,9 +20,9 @@ class AgentRuntimeBusRouteAccess {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus), threadID = std::move(threadID),
                             recovery = std::move(recovery)]() -> boost::asio::awaitable<void> {
-      auto route = bus->threadRoutes_.route(threadID);
+      auto route = bus->core_->routes().route(threadID);
       route.mediaRecovery = recovery;
-      bus->threadRoutes_.commit(std::move(route));
+      bus->core_->routes().commit(std::move(route));
       co_return;
     });
   }
@@ -30,9 +31,9 @@ class AgentRuntimeBusRouteAccess {
   static boost::asio::awaitable<void> exhaustTurnLifecycleRevision(std::shared_ptr<AgentRuntimeBus> bus, ThreadID threadID) {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus), threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
-      auto route = bus->threadRoutes_.route(threadID);
+      auto route = bus->core_->routes().route(threadID);
       route.turn.turnLifecycleRevision = std::numeric_limits<std::uint64_t>::max();
-      bus->threadRoutes_.commit(std::move(route));
+      bus->core_->routes().commit(std::move(route));
       co_return;
     });
   }
@@ -40,7 +41,7 @@ class AgentRuntimeBusRouteAccess {
   static boost::asio::awaitable<std::size_t> threadRouteCount(std::shared_ptr<AgentRuntimeBus> bus) {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus)]() -> boost::asio::awaitable<std::size_t> {
-      co_return bus->threadRoutes_.count();
+      co_return bus->core_->routes().count();
     });
   }
 };

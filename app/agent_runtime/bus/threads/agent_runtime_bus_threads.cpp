@@ -1,19 +1,24 @@
 // The bus's thread commands: start and resume, handed to AgentRuntimeThreadCommands on its strand, the
 // settings update and the configuration requirements, each one request through the command path.
+#include <type_traits>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 
 namespace wayfern {
+
+// The bus names the result in its own header, which does not include the thread commands'.
+static_assert(std::is_same_v<AgentRuntimeBus::ThreadStartResult, AgentRuntimeThreadCommands::StartResult>);
 
 boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::startThread(
     VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline) {
   // Spawned work must give a default-constructible value; a receipt has none.
   auto body = [self = shared_from_this(), params = std::move(params), responseChannelID,
                deadline]() mutable -> boost::asio::awaitable<std::optional<ThreadStartResult>> {
-    co_return co_await self->threadCommands_.start(std::move(params), responseChannelID, deadline,
-                                                   self->weak_from_this());
+    auto& core = *self->core_;
+    co_return co_await core.threadCommands().start(std::move(params), responseChannelID, deadline, core.lifetime());
   };
   auto result = co_await onStrand(std::move(body));
   co_return std::move(*result);
@@ -23,14 +28,9 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::resumeTh
     ThreadID threadID, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), params = std::move(params),
                    responseChannelID, deadline]() mutable -> boost::asio::awaitable<CommandResult> {
-    co_return co_await self->threadCommands_.resume(std::move(threadID), std::move(params), responseChannelID,
-                                                    deadline);
+    co_return co_await self->core_->threadCommands().resume(std::move(threadID), std::move(params),
+                                                            responseChannelID, deadline);
   });
-}
-
-boost::asio::awaitable<AgentRuntimeParamsResult> AgentRuntimeBus::prepareThreadStartParams(VadedJSONValue params) {
-  requireOwnStrand();
-  co_return co_await threadCommands_.prepareStartParams(std::move(params));
 }
 
 boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::updateThreadSettings(

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern {
 
@@ -13,7 +14,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), params = std::move(params),
                    sourceWindow = std::move(sourceWindow), provenanceIntent = std::move(provenanceIntent),
                    responseChannelID, deadline]() mutable -> boost::asio::awaitable<CommandResult> {
-    co_return co_await self->turns_.start(std::move(threadID), std::move(params), std::move(sourceWindow),
+    co_return co_await self->core_->turns().start(std::move(threadID), std::move(params), std::move(sourceWindow),
                                           std::move(provenanceIntent), responseChannelID, deadline);
   });
 }
@@ -24,7 +25,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), params = std::move(params),
                    source = std::move(source), bridgeRequestID = std::move(bridgeRequestID), responseChannelID,
                    deadline]() mutable -> boost::asio::awaitable<CommandResult> {
-    co_return co_await self->turns_.steer(std::move(threadID), std::move(params), std::move(source),
+    co_return co_await self->core_->turns().steer(std::move(threadID), std::move(params), std::move(source),
                                           std::move(bridgeRequestID), responseChannelID, deadline);
   });
 }
@@ -33,7 +34,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startQue
     ThreadID threadID, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), params = std::move(params),
                    responseChannelID, deadline]() mutable -> boost::asio::awaitable<CommandResult> {
-    co_return co_await self->turns_.startQueued(std::move(threadID), std::move(params), responseChannelID, deadline);
+    co_return co_await self->core_->turns().startQueued(std::move(threadID), std::move(params), responseChannelID, deadline);
   });
 }
 
@@ -43,7 +44,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::addQueue
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), params = std::move(params),
                    responseChannelID, deadline,
                    provenanceIntent = std::move(provenanceIntent)]() mutable -> boost::asio::awaitable<CommandResult> {
-    co_return co_await self->turns_.addQueued(std::move(threadID), std::move(params), responseChannelID, deadline,
+    co_return co_await self->core_->turns().addQueued(std::move(threadID), std::move(params), responseChannelID, deadline,
                                               std::move(provenanceIntent));
   });
 }
@@ -52,7 +53,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::turnLifecycleChanges(std::shared_p
                                                                    foundation::Uuid observerID) {
   return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() mutable
                   -> boost::asio::awaitable<void> {
-    self->observers_.observeTurnLifecycle(std::move(stream), observerID, self->runtimeGeneration_);
+    auto& launch = self->core_->launch();
+    launch.observers().observeTurnLifecycle(std::move(stream), observerID, launch.generation());
     co_return;
   });
 }
@@ -60,7 +62,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::turnLifecycleChanges(std::shared_p
 boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> AgentRuntimeBus::turnLifecycleSnapshot(ThreadID threadID) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]()
                       -> boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> {
-    co_return self->turns_.lifecycleSnapshot(threadID);
+    co_return self->core_->turns().lifecycleSnapshot(threadID);
   });
 }
 
