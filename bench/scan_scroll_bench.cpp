@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,9 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   double recognitionAndCaptureMs = 0;
   int calls = 0;
   int scrolls = 0;
+  int pages = 0;
+  // Where each page's time went: the scans' own step times, summed over the calls.
+  std::map<std::string, double> stepMs{{"observationMs", 0}, {"captureMs", 0}, {"ocrMs", 0}, {"scrollMs", 0}, {"registrationMs", 0}};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::string> token;
@@ -184,6 +188,9 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
                 << ", screens " << *read.find("coverage")->find("screens")->ifInteger() << ", rows so far " << rows.size()
                 << (rows.empty() ? "" : ", last " + rows.back()) << "\n";
       recognitionAndCaptureMs += timingMilliseconds(read, "captureMs") + timingMilliseconds(read, "ocrMs");
+      for (auto& [key, total] : stepMs) total += timingMilliseconds(read, key.c_str());
+      if (const auto* timings = read.find("timings")) std::cerr << "  timings: " << wayfern::ComputerProgramNativeResult::renderText(*timings) << "\n";
+      pages += static_cast<int>(*read.find("coverage")->find("screens")->ifInteger()) - (token ? 1 : 0);
       scrolls += static_cast<int>(*read.find("scrollsPerformed")->ifInteger());
       ++calls;
       token.reset();
@@ -198,6 +205,10 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   state.counters["every_row_once_in_order"] = everyRowOnceInOrder(rows, kListRows) ? 1 : 0;
   state.counters["calls"] = calls;
   state.counters["scrolls"] = scrolls;
+  state.counters["pages"] = pages;
+  const double perPage = std::max(pages, 1);
+  state.counters["page_ms"] = state.counters["figure_us"] / 1000 / perPage;
+  for (const auto& [key, total] : stepMs) state.counters["page_" + key] = total / perPage;
 }
 BENCHMARK(ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition)->Unit(benchmark::kMillisecond)->Iterations(1);
 
