@@ -150,14 +150,18 @@ std::vector<std::string> rowsOf(const wayfern::VadedJSONValue& read) {
   return rows;
 }
 
+// Says where the first row out of place is, for the figure's note.
 bool everyRowOnceInOrder(const std::vector<std::string>& rows, int count) {
-  if (static_cast<int>(rows.size()) != count) return false;
   for (int row = 1; row <= count; ++row) {
     char expected[16];
     std::snprintf(expected, sizeof expected, "Row %04d", row);
-    if (rows[static_cast<std::size_t>(row - 1)] != expected) return false;
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (index >= rows.size() || rows[index] != expected) {
+      std::cerr << "row " << row << " is " << (index < rows.size() ? "\"" + rows[index] + "\"" : "missing") << ", not \"" << expected << "\"\n";
+      return false;
+    }
   }
-  return true;
+  return static_cast<int>(rows.size()) == count;
 }
 
 double timingMilliseconds(const wayfern::VadedJSONValue& read, const char* key) {
