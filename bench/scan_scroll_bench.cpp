@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,14 +150,18 @@ std::vector<std::string> rowsOf(const wayfern::VadedJSONValue& read) {
   return rows;
 }
 
+// Says where the first row out of place is, for the figure's note.
 bool everyRowOnceInOrder(const std::vector<std::string>& rows, int count) {
-  if (static_cast<int>(rows.size()) != count) return false;
   for (int row = 1; row <= count; ++row) {
     char expected[16];
     std::snprintf(expected, sizeof expected, "Row %04d", row);
-    if (rows[static_cast<std::size_t>(row - 1)] != expected) return false;
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (index >= rows.size() || rows[index] != expected) {
+      std::cerr << "row " << row << " is " << (index < rows.size() ? "\"" + rows[index] + "\"" : "missing") << ", not \"" << expected << "\"\n";
+      return false;
+    }
   }
-  return true;
+  return static_cast<int>(rows.size()) == count;
 }
 
 double timingMilliseconds(const wayfern::VadedJSONValue& read, const char* key) {
@@ -173,6 +178,9 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   double recognitionAndCaptureMs = 0;
   int calls = 0;
   int scrolls = 0;
+  int pages = 0;
+  // Where each page's time went: the scans' own step times, summed over the calls.
+  std::map<std::string, double> stepMs{{"observationMs", 0}, {"captureMs", 0}, {"ocrMs", 0}, {"scrollMs", 0}, {"registrationMs", 0}};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::string> token;
@@ -184,6 +192,9 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
                 << ", screens " << *read.find("coverage")->find("screens")->ifInteger() << ", rows so far " << rows.size()
                 << (rows.empty() ? "" : ", last " + rows.back()) << "\n";
       recognitionAndCaptureMs += timingMilliseconds(read, "captureMs") + timingMilliseconds(read, "ocrMs");
+      for (auto& [key, total] : stepMs) total += timingMilliseconds(read, key.c_str());
+      if (const auto* timings = read.find("timings")) std::cerr << "  timings: " << wayfern::ComputerProgramNativeResult::renderText(*timings) << "\n";
+      pages += static_cast<int>(*read.find("coverage")->find("screens")->ifInteger()) - (token ? 1 : 0);
       scrolls += static_cast<int>(*read.find("scrollsPerformed")->ifInteger());
       ++calls;
       token.reset();
@@ -198,6 +209,10 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   state.counters["every_row_once_in_order"] = everyRowOnceInOrder(rows, kListRows) ? 1 : 0;
   state.counters["calls"] = calls;
   state.counters["scrolls"] = scrolls;
+  state.counters["pages"] = pages;
+  const double perPage = std::max(pages, 1);
+  state.counters["page_ms"] = state.counters["figure_us"] / 1000 / perPage;
+  for (const auto& [key, total] : stepMs) state.counters["page_" + key] = total / perPage;
 }
 BENCHMARK(ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -12,6 +12,7 @@
 //   open-lines NAME LINE|LINE...    lines of large black text on white         -> "ok opened NAME XID"
 //   bounds NAME CONTROL      where entry, slider or list lies on the screen    -> "ok X Y WIDTH HEIGHT"
 //   state NAME               what the pointer did to them -> "ok selection=TEXT|slider=VALUE|scroll=VALUE"
+//   scroll-position NAME     how far a scrolled list is scrolled -> "ok value=VALUE|page=PAGE|upper=UPPER"
 //   full-state NAME          what was done to a full window -> "ok pressed=COUNT|chosen=ITEM|name=TEXT"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
@@ -164,6 +165,12 @@ void handle(Target& target, const TargetCommand& command) {
                         : verb == "bounds" ? controlBounds(window, words[1])
                                            : controlsState(window);
     if (!answer) return reply("error no controls for: " + verb + " " + command.rest(0));
+    return reply("ok " + *answer);
+  }
+  if (verb == "scroll-position" && words.size() == 1) {
+    GtkWindow* window = windowNamed(target, command);
+    const auto answer = window == nullptr ? std::nullopt : scrolledListPosition(window);
+    if (!answer) return reply("error no scrolled list for: " + verb + " " + command.rest(0));
     return reply("ok " + *answer);
   }
   if (verb == "full-state" && words.size() == 1) {

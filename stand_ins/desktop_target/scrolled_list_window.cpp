@@ -6,6 +6,8 @@
 namespace stand_in {
 namespace {
 
+constexpr const char* kScrolledKey = "stand-in-scrolled-list";
+
 void setUpRow(GtkSignalListItemFactory*, GObject* item, gpointer) {
   GtkWidget* label = gtk_label_new("");
   gtk_label_set_xalign(GTK_LABEL(label), 0);
@@ -37,7 +39,19 @@ GtkWindow* openScrolledListWindow(int rowCount, const std::string& title, Window
   GtkWidget* scrolled = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), list);
-  return openTargetWindowWithContent(title, scrolled, 320, 420, std::move(mapped));
+  GtkWindow* window = openTargetWindowWithContent(title, scrolled, 320, 420, std::move(mapped));
+  g_object_set_data(G_OBJECT(window), kScrolledKey, scrolled);
+  return window;
+}
+
+std::optional<std::string> scrolledListPosition(GtkWindow* window) {
+  auto* scrolled = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kScrolledKey));
+  if (scrolled == nullptr) return std::nullopt;
+  GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+  char text[128];
+  std::snprintf(text, sizeof text, "value=%.3f|page=%.3f|upper=%.3f", gtk_adjustment_get_value(vertical),
+                gtk_adjustment_get_page_size(vertical), gtk_adjustment_get_upper(vertical));
+  return std::string(text);
 }
 
 }  // namespace stand_in

@@ -3,6 +3,7 @@
 // only, as long lists of real applications do: "Row 0001" ... "Row COUNT" (four digits at least).
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 
 #include "stand_ins/desktop_target/target_window.hpp"
@@ -10,5 +11,8 @@
 namespace stand_in {
 
 GtkWindow* openScrolledListWindow(int rowCount, const std::string& title, WindowMapped mapped);
+// "value=VALUE|page=PAGE|upper=UPPER" of the list's vertical scrolling, in pixels to three decimals;
+// nullopt for another window.
+std::optional<std::string> scrolledListPosition(GtkWindow* window);
 
 }  // namespace stand_in

@@ -1,6 +1,6 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the XTest pointer
-// executor double-clicks a word, drags a slider and scrolls a list of the desktop target in the
-// foreground, and refuses background requests, under focus leases too, and clicks on points its own open
+// executor double-clicks a word, drags a slider and scrolls lists of the desktop target in the
+// foreground (a long list by exactly its clicks, scroll after scroll), and refuses background requests, under focus leases too, and clicks on points its own open
 // menu covers, with nothing reaching the target.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "app/computer_use/focus_control/testing/desktop_session_focus_leases.hpp"
 
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
+#include "app/computer_use/pointer_input/xtest_event_operations.hpp"
 #include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -131,6 +132,62 @@ TEST_F(PointerInputOnTheDesktop, AScrollMovesTheList) {
   const auto scrolled = run({scroll});
   ASSERT_TRUE(scrolled) << describe(scrolled);
   EXPECT_TRUE(posted_.runUntil([&] { return state().find("|scroll=0") == std::string::npos; })) << state();
+}
+
+// The desktop target's long list (the kind of list a scan reads page by page): every scroll of five
+// wheel clicks moves it by five clicks' distance, two hundred times in a row, far into the list, where
+// clicks sent in one burst made GTK scroll rows further.
+TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactlyItsClicks) {
+  const auto opened = target_->command("open-scrolled rows 4000 Rows");
+  ASSERT_TRUE(opened) << opened.error();
+  const auto listID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+  ASSERT_TRUE(posted_.runUntil([&] { return isOnScreen(listID); }));
+  const auto frame = frameOf(listID);
+  ASSERT_TRUE(frame);
+  const auto scrollValue = [&]() -> std::optional<double> {
+    const auto answer = target_->command("scroll-position rows");
+    const auto at = answer ? answer->find("value=") : std::string::npos;
+    if (at == std::string::npos) return std::nullopt;
+    return std::stod(answer->substr(at + 6));
+  };
+  // The value once two reads a frame or more apart agree and it differs from `before`.
+  const auto restingValue = [&](double before) -> std::optional<double> {
+    std::optional<double> last;
+    std::optional<double> resting;
+    posted_.runUntil(
+        [&] {
+          const auto now = scrollValue();
+          if (now && last && *now == *last && *now != before) resting = now;
+          last = now;
+          return resting.has_value();
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(60));
+    return resting;
+  };
+  const auto scrollDown = [&](std::int32_t clicks) {
+    ComputerPointerAction scroll;
+    scroll.kind = ComputerPointerAction::Case::scroll;
+    scroll.point = {frame->width / 2, frame->height / 2};
+    scroll.deltaY = clicks * MacOSComputerXTestEventOperations::kScrollPixelsPerWheelStep;
+    return pointer_->execute({listID, ComputerPointerDelivery::foregroundOnly, {scroll}}, {});
+  };
+
+  const auto start = scrollValue();
+  ASSERT_EQ(start, 0.0);
+  const auto once = scrollDown(1);
+  ASSERT_TRUE(once) << describe(once);
+  const auto clickDistance = restingValue(0);
+  ASSERT_TRUE(clickDistance && *clickDistance > 0) << "one click did not move the list";
+  double expected = *clickDistance;
+  for (int step = 1; step <= 200; ++step) {
+    SCOPED_TRACE("scroll " + std::to_string(step));
+    const auto scrolled = scrollDown(5);
+    ASSERT_TRUE(scrolled) << describe(scrolled);
+    expected += 5 * *clickDistance;
+    const auto value = restingValue(expected - 5 * *clickDistance);
+    ASSERT_TRUE(value) << "the list did not move";
+    ASSERT_EQ(*value, expected) << "five clicks moved the list by " << (*value - expected) / *clickDistance + 5 << " clicks";
+  }
 }
 
 TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {

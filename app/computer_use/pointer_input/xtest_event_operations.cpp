@@ -60,20 +60,28 @@ void MacOSComputerXTestEventOperations::post(const MacOSComputerPointerEvent& ev
     case OperationType::leftMouseUp:
     case OperationType::rightMouseUp:
     case OperationType::otherMouseUp: button(XCB_BUTTON_RELEASE, xButton(event.buttonNumber)); break;
-    case OperationType::scrollWheel: {
-      // Buttons 4 and 5 scroll up and down, 6 and 7 left and right; a negative wheel scrolls down or right.
-      const auto click = [&](std::int32_t wheel, std::uint8_t towards, std::uint8_t away) {
-        for (std::int64_t step = 0; step < wheelSteps(wheel); ++step) {
-          button(XCB_BUTTON_PRESS, wheel < 0 ? towards : away);
-          button(XCB_BUTTON_RELEASE, wheel < 0 ? towards : away);
-        }
-      };
-      click(event.firstWheel, 5, 4);
-      click(event.secondWheel, 7, 6);
-      break;
-    }
+    case OperationType::scrollWheel: wheel(event); break;
   }
   xcb_flush(connection_.raw());
+}
+
+void MacOSComputerXTestEventOperations::wheel(const MacOSComputerPointerEvent& event) {
+  std::int64_t sent = 0;
+  // Buttons 4 and 5 scroll up and down, 6 and 7 left and right; a negative wheel scrolls down or right.
+  // False once cancelled between two clicks.
+  const auto clicks = [&](std::int32_t wheel, std::uint8_t towards, std::uint8_t away) {
+    const auto wheelButton = wheel < 0 ? towards : away;
+    for (std::int64_t step = 0; step < wheelSteps(wheel); ++step, ++sent) {
+      if (sent > 0 && sent < kPacedWheelClicks) {
+        xcb_flush(connection_.raw());
+        if (!pause_.pause(kWheelClickSpacing, cancellation_)) return false;
+      }
+      button(XCB_BUTTON_PRESS, wheelButton);
+      button(XCB_BUTTON_RELEASE, wheelButton);
+    }
+    return true;
+  };
+  if (clicks(event.firstWheel, 5, 4)) clicks(event.secondWheel, 7, 6);
 }
 
 void MacOSComputerXTestEventOperations::sleep(std::uint32_t microseconds, const std::stop_token& cancellation) {

@@ -1,10 +1,14 @@
 #pragma once
 // The foreground sequence's operations over XTest: the server's pointer is read and moved, buttons
 // are pressed and released, and a scroll is turned into wheel-button clicks (X11 has no pixel wheel:
-// `kScrollPixelsPerWheelStep` pixels make one click, a non-zero delta at least one). Every wait for the
-// server is bounded by `deadline`; a cursor move the server does not confirm in time is rejected.
+// `kScrollPixelsPerWheelStep` pixels make one click, a non-zero delta at least one). The clicks of one
+// scroll go `kWheelClickSpacing` apart: GTK 4 takes clicks that come closer for a fast spin of the wheel
+// and scrolls rows further than the clicks say, so a scroll of n clicks would not move n click
+// distances. Every wait for the server is bounded by `deadline`; a cursor move the server does not
+// confirm in time is rejected. Cancellation ends a scroll between two clicks.
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/input/foreground/foreground_event_sequence.hpp"
@@ -18,12 +22,18 @@ namespace wayfern {
 class MacOSComputerXTestEventOperations final : public MacOSComputerForegroundEventOperations {
  public:
   static constexpr std::int32_t kScrollPixelsPerWheelStep = 53;
+  // Measured with the desktop target's list under Xvfb, over hundreds of five-click scrolls: 15 ms
+  // apart one in five went further, 25 ms apart one in a hundred, 30 ms and more none.
+  static constexpr std::chrono::milliseconds kWheelClickSpacing{40};
+  // A scroll longer than this many clicks sends the rest at once: it goes by pages, not by points,
+  // and paced it would hold the pointer for minutes.
+  static constexpr std::int64_t kPacedWheelClicks = 64;
   // The status of a cursor move the server did not confirm.
   static constexpr std::int32_t kCursorMoveUnconfirmed = 1;
 
   MacOSComputerXTestEventOperations(platform::XcbConnection& connection, const MacOSComputerActionPause& pause,
-                                    std::chrono::milliseconds deadline)
-      : connection_(connection), pause_(pause), deadline_(deadline) {}
+                                    std::chrono::milliseconds deadline, std::stop_token cancellation = {})
+      : connection_(connection), pause_(pause), deadline_(deadline), cancellation_(std::move(cancellation)) {}
 
   std::optional<platform::DesktopPoint> pointerLocation() override;
   std::int32_t moveCursor(platform::DesktopPoint point) override;
@@ -36,10 +46,12 @@ class MacOSComputerXTestEventOperations final : public MacOSComputerForegroundEv
  private:
   void motion(platform::DesktopPoint point);
   void button(std::uint8_t type, std::uint8_t button);
+  void wheel(const MacOSComputerPointerEvent& event);
 
   platform::XcbConnection& connection_;
   const MacOSComputerActionPause& pause_;
   std::chrono::milliseconds deadline_;
+  std::stop_token cancellation_;
 };
 
 }  // namespace wayfern

@@ -70,7 +70,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
         resolver_(executor.parts_.windows),
         preparer_(executor.parts_.activation, executor.pause_),
         operations_(*executor.connection_, executor.pause_,
-                    std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline)),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline), cancellation),
         background_(executor.parts_.backgroundFocus, executor.parts_.backgroundScrolls),
         foreground_(request.delivery == ComputerPointerDelivery::foregroundOnly) {}
 

@@ -62,6 +62,34 @@ std::string lineText(tesseract::ResultIterator& line) {
   return value;
 }
 
+// The lines the engine reads in the image it holds, in its present segmentation mode.
+std::expected<std::vector<TextObservation>, std::string> recognisedLines(tesseract::TessBaseAPI& engine, const TextRecognitionImage& image,
+                                                                       const TextRecognitionSettings& settings) {
+  if (engine.Recognize(nullptr) != 0) {
+    return std::unexpected("the text recognition engine failed on an image of " + std::to_string(image.width) + " x " +
+                           std::to_string(image.height) + " pixels");
+  }
+  std::vector<TextObservation> observations;
+  std::unique_ptr<tesseract::ResultIterator> line(engine.GetIterator());
+  if (!line) return observations;
+  const double width = image.width;
+  const double height = image.height;
+  const double minimumHeight = static_cast<double>(settings.minimumTextHeight) * height;
+  do {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
+    if (bottom - top < minimumHeight) continue;
+    auto text = lineText(*line);
+    // Tesseract reports blobs it read no character in (frame edges, icons) as lines of white space.
+    if (text.find_first_not_of(" \t") == std::string::npos) continue;
+    TextObservation observation;
+    observation.box = {left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height};
+    observation.candidates.push_back({std::move(text), line->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
+    observations.push_back(std::move(observation));
+  } while (line->Next(tesseract::RIL_TEXTLINE));
+  return observations;
+}
+
 }  // namespace
 
 std::filesystem::path TesseractTextRecognizer::defaultDataDirectory() {
@@ -111,31 +139,19 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
   auto* engine = threadEngine(dataDirectory_, languages_);
   if (!engine) return std::unexpected("the text recognition engine did not start with languages " + languages_);
   const auto grey = greyPixels(image);
-  engine->SetImage(grey.data(), static_cast<int>(image.width), static_cast<int>(image.height), 1, static_cast<int>(image.width));
-  const bool recognised = engine->Recognize(nullptr) == 0;
-  std::vector<TextObservation> observations;
-  if (!recognised) {
-    engine->Clear();
-    return std::unexpected("the text recognition engine failed on an image of " + std::to_string(image.width) + " x " +
-                           std::to_string(image.height) + " pixels");
-  }
-  std::unique_ptr<tesseract::ResultIterator> line(engine->GetIterator());
-  const double width = image.width;
-  const double height = image.height;
-  const double minimumHeight = static_cast<double>(settings.minimumTextHeight) * height;
-  if (line) {
-    do {
-      int left = 0, top = 0, right = 0, bottom = 0;
-      if (!line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
-      if (bottom - top < minimumHeight) continue;
-      auto text = lineText(*line);
-      // Tesseract reports blobs it read no character in (frame edges, icons) as lines of white space.
-      if (text.find_first_not_of(" \t") == std::string::npos) continue;
-      TextObservation observation;
-      observation.box = {left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height};
-      observation.candidates.push_back({std::move(text), line->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
-      observations.push_back(std::move(observation));
-    } while (line->Next(tesseract::RIL_TEXTLINE));
+  const auto setImage = [&] {
+    engine->SetImage(grey.data(), static_cast<int>(image.width), static_cast<int>(image.height), 1, static_cast<int>(image.width));
+  };
+  setImage();
+  auto observations = recognisedLines(*engine, image, settings);
+  // The automatic layout analysis now and then finds no text block at all in a plain column of list
+  // rows; read as one block of text, the same image gives its lines. Setting the image again drops the
+  // layout found before.
+  if (observations && observations->empty()) {
+    engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    setImage();
+    observations = recognisedLines(*engine, image, settings);
+    engine->SetPageSegMode(tesseract::PSM_AUTO);
   }
   engine->Clear();
   return observations;

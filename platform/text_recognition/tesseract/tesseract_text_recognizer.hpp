@@ -6,7 +6,8 @@
 //
 // Whatever the settings ask, the engine runs in that one way: accurate, with its dictionaries, the
 // configured languages and one candidate a line, its confidence Tesseract's divided by 100. Of the
-// settings only the minimum text height applies: lower lines are left out.
+// settings only the minimum text height applies: lower lines are left out. An image in which the
+// automatic layout analysis finds no line is read once more as one block of text.
 #include <expected>
 #include <filesystem>
 #include <memory>

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <leptonica/allheaders.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/text_recognition/unavailable_text_recognizer.hpp"
 
@@ -52,6 +55,40 @@ TEST(TesseractTextRecognizer, AnImageWithoutTextGivesNoLinesAndARaggedImageIsRef
   EXPECT_TRUE(lines->empty());
   const auto ragged = (*recognizer)->recognize({64, 33, 64 * 4, TextRecognitionPixelLayout::bgrx, white}, {});
   EXPECT_FALSE(ragged.has_value());
+}
+
+// A page of the desktop target's long list ("Row 0401" to "Row 0415" under the window's title bar, one
+// row lit under the pointer) in which Tesseract's automatic layout analysis finds no text block.
+TEST(TesseractTextRecognizer, AListPageTheLayoutAnalysisFindsNoBlockInIsReadAsOneBlock) {
+  auto recognizer = TesseractTextRecognizer::create();
+  ASSERT_TRUE(recognizer.has_value()) << recognizer.error().message;
+  const auto& path = foundation::testing::buildPath("TESSERACT_LIST_PAGE_IMAGE");
+  Pix* colour = pixRead(path.c_str());
+  ASSERT_NE(colour, nullptr) << path;
+  Pix* grey = pixConvertTo8(colour, 0);
+  pixDestroy(&colour);
+  ASSERT_NE(grey, nullptr);
+  const auto width = static_cast<std::uint32_t>(pixGetWidth(grey));
+  const auto height = static_cast<std::uint32_t>(pixGetHeight(grey));
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0xFF);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const l_uint32* row = pixGetData(grey) + y * pixGetWpl(grey);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const auto value = static_cast<std::uint8_t>(GET_DATA_BYTE(row, x));
+      for (int channel = 0; channel < 3; ++channel) pixels[(std::size_t{y} * width + x) * 4 + channel] = value;
+    }
+  }
+  pixDestroy(&grey);
+
+  const auto lines = (*recognizer)->recognize({width, height, width * 4, TextRecognitionPixelLayout::bgrx, pixels}, {});
+  ASSERT_TRUE(lines.has_value()) << lines.error();
+  std::vector<std::string> rows;
+  for (const auto& line : *lines) {
+    if (line.candidates.front().text.rfind("Row ", 0) == 0) rows.push_back(line.candidates.front().text);
+  }
+  ASSERT_EQ(rows.size(), 15u);
+  EXPECT_EQ(rows.front(), "Row 0401");
+  EXPECT_EQ(rows.back(), "Row 0415");
 }
 
 }  // namespace
