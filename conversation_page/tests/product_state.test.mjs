@@ -40,6 +40,7 @@ test('the remembered route starts the composer only while the catalog offers it 
 test('the account state decides whether the composer is open, and what the notice over it offers', () => {
   const cases = [
     [null, 'open'],
+    [{status: 'unavailable', failure: 'corvaneModelCatalogUnavailable'}, 'open'],
     [{accountAccess: 'available'}, 'open'],
     [{accountAuthentication: 'signedOut', accountAccess: 'signedOut', authenticationReason: 'kickedOut'}, 'signedOut'],
     [{accountAuthentication: 'signingIn', accountAccess: 'signingIn', accountSignInAttemptID: 'a-1'}, 'signingIn'],

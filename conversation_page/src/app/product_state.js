@@ -43,7 +43,11 @@ export function preferredChoice(productState, choices) {
 //   open: an authenticated account; signedOut, signingIn, signingOut, checking (idle or refreshing) and
 //   unavailable close it.
 export function accountGate(productState) {
-  if (!productState) return {state: 'open', credit: 'unknown', canUpgrade: false, attemptID: null, failure: null};
+  // A snapshot without the account's members (a native side composed without the account) leaves the
+  // composer to the native side's own refusal of turns.
+  if (productState?.accountAccess === undefined) {
+    return {state: 'open', credit: 'unknown', canUpgrade: false, attemptID: null, failure: null};
+  }
   const access = text(productState.accountAccess);
   const failure = text(productState.accountFailure);
   const credit = text(productState.accountCreditAccess) ?? 'unknown';
