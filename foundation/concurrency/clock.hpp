@@ -39,9 +39,10 @@ class Clock {
   virtual boost::asio::awaitable<void> sleepUntil(TimePoint deadline) = 0;
   // Counted from when it is awaited, not from when the awaitable was made.
   boost::asio::awaitable<void> sleepFor(Duration duration) { co_await sleepUntil(now() + duration); }
-  // Until a continuous instant: the monotonic sleep stops while the machine sleeps, so the remainder
-  // is measured again against the continuous clock after every wake-up.
-  boost::asio::awaitable<void> sleepUntilContinuous(ContinuousClock::time_point deadline) {
+  // Until a continuous instant, counting the time the machine sleeps. This default sleeps on the
+  // monotonic clock and measures the remainder again after each wake-up, so a machine sleep during it
+  // makes it late; the system clock overrides it with a timer on the continuous clock itself.
+  virtual boost::asio::awaitable<void> sleepUntilContinuous(ContinuousClock::time_point deadline) {
     for (auto current = continuousNow(); current < deadline; current = continuousNow()) {
       co_await sleepFor(std::chrono::duration_cast<Duration>(deadline - current));
     }

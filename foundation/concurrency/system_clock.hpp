@@ -11,6 +11,8 @@ class SystemClock final : public Clock {
   TimePoint now() const override;
   ContinuousClock::time_point continuousNow() const override;
   boost::asio::awaitable<void> sleepUntil(TimePoint deadline) override;
+  // A timer on CLOCK_BOOTTIME: it fires at the instant even when the machine slept in between.
+  boost::asio::awaitable<void> sleepUntilContinuous(ContinuousClock::time_point deadline) override;
 };
 
 }  // namespace foundation

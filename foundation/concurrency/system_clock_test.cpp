@@ -33,6 +33,32 @@ TEST(SystemClock, LongSleepThatLosesARaceLeavesNoTimerBehind) {
   EXPECT_TRUE(io.stopped());  // the hour-long timer was cancelled, not left pending
 }
 
+TEST(SystemClock, AContinuousSleepEndsAtItsInstantAndAtOnceWhenCancelled) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  boost::asio::io_context io;
+  SystemClock clock;
+  const auto started = ContinuousClock::now();
+  auto sleep = boost::asio::co_spawn(io, clock.sleepUntilContinuous(started + 50ms), boost::asio::use_future);
+  io.run_for(5s);
+  ASSERT_TRUE(isReady(sleep));
+  sleep.get();
+  EXPECT_GE(ContinuousClock::now() - started, 50ms);
+
+  auto passed = boost::asio::co_spawn(io, clock.sleepUntilContinuous(started), boost::asio::use_future);
+  io.restart();
+  io.poll();
+  EXPECT_TRUE(isReady(passed));
+
+  // The hour-long timer loses the race and leaves nothing pending.
+  auto race = boost::asio::co_spawn(io, clock.sleepUntilContinuous(ContinuousClock::now() + 1h) || clock.sleepFor(0s),
+                                    boost::asio::use_future);
+  io.restart();
+  io.run_for(5s);
+  ASSERT_TRUE(isReady(race));
+  EXPECT_EQ(race.get().index(), 1u);
+  EXPECT_TRUE(io.stopped());
+}
+
 TEST(SystemClock, ContinuousReadingIncludesAllMonotonicTime) {
   SystemClock clock;
   // CLOCK_BOOTTIME counts everything CLOCK_MONOTONIC does, plus suspended time.
