@@ -21,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/composed_service.hpp"
@@ -69,6 +70,8 @@ class ApplicationComposition {
   // The application's one model of the conversation lists, following the thread-list changes from the
   // start; the home window, the status menu and the conversation window share it.
   const std::shared_ptr<HomeViewModel>& homeViewModel() const { return homeViewModel_; }
+  // The interface language the pages of the model's shown conversations load in (English until set).
+  void setPageLanguage(std::function<WayfernLanguage()> language) { pageLanguage_ = std::move(language); }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
@@ -121,6 +124,7 @@ class ApplicationComposition {
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;
+  std::function<WayfernLanguage()> pageLanguage_;  // main context
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
   std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings_;  // the same
   std::thread runner_;

@@ -85,6 +85,8 @@ class ConversationItemComposition {
     std::function<WayfernLanguage()> effectiveLanguage;
     std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
     std::function<void(const ThreadID&)> threadAdopted;  // a new conversation's thread exists
+    // A new conversation's workspace when it continues in an existing one; none: a folder of its own.
+    std::optional<std::filesystem::path> workspaceURL = std::nullopt;
   };
 
   explicit ConversationItemComposition(Inputs inputs);
