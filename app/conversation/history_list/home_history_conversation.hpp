@@ -14,6 +14,8 @@
 
 namespace wayfern {
 
+class ConversationWebItem;
+
 // What a request of the shown page for a new conversation came to; the first two count as served.
 FOUNDATION_NAMED_ENUM(CompanionConversationNewTaskRequestOutcome, started, alreadyUnbound, blocked);
 
@@ -21,6 +23,8 @@ class HomeHistoryConversation {
  public:
   virtual ~HomeHistoryConversation() = default;
 
+  // The page the windows show; none where nothing is shown (items recorded by tests).
+  virtual std::shared_ptr<ConversationWebItem> webItem() const = 0;
   virtual std::optional<ThreadID> threadID() const = 0;
   // A thread the page created that the item has not adopted yet.
   virtual bool hasPendingCreatedThread() const = 0;
@@ -45,8 +49,10 @@ class HomeHistoryConversationFactory {
   virtual ~HomeHistoryConversationFactory() = default;
   // An item for the thread: no workspace, no first-message coordinator, no resume monitor.
   virtual std::shared_ptr<HomeHistoryConversation> conversationFor(const ThreadID& thread) = 0;
-  // An item without a thread composing a first message in `workspace`, without companion context.
-  virtual std::shared_ptr<HomeHistoryConversation> newTaskConversation(const std::filesystem::path& workspace) = 0;
+  // An item without a thread composing a first message in `workspace` (none: a new workspace of the
+  // application's own), without companion context.
+  virtual std::shared_ptr<HomeHistoryConversation> newTaskConversation(
+      const std::optional<std::filesystem::path>& workspace) = 0;
 };
 
 }  // namespace wayfern

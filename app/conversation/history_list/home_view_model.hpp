@@ -121,6 +121,13 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   // Selects the thread (none: deselects), releasing the conversation shown before and showing a new one
   // for the thread; selecting the selected thread does nothing.
   void selectHistoryThread(std::optional<ThreadID> thread);
+  // The selected thread's row: the first of `historyThreads` with its id, else of `recentThreads` (a thread
+  // opened from a recent list), else none; none without a selection.
+  const ConversationHistorySummary* selectedSummary() const;
+  // New Task of the windows: a new conversation in a workspace of its own replaces the one shown
+  // ("current-item-replaced") and nothing is selected until it adopts its thread. False when no item
+  // could be made (nothing shows conversations); then nothing changed.
+  bool showNewTaskConversation();
 
   // ---- Archive and restore ----
   // Checks the row against the list shown (an unarchived list; not active), then archives it. True when

@@ -16,6 +16,25 @@ void HomeViewModel::selectHistoryThread(std::optional<ThreadID> thread) {
   if (thread && conversations_) showHistoryConversation(conversations_->conversationFor(*thread));
 }
 
+const ConversationHistorySummary* HomeViewModel::selectedSummary() const {
+  if (!selectedThreadID_) return nullptr;
+  for (const auto* list : {&historyThreads_, &recentThreads_}) {
+    const auto found = std::ranges::find(*list, *selectedThreadID_, &ConversationHistorySummary::id);
+    if (found != list->end()) return &*found;
+  }
+  return nullptr;
+}
+
+bool HomeViewModel::showNewTaskConversation() {
+  if (!conversations_) return false;
+  auto replacement = conversations_->newTaskConversation(std::nullopt);
+  if (!replacement) return false;
+  if (const auto item = historyConversation_) releaseHistoryConversation(item, "current-item-replaced");
+  assign(selectedThreadID_, {});
+  showHistoryConversation(std::move(replacement));
+  return true;
+}
+
 void HomeViewModel::releaseHistoryConversation(const std::shared_ptr<HomeHistoryConversation>& item,
                                                const std::string& reason) {
   item->release(reason);
@@ -47,7 +66,7 @@ CompanionConversationNewTaskRequestOutcome HomeViewModel::handleHistoryNewTaskRe
   const auto workspace = item->workspaceURL();
   if (!workspace) return Outcome::blocked;
   if (!item->threadID() && !item->hasPendingCreatedThread()) return Outcome::alreadyUnbound;
-  auto replacement = conversations_->newTaskConversation(*workspace);
+  auto replacement = conversations_->newTaskConversation(workspace);
   if (!replacement) return Outcome::blocked;
   releaseHistoryConversation(item, "current-item-replaced");
   assign(selectedThreadID_, {});

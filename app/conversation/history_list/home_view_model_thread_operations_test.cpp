@@ -73,6 +73,42 @@ TEST_F(HomeViewModelThreadOperationsTest, SelectionShowsOneConversationAndANewTa
   EXPECT_EQ(model_->selectedThreadID(), std::nullopt);
 }
 
+TEST_F(HomeViewModelThreadOperationsTest, TheSelectedRowIsTheHistorysThenTheRecentListsAndNewTaskReplacesTheShownItem) {
+  startShowing(testing::numberedThreads(3), false);
+  runOnMain(model_->loadRecentThreads(false, false));
+  EXPECT_EQ(model_->selectedSummary(), nullptr) << "nothing selected";
+  model_->selectHistoryThread(threadNamed("t-002"));
+  ASSERT_NE(model_->selectedSummary(), nullptr);
+  EXPECT_EQ(model_->selectedSummary(), &model_->historyThreads()[1]);
+  // The history closed (its window went): a thread chosen from the recent list is still found there.
+  model_->closeHistory();
+  model_->selectHistoryThread(threadNamed("t-003"));
+  ASSERT_NE(model_->selectedSummary(), nullptr);
+  EXPECT_EQ(model_->selectedSummary()->id, threadNamed("t-003"));
+  model_->selectHistoryThread(threadNamed("t-404"));
+  EXPECT_EQ(model_->selectedSummary(), nullptr) << "listed nowhere";
+
+  EXPECT_TRUE(model_->showNewTaskConversation());
+  EXPECT_EQ(model_->selectedThreadID(), std::nullopt);
+  EXPECT_EQ(model_->historyConversation(), conversations_->made.back());
+  EXPECT_EQ(conversations_->log,
+            (std::vector<std::string>{"t-002 made", "t-002 released: home-history-closed", "t-003 made",
+                                      "t-003 released: home-history-selection-changed", "t-404 made", "new task made",
+                                      "t-404 released: current-item-replaced"}));
+  // Its thread, once adopted, is the selection.
+  conversations_->made.back()->adoptThread(threadNamed("t-new"));
+  EXPECT_EQ(model_->selectedThreadID(), threadNamed("t-new"));
+}
+
+TEST_F(HomeViewModelThreadOperationsTest, NewTaskWithoutConversationsChangesNothing) {
+  startShowing(testing::numberedThreads(1), false);
+  model_ = makeModel(AgentRuntimeService(bus_));
+  runOnMain(model_->loadHistoryPage("", false, false, false));
+  model_->selectHistoryThread(threadNamed("t-001"));
+  EXPECT_FALSE(model_->showNewTaskConversation());
+  EXPECT_EQ(model_->selectedThreadID(), threadNamed("t-001"));
+}
+
 TEST_F(HomeViewModelThreadOperationsTest, ASelectedThreadMissingFromAFreshPageIsDeselected) {
   startShowing(testing::numberedThreads(3), false);
   model_->selectHistoryThread(threadNamed("t-009"));

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <boost/asio/awaitable.hpp>
 #include <fmt/format.h>
 
 #include "app/conversation/window/conversation_window_style.hpp"
@@ -48,6 +49,11 @@ GtkWidget* makeConversationPlaceholder(GtkWidget* recoveryBanner) {
   for (GtkWidget* part : {icon, title, detail}) gtk_box_append(GTK_BOX(unavailable), part);
   gtk_box_append(GTK_BOX(box), unavailable);
   return box;
+}
+
+boost::asio::awaitable<void> archiveThread(std::shared_ptr<HomeViewModel> model, ConversationHistorySummary summary,
+                                           std::string searchTerm) {
+  co_await model->archiveHistoryThread(std::move(summary), std::move(searchTerm));
 }
 
 }  // namespace
@@ -100,12 +106,7 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   g_signal_connect(root_, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->shown(); }), this);
   g_signal_connect(root_, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->hidden(); }), this);
 
-  model->setThreadOpener([alive = std::weak_ptr<bool>(alive_), this](const ConversationHistorySummary& summary) {
-    if (alive.lock()) openConversation(&summary);
-  });
-  model->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
-    if (alive.lock()) modelChanged();
-  });
+  observerToken_ = model->addObserver([this] { modelChanged(); });
   modelChanged();
 }
 
@@ -115,8 +116,8 @@ ConversationWindowView::~ConversationWindowView() {
   closeDialog(failureAlert_);
   cancelLoad();
   g_signal_handlers_disconnect_by_data(root_, this);
-  dependencies_.model->setThreadOpener({});
-  releaseConversation();
+  dependencies_.model->removeObserver(observerToken_);
+  showConversation(nullptr);
   g_object_unref(placeholder_);
   g_object_unref(root_);
 }
@@ -161,7 +162,9 @@ void ConversationWindowView::scheduleLoad() {
   loadTimer_ = g_timeout_add(kLoadDelayMilliseconds, +[](gpointer data) -> gboolean {
     auto* self = static_cast<ConversationWindowView*>(data);
     self->loadTimer_ = 0;
-    self->dependencies_.model->refreshHistory(self->searchTerm_, self->launchState_);
+    const auto& model = self->dependencies_.model;
+    model->spawn(model->loadHistoryIfRuntimeReady(self->searchTerm_, false, self->launchState_),
+                 "conversation window history load");
     return G_SOURCE_REMOVE;
   }, this);
 }
@@ -173,6 +176,8 @@ void ConversationWindowView::cancelLoad() {
 
 void ConversationWindowView::shown() {
   isShown_ = true;
+  // Started by the composition already; this restarts one that something stopped.
+  dependencies_.model->startHistoryChangeObservation();
   scheduledRequest_.reset();
   scheduleLoad();
   modelChanged();  // a failure left from before shows again
@@ -186,15 +191,12 @@ void ConversationWindowView::hidden() {
   closeDialog(failureAlert_);
   cancelLoad();
   scheduledRequest_.reset();
-  releaseConversation();
+  // The change observation goes on: the home window's and the status menu's recent lists follow it.
   dependencies_.model->closeHistory();
 }
 
 void ConversationWindowView::openNewConversation() {
-  openConversation(nullptr);
-  if (!conversation_ || conversationIsHistoryThread_) return;
-  // No listed thread is the one shown now.
-  dependencies_.model->deselectHistoryThread();
+  if (!dependencies_.model->showNewTaskConversation() || !conversation_) return;
   // Typing goes to the new conversation, not to whatever had the focus (the search field, on a window just
   // opened), from now on: nothing has it until the page is ready and its composer takes it.
   if (GtkRoot* window = gtk_widget_get_root(root_); GTK_IS_WINDOW(window)) {
@@ -213,28 +215,16 @@ void ConversationWindowView::focusComposerWhenReady() {
   });
 }
 
-void ConversationWindowView::newConversationStartedThread(const ThreadID& id) {
-  // Only the conversation on screen counts, not one let go since.
-  if (!isShown_ || conversationIsHistoryThread_ || !conversation_ || conversation_->threadID() != id.rawValue()) {
-    return;
+void ConversationWindowView::showConversation(std::shared_ptr<ConversationWebItem> item) {
+  if (surface_) {
+    gtk_box_remove(GTK_BOX(content_), surface_->widget());
+    surface_.reset();
+    surfaceRecovery_.reset();
+    gtk_box_append(GTK_BOX(content_), placeholder_);
   }
-  // The conversation on screen is now that thread's: selected in the list, shown there once listed.
-  conversationIsHistoryThread_ = true;
-  dependencies_.model->selectStartedThread(id);
-  scheduledRequest_.reset();
-  scheduleLoad();
-}
-
-void ConversationWindowView::openConversation(const ConversationHistorySummary* summary) {
-  if (!dependencies_.makeConversation) return;
-  auto conversation =
-      dependencies_.makeConversation(summary, [alive = std::weak_ptr<bool>(alive_), this](const ThreadID& id) {
-        if (alive.lock()) newConversationStartedThread(id);
-      });
-  if (!conversation.item) return;
-  releaseConversation();
   composerFocusUntil_.reset();
-  conversation_ = std::move(conversation.item);
+  conversation_ = std::move(item);
+  if (!conversation_) return;
   // A new conversation's composer takes the focus once its page is ready.
   conversation_->addPropertyObserver([alive = std::weak_ptr<bool>(alive_), this,
                                       item = std::weak_ptr<ConversationWebItem>(conversation_)](
@@ -242,35 +232,21 @@ void ConversationWindowView::openConversation(const ConversationHistorySummary* 
     if (property != ConversationWebItem::Property::isDocumentLoading || !alive.lock()) return;
     if (item.lock() == conversation_) focusComposerWhenReady();
   });
-  retireConversation_ = std::move(conversation.retire);
-  conversationIsHistoryThread_ = summary != nullptr;
   surfaceRecovery_ = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
                                                                 dependencies_.recoveryHandler);
   surface_ = std::make_unique<ConversationWebSurface>(conversation_, surfaceRecovery_->widget(), std::function<void()>{});
   gtk_box_remove(GTK_BOX(content_), placeholder_);
   gtk_box_append(GTK_BOX(content_), surface_->widget());
-  modelChanged();
-}
-
-void ConversationWindowView::releaseConversation() {
-  if (surface_) {
-    gtk_box_remove(GTK_BOX(content_), surface_->widget());
-    surface_.reset();
-    surfaceRecovery_.reset();
-    gtk_box_append(GTK_BOX(content_), placeholder_);
-  }
-  if (conversation_) conversation_->tearDownDocument("history-closed");
-  conversation_.reset();
-  if (auto retire = std::exchange(retireConversation_, {})) retire();
 }
 
 void ConversationWindowView::modelChanged() {
   const auto& model = *dependencies_.model;
-  // The selection's row: in the listed history (a thread no longer listed keeps the window's title).
-  // A thread deselected by the model (archived) takes its conversation with it.
-  if (!model.selectedThreadID() && conversation_ && conversationIsHistoryThread_) releaseConversation();
+  // The model owns the shown conversation; the window shows its page, for as long as the model shows it.
+  const auto& shown = model.historyConversation();
+  if (auto item = shown ? shown->webItem() : nullptr; item != conversation_) showConversation(std::move(item));
   const ConversationHistorySummary* selected = model.selectedSummary();
-  header_->show(selected, conversation_ != nullptr, selected && model.isThreadOperationPending(selected->id));
+  header_->show(selected, conversation_ != nullptr,
+                selected && model.pendingThreadOperations().contains(selected->id.rawValue()));
   refreshTitle();
   if (model.threadOperationFailure() && isShown_) {
     showFailureAlert();
@@ -299,7 +275,7 @@ void ConversationWindowView::archiveConfirmationAnswered(int response) {
   closeDialog(archiveDialog_);
   if (response == GTK_RESPONSE_ACCEPT && candidate) {
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadArchiveConfirmed, Surface::conversation);
-    dependencies_.model->archiveHistoryThread(*candidate, searchTerm_);
+    dependencies_.model->spawn(archiveThread(dependencies_.model, *candidate, searchTerm_), "conversation window archive");
   } else if (response == GTK_RESPONSE_CANCEL) {
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadArchiveCancelled, Surface::conversation);
   }
@@ -331,7 +307,7 @@ void ConversationWindowView::failureAlertAnswered(int response) {
         {{"operation", "archive"},
          {"failure_category", std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(code)))}});
   }
-  dependencies_.model->clearThreadOperationFailure();
+  dependencies_.model->setThreadOperationFailure(std::nullopt);
 }
 
 void ConversationWindowView::closeDialog(GtkWidget*& dialog) {

@@ -1,10 +1,12 @@
 #pragma once
 // The standalone conversation window's content: the history column beside the detail column, which
-// holds the header bar, a divider, the settings notice and either the selected conversation's page or, without one, the
-// recovery banner above a placeholder. The view turns the search term and the runtime's launch state
-// into history loads 250 ms after the last change, and follows the selection with the window's title.
-// Archiving asks for confirmation first, and a failed archive is shown in an alert until dismissed.
-// Closing the window closes the history. Main context only.
+// holds the header bar, a divider, the settings notice and either the page of the model's shown
+// conversation or, without one, the recovery banner above a placeholder. It drives the application's one
+// home view model, which the home window shows too: one history list, one selection, one shown
+// conversation. The view turns the search term and the runtime's launch state into history loads 250 ms
+// after the last change, and follows the selection with the window's title. Archiving asks for
+// confirmation first, and a failed archive is shown in an alert until dismissed. Closing the window
+// closes the history, for every view of the model. Main context only.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,7 +15,6 @@
 
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/window/header/conversation_window_header_bar.hpp"
-#include "app/conversation/window/history/conversation_history_list_model.hpp"
 #include "app/conversation/window/history/conversation_history_list_view.hpp"
 #include "app/conversation/window/history/conversation_history_load_request.hpp"
 #include "app/conversation/window/surface/conversation_web_surface.hpp"
@@ -31,23 +32,13 @@ class ConversationWindowView {
   static constexpr unsigned kLoadDelayMilliseconds = 250;
 
   struct Dependencies {
-    std::shared_ptr<ConversationHistoryListModel> model;
+    std::shared_ptr<HomeViewModel> model;  // required; outlives the view
     AgentRuntimeService runtime;
     boost::asio::any_io_executor runtimeExecutor;  // where the recovery banners follow the bus
     AgentRuntimeRecoveryView::RecoveryRequestHandlerSource recoveryHandler;
     // What says when the settings cannot be used (none: no notice), and the executor it runs on.
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
     boost::asio::any_io_executor settingsExecutor;
-    // Makes the conversation the window shows: the chosen thread's, resumed in its page, or with no thread
-    // a new conversation whose first message makes its thread (`threadStarted` is then called with it). The
-    // window calls `retire` once it lets the conversation go.
-    struct Conversation {
-      std::shared_ptr<ConversationWebItem> item;
-      std::function<void()> retire;
-    };
-    std::function<Conversation(const ConversationHistorySummary* thread,
-                               std::function<void(const ThreadID&)> threadStarted)>
-        makeConversation;
     std::function<void()> openHome;
     std::function<void(const std::string&)> titleChanged;
   };
@@ -62,13 +53,13 @@ class ConversationWindowView {
   // The language of the window's title while no thread is selected.
   void setLanguage(WayfernLanguage language);
   void setLaunchState(const AgentRuntimeLaunchState& state);
-  // Shows a new conversation in place of the open one (New Task); its composer takes the keyboard focus
-  // once its page is ready.
+  // Has the model show a new conversation in place of the open one (New Task); its composer takes the
+  // keyboard focus once its page is ready.
   void openNewConversation();
   // How long a new conversation's page may take to be ready before its composer is no longer focused.
   static constexpr std::chrono::seconds kComposerFocusWindow{3};
 
-  // The open conversation, and the parts tests look at.
+  // The page shown (the model's shown conversation's), and the parts tests look at.
   const std::shared_ptr<ConversationWebItem>& historyConversation() const { return conversation_; }
   ConversationHistoryListView& historyList() { return *list_; }
   ConversationWindowHeaderBar& headerBar() { return *header_; }
@@ -83,10 +74,8 @@ class ConversationWindowView {
   void searchTermChanged(const std::string& term);
   void scheduleLoad();
   void cancelLoad();
-  void openConversation(const ConversationHistorySummary* summary);
-  void newConversationStartedThread(const ThreadID& id);
+  void showConversation(std::shared_ptr<ConversationWebItem> item);
   void focusComposerWhenReady();
-  void releaseConversation();
   void modelChanged();
   void refreshTitle();
   void presentArchiveConfirmation(const ConversationHistorySummary& summary);
@@ -109,11 +98,8 @@ class ConversationWindowView {
   GtkWidget* archiveDialog_ = nullptr;
   GtkWidget* failureAlert_ = nullptr;
   std::string failureAlertCode_;
+  std::uint64_t observerToken_ = 0;
   std::shared_ptr<ConversationWebItem> conversation_;
-  std::function<void()> retireConversation_;
-  // Whether the conversation shown is a listed thread's (not a new conversation's): only such a one
-  // goes with its thread when the model deselects it.
-  bool conversationIsHistoryThread_ = false;
   // The new conversation's composer is to take the focus once its page is ready, until then.
   std::optional<std::chrono::system_clock::time_point> composerFocusUntil_;
   std::unique_ptr<ConversationHistoryListView> list_;

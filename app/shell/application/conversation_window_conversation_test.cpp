@@ -20,8 +20,8 @@ using ConversationWindowConversationTest = testing::ConversationWindowFixture;
 
 TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThreadThenShowsInTheHistory) {
   showWindow(true);
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return history_->state() == ConversationHistoryListModel::State::ready; }, 60s));
-  EXPECT_TRUE(history_->threads().empty());
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return history_->historyState().kind == HomeThreadCollectionState::Case::ready; }, 60s));
+  EXPECT_TRUE(history_->historyThreads().empty());
 
   startNewTask();
   // The composer takes the keyboard focus, so what a person types goes to the message, not to the search.

@@ -135,9 +135,9 @@ TEST_F(ConversationWindowSignInConversationTest, AConversationReopensFromTheHist
   startNewTask();
   // The row is listed since its thread started; what it previews depends on when the list was last read.
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return historyLists("thread-1"); }, 30s));
-  const auto threads = history_->threads();
+  const auto threads = history_->historyThreads();
   ASSERT_EQ(threads.size(), 1u);
-  history_->openHistoryThread(threads.front());
+  history_->selectHistoryThread(threads.front().id);
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return conversationView_->historyConversation()->threadID().has_value(); }, 30s));
   view_ = conversationView_->surface()->webView();
   const auto answers = waitFor("[...document.querySelectorAll('.entry-agent .markdown')].length",

@@ -49,7 +49,7 @@ class ConversationWindowSwitchFigures : public testing::ConversationWindowFixtur
   }
 
   std::optional<unsigned> rowOf(const std::string& threadID) const {
-    const auto& threads = history_->threads();
+    const auto& threads = history_->historyThreads();
     for (unsigned position = 0; position < threads.size(); ++position) {
       if (threads[position].id.rawValue() == threadID) return position;
     }
@@ -63,7 +63,7 @@ TEST_F(ConversationWindowSwitchFigures, FirstNewTaskAndSwitchesBetweenThreads) {
   // As the application does once its model has started.
   ConversationWebKitWarmup::shared(foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES")).start();
   showWindow(true);
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return history_->state() == ConversationHistoryListModel::State::ready; }, 60s));
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return history_->historyState().kind == HomeThreadCollectionState::Case::ready; }, 60s));
   testing::runMainLoopFor(1500ms);
 
   const std::string composerReady = "document.querySelector('.send') !== null && document.querySelector('.composer-input') !== null";

@@ -7,7 +7,7 @@
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
-#include "app/shell/application/conversation_window_items.hpp"
+#include "app/conversation/window/conversation_window_view.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/home/toolbar/gdk_clipboard_writer.hpp"
@@ -49,6 +49,22 @@ void addAction(GtkApplication* application, const char* name, GCallback activate
     const char* accelerators[] = {accelerator, nullptr};
     gtk_application_set_accels_for_action(application, detailed.c_str(), accelerators);
   }
+}
+
+// Each load of the history as the application's log records it.
+void logHistoryLoads(HomeViewModel& model) {
+  using Logged = std::pair<HomeThreadCollectionState, std::size_t>;
+  model.addObserver([&model, last = std::make_shared<Logged>()] {
+    const auto& state = model.historyState();
+    Logged now{state, model.historyThreads().size()};
+    if (now == *last) return;
+    *last = std::move(now);
+    if (state.kind == HomeThreadCollectionState::Case::ready) {
+      logApplicationEvent("conversation history: " + std::to_string(model.historyThreads().size()) + " threads");
+    } else if (state.kind == HomeThreadCollectionState::Case::failed && state.failure) {
+      logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(state.failure->kind())));
+    }
+  });
 }
 
 }  // namespace
@@ -113,9 +129,8 @@ void WayfernApplication::launch() {
                               accessibilityGatePresentationHandler_ = std::move(bringToFront);
                             },
                         .homeUnregistered = [this] { accessibilityGatePresentationHandler_ = {}; },
-                        .makeConversationView = [this, model, resources = package->resourcesDirectory()](
-                                                    std::function<void(const std::string&)> titleChanged) {
-                          return makeConversationView(model, resources, std::move(titleChanged));
+                        .makeConversationView = [this, model](std::function<void(const std::string&)> titleChanged) {
+                          return makeConversationView(model, std::move(titleChanged));
                         },
                         .makeHomeScene = [this, model, root = package->root(),
                                           resources = package->resourcesDirectory()](GtkWidget* accountControls) {
@@ -127,7 +142,8 @@ void WayfernApplication::launch() {
                         }});
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
-  historyList_ = makeHistoryList(model);
+  composition_->setPageLanguage([this] { return language_; });
+  logHistoryLoads(*composition_->homeViewModel());
   menuBarAccount_ = std::make_unique<MenuBarAccountSource>(model, [this] { return language_; });
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { openHomeWindow(); },
@@ -143,7 +159,7 @@ void WayfernApplication::launch() {
           .selectRecentThread =
               [this](const ConversationHistorySummary& summary) {
                 windows_->open(kConversationScene.identifier);
-                historyList_->openHistoryThread(summary);
+                composition_->homeViewModel()->selectHistoryThread(summary.id);
               },
           .interfaceLanguage = [this] { return language_; },
           .account = [this] { return menuBarAccount_->account(); },
@@ -196,26 +212,10 @@ void WayfernApplication::launch() {
   finishLaunching();
 }
 
-std::shared_ptr<ConversationHistoryListModel> WayfernApplication::makeHistoryList(const std::shared_ptr<AppModel>& model) {
-  // The history catalog is composed for every run; the list starts its loads on the model's context.
-  auto list = std::make_shared<ConversationHistoryListModel>(
-      model->strand(), model->conversationHistory(),
-      HomeThreadManagementService(model->agentRuntime(), composition_->clock()));
-  list->addObserver([raw = list.get()] {
-    if (raw->state() == ConversationHistoryListModel::State::ready) {
-      logApplicationEvent("conversation history: " + std::to_string(raw->threads().size()) + " threads");
-    } else if (raw->state() == ConversationHistoryListModel::State::failed && raw->failure()) {
-      logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(raw->failure()->kind())));
-    }
-  });
-  return list;
-}
-
 std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView(
-    const std::shared_ptr<AppModel>& model, const std::filesystem::path& resources,
-    std::function<void(const std::string&)> titleChanged) {
+    const std::shared_ptr<AppModel>& model, std::function<void(const std::string&)> titleChanged) {
   return std::make_unique<ConversationWindowView>(ConversationWindowView::Dependencies{
-      .model = historyList_,
+      .model = composition_->homeViewModel(),
       .runtime = model->agentRuntime(),
       .runtimeExecutor = model->strand(),
       .recoveryHandler = [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
@@ -223,11 +223,6 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
       },
       .settingsPresentation = model->settingsPresentation(),
       .settingsExecutor = model->strand(),
-      .makeConversation =
-          [source = ConversationWindowItemSource{&composition_->conversationItems(), resources, [this] { return language_; }}](
-              const ConversationHistorySummary* thread, std::function<void(const ThreadID&)> threadStarted) {
-            return makeWindowConversation(source, thread, std::move(threadStarted));
-          },
       .openHome = [this] { openHomeWindow(); },
       .titleChanged = std::move(titleChanged)});
 }
@@ -252,7 +247,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
                           [this](const ConversationHistorySummary* thread) {
                             // The window shows the thread once it is open.
                             windows_->open(kConversationScene.identifier);
-                            if (thread) historyList_->openHistoryThread(*thread);
+                            if (thread) composition_->homeViewModel()->selectHistoryThread(thread->id);
                           },
                       .startAgentRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); }},
           .locale = homeThreadTimestampLocale(language_)});
@@ -379,7 +374,6 @@ void WayfernApplication::willTerminate() {
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();
-  historyList_.reset();
   // The runtime has stopped: the model's context can end.
   composition_.reset();
   logApplicationEvent("terminated");

@@ -49,11 +49,9 @@ class WayfernApplication {
   // The home window opened, or brought forward, through the action its registration left.
   void openHomeWindow();
   std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
-  std::shared_ptr<ConversationHistoryListModel> makeHistoryList(const std::shared_ptr<AppModel>& model);
   HomeScene makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL,
                           const std::string& resourcesDirectory, GtkWidget* accountControls);
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
-                                                               const std::filesystem::path& resources,
                                                                std::function<void(const std::string&)> titleChanged);
 
   GtkApplication* application_ = nullptr;
@@ -64,8 +62,6 @@ class WayfernApplication {
   std::unique_ptr<SceneWindows> windows_;
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
-  // The conversation window's history, kept while the application runs (each window closes it).
-  std::shared_ptr<ConversationHistoryListModel> historyList_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
   // Opens the home window from anywhere (registered at launch; replaced by a later registration).

@@ -121,7 +121,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                   .conversationHistory = history.catalog,
                                   .conversationHistoryListChanges = history.listChanges,
                                   .managementService = HomeThreadManagementService(runtime, clock_),
-                                  .conversations = nullptr});
+                                  .conversations = composeHistoryConversations(conversationItems_, resources, [this] {
+                                    return pageLanguage_ ? pageLanguage_() : WayfernLanguage::english;
+                                  })});
   homeViewModel_->startHistoryChangeObservation();
   record("homeModel", std::nullopt);
   agentExtensionSettings_ = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);

@@ -21,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
@@ -73,6 +74,8 @@ class ApplicationComposition {
   // The memory settings and the personal instructions they own, on the GLib main context; nothing shows
   // them until the settings window exists.
   const std::shared_ptr<AgentMemorySettingsHandle>& memorySettings() const { return memorySettings_; }
+  // The interface language the pages of the model's shown conversations load in (English until set).
+  void setPageLanguage(std::function<WayfernLanguage()> language) { pageLanguage_ = std::move(language); }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
@@ -137,6 +140,7 @@ class ApplicationComposition {
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;
+  std::function<WayfernLanguage()> pageLanguage_;  // main context
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
   std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings_;  // the same
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model

@@ -5,6 +5,9 @@
 #include "app/conversation/history_catalog/services/agent_runtime_bus_conversation_list_evidence_source.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
+#include "app/conversation/conversation_item/conversation_web_item_history_conversation.hpp"
+#include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
+#include "app/shell/composition/conversation_item_composition.hpp"
 #include "platform/application_locations.hpp"
 
 namespace wayfern {
@@ -46,6 +49,24 @@ ConversationHistoryServices composeConversationHistory(const platform::Applicati
       std::make_shared<ConversationHistoryListChanges>(boost::asio::make_strand(executor), std::move(source), resolver,
                                                        std::move(goneThreads));
   return {std::move(resolver), std::move(catalog), std::move(listChanges)};
+}
+
+std::shared_ptr<HomeHistoryConversationFactory> composeHistoryConversations(
+    const std::unique_ptr<ConversationItemComposition>& items, std::filesystem::path resourcesDirectory,
+    std::function<WayfernLanguage()> effectiveLanguage) {
+  return std::make_shared<ConversationWebItemHistoryConversations>(
+      [&items, resourcesDirectory = std::move(resourcesDirectory), effectiveLanguage = std::move(effectiveLanguage)](
+          const std::optional<ThreadID>& thread, const std::optional<std::filesystem::path>& workspace,
+          std::function<void(const ThreadID&)> threadAdopted) {
+        auto composed = items->make({.resourcesDirectory = resourcesDirectory,
+                                    .threadID = thread ? std::optional(thread->rawValue()) : std::nullopt,
+                                    .effectiveLanguage = effectiveLanguage,
+                                    .externalURLOpener = std::make_shared<MacOSConversationExternalURLOpener>(),
+                                    .threadAdopted = std::move(threadAdopted),
+                                    .workspaceURL = workspace});
+        return ConversationWebItemHistoryConversation::Parts{
+            composed->item, composed->assembly, [&items, composed] { items->retire(composed); }};
+      });
 }
 
 }  // namespace wayfern

@@ -4,12 +4,14 @@
 // compose: an unlocatable root or a missing runtime shows in each query's failure instead.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/location_failure.hpp"
@@ -22,6 +24,8 @@ namespace wayfern {
 
 class ConversationHistoryCatalog;
 class ConversationHistoryListChanges;
+class ConversationItemComposition;
+class HomeHistoryConversationFactory;
 
 struct ConversationHistoryServices {
   ConversationHistoryWorkspaceResolver workspaceResolver;
@@ -42,5 +46,13 @@ ConversationHistoryServices composeConversationHistory(const platform::Applicati
                                                        const boost::asio::any_io_executor& executor,
                                                        foundation::Clock& clock,
                                                        std::shared_ptr<ConversationHistoryDeletedThreads> goneThreads);
+
+// The conversations the home view model shows beside the history, each put together by `items` with its
+// page from `resourcesDirectory` in the interface language `effectiveLanguage` gives, and retired by it
+// once the model releases them. `items` is set before the first conversation is made and outlives them
+// all. GLib main context.
+std::shared_ptr<HomeHistoryConversationFactory> composeHistoryConversations(
+    const std::unique_ptr<ConversationItemComposition>& items, std::filesystem::path resourcesDirectory,
+    std::function<WayfernLanguage()> effectiveLanguage);
 
 }  // namespace wayfern

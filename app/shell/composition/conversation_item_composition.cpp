@@ -110,7 +110,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   const auto effectiveLanguage = request.effectiveLanguage;
   const auto externalURLOpener = request.externalURLOpener;
   const std::filesystem::path resources = request.resourcesDirectory;
-  auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
+  const auto givenWorkspace = isNew ? request.workspaceURL : std::nullopt;
+  auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), givenWorkspace,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
                                          nullptr, nullptr, nullptr, desktopServices_->revealing(), &startLinkDownloadTask,
                                          inputs_.clock});
@@ -126,7 +127,9 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
 
   const auto bus = inputs_.runtime.bus();
   std::shared_ptr<ConversationWorkspacePreparation> workspace;
-  if (isNew && workspacesRoot_) {
+  if (givenWorkspace) {
+    workspace = ConversationWorkspacePreparation::ready(bridge->mainExecutor(), *givenWorkspace);
+  } else if (isNew && workspacesRoot_) {
     workspace = ConversationWorkspacePreparation::pending(
         bridge->mainExecutor(),
         {std::make_shared<const AgentWorkspaceProvisioner>(*workspacesRoot_), kWorkspaceApplicationFolder,

@@ -87,6 +87,8 @@ class ConversationItemComposition {
     std::function<void(const ThreadID&)> threadAdopted;  // a new conversation's thread exists
     // The window shows a new conversation in place of this one; none: the page cannot ask for one.
     std::function<ConversationNewTaskRequestOutcome()> requestNewConversation = nullptr;
+    // A new conversation's workspace when it continues in an existing one; none: a folder of its own.
+    std::optional<std::filesystem::path> workspaceURL = std::nullopt;
   };
 
   explicit ConversationItemComposition(Inputs inputs);

@@ -13,6 +13,7 @@ class RecordedHistoryConversation final : public HomeHistoryConversation {
  public:
   RecordedHistoryConversation(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
 
+  std::shared_ptr<ConversationWebItem> webItem() const override { return nullptr; }
   std::optional<ThreadID> threadID() const override { return thread; }
   bool hasPendingCreatedThread() const override { return false; }
   std::optional<std::filesystem::path> workspaceURL() const override { return workspace; }
@@ -47,11 +48,12 @@ class RecordingHistoryConversations final : public HomeHistoryConversationFactor
     made.push_back(item);
     return item;
   }
-  std::shared_ptr<HomeHistoryConversation> newTaskConversation(const std::filesystem::path& workspace) override {
+  std::shared_ptr<HomeHistoryConversation> newTaskConversation(
+      const std::optional<std::filesystem::path>& workspace) override {
     auto item = std::make_shared<RecordedHistoryConversation>("new task", log);
     item->workspace = workspace;
     item->composesFirstMessage = true;
-    log.push_back("new task made in " + workspace.string());
+    log.push_back(workspace ? "new task made in " + workspace->string() : "new task made");
     made.push_back(item);
     return item;
   }

@@ -36,7 +36,7 @@ class ConversationWindowArchiveTest : public ConversationWindowViewTest {
   void openWithThreads(std::vector<std::string> rules) {
     makesConversations_ = false;
     openWindow(rules);
-    ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 3; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 3; }));
   }
   // The analytics events logged so far: their names, and the parameters named in `shown`.
   std::vector<std::string> events(const std::vector<std::string>& shown = {}) const {
@@ -60,7 +60,7 @@ class ConversationWindowArchiveTest : public ConversationWindowViewTest {
 };
 
 TEST_F(ConversationWindowArchiveTest, TheConfirmedArchiveIsSentOnceDeselectsTheThreadAndLoadsTheListAgain) {
-  openWithThreads({windowPageRule(0, 3, std::nullopt), kArchiveAnswered, windowPageRule(1, 3, std::nullopt)});
+  openWithThreads({windowPageRule(0, 3, std::nullopt), kArchiveAnswered, windowPageRule(1, 3, std::nullopt), kEmptyListRule});
   EXPECT_FALSE(gtk_widget_get_visible(view_->headerBar().archiveButton())) << "no selection, no archive button";
   view_->historyList().activate(0);
   ASSERT_TRUE(gtk_widget_get_visible(view_->headerBar().archiveButton()));
@@ -78,24 +78,23 @@ TEST_F(ConversationWindowArchiveTest, TheConfirmedArchiveIsSentOnceDeselectsTheT
   runMainLoopFor(300ms);
   saveScreenshot(view_->widget(), "archive-selected-window");
   saveScreenshot(view_->archiveDialog(), "archive-dialog");
-  const auto summary = model_->threads()[0];
+  const auto summary = model_->historyThreads()[0];
   answer(view_->archiveDialog(), GTK_RESPONSE_ACCEPT);
-  EXPECT_TRUE(model_->isThreadOperationPending(summary.id));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->pendingThreadOperations().contains("thread-0"); }));
   EXPECT_FALSE(gtk_widget_get_sensitive(view_->headerBar().archiveButton())) << "pending";
-  std::optional<bool> second;
-  model_->archiveHistoryThread(summary, "", [&](bool archived) { second = archived; });
-  EXPECT_EQ(second, false) << "one operation per thread";
+  EXPECT_EQ(archiveThroughTheModel(summary), false) << "one operation per thread";
   EXPECT_FALSE(model_->threadOperationFailure());
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return listRequests().size() == 2 && model_->threads().size() == 2; }));
+  // The history is loaded again, then the recent list.
+  ASSERT_TRUE(runMainLoopUntil([&] { return listRequests().size() == 3 && model_->pendingThreadOperations().empty(); }));
+  EXPECT_EQ(model_->historyThreads().size(), 2u);
   const auto archives = requests("thread/archive");
   ASSERT_EQ(archives.size(), 1u);
   EXPECT_EQ(*archives[0].findString("threadId"), "thread-0");
   EXPECT_FALSE(model_->selectedThreadID());
-  EXPECT_FALSE(model_->isThreadOperationPending(summary.id));
   EXPECT_EQ(titles_.back(), "Conversation");
   EXPECT_FALSE(gtk_widget_get_visible(view_->headerBar().archiveButton()));
-  EXPECT_EQ(model_->threads()[0].id.rawValue(), "thread-1");
+  EXPECT_EQ(model_->historyThreads()[0].id.rawValue(), "thread-1");
   EXPECT_EQ(view_->failureAlert(), nullptr);
   EXPECT_EQ(events({"surface"}),
             (std::vector<std::string>{"thread_open_clicked surface=conversation", "thread_archive_clicked surface=conversation",
@@ -120,7 +119,7 @@ TEST_F(ConversationWindowArchiveTest, AFailedArchiveKeepsTheRowAndIsShownInAnAle
   const auto code = model_->threadOperationFailure()->code();
   EXPECT_TRUE(code.starts_with("threadArchive.")) << code;
   EXPECT_NE(dialogDetail(view_->failureAlert()).find(code), std::string::npos) << dialogDetail(view_->failureAlert());
-  EXPECT_EQ(model_->threads().size(), 3u);
+  EXPECT_EQ(model_->historyThreads().size(), 3u);
   EXPECT_EQ(model_->selectedThreadID()->rawValue(), "thread-1");
   EXPECT_EQ(listRequests().size(), 1u) << "nothing is loaded again";
   EXPECT_TRUE(gtk_widget_get_sensitive(view_->headerBar().archiveButton())) << "no longer pending";
@@ -148,16 +147,14 @@ TEST_F(ConversationWindowArchiveTest, ARunningOrUnlistedThreadIsRefusedWithoutAR
   EXPECT_TRUE(gtk_widget_get_visible(view_->headerBar().archiveButton()));
   EXPECT_FALSE(gtk_widget_get_sensitive(view_->headerBar().archiveButton())) << "a running thread";
 
-  auto unlisted = model_->threads()[1];
+  auto unlisted = model_->historyThreads()[1];
   unlisted.id = *ThreadID::initValidatingAppServerValue("thread-9");
   struct Case {
     ConversationHistorySummary summary;
     std::string code;
   };
-  for (const auto& [summary, code] : {Case{model_->threads()[0], "activeThreadCannotBeArchived"}, Case{unlisted, "selectionStale"}}) {
-    std::optional<bool> archived;
-    model_->archiveHistoryThread(summary, "", [&](bool result) { archived = result; });
-    EXPECT_EQ(archived, false) << code;
+  for (const auto& [summary, code] : {Case{model_->historyThreads()[0], "activeThreadCannotBeArchived"}, Case{unlisted, "selectionStale"}}) {
+    EXPECT_EQ(archiveThroughTheModel(summary), false) << code;
     ASSERT_TRUE(model_->threadOperationFailure());
     EXPECT_EQ(model_->threadOperationFailure()->code(), code);
     ASSERT_NE(view_->failureAlert(), nullptr) << code;

@@ -74,8 +74,8 @@ class ConversationWindowFigures : public ConversationWindowViewTest {
 TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
   pageResources_ = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES");
   openWindow({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 3; }));
-  const auto threads = model_->threads();
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 3; }));
+  const auto threads = model_->historyThreads();
   // The first page warms the web process.
   view_->historyList().activate(0);
   ASSERT_TRUE(runMainLoopUntil([&] { return documentReady(); }, 60s));
@@ -92,7 +92,7 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
     warmup_ = &warmup;
     const auto start = std::chrono::steady_clock::now();
     showWindow();
-    model_->openHistoryThread(threads[static_cast<std::size_t>(run) % threads.size()]);
+    model_->selectHistoryThread(threads[static_cast<std::size_t>(run) % threads.size()].id);
     built.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     phases.start = start;
     g_signal_connect(shownWebView(GTK_WIDGET(window_)), "load-changed", G_CALLBACK(&LoadPhases::record), &phases);
@@ -144,10 +144,10 @@ TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
   makesConversations_ = false;
   openWindow(rules);
   for (std::size_t pages = 1; pages * kPage <= kThreads; ++pages) {
-    ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == pages * kPage && !model_->isLoadingMore(); }, 60s));
-    if (model_->hasMore()) view_->historyList().activate(static_cast<unsigned>(model_->threads().size()));
+    ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == pages * kPage && !model_->isLoadingMoreHistory(); }, 60s));
+    if (model_->historyHasMore()) view_->historyList().activate(static_cast<unsigned>(model_->historyThreads().size()));
   }
-  ASSERT_EQ(model_->threads().size(), static_cast<std::size_t>(kThreads));
+  ASSERT_EQ(model_->historyThreads().size(), static_cast<std::size_t>(kThreads));
   runMainLoopFor(500ms);
 
   GtkWidget* scrolled = gtk_widget_get_parent(view_->historyList().listView());

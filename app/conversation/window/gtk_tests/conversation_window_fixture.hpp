@@ -1,6 +1,7 @@
 #pragma once
-// The conversation window over the real history catalog and bus, whose child is the stand-in runtime
-// answering "thread/list" with scripted pages over real pipes; GTK runs in this thread under Xvfb.
+// The conversation window over the home view model on the real history catalog and bus, whose child is
+// the stand-in runtime answering "thread/list" with scripted pages over real pipes; the model shows
+// threads in real web items. GTK runs in this thread under Xvfb.
 #include "app/conversation/window/conversation_window_view.hpp"
 
 #include <gtk/gtk.h>
@@ -9,7 +10,10 @@
 #include <fmt/format.h>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/conversation/conversation_item/conversation_web_item_history_conversation.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
@@ -66,6 +70,7 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
   ~ConversationWindowViewTest() override {
     if (window_) gtk_window_destroy(window_);
     view_.reset();
+    model_.reset();
     runMainLoopFor(50ms);
   }
 
@@ -88,10 +93,26 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
                                              std::make_shared<FileSystemConversationHistoryWorkspaceResolver>(
                                                  directory_.path() / "AgentWorkspaces")),
                                          clock_));
-    model_ = std::make_shared<ConversationHistoryListModel>(io_.get_executor(), catalog,
-                                                            HomeThreadManagementService(AgentRuntimeService{bus_}, clock_));
+    auto conversations = std::make_shared<ConversationWebItemHistoryConversations>(
+        [this](const std::optional<ThreadID>& thread, const std::optional<std::filesystem::path>&,
+               std::function<void(const ThreadID&)>) -> ConversationWebItemHistoryConversation::Parts {
+          if (!makesConversations_) return {};
+          auto item = ConversationWebItem::make({pageResources_, thread ? std::optional(thread->rawValue()) : std::nullopt,
+                                                 std::nullopt, [] { return WayfernLanguage::english; },
+                                                 std::make_shared<MacOSConversationExternalURLOpener>(), warmup_});
+          item->setBridgeMessageHandler([this](const foundation::Json& body) { pageMessages_.push_back(body); });
+          return {item, nullptr, [this, item] { retired_.push_back(item->threadID().value_or("new")); }};
+        });
+    model_ = std::make_shared<HomeViewModel>(
+        HomeViewModel::Dependencies{.mainExecutor = GLibMainContextExecutor{},
+                                    .conversationHistory = catalog,
+                                    .conversationHistoryListChanges = nullptr,
+                                    .managementService = HomeThreadManagementService(AgentRuntimeService{bus_}, clock_),
+                                    .conversations = conversations});
     model_->addObserver([this] {
-      if (model_->state() == ConversationHistoryListModel::State::loading) loadsStarted_.push_back(std::chrono::steady_clock::now());
+      const bool loading = model_->historyState().kind == HomeThreadCollectionState::Case::loading;
+      if (loading && !wasLoading_) loadsStarted_.push_back(std::chrono::steady_clock::now());
+      wasLoading_ = loading;
     });
   }
 
@@ -104,15 +125,6 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
         .recoveryHandler = {},
         .settingsPresentation = {},
         .settingsExecutor = {},
-        .makeConversation = [this](const ConversationHistorySummary* summary,
-                                   std::function<void(const ThreadID&)>) -> ConversationWindowView::Dependencies::Conversation {
-          if (!makesConversations_ || !summary) return {};
-          auto item = ConversationWebItem::make({pageResources_, summary->id.rawValue(), std::nullopt,
-                                                 [] { return WayfernLanguage::english; },
-                                                 std::make_shared<MacOSConversationExternalURLOpener>(), warmup_});
-          item->setBridgeMessageHandler([this](const foundation::Json& body) { pageMessages_.push_back(body); });
-          return {item, {}};
-        },
         .openHome = {},
         .titleChanged = [this](const std::string& title) { titles_.push_back(title); }});
     view_->setLaunchState(AgentRuntimeLaunchState::ready(identity_));
@@ -139,6 +151,17 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
     g_object_unref(paintable);
   }
 
+  // Archives through the model, as the window does, and waits for the answer.
+  std::optional<bool> archiveThroughTheModel(const ConversationHistorySummary& summary) {
+    auto archived = std::make_shared<std::optional<bool>>();
+    model_->spawn([](std::shared_ptr<HomeViewModel> model, ConversationHistorySummary row,
+                     std::shared_ptr<std::optional<bool>> result) -> boost::asio::awaitable<void> {
+      *result = co_await model->archiveHistoryThread(std::move(row), "");
+    }(model_, summary, archived), "test archive");
+    runMainLoopUntil([&] { return archived->has_value(); }, 30s);
+    return *archived;
+  }
+
   GListModel* rows() const { return G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(view_->historyList().listView()))); }
   unsigned rowCount() const { return g_list_model_get_n_items(rows()); }
 
@@ -159,12 +182,14 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
   }
 
   VadedAppServerProcessIdentity identity_{};
-  std::shared_ptr<ConversationHistoryListModel> model_;
+  std::shared_ptr<HomeViewModel> model_;
   std::unique_ptr<ConversationWindowView> view_;
   GtkWindow* window_ = nullptr;
   std::vector<std::string> titles_;
   std::vector<foundation::Json> pageMessages_;
   std::vector<std::chrono::steady_clock::time_point> loadsStarted_;
+  bool wasLoading_ = false;
+  std::vector<std::string> retired_;  // the thread (or "new") of every item the model released
   bool makesConversations_ = true;
   std::filesystem::path pageResources_ = directory_.path() / "Resources";
   ConversationWebKitWarmup* warmup_ = nullptr;  // the warmed view a new conversation takes, if any

@@ -15,15 +15,15 @@ using testing::windowPageRule;
 
 TEST_F(ConversationWindowViewTest, TheHistoryShowsThreadsPageByPageAndOpeningOneResumesItInThePage) {
   openWindow({windowPageRule(0, 50, "c1"), windowPageRule(50, 53, std::nullopt)});
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 50; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 50; }));
   EXPECT_EQ(rowCount(), 51u) << "fifty threads and the footer";
-  EXPECT_TRUE(model_->hasMore());
+  EXPECT_TRUE(model_->historyHasMore());
   ASSERT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().listView(), "Thread 0"); }));
   EXPECT_FALSE(gtk_widget_get_visible(view_->historyList().stateOverlay())) << "rows are shown: no overlay";
   EXPECT_EQ(titles_, std::vector<std::string>{"Conversation"});
 
   view_->historyList().activate(50);  // the footer: the next page
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 53; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 53; }));
   EXPECT_EQ(rowCount(), 53u) << "no footer after the last page";
   const auto requests = listRequests();
   ASSERT_EQ(requests.size(), 2u);
@@ -50,7 +50,7 @@ TEST_F(ConversationWindowViewTest, TheHistoryShowsThreadsPageByPageAndOpeningOne
 
 TEST_F(ConversationWindowViewTest, TypingLoadsOnceForTheLastTermAQuarterSecondAfterTheLastKey) {
   openWindow({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 3; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 3; }));
   const auto loadsBefore = loadsStarted_.size();
   GtkEditable* search = GTK_EDITABLE(view_->historyList().searchEntry());
   gtk_editable_set_text(search, "a");
@@ -59,7 +59,7 @@ TEST_F(ConversationWindowViewTest, TypingLoadsOnceForTheLastTermAQuarterSecondAf
   runMainLoopFor(30ms);
   gtk_editable_set_text(search, "abc");
   const auto lastKey = std::chrono::steady_clock::now();
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->state() == ConversationHistoryListModel::State::ready && loadsStarted_.size() > loadsBefore; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyState().kind == HomeThreadCollectionState::Case::ready && loadsStarted_.size() > loadsBefore; }));
   runMainLoopFor(400ms);
   ASSERT_EQ(loadsStarted_.size(), loadsBefore + 1) << "one load for the three keys";
   EXPECT_GE(loadsStarted_.back() - lastKey, 240ms);
@@ -71,27 +71,28 @@ TEST_F(ConversationWindowViewTest, TypingLoadsOnceForTheLastTermAQuarterSecondAf
   EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No matching conversations"); }));
 }
 
-TEST_F(ConversationWindowViewTest, ASearchThatHidesTheOpenThreadKeepsItSelectedAndTitledAndSaysNothingMatched) {
+TEST_F(ConversationWindowViewTest, ANewSearchClearsTheSelectionReleasesItsConversationAndSaysNothingMatched) {
   openWindow({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 3; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 3; }));
   view_->historyList().activate(1);
   ASSERT_EQ(titles_.back(), "Thread 1");
-  const auto item = view_->historyConversation();
+  ASSERT_NE(view_->historyConversation(), nullptr);
 
+  // A new term is a new query: the selection goes, with its conversation.
   gtk_editable_set_text(GTK_EDITABLE(view_->historyList().searchEntry()), "nothing like it");
   ASSERT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No matching conversations"); }));
-  EXPECT_TRUE(model_->threads().empty());
-  // The conversation stays open and named where the window names it: the header bar and the window title.
-  EXPECT_EQ(view_->historyConversation(), item);
-  EXPECT_EQ(model_->selectedThreadID()->rawValue(), "thread-1");
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->headerBar().titleLabel())), "Thread 1");
-  EXPECT_TRUE(gtk_widget_get_visible(view_->headerBar().archiveButton()));
-  EXPECT_EQ(titles_.back(), "Thread 1");
+  EXPECT_TRUE(model_->historyThreads().empty());
+  EXPECT_EQ(model_->selectedThreadID(), std::nullopt);
+  EXPECT_EQ(view_->historyConversation(), nullptr);
+  EXPECT_EQ(view_->surface(), nullptr);
+  EXPECT_EQ(retired_, std::vector<std::string>{"thread-1"});
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->headerBar().titleLabel())), "History");
+  EXPECT_FALSE(gtk_widget_get_visible(view_->headerBar().archiveButton()));
+  EXPECT_EQ(titles_.back(), "Conversation");
 
   // Without a search, an empty history is only empty.
   gtk_editable_set_text(GTK_EDITABLE(view_->historyList().searchEntry()), "  ");
   EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No conversations yet"); }));
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->headerBar().titleLabel())), "Thread 1");
 }
 
 TEST_F(ConversationWindowViewTest, WithTheRuntimeNotReadyNothingLoadsUntilItBecomesReady) {
@@ -105,7 +106,7 @@ TEST_F(ConversationWindowViewTest, WithTheRuntimeNotReadyNothingLoadsUntilItBeco
   EXPECT_FALSE(gtk_widget_get_sensitive(view_->headerBar().reportButton()));
 
   view_->setLaunchState(AgentRuntimeLaunchState::ready(identity_));
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 2; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 2; }));
   EXPECT_EQ(listRequests().size(), 1u);
 }
 
@@ -113,16 +114,18 @@ TEST_F(ConversationWindowViewTest, AFailedLoadOffersARetryThatLoadsAtOnceAndClos
   openWindow({R"({"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "down"}}]})",
               windowPageRule(0, 2, std::nullopt)});
   makesConversations_ = false;  // this test closes the window with a thread selected, without its page
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->state() == ConversationHistoryListModel::State::failed; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyState().kind == HomeThreadCollectionState::Case::failed; }));
   EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "Conversations could not be loaded"); }));
   g_signal_emit_by_name(view_->historyList().retryButton(), "clicked");
-  EXPECT_EQ(model_->state(), ConversationHistoryListModel::State::loading) << "the retry has no delay";
-  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 2; }));
+  const auto retried = std::chrono::steady_clock::now();
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyState().kind == HomeThreadCollectionState::Case::loading; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - retried, 200ms) << "the retry has no delay";
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 2; }));
 
-  model_->selectHistoryThread(model_->threads()[0].id);
+  model_->selectHistoryThread(model_->historyThreads()[0].id);
   gtk_window_destroy(window_);
   window_ = nullptr;
-  EXPECT_TRUE(model_->threads().empty());
+  EXPECT_TRUE(model_->historyThreads().empty());
   EXPECT_FALSE(model_->selectedThreadID());
 }
 

@@ -28,8 +28,7 @@ HistoryRowParts* historyRowPartsOf(GtkListItem* item) {
 
 }  // namespace
 
-ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<ConversationHistoryListModel> model,
-                                                         Callbacks callbacks)
+ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeViewModel> model, Callbacks callbacks)
     : model_(std::move(model)), callbacks_(std::move(callbacks)) {
   root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   g_object_ref_sink(root_);
@@ -110,13 +109,13 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
                      auto* item = GTK_LIST_ITEM(object);
                      auto* parts = historyRowPartsOf(item);
                      const auto position = gtk_list_item_get_position(item);
-                     const auto& threads = self->model_->threads();
+                     const auto& threads = self->model_->historyThreads();
                      const bool isFooter = position >= threads.size();
                      gtk_widget_set_visible(parts->thread, !isFooter);
                      gtk_widget_set_visible(parts->footer, isFooter);
                      gtk_list_item_set_selectable(item, !isFooter);
                      if (isFooter) {
-                       const bool loading = self->model_->isLoadingMore();
+                       const bool loading = self->model_->isLoadingMoreHistory();
                        gtk_widget_set_visible(parts->loadMore, !loading);
                        gtk_widget_set_visible(parts->spinner, loading);
                        return;
@@ -158,14 +157,12 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
   gtk_box_append(GTK_BOX(root_), overlay);
 
   makeContextMenu();
-  model_->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
-    if (alive.lock()) refresh();
-  });
+  observerToken_ = model_->addObserver([this] { refresh(); });
   refresh();
 }
 
 ConversationHistoryListView::~ConversationHistoryListView() {
-  alive_.reset();
+  model_->removeObserver(observerToken_);
   g_signal_handlers_disconnect_by_data(archiveAction_, this);
   gtk_widget_unparent(contextMenu_);
   g_object_unref(archiveAction_);
@@ -199,7 +196,8 @@ void ConversationHistoryListView::makeStates() {
   g_signal_connect(retryButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationHistoryListView*>(data);
                      logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadsRetryClicked, Surface::conversation);
-                     self->model_->loadHistoryPage(self->callbacks_.searchTerm ? self->callbacks_.searchTerm() : std::string());
+                     self->model_->spawn(self->model_->loadHistoryPage(self->currentSearchTerm(), false, false, false),
+                                         "history retry");
                    }),
                    this);
   for (GtkWidget* part : {icon, title, detail, retryButton_}) gtk_box_append(GTK_BOX(failedState_), part);
@@ -231,13 +229,13 @@ void ConversationHistoryListView::makeContextMenu() {
 }
 
 bool ConversationHistoryListView::openContextMenu(unsigned position, GtkWidget* row) {
-  const auto& threads = model_->threads();
+  const auto& threads = model_->historyThreads();
   if (position >= threads.size()) return false;
   const auto& summary = threads[position];
   contextThreadID_ = summary.id;
   // A running thread cannot be archived, nor one with an operation in flight.
   g_simple_action_set_enabled(archiveAction_, summary.status.kind() != ConversationHistoryThreadStatus::Case::active &&
-                                                  !model_->isThreadOperationPending(summary.id));
+                                                  !model_->pendingThreadOperations().contains(summary.id.rawValue()));
   // Under the pointer's row when a click opened it.
   graphene_rect_t bounds;
   if (row && gtk_widget_compute_bounds(row, listView_, &bounds)) {
@@ -256,7 +254,7 @@ bool ConversationHistoryListView::canArchiveFromContextMenu() const {
 void ConversationHistoryListView::archiveFromContextMenu() {
   if (!canArchiveFromContextMenu()) return;
   gtk_popover_popdown(GTK_POPOVER(contextMenu_));
-  for (const auto& summary : model_->threads()) {
+  for (const auto& summary : model_->historyThreads()) {
     if (summary.id != *contextThreadID_) continue;
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::archiveThread, Surface::conversation);
     if (callbacks_.archive) callbacks_.archive(summary);
@@ -270,17 +268,21 @@ void ConversationHistoryListView::setLaunchState(const AgentRuntimeLaunchState& 
 }
 
 void ConversationHistoryListView::activate(unsigned position) {
-  const auto& threads = model_->threads();
+  const auto& threads = model_->historyThreads();
   if (position < threads.size()) {
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openThread, Surface::conversation);
     const auto id = threads[position].id;  // the call may replace the list
     model_->selectHistoryThread(id);
     return;
   }
-  if (position == threads.size() && footerShown_ && !model_->isLoadingMore()) {
+  if (position == threads.size() && footerShown_ && !model_->isLoadingMoreHistory()) {
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadsLoadMoreClicked, Surface::conversation);
-    model_->loadMoreHistory(callbacks_.searchTerm ? callbacks_.searchTerm() : std::string());
+    model_->spawn(model_->loadMoreHistory(currentSearchTerm(), false), "history next page");
   }
+}
+
+std::string ConversationHistoryListView::currentSearchTerm() const {
+  return callbacks_.searchTerm ? callbacks_.searchTerm() : std::string();
 }
 
 void ConversationHistoryListView::refresh() {
@@ -296,8 +298,8 @@ void ConversationHistoryListView::refresh() {
 }
 
 void ConversationHistoryListView::refreshItems() {
-  const auto& threads = model_->threads();
-  const bool footer = model_->hasMore();
+  const auto& threads = model_->historyThreads();
+  const bool footer = model_->historyHasMore();
   const bool keepsPrefix = shownIDs_.size() <= threads.size() &&
                            std::equal(shownIDs_.begin(), shownIDs_.end(), threads.begin(),
                                       [](const std::string& id, const ConversationHistorySummary& row) { return id == row.id.rawValue(); });
@@ -324,14 +326,14 @@ void ConversationHistoryListView::refreshOverlay() {
   using Launch = AgentRuntimeLaunchState::Case;
   const auto launch = launchState_.kind();
   const bool silent = launch == Launch::unavailable || launch == Launch::failed || launch == Launch::stopped;
-  const bool shown = !silent && model_->threads().empty();
+  const bool shown = !silent && model_->historyThreads().empty();
   gtk_widget_set_visible(stateBox_, shown);
-  using State = ConversationHistoryListModel::State;
-  const auto state = model_->state();
+  using State = HomeThreadCollectionState::Case;
+  const auto state = model_->historyState().kind;
   gtk_widget_set_visible(loadingState_, shown && (state == State::idle || state == State::loading));
   gtk_widget_set_visible(emptyState_, shown && state == State::ready);
   // An empty answer to a search says that nothing matched, not that there is no history.
-  const char* emptyKey = model_->activeSearchTerm() ? "home.history.noMatches" : "home.history.empty";
+  const char* emptyKey = model_->activeHistorySearchTerm() ? "home.history.noMatches" : "home.history.empty";
   gtk_label_set_text(GTK_LABEL(emptyState_), conversationWindowText(emptyKey).c_str());
   gtk_widget_set_visible(failedState_, shown && state == State::failed);
 }

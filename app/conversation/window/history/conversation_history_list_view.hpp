@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/window/history/conversation_history_list_model.hpp"
+#include "app/conversation/history_list/home_view_model.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkStringList GtkStringList;
@@ -24,7 +24,8 @@ class ConversationHistoryListView {
     std::function<void(const ConversationHistorySummary&)> archive;  // the context menu's archive item
   };
 
-  ConversationHistoryListView(std::shared_ptr<ConversationHistoryListModel> model, Callbacks callbacks);
+  // Shows the model's history and drives it; the model outlives the view.
+  ConversationHistoryListView(std::shared_ptr<HomeViewModel> model, Callbacks callbacks);
   ~ConversationHistoryListView();
   ConversationHistoryListView(const ConversationHistoryListView&) = delete;
   ConversationHistoryListView& operator=(const ConversationHistoryListView&) = delete;
@@ -52,8 +53,10 @@ class ConversationHistoryListView {
   void refreshOverlay();
   void refreshSelection();
   void makeContextMenu();
+  std::string currentSearchTerm() const;
 
-  std::shared_ptr<ConversationHistoryListModel> model_;
+  std::shared_ptr<HomeViewModel> model_;
+  std::uint64_t observerToken_ = 0;
   Callbacks callbacks_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();
   std::vector<std::string> shownIDs_;
@@ -72,7 +75,6 @@ class ConversationHistoryListView {
   GSimpleAction* archiveAction_ = nullptr;
   GtkWidget* contextMenu_ = nullptr;
   std::optional<ThreadID> contextThreadID_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace wayfern

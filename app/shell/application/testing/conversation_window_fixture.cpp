@@ -16,7 +16,8 @@
 #include "app/account/native_sign_in/macos_corvane_native_authenticator.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
-#include "app/shell/application/conversation_window_items.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/shell/composition/conversation_item_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
@@ -57,7 +58,8 @@ std::string ConversationWindowFixture::scenario() const {
                              R"(, "name": "Tidy the notes", "preview": "Tidy the notes", "recencyAt": 20, "status": {"type": "idle"}})";
   return R"({"rules": [
     {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": )" + thread +
-         R"(, "cwd": )" + quoted(workspace()) + R"(}}]},
+         R"(, "cwd": )" + quoted(workspace()) + R"(}}, {"op": "notify", "method": "thread/started", "params": {"thread": )" +
+         thread + R"(}}]},
     {"on": "request", "method": "turn/start", "do": [{"op": "streamReply", "deltas": ["Hello", " from the", " stand-in", " runtime."]}]},
     {"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "result": {"data": [], "nextCursor": null}}]},
     {"on": "request", "method": "thread/list", "do": [{"op": "respond", "result": {"data": [)" + thread +
@@ -100,7 +102,15 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .newWorkspaceID = [this] { return workspaceID_; }});
   auto history = composeConversationHistory(locations_, AgentRuntimeService{bus_}, io_.get_executor(), systemClock_,
                                             goneThreads);
-  history_ = std::make_shared<ConversationHistoryListModel>(boost::asio::make_strand(io_.get_executor()), history.catalog);
+  // As the application composes it: its shown conversations are the item composition's.
+  history_ = std::make_shared<HomeViewModel>(HomeViewModel::Dependencies{
+      .mainExecutor = GLibMainContextExecutor{},
+      .conversationHistory = history.catalog,
+      .conversationHistoryListChanges = history.listChanges,
+      .managementService = HomeThreadManagementService(AgentRuntimeService{bus_}, systemClock_),
+      .conversations = composeHistoryConversations(items_, foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
+                                                   [] { return WayfernLanguage::english; })});
+  history_->startHistoryChangeObservation();
   conversationView_ = std::make_unique<ConversationWindowView>(ConversationWindowView::Dependencies{
       .model = history_,
       .runtime = AgentRuntimeService{bus_},
@@ -108,13 +118,6 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .recoveryHandler = {},
       .settingsPresentation = {},
       .settingsExecutor = {},
-      .makeConversation =
-          [source = ConversationWindowItemSource{items_.get(),
-                                                 foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
-                                                 [] { return WayfernLanguage::english; }}](
-              const ConversationHistorySummary* thread, std::function<void(const ThreadID&)> threadStarted) {
-            return makeWindowConversation(source, thread, std::move(threadStarted));
-          },
       .openHome = {},
       .titleChanged = {}});
   conversationView_->setLaunchState(AgentRuntimeLaunchState::ready(identity));
@@ -140,7 +143,7 @@ std::string ConversationWindowFixture::agentAnswers() {
 }
 
 bool ConversationWindowFixture::historyLists(const std::string& threadID) {
-  for (const auto& summary : history_->threads()) {
+  for (const auto& summary : history_->historyThreads()) {
     if (summary.id.rawValue() == threadID) return true;
   }
   return false;

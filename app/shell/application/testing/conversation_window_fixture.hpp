@@ -18,7 +18,7 @@
 #include "app/shared_values/agent_workspace_id.hpp"
 #include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
-#include "app/conversation/window/history/conversation_history_list_model.hpp"
+#include "app/conversation/history_list/home_view_model.hpp"
 #include "platform/application_locations.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
 
@@ -72,7 +72,7 @@ class ConversationWindowFixture : public ConversationPageFixture {
   platform::ApplicationLocations locations_;
   AgentWorkspaceID workspaceID_;
   std::unique_ptr<ConversationItemComposition> items_;
-  std::shared_ptr<ConversationHistoryListModel> history_;
+  std::shared_ptr<HomeViewModel> history_;  // goes before the items it shows
   std::unique_ptr<ConversationWindowView> conversationView_;
   GtkWindow* window_ = nullptr;
 
