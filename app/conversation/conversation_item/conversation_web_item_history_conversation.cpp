@@ -66,11 +66,18 @@ std::shared_ptr<HomeHistoryConversation> ConversationWebItemHistoryConversations
 
 std::shared_ptr<HomeHistoryConversation> ConversationWebItemHistoryConversations::make(
     const std::optional<ThreadID>& thread, const std::optional<std::filesystem::path>& workspace) {
-  // The item's owner learns of the adoption before the conversation exists: it reaches it through this slot.
+  // The item is made before the conversation exists: its adoption and its page's requests reach the
+  // conversation through this slot.
   auto slot = std::make_shared<std::weak_ptr<ConversationWebItemHistoryConversation>>();
-  auto parts = makeParts_(thread, workspace, [slot](const ThreadID& adopted) {
-    if (const auto conversation = slot->lock()) conversation->threadAdopted(adopted);
-  });
+  auto parts = makeParts_(
+      thread, workspace,
+      [slot](const ThreadID& adopted) {
+        if (const auto conversation = slot->lock()) conversation->threadAdopted(adopted);
+      },
+      [slot] {
+        const auto conversation = slot->lock();
+        return conversation ? conversation->requestNewConversation() : CompanionConversationNewTaskRequestOutcome::blocked;
+      });
   if (!parts.item) return nullptr;
   auto conversation = std::make_shared<ConversationWebItemHistoryConversation>(std::move(parts));
   *slot = conversation;

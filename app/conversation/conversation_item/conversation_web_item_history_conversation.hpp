@@ -58,10 +58,12 @@ class ConversationWebItemHistoryConversation final : public HomeHistoryConversat
 class ConversationWebItemHistoryConversations final : public HomeHistoryConversationFactory {
  public:
   // Makes the item's parts: for a thread (no workspace), or with no thread a new conversation in
-  // `workspace` (none: one of its own); `threadAdopted` is to be called once its first message made its thread.
+  // `workspace` (none: one of its own); `threadAdopted` is to be called once its first message made its
+  // thread, `requestNewConversation` when its page asks for a new conversation in its place.
   using PartsMaker = std::function<ConversationWebItemHistoryConversation::Parts(
       const std::optional<ThreadID>& thread, const std::optional<std::filesystem::path>& workspace,
-      std::function<void(const ThreadID&)> threadAdopted)>;
+      std::function<void(const ThreadID&)> threadAdopted,
+      std::function<CompanionConversationNewTaskRequestOutcome()> requestNewConversation)>;
 
   explicit ConversationWebItemHistoryConversations(PartsMaker makeParts) : makeParts_(std::move(makeParts)) {}
 

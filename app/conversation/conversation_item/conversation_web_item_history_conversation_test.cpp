@@ -30,13 +30,16 @@ class ConversationWebItemHistoryConversationTest : public ::testing::Test {
   ConversationWebItemHistoryConversations factory() {
     return ConversationWebItemHistoryConversations(
         [this](const std::optional<ThreadID>& thread, const std::optional<std::filesystem::path>& workspace,
-               std::function<void(const ThreadID&)> threadAdopted) -> ConversationWebItemHistoryConversation::Parts {
+               std::function<void(const ThreadID&)> threadAdopted,
+               std::function<CompanionConversationNewTaskRequestOutcome()> requestNewConversation)
+            -> ConversationWebItemHistoryConversation::Parts {
           auto item = ConversationWebItem::make({directory_.path(), thread ? std::optional(thread->rawValue()) : std::nullopt,
                                                  workspace, [] { return WayfernLanguage::english; },
                                                  std::make_shared<MacOSConversationExternalURLOpener>()});
           views_.push_back(item->makeWebView());
           items_.push_back(item);
           adopters_.push_back(std::move(threadAdopted));
+          requesters_.push_back(std::move(requestNewConversation));
           return {item, nullptr, [this, item] { retired_.push_back(item->threadID().value_or("new")); }};
         });
   }
@@ -49,6 +52,7 @@ class ConversationWebItemHistoryConversationTest : public ::testing::Test {
   std::vector<std::shared_ptr<ConversationWebItem>> items_;
   std::vector<WebKitWebView*> views_;
   std::vector<std::function<void(const ThreadID&)>> adopters_;
+  std::vector<std::function<CompanionConversationNewTaskRequestOutcome()>> requesters_;  // as the item's page asks
   std::vector<std::string> retired_;
 };
 
@@ -92,12 +96,14 @@ TEST_F(ConversationWebItemHistoryConversationTest, ANewTasksItemForwardsItsAdopt
   conversation->setThreadAdoptionHandler([&](const ThreadID& thread) { adopted.push_back(thread.rawValue()); });
   conversation->setRequestNewConversationHandler([] { return CompanionConversationNewTaskRequestOutcome::alreadyUnbound; });
   EXPECT_EQ(conversation->requestNewConversation(), CompanionConversationNewTaskRequestOutcome::alreadyUnbound);
+  EXPECT_EQ(requesters_.back()(), CompanionConversationNewTaskRequestOutcome::alreadyUnbound) << "the page's request";
   adopters_.back()(threadCalled("thread-new"));  // the item's owner: its first message made its thread
   EXPECT_EQ(adopted, std::vector<std::string>{"thread-new"});
 
   // Released, it forwards nothing more.
   conversation->release("current-item-replaced");
   EXPECT_EQ(conversation->requestNewConversation(), CompanionConversationNewTaskRequestOutcome::blocked);
+  EXPECT_EQ(requesters_.back()(), CompanionConversationNewTaskRequestOutcome::blocked);
   adopters_.back()(threadCalled("thread-later"));
   EXPECT_EQ(adopted, std::vector<std::string>{"thread-new"});
   EXPECT_EQ(retired_, std::vector<std::string>{"new"});
@@ -105,8 +111,8 @@ TEST_F(ConversationWebItemHistoryConversationTest, ANewTasksItemForwardsItsAdopt
 
 TEST_F(ConversationWebItemHistoryConversationTest, AnItemThatCannotBeMadeIsNone) {
   ConversationWebItemHistoryConversations none(
-      [](const std::optional<ThreadID>&, const std::optional<std::filesystem::path>&,
-         std::function<void(const ThreadID&)>) { return ConversationWebItemHistoryConversation::Parts{}; });
+      [](const std::optional<ThreadID>&, const std::optional<std::filesystem::path>&, std::function<void(const ThreadID&)>,
+         std::function<CompanionConversationNewTaskRequestOutcome()>) { return ConversationWebItemHistoryConversation::Parts{}; });
   EXPECT_EQ(none.conversationFor(threadCalled("thread-1")), nullptr);
   EXPECT_EQ(none.newTaskConversation(std::nullopt), nullptr);
 }

@@ -57,12 +57,14 @@ std::shared_ptr<HomeHistoryConversationFactory> composeHistoryConversations(
   return std::make_shared<ConversationWebItemHistoryConversations>(
       [&items, resourcesDirectory = std::move(resourcesDirectory), effectiveLanguage = std::move(effectiveLanguage)](
           const std::optional<ThreadID>& thread, const std::optional<std::filesystem::path>& workspace,
-          std::function<void(const ThreadID&)> threadAdopted) {
+          std::function<void(const ThreadID&)> threadAdopted,
+          std::function<CompanionConversationNewTaskRequestOutcome()> requestNewConversation) {
         auto composed = items->make({.resourcesDirectory = resourcesDirectory,
                                     .threadID = thread ? std::optional(thread->rawValue()) : std::nullopt,
                                     .effectiveLanguage = effectiveLanguage,
                                     .externalURLOpener = std::make_shared<MacOSConversationExternalURLOpener>(),
                                     .threadAdopted = std::move(threadAdopted),
+                                    .requestNewConversation = std::move(requestNewConversation),
                                     .workspaceURL = workspace});
         return ConversationWebItemHistoryConversation::Parts{
             composed->item, composed->assembly, [&items, composed] { items->retire(composed); }};

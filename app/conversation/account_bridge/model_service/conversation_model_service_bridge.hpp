@@ -17,13 +17,15 @@
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/conversation/commands/item/conversation_command_item.hpp"
+#include "app/conversation/history_list/home_history_conversation.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 
 namespace wayfern {
 
-// What the hosting window or companion answered when asked to open a new conversation.
-FOUNDATION_NAMED_ENUM(ConversationNewTaskRequestOutcome, started, alreadyUnbound, blocked);
+// What the hosting window or companion answered when asked to open a new conversation: the history
+// model's outcome, which serves the request for the window.
+using ConversationNewTaskRequestOutcome = CompanionConversationNewTaskRequestOutcome;
 
 class ConversationModelServiceBridge {
  public:

@@ -95,7 +95,8 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
                                          clock_));
     auto conversations = std::make_shared<ConversationWebItemHistoryConversations>(
         [this](const std::optional<ThreadID>& thread, const std::optional<std::filesystem::path>&,
-               std::function<void(const ThreadID&)>) -> ConversationWebItemHistoryConversation::Parts {
+               std::function<void(const ThreadID&)>, std::function<CompanionConversationNewTaskRequestOutcome()>)
+            -> ConversationWebItemHistoryConversation::Parts {
           if (!makesConversations_) return {};
           auto item = ConversationWebItem::make({pageResources_, thread ? std::optional(thread->rawValue()) : std::nullopt,
                                                  std::nullopt, [] { return WayfernLanguage::english; },
