@@ -76,19 +76,14 @@ void AgentExtensionSettingsHandle::notify() {
     notificationOwed_ = true;
     return;
   }
-  // An observer may remove itself (or another) while being told.
-  const auto observers = observers_;
-  for (const auto& [token, observer] : observers) {
-    if (observers_.contains(token)) observer();
-  }
+  observers_.notify();
 }
 
 std::uint64_t AgentExtensionSettingsHandle::addObserver(std::function<void()> observer) {
-  observers_.emplace(++nextObserverToken_, std::move(observer));
-  return nextObserverToken_;
+  return observers_.add(std::move(observer));
 }
 
-void AgentExtensionSettingsHandle::removeObserver(std::uint64_t token) { observers_.erase(token); }
+void AgentExtensionSettingsHandle::removeObserver(std::uint64_t token) { observers_.remove(token); }
 
 void AgentExtensionSettingsHandle::report(std::string_view operation, const AgentExtensionSettingsFailure& failure) const {
   if (reportOperationFailure_) reportOperationFailure_("extension_settings", operation, failure);

@@ -35,6 +35,7 @@
 #include "app/agent_tools/extensions/plugins/agent_plugin_catalog.hpp"
 #include "app/agent_tools/extensions/runtime_requests/agent_extension_runtime_request.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
 
@@ -237,8 +238,7 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   bool debouncedRefreshForcesReload_ = false;
   std::uint64_t refreshPassCount_ = 0;
 
-  std::map<std::uint64_t, std::function<void()>> observers_;
-  std::uint64_t nextObserverToken_ = 0;
+  foundation::ObserverList observers_;
   // While the consumer hands over one batch of deliveries, observers are told once at its end.
   bool notificationsDeferred_ = false;
   bool notificationOwed_ = false;
