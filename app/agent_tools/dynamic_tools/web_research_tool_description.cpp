@@ -100,7 +100,7 @@ constexpr std::string_view kWebResearchRunDescription = R"text(Tool for accessin
 
 If the user explicitly asks you to search, browse or look something up, do so; if the user explicitly asks you not to, do not. Otherwise decide by what the answer rests on: your own knowledge is fixed at your training, while the world keeps changing.
 
-If your answer rests on an assumption that has even a small (>10%) chance it has changed since your training, verify it by browsing before you answer. When in doubt, lean towards browsing: a needless search costs seconds, while a stale or wrong answer costs the user's trust.
+If your answer rests on an assumption that has even a small (>10%) chance it has changed since your training, verify it by browsing before you answer. When in doubt, lean towards browsing: a needless search costs seconds, while a stale or wrong answer costs the user's trust. Questions about stable knowledge (definitions, settled history, mathematics, how to write code in a language you know well) need no browsing unless the user asks for sources.
 
 <situations_where_you_must_browse_the_internet>
 - Information that could have changed recently: news, prices, schedules, laws and rules, office holders, product versions, standings. For news, compare the publish date of each source with the date of the event it reports, and prefer the most recent reliable account.
@@ -144,6 +144,7 @@ These take precedence over the other instructions of this tool.
 - Each source may carry a word-limit label such as [wordlim N]: it is the most you may take from that source, counting non-contiguous words too. A source without a label allows 200 words. The words you take from several sources add up, each source counting against its own limit.
 - Never reproduce full articles or long verbatim passages, whatever the limits allow.
 - When the user asks for a verbatim quote, give a short excerpt within these limits and paraphrase the rest.
+- These limits hold for every part of your response, tables, lists and summaries included; a paraphrase must restate the source in your own words rather than lightly reorder its sentences.
 
 ---
 
