@@ -144,6 +144,27 @@ TEST_F(AgentRuntimeEndToEndTest, TheWatchToolWaitsOnTheClockAndHandsTheInstructi
       R"({"id":1,"result":{"contentItems":[{"text":"Look at the build again.","type":"inputText"}],"success":true}})"));
 }
 
+TEST_F(AgentRuntimeEndToEndTest, TheSuccessorToolChecksItsCallAndAnswersUnavailableWithoutACompanionRuntime) {
+  composeAndStart(R"({"rules": [
+    {"on": "request", "method": "thread/read", "do": [
+      {"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "inProgress"}}},
+      {"op": "request", "id": 1, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
+        "callId": "c1", "tool": "corvane_talvo_companion_attach_successor", "arguments": {"windowId": 4294967295}}},
+      {"op": "request", "id": 2, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
+        "callId": "c2", "tool": "corvane_talvo_companion_attach_successor", "arguments": {"windowId": 0}}}
+    ]}
+  ]})");
+  const auto thread = ThreadID::initValidatingAppServerValue("thr_1").value();
+  const auto threadChannel = open(AgentRuntimeDeliveryScope::thread(thread));
+  const auto runtimeChannel = open(AgentRuntimeDeliveryScope::runtime());
+  ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel).get());
+  EXPECT_TRUE(standInReceived(
+      R"({"id":1,"result":{"contentItems":[{"text":"{\"error\":\"companionAttachmentUnavailable\"}","type":"inputText"}],"success":false}})"));
+  EXPECT_TRUE(standInReceived(
+      R"({"id":2,"result":{"contentItems":[{"text":"{\"error\":\"invalidArguments\"}","type":"inputText"}],"success":false}})"));
+}
+
 TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {
   composeAndStart(R"({"rules": [{"on": "request", "method": "thread/read", "do": [{"op": "hold"}]}]})");
   const auto channel = open(AgentRuntimeDeliveryScope::runtime());
