@@ -8,14 +8,7 @@
 namespace wayfern {
 namespace {
 
-// A JSON answer that cannot be written is no answer at all.
-AgentRuntimeDynamicToolOutcome successorAnswer(const VadedJSONValue& object, bool success) {
-  auto response = dynamicToolJSONResponse(object, success);
-  if (!response) return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure);
-  return std::move(*response);
-}
-
-VadedJSONValue failureObject(const CompanionSuccessorAttachmentExecutionFailure& failure) {
+VadedJSONValue attachmentFailureObject(const CompanionSuccessorAttachmentExecutionFailure& failure) {
   if (const auto* application = std::get_if<CompanionAgentSuccessorActivationFailure>(&failure.value)) {
     return application->code();
   }
@@ -47,7 +40,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> CompanionSuccessorDynamic
   }
   const auto windowID = companionSuccessorWindowID(call.arguments);
   auto callID = AgentDynamicToolCallID::make(call.identity.callID);
-  if (!windowID || !callID) co_return successorAnswer(VadedJSONObject{{"error", "invalidArguments"}}, false);
+  if (!windowID || !callID) co_return dynamicToolJSONOutcome(VadedJSONObject{{"error", "invalidArguments"}}, false);
   // Built before the await: g++ 12 destroys a braced temporary inside a co_await expression twice.
   CompanionSuccessorAttachmentRequest request{.scope = {.runtimeGeneration = call.identity.runtimeGeneration,
                                                         .threadID = call.identity.threadID,
@@ -55,8 +48,8 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> CompanionSuccessorDynamic
                                               .windowID = *windowID,
                                               .dynamicToolCallID = std::move(*callID)};
   auto outcome = co_await executor_->execute(std::move(request));
-  if (!outcome) co_return successorAnswer(failureObject(outcome.error()), false);
-  co_return successorAnswer(VadedJSONObject{{"status", "companionOpened"}, {"windowId", outcome->windowID}}, true);
+  if (!outcome) co_return dynamicToolJSONOutcome(attachmentFailureObject(outcome.error()), false);
+  co_return dynamicToolJSONOutcome(VadedJSONObject{{"status", "companionOpened"}, {"windowId", outcome->windowID}}, true);
 }
 
 }  // namespace wayfern
