@@ -201,7 +201,8 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   if (!overrides) return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(overrides.error())));
 
   // 12. The tools.
-  auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot), *inputs.clock);
+  auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot), *inputs.clock,
+                                          inputs.executor, std::move(inputs.targetWindowLiveness));
 
   // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
   const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();
@@ -263,7 +264,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
   // 25. From now on the browser programs' questions reach the bus.
   turnSourceRelay->attach(bus);
-  return {AgentRuntimeService{std::move(bus)}, *home, std::move(modelServices)};
+  return {AgentRuntimeService{std::move(bus)}, *home, std::move(modelServices), std::move(tools.companionSuccessorAttachmentRelay)};
 }
 
 std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome) {

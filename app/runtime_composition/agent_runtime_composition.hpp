@@ -37,6 +37,8 @@ class InformationDictionary;
 
 namespace wayfern {
 
+class CompanionSuccessorAttachmentRelay;
+class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
 
 // The composed runtime: the bus, not started yet, or why there is none for this run.
@@ -75,6 +77,8 @@ struct AgentRuntimeCompositionResult {
   std::optional<std::filesystem::path> vadedHomeURL;  // none when unavailable
   // The VodiDUD connection the bus routes through, for the conversation pages; none when none was composed.
   std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService = nullptr;
+  // Where the companion runtime installs its successor handler; none when unavailable.
+  std::shared_ptr<CompanionSuccessorAttachmentRelay> companionSuccessorAttachmentRelay = nullptr;
 };
 
 struct AgentRuntimeCompositionInputs {
@@ -105,6 +109,9 @@ struct AgentRuntimeCompositionInputs {
   // catalog of application instructions is read from the resources here); none, or one that cannot be
   // reached (reported): the programs' native calls answer "unavailable".
   std::optional<ComputerProgramDesktopOptions> computerProgramDesktop = std::nullopt;
+  // What proves a companion's old window closed, handed to the companion runtime's successor handler;
+  // none: every successor attachment call answers that the attachment is unavailable.
+  std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness = nullptr;
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);

@@ -42,8 +42,28 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
     return launch(bus_->executeCommand(method, testing::json("{}"), channel->id(), std::nullopt, deadlineIn(timeout), std::nullopt));
   }
 
+  // Composes and starts with a runtime that, once "thr_1" is read, starts "turn_1" and calls the tools
+  // (`toolCalls`: the params' members after the thread and turn, one call each); then reads the thread
+  // over channels kept open, so the calls find its route.
+  void startTurnCalling(const std::vector<std::string_view>& toolCalls) {
+    std::string steps;
+    for (std::size_t index = 0; index < toolCalls.size(); ++index) {
+      steps += R"(, {"op": "request", "id": )" + std::to_string(index + 1) +
+               R"(, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1", )" +
+               std::string(toolCalls[index]) + "}}";
+    }
+    composeAndStart(R"({"rules": [{"on": "request", "method": "thread/read", "do": [{"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "inProgress"}}})" +
+                    steps + "]}]}");
+    threadChannel_ = open(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_1").value()));
+    runtimeChannel_ = open(AgentRuntimeDeliveryScope::runtime());
+    ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel_).get());
+  }
+
   std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates_;
   std::optional<VadedAppServerProcessIdentity> identity_;
+  AgentRuntimeBus::Channel threadChannel_;
+  AgentRuntimeBus::Channel runtimeChannel_;
 };
 
 TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) {
@@ -117,21 +137,9 @@ TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) 
 }
 
 TEST_F(AgentRuntimeEndToEndTest, TheWatchToolWaitsOnTheClockAndHandsTheInstructionBack) {
-  composeAndStart(R"({"rules": [
-    {"on": "request", "method": "thread/read", "do": [
-      {"op": "respond"},
-      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "inProgress"}}},
-      {"op": "request", "id": 1, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
-        "callId": "c1", "namespace": "corvane_talvo_watch", "tool": "wait",
-        "arguments": {"instruction": "Look at the build again.", "sleepSeconds": 90}}},
-      {"op": "request", "id": 2, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
-        "callId": "c2", "namespace": "corvane_talvo_watch", "tool": "wait", "arguments": {"instruction": "x"}}}
-    ]}
-  ]})");
-  const auto thread = ThreadID::initValidatingAppServerValue("thr_1").value();
-  const auto threadChannel = open(AgentRuntimeDeliveryScope::thread(thread));
-  const auto runtimeChannel = open(AgentRuntimeDeliveryScope::runtime());
-  ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel).get());
+  startTurnCalling({R"("callId": "c1", "namespace": "corvane_talvo_watch", "tool": "wait",
+                      "arguments": {"instruction": "Look at the build again.", "sleepSeconds": 90})",
+                    R"("callId": "c2", "namespace": "corvane_talvo_watch", "tool": "wait", "arguments": {"instruction": "x"})"});
   // A call the tool refuses is answered at once, as a result the model reads.
   EXPECT_TRUE(standInReceived(
       R"({"id":2,"result":{"contentItems":[{"text":"{\"error\":\"invalidSleepSecondsType\"}","type":"inputText"}],"success":false}})"));
@@ -142,6 +150,15 @@ TEST_F(AgentRuntimeEndToEndTest, TheWatchToolWaitsOnTheClockAndHandsTheInstructi
   clock_.advance(1s);
   EXPECT_TRUE(standInReceived(
       R"({"id":1,"result":{"contentItems":[{"text":"Look at the build again.","type":"inputText"}],"success":true}})"));
+}
+
+TEST_F(AgentRuntimeEndToEndTest, TheSuccessorToolChecksItsCallAndAnswersUnavailableWithoutACompanionRuntime) {
+  startTurnCalling({R"("callId": "c1", "tool": "corvane_talvo_companion_attach_successor", "arguments": {"windowId": 4294967295})",
+                    R"("callId": "c2", "tool": "corvane_talvo_companion_attach_successor", "arguments": {"windowId": 0})"});
+  EXPECT_TRUE(standInReceived(
+      R"({"id":1,"result":{"contentItems":[{"text":"{\"error\":\"companionAttachmentUnavailable\"}","type":"inputText"}],"success":false}})"));
+  EXPECT_TRUE(standInReceived(
+      R"({"id":2,"result":{"contentItems":[{"text":"{\"error\":\"invalidArguments\"}","type":"inputText"}],"success":false}})"));
 }
 
 TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {

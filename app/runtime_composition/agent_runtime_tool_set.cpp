@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_unavailable_dynamic_tool_executor.hpp"
+#include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
+#include "app/agent_tools/companion_successor/companion_successor_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
@@ -12,7 +14,8 @@ namespace wayfern {
 
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
-                                               foundation::Clock& clock) {
+                                               foundation::Clock& clock, const boost::asio::any_io_executor& executor,
+                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -33,7 +36,12 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
         std::make_shared<MacOSWatchWaitExecutor>(MacOSWatchWaitExecutor::continuousSleep(clock))));
     for (auto& description : WatchDynamicToolDispatcher::toolSpecification()) tools.descriptions.push_back(std::move(description));
   }
-  add(std::nullopt, kCompanionSuccessorTool, companionSuccessorToolDescription());
+  tools.companionSuccessorAttachmentRelay =
+      std::make_shared<CompanionSuccessorAttachmentRelay>(executor, std::move(targetWindowLiveness));
+  tools.dispatchers.push_back(std::make_shared<CompanionSuccessorDynamicToolDispatcher>(tools.companionSuccessorAttachmentRelay));
+  for (auto& description : CompanionSuccessorDynamicToolDispatcher::toolSpecification()) {
+    tools.descriptions.push_back(std::move(description));
+  }
   add(std::nullopt, kOfficeToolsTool, officeToolsDescription());
   return tools;
 }

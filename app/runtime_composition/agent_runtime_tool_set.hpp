@@ -2,12 +2,13 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. Web research, image generation, the companion successor and the
-// office tools are not part of this build yet: each of their providers takes its own calls and answers
-// them `unavailable`.
+// descriptions offered to the runtime. Web research, image generation and the office tools are not part
+// of this build yet: each of their providers takes its own calls and answers them `unavailable`.
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
 
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
@@ -16,15 +17,23 @@
 
 namespace wayfern {
 
+class CompanionSuccessorAttachmentRelay;
+class ComputerTargetWindowLivenessExecuting;
+
 struct AgentRuntimeToolSet {
   std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>> dispatchers;
   std::vector<VadedJSONValue> descriptions;
+  // Where the companion runtime installs its successor handler; the successor tool asks it.
+  std::shared_ptr<CompanionSuccessorAttachmentRelay> companionSuccessorAttachmentRelay;
 };
 
 // `computerProgram`: the desktop program tool's provider, offered first when the computer skill loaded.
-// The watch tool's waits run on `clock`, which outlives the tools.
+// The watch tool's waits run on `clock`, which outlives the tools. The successor relay runs on
+// `executor` and hands `targetWindowLiveness` to the companion runtime's handler; none: every successor
+// call answers that the attachment is unavailable.
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
-                                               foundation::Clock& clock);
+                                               foundation::Clock& clock, const boost::asio::any_io_executor& executor,
+                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness);
 
 }  // namespace wayfern

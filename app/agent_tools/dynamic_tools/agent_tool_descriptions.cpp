@@ -42,8 +42,8 @@ constexpr std::string_view kWatchText = R"json({
 constexpr std::string_view kCompanionSuccessorText = R"json({
   "type": "function",
   "name": "corvane_talvo_companion_attach_successor",
-  "description": "Moves the companion to the window that replaced the one it was bound to.",
-  "inputSchema": {"type": "object", "properties": {"windowId": {"type": "integer", "description": "The window number of the successor window."}}, "required": ["windowId"]}
+  "description": "Reopen this thread's Companion on a visible window of the same application after the window it was attached to closed or was replaced, for example by a click, navigation, or an open command. Pass the new windowId from the window list. Fails unless the previously bound window is confirmed closed.",
+  "inputSchema": {"type": "object", "properties": {"windowId": {"type": "integer", "minimum": 1, "maximum": 4294967295}}, "required": ["windowId"], "additionalProperties": false}
 })json";
 
 constexpr std::string_view kOfficeToolsText = R"json({

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/json/json_text.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -220,6 +222,13 @@ TEST(AgentToolDescriptions, TheWebToolDescriptionHasItsSectionsAndBindingPhrases
 TEST(AgentToolDescriptions, TheImageToolTakesAtMostSixteenReferences) {
   EXPECT_EQ(*imageGenerationToolDescription().find("inputSchema")->find("properties")->find("referenced_image_paths")->find("maxItems"),
             Json(16));
+}
+
+TEST(AgentToolDescriptions, TheSuccessorToolOffersExactlyTheWindowNumbersItAccepts) {
+  const auto& schema = *companionSuccessorToolDescription().find("inputSchema");
+  EXPECT_EQ(*schema.find("properties"),
+            foundation::readJson(R"({"windowId": {"type": "integer", "minimum": 1, "maximum": 4294967295}})").value());
+  EXPECT_EQ(*schema.find("additionalProperties"), Json(false));
 }
 
 }  // namespace

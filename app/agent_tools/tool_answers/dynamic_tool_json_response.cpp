@@ -11,4 +11,10 @@ std::optional<AgentRuntimeDynamicToolResponse> dynamicToolJSONResponse(const Vad
       .contentItems = {AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(*text))}, .success = success};
 }
 
+AgentRuntimeDynamicToolOutcome dynamicToolJSONOutcome(const VadedJSONValue& value, bool success) {
+  auto response = dynamicToolJSONResponse(value, success);
+  if (!response) return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure);
+  return std::move(*response);
+}
+
 }  // namespace wayfern

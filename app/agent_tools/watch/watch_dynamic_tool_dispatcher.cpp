@@ -5,17 +5,6 @@
 #include "app/agent_tools/tool_answers/dynamic_tool_json_response.hpp"
 
 namespace wayfern {
-namespace {
-
-// A JSON answer that cannot be written is no answer at all.
-AgentRuntimeDynamicToolOutcome failureAnswer(const VadedJSONValue& object) {
-  auto response = dynamicToolJSONResponse(object, false);
-  if (!response) return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure);
-  return std::move(*response);
-}
-
-}  // namespace
-
 WatchDynamicToolDispatcher::WatchDynamicToolDispatcher(std::shared_ptr<WatchWaitExecuting> executor)
     : executor_(std::move(executor)) {}
 
@@ -27,10 +16,10 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> WatchDynamicToolDispatche
     co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
   }
   auto arguments = decodeWatchWaitArguments(call.arguments);
-  if (!arguments) co_return failureAnswer(renderWatchWaitArgumentFailure(arguments.error()));
+  if (!arguments) co_return dynamicToolJSONOutcome(renderWatchWaitArgumentFailure(arguments.error()), false);
   auto waited = co_await executor_->wait(std::move(arguments->instruction), arguments->sleepSeconds);
   if (!waited) {
-    co_return failureAnswer(VadedJSONObject{{"error", std::string(foundation::caseName(waited.error()))}});
+    co_return dynamicToolJSONOutcome(VadedJSONObject{{"error", std::string(foundation::caseName(waited.error()))}}, false);
   }
   co_return AgentRuntimeDynamicToolResponse{
       .contentItems = {AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(*waited))}, .success = true};

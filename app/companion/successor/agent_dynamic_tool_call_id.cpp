@@ -1,0 +1,10 @@
+#include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
+
+namespace wayfern {
+
+std::optional<AgentDynamicToolCallID> AgentDynamicToolCallID::make(std::string_view text) {
+  if (text.empty() || text.size() > maximumBytes) return std::nullopt;
+  return AgentDynamicToolCallID{std::string(text)};
+}
+
+}  // namespace wayfern
