@@ -25,6 +25,8 @@ struct TestPNGShape {
   std::size_t imageDataChunkBytes = 8192;
   // A tEXt chunk before the image data and one after it.
   bool withText = true;
+  // The grain added to every sample: 1 is nearly smooth, 31 is like a photograph's noise.
+  std::uint32_t noiseMask = 1;
 };
 
 inline int testPNGChannels(int colourType) {
@@ -47,9 +49,18 @@ inline void fillTestPNGRow(const TestPNGShape& shape, std::uint32_t y, std::vect
   std::uint32_t noise = y * 2654435761u + 1;
   for (std::size_t i = 0; i < row.size(); ++i) {
     noise = noise * 1103515245u + 12345u;
-    const std::uint32_t value = (i / 3 + y / 2 + ((i * y) >> 9)) + ((noise >> 29) & 1);
+    const std::uint32_t value = (i / 3 + y / 2 + ((i * y) >> 9)) + ((noise >> 24) & shape.noiseMask);
     row[i] = static_cast<png_byte>(shape.colourType == PNG_COLOR_TYPE_PALETTE && shape.bitDepth == 8 ? value % 200 : value);
   }
+}
+
+// An uncompressed text entry; libpng copies it when it is set.
+inline png_text testPNGText(const char* key, const char* text) {
+  png_text entry{};
+  entry.compression = PNG_TEXT_COMPRESSION_NONE;
+  entry.key = const_cast<char*>(key);  // libpng's API is not const, it only reads
+  entry.text = const_cast<char*>(text);
+  return entry;
 }
 
 // Writes the file; false when libpng refuses.
@@ -69,10 +80,7 @@ inline bool writeTestPNG(const std::filesystem::path& file, const TestPNGShape& 
     std::vector<png_color> palette(256);
     for (int i = 0; i < 256; ++i) palette[i] = {png_byte(i), png_byte(255 - i), png_byte(i * 7)};
     if (shape.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), 1 << shape.bitDepth);
-    png_text before{};
-    before.compression = PNG_TEXT_COMPRESSION_NONE;
-    before.key = const_cast<char*>("Title");
-    before.text = const_cast<char*>("before the image data");
+    png_text before = testPNGText("Title", "before the image data");
     if (shape.withText) png_set_text(png, info, &before, 1);
     png_write_info(png, info);
     std::vector<png_byte> row;
@@ -83,10 +91,7 @@ inline bool writeTestPNG(const std::filesystem::path& file, const TestPNGShape& 
         png_write_row(png, row.data());
       }
     }
-    png_text after{};
-    after.compression = PNG_TEXT_COMPRESSION_NONE;
-    after.key = const_cast<char*>("Comment");
-    after.text = const_cast<char*>("after the image data");
+    png_text after = testPNGText("Comment", "after the image data");
     if (shape.withText) png_set_text(png, info, &after, 1);
     png_write_end(png, info);
     written = true;
