@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_tools/image_generation/png_stream/testing/png_recompression_failure_printing.hpp"
+
 namespace wayfern {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using StreamBytes = std::vector<std::uint8_t>;
 
-Bytes patternBytes(std::size_t count) {
-  Bytes bytes(count);
+StreamBytes streamPatternBytes(std::size_t count) {
+  StreamBytes bytes(count);
   std::uint32_t state = 7;
   for (std::size_t i = 0; i < count; ++i) {
     state = state * 1103515245u + 12345u;
@@ -22,17 +24,17 @@ Bytes patternBytes(std::size_t count) {
   return bytes;
 }
 
-Bytes zlibCompressed(const Bytes& plain) {
+StreamBytes zlibCompressedStream(const StreamBytes& plain) {
   uLongf size = compressBound(plain.size());
-  Bytes packed(size);
+  StreamBytes packed(size);
   EXPECT_EQ(compress2(packed.data(), &size, plain.data(), plain.size(), 6), Z_OK);
   packed.resize(size);
   return packed;
 }
 
 // A sink that appends every block and records the block sizes.
-struct CollectedBlocks {
-  Bytes bytes;
+struct CollectedStreamBlocks {
+  StreamBytes bytes;
   std::vector<std::size_t> sizes;
   PNGStream::Sink sink() {
     return [this](PNGStream::Block block) -> std::expected<void, PNGRecompressionFailure> {
@@ -48,10 +50,10 @@ PNGRecompressionFailure streamFailureNaming(ImageGenerationFailure::Case kind) {
 }
 
 TEST(PNGStreamTest, DeflatesAndInflatesBackInPiecesWithBlocksOfAtMostOneStep) {
-  const Bytes plain = patternBytes(1'000'000);
+  const StreamBytes plain = streamPatternBytes(1'000'000);
   auto deflater = PNGStream::make(PNGStream::Direction::deflating, "/images/a.png");
   ASSERT_TRUE(deflater);
-  CollectedBlocks packed;
+  CollectedStreamBlocks packed;
   const std::stop_token never;
   for (std::size_t at = 0; at < plain.size(); at += 100'000) {
     ASSERT_TRUE(deflater->process(PNGStream::Block(plain).subspan(at, 100'000), false, packed.sink(), never));
@@ -64,7 +66,7 @@ TEST(PNGStreamTest, DeflatesAndInflatesBackInPiecesWithBlocksOfAtMostOneStep) {
 
   auto inflater = PNGStream::make(PNGStream::Direction::inflating, "/images/a.png");
   ASSERT_TRUE(inflater);
-  CollectedBlocks unpacked;
+  CollectedStreamBlocks unpacked;
   ASSERT_TRUE(inflater->process(packed.bytes, false, unpacked.sink(), never));
   EXPECT_TRUE(inflater->ended());
   EXPECT_EQ(unpacked.bytes, plain);
@@ -72,15 +74,15 @@ TEST(PNGStreamTest, DeflatesAndInflatesBackInPiecesWithBlocksOfAtMostOneStep) {
 }
 
 TEST(PNGStreamTest, InflateFailuresNameTheReference) {
-  const Bytes packed = zlibCompressed(patternBytes(200'000));
-  Bytes trailing = packed;
+  const StreamBytes packed = zlibCompressedStream(streamPatternBytes(200'000));
+  StreamBytes trailing = packed;
   trailing.push_back(0);
-  Bytes corrupt = packed;
+  StreamBytes corrupt = packed;
   corrupt[0] = 0x12;  // no zlib header
-  const Bytes truncated(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+  const StreamBytes truncated(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
   struct Case {
     const char* name;
-    Bytes input;
+    StreamBytes input;
     bool finish;
     ImageGenerationFailure::Case expected;
   };
@@ -93,7 +95,7 @@ TEST(PNGStreamTest, InflateFailuresNameTheReference) {
     SCOPED_TRACE(c.name);
     auto inflater = PNGStream::make(PNGStream::Direction::inflating, "/images/a.png");
     ASSERT_TRUE(inflater);
-    CollectedBlocks unpacked;
+    CollectedStreamBlocks unpacked;
     const auto pushed = inflater->process(c.input, c.finish, unpacked.sink(), {});
     ASSERT_FALSE(pushed);
     EXPECT_EQ(pushed.error(), streamFailureNaming(c.expected));
@@ -101,20 +103,20 @@ TEST(PNGStreamTest, InflateFailuresNameTheReference) {
 }
 
 TEST(PNGStreamTest, AnIncompleteStreamWaitsForMoreInputUntilFinished) {
-  const Bytes packed = zlibCompressed(patternBytes(200'000));
+  const StreamBytes packed = zlibCompressedStream(streamPatternBytes(200'000));
   auto inflater = PNGStream::make(PNGStream::Direction::inflating, "/images/a.png");
   ASSERT_TRUE(inflater);
-  CollectedBlocks unpacked;
+  CollectedStreamBlocks unpacked;
   const PNGStream::Block whole(packed);
   ASSERT_TRUE(inflater->process(whole.first(10), false, unpacked.sink(), {}));
   EXPECT_FALSE(inflater->ended());
   ASSERT_TRUE(inflater->process(whole.subspan(10), false, unpacked.sink(), {}));
   EXPECT_TRUE(inflater->ended());
-  EXPECT_EQ(unpacked.bytes, patternBytes(200'000));
+  EXPECT_EQ(unpacked.bytes, streamPatternBytes(200'000));
 }
 
 TEST(PNGStreamTest, TheSinksFailureAndACancellationStopTheSteps) {
-  const Bytes packed = zlibCompressed(patternBytes(1'000'000));
+  const StreamBytes packed = zlibCompressedStream(streamPatternBytes(1'000'000));
   auto failing = PNGStream::make(PNGStream::Direction::inflating, "/images/a.png");
   ASSERT_TRUE(failing);
   int calls = 0;

@@ -29,22 +29,22 @@ constexpr std::size_t kPNGInputPieceBytes = 262'144;
 constexpr std::array<std::uint8_t, 4> kIDATType{'I', 'D', 'A', 'T'};
 constexpr std::array<std::uint8_t, 4> kIENDType{'I', 'E', 'N', 'D'};
 
-std::uint32_t readBigEndian32(const std::uint8_t* bytes) {
+std::uint32_t pngBigEndianValue(const std::uint8_t* bytes) {
   return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
          std::uint32_t{bytes[3]};
 }
 
-std::array<std::uint8_t, 4> bigEndian32(std::uint32_t value) {
+std::array<std::uint8_t, 4> pngBigEndianBytes(std::uint32_t value) {
   return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
           static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
-std::uint32_t extendedCRC(std::uint32_t crc, PNGBytes bytes) {
+std::uint32_t extendedChunkCRC(std::uint32_t crc, PNGBytes bytes) {
   return static_cast<std::uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
 // One read, repeated when interrupted; the count read (0 at the end of the file) or the error number.
-std::expected<std::size_t, PNGRecompressionFailure> readOnce(int descriptor, std::span<std::uint8_t> into) {
+std::expected<std::size_t, PNGRecompressionFailure> readPNGOnce(int descriptor, std::span<std::uint8_t> into) {
   for (;;) {
     const ::ssize_t count = ::read(descriptor, into.data(), into.size());
     if (count >= 0) return static_cast<std::size_t>(count);
@@ -53,10 +53,10 @@ std::expected<std::size_t, PNGRecompressionFailure> readOnce(int descriptor, std
 }
 
 // Reads until `into` is full or the file ends; the count read.
-std::expected<std::size_t, PNGRecompressionFailure> readUpTo(int descriptor, std::span<std::uint8_t> into) {
+std::expected<std::size_t, PNGRecompressionFailure> readPNGUpTo(int descriptor, std::span<std::uint8_t> into) {
   std::size_t filled = 0;
   while (filled < into.size()) {
-    auto count = readOnce(descriptor, into.subspan(filled));
+    auto count = readPNGOnce(descriptor, into.subspan(filled));
     if (!count) return count;
     if (*count == 0) break;
     filled += *count;
@@ -64,13 +64,13 @@ std::expected<std::size_t, PNGRecompressionFailure> readUpTo(int descriptor, std
   return filled;
 }
 
-RecompressionStep writeBytes(int descriptor, PNGBytes bytes) {
+RecompressionStep writePNGBytes(int descriptor, PNGBytes bytes) {
   auto written = foundation::writeAll(descriptor, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   if (!written) return std::unexpected(PNGRecompressionFileError{written.error()});
   return {};
 }
 
-std::expected<std::uint64_t, PNGRecompressionFailure> seekTo(int descriptor, ::off_t offset, int whence) {
+std::expected<std::uint64_t, PNGRecompressionFailure> seekPNGFile(int descriptor, ::off_t offset, int whence) {
   const ::off_t reached = ::lseek(descriptor, offset, whence);
   if (reached < 0) return std::unexpected(PNGRecompressionFileError{errno});
   return static_cast<std::uint64_t>(reached);
@@ -91,11 +91,11 @@ class PNGChunkRewrite {
     for (;;) {
       if (cancellation_.stop_requested()) return std::unexpected(PNGRecompressionCancelled{});
       std::array<std::uint8_t, 8> header{};
-      auto got = readUpTo(input_, header);
+      auto got = readPNGUpTo(input_, header);
       if (!got) return std::unexpected(got.error());
       offset_ += *got;
       if (*got < header.size()) return invalid();  // the file ended without IEND
-      const std::uint32_t length = readBigEndian32(header.data());
+      const std::uint32_t length = pngBigEndianValue(header.data());
       const PNGBytes type(header.data() + 4, 4);
       if (offset_ > inputSize_ || inputSize_ - offset_ < std::uint64_t{length} + 4) return invalid();
       const bool isImageData = std::ranges::equal(type, kIDATType);
@@ -106,7 +106,7 @@ class PNGChunkRewrite {
         if (imageDataSeen_ && !imageDataWritten_) {
           if (auto finished = finishImageData(); !finished) return finished;
         }
-        if (auto copied = writeBytes(output_, header); !copied) return copied;
+        if (auto copied = writePNGBytes(output_, header); !copied) return copied;
       }
       if (auto data = copyChunkData(length, type, isImageData); !data) return data;
       if (std::ranges::equal(type, kIENDType)) {
@@ -127,19 +127,19 @@ class PNGChunkRewrite {
 
   // Reads the chunk's data and CRC, verifying the CRC; other chunks are copied, IDAT data is re-deflated.
   RecompressionStep copyChunkData(std::uint32_t length, PNGBytes type, bool isImageData) {
-    std::uint32_t crc = extendedCRC(static_cast<std::uint32_t>(crc32(0, Z_NULL, 0)), type);
+    std::uint32_t crc = extendedChunkCRC(static_cast<std::uint32_t>(crc32(0, Z_NULL, 0)), type);
     std::vector<std::uint8_t> piece(std::min<std::size_t>(length, kPNGInputPieceBytes));
     for (std::uint32_t remaining = length; remaining > 0;) {
       if (cancellation_.stop_requested()) return std::unexpected(PNGRecompressionCancelled{});
-      auto count = readOnce(input_, std::span(piece).first(std::min<std::size_t>(remaining, piece.size())));
+      auto count = readPNGOnce(input_, std::span(piece).first(std::min<std::size_t>(remaining, piece.size())));
       if (!count) return std::unexpected(count.error());
       if (*count == 0) return invalid();
       offset_ += *count;
       remaining -= static_cast<std::uint32_t>(*count);
       const PNGBytes read(piece.data(), *count);
-      crc = extendedCRC(crc, read);
+      crc = extendedChunkCRC(crc, read);
       if (!isImageData) {
-        if (auto copied = writeBytes(output_, read); !copied) return copied;
+        if (auto copied = writePNGBytes(output_, read); !copied) return copied;
       } else {
         if (inflater_.ended()) return invalid();  // image data after the end of its compressed stream
         if (auto pushed = inflater_.process(read, false, deflateBlock_, cancellation_); !pushed) return pushed;
@@ -147,11 +147,11 @@ class PNGChunkRewrite {
     }
     piece = {};
     std::array<std::uint8_t, 4> stored{};
-    auto got = readUpTo(input_, stored);
+    auto got = readPNGUpTo(input_, stored);
     if (!got) return std::unexpected(got.error());
     offset_ += *got;
-    if (*got != stored.size() || readBigEndian32(stored.data()) != crc) return invalid();
-    if (!isImageData) return writeBytes(output_, stored);
+    if (*got != stored.size() || pngBigEndianValue(stored.data()) != crc) return invalid();
+    if (!isImageData) return writePNGBytes(output_, stored);
     return {};
   }
 
@@ -176,10 +176,10 @@ class PNGChunkRewrite {
   }
 
   RecompressionStep writeImageDataChunk(PNGStream::Block block) {
-    const auto length = bigEndian32(static_cast<std::uint32_t>(block.size()));
-    const auto crc = bigEndian32(extendedCRC(extendedCRC(static_cast<std::uint32_t>(crc32(0, Z_NULL, 0)), kIDATType), block));
+    const auto length = pngBigEndianBytes(static_cast<std::uint32_t>(block.size()));
+    const auto crc = pngBigEndianBytes(extendedChunkCRC(extendedChunkCRC(static_cast<std::uint32_t>(crc32(0, Z_NULL, 0)), kIDATType), block));
     for (const PNGBytes part : {PNGBytes(length), PNGBytes(kIDATType), block, PNGBytes(crc)}) {
-      if (auto written = writeBytes(output_, part); !written) return written;
+      if (auto written = writePNGBytes(output_, part); !written) return written;
     }
     return {};
   }
@@ -205,7 +205,7 @@ std::expected<bool, PNGRecompressionFailure> rewriteIntoCreated(foundation::Uniq
                                                                 foundation::UniqueDescriptor& output,
                                                                 const std::string& path,
                                                                 const std::stop_token& cancellation) {
-  if (auto signed_ = writeBytes(output.get(), kPNGSignature); !signed_) return std::unexpected(signed_.error());
+  if (auto signed_ = writePNGBytes(output.get(), kPNGSignature); !signed_) return std::unexpected(signed_.error());
   auto inflater = PNGStream::make(PNGStream::Direction::inflating, path);
   if (!inflater) return std::unexpected(inflater.error());
   auto deflater = PNGStream::make(PNGStream::Direction::deflating, path);
@@ -214,7 +214,7 @@ std::expected<bool, PNGRecompressionFailure> rewriteIntoCreated(foundation::Uniq
                           cancellation);
   if (auto walked = rewrite.run(); !walked) return std::unexpected(walked.error());
   if (cancellation.stop_requested()) return std::unexpected(PNGRecompressionCancelled{});
-  auto outputSize = seekTo(output.get(), 0, SEEK_CUR);
+  auto outputSize = seekPNGFile(output.get(), 0, SEEK_CUR);
   if (!outputSize) return std::unexpected(outputSize.error());
   if (output.close() != 0) return std::unexpected(PNGRecompressionFileError{errno});
   return *outputSize < inputSize;
@@ -230,12 +230,12 @@ std::expected<bool, PNGRecompressionFailure> recompressPNG(const std::filesystem
   foundation::UniqueDescriptor input(::open(inputFile.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input.isOpen()) return std::unexpected(PNGRecompressionFileError{errno});
   std::array<std::uint8_t, 8> signature{};
-  auto got = readUpTo(input.get(), signature);
+  auto got = readPNGUpTo(input.get(), signature);
   if (!got) return std::unexpected(got.error());
   if (*got != signature.size() || signature != kPNGSignature) return false;
-  auto inputSize = seekTo(input.get(), 0, SEEK_END);
+  auto inputSize = seekPNGFile(input.get(), 0, SEEK_END);
   if (!inputSize) return std::unexpected(inputSize.error());
-  if (auto back = seekTo(input.get(), static_cast<::off_t>(kPNGSignature.size()), SEEK_SET); !back) {
+  if (auto back = seekPNGFile(input.get(), static_cast<::off_t>(kPNGSignature.size()), SEEK_SET); !back) {
     return std::unexpected(back.error());
   }
   auto output = createExclusiveFile(outputFile, cancellation);

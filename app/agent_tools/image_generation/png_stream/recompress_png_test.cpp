@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_tools/image_generation/png_stream/testing/png_recompression_failure_printing.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -18,10 +19,10 @@ namespace {
 using testing::TestPNGChunk;
 using testing::TestPNGShape;
 
-const std::string kReference = "/home/someone/Pictures/large.png";
+const std::string kRecompressedReference = "/home/someone/Pictures/large.png";
 
 PNGRecompressionFailure recompressionFailureNaming(ImageGenerationFailure::Case kind) {
-  return ImageGenerationFailure::referencedImage(kind, kReference);
+  return ImageGenerationFailure::referencedImage(kind, kRecompressedReference);
 }
 
 std::expected<bool, PNGRecompressionFailure> recompressionFailedWith(PNGRecompressionFailure failure) {
@@ -61,7 +62,7 @@ class RecompressPNGTest : public ::testing::Test {
   }
 
   std::expected<bool, PNGRecompressionFailure> recompress(const std::stop_token& cancellation = {}) {
-    return recompressPNG(input(), output(), kReference, cancellation);
+    return recompressPNG(input(), output(), kRecompressedReference, cancellation);
   }
 
   foundation::testing::TemporaryDirectory directory_;
@@ -97,7 +98,7 @@ TEST_F(RecompressPNGTest, RecompressesEveryColourTypeToSmallerEqualPixelsKeeping
     foundation::testing::writeTestFile(input(), original);
 
     const auto kept = recompress();
-    ASSERT_TRUE(kept) << kept.error().index();
+    ASSERT_TRUE(kept) << ::testing::PrintToString(kept);
     EXPECT_TRUE(*kept);
     const std::string recompressed = foundation::testing::readTestFile(output());
     EXPECT_LT(recompressed.size(), original.size());
@@ -255,7 +256,7 @@ TEST_F(RecompressPNGTest, FileSystemFailuresAndCancellationLeaveExistingFilesAlo
 }
 
 // The peak resident memory of the process since the last reset, in bytes.
-std::size_t peakResidentBytes() {
+std::size_t peakResidentBytesSinceReset() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
@@ -263,7 +264,7 @@ std::size_t peakResidentBytes() {
   return 0;
 }
 
-std::size_t residentBytes() {
+std::size_t currentResidentBytes() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
@@ -280,9 +281,9 @@ TEST_F(RecompressPNGTest, AFiftyMegabyteImageStreamsInConstantMemory) {
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5";  // the peak starts again from the current size
   }
-  const std::size_t before = residentBytes();
+  const std::size_t before = currentResidentBytes();
   ASSERT_EQ(recompress(), true);
-  const std::size_t growth = peakResidentBytes() - std::min(before, peakResidentBytes());
+  const std::size_t growth = peakResidentBytesSinceReset() - std::min(before, peakResidentBytesSinceReset());
   EXPECT_LT(growth, std::size_t{8} << 20) << "the recompression grew the process by " << growth << " bytes";
   EXPECT_LT(std::filesystem::file_size(output()), std::filesystem::file_size(input()) / 2);
   EXPECT_EQ(testing::decodeTestPNG(output()), testing::decodeTestPNG(input()));
