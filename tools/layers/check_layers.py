@@ -40,8 +40,9 @@ APPLICATION_LAYERS = [
     # The computer-use stack: its model-service records name the account's.
     ["app/computer_use"],
     # The agent's own tools that answer the runtime's calls: they implement the bus's dispatching and
-    # read the account's tool records.
-    ["app/agent_tools/watch", "app/agent_tools/web_research", "app/agent_tools/companion_successor"],
+    # read the account's tool records; the PNG recompression fails with the account's image failures.
+    ["app/agent_tools/watch", "app/agent_tools/web_research", "app/agent_tools/companion_successor",
+     "app/agent_tools/image_generation/png_stream"],
     # The agent runtime composed over the account services, the relay and the tools.
     ["app/runtime_composition"],
     # The extension settings: requests through the composed runtime, failures that carry the bus's.
