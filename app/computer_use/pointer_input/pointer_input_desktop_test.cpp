@@ -172,6 +172,15 @@ TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactl
     return pointer_->execute({listID, ComputerPointerDelivery::foregroundOnly, {scroll}}, {});
   };
 
+  // Scrolls reach the list only once it is laid out: its content taller than its page.
+  const auto number = [](const std::string& answer, const std::string& key) {
+    const auto at = answer.find(key + "=");
+    return at == std::string::npos ? 0.0 : std::stod(answer.substr(at + key.size() + 1));
+  };
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto answer = target_->command("scroll-position rows");
+    return answer && number(*answer, "upper") > number(*answer, "page") && number(*answer, "page") > 0;
+  })) << "the list was never laid out";
   const auto start = scrollValue();
   ASSERT_EQ(start, 0.0);
   const auto once = scrollDown(1);
