@@ -217,6 +217,10 @@ TEST_F(InformationBlockPreviewTest, AMenuRequestShowsTheFilesMenuOverThePreview)
   presenter_ = std::make_unique<ConversationInformationBlockPreviewPresenter>(directory_.path() / "Resources", previewFileMenu());
   WebKitWebView* view = present("Menu block");
   const std::string generation = *presenter_->generationOf(view);
+  // The menu's point must lie in the view, which has its size only once the window is laid out.
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return gtk_widget_get_width(GTK_WIDGET(view)) > 120 && gtk_widget_get_height(GTK_WIDGET(view)) > 90;
+  }));
   std::optional<ConversationPageCallOutcome> outcome;
   const foundation::JsonObject body{{"generation", generation}, {"path", notes().string()}, {"action", "menu"},
                                     {"clientX", 120}, {"clientY", 90}};
