@@ -25,6 +25,12 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
         toolNamespace ? std::optional<std::string>(*toolNamespace) : std::nullopt, std::string(tool), unavailable));
     tools.descriptions.push_back(toolDescription);
   };
+  // A provider of our own and the descriptions it offers the runtime.
+  const auto offer = [&](std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher,
+                         std::vector<VadedJSONValue> descriptions) {
+    tools.dispatchers.push_back(std::move(dispatcher));
+    for (auto& description : descriptions) tools.descriptions.push_back(std::move(description));
+  };
   if (loadedKinds.contains(Kind::computer) && computerProgram) {
     tools.dispatchers.push_back(std::move(computerProgram));
     tools.descriptions.push_back(computerProgramToolDescription());
@@ -32,16 +38,14 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
   add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
   add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
   if (loadedKinds.contains(Kind::watch)) {
-    tools.dispatchers.push_back(std::make_shared<WatchDynamicToolDispatcher>(
-        std::make_shared<MacOSWatchWaitExecutor>(MacOSWatchWaitExecutor::continuousSleep(clock))));
-    for (auto& description : WatchDynamicToolDispatcher::toolSpecification()) tools.descriptions.push_back(std::move(description));
+    offer(std::make_shared<WatchDynamicToolDispatcher>(
+              std::make_shared<MacOSWatchWaitExecutor>(MacOSWatchWaitExecutor::continuousSleep(clock))),
+          WatchDynamicToolDispatcher::toolSpecification());
   }
   tools.companionSuccessorAttachmentRelay =
       std::make_shared<CompanionSuccessorAttachmentRelay>(executor, std::move(targetWindowLiveness));
-  tools.dispatchers.push_back(std::make_shared<CompanionSuccessorDynamicToolDispatcher>(tools.companionSuccessorAttachmentRelay));
-  for (auto& description : CompanionSuccessorDynamicToolDispatcher::toolSpecification()) {
-    tools.descriptions.push_back(std::move(description));
-  }
+  offer(std::make_shared<CompanionSuccessorDynamicToolDispatcher>(tools.companionSuccessorAttachmentRelay),
+        CompanionSuccessorDynamicToolDispatcher::toolSpecification());
   add(std::nullopt, kOfficeToolsTool, officeToolsDescription());
   return tools;
 }

@@ -13,7 +13,7 @@ class WatchDynamicToolDispatcher final : public AgentRuntimeDynamicToolDispatchi
  public:
   explicit WatchDynamicToolDispatcher(std::shared_ptr<WatchWaitExecuting> executor);
 
-  // The namespace specification offered to the runtime: one element.
+  // The tool namespace offered to the runtime, with its one function: one element.
   static std::vector<VadedJSONValue> toolSpecification();
 
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> handle(AgentRuntimeDynamicToolCall call) override;
