@@ -139,6 +139,18 @@ TEST_F(LaunchAtLoginModelTest, AFailedChangeShowsThePosixFailureText) {
   EXPECT_EQ(reports_[0].code, ENOTDIR);
 }
 
+// Registering without the flag stored would repeat at every launch, even after the user turned it off.
+TEST_F(LaunchAtLoginModelTest, AFirstLaunchWhoseFlagCannotBeStoredRegistersNothing) {
+  foundation::testing::TemporaryDirectory directory;
+  auto defaults = std::shared_ptr<platform::FileUserDefaults>(
+      platform::FileUserDefaults::open(directory.path(), "ai.corvane.talvo").value());
+  foundation::testing::writeTestFile(defaults->file(), "not JSON");  // changes now fail; the file stays
+  auto model = makeModel(items_, defaults);
+  run(model->registerOnFirstLaunch());
+  EXPECT_TRUE(items_->recordedChanges().empty());
+  EXPECT_EQ(foundation::testing::readTestFile(defaults->file()), "not JSON");
+}
+
 TEST_F(LaunchAtLoginModelTest, AFirstLaunchAfterTheUserEnabledItRegistersNothing) {
   for (const std::int64_t already : {kLoginItemEnabled, kLoginItemRequiresApproval}) {
     items_->statusNumber = already;
