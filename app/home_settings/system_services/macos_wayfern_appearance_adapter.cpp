@@ -89,7 +89,7 @@ class MacOSWayfernAppearanceAdapter::Follower : public std::enable_shared_from_t
         [](gpointer held) { delete static_cast<Weak*>(held); });
     g_dbus_connection_call(connection, kPortalService, kPortalPath, kSettingsInterface, "Read",
                            g_variant_new("(ss)", kAppearanceNamespace, kColorSchemeKey), G_VARIANT_TYPE("(v)"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalReadTimeoutMilliseconds, nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, kPortalReadTimeoutMilliseconds, nullptr,
                            &Follower::schemeRead, new Weak(*weak));
   }
 
