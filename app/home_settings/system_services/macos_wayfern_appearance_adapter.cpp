@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kPortalReadTimeoutMilliseconds = 2000;
 constexpr const char* kPreferDarkProperty = "gtk-application-prefer-dark-theme";
+// Where a desktop without the portal keeps its colour scheme, when its schema is installed.
+constexpr const char* kDesktopInterfaceSchema = "org.gnome.desktop.interface";
 
 // The portal's colour scheme: 1 prefers dark, 2 prefers light, 0 (or anything else) has no preference.
 std::optional<bool> prefersDark(GVariant* value) {
@@ -31,6 +33,16 @@ std::optional<bool> prefersDark(GVariant* value) {
   return dark;
 }
 
+// The desktop setting's colour scheme: "prefer-dark", "prefer-light" or "default" (no preference).
+std::optional<bool> prefersDark(GSettings* settings) {
+  gchar* scheme = g_settings_get_string(settings, MacOSWayfernAppearanceAdapter::kColorSchemeKey);
+  std::optional<bool> dark;
+  if (g_strcmp0(scheme, "prefer-dark") == 0) dark = true;
+  if (g_strcmp0(scheme, "prefer-light") == 0) dark = false;
+  g_free(scheme);
+  return dark;
+}
+
 }  // namespace
 
 // Lives on the GLib main context: the theme last applied and, once followSystem was asked for, the
@@ -38,6 +50,7 @@ std::optional<bool> prefersDark(GVariant* value) {
 class MacOSWayfernAppearanceAdapter::Follower : public std::enable_shared_from_this<Follower> {
  public:
   ~Follower() {
+    if (desktopSettings_) g_object_unref(desktopSettings_);
     if (connection_) {
       if (subscription_) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
       g_object_unref(connection_);
@@ -96,7 +109,10 @@ class MacOSWayfernAppearanceAdapter::Follower : public std::enable_shared_from_t
   static void schemeRead(GObject* source, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<Weak> weak(static_cast<Weak*>(data));
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-    if (!reply) return;  // no portal, or no such setting: GTK's default stands
+    if (!reply) {
+      if (const auto follower = weak->lock()) follower->followDesktopSettings();
+      return;
+    }
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
     if (const auto follower = weak->lock()) follower->systemSchemeChanged(prefersDark(value));
@@ -117,11 +133,31 @@ class MacOSWayfernAppearanceAdapter::Follower : public std::enable_shared_from_t
     g_variant_unref(value);
   }
 
+  // No portal answered: the desktop's own setting where its schema exists, else GTK's default stands.
+  void followDesktopSettings() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kDesktopInterfaceSchema, TRUE) : nullptr;
+    if (!schema) return;
+    const bool hasKey = g_settings_schema_has_key(schema, kColorSchemeKey);
+    g_settings_schema_unref(schema);
+    if (!hasKey) return;
+    desktopSettings_ = g_settings_new(kDesktopInterfaceSchema);
+    g_signal_connect_data(desktopSettings_, "changed::color-scheme", G_CALLBACK(&Follower::desktopSettingChanged),
+                          new Weak(weak_from_this()),
+                          [](gpointer held, GClosure*) { delete static_cast<Weak*>(held); }, GConnectFlags{});
+    systemSchemeChanged(prefersDark(desktopSettings_));
+  }
+
+  static void desktopSettingChanged(GSettings* settings, gchar*, gpointer data) {
+    if (const auto follower = static_cast<Weak*>(data)->lock()) follower->systemSchemeChanged(prefersDark(settings));
+  }
+
   WayfernTheme theme_ = WayfernTheme::followSystem;
   bool following_ = false;
   std::optional<bool> systemPrefersDark_;
   GDBusConnection* connection_ = nullptr;
   guint subscription_ = 0;
+  GSettings* desktopSettings_ = nullptr;
 };
 
 MacOSWayfernAppearanceAdapter::MacOSWayfernAppearanceAdapter() : follower_(std::make_shared<Follower>()) {}

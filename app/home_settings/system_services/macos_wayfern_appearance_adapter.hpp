@@ -2,8 +2,9 @@
 // Applies the chosen theme to the whole application through GTK's dark-variant preference
 // (gtk-application-prefer-dark-theme): dark and light set it; followSystem follows the desktop's colour
 // scheme, read from the desktop portal's appearance settings ("color-scheme": 1 prefers dark, 2 light)
-// and followed through its change signal, and where no portal answers GTK's own default applies. One
-// shared instance, created at launch.
+// and followed through its change signal; where no portal answers, from the desktop's own setting
+// (org.gnome.desktop.interface color-scheme) when its schema is installed, else GTK's own default
+// applies. One shared instance, created at launch.
 #include <memory>
 
 #include "app/home_settings/settings_presentation/wayfern_appearance_applying.hpp"

@@ -65,7 +65,7 @@ TEST_F(SystemServicesDisplayTest, TheClipboardHoldsTheLastTextWritten) {
 }
 
 // In order: the adapter without a portal first, then with one.
-TEST_F(SystemServicesDisplayTest, DarkAndLightSetGtksPreferenceAndFollowingWithoutAPortalKeepsGtksDefault) {
+TEST_F(SystemServicesDisplayTest, DarkAndLightSetGtksPreferenceAndWithoutAPortalTheDesktopSettingIsFollowed) {
   MacOSWayfernAppearanceAdapter adapter;
   applyFromAnotherThread(adapter, WayfernTheme::dark);
   EXPECT_FALSE(prefersDark()) << "nothing changes off the main context";
@@ -76,9 +76,15 @@ TEST_F(SystemServicesDisplayTest, DarkAndLightSetGtksPreferenceAndFollowingWitho
   ASSERT_TRUE(runMainLoopUntil([] { return prefersDark(); }));
   adapter.applyTheme(WayfernTheme::followSystem);
   ASSERT_TRUE(runMainLoopUntil([] { return !prefersDark(); })) << "GTK's default until a portal answers";
-  // No portal answers: the default stays.
+  // No portal answers: the desktop's own setting decides (the tests' settings live in memory).
   runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_FALSE(prefersDark());
+  EXPECT_FALSE(prefersDark()) << "the desktop setting prefers nothing";
+  GSettings* desktop = g_settings_new("org.gnome.desktop.interface");
+  g_settings_set_string(desktop, "color-scheme", "prefer-dark");
+  ASSERT_TRUE(runMainLoopUntil([] { return prefersDark(); })) << "a switch of the desktop setting";
+  g_settings_set_string(desktop, "color-scheme", "default");
+  ASSERT_TRUE(runMainLoopUntil([] { return !prefersDark(); }));
+  g_object_unref(desktop);
 }
 
 TEST_F(SystemServicesDisplayTest, FollowingTheSystemTracksTheDesktopsColourScheme) {
