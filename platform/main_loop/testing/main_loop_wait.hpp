@@ -1,12 +1,12 @@
 #pragma once
-// For the toolbar's display tests: runs the GLib main loop of the test's thread until a condition holds
+// For display tests: runs the GLib main loop of the test's thread until a condition holds
 // or the limit passes.
 #include <glib.h>
 
 #include <chrono>
 #include <functional>
 
-namespace wayfern::testing {
+namespace platform::testing {
 
 // False when the limit passed first.
 inline bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
@@ -20,4 +20,4 @@ inline bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::mil
   return done();
 }
 
-}  // namespace wayfern::testing
+}  // namespace platform::testing
