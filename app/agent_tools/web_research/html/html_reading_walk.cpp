@@ -54,6 +54,11 @@ std::string truncationNotice(std::string_view what) { return fmt::format("Source
 
 // Decodes one scalar; true when it is white space.
 bool whiteSpaceAt(std::string_view text, std::size_t position, std::size_t& length) {
+  auto byte = static_cast<unsigned char>(text[position]);
+  if (byte < 0x80) {  // most page text: no decoding, and ASCII's white space is U+0009 to U+000D and U+0020
+    length = 1;
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
   auto decoded = foundation::text::decodeScalar(text, position);
   length = decoded.length;
   return decoded.wellFormed && foundation::text::isWhiteSpace(decoded.scalar);
