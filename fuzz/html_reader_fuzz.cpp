@@ -1,7 +1,8 @@
 // Arbitrary bytes through the HTML reader, with the response naming no character set, UTF-8, Latin-1 or
 // UTF-16 (the first byte chooses). Any input must give a content or one of the reader's failures, never
 // a crash or a hang; the content must be valid UTF-8 within the reader's bounds, its links numbered in
-// order, its notices distinct and sorted, and the per-document marker must never show in it.
+// order, its notices distinct and sorted, and the per-document marker must never show in it unless the
+// page's own text spells it.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -45,11 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  // UTF-16, and whatever character set the page names itself, can spell the marker's letters from other
-  // bytes; a body without either must never show it.
+  // The parser drops NUL characters from text, and UTF-16 or a character set the page names itself can
+  // spell the marker's letters from other bytes; a body without any of these must never show it.
+  std::string withoutNul;
+  for (char byte : body) {
+    if (byte != '\0') withoutNul.push_back(byte);
+  }
   std::string scanned(body.substr(0, 4096));
   for (char& byte : scanned) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-  const bool markerMayShow = body.find("dursa_") != std::string_view::npos || declared == "utf-16" ||
+  const bool markerMayShow = withoutNul.find("dursa_") != std::string::npos || declared == "utf-16" ||
                              scanned.find("charset") != std::string::npos;
   checkText(content->title, markerMayShow);
   if (foundation::text::graphemeCount(content->title) > 512) violated("title over 512 characters", content->title);

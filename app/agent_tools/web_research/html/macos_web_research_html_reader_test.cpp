@@ -1,5 +1,8 @@
 #include "app/agent_tools/web_research/html/macos_web_research_html_reader.hpp"
 
+#include "app/agent_tools/web_research/html/html_document_tree.hpp"
+#include "app/agent_tools/web_research/html/html_reading_walk.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -286,6 +289,20 @@ TEST(HtmlReaderTest, ACancelledReadEndsWithCancelled) {
   auto content = MacOSWebResearchHTMLReader::read(repeatedHtml("<p>x</p>", 10'000), kPageURL, std::nullopt, stopped.get_token());
   ASSERT_FALSE(content.has_value());
   EXPECT_EQ(content.error(), failure(WebResearchFailure::Case::cancelled));
+}
+
+TEST(HtmlReaderTest, TheWalkChecksForCancellationEvery256Nodes) {
+  std::stop_source running;
+  std::stop_source stopped;
+  stopped.request_stop();
+  auto small = HtmlDocumentTree::parse(repeatedHtml("<p>x</p>", 100), running.get_token());
+  auto large = HtmlDocumentTree::parse(repeatedHtml("<p>x</p>", 200), running.get_token());
+  ASSERT_TRUE(small.has_value() && large.has_value());
+  // 3 + 200 nodes, then 3 + 400: only the second reaches a check.
+  EXPECT_TRUE(readHtmlTree(small->root(), kPageURL, "M", stopped.get_token()).has_value());
+  auto cancelled = readHtmlTree(large->root(), kPageURL, "M", stopped.get_token());
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_EQ(cancelled.error(), failure(WebResearchFailure::Case::cancelled));
 }
 
 }  // namespace
