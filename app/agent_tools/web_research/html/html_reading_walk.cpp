@@ -64,25 +64,6 @@ bool whiteSpaceAt(std::string_view text, std::size_t position, std::size_t& leng
   return decoded.wellFormed && foundation::text::isWhiteSpace(decoded.scalar);
 }
 
-// Runs of white space as one blank, none at either end.
-std::string collapsedWhiteSpace(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool pendingBlank = false;
-  for (std::size_t position = 0; position < text.size();) {
-    std::size_t length = 0;
-    if (whiteSpaceAt(text, position, length)) {
-      pendingBlank = !out.empty();
-    } else {
-      if (pendingBlank) out.push_back(' ');
-      pendingBlank = false;
-      out.append(text.substr(position, length));
-    }
-    position += length;
-  }
-  return out;
-}
-
 bool startsWithWhiteSpace(std::string_view text) {
   std::size_t length = 0;
   return !text.empty() && whiteSpaceAt(text, 0, length);
@@ -236,7 +217,7 @@ class HtmlReader {
       }
       return;
     }
-    std::string collapsed = collapsedWhiteSpace(text);
+    std::string collapsed = foundation::text::collapsedWhiteSpace(text);
     bool endsWithBlank = !current_.empty() && current_.back() == ' ';
     if (collapsed.empty()) {
       if (!current_.empty() && !endsWithBlank && containsWhiteSpace(text)) current_.push_back(' ');
@@ -270,7 +251,7 @@ class HtmlReader {
   }
 
   void readTitle(const GumboNode& node) {
-    std::string title = collapsedWhiteSpace(htmlTextBefore(node, endMarker_));
+    std::string title = foundation::text::collapsedWhiteSpace(htmlTextBefore(node, endMarker_));
     if (cutToCharacters(title, kMaximumTitleCharacters)) notices_.insert(truncationNotice("title"));
     title_ = std::move(title);
   }
@@ -300,7 +281,7 @@ class HtmlReader {
     auto url = resolver_.resolve(href);
     if (!url) return;
     auto id = static_cast<std::int64_t>(links_.size());
-    std::string label = collapsedWhiteSpace(htmlTextBefore(node, endMarker_));
+    std::string label = foundation::text::collapsedWhiteSpace(htmlTextBefore(node, endMarker_));
     links_.push_back({.id = id, .label = label, .url = std::string(url->buffer())});
     current_ += fmt::format(" [link {}]", id);
     if (isOneOf(htmlPathExtension(*url), kImageLinkExtensions)) addImage(*url, std::move(label));
