@@ -18,6 +18,7 @@ bool isRefusalInSuccessfulAnswer(const CorvaneMeterProxyErrorMeaning& meaning) {
 }
 
 boost::asio::awaitable<std::optional<CorvaneAccessToken>> ModelServiceToolExchange::credential() const {
+  if (!tokens_) co_return std::nullopt;
   auto current = co_await tokens_->currentCredential();
   if (!current || !*current) co_return std::nullopt;
   co_return std::move(**current);

@@ -48,7 +48,8 @@ class ModelServiceToolExchange {
         authorizer_(std::move(authorizer)),
         legacyHeader_(legacyHeader) {}
 
-  // The current credential; nothing when there is none to use (signed out, or the provider failed).
+  // The current credential; nothing when there is none to use (no provider, signed out, or the provider
+  // failed).
   boost::asio::awaitable<std::optional<CorvaneAccessToken>> credential() const;
 
   // The answer body of a successful exchange, at most `responseLimit` bytes.

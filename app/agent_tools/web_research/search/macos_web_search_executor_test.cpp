@@ -5,8 +5,8 @@
 #include <boost/asio/io_context.hpp>
 
 #include <algorithm>
-#include <mutex>
 
+#include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -17,47 +17,12 @@ namespace {
 
 using SearchCase = WebSearchFailure::Case;
 
-// Hands out its token (or fails when it has none) and keeps every rejection it hears of.
-class RecordingAccessToken final : public CorvaneAccessTokenProviding {
- public:
-  explicit RecordingAccessToken(std::optional<std::string> token) : token_(std::move(token)) {}
-
-  boost::asio::awaitable<AccessTokenResult> currentAccessToken() override {
-    const std::lock_guard lock(mutex_);
-    ++handedOut_;
-    if (!token_) co_return std::unexpected(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable()));
-    co_return CorvaneAccessToken{*token_, CorvaneCredentialEpoch{7}};
-  }
-  boost::asio::awaitable<std::shared_ptr<UpdateStream>> accessTokenUpdates() override {
-    co_return std::make_shared<UpdateStream>(foundation::StreamBuffering::all());
-  }
-  boost::asio::awaitable<CorvaneCredentialInvalidationReport> invalidateCredential(
-      CorvaneCredentialEpoch epoch, CorvaneCredentialInvalidation invalidation) override {
-    const std::lock_guard lock(mutex_);
-    rejections_.emplace_back(epoch, std::move(invalidation));
-    co_return CorvaneCredentialInvalidationReport::credentialInvalidated(CorvaneCredentialEpoch{8});
-  }
-
-  int handedOut() {
-    const std::lock_guard lock(mutex_);
-    return handedOut_;
-  }
-  std::vector<std::pair<CorvaneCredentialEpoch, CorvaneCredentialInvalidation>> rejections() {
-    const std::lock_guard lock(mutex_);
-    return rejections_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::optional<std::string> token_;
-  int handedOut_ = 0;
-  std::vector<std::pair<CorvaneCredentialEpoch, CorvaneCredentialInvalidation>> rejections_;
-};
+CorvaneAccessToken signedToken(std::string token) { return {std::move(token), CorvaneCredentialEpoch{7}}; }
 
 class MacOSWebSearchExecutorTest : public ::testing::Test {
  protected:
   std::shared_ptr<MacOSWebSearchExecutor> executor(
-      std::shared_ptr<RecordingAccessToken> tokens,
+      std::shared_ptr<testing::FixedAccessTokenProvider> tokens,
       CorvaneModelServiceAuthentication authentication = CorvaneModelServiceAuthentication::jwt("corvane-talvo")) {
     auto session = MacOSWebSearchExecutor::sessionConfiguration();
     session.certificateAuthorityFile = stand_ins::testCaCertificate();
@@ -84,7 +49,7 @@ class MacOSWebSearchExecutorTest : public ::testing::Test {
 };
 
 TEST_F(MacOSWebSearchExecutorTest, ABatchIsAnsweredInRequestOrder) {
-  auto tokens = std::make_shared<RecordingAccessToken>("Bearer signed-token");
+  auto tokens = std::make_shared<testing::FixedAccessTokenProvider>(signedToken("Bearer signed-token"));
   // The first search is answered last: the batch's order still holds.
   service_.searchAnswers().scriptFor("alpha", [] {
     auto slow = stand_ins::searchAnswer("alpha", 3);
@@ -119,7 +84,7 @@ TEST_F(MacOSWebSearchExecutorTest, ABatchIsAnsweredInRequestOrder) {
 }
 
 TEST_F(MacOSWebSearchExecutorTest, LegacyAuthenticationSendsTheTokenUnchangedAsTheAPIKey) {
-  auto tokens = std::make_shared<RecordingAccessToken>("Bearer legacy-token");
+  auto tokens = std::make_shared<testing::FixedAccessTokenProvider>(signedToken("Bearer legacy-token"));
   const auto outcomes = search(*executor(tokens, CorvaneModelServiceAuthentication::legacyHeaders()), {{"q", 1}});
   ASSERT_TRUE(std::holds_alternative<WebSearchResponse>(outcomes.at(0)));
   const auto sent = service_.requests();
@@ -130,7 +95,7 @@ TEST_F(MacOSWebSearchExecutorTest, LegacyAuthenticationSendsTheTokenUnchangedAsT
 }
 
 TEST_F(MacOSWebSearchExecutorTest, WithoutACredentialNothingIsSent) {
-  auto tokens = std::make_shared<RecordingAccessToken>(std::nullopt);
+  auto tokens = std::make_shared<testing::FixedAccessTokenProvider>(std::nullopt);
   const auto searcher = executor(tokens);
   EXPECT_TRUE(search(*searcher, {}).empty());
   EXPECT_EQ(tokens->handedOut(), 0);
@@ -143,7 +108,7 @@ TEST_F(MacOSWebSearchExecutorTest, WithoutACredentialNothingIsSent) {
 
 // Every way a search can fail, all in one batch: the other searches go on.
 TEST_F(MacOSWebSearchExecutorTest, EachSearchFailsOnItsOwn) {
-  auto tokens = std::make_shared<RecordingAccessToken>("signed-token");
+  auto tokens = std::make_shared<testing::FixedAccessTokenProvider>(signedToken("signed-token"));
   auto& answers = service_.searchAnswers();
   const auto bodyOfSize = [](std::size_t size) {
     std::string body = R"({"query":"q","results":null,"pad":")";
@@ -156,7 +121,7 @@ TEST_F(MacOSWebSearchExecutorTest, EachSearchFailsOnItsOwn) {
   answers.scriptFor("credential refused", stand_ins::jsonAnswer(401, R"({"code":1001,"message":"token invalid"})"));
   answers.scriptFor("business error in a 200",
                     stand_ins::jsonAnswer(200, R"({"code":1101,"message":"usage limited","query":"q","results":null})"));
-  answers.scriptFor("redirected", stand_ins::redirectAnswer(302, "https://elsewhere.test/api/v1/search"));
+  answers.scriptFor("redirected", stand_ins::redirectAnswer(302, "https://127.0.0.1:" + std::to_string(service_.port()) + "/moved"));
   answers.scriptFor("trailing value", stand_ins::jsonAnswer(200, R"({"query":"q","results":null} 1)"));
   answers.scriptFor("blank query", stand_ins::jsonAnswer(200, R"({"query":"   ","results":null})"));
   answers.scriptFor("too many asked", stand_ins::searchAnswer("too many asked", 3));
@@ -201,14 +166,15 @@ TEST_F(MacOSWebSearchExecutorTest, EachSearchFailsOnItsOwn) {
   const auto tooMany = requestsFor("too many asked");
   ASSERT_EQ(tooMany.size(), 1u);
   EXPECT_EQ(foundation::readJson(tooMany[0].body), foundation::readJson(R"({"query":"too many asked","num_results":11})"));
-  EXPECT_EQ(service_.requests().size(), requests.size() - 1);
-  // The redirect was not followed.
-  EXPECT_TRUE(std::none_of(service_.requests().begin(), service_.requests().end(),
-                           [](const auto& request) { return request.target != "/api/v1/search"; }));
+  const auto received = service_.requests();
+  EXPECT_EQ(received.size(), requests.size() - 1);
+  // The redirect was not followed (a followed one would have reached the stand-in's "/moved").
+  EXPECT_TRUE(std::all_of(received.begin(), received.end(),
+                          [](const auto& request) { return request.target == "/api/v1/search"; }));
 }
 
 TEST_F(MacOSWebSearchExecutorTest, CancellingTheBatchEndsEverySearch) {
-  auto tokens = std::make_shared<RecordingAccessToken>("signed-token");
+  auto tokens = std::make_shared<testing::FixedAccessTokenProvider>(signedToken("signed-token"));
   service_.searchAnswers().scriptFor("stalled", stand_ins::StandInResponse{.stall = true});
   service_.searchAnswers().scriptFor("stalled too", stand_ins::StandInResponse{.stall = true});
   const auto searcher = executor(tokens);
