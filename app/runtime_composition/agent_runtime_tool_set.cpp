@@ -6,9 +6,9 @@
 #include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
 #include "app/agent_tools/companion_successor/companion_successor_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
-#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {
