@@ -2,8 +2,6 @@
 
 #include <boost/url/parse.hpp>
 
-#include <cctype>
-
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
 
@@ -17,7 +15,8 @@ bool holdsWhiteSpace(std::string_view text) {
   return false;
 }
 
-// Bytes no part of a URL holds literally: percent-encoded, as the platform's parser encodes them.
+// Bytes no part of a URL holds literally, percent-encoded as the platform's parser encodes them; "%"
+// stays, so escapes already in the text are kept.
 std::string withUnsafeBytesEncoded(std::string_view text) {
   constexpr std::string_view kUnsafeASCII = "\"<>\\^`{|}";
   constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -25,21 +24,15 @@ std::string withUnsafeBytesEncoded(std::string_view text) {
   encoded.reserve(text.size());
   for (const char character : text) {
     const auto byte = static_cast<unsigned char>(character);
-    if (byte >= 0x80 || kUnsafeASCII.find(character) != std::string_view::npos) {
-      encoded += '%';
-      encoded += kHexDigits[byte >> 4];
-      encoded += kHexDigits[byte & 0x0F];
-    } else {
+    if (byte < 0x80 && kUnsafeASCII.find(character) == std::string_view::npos) {
       encoded += character;
+      continue;
     }
+    encoded += '%';
+    encoded += kHexDigits[byte >> 4];
+    encoded += kHexDigits[byte & 0x0F];
   }
   return encoded;
-}
-
-bool isWebScheme(std::string_view scheme) {
-  std::string lower(scheme);
-  for (char& character : lower) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  return lower == "http" || lower == "https";
 }
 
 }  // namespace
@@ -48,9 +41,13 @@ std::optional<std::string> searchSourceLink(std::string_view url) {
   if (holdsWhiteSpace(url)) return std::nullopt;
   std::string encoded = withUnsafeBytesEncoded(url);
   const auto parsed = boost::urls::parse_uri(encoded);
-  if (!parsed || !isWebScheme(parsed->scheme()) || !parsed->has_authority() || parsed->has_userinfo()) return std::nullopt;
+  if (!parsed || !parsed->has_authority() || parsed->has_userinfo()) return std::nullopt;
+  // The scheme compares without case.
+  if (parsed->scheme_id() != boost::urls::scheme::http && parsed->scheme_id() != boost::urls::scheme::https) {
+    return std::nullopt;
+  }
   const std::string_view host = parsed->encoded_host();
-  // A host beyond ASCII would need its international form, which results never need.
+  // A host beyond ASCII would need its international (punycode) form: such a result is refused.
   if (host.empty() || host.find('%') != std::string_view::npos) return std::nullopt;
   return encoded;
 }
