@@ -58,10 +58,14 @@ TEST(WebSearchResponseDecoding, FailuresOfTheWholeAnswer) {
 }
 
 TEST(WebSearchResponseDecoding, NullResultsAndAcceptedEnvelopes) {
-  for (const std::string& body : {std::string(R"({"query":"birds","results":null})"), std::string(R"( {"query":"birds","results":[],"extra":[1]} )"),
-                           std::string(R"({"query":"birds","results":null,"error":null,"success":true})"),
-                           std::string(R"({"query":"birds","results":null,"success":null})"),
-                           R"({"query":"birds","results":null,"x":)" + nestedArrays(63) + "}"}) {
+  const std::string bodies[] = {
+      R"({"query":"birds","results":null})",
+      R"( {"query":"birds","results":[],"extra":[1]} )",
+      R"({"query":"birds","results":null,"error":null,"success":true})",
+      R"({"query":"birds","results":null,"success":null})",
+      R"({"query":"birds","results":null,"x":)" + nestedArrays(63) + "}",
+  };
+  for (const auto& body : bodies) {
     WebSearchResponse expected;
     expected.query = "birds";
     EXPECT_EQ(decodeSearchResponse(body, 5), expected) << body;
