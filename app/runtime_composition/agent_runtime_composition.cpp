@@ -78,6 +78,13 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
   };
 }
 
+// How the tools' model-service requests are signed: as the runtime's are, by token for the relay's
+// service, else with the legacy headers.
+CorvaneModelServiceAuthentication modelServiceAuthentication(const AgentRuntimeCompositionInputs& inputs) {
+  return inputs.relayServiceName ? CorvaneModelServiceAuthentication::jwt(*inputs.relayServiceName)
+                                 : CorvaneModelServiceAuthentication::legacyHeaders();
+}
+
 // The native side of desktop programs: the desktop's executors when the application has a desktop for
 // them (opened at the first native call; one that cannot be reached is reported), else every native call
 // answers "unavailable". Without a credential provider, image descriptions answer
@@ -89,11 +96,9 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
   options.applicationDescriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot);
   // Descriptions ask the model service's vision route with the account's credential, signed as the
   // runtime's requests are (by token for the relay's service, else with the legacy headers).
-  options.vision = ComputerProgramVisionOptions{
-      .modelServiceBaseURL = inputs.serviceBaseURL,
-      .accessTokenProvider = inputs.accessTokenProvider,
-      .authentication = inputs.relayServiceName ? CorvaneModelServiceAuthentication::jwt(*inputs.relayServiceName)
-                                                : CorvaneModelServiceAuthentication::legacyHeaders()};
+  options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,
+                                                .accessTokenProvider = inputs.accessTokenProvider,
+                                                .authentication = modelServiceAuthentication(inputs)};
   return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
       std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
       [report = inputs.reportError](const std::string& why) {
@@ -202,7 +207,10 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
 
   // 12. The tools.
   auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot), *inputs.clock,
-                                          inputs.executor, std::move(inputs.targetWindowLiveness));
+                                          inputs.executor, std::move(inputs.targetWindowLiveness),
+                                          {.baseURL = inputs.serviceBaseURL,
+                                           .authentication = modelServiceAuthentication(inputs),
+                                           .accessTokenProvider = inputs.accessTokenProvider});
 
   // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
   const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();
@@ -264,7 +272,8 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
   // 25. From now on the browser programs' questions reach the bus.
   turnSourceRelay->attach(bus);
-  return {AgentRuntimeService{std::move(bus)}, *home, std::move(modelServices), std::move(tools.companionSuccessorAttachmentRelay)};
+  return {AgentRuntimeService{std::move(bus)}, *home, std::move(modelServices), std::move(tools.companionSuccessorAttachmentRelay),
+          std::move(tools.webSearch)};
 }
 
 std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome) {

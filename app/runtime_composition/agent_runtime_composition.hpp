@@ -40,6 +40,7 @@ namespace wayfern {
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
+class WebSearchExecuting;
 
 // The composed runtime: the bus, not started yet, or why there is none for this run.
 struct AgentRuntimeService {
@@ -79,6 +80,8 @@ struct AgentRuntimeCompositionResult {
   std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService = nullptr;
   // Where the companion runtime installs its successor handler; none when unavailable.
   std::shared_ptr<CompanionSuccessorAttachmentRelay> companionSuccessorAttachmentRelay = nullptr;
+  // The web searches of the web research tool; none when unavailable.
+  std::shared_ptr<WebSearchExecuting> webSearch = nullptr;
 };
 
 struct AgentRuntimeCompositionInputs {

@@ -8,6 +8,7 @@
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {
@@ -15,7 +16,8 @@ namespace wayfern {
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
-                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness) {
+                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
+                                               const AgentRuntimeModelServiceAccess& modelService) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -35,6 +37,10 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
     tools.dispatchers.push_back(std::move(computerProgram));
     tools.descriptions.push_back(computerProgramToolDescription());
   }
+  auto searchSession = MacOSWebSearchExecutor::sessionConfiguration();
+  searchSession.certificateAuthorityFile = modelService.certificateAuthorityFile;
+  tools.webSearch = std::make_shared<MacOSWebSearchExecutor>(executor, modelService.baseURL, modelService.authentication,
+                                                             modelService.accessTokenProvider, std::move(searchSession));
   add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
   add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
   if (loadedKinds.contains(Kind::watch)) {

@@ -15,6 +15,7 @@ void MakerModelServiceStandIn::script(StandInResponse answer) {
 }
 
 StandInResponse MakerModelServiceStandIn::answer(const StandInRequest& request) {
+  if (request.method == "POST" && request.target == "/api/v1/search") return search_.answer(request);
   if (request.method != "POST" || request.target != "/llm/v1/responses") {
     return jsonAnswer(404, R"({"error":"not found"})");
   }
