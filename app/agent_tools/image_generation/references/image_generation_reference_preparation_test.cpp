@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <webp/encode.h>
 
@@ -19,6 +18,8 @@
 #include "app/agent_tools/image_generation/png_stream/testing/png_recompression_failure_printing.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
 #include "app/agent_tools/image_generation/references/reference_upload_size.hpp"
+#include "app/computer_use/image_encoding/captured_image_encoding.hpp"
+#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -28,30 +29,11 @@ using foundation::testing::readTestFile;
 using foundation::testing::writeTestFile;
 using FailureCase = ImageGenerationFailure::Case;
 
-std::string smallJpeg(int width, int height) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return bytes;
+std::string smallJpeg(std::uint32_t width, std::uint32_t height) {
+  const auto encoded = encodeCapturedImage(patternedImage(width, height, CapturedImagePixelLayout::rgba), 0,
+                                           ComputerCaptureImageFormat::jpeg);
+  EXPECT_TRUE(encoded.has_value());
+  return encoded ? std::string(encoded->begin(), encoded->end()) : std::string();
 }
 
 std::string smallWebP(int width, int height) {
@@ -273,6 +255,7 @@ TEST_F(ReferencePreparationTest, APngAboveTheUnchangedLimitIsUploadedShrunk) {
   EXPECT_EQ(reference.file, requestDirectory() / "compressed-0");
   EXPECT_EQ(reference.originalInfo, (MacOSImageGenerationImageInfo{9'000'000, 2500, 2500, "image/png", "png"}));
   EXPECT_LT(reference.info.byteCount, authorization.byteCount);
+  RecordProperty("uploadedBytes", std::to_string(reference.info.byteCount));
   EXPECT_EQ(reference.info.byteCount, static_cast<std::int64_t>(std::filesystem::file_size(reference.file)));
   EXPECT_EQ(testing::decodeTestPNG(reference.file), testing::decodeTestPNG(sourceFile("big.png")));
   const VadedJSONValue expected(VadedJSONObject{

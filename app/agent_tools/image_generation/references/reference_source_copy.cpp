@@ -8,6 +8,7 @@
 
 #include "app/agent_tools/image_generation/png_stream/create_exclusive_file.hpp"
 #include "app/agent_tools/image_generation/references/image_generation_reference_preparation.hpp"
+#include "foundation/files/write_all.hpp"
 
 namespace wayfern {
 namespace {
@@ -31,19 +32,6 @@ std::expected<std::size_t, int> readSome(int descriptor, std::uint8_t* buffer, s
   }
 }
 
-int writeAll(int descriptor, const std::uint8_t* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(descriptor, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 // Copies exactly the authorised size, then proves nothing follows and nothing changed.
 CopyResult copyVerified(int source, const struct stat& before, int copy,
                         const ImageGenerationReferencedFileAuthorization& authorization,
@@ -56,8 +44,9 @@ CopyResult copyVerified(int source, const struct stat& before, int copy,
     const auto read = readSome(source, buffer.data(), wanted);
     if (!read) return std::unexpected(PNGRecompressionFileError{read.error()});
     if (*read == 0) return std::unexpected(identityChanged(authorization.path));
-    if (const int error = writeAll(copy, buffer.data(), *read); error != 0) {
-      return std::unexpected(PNGRecompressionFileError{error});
+    if (auto written = foundation::writeAll(copy, std::string_view(reinterpret_cast<const char*>(buffer.data()), *read));
+        !written) {
+      return std::unexpected(PNGRecompressionFileError{written.error()});
     }
     remaining -= static_cast<std::int64_t>(*read);
     if (afterEachChunk) afterEachChunk(authorization.byteCount - remaining);

@@ -1,7 +1,6 @@
 #include "app/agent_tools/image_generation/transport/macos_image_generation_transport.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -14,6 +13,7 @@
 #include "app/account/account_client/api/url_loading_error.hpp"
 #include "app/agent_tools/image_generation/transport/image_transfer_evidence.hpp"
 #include "foundation/concurrency/one_shot.hpp"
+#include "foundation/files/write_all.hpp"
 #include "platform/http/http_exchange.hpp"
 
 namespace wayfern {
@@ -32,19 +32,6 @@ std::int64_t inMemoryBodySize(const platform::http::HttpTransferRequest& request
   if (request.sharedBody) return static_cast<std::int64_t>(request.sharedBody->size());
   if (request.body) return static_cast<std::int64_t>(request.body->size());
   return -1;
-}
-
-// Writes all of `bytes`; the errno of the failure otherwise.
-int writeWhole(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // The error that ended the transfer and what lies under it: the library's own code, then the system
@@ -162,9 +149,9 @@ class MacOSImageGenerationTransport::Delegate final : public platform::http::Htt
     }
     // Only this serial executor touches the capture file until the transfer completes.
     if (file >= 0) {
-      if (const int error = writeWhole(file, piece); error != 0) {
+      if (const auto written = foundation::writeAll(file, piece); !written) {
         const std::lock_guard guard(state_->lock);
-        if (!state_->terminalError) state_->terminalError = ImageGenerationFailure::responseCaptureFailed(error);
+        if (!state_->terminalError) state_->terminalError = ImageGenerationFailure::responseCaptureFailed(written.error());
         return BodyVerdict::stop;
       }
     }
