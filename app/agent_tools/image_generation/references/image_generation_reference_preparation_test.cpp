@@ -30,7 +30,7 @@ using foundation::testing::writeTestFile;
 using FailureCase = ImageGenerationFailure::Case;
 
 std::string smallJpeg(std::uint32_t width, std::uint32_t height) {
-  const auto encoded = encodeCapturedImage(patternedImage(width, height, CapturedImagePixelLayout::rgba), 0,
+  const auto encoded = encodeCapturedImage(testing::patternedImage(width, height, CapturedImagePixelLayout::rgba), 0,
                                            ComputerCaptureImageFormat::jpeg);
   EXPECT_TRUE(encoded.has_value());
   return encoded ? std::string(encoded->begin(), encoded->end()) : std::string();
