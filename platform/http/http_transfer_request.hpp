@@ -4,6 +4,8 @@
 // clients differ only in these values; the transfer machinery is one.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +86,13 @@ struct HttpClientProfile {
   HttpConnectionTuning tuning = {};
 };
 
+// A request body read from a file as it goes out, never loaded whole.
+struct HttpBodyFile {
+  std::filesystem::path path;
+  // Sent with this length when known; otherwise in chunks of unknown total (HTTP/1.1 chunked coding).
+  std::optional<std::int64_t> size = {};
+};
+
 struct HttpTransferRequest {
   std::string method = "GET";
   std::string url = {};
@@ -93,6 +102,11 @@ struct HttpTransferRequest {
   std::optional<std::string> body = {};
   // In place of `body`, for bytes several transfers send (the attempts of one request), never copied.
   std::shared_ptr<const std::string> sharedBody = {};
+  // In place of both: the body streamed from a file. The method is POST unless another is named. A
+  // file that cannot be opened or read ends the transfer as CURLE_READ_ERROR with its errno.
+  std::optional<HttpBodyFile> bodyFile = {};
+  // The handler hears the byte counts as they move (`HttpTransferHandler::onProgress`).
+  bool reportsProgress = false;
   HttpClientProfile profile = {};
   // When given, the transfer ends (CURLE_ABORTED_BY_CALLBACK) soon after it turns true; the library
   // looks at least once a second, also while connecting.

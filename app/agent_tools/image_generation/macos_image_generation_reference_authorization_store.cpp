@@ -36,7 +36,7 @@ buildReferenceAuthorizations(const std::vector<std::string>& paths) {
       return std::unexpected(Failure{Failure::Case::unavailable, path});
     }
     authorizations.insert_or_assign(path, ImageGenerationReferencedFileAuthorization{
-                                              path, static_cast<std::uint32_t>(status.st_dev),
+                                              path, static_cast<std::uint64_t>(status.st_dev),
                                               static_cast<std::uint64_t>(status.st_ino),
                                               static_cast<std::int64_t>(status.st_size)});
   }
