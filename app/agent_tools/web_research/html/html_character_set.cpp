@@ -96,8 +96,8 @@ std::optional<std::string> metaCharacterSet(const GumboNode& meta) {
   return std::nullopt;
 }
 
-}  // namespace
-
+// The character set the page's meta elements under /html/head declare, if any: the first 4,096 bytes
+// are parsed with every byte of 0x80 or more read as a blank.
 std::optional<std::string> declaredHtmlCharacterSet(std::string_view body, const std::stop_token& cancellation) {
   std::string projection(body.substr(0, kDeclarationScanBytes));
   std::replace_if(projection.begin(), projection.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }, ' ');
@@ -112,6 +112,8 @@ std::optional<std::string> declaredHtmlCharacterSet(std::string_view body, const
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::expected<std::string, WebResearchFailure> decodeHtmlText(std::string_view body,
                                                               std::optional<std::string_view> declaredEncoding,

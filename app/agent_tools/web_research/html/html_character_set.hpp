@@ -17,7 +17,4 @@ std::expected<std::string, WebResearchFailure> decodeHtmlText(std::string_view b
                                                               std::optional<std::string_view> declaredEncoding,
                                                               const std::stop_token& cancellation);
 
-// The character set the page's meta elements under /html/head declare, if any.
-std::optional<std::string> declaredHtmlCharacterSet(std::string_view body, const std::stop_token& cancellation);
-
 }  // namespace wayfern

@@ -34,9 +34,9 @@ class HtmlDocumentTree {
   // The html element.
   const GumboInternalNode& root() const { return *root_; }
 
+ private:
   class Allocations;
 
- private:
   HtmlDocumentTree(std::unique_ptr<Allocations> allocations, const GumboInternalNode* root);
 
   std::unique_ptr<Allocations> allocations_;

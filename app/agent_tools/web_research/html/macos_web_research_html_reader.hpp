@@ -7,7 +7,10 @@
 //   auto content = MacOSWebResearchHTMLReader::read(body, finalURL, response.textEncodingName, stop);
 //
 // The parse and the walk are CPU-heavy (up to 8 MiB of markup): call it from a worker pool, never from
-// a strand or the main context. It keeps no state; concurrent calls are independent.
+// a strand or the main context. It keeps no state; concurrent calls are independent. The HTML5 parser
+// is quadratic in the nesting of open elements (100,000 nested elements take about 20 s), so tie
+// `cancellation` to the caller's cancellation and deadline: a stop ends the parse within one
+// allocation and the walk within 256 nodes.
 #include <expected>
 #include <optional>
 #include <stop_token>

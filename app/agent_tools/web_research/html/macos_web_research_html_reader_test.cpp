@@ -255,6 +255,16 @@ TEST(HtmlReaderTest, TheMarkerNeverReachesTheContent) {
   for (const auto& line : content->lines) EXPECT_EQ(line.text.find("dursa_"), std::string::npos) << line.text;
 }
 
+TEST(HtmlReaderTest, AMarkerTheParserPutsInsideAnAttributeIsDropped) {
+  // The marking pass ends the tag at the first ">" after the balanced quotes; the parser reads
+  // x"y as an attribute name and the alt text runs on to the last quote.
+  auto content = readPage("<pre><img src=\"/p.png\" x\"y=\"1\" alt=\"a>b<i>c\">z</pre>");
+  ASSERT_TRUE(content.has_value());
+  ASSERT_EQ(content->images.size(), 1u);
+  EXPECT_EQ(content->images[0].alt, "a>b<i>c");
+  EXPECT_EQ(lineTexts(*content), std::vector<std::string>{" [Image alt text: a>b<i>c] z"});
+}
+
 struct LimitCase {
   const char* name;
   std::string body;
