@@ -1,9 +1,12 @@
 #include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <atomic>
+#include <memory>
 #include <stop_token>
 
 #include "app/agent_tools/web_research/loader/research_document_reading.hpp"
@@ -31,6 +34,7 @@ class CancellationRelay {
   CancellationRelay& operator=(const CancellationRelay&) = delete;
 
   std::stop_token token() const { return stop_.get_token(); }
+  std::stop_source source() const { return stop_; }
 
  private:
   boost::asio::cancellation_slot slot_;
@@ -58,12 +62,23 @@ boost::asio::awaitable<std::expected<WebResearchDocument, WebResearchFailure>> M
     if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return std::unexpected(cancelledLoad());
     const auto fetchedAt = options_.wallClock();
     const CancellationRelay relay((co_await boost::asio::this_coro::cancellation_state).slot());
+    // The handler may run after this frame is gone (cancelled with the timer): it holds what it uses.
+    const auto readingTooLong = std::make_shared<std::atomic<bool>>(false);
+    boost::asio::steady_timer readingLimit(co_await boost::asio::this_coro::executor, options_.readingTimeout);
+    readingLimit.async_wait([stop = relay.source(), readingTooLong](const boost::system::error_code& error) mutable {
+      if (error) return;
+      readingTooLong->store(true);
+      stop.request_stop();
+    });
     try {
       auto reading = readers_.run([url, body = std::move(*fetched), fetchedAt, stop = relay.token()]() mutable {
         return readResearchDocument(url, std::move(body), fetchedAt, stop);
       });
       auto document = co_await std::move(reading);
       if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return std::unexpected(cancelledLoad());
+      if (!document && readingTooLong->load() && document.error() == cancelledLoad()) {
+        co_return std::unexpected(WebResearchFailure::plain(WebResearchFailure::Case::documentTooComplex));
+      }
       co_return document;
     } catch (const boost::system::system_error& failure) {
       if (failure.code() != boost::asio::error::operation_aborted) throw;

@@ -36,6 +36,9 @@ bool isFetchableResearchURL(std::string_view url);
 struct WebResearchLoaderOptions {
   std::chrono::milliseconds idleTimeout{30'000};   // no byte moving for this long ends the load
   std::chrono::milliseconds totalTimeout{45'000};  // the whole load, redirects included
+  // A body whose reading takes longer is too complex: some markup (deeply nested unclosed elements)
+  // costs the HTML parser quadratic time, and nothing else would end it.
+  std::chrono::milliseconds readingTimeout{45'000};
   // Tests reach fixture host names on a loopback port: "host:port:127.0.0.1:port" entries.
   std::vector<std::string> connectTo = {};
   // Loopback, private, link-local and other non-public addresses are refused unless this is set (the

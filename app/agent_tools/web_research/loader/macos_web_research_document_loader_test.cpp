@@ -308,6 +308,21 @@ TEST_F(DocumentLoaderTest, EndsStalledTransfersAndRefusesNonPublicAddresses) {
   for (const auto& request : web.requests()) EXPECT_NE(request.target, "/local");
 }
 
+TEST_F(DocumentLoaderTest, AReadingThatOutlastsItsLimitIsTooComplex) {
+  // Unclosed nested elements cost the HTML parser quadratic time: unbounded, this one reads for about
+  // half a minute.
+  std::string nested = "<html><body>";
+  for (int depth = 0; depth < 100'000; ++depth) nested += "<div>";
+  auto limited = options();
+  limited.readingTimeout = 200ms;
+  web.serve("/nested.html", stand_ins::documentAnswer("text/html", nested));
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = load(WebDocumentsStandIn::url("docs.test", "/nested.html"), limited);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), WebResearchFailure::plain(LoaderCase::documentTooComplex));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 TEST_F(DocumentLoaderTest, CancellingTheCallerEndsTheLoadAsCancelled) {
   web.serve("/slow", stand_ins::slowBodyAnswer("text/plain", std::string(100, 'a'), 1, 100ms));
   MacOSWebResearchDocumentLoader loader(io.get_executor(), readers, options());
