@@ -39,8 +39,8 @@ void drawScreenCaptureIcon(GtkDrawingArea*, cairo_t* cr, int width, int height, 
   cairo_fill(cr);
 }
 
-void drawHomeBackground(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
-  const auto colorScheme = static_cast<ColorScheme>(GPOINTER_TO_INT(data));
+void drawHomeBackground(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) {
+  const auto colorScheme = GtkSystemColors::currentColorScheme();
   const SrgbColor base = colorScheme == ColorScheme::light
                              ? SrgbColor::grey(1)
                              : GtkSystemColors::resolve(SystemColor{SystemColorName::underPageBackground});
@@ -84,12 +84,16 @@ GtkWidget* makeHomeScreenCapturePermissionIcon(int size) {
   return area;
 }
 
-GtkWidget* makeHomeBackground(ColorScheme colorScheme) {
+GtkWidget* makeHomeBackground() {
   GtkWidget* area = gtk_drawing_area_new();
   gtk_widget_set_hexpand(area, TRUE);
   gtk_widget_set_vexpand(area, TRUE);
-  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), &drawHomeBackground,
-                                 GINT_TO_POINTER(static_cast<int>(colorScheme)), nullptr);
+  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), &drawHomeBackground, nullptr, nullptr);
+  // Drawn in the scheme on screen: a theme chosen after the window opened redraws it.
+  GtkSettings* settings = gtk_settings_get_default();
+  for (const char* signal : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
+    g_signal_connect_object(settings, signal, G_CALLBACK(gtk_widget_queue_draw), area, G_CONNECT_SWAPPED);
+  }
   gtk_accessible_update_state(GTK_ACCESSIBLE(area), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   return area;
 }

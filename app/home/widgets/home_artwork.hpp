@@ -18,6 +18,6 @@ struct HomeScreenCapturePermissionIconGeometry {
 // Hidden from accessibility.
 GtkWidget* makeHomeScreenCapturePermissionIcon(int size);
 // White with the full glow in the light scheme; the under-page colour with the glow at 10 % otherwise.
-GtkWidget* makeHomeBackground(ColorScheme colorScheme);
+GtkWidget* makeHomeBackground();
 
 }  // namespace wayfern

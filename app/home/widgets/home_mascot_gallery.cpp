@@ -52,11 +52,11 @@ GtkWidget* homeGalleryTile(const HomeMascotGallery& gallery, const std::string& 
 
 }  // namespace
 
-GtkWidget* makeHomeMascotGalleryContent(const HomeMascotGallery& gallery, ColorScheme colorScheme,
+GtkWidget* makeHomeMascotGalleryContent(const HomeMascotGallery& gallery,
                                         WayfernLanguage language) {
   GtkWidget* root = gtk_overlay_new();
   gtk_widget_set_size_request(root, 660, 560);
-  gtk_overlay_set_child(GTK_OVERLAY(root), makeHomeBackground(colorScheme));
+  gtk_overlay_set_child(GTK_OVERLAY(root), makeHomeBackground());
   GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_overlay_add_overlay(GTK_OVERLAY(root), stack);
 
@@ -106,7 +106,7 @@ GtkWidget* makeHomeMascotGalleryContent(const HomeMascotGallery& gallery, ColorS
   return root;
 }
 
-GtkWindow* presentHomeMascotGallery(GtkWindow* parent, const HomeMascotGallery& gallery, ColorScheme colorScheme,
+GtkWindow* presentHomeMascotGallery(GtkWindow* parent, const HomeMascotGallery& gallery,
                                     WayfernLanguage language) {
   GtkWidget* window = gtk_window_new();
   gtk_window_set_transient_for(GTK_WINDOW(window), parent);
@@ -114,7 +114,7 @@ GtkWindow* presentHomeMascotGallery(GtkWindow* parent, const HomeMascotGallery& 
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_title(GTK_WINDOW(window), homeWindowText("home.pet.gallery.title", language).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), 660, 560);
-  gtk_window_set_child(GTK_WINDOW(window), makeHomeMascotGalleryContent(gallery, colorScheme, language));
+  gtk_window_set_child(GTK_WINDOW(window), makeHomeMascotGalleryContent(gallery, language));
   gtk_window_present(GTK_WINDOW(window));
   return GTK_WINDOW(window);
 }

@@ -25,10 +25,10 @@ struct HomeMascotGallery {
 };
 
 // The sheet's content, for a window of its own.
-GtkWidget* makeHomeMascotGalleryContent(const HomeMascotGallery& gallery, ColorScheme colorScheme,
+GtkWidget* makeHomeMascotGalleryContent(const HomeMascotGallery& gallery,
                                         WayfernLanguage language);
 // A modal window over `parent` holding the content; closing it by the window manager logs and promotes nothing.
-GtkWindow* presentHomeMascotGallery(GtkWindow* parent, const HomeMascotGallery& gallery, ColorScheme colorScheme,
+GtkWindow* presentHomeMascotGallery(GtkWindow* parent, const HomeMascotGallery& gallery,
                                     WayfernLanguage language);
 
 }  // namespace wayfern

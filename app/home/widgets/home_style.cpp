@@ -98,14 +98,29 @@ button.home-plain {{ padding: 0; border: none; box-shadow: none; background: non
       fmt::arg("tileMint", dark ? 0.12 : 0.28), fmt::arg("tileLavender", dark ? 0.16 : 0.42));
 }
 
+namespace {
+
+void reloadHomeCss(GtkSettings*, GParamSpec*, gpointer provider) {
+  gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(provider), HomeStyle::css(GtkSystemColors::currentColorScheme()).c_str(),
+                                  -1);
+}
+
+}  // namespace
+
+// One style sheet per display, reloaded when the colour scheme changes.
 void HomeStyle::apply() {
-  static GtkCssProvider* provider = nullptr;
+  static constexpr const char* installedKey = "home-styles";
   GdkDisplay* display = gdk_display_get_default();
-  if (provider) gtk_style_context_remove_provider_for_display(display, GTK_STYLE_PROVIDER(provider));
-  else provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css(GtkSystemColors::currentColorScheme()).c_str(), -1);
+  if (!display || g_object_get_data(G_OBJECT(display), installedKey)) return;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  reloadHomeCss(nullptr, nullptr, provider);
   gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_set_data_full(G_OBJECT(display), installedKey, provider, g_object_unref);
+  GtkSettings* settings = gtk_settings_get_for_display(display);
+  for (const char* signal : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
+    g_signal_connect_object(settings, signal, G_CALLBACK(reloadHomeCss), provider, GConnectFlags{});
+  }
 }
 
 GtkWidget* HomeStyle::withClass(GtkWidget* widget, const char* cssClass) {

@@ -70,7 +70,7 @@ HomeView::HomeView(HomePermissionGates& gates, const HomePermissionModel& permis
   root_ = gtk_overlay_new();
   g_object_ref_sink(root_);
   gtk_widget_set_size_request(root_, 760, 680);
-  background_ = makeHomeBackground(GtkSystemColors::currentColorScheme());
+  background_ = makeHomeBackground();
   gtk_overlay_set_child(GTK_OVERLAY(root_), background_);
 
   content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -207,11 +207,10 @@ void HomeView::followGalleryPresentation() {
   if (galleryWindow_) {
     // The sheet stays; its tiles follow the selection.
     gtk_window_set_child(galleryWindow_,
-                         makeHomeMascotGalleryContent(gallery, GtkSystemColors::currentColorScheme(), state_.language));
+                         makeHomeMascotGalleryContent(gallery, state_.language));
     return;
   }
-  galleryWindow_ = presentHomeMascotGallery(GTK_WINDOW(gtk_widget_get_root(root_)), gallery,
-                                            GtkSystemColors::currentColorScheme(), state_.language);
+  galleryWindow_ = presentHomeMascotGallery(GTK_WINDOW(gtk_widget_get_root(root_)), gallery, state_.language);
   // Closed another way (the window manager): the sheet has no dismiss handler, so nothing is logged.
   g_signal_connect_swapped(galleryWindow_, "destroy", G_CALLBACK(+[](HomeView* self) {
                              self->galleryWindow_ = nullptr;
