@@ -1,8 +1,9 @@
 #pragma once
 // MacOSWebResearchImageReader: an image's pixel size and frame count, and a bounded JPEG preview of its
-// first frame as it displays (EXIF orientation applied, transparency on white). Stateless. The pixel
-// count is bounded from the header before anything is decoded, and large JPEGs decode through the
-// codec's DCT scaling, so a hostile header cannot make it allocate the full image.
+// first frame as it displays (EXIF orientation applied, transparency on white), for PNG (animated ones
+// counted by their declared frames), JPEG and GIF files. Stateless. The pixel count is bounded from the
+// header before anything is decoded, and large JPEGs decode through the codec's DCT scaling, so a
+// hostile header cannot make it allocate the full image.
 //
 // Decoding is CPU-heavy: call it on a worker pool (BlockingExecutor), never on a strand.
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
 #include <zlib.h>
 
 #include <array>
@@ -74,6 +75,37 @@ std::string withOrientation(const std::string& jpeg, std::uint16_t orientation) 
   return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
+int appendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+  return length;
+}
+
+// An animated GIF of `frames` frames of 40 × 30 on a 40 × 30 screen: the first red with a transparent
+// left half, every later one blue. Colour 0 is transparent in the first frame.
+std::string animatedGif(int frames) {
+  std::string bytes;
+  GifFileType* gif = EGifOpen(&bytes, appendGifBytes, nullptr);
+  GifColorType colours[4] = {{0, 0, 0}, {220, 20, 20}, {20, 20, 220}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, 40, 30, 2, 0, map);
+  for (int frame = 0; frame < frames; ++frame) {
+    GraphicsControlBlock control{};
+    control.TransparentColor = frame == 0 ? 0 : NO_TRANSPARENT_COLOR;
+    control.DelayTime = 10;
+    GifByteType extension[4];
+    const auto length = EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
+    EGifPutImageDesc(gif, 0, 0, 40, 30, false, nullptr);
+    std::vector<GifPixelType> row(40);
+    for (int x = 0; x < 40; ++x) row[static_cast<std::size_t>(x)] = frame == 0 ? (x < 20 ? 0 : 1) : 2;
+    for (int y = 0; y < 30; ++y) EGifPutLine(gif, row.data(), 40);
+  }
+  EGifCloseFile(gif, nullptr);
+  GifFreeMapObject(map);
+  return bytes;
+}
+
 MacOSWebResearchImageReader::Preview previewOrFail(const std::string& bytes) {
   auto preview = MacOSWebResearchImageReader::preview(bytes);
   EXPECT_TRUE(preview.has_value());
@@ -133,12 +165,29 @@ TEST(MacOSWebResearchImageReaderTest, CountsTheFramesAnAnimatedPNGDeclares) {
   EXPECT_EQ(previewOrFail(animated).frameCount, 12);
 }
 
+TEST(MacOSWebResearchImageReaderTest, PreviewsTheFirstFrameOfAnAnimatedGIFAndCountsItsFrames) {
+  const auto preview = previewOrFail(animatedGif(12));
+  EXPECT_EQ(preview.width, 40);
+  EXPECT_EQ(preview.height, 30);
+  EXPECT_EQ(preview.frameCount, 12);
+  const auto pixels = previewPixels(preview);
+  ASSERT_EQ(pixels.width, 40u);
+  ASSERT_EQ(pixels.height, 30u);
+  const auto at = [&](std::size_t x, std::size_t y) { return pixels.rgba.data() + (y * 40 + x) * 4; };
+  EXPECT_GE(at(5, 15)[0], 240);  // transparent in the first frame: white
+  EXPECT_GE(at(5, 15)[2], 240);
+  EXPECT_GE(at(35, 15)[0], 180);  // red, not the blue of the later frames
+  EXPECT_LE(at(35, 15)[2], 80);
+}
+
 TEST(MacOSWebResearchImageReaderTest, FailsWithRenderingFailedForWhatItCannotShow) {
   const auto png = pngOf(plainImage(16, 16, {9, 9, 9, 255}));
   auto hugeJpeg = jpegOf(plainImage(16, 16, {9, 9, 9, 255}));
   const auto frame = hugeJpeg.find("\xFF\xC0");
   ASSERT_NE(frame, std::string::npos);
   hugeJpeg[frame + 5] = hugeJpeg[frame + 6] = hugeJpeg[frame + 7] = hugeJpeg[frame + 8] = '\xFF';  // 65,535 square
+  auto hugeGif = animatedGif(1);
+  hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = '\xFF';  // the logical screen's width and height
   struct UndecodableImage {
     const char* name;
     std::string bytes;
@@ -150,6 +199,9 @@ TEST(MacOSWebResearchImageReaderTest, FailsWithRenderingFailedForWhatItCannotSho
       {"a PNG declaring 100,000 × 100,000 pixels", withDeclaredSize(png, 100'000, 100'000)},
       {"a PNG declaring no width", withDeclaredSize(png, 0, 16)},
       {"a JPEG declaring 65,535 × 65,535 pixels", hugeJpeg},
+      {"a GIF declaring a 65,535 × 65,535 screen", hugeGif},
+      {"a GIF without frames", animatedGif(0)},
+      {"a GIF cut in its first frame", animatedGif(1).substr(0, 40)},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
