@@ -2,32 +2,14 @@
 
 namespace wayfern {
 
-std::string_view permissionGuideInstructionTextKey(SystemPermissionGuideKind kind) {
+SystemPermissionGuideKindTexts systemPermissionGuideKindTexts(SystemPermissionGuideKind kind) {
   switch (kind) {
     case SystemPermissionGuideKind::accessibility:
-      return "home.accessibilityGate.drag.detail";
+      return {"home.accessibilityGate.drag.detail", "home.accessibilityGate.drag.accessibilityLabel",
+              "accessibility"};
     case SystemPermissionGuideKind::screenCapture:
-      return "home.screenCaptureGate.drag.detail";
-  }
-  return {};
-}
-
-std::string_view permissionGuideIconAccessibilityLabelKey(SystemPermissionGuideKind kind) {
-  switch (kind) {
-    case SystemPermissionGuideKind::accessibility:
-      return "home.accessibilityGate.drag.accessibilityLabel";
-    case SystemPermissionGuideKind::screenCapture:
-      return "home.screenCaptureGate.drag.accessibilityLabel";
-  }
-  return {};
-}
-
-std::string_view permissionGuideAnalyticsPermissionType(SystemPermissionGuideKind kind) {
-  switch (kind) {
-    case SystemPermissionGuideKind::accessibility:
-      return "accessibility";
-    case SystemPermissionGuideKind::screenCapture:
-      return "screen_capture";
+      return {"home.screenCaptureGate.drag.detail", "home.screenCaptureGate.drag.accessibilityLabel",
+              "screen_capture"};
   }
   return {};
 }

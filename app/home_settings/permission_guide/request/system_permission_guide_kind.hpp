@@ -8,11 +8,12 @@ namespace wayfern {
 
 FOUNDATION_NAMED_ENUM(SystemPermissionGuideKind, accessibility, screenCapture);
 
-// The localized text key of the guide's instruction line and of its tooltip.
-std::string_view permissionGuideInstructionTextKey(SystemPermissionGuideKind kind);
-// The localized text key of the accessibility label of the draggable application icon.
-std::string_view permissionGuideIconAccessibilityLabelKey(SystemPermissionGuideKind kind);
-// The analytics "permission_type" value: "accessibility" or "screen_capture".
-std::string_view permissionGuideAnalyticsPermissionType(SystemPermissionGuideKind kind);
+struct SystemPermissionGuideKindTexts {
+  std::string_view instructionTextKey;         // localized key of the instruction line and its tooltip
+  std::string_view iconAccessibilityLabelKey;  // localized key of the draggable icon's accessibility label
+  std::string_view analyticsPermissionType;    // the analytics "permission_type" value
+};
+
+SystemPermissionGuideKindTexts systemPermissionGuideKindTexts(SystemPermissionGuideKind kind);
 
 }  // namespace wayfern
