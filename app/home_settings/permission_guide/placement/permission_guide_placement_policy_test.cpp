@@ -14,7 +14,7 @@ using PlacementFailure = PermissionGuidePlacementFailure;
 using PlacementOutcome = std::expected<AppKitGlobalRect, PlacementFailure>;
 using ConfigurationFailure = PermissionGuidePlacementConfigurationFailure;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kInfiniteCoordinate = std::numeric_limits<double>::infinity();
 const GeometryRect kLaptopVisible{0, 0, 1440, 875};
 // A second display right of the laptop, and one left of it (negative x), each with its own visible frame.
 const GeometryRect kRightDisplayVisible{1440, 0, 1920, 1050};
@@ -79,16 +79,16 @@ TEST(PermissionGuidePlacementPolicyTest, AnchorsThePanelToTheWindowsLowerRightCo
        std::unexpected(PlacementFailure::insufficientVisibleWidth{276, 360})},
       {"window with zero height", {200, 150, 780, 0}, kLaptopVisible,
        std::unexpected(PlacementFailure::invalidTargetFrame{{{200, 150, 780, 0}}})},
-      {"window with an infinite coordinate", {kInfinity, 150, 780, 640},
+      {"window with an infinite coordinate", {kInfiniteCoordinate, 150, 780, 640},
        kLaptopVisible,
-       std::unexpected(PlacementFailure::invalidTargetFrame{{{kInfinity, 150, 780, 640}}})},
+       std::unexpected(PlacementFailure::invalidTargetFrame{{{kInfiniteCoordinate, 150, 780, 640}}})},
       {"the window is judged before the display", {200, 150, 0, 640}, {0, 0, 0, 0},
        std::unexpected(PlacementFailure::invalidTargetFrame{{{200, 150, 0, 640}}})},
       {"empty visible frame", {200, 150, 780, 640}, {0, 0, 0, 875},
        std::unexpected(PlacementFailure::invalidVisibleScreenFrame{{{0, 0, 0, 875}}})},
-      {"visible frame of infinite height", {200, 150, 780, 640}, {0, 0, 1440, kInfinity},
+      {"visible frame of infinite height", {200, 150, 780, 640}, {0, 0, 1440, kInfiniteCoordinate},
        std::unexpected(
-           PlacementFailure::invalidVisibleScreenFrame{{{0, 0, 1440, kInfinity}}})},
+           PlacementFailure::invalidVisibleScreenFrame{{{0, 0, 1440, kInfiniteCoordinate}}})},
   };
   const auto policy = guidePolicy();
   for (const auto& testCase : cases) {

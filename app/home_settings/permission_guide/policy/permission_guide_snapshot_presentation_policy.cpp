@@ -6,9 +6,9 @@
 namespace wayfern {
 namespace {
 
-using Decision = PermissionGuideSnapshotPresentationDecision;
-using Failure = PermissionGuideSnapshotPresentationFailure;
-using DecisionOutcome = std::expected<Decision, Failure>;
+using PresentationDecision = PermissionGuideSnapshotPresentationDecision;
+using PresentationFailure = PermissionGuideSnapshotPresentationFailure;
+using PresentationOutcome = std::expected<PresentationDecision, PresentationFailure>;
 
 template <class Value>
 std::vector<WindowEvidence> evidenceOfAllCandidates(std::span<const WindowFactCandidate<Value>> candidates) {
@@ -21,25 +21,25 @@ std::vector<WindowEvidence> evidenceOfAllCandidates(std::span<const WindowFactCa
 
 // The rules shared by every fact that is not known: not observed waits, a closed target ends the guide,
 // any other reason is a failure.
-DecisionOutcome unavailableFactOutcome(WindowObservedFactKind kind, const WindowIdentity& identity,
+PresentationOutcome unavailableFactOutcome(WindowObservedFactKind kind, const WindowIdentity& identity,
                                        const WindowFactUnavailableReason& reason,
                                        const std::vector<WindowEvidence>& evidence) {
   if (std::holds_alternative<WindowFactUnavailableReason::notObserved>(reason.value)) {
-    return Decision::awaiting{PermissionGuideSnapshotAwaitingReason::fact{kind, reason}};
+    return PresentationDecision::awaiting{PermissionGuideSnapshotAwaitingReason::fact{kind, reason}};
   }
   if (std::holds_alternative<WindowFactUnavailableReason::targetClosed>(reason.value)) {
-    return Decision::terminate{PermissionGuideTerminationReason::targetClosed};
+    return PresentationDecision::terminate{PermissionGuideTerminationReason::targetClosed};
   }
-  return std::unexpected(Failure::factUnavailable{kind, identity, reason, evidence});
+  return std::unexpected(PresentationFailure::factUnavailable{kind, identity, reason, evidence});
 }
 
 // The outcome of a fact that is conflicted or unavailable, or none while it is known (its value decides).
 template <class Value>
-std::optional<DecisionOutcome> undecidedFactOutcome(const WindowFact<Value>& fact, WindowObservedFactKind kind,
+std::optional<PresentationOutcome> undecidedFactOutcome(const WindowFact<Value>& fact, WindowObservedFactKind kind,
                                                     const WindowIdentity& identity) {
   using Fact = WindowFact<Value>;
   if (const auto* conflicted = std::get_if<typename Fact::conflicted>(&fact.value)) {
-    return std::unexpected(Failure::factConflict{
+    return std::unexpected(PresentationFailure::factConflict{
         kind, identity, evidenceOfAllCandidates(std::span<const WindowFactCandidate<Value>>(conflicted->candidates))});
   }
   if (const auto* unavailable = std::get_if<typename Fact::unavailable>(&fact.value)) {
@@ -83,14 +83,16 @@ PermissionGuideSnapshotPresentationPolicy::resolveConflictedGeometry(
       })) {
     return *std::move(authoritative);
   }
-  return std::unexpected(Failure::factConflict{WindowObservedFactKind::geometry, identity,
+  return std::unexpected(PresentationFailure::factConflict{WindowObservedFactKind::geometry, identity,
                                                evidenceOfAllCandidates(candidates)});
 }
 
 std::expected<PermissionGuideSnapshotPresentationDecision, PermissionGuideSnapshotPresentationFailure>
 PermissionGuideSnapshotPresentationPolicy::decision(const WindowSnapshot& snapshot,
                                                     bool isTargetApplicationActive) const {
-  if (snapshot.revision == 0) return Decision::awaiting{PermissionGuideSnapshotAwaitingReason::initialRevision{}};
+  if (snapshot.revision == 0) {
+    return PresentationDecision::awaiting{PermissionGuideSnapshotAwaitingReason::initialRevision{}};
+  }
   const WindowIdentity& identity = snapshot.identity;
 
   if (auto outcome = undecidedFactOutcome(snapshot.lifecycle, WindowObservedFactKind::lifecycle, identity)) {
@@ -100,35 +102,35 @@ PermissionGuideSnapshotPresentationPolicy::decision(const WindowSnapshot& snapsh
     case WindowLifecycle::live:
       break;
     case WindowLifecycle::minimized:
-      return Decision::hidden{SurfaceHiddenReason::targetMinimized};
+      return PresentationDecision::hidden{SurfaceHiddenReason::targetMinimized};
     case WindowLifecycle::closed:
-      return Decision::terminate{PermissionGuideTerminationReason::targetClosed};
+      return PresentationDecision::terminate{PermissionGuideTerminationReason::targetClosed};
     case WindowLifecycle::processTerminated:
-      return Decision::terminate{PermissionGuideTerminationReason::targetProcessTerminated};
+      return PresentationDecision::terminate{PermissionGuideTerminationReason::targetProcessTerminated};
   }
 
   if (auto outcome = undecidedFactOutcome(snapshot.spacePhase, WindowObservedFactKind::spacePhase, identity)) {
     return *std::move(outcome);
   }
   if (knownFactValue(snapshot.spacePhase) == DesktopSpacePhase::transitioning) {
-    return Decision::hidden{SurfaceHiddenReason::spaceTransition};
+    return PresentationDecision::hidden{SurfaceHiddenReason::spaceTransition};
   }
 
   if (auto outcome = undecidedFactOutcome(snapshot.visibility, WindowObservedFactKind::visibility, identity)) {
     return *std::move(outcome);
   }
   if (knownFactValue(snapshot.visibility) == WindowVisibility::notOrderedOnScreen || !isTargetApplicationActive) {
-    return Decision::hidden{SurfaceHiddenReason::targetUnavailable};
+    return PresentationDecision::hidden{SurfaceHiddenReason::targetUnavailable};
   }
 
   using GeometryFact = WindowFact<WindowGeometry>;
   if (const auto* known = std::get_if<GeometryFact::known>(&snapshot.geometry.value)) {
-    return Decision::present{known->candidate.value};
+    return PresentationDecision::present{known->candidate.value};
   }
   if (const auto* conflicted = std::get_if<GeometryFact::conflicted>(&snapshot.geometry.value)) {
     auto resolved = resolveConflictedGeometry(conflicted->candidates, identity);
     if (!resolved) return std::unexpected(std::move(resolved).error());
-    return Decision::present{*std::move(resolved)};
+    return PresentationDecision::present{*std::move(resolved)};
   }
   const auto& unavailable = std::get<GeometryFact::unavailable>(snapshot.geometry.value);
   return unavailableFactOutcome(WindowObservedFactKind::geometry, identity, unavailable.reason, unavailable.evidence);

@@ -13,21 +13,22 @@ namespace {
 
 using testing::evidenceOf;
 using testing::geometryAt;
-using Decision = PermissionGuideSnapshotPresentationDecision;
-using Awaiting = PermissionGuideSnapshotAwaitingReason;
+using GuideDecision = PermissionGuideSnapshotPresentationDecision;
+using AwaitingReason = PermissionGuideSnapshotAwaitingReason;
 using PresentationFailure = PermissionGuideSnapshotPresentationFailure;
-using PresentationOutcome = std::expected<Decision, PresentationFailure>;
-using Unavailable = WindowFactUnavailableReason;
-using Kind = WindowObservedFactKind;
-using Source = WindowEvidenceSource;
-using Reliability = WindowEvidenceReliability;
+using PresentationOutcome = std::expected<GuideDecision, PresentationFailure>;
+using UnavailableReason = WindowFactUnavailableReason;
+using FactKind = WindowObservedFactKind;
+using EvidenceSource = WindowEvidenceSource;
+using EvidenceReliability = WindowEvidenceReliability;
 using GeometryFact = WindowFact<WindowGeometry>;
 using LifecycleFact = WindowFact<WindowLifecycle>;
-using SpaceFact = WindowFact<DesktopSpacePhase>;
 using VisibilityFact = WindowFact<WindowVisibility>;
-using FullscreenFact = WindowFact<WindowFullscreen>;
 
 const WindowIdentity kSettingsWindow{812, 4711};
+const UnavailableReason kAccessibilityDenied = UnavailableReason::permissionDenied{EvidenceSource::accessibility};
+const UnavailableReason kAccessibilityFailed = UnavailableReason::sourceFailed{EvidenceSource::accessibility};
+const UnavailableReason kWindowServerFailed = UnavailableReason::sourceFailed{EvidenceSource::windowServer};
 
 template <class Value>
 WindowFact<Value> knownFact(Value value, std::vector<WindowEvidence> evidence) {
@@ -38,33 +39,33 @@ WindowFact<Value> conflictedFact(std::vector<WindowFactCandidate<Value>> candida
   return typename WindowFact<Value>::conflicted{std::move(candidates)};
 }
 template <class Value>
-WindowFact<Value> unavailableFact(Unavailable reason, std::vector<WindowEvidence> evidence = {}) {
+WindowFact<Value> unavailableFact(UnavailableReason reason, std::vector<WindowEvidence> evidence = {}) {
   return typename WindowFact<Value>::unavailable{std::move(reason), std::move(evidence)};
 }
 
-PresentationOutcome hiddenFor(SurfaceHiddenReason reason) { return Decision::hidden{reason}; }
-PresentationOutcome terminatedFor(PermissionGuideTerminationReason reason) { return Decision::terminate{reason}; }
-PresentationOutcome awaitingFact(Kind kind) {
-  return Decision::awaiting{Awaiting::fact{kind, Unavailable::notObserved{}}};
+PresentationOutcome hiddenFor(SurfaceHiddenReason reason) { return GuideDecision::hidden{reason}; }
+PresentationOutcome terminatedFor(PermissionGuideTerminationReason reason) { return GuideDecision::terminate{reason}; }
+PresentationOutcome awaitingFact(FactKind kind) {
+  return GuideDecision::awaiting{AwaitingReason::fact{kind, UnavailableReason::notObserved{}}};
 }
 
 // What a failed expectation prints: the decision's case and reason, or the failure's text.
 std::string presentationOutcomeText(const PresentationOutcome& outcome) {
   if (!outcome) return outcome.error().describe();
   return std::visit(CaseVisitor{
-                        [](const Decision::awaiting& awaiting) {
-                          return std::string(std::holds_alternative<Awaiting::initialRevision>(awaiting.reason.value)
-                                                 ? "awaiting(initialRevision)"
-                                                 : "awaiting(fact)");
+                        [](const GuideDecision::awaiting& awaiting) {
+                          const bool initial =
+                              std::holds_alternative<AwaitingReason::initialRevision>(awaiting.reason.value);
+                          return std::string(initial ? "awaiting(initialRevision)" : "awaiting(fact)");
                         },
-                        [](const Decision::hidden& hidden) {
+                        [](const GuideDecision::hidden& hidden) {
                           return "hidden(" + std::string(foundation::caseName(hidden.reason)) + ")";
                         },
-                        [](const Decision::present& present) {
+                        [](const GuideDecision::present& present) {
                           const auto& frame = present.geometry.frame.rawValue;
                           return "present(x: " + std::to_string(frame.x) + ")";
                         },
-                        [](const Decision::terminate& terminate) {
+                        [](const GuideDecision::terminate& terminate) {
                           return "terminate(" + std::string(foundation::caseName(terminate.reason)) + ")";
                         },
                     },
@@ -85,16 +86,18 @@ class PermissionGuideSnapshotPresentationPolicyTest : public ::testing::Test {
     snapshot.fullscreen = knownFact(WindowFullscreen::windowed, {accessibility});
     return snapshot;
   }
-  PresentationOutcome presentedAt(const WindowGeometry& geometry) const { return Decision::present{geometry}; }
+  PresentationOutcome presentedAt(const WindowGeometry& geometry) const { return GuideDecision::present{geometry}; }
 
   PermissionGuideSnapshotPresentationPolicy policy;
   WindowGeometry first = geometryAt(200, 150, 780, 640);
   WindowGeometry second = geometryAt(260, 150, 780, 640);
-  WindowEvidence windowServer = evidenceOf(Source::windowServer, Reliability::provisional);
-  WindowEvidence windowServerAuthoritative = evidenceOf(Source::windowServer, Reliability::authoritative);
-  WindowEvidence accessibility = evidenceOf(Source::accessibility, Reliability::authoritative);
-  WindowEvidence accessibilityCorroborated = evidenceOf(Source::accessibility, Reliability::corroborated);
-  WindowEvidence workspace = evidenceOf(Source::workspace, Reliability::corroborated);
+  WindowEvidence windowServer = evidenceOf(EvidenceSource::windowServer, EvidenceReliability::provisional);
+  WindowEvidence windowServerAuthoritative =
+      evidenceOf(EvidenceSource::windowServer, EvidenceReliability::authoritative);
+  WindowEvidence accessibility = evidenceOf(EvidenceSource::accessibility, EvidenceReliability::authoritative);
+  WindowEvidence accessibilityCorroborated =
+      evidenceOf(EvidenceSource::accessibility, EvidenceReliability::corroborated);
+  WindowEvidence workspace = evidenceOf(EvidenceSource::workspace, EvidenceReliability::corroborated);
 };
 
 struct DecisionCase {
@@ -106,25 +109,25 @@ struct DecisionCase {
 
 TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpaceThenVisibilityThenGeometry) {
   const auto nothing = [](WindowSnapshot&) {};
-  const Unavailable workspaceStreamEnded = Unavailable::sourceUnavailable{
-      Source::workspace, WindowSourceUnavailabilityReason::observationStreamEnded{Source::workspace}};
+  const UnavailableReason workspaceStreamEnded = UnavailableReason::sourceUnavailable{
+      EvidenceSource::workspace, WindowSourceUnavailabilityReason::observationStreamEnded{EvidenceSource::workspace}};
   const std::vector<DecisionCase> cases = {
       {"a presentable window while its application is active", nothing, true, presentedAt(first)},
       {"revision 0 waits even with every fact known", [](WindowSnapshot& s) { s.revision = 0; }, true,
-       Decision::awaiting{Awaiting::initialRevision{}}},
+       GuideDecision::awaiting{AwaitingReason::initialRevision{}}},
       {"revision 0 waits before a conflicted lifecycle",
        [&](WindowSnapshot& s) {
          s.revision = 0;
          s.lifecycle = conflictedFact<WindowLifecycle>({{WindowLifecycle::live, {windowServer}},
                                                         {WindowLifecycle::closed, {accessibility}}});
        },
-       true, Decision::awaiting{Awaiting::initialRevision{}}},
+       true, GuideDecision::awaiting{AwaitingReason::initialRevision{}}},
       {"minimized hides", [](WindowSnapshot& s) { s.lifecycle = knownFact(WindowLifecycle::minimized, {}); }, true,
        hiddenFor(SurfaceHiddenReason::targetMinimized)},
       {"closed ends the guide before an unavailable geometry",
        [&](WindowSnapshot& s) {
          s.lifecycle = knownFact(WindowLifecycle::closed, {windowServer});
-         s.geometry = unavailableFact<WindowGeometry>(Unavailable::sourceFailed{Source::windowServer}, {windowServer});
+         s.geometry = unavailableFact<WindowGeometry>(kWindowServerFailed, {windowServer});
        },
        true, terminatedFor(PermissionGuideTerminationReason::targetClosed)},
       {"closed ends the guide before a conflicted geometry",
@@ -137,18 +140,19 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        [](WindowSnapshot& s) { s.lifecycle = knownFact(WindowLifecycle::processTerminated, {}); }, true,
        terminatedFor(PermissionGuideTerminationReason::targetProcessTerminated)},
       {"a lifecycle not observed yet waits",
-       [](WindowSnapshot& s) { s.lifecycle = LifecycleFact::notObserved(); }, true, awaitingFact(Kind::lifecycle)},
+       [](WindowSnapshot& s) { s.lifecycle = LifecycleFact::notObserved(); }, true, awaitingFact(FactKind::lifecycle)},
       {"a lifecycle unavailable because the target closed ends the guide",
-       [](WindowSnapshot& s) { s.lifecycle = unavailableFact<WindowLifecycle>(Unavailable::targetClosed{}); }, true,
+       [](WindowSnapshot& s) { s.lifecycle = unavailableFact<WindowLifecycle>(UnavailableReason::targetClosed{}); },
+       true,
        terminatedFor(PermissionGuideTerminationReason::targetClosed)},
       {"a lifecycle the source may not read fails with its reason and evidence",
        [&](WindowSnapshot& s) {
-         s.lifecycle = unavailableFact<WindowLifecycle>(Unavailable::permissionDenied{Source::accessibility},
+         s.lifecycle = unavailableFact<WindowLifecycle>(kAccessibilityDenied,
                                                         {accessibility, workspace});
        },
        true,
        std::unexpected(PresentationFailure::factUnavailable{
-           Kind::lifecycle, kSettingsWindow, Unavailable::permissionDenied{Source::accessibility},
+           FactKind::lifecycle, kSettingsWindow, kAccessibilityDenied,
            {accessibility, workspace}})},
       {"a conflicted lifecycle fails with every candidate's evidence in order",
        [&](WindowSnapshot& s) {
@@ -156,7 +160,7 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
                                                         {WindowLifecycle::minimized, {accessibility}}});
        },
        true,
-       std::unexpected(PresentationFailure::factConflict{Kind::lifecycle, kSettingsWindow,
+       std::unexpected(PresentationFailure::factConflict{FactKind::lifecycle, kSettingsWindow,
                                                          {windowServer, workspace, accessibility}})},
       {"a space transition hides before the visibility is read",
        [](WindowSnapshot& s) {
@@ -171,7 +175,7 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        },
        true,
        std::unexpected(PresentationFailure::factUnavailable{
-           Kind::spacePhase, kSettingsWindow, workspaceStreamEnded, {workspace}})},
+           FactKind::spacePhase, kSettingsWindow, workspaceStreamEnded, {workspace}})},
       {"a conflicted space phase fails",
        [&](WindowSnapshot& s) {
          s.spacePhase = conflictedFact<DesktopSpacePhase>({{DesktopSpacePhase::stable, {workspace}},
@@ -179,16 +183,18 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        },
        true,
        std::unexpected(
-           PresentationFailure::factConflict{Kind::spacePhase, kSettingsWindow, {workspace, windowServer}})},
+           PresentationFailure::factConflict{FactKind::spacePhase, kSettingsWindow, {workspace, windowServer}})},
       {"a window not on screen hides",
        [](WindowSnapshot& s) { s.visibility = knownFact(WindowVisibility::notOrderedOnScreen, {}); }, true,
        hiddenFor(SurfaceHiddenReason::targetUnavailable)},
       {"an on-screen window of an inactive application hides", nothing, false,
        hiddenFor(SurfaceHiddenReason::targetUnavailable)},
       {"a visibility not observed waits while active",
-       [](WindowSnapshot& s) { s.visibility = VisibilityFact::notObserved(); }, true, awaitingFact(Kind::visibility)},
+       [](WindowSnapshot& s) { s.visibility = VisibilityFact::notObserved(); }, true,
+       awaitingFact(FactKind::visibility)},
       {"a visibility not observed waits while inactive",
-       [](WindowSnapshot& s) { s.visibility = VisibilityFact::notObserved(); }, false, awaitingFact(Kind::visibility)},
+       [](WindowSnapshot& s) { s.visibility = VisibilityFact::notObserved(); }, false,
+       awaitingFact(FactKind::visibility)},
       {"a conflicted visibility fails whatever the flag",
        [&](WindowSnapshot& s) {
          s.visibility = conflictedFact<WindowVisibility>({{WindowVisibility::orderedOnScreen, {windowServer}},
@@ -196,7 +202,7 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        },
        false,
        std::unexpected(
-           PresentationFailure::factConflict{Kind::visibility, kSettingsWindow, {windowServer, accessibility}})},
+           PresentationFailure::factConflict{FactKind::visibility, kSettingsWindow, {windowServer, accessibility}})},
       {"a conflicted full-screen fact changes nothing",
        [&](WindowSnapshot& s) {
          s.fullscreen = conflictedFact<WindowFullscreen>({{WindowFullscreen::windowed, {windowServer}},
@@ -205,21 +211,21 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        true, presentedAt(first)},
       {"an unavailable full-screen fact changes nothing",
        [&](WindowSnapshot& s) {
-         s.fullscreen = unavailableFact<WindowFullscreen>(Unavailable::sourceFailed{Source::accessibility});
+         s.fullscreen = unavailableFact<WindowFullscreen>(kAccessibilityFailed);
        },
        true, presentedAt(first)},
       {"a geometry not observed waits", [](WindowSnapshot& s) { s.geometry = GeometryFact::notObserved(); }, true,
-       awaitingFact(Kind::geometry)},
+       awaitingFact(FactKind::geometry)},
       {"a geometry unavailable because the target closed ends the guide",
-       [](WindowSnapshot& s) { s.geometry = unavailableFact<WindowGeometry>(Unavailable::targetClosed{}); }, true,
+       [](WindowSnapshot& s) { s.geometry = unavailableFact<WindowGeometry>(UnavailableReason::targetClosed{}); }, true,
        terminatedFor(PermissionGuideTerminationReason::targetClosed)},
       {"a geometry whose source failed fails",
        [&](WindowSnapshot& s) {
-         s.geometry = unavailableFact<WindowGeometry>(Unavailable::sourceFailed{Source::windowServer}, {windowServer});
+         s.geometry = unavailableFact<WindowGeometry>(kWindowServerFailed, {windowServer});
        },
        true,
        std::unexpected(PresentationFailure::factUnavailable{
-           Kind::geometry, kSettingsWindow, Unavailable::sourceFailed{Source::windowServer}, {windowServer}})},
+           FactKind::geometry, kSettingsWindow, kWindowServerFailed, {windowServer}})},
       {"conflicted geometry: the window server's candidate beats authoritative accessibility",
        [&](WindowSnapshot& s) {
          s.geometry = conflictedFact<WindowGeometry>({{first, {accessibility}}, {second, {windowServer}}});
@@ -242,7 +248,7 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        },
        true,
        std::unexpected(
-           PresentationFailure::factConflict{Kind::geometry, kSettingsWindow, {accessibilityCorroborated}})},
+           PresentationFailure::factConflict{FactKind::geometry, kSettingsWindow, {accessibilityCorroborated}})},
       {"conflicted geometry: both from the window server and both authoritative fail",
        [&](WindowSnapshot& s) {
          s.geometry = conflictedFact<WindowGeometry>(
@@ -250,7 +256,9 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        },
        true,
        std::unexpected(PresentationFailure::factConflict{
-           Kind::geometry, kSettingsWindow, {windowServerAuthoritative, accessibility, windowServerAuthoritative}})},
+            FactKind::geometry,
+            kSettingsWindow,
+            {windowServerAuthoritative, accessibility, windowServerAuthoritative}})},
       {"a conflicted geometry is not read while the application is inactive",
        [&](WindowSnapshot& s) {
          s.geometry = conflictedFact<WindowGeometry>({{first, {workspace}}, {second, {workspace}}});
@@ -269,17 +277,17 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
 
 TEST_F(PermissionGuideSnapshotPresentationPolicyTest, NoCandidatesLeaveAConflictWithoutEvidence) {
   EXPECT_EQ(policy.resolveConflictedGeometry({}, kSettingsWindow),
-            std::unexpected(PresentationFailure::factConflict{Kind::geometry, kSettingsWindow, {}}));
+            std::unexpected(PresentationFailure::factConflict{FactKind::geometry, kSettingsWindow, {}}));
 }
 
 TEST_F(PermissionGuideSnapshotPresentationPolicyTest, FailuresNameTheFactTheWindowAndTheSources) {
   const PresentationFailure conflict =
-      PresentationFailure::factConflict{Kind::lifecycle, kSettingsWindow, {accessibility, windowServer}};
+      PresentationFailure::factConflict{FactKind::lifecycle, kSettingsWindow, {accessibility, windowServer}};
   EXPECT_EQ(conflict.describe(),
             "Wayfern.PermissionGuideSnapshotPresentationFailure.factConflict(kind: lifecycle, windowID: 812, "
             "processID: 4711, sources: [accessibility, windowServer])");
   const PresentationFailure unavailable = PresentationFailure::factUnavailable{
-      Kind::geometry, kSettingsWindow, Unavailable::permissionDenied{Source::accessibility}, {accessibility}};
+      FactKind::geometry, kSettingsWindow, kAccessibilityDenied, {accessibility}};
   EXPECT_EQ(unavailable.describe(),
             "Wayfern.PermissionGuideSnapshotPresentationFailure.factUnavailable(kind: geometry, windowID: 812, "
             "processID: 4711, reason: permissionDenied(accessibility), sources: [accessibility])");

@@ -18,7 +18,7 @@ namespace wayfern {
 namespace {
 
 using platform::testing::DesktopTargetProgram;
-using Selection = PermissionGuideWindowSelection;
+using OnScreenSelection = PermissionGuideWindowSelection;
 
 class PermissionGuideWindowSelectionX11Test : public ::testing::Test, public testing::DesktopAccessibilitySession {
  protected:
@@ -51,7 +51,7 @@ class PermissionGuideWindowSelectionX11Test : public ::testing::Test, public tes
     return found;
   }
   // Waits for the window manager to settle on `expected`.
-  bool selectionBecomes(const Selection& expected) {
+  bool selectionBecomes(const OnScreenSelection& expected) {
     return runUntil([&] { return policy_.select(settings_->processID(), onScreenNow()) == expected; });
   }
   WindowIdentity settingsWindow(std::uint32_t windowID) const { return {windowID, settings_->processID()}; }
@@ -64,10 +64,10 @@ class PermissionGuideWindowSelectionX11Test : public ::testing::Test, public tes
 };
 
 TEST_F(PermissionGuideWindowSelectionX11Test, FindsTheOneOrdinaryWindowAndRefusesTwo) {
-  EXPECT_TRUE(selectionBecomes(Selection::none{}));
+  EXPECT_TRUE(selectionBecomes(OnScreenSelection::none{}));
   const auto main = settings_->openWindow("main", "Privacy & Security");
   ASSERT_TRUE(main) << main.error();
-  EXPECT_TRUE(selectionBecomes(Selection::selected{settingsWindow(*main)}));
+  EXPECT_TRUE(selectionBecomes(OnScreenSelection::selected{settingsWindow(*main)}));
 
   // A modal dialog of the settings window sits on a layer of its own and is no candidate.
   const auto dialog = settings_->command("dialog main confirm");
@@ -75,22 +75,22 @@ TEST_F(PermissionGuideWindowSelectionX11Test, FindsTheOneOrdinaryWindowAndRefuse
   const auto dialogCandidate = listedCandidate(std::stoul(dialog->substr(std::string("ok opened confirm ").size())));
   ASSERT_TRUE(dialogCandidate);
   EXPECT_NE(dialogCandidate->layer, policy_.normalWindowLayer);
-  EXPECT_TRUE(selectionBecomes(Selection::selected{settingsWindow(*main)}));
+  EXPECT_TRUE(selectionBecomes(OnScreenSelection::selected{settingsWindow(*main)}));
 
   // Another application's window never counts.
   ASSERT_TRUE(startTarget()->openWindow("elsewhere", "Elsewhere"));
-  EXPECT_TRUE(selectionBecomes(Selection::selected{settingsWindow(*main)}));
+  EXPECT_TRUE(selectionBecomes(OnScreenSelection::selected{settingsWindow(*main)}));
 
   // Two ordinary windows of the settings process: a conflict, in window-number order.
   const auto second = settings_->openWindow("second", "Login Items");
   ASSERT_TRUE(second) << second.error();
   auto both = std::vector<WindowIdentity>{settingsWindow(*main), settingsWindow(*second)};
   std::ranges::sort(both, {}, &WindowIdentity::windowID);
-  EXPECT_TRUE(selectionBecomes(Selection::conflict{both}));
+  EXPECT_TRUE(selectionBecomes(OnScreenSelection::conflict{both}));
 
   // Minimised, the second window leaves the on-screen list and the first is the one again.
   ASSERT_TRUE(settings_->expectOk("minimize second"));
-  EXPECT_TRUE(selectionBecomes(Selection::selected{settingsWindow(*main)}));
+  EXPECT_TRUE(selectionBecomes(OnScreenSelection::selected{settingsWindow(*main)}));
 }
 
 }  // namespace
