@@ -41,12 +41,18 @@ class CollectingHandler final : public HttpTransferHandler {
       }
       return;
     }
+    if (line.empty()) {
+      // The end of a head: an interim one (1xx) is followed by another.
+      if (limit_.readsBodyOf && response.status >= 200 && !limit_.readsBodyOf(response)) response.bodyRefused = true;
+      return;
+    }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return;
     response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(withoutBlanks(line.substr(colon + 1))));
   }
 
   BodyVerdict onBody(std::string_view piece) override {
+    if (result_.response.bodyRefused) return BodyVerdict::stop;
     if (limit_.overflow == HttpBodyLimit::Overflow::discard) return BodyVerdict::take;
     std::string& body = result_.response.body;
     // Keep one byte beyond the limit, so the answer is known to be too large, then stop reading.

@@ -11,8 +11,11 @@
 #include <mutex>
 #include <optional>
 
+#include <sys/socket.h>
+
 #include "foundation/contract/contract_violation.hpp"
 #include "platform/http/http_trusted_roots.hpp"
+#include "platform/http/public_address.hpp"
 
 namespace platform::http {
 namespace {
@@ -86,6 +89,11 @@ CURLcode onTransferTlsContext(CURL*, void* sslContext, void* context) {
   return CURLE_OK;
 }
 
+curl_socket_t openPublicSocket(void*, curlsocktype, curl_sockaddr* address) {
+  if (!isPublicAddress(reinterpret_cast<const sockaddr&>(address->addr))) return CURL_SOCKET_BAD;
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 void configureMethod(CURL* easy, const HttpTransferRequest& request) {
   const std::string* body = request.sharedBody ? request.sharedBody.get() : request.body ? &*request.body : nullptr;
   if (request.method == "HEAD") {
@@ -120,6 +128,14 @@ void configureProfile(CURL* easy, const HttpClientProfile& profile) {
   if (profile.totalTimeout.count() > 0) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(profile.totalTimeout.count()));
   }
+  if (profile.idleTimeout.count() > 0) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(profile.idleTimeout).count();
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
+  }
+  // The empty text offers every coding the library was built with.
+  if (profile.decodeContent) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (profile.publicAddressesOnly) curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openPublicSocket);
   switch (profile.proxy.kind) {
     case HttpProxy::Kind::fromEnvironment:
       break;
