@@ -1,14 +1,13 @@
-#include "app/computer_use/vision/vision_raster.hpp"
+#include "platform/image_codec/stretched_drawing.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
 
-
 namespace wayfern {
 
-std::optional<CapturedImage> visionCanvas(std::uint32_t width, std::uint32_t height) {
+std::optional<CapturedImage> solidCanvas(std::uint32_t width, std::uint32_t height, std::uint8_t level) {
   if (width == 0 || height == 0) return std::nullopt;
   CapturedImage canvas{width, height, static_cast<std::size_t>(width) * 4, CapturedImagePixelLayout::rgba, {}};
   try {
@@ -17,13 +16,13 @@ std::optional<CapturedImage> visionCanvas(std::uint32_t width, std::uint32_t hei
     return std::nullopt;
   }
   for (std::size_t offset = 0; offset < canvas.bytes.size(); offset += 4) {
-    canvas.bytes[offset] = canvas.bytes[offset + 1] = canvas.bytes[offset + 2] = kVisionCanvasGray;
+    canvas.bytes[offset] = canvas.bytes[offset + 1] = canvas.bytes[offset + 2] = level;
     canvas.bytes[offset + 3] = 255;
   }
   return canvas;
 }
 
-void drawStretched(CapturedImage& canvas, const CapturedImage& image, VisionCanvasRect rect) {
+void drawStretched(CapturedImage& canvas, const CapturedImage& image, CanvasRect rect) {
   if (!(rect.width > 0) || !(rect.height > 0) || !image.isWellFormed()) return;
   const auto firstColumn = static_cast<std::int64_t>(std::max(0.0, std::floor(rect.x)));
   const auto firstRow = static_cast<std::int64_t>(std::max(0.0, std::floor(rect.y)));

@@ -1,9 +1,9 @@
-#include "app/computer_use/image_encoding/image_pixel_size.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/computer_use/image_encoding/codec_error_exits.hpp"
+#include "platform/image_codec/image_codec_error_exits.hpp"
 
 namespace wayfern {
 namespace {

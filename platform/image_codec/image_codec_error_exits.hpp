@@ -1,7 +1,7 @@
 #pragma once
 // How the PNG and JPEG libraries report errors to our code: by a long jump back to the call that set
 // the jump point, printing nothing. The frames left that way hold only plain data, and each caller
-// releases what the library held on that path. Only this directory's sources include it.
+// releases what the library held on that path. Only the codec sources of platform/image_codec include it.
 #include <csetjmp>
 #include <cstdio>
 

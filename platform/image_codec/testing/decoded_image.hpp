@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 
 namespace wayfern::testing {
 

@@ -1,4 +1,4 @@
-#include "app/computer_use/vision/jpeg_orientation.hpp"
+#include "platform/image_codec/jpeg_orientation.hpp"
 
 #include <cstring>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 
 namespace wayfern {
 

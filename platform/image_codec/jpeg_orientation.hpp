@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 
 namespace wayfern {
 
