@@ -53,6 +53,17 @@ std::string utf8Text(const poppler::ustring& text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The page's text without what the library appends after it: the line feeds closing its last paragraph
+// and the form feed it separates pages with. They are no text of the page, and would read as empty lines.
+std::string pageText(const poppler::page& page) {
+  auto text = utf8Text(page.text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
+  if (text.ends_with('\f')) {
+    text.pop_back();
+    while (text.ends_with('\n')) text.pop_back();
+  }
+  return text;
+}
+
 WebResearchFailure failure(WebResearchFailure::Case kind) { return WebResearchFailure::plain(kind); }
 
 }  // namespace
@@ -86,7 +97,7 @@ std::expected<MacOSWebResearchPDFReader::Reading, WebResearchFailure> MacOSWebRe
     endIfCancelled(cancellation);
     const std::unique_ptr<poppler::page> page(document.create_page(static_cast<int>(index)));
     if (!page) return std::unexpected(failure(WebResearchFailure::Case::invalidPDF));
-    const auto text = utf8Text(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
+    const auto text = pageText(*page);
     textBytes += static_cast<std::int64_t>(text.size());
     if (textBytes > kMaximumTextBytes) return std::unexpected(failure(WebResearchFailure::Case::documentTooComplex));
     if (!appendPDFPageTextLines(reading.lines, index, text)) reading.pagesWithoutText.push_back(index);

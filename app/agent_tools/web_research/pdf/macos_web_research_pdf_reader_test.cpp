@@ -25,15 +25,6 @@ std::vector<std::string> textsOf(const std::vector<Line>& lines) {
   return texts;
 }
 
-// The texts without the empty lines the library's text ends its lines with.
-std::vector<std::string> nonEmptyTextsOf(const std::vector<Line>& lines) {
-  std::vector<std::string> texts;
-  for (const auto& line : lines) {
-    if (!line.text.empty()) texts.push_back(line.text);
-  }
-  return texts;
-}
-
 MacOSWebResearchPDFReader::Reading readOrFail(const std::string& pdf) {
   auto reading = MacOSWebResearchPDFReader::read(pdf, {});
   EXPECT_TRUE(reading.has_value()) << (reading ? "" : reading.error().caseName());
@@ -93,7 +84,7 @@ TEST(MacOSWebResearchPDFReaderTest, ReadsPagesInOrderWithMarkersAndMarksThePageW
   EXPECT_EQ(reading.title, "Quarterly figures");
   EXPECT_EQ(reading.pageCount, 3);
   EXPECT_EQ(reading.pagesWithoutText, (std::vector<std::int64_t>{1}));
-  EXPECT_EQ(nonEmptyTextsOf(reading.lines),
+  EXPECT_EQ(textsOf(reading.lines),
             (std::vector<std::string>{"[PDF page 1; screenshot pageno=0]", "First page opening", "First page closing",
                                       "[PDF page 2; screenshot pageno=1]",
                                       "[No extractable text; inspect this page image.]",
@@ -117,7 +108,7 @@ TEST(MacOSWebResearchPDFReaderTest, NumbersWebLinksAcrossPagesAndSkipsOtherSchem
   EXPECT_EQ(reading.links, (std::vector<Link>{{0, "PDF page 1 link", "https://example.org/first"},
                                               {1, "PDF page 2 link", "HTTP://example.org/second"},
                                               {2, "PDF page 2 link", "https://example.org/third"}}));
-  EXPECT_EQ(nonEmptyTextsOf(reading.lines),
+  EXPECT_EQ(textsOf(reading.lines),
             (std::vector<std::string>{"[PDF page 1; screenshot pageno=0]", "Sources", "[link 0] PDF page 1 link",
                                       "[PDF page 2; screenshot pageno=1]", "More sources", "[link 1] PDF page 2 link",
                                       "[link 2] PDF page 2 link"}));
