@@ -60,6 +60,9 @@ void WebDocumentsStandIn::serve(std::string path, StandInResponse answer) {
 void WebDocumentsStandIn::serveHeld(std::string path, StandInResponse answer) {
   const std::lock_guard lock(mutex_);
   heldPaths_.insert_or_assign(path, true);
+  // A new hold: earlier holds and releases count no more.
+  held_ = false;
+  released_ = false;
   answers_.insert_or_assign(std::move(path), std::move(answer));
 }
 

@@ -28,7 +28,7 @@ class WebDocumentsStandIn {
   // Every request for `path` (the target without the query) gets this answer; others get a 404.
   void serve(std::string path, StandInResponse answer);
   // Requests for `path` are held, unanswered, until `releaseHeld` (or the stand-in goes), then get
-  // `answer`. While one is held the server answers nothing else.
+  // `answer`. While one is held the server answers nothing else. Each call starts a new hold.
   void serveHeld(std::string path, StandInResponse answer);
   // True once a request for a held path has arrived, false when none came by the deadline.
   bool waitUntilHeld(std::chrono::milliseconds deadline);

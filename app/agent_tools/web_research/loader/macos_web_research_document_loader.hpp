@@ -41,8 +41,9 @@ struct WebResearchLoaderOptions {
   // Loopback, private, link-local and other non-public addresses are refused unless this is set (the
   // tests and development runs, whose stand-ins live on the loopback interface).
   bool allowNonPublicAddresses = false;
-  // The time a body counts as read at.
+  // The time a body counts as read at, and the time the whole-load limit is measured on.
   std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); };
+  std::function<std::chrono::steady_clock::time_point()> monotonicClock = [] { return std::chrono::steady_clock::now(); };
 };
 
 class MacOSWebResearchDocumentLoader : public foundation::Actor {
