@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/repeated_text.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
 namespace {
 
-std::string repeatedPiece(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) text += piece;
-  return text;
-}
+using foundation::testing::repeatedPiece;
 
 // "e" with a combining acute accent, and a family of four joined by zero-width joiners: one character
 // each, of two and seven code points.
