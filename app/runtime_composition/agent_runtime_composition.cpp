@@ -202,7 +202,10 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
 
   // 12. The tools.
   auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot), *inputs.clock,
-                                          inputs.executor, std::move(inputs.targetWindowLiveness));
+                                          inputs.executor, std::move(inputs.targetWindowLiveness),
+                                          {.search = std::move(inputs.webSearch),
+                                           .readers = inputs.processEnvironment.blockingExecutor,
+                                           .loader = std::move(inputs.webResearchLoader)});
 
   // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
   const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();

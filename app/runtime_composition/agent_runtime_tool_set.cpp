@@ -8,6 +8,7 @@
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/web_research/executor/web_search_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {
@@ -15,7 +16,8 @@ namespace wayfern {
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
-                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness) {
+                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
+                                               AgentRuntimeWebResearchInputs webResearch) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -35,7 +37,15 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
     tools.dispatchers.push_back(std::move(computerProgram));
     tools.descriptions.push_back(computerProgramToolDescription());
   }
-  add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
+  if (webResearch.search && webResearch.readers) {
+    WebResearchRunExecutorOptions options;
+    options.loader = std::move(webResearch.loader);
+    offer(std::make_shared<WebSearchDynamicToolDispatcher>(std::make_shared<WebResearchRunExecutor>(
+              executor, std::move(webResearch.search), *webResearch.readers, std::move(options))),
+          WebSearchDynamicToolDispatcher::toolSpecification());
+  } else {
+    add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
+  }
   add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
   if (loadedKinds.contains(Kind::watch)) {
     offer(std::make_shared<WatchDynamicToolDispatcher>(

@@ -2,8 +2,9 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. Web research, image generation and the office tools are not part
-// of this build yet: each of their providers takes its own calls and answers them `unavailable`.
+// descriptions offered to the runtime. Image generation and the office tools are not part of this build
+// yet, nor web research without a web search: each of their providers takes its own calls and answers
+// them `unavailable`.
 #include <memory>
 #include <set>
 #include <vector>
@@ -13,12 +14,23 @@
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
 
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
+class WebSearchExecuting;
+
+// What the web research tool is built with: the web search its calls send their searches to (none: the
+// tool answers that it is unavailable), the pool its documents are read on and how documents are fetched.
+struct AgentRuntimeWebResearchInputs {
+  std::shared_ptr<WebSearchExecuting> search = nullptr;
+  foundation::BlockingExecutor* readers = nullptr;  // required with a search; outlives the tools
+  WebResearchLoaderOptions loader = {};
+};
 
 struct AgentRuntimeToolSet {
   std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>> dispatchers;
@@ -34,6 +46,7 @@ struct AgentRuntimeToolSet {
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
-                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness);
+                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
+                                               AgentRuntimeWebResearchInputs webResearch = {});
 
 }  // namespace wayfern
