@@ -127,10 +127,8 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::open(const VadedJS
   auto opening = documents_.openDocument(textArgument(arguments, "ref_id"), std::move(scope));
   auto opened = co_await std::move(opening);
   if (!opened) co_return failed(opened.error());
-  auto excerpt = opened->document.excerpt(line, budget);
-  if (!excerpt) co_return failed(excerpt.error());
-  auto rendering = renderReading(Reading{std::move(opened->reference), std::move(opened->document), std::move(*excerpt)});
-  co_return co_await std::move(rendering);
+  auto reading = readFrom(std::move(*opened), line, budget);
+  co_return co_await std::move(reading);
 }
 
 boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const VadedJSONObject& arguments,
@@ -146,10 +144,8 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const VadedJ
   auto following = documents_.openDocument(link->url, std::move(scope));
   auto target = co_await std::move(following);
   if (!target) co_return failed(target.error());
-  auto excerpt = target->document.excerpt(0, budget);
-  if (!excerpt) co_return failed(excerpt.error());
-  auto rendering = renderReading(Reading{std::move(target->reference), std::move(target->document), std::move(*excerpt)});
-  co_return co_await std::move(rendering);
+  auto reading = readFrom(std::move(*target), 0, budget);
+  co_return co_await std::move(reading);
 }
 
 boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const VadedJSONObject& arguments,
@@ -195,7 +191,11 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const V
                       AgentRuntimeDynamicToolOutputContentItem::inputImage("data:image/png;base64," + rendered->second)});
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::renderReading(Reading reading) {
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::readFrom(MacOSWebResearchDocumentService::OpenedDocument opened,
+                                                                       std::int64_t line, std::int64_t budget) {
+  auto excerpt = opened.document.excerpt(line, budget);
+  if (!excerpt) co_return failed(excerpt.error());
+  const Reading reading{std::move(opened.reference), std::move(opened.document), std::move(*excerpt)};
   std::vector items{AgentRuntimeDynamicToolOutputContentItem::inputText(readingText(reading))};
   const auto& fields = reading.document.fields();
   if (fields.kind == WebResearchDocument::Kind::image) {

@@ -44,8 +44,9 @@ class WebResearchOperationRenderer {
   boost::asio::awaitable<Outcome> click(const VadedJSONObject& arguments, std::int64_t budget, Scope scope);
   boost::asio::awaitable<Outcome> find(const VadedJSONObject& arguments, std::int64_t budget, Scope scope);
   boost::asio::awaitable<Outcome> screenshot(const VadedJSONObject& arguments, Scope scope);
-  // The reading's text, and for an image document its preview as a JPEG data URL.
-  boost::asio::awaitable<Outcome> renderReading(MacOSWebResearchDocumentService::Reading reading);
+  // The document's lines from `line` within the budget, and for an image its preview as a JPEG data URL.
+  boost::asio::awaitable<Outcome> readFrom(MacOSWebResearchDocumentService::OpenedDocument opened, std::int64_t line,
+                                           std::int64_t budget);
 
   MacOSWebResearchDocumentService& documents_;
   foundation::BlockingExecutor& readers_;
