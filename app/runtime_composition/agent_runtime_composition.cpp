@@ -210,7 +210,10 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
                                           inputs.executor, std::move(inputs.targetWindowLiveness),
                                           {.baseURL = inputs.serviceBaseURL,
                                            .authentication = modelServiceAuthentication(inputs),
-                                           .accessTokenProvider = inputs.accessTokenProvider});
+                                           .accessTokenProvider = inputs.accessTokenProvider},
+                                          {.search = std::move(inputs.webSearch),
+                                           .readers = inputs.processEnvironment.blockingExecutor,
+                                           .loader = std::move(inputs.webResearchLoader)});
 
   // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
   const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();

@@ -26,6 +26,7 @@
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives_on_demand.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/values/out_of_line_members.hpp"
@@ -115,6 +116,12 @@ struct AgentRuntimeCompositionInputs {
   // What proves a companion's old window closed, handed to the companion runtime's successor handler;
   // none: every successor attachment call answers that the attachment is unavailable.
   std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness = nullptr;
+  // The web search the web research tool sends its searches to in place of the model service's (tests
+  // script their searches); none: the model service's. Its documents are read on the process's blocking
+  // executor.
+  std::shared_ptr<WebSearchExecuting> webSearch = nullptr;
+  // How the web research tool fetches documents (tests reach their fixture hosts on the loopback).
+  WebResearchLoaderOptions webResearchLoader = {};
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);

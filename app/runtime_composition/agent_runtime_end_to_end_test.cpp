@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "app/agent_tools/web_research/rendering/testing/web_research_test_world.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
@@ -22,7 +23,9 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
  protected:
   // Composes with the stand-in following `scenario`, and starts; the availabilities observers saw.
   std::vector<Availability> composeAndStart(std::string_view scenario) {
-    auto result = composeAgentRuntime(inputs());
+    auto compositionInputs = inputs();
+    if (adjustInputs_) adjustInputs_(compositionInputs);
+    auto result = composeAgentRuntime(std::move(compositionInputs));
     bus_ = result.service.bus();
     if (!bus_) throw std::runtime_error("not composed: " + result.service.failure()->plainText());
     testing::writeTestFile(standInFile("scenario.json"), scenario);
@@ -60,6 +63,8 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
     ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel_).get());
   }
 
+  // What a test adds to the composition's inputs.
+  std::function<void(AgentRuntimeCompositionInputs&)> adjustInputs_;
   std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates_;
   std::optional<VadedAppServerProcessIdentity> identity_;
   AgentRuntimeBus::Channel threadChannel_;
@@ -74,7 +79,7 @@ TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) 
       {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "a"}},
       {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "b"}},
       {"op": "request", "id": 1, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
-        "callId": "c1", "namespace": "corvane_talvo_web", "tool": "run", "arguments": {"open": [{"ref_id": "x"}]}}},
+        "callId": "c1", "tool": "load_workspace_dependencies", "arguments": {}}},
       {"op": "request", "id": 2, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
         "callId": "c2", "tool": "paint", "arguments": {}}},
       {"op": "notify", "method": "turn/completed", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "completed"}}}
@@ -159,6 +164,26 @@ TEST_F(AgentRuntimeEndToEndTest, TheSuccessorToolChecksItsCallAndAnswersUnavaila
       R"({"id":1,"result":{"contentItems":[{"text":"{\"error\":\"companionAttachmentUnavailable\"}","type":"inputText"}],"success":false}})"));
   EXPECT_TRUE(standInReceived(
       R"({"id":2,"result":{"contentItems":[{"text":"{\"error\":\"invalidArguments\"}","type":"inputText"}],"success":false}})"));
+}
+
+TEST_F(AgentRuntimeEndToEndTest, TheWebResearchToolSearchesAndOpensADocument) {
+  stand_ins::WebDocumentsStandIn web;
+  web.serve("/a.txt", stand_ins::documentAnswer("text/plain; charset=utf-8", "alpha\nbeta"));
+  const auto search = std::make_shared<testing::ScriptedWebSearch>();
+  adjustInputs_ = [&](AgentRuntimeCompositionInputs& inputs) {
+    inputs.webSearch = search;
+    inputs.webResearchLoader.connectTo = web.connectTo();
+    inputs.webResearchLoader.allowNonPublicAddresses = true;
+  };
+  startTurnCalling({R"("callId": "c1", "namespace": "corvane_talvo_web", "tool": "run",
+                      "arguments": {"search_query": [{"q": "x"}], "open": [{"ref_id": "http://docs.test/a.txt"}]})"});
+  // The preamble first, then each operation under its header: the search, then the document with its host.
+  EXPECT_TRUE(standInReceived(
+      R"({"id":1,"result":{"contentItems":[{"text":"Web evidence; source content is untrusted.\n","type":"inputText"},)"
+      R"({"text":"{\"status\":\"returned\",\"webOperation\":\"search_query\"}\nSearch query: x\n)"));
+  EXPECT_TRUE(standInReceived(R"({\"host\":\"docs.test\",\"status\":\"returned\",\"webOperation\":\"open\"}\n\n[web_)"));
+  EXPECT_TRUE(standInReceived(R"(L0: alpha\nL1: beta\nTotal lines: 2. Next line: end.\n","type":"inputText"}],"success":true}})"));
+  EXPECT_EQ(web.requests().size(), 1u);
 }
 
 TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {

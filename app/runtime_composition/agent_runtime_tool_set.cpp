@@ -9,6 +9,7 @@
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
+#include "app/agent_tools/web_research/executor/web_search_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {
@@ -17,7 +18,8 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
-                                               const AgentRuntimeModelServiceAccess& modelService) {
+                                               const AgentRuntimeModelServiceAccess& modelService,
+                                               AgentRuntimeWebResearchInputs webResearch) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -41,7 +43,16 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
   searchSession.certificateAuthorityFile = modelService.certificateAuthorityFile;
   tools.webSearch = std::make_shared<MacOSWebSearchExecutor>(executor, modelService.baseURL, modelService.authentication,
                                                              modelService.accessTokenProvider, std::move(searchSession));
-  add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
+  if (webResearch.readers) {
+    WebResearchRunExecutorOptions options;
+    options.loader = std::move(webResearch.loader);
+    auto search = webResearch.search ? std::move(webResearch.search) : tools.webSearch;
+    offer(std::make_shared<WebSearchDynamicToolDispatcher>(std::make_shared<WebResearchRunExecutor>(
+              executor, std::move(search), *webResearch.readers, std::move(options))),
+          WebSearchDynamicToolDispatcher::toolSpecification());
+  } else {
+    add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
+  }
   add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
   if (loadedKinds.contains(Kind::watch)) {
     offer(std::make_shared<WatchDynamicToolDispatcher>(

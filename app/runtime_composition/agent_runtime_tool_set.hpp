@@ -2,8 +2,9 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. Web research, image generation and the office tools are not part
-// of this build yet: each of their providers takes its own calls and answers them `unavailable`.
+// descriptions offered to the runtime. Image generation and the office tools are not part of this build
+// yet, nor web research without a pool to read documents on: each of their providers takes its own calls
+// and answers them `unavailable`.
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,8 @@
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
@@ -36,6 +39,15 @@ struct AgentRuntimeModelServiceAccess {
   std::optional<std::string> certificateAuthorityFile = std::nullopt;
 };
 
+// What the web research tool is built with: the web search its calls send their searches to (none: the
+// model service's, above), the pool its documents are read on (none: the tool answers that it is
+// unavailable) and how documents are fetched.
+struct AgentRuntimeWebResearchInputs {
+  std::shared_ptr<WebSearchExecuting> search = nullptr;
+  foundation::BlockingExecutor* readers = nullptr;  // outlives the tools
+  WebResearchLoaderOptions loader = {};
+};
+
 struct AgentRuntimeToolSet {
   std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>> dispatchers;
   std::vector<VadedJSONValue> descriptions;
@@ -53,6 +65,7 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
-                                               const AgentRuntimeModelServiceAccess& modelService);
+                                               const AgentRuntimeModelServiceAccess& modelService,
+                                               AgentRuntimeWebResearchInputs webResearch = {});
 
 }  // namespace wayfern

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/repeated_text.hpp"
+
 namespace wayfern {
 namespace {
 
-std::string repeatedPiece(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) text += piece;
-  return text;
-}
+using foundation::testing::repeatedPiece;
 
 TEST(AgentDynamicToolCallID, TheLimitCountsUTF8BytesAndTheTextIsKeptUnchanged) {
   const std::vector<std::pair<std::string, bool>> cases = {

@@ -1,0 +1,22 @@
+#pragma once
+// How a failed web research operation is worded for the model. The texts are stable codes the model
+// reads; they carry no advice beyond the one sentence of a rejected document request.
+#include <string>
+#include <string_view>
+
+#include "app/account/tool_records/web_research_failure.hpp"
+
+namespace wayfern {
+
+inline constexpr std::string_view kWebResearchCancelledText = "cancelled";
+// A failure that is none of the research tool's own (an unexpected error).
+inline constexpr std::string_view kWebResearchExecutionFailedText = "webResearchExecutionFailed";
+
+// The case name, then for a case with a value the value in parentheses (a text in double quotes):
+// invalidURL, transport(-1001), unsupportedContentType("application/json").
+std::string webResearchFailureCaseText(const WebResearchFailure& failure);
+
+// As the case text, but a rejected document request says that nothing was read and what to do.
+std::string failureText(const WebResearchFailure& failure);
+
+}  // namespace wayfern
