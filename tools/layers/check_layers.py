@@ -42,7 +42,7 @@ APPLICATION_LAYERS = [
     # The agent's own tools that answer the runtime's calls: they implement the bus's dispatching and
     # read the account's tool records; the PNG recompression fails with the account's image failures.
     ["app/agent_tools/watch", "app/agent_tools/web_research", "app/agent_tools/companion_successor",
-     "app/agent_tools/image_generation/png_stream"],
+     "app/agent_tools/image_generation/png_stream", "app/agent_tools/image_generation/tool"],
     # The agent runtime composed over the account services, the relay and the tools.
     ["app/runtime_composition"],
     # The extension settings: requests through the composed runtime, failures that carry the bus's.
