@@ -25,26 +25,7 @@ class CollectingHandler final : public HttpTransferHandler {
   CollectingHandler(HttpBodyLimit limit, std::function<void(HttpExchangeResult)> finished)
       : limit_(limit), finished_(std::move(finished)) {}
 
-  void onHeaderLine(std::string_view line) override {
-    HttpResponse& response = result_.response;
-    if (line.starts_with("HTTP/")) {
-      // A new answer (after an interim one, a proxy's CONNECT answer or a redirect): only the last counts.
-      response.headers.clear();
-      response.status = 0;
-      const auto blank = line.find(' ');
-      if (blank != std::string_view::npos) {
-        const std::string_view code = line.substr(blank + 1, 3);
-        for (const char digit : code) {
-          if (digit < '0' || digit > '9') break;
-          response.status = response.status * 10 + (digit - '0');
-        }
-      }
-      return;
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return;
-    response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(withoutBlanks(line.substr(colon + 1))));
-  }
+  void onHeaderLine(std::string_view line) override { takeHeaderLine(result_.response, line); }
 
   BodyVerdict onBody(std::string_view piece) override {
     if (limit_.overflow == HttpBodyLimit::Overflow::discard) return BodyVerdict::take;
@@ -78,6 +59,26 @@ HttpExchangeResult endedExchange(CURLcode code) {
 }
 
 }  // namespace
+
+void takeHeaderLine(HttpResponse& response, std::string_view line) {
+  if (line.starts_with("HTTP/")) {
+    // A new answer (after an interim one, a proxy's CONNECT answer or a redirect): only the last counts.
+    response.headers.clear();
+    response.status = 0;
+    const auto blank = line.find(' ');
+    if (blank != std::string_view::npos) {
+      const std::string_view code = line.substr(blank + 1, 3);
+      for (const char digit : code) {
+        if (digit < '0' || digit > '9') break;
+        response.status = response.status * 10 + (digit - '0');
+      }
+    }
+    return;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return;
+  response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(withoutBlanks(line.substr(colon + 1))));
+}
 
 boost::asio::awaitable<HttpExchangeResult> exchangeHttp(HttpMulti& multi, HttpTransferRequest request,
                                                         HttpBodyLimit limit, std::shared_ptr<const void> heldWhileUnderWay) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct HttpResponse {
   std::string body = {};
   bool bodyExceedsLimit = false;
 };
+
+// Adds one header line as a handler hears it to the head: a status line starts a new head (interim
+// answers, a proxy's CONNECT answer and redirects give way to the last), a field is kept with the
+// blanks around its value removed, anything else is left out.
+void takeHeaderLine(HttpResponse& response, std::string_view line);
 
 struct HttpExchangeResult {
   HttpTransferOutcome outcome = {};

@@ -5,8 +5,13 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +43,8 @@ struct MultiTransfer {
   HttpTransferRequest request;
   std::shared_ptr<HttpTransferHandler> handler;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  int bodyFile = -1;
+  int bodyFileError = 0;  // errno of a failed read or seek of the body file
 
   MultiTransfer(HttpMulti::TransferId transferId, HttpTransferRequest transferRequest,
                 std::shared_ptr<HttpTransferHandler> transferHandler)
@@ -46,6 +53,7 @@ struct MultiTransfer {
     if (easy != nullptr) curl_easy_cleanup(easy);
     curl_slist_free_all(headerLines);
     curl_slist_free_all(connectTo);
+    if (bodyFile >= 0) ::close(bodyFile);
   }
   MultiTransfer(const MultiTransfer&) = delete;
   MultiTransfer& operator=(const MultiTransfer&) = delete;
@@ -77,8 +85,29 @@ int onTransferReady(void* context, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-int onTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0;
+int onTransferProgress(void* context, curl_off_t toReceive, curl_off_t received, curl_off_t toSend, curl_off_t sent) {
+  auto& transfer = *static_cast<MultiTransfer*>(context);
+  if (transfer.request.abandoned != nullptr && transfer.request.abandoned->load()) return 1;
+  if (transfer.request.reportsProgress) transfer.handler->onProgress({sent, toSend, received, toReceive});
+  return 0;
+}
+
+std::size_t onBodyFileRead(char* data, std::size_t size, std::size_t count, void* context) {
+  auto& transfer = *static_cast<MultiTransfer*>(context);
+  for (;;) {
+    const ssize_t read = ::read(transfer.bodyFile, data, size * count);
+    if (read >= 0) return static_cast<std::size_t>(read);
+    if (errno == EINTR) continue;
+    transfer.bodyFileError = errno;
+    return CURL_READFUNC_ABORT;
+  }
+}
+
+int onBodyFileSeek(void* context, curl_off_t offset, int origin) {
+  auto& transfer = *static_cast<MultiTransfer*>(context);
+  if (::lseek(transfer.bodyFile, static_cast<off_t>(offset), origin) >= 0) return CURL_SEEKFUNC_OK;
+  transfer.bodyFileError = errno;
+  return CURL_SEEKFUNC_FAIL;
 }
 
 CURLcode onTransferTlsContext(CURL*, void* sslContext, void* context) {
@@ -86,9 +115,19 @@ CURLcode onTransferTlsContext(CURL*, void* sslContext, void* context) {
   return CURLE_OK;
 }
 
-void configureMethod(CURL* easy, const HttpTransferRequest& request) {
+void configureMethod(MultiTransfer& transfer) {
+  CURL* easy = transfer.easy;
+  const HttpTransferRequest& request = transfer.request;
   const std::string* body = request.sharedBody ? request.sharedBody.get() : request.body ? &*request.body : nullptr;
-  if (request.method == "HEAD") {
+  if (request.bodyFile) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyFile->size.value_or(-1)));
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &onBodyFileRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &onBodyFileSeek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
+    if (request.method != "POST" && request.method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else if (request.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (body != nullptr) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -119,6 +158,11 @@ void configureProfile(CURL* easy, const HttpClientProfile& profile) {
   }
   if (profile.totalTimeout.count() > 0) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(profile.totalTimeout.count()));
+  }
+  if (profile.idleTimeout.count() > 0) {
+    const auto seconds = std::max<long>(1, static_cast<long>((profile.idleTimeout.count() + 999) / 1000));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
   }
   switch (profile.proxy.kind) {
     case HttpProxy::Kind::fromEnvironment:
@@ -180,12 +224,12 @@ void configureTransfer(MultiTransfer& transfer) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &onTransferReady);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
-  if (request.abandoned != nullptr) {
+  if (request.abandoned != nullptr || request.reportsProgress) {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onTransferProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, request.abandoned);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   }
-  configureMethod(easy, request);
+  configureMethod(transfer);
   configureProfile(easy, request.profile);
   for (const std::string& line : request.headerLines) transfer.headerLines = appendedLine(transfer.headerLines, line);
   if (transfer.headerLines != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerLines);
@@ -203,6 +247,19 @@ HttpTransferOutcome outcomeOf(const MultiTransfer& transfer, CURLcode code) {
   curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &outcome.systemError);
   curl_easy_getinfo(transfer.easy, CURLINFO_SSL_VERIFYRESULT, &outcome.certificateVerification);
   curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &outcome.newConnections);
+  curl_off_t sent = 0;
+  curl_off_t received = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+  curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  outcome.bodyBytesSent = sent;
+  outcome.bodyBytesReceived = received;
+  if (transfer.bodyFileError != 0) {
+    // The library calls a refusing read callback an abort; it was the body file that failed.
+    outcome.code = CURLE_READ_ERROR;
+    outcome.systemError = transfer.bodyFileError;
+    outcome.errorText = std::string("the request body file could not be read: ") + std::strerror(transfer.bodyFileError);
+    return outcome;
+  }
   if (code != CURLE_OK) {
     outcome.errorText = transfer.errorBuffer[0] != '\0' ? std::string(transfer.errorBuffer) : curl_easy_strerror(code);
   }
@@ -414,6 +471,16 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
       transfer->handler->onFinished(HttpTransferOutcome{.code = CURLE_FAILED_INIT, .errorText = "no transfer handle"});
       return;
     }
+    if (const auto& bodyFile = transfer->request.bodyFile) {
+      transfer->bodyFile = ::open(bodyFile->path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (transfer->bodyFile < 0) {
+        const int error = errno;
+        transfer->handler->onFinished(HttpTransferOutcome{
+            .code = CURLE_READ_ERROR, .systemError = error,
+            .errorText = "the request body file " + bodyFile->path.string() + " could not be opened: " + std::strerror(error)});
+        return;
+      }
+    }
     configureTransfer(*transfer);
     if (const CURLMcode added = curl_multi_add_handle(multi, transfer->easy); added != CURLM_OK) {
       transfer->handler->onFinished(HttpTransferOutcome{.code = CURLE_FAILED_INIT, .errorText = curl_multi_strerror(added)});
@@ -428,6 +495,18 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
     boundIdleConnections();
     curl_multi_remove_handle(multi, found->second->easy);
     transfers.erase(found);
+  }
+
+  void abortTransfer(TransferId id) {
+    const auto found = transfers.find(id);
+    if (found == transfers.end()) return;
+    std::unique_ptr<MultiTransfer> transfer = std::move(found->second);
+    transfers.erase(found);
+    HttpTransferOutcome outcome = outcomeOf(*transfer, CURLE_ABORTED_BY_CALLBACK);
+    if (outcome.code == CURLE_ABORTED_BY_CALLBACK) outcome.errorText = "the transfer was aborted";
+    boundIdleConnections();
+    curl_multi_remove_handle(multi, transfer->easy);
+    transfer->handler->onFinished(outcome);
   }
 
   void goOn(TransferId id) {
@@ -465,6 +544,12 @@ void HttpMulti::resume(TransferId transfer) {
 void HttpMulti::cancel(TransferId transfer) {
   boost::asio::post(core_->serial, [weak = std::weak_ptr(core_), transfer] {
     if (auto core = weak.lock()) core->end(transfer);
+  });
+}
+
+void HttpMulti::abort(TransferId transfer) {
+  boost::asio::post(core_->serial, [weak = std::weak_ptr(core_), transfer] {
+    if (auto core = weak.lock()) core->abortTransfer(transfer);
   });
 }
 

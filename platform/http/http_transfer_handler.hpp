@@ -3,6 +3,7 @@
 // its body in pieces as they arrive, the moment the request goes out, and its end.
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,18 @@ struct HttpTransferOutcome {
   long certificateVerification = 0;  // X509_V_* of the peer's certificate
   long newConnections = 0;           // connections made for the transfer (0: a pooled one was reused)
   std::string errorText = {};        // the library's detail of a failure; empty on success
+  std::int64_t bodyBytesSent = 0;      // of the request body, with its chunk framing when sent in chunks
+  std::int64_t bodyBytesReceived = 0;  // of the answer's body, as it came over the wire
 
   bool succeeded() const { return code == CURLE_OK; }
+};
+
+// Body bytes so far; a total is 0 while unknown.
+struct HttpTransferProgress {
+  std::int64_t sent = 0;
+  std::int64_t toSend = 0;
+  std::int64_t received = 0;
+  std::int64_t toReceive = 0;
 };
 
 class HttpTransferHandler {
@@ -37,6 +48,8 @@ class HttpTransferHandler {
   virtual BodyVerdict onBody(std::string_view piece) = 0;
   // A connection (through its proxy, if any) is ready and the request is about to go out.
   virtual void onRequestSending() {}
+  // Now and then while bytes move, for a request that `reportsProgress`.
+  virtual void onProgress(const HttpTransferProgress& progress) { (void)progress; }
   // Called once, unless the transfer was cancelled or its multi went away first.
   virtual void onFinished(const HttpTransferOutcome& outcome) = 0;
 };

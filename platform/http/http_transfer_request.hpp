@@ -4,6 +4,8 @@
 // clients differ only in these values; the transfer machinery is one.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,10 +72,20 @@ struct HttpClientProfile {
   std::optional<long> redirectLimit = {};
   std::chrono::milliseconds connectTimeout{0};  // zero: the library's default
   std::chrono::milliseconds totalTimeout{0};    // zero: none
+  // The transfer ends (CURLE_OPERATION_TIMEDOUT) when no byte moved for this long; zero: never. Whole
+  // seconds, at least one.
+  std::chrono::milliseconds idleTimeout{0};
   // "host:port:connect-host:connect-port" entries: the URL's names and certificate checks stay, the
   // connection goes to the second pair. Tests reach their stand-ins this way.
   std::vector<std::string> connectTo = {};
   HttpConnectionTuning tuning = {};
+};
+
+// A request body read from a file as it goes out, never loaded whole.
+struct HttpBodyFile {
+  std::filesystem::path path;
+  // Sent with this length when known; otherwise in chunks of unknown total (HTTP/1.1 chunked coding).
+  std::optional<std::int64_t> size = {};
 };
 
 struct HttpTransferRequest {
@@ -85,6 +97,11 @@ struct HttpTransferRequest {
   std::optional<std::string> body = {};
   // In place of `body`, for bytes several transfers send (the attempts of one request), never copied.
   std::shared_ptr<const std::string> sharedBody = {};
+  // In place of both: the body streamed from a file. The method is POST unless another is named. A
+  // file that cannot be opened or read ends the transfer as CURLE_READ_ERROR with its errno.
+  std::optional<HttpBodyFile> bodyFile = {};
+  // The handler hears the byte counts as they move (`HttpTransferHandler::onProgress`).
+  bool reportsProgress = false;
   HttpClientProfile profile = {};
   // When given, the transfer ends (CURLE_ABORTED_BY_CALLBACK) soon after it turns true; the library
   // looks at least once a second, also while connecting.

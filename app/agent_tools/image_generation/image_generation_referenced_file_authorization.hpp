@@ -7,7 +7,7 @@ namespace wayfern {
 
 struct ImageGenerationReferencedFileAuthorization {
   std::string path;  // as the caller wrote it
-  std::uint32_t deviceID = 0;
+  std::uint64_t deviceID = 0;  // Linux device numbers are 64-bit
   std::uint64_t fileID = 0;
   std::int64_t byteCount = 0;  // at least 1
 

@@ -32,7 +32,7 @@ std::optional<std::string> normalizedReferencePath(std::string_view path) {
 namespace {
 
 ImageGenerationReferencedFileAuthorization authorizationOf(const std::string& path, const struct stat& status) {
-  return {path, static_cast<std::uint32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+  return {path, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
           static_cast<std::int64_t>(status.st_size)};
 }
 
