@@ -1,5 +1,6 @@
 #include "app/computer_use/vision/vision_route_exchange.hpp"
 
+#include "app/account/model_service/model_service_refusal.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -8,21 +9,6 @@ namespace {
 using ExchangeCase = VisionRouteExchangeFailure::Case;
 
 VisionRouteExchangeFailure exchangeFailure(ExchangeCase kind, std::int64_t value = 0) { return {kind, value, std::nullopt}; }
-
-// The service reports these inside answers whose status says success.
-bool isRefusedMeaning(const CorvaneMeterProxyErrorMeaning& meaning) {
-  using Plain = CorvaneMeterProxyErrorMeaning::Plain;
-  return meaning.businessCategory().has_value() || meaning == Plain::quotaExhausted ||
-         meaning == Plain::upstreamRequestFailed || meaning == Plain::imageResponseNormalizationFailed;
-}
-
-std::optional<CorvaneCredentialInvalidation> credentialInvalidation(const CorvaneMeterProxyErrorEvidence& evidence) {
-  if (evidence.meaning.businessCategory() != CorvaneBusinessErrorCategory::credentialInvalid || !evidence.businessCode) {
-    return std::nullopt;
-  }
-  return CorvaneCredentialInvalidation::fromEvidence(
-      CorvaneAPIErrorEvidence{*evidence.businessCode, evidence.message.value_or("")});
-}
 
 }  // namespace
 
@@ -57,10 +43,10 @@ boost::asio::awaitable<std::expected<std::string, VisionRouteExchangeFailure>> V
   }
   if (answer->statusCode < 100) co_return std::unexpected(exchangeFailure(ExchangeCase::responseNotHTTP));
   auto evidence = CorvaneMeterProxyErrorEvidence::init(answer->statusCode, answer->body);
-  if (answer->statusCode >= 200 && answer->statusCode <= 299 && !isRefusedMeaning(evidence.meaning)) {
+  if (answer->statusCode >= 200 && answer->statusCode <= 299 && !isRefusalDespiteSuccess(evidence.meaning)) {
     co_return std::move(answer->body);
   }
-  if (auto invalidation = credentialInvalidation(evidence)) {
+  if (auto invalidation = credentialInvalidationReason(evidence)) {
     // Its outcome changes nothing here: the request is refused either way.
     (void)co_await tokens_->invalidateCredential(credential.epoch, std::move(*invalidation));
   }
