@@ -15,7 +15,8 @@ void MakerModelServiceStandIn::script(StandInResponse answer) {
 }
 
 StandInResponse MakerModelServiceStandIn::answer(const StandInRequest& request) {
-  if (request.method != "POST" || request.target != "/llm/v1/responses") {
+  const bool imageRoute = request.target == "/api/v1/images/generations" || request.target == "/api/v1/images/edits";
+  if (request.method != "POST" || (request.target != "/llm/v1/responses" && !imageRoute)) {
     return jsonAnswer(404, R"({"error":"not found"})");
   }
   const std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 // The maker's model service as the relay reaches it: HTTPS on the loopback interface with the test
-// certificate authority's certificate, answering "/llm/v1/responses" with the answers a test scripts
+// certificate authority's certificate, answering "/llm/v1/responses" and the image routes
+// "/api/v1/images/generations" and "/api/v1/images/edits" with the answers a test scripts
 // (JSON, event streams, business-code bodies, slow, hanging or dropped streams), in order, and keeping
 // every request it received.
 #include <chrono>

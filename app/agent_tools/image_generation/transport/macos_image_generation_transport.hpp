@@ -45,7 +45,7 @@ struct ImageGenerationTransportResponse {
 class MacOSImageGenerationTransport {
  public:
   // `responseFile`, when given, is an open descriptor the transport writes every answer byte to and
-  // closes when the transfer ends.
+  // closes when the transfer ends. `multi` and `clock` outlive the transport.
   MacOSImageGenerationTransport(platform::http::HttpMulti& multi, foundation::Clock& clock,
                                 std::int64_t maximumResponseBytes,
                                 std::optional<foundation::UniqueDescriptor> responseFile);
@@ -64,6 +64,7 @@ class MacOSImageGenerationTransport {
 
  private:
   struct State;
+  class Delegate;
   platform::http::HttpMulti& multi_;
   std::shared_ptr<State> state_;
 };
