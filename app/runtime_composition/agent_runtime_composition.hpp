@@ -98,6 +98,9 @@ struct AgentRuntimeCompositionInputs {
   AgentRuntimeErrorReporter reportError;                          // required
   // The account's access tokens, which the bus signs the runtime in with; none: never signed in.
   std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = nullptr;
+  // A PEM bundle the image tool trusts instead of the system's authorities when it reaches the model
+  // service (the stand-ins' test authority); empty in the application.
+  std::string modelServiceCertificateAuthorityFile = {};
   // What the VodiDUD model service is built with. It routes through the relay, so it is composed only
   // with one; none: every thread uses the maker's service.
   std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;

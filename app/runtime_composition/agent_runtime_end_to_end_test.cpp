@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
+#include "app/computer_use/image_encoding/captured_image_encoding.hpp"
+#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
+#include "app/shared_values/testing/scripted_access_tokens.hpp"
 #include "foundation/json/json_text.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
+#include "stand_ins/maker_model_service/image_answers.hpp"
+#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -22,7 +30,9 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
  protected:
   // Composes with the stand-in following `scenario`, and starts; the availabilities observers saw.
   std::vector<Availability> composeAndStart(std::string_view scenario) {
-    auto result = composeAgentRuntime(inputs());
+    auto composition = inputs();
+    adjustInputs_(composition);
+    auto result = composeAgentRuntime(std::move(composition));
     bus_ = result.service.bus();
     if (!bus_) throw std::runtime_error("not composed: " + result.service.failure()->plainText());
     testing::writeTestFile(standInFile("scenario.json"), scenario);
@@ -60,6 +70,8 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
     ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel_).get());
   }
 
+  // Changes the composition's inputs before the runtime is composed.
+  std::function<void(AgentRuntimeCompositionInputs&)> adjustInputs_ = [](AgentRuntimeCompositionInputs&) {};
   std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates_;
   std::optional<VadedAppServerProcessIdentity> identity_;
   AgentRuntimeBus::Channel threadChannel_;
@@ -159,6 +171,62 @@ TEST_F(AgentRuntimeEndToEndTest, TheSuccessorToolChecksItsCallAndAnswersUnavaila
       R"({"id":1,"result":{"contentItems":[{"text":"{\"error\":\"companionAttachmentUnavailable\"}","type":"inputText"}],"success":false}})"));
   EXPECT_TRUE(standInReceived(
       R"({"id":2,"result":{"contentItems":[{"text":"{\"error\":\"invalidArguments\"}","type":"inputText"}],"success":false}})"));
+}
+
+// The image tool against the model-service stand-in over HTTPS, signed in with the account's token.
+class AgentRuntimeImageToolEndToEndTest : public AgentRuntimeEndToEndTest {
+ protected:
+  AgentRuntimeImageToolEndToEndTest() {
+    tokens_->token = "e2e-token";
+    adjustInputs_ = [this](AgentRuntimeCompositionInputs& composition) {
+      composition.serviceBaseURL = "https://127.0.0.1:" + std::to_string(service_.port());
+      composition.accessTokenProvider = tokens_;
+      composition.modelServiceCertificateAuthorityFile = stand_ins::testCaCertificate();
+    };
+  }
+
+  static std::string imageBytes(ComputerCaptureImageFormat format) {
+    const auto bytes =
+        encodeCapturedImage(testing::patternedImage(24, 16, CapturedImagePixelLayout::rgba), 1, format).value();
+    return {bytes.begin(), bytes.end()};
+  }
+
+  stand_ins::MakerModelServiceStandIn service_;
+  std::shared_ptr<testing::ScriptedAccessTokens> tokens_ = std::make_shared<testing::ScriptedAccessTokens>();
+};
+
+TEST_F(AgentRuntimeImageToolEndToEndTest, ACallGeneratesThroughTheModelServiceAndAnswersTheSavedPath) {
+  const auto png = imageBytes(ComputerCaptureImageFormat::png);
+  service_.script(stand_ins::imageGenerationAnswer(png));
+  startTurnCalling({R"("callId": "c1", "tool": "image_gen", "arguments": {"prompt": "  Draw a blue bird\n"})"});
+  const auto saved = (home() / "generated_images" / "imagegen-").string();
+  ASSERT_TRUE(standInReceived(R"(\"path\":\")" + saved));
+  EXPECT_TRUE(standInReceived(
+      R"(\"mimeType\":\"image/png\",\"model\":\"dovuve/nlm-image-2\",\"path\":\")" + saved));
+  EXPECT_TRUE(standInReceived(R"(.png\",\"referenceProcessing\":[],\"requestSent\":true}","type":"inputText"}],"success":true}})"));
+
+  const auto request = service_.requests().at(0);
+  EXPECT_EQ(request.target, "/api/v1/images/generations");
+  EXPECT_EQ(foundation::readJson(request.body).value(),
+            testing::json(R"({"model": "dovuve/nlm-image-2", "prompt": "Draw a blue bird", "size": "1024x1024", "n": 1})"));
+  EXPECT_EQ(request.header("x-api-key"), "e2e-token");
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(home() / "generated_images")) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(foundation::testing::readTestFile(files.front()), png);
+  struct stat status {};
+  ASSERT_EQ(::stat(files.front().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(AgentRuntimeImageToolEndToEndTest, AnAnswerWithoutAPngIsKeptAndTheModelToldWhereToReadIt) {
+  service_.script(stand_ins::imageGenerationAnswer(imageBytes(ComputerCaptureImageFormat::jpeg), {.outputFormat = "jpeg"}));
+  startTurnCalling({R"("callId": "c1", "tool": "image_gen", "arguments": {"prompt": "Draw a blue bird"})"});
+  ASSERT_TRUE(standInReceived(R"(\"responseFilePath\":\")" + (home() / "image_response_evidence").string()));
+  EXPECT_TRUE(standInReceived(R"(\"status\":\"responseAvailable\")"));
+  EXPECT_TRUE(standInReceived(R"(\"localInterpretation\":\"localExpectedPNGNotDecoded\")"));
+  EXPECT_TRUE(standInReceived(R"("type":"inputText"}],"success":true}})"));
+  EXPECT_FALSE(std::filesystem::exists(home() / "generated_images"));
 }
 
 TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {

@@ -6,6 +6,7 @@
 #include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
 #include "app/agent_tools/companion_successor/companion_successor_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/agent_tools/image_generation/tool/image_generation_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
@@ -14,6 +15,7 @@ namespace wayfern {
 
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
+                                               AgentRuntimeImageGenerationParts imageGeneration,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
@@ -36,7 +38,9 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
     tools.descriptions.push_back(computerProgramToolDescription());
   }
   add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
-  add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
+  offer(std::make_shared<ImageGenerationDynamicToolDispatcher>(std::move(imageGeneration.executor),
+                                                               std::move(imageGeneration.referenceAuthorizer)),
+        ImageGenerationDynamicToolDispatcher::toolSpecification());
   if (loadedKinds.contains(Kind::watch)) {
     offer(std::make_shared<WatchDynamicToolDispatcher>(
               std::make_shared<MacOSWatchWaitExecutor>(MacOSWatchWaitExecutor::continuousSleep(clock))),

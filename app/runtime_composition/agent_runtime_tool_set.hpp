@@ -2,8 +2,8 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. Web research, image generation and the office tools are not part
-// of this build yet: each of their providers takes its own calls and answers them `unavailable`.
+// descriptions offered to the runtime. Web research and the office tools are not part of this build
+// yet: each of their providers takes its own calls and answers them `unavailable`.
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,6 +19,15 @@ namespace wayfern {
 
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
+class ImageGenerationExecuting;
+class ImageGenerationReferenceAuthorizing;
+
+// What the image tool works with: the executor of its requests, and the reference authoriser the bus
+// keeps up to date with the turns.
+struct AgentRuntimeImageGenerationParts {
+  std::shared_ptr<ImageGenerationExecuting> executor;
+  std::shared_ptr<const ImageGenerationReferenceAuthorizing> referenceAuthorizer;
+};
 
 struct AgentRuntimeToolSet {
   std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>> dispatchers;
@@ -28,11 +37,13 @@ struct AgentRuntimeToolSet {
 };
 
 // `computerProgram`: the desktop program tool's provider, offered first when the computer skill loaded.
+// `imageGeneration`: what the image tool hands its calls to.
 // The watch tool's waits run on `clock`, which outlives the tools. The successor relay runs on
 // `executor` and hands `targetWindowLiveness` to the companion runtime's handler; none: every successor
 // call answers that the attachment is unavailable.
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
+                                               AgentRuntimeImageGenerationParts imageGeneration,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness);
 
