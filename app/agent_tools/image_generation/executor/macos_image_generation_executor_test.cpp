@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
 #include "app/computer_use/image_encoding/testing/decoded_image.hpp"
 #include "app/shared_values/testing/scripted_access_tokens.hpp"
@@ -43,6 +44,11 @@ std::string fileText(const std::filesystem::path& file) {
   std::stringstream text;
   text << stream.rdbuf();
   return text.str();
+}
+
+// What a failed ending tells the model, for the messages of failed expectations.
+std::string failureText(const ImageGenerationExecution& ending) {
+  return ending ? "no failure" : foundation::writeJson(ending.error().modelFacingResponse()).value();
 }
 
 ImageGenerationRequest requestFor(std::string prompt, std::vector<std::string> paths = {}) {
@@ -140,7 +146,7 @@ TEST_F(MacOSImageGenerationExecutorTest, AGenerationSendsTheFourMembersWithTheTo
     tokens_->token = c.token;
     service_.script(imageGenerationAnswer(png));
     const auto ending = generate(requestFor("Draw a blue bird"));
-    ASSERT_TRUE(ending) << ending.error().modelFacingResponse().find("error")->ifString();
+    ASSERT_TRUE(ending) << failureText(ending);
     const auto& result = std::get<ImageGenerationResult>(ending->value);
     EXPECT_EQ(result.model, "dovuve/nlm-image-2");
     EXPECT_EQ(result.mimeType, "image/png");
@@ -176,7 +182,7 @@ TEST_F(MacOSImageGenerationExecutorTest, AnEditSendsOnlyTheImagePartsInOrderAndT
   const auto second = referenceFile("second.jpeg", jpeg);
   service_.script(imageGenerationAnswer(encodedImage(4, 4, ComputerCaptureImageFormat::png)));
   const auto ending = generate(requestFor("Translate the labels", {first, second}), authorize({first, second}));
-  ASSERT_TRUE(ending);
+  ASSERT_TRUE(ending) << failureText(ending);
   const auto& result = std::get<ImageGenerationResult>(ending->value);
   ASSERT_EQ(result.referenceProcessing.size(), 2u);
   EXPECT_EQ(*result.referenceProcessing[0].findString("path"), first);
@@ -198,6 +204,35 @@ TEST_F(MacOSImageGenerationExecutorTest, AnEditSendsOnlyTheImagePartsInOrderAndT
   EXPECT_EQ((*parts)[2].name, "prompt");
   EXPECT_EQ((*parts)[2].filename, std::nullopt);
   EXPECT_EQ((*parts)[2].bytes, "Translate the labels");
+  expectNoRequestDirectoryLeft();
+}
+
+TEST_F(MacOSImageGenerationExecutorTest, ALargePngIsUploadedAsItsLosslesslyShrunkCopy) {
+  const auto big = directory_.path() / "pictures" / "big.png";
+  std::filesystem::create_directories(big.parent_path());
+  ASSERT_TRUE(testing::writeTestPNG(big, {.width = 2500, .height = 2500, .compressionLevel = 1, .noiseMask = 7}));
+  const auto originalBytes = static_cast<std::int64_t>(std::filesystem::file_size(big));
+  ASSERT_GT(originalBytes, 8'388'608) << "the reference must be large enough to be shrunk";
+  service_.script(imageGenerationAnswer(encodedImage(4, 4, ComputerCaptureImageFormat::png)));
+  const auto ending = generate(requestFor("Sharpen it", {big.string()}), authorize({big.string()}));
+  ASSERT_TRUE(ending) << failureText(ending);
+  const auto& entry = std::get<ImageGenerationResult>(ending->value).referenceProcessing.at(0);
+  EXPECT_EQ(*entry.find("compressed"), VadedJSONValue(true));
+  EXPECT_EQ(*entry.findString("processing"), "losslessOptimized");
+  EXPECT_EQ(*entry.find("originalBytes"), VadedJSONValue(originalBytes));
+  const auto uploadedBytes = *entry.find("uploadedBytes")->ifInteger();
+  EXPECT_LT(uploadedBytes, originalBytes);
+
+  const auto parts = stand_ins::formParts(service_.requests().at(0));
+  ASSERT_TRUE(parts);
+  const auto& upload = parts->front().bytes;
+  EXPECT_EQ(static_cast<std::int64_t>(upload.size()), uploadedBytes);
+  const auto uploaded = directory_.path() / "uploaded.png";
+  foundation::testing::writeTestFile(uploaded, upload);
+  const auto original = testing::decodeTestPNG(big);
+  const auto shrunk = testing::decodeTestPNG(uploaded);
+  ASSERT_TRUE(original && shrunk);
+  EXPECT_TRUE(*original == *shrunk) << "the upload lost pixels";
   expectNoRequestDirectoryLeft();
 }
 
