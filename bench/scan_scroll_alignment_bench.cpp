@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
 #include "app/computer_use/scan_scroll/alignment/scan_scroll_alignment.hpp"
 #include "app/computer_use/scan_scroll/alignment/testing/scan_scroll_alignment_test_pages.hpp"
 #include "bench/side_by_side.hpp"

@@ -81,6 +81,13 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
   };
 }
 
+// How the tools' model-service requests are signed: as the runtime's are, by token for the relay's
+// service, else with the legacy headers.
+CorvaneModelServiceAuthentication modelServiceAuthentication(const AgentRuntimeCompositionInputs& inputs) {
+  return inputs.relayServiceName ? CorvaneModelServiceAuthentication::jwt(*inputs.relayServiceName)
+                                 : CorvaneModelServiceAuthentication::legacyHeaders();
+}
+
 // The native side of desktop programs: the desktop's executors when the application has a desktop for
 // them (opened at the first native call; one that cannot be reached is reported), else every native call
 // answers "unavailable". Without a credential provider, image descriptions answer
@@ -92,11 +99,9 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
   options.applicationDescriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot);
   // Descriptions ask the model service's vision route with the account's credential, signed as the
   // runtime's requests are (by token for the relay's service, else with the legacy headers).
-  options.vision = ComputerProgramVisionOptions{
-      .modelServiceBaseURL = inputs.serviceBaseURL,
-      .accessTokenProvider = inputs.accessTokenProvider,
-      .authentication = inputs.relayServiceName ? CorvaneModelServiceAuthentication::jwt(*inputs.relayServiceName)
-                                                : CorvaneModelServiceAuthentication::legacyHeaders()};
+  options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,
+                                                .accessTokenProvider = inputs.accessTokenProvider,
+                                                .authentication = modelServiceAuthentication(inputs)};
   return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
       std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
       [report = inputs.reportError](const std::string& why) {
@@ -123,10 +128,10 @@ std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgramTool(
   return std::make_shared<ComputerProgramDynamicToolDispatcher>(inputs.executor, std::move(process), natives);
 }
 
-// The image tool's executor: the model service with the account's credential, signed as the runtime's
-// requests are; each request's private files in the application's cache ("tmp", made here when missing:
+// The image tool's executor: the model service with the account's credential; each request's private files in the application's cache ("tmp", made here when missing:
 // a request the place cannot serve fails its preparation and says so).
 std::shared_ptr<ImageGenerationExecuting> imageGenerationExecutor(const AgentRuntimeCompositionInputs& inputs,
+                                                                  const AgentRuntimeModelServiceAccess& modelService,
                                                                   const std::filesystem::path& home) {
   std::filesystem::path temporaryDirectory;
   if (auto caches = inputs.fileManager->caches()) {
@@ -134,10 +139,8 @@ std::shared_ptr<ImageGenerationExecuting> imageGenerationExecutor(const AgentRun
     (void)platform::createMissingDirectories(temporaryDirectory);
   }
   auto configuration = MacOSImageGenerationExecutorConfiguration::forModelService(
-      inputs.serviceBaseURL, inputs.accessTokenProvider,
-      inputs.relayServiceName ? CorvaneModelServiceAuthentication::jwt(*inputs.relayServiceName)
-                              : CorvaneModelServiceAuthentication::legacyHeaders(),
-      home, std::move(temporaryDirectory), inputs.modelServiceCertificateAuthorityFile);
+      modelService.baseURL, modelService.accessTokenProvider, modelService.authentication, home,
+      std::move(temporaryDirectory), modelService.certificateAuthorityFile.value_or(std::string()));
   return std::make_shared<MacOSImageGenerationExecutor>(inputs.executor, std::move(configuration), *inputs.clock,
                                                         *inputs.processEnvironment.blockingExecutor);
 }
@@ -223,10 +226,15 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   if (!overrides) return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(overrides.error())));
 
   // 12. The tools. The image tool's reference authoriser is the one the bus keeps up to date with the turns.
+  const AgentRuntimeModelServiceAccess modelService{.baseURL = inputs.serviceBaseURL,
+                                                    .authentication = modelServiceAuthentication(inputs),
+                                                    .accessTokenProvider = inputs.accessTokenProvider,
+                                                    .certificateAuthorityFile = inputs.modelServiceCertificateAuthorityFile};
   const auto imageReferences = std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(*home);
   auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot),
-                                          {imageGenerationExecutor(inputs, *home), imageReferences}, *inputs.clock,
-                                          inputs.executor, std::move(inputs.targetWindowLiveness));
+                                          {imageGenerationExecutor(inputs, modelService, *home), imageReferences},
+                                          *inputs.clock, inputs.executor, std::move(inputs.targetWindowLiveness),
+                                          modelService);
 
   // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
   const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();
@@ -289,7 +297,8 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
   // 25. From now on the browser programs' questions reach the bus.
   turnSourceRelay->attach(bus);
-  return {AgentRuntimeService{std::move(bus)}, *home, std::move(modelServices), std::move(tools.companionSuccessorAttachmentRelay)};
+  return {AgentRuntimeService{std::move(bus)}, *home, std::move(modelServices), std::move(tools.companionSuccessorAttachmentRelay),
+          std::move(tools.webSearch)};
 }
 
 std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome) {

@@ -40,6 +40,7 @@ namespace wayfern {
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
+class WebSearchExecuting;
 
 // The composed runtime: the bus, not started yet, or why there is none for this run.
 struct AgentRuntimeService {
@@ -79,6 +80,8 @@ struct AgentRuntimeCompositionResult {
   std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService = nullptr;
   // Where the companion runtime installs its successor handler; none when unavailable.
   std::shared_ptr<CompanionSuccessorAttachmentRelay> companionSuccessorAttachmentRelay = nullptr;
+  // The web searches of the web research tool; none when unavailable.
+  std::shared_ptr<WebSearchExecuting> webSearch = nullptr;
 };
 
 struct AgentRuntimeCompositionInputs {
@@ -98,9 +101,9 @@ struct AgentRuntimeCompositionInputs {
   AgentRuntimeErrorReporter reportError;                          // required
   // The account's access tokens, which the bus signs the runtime in with; none: never signed in.
   std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = nullptr;
-  // A PEM bundle the image tool trusts instead of the system's authorities when it reaches the model
-  // service (the stand-ins' test authority); empty in the application.
-  std::string modelServiceCertificateAuthorityFile = {};
+  // A PEM bundle the tools trust when they reach the model service (the stand-ins' test authority);
+  // none in the application.
+  std::optional<std::string> modelServiceCertificateAuthorityFile = std::nullopt;
   // What the VodiDUD model service is built with. It routes through the relay, so it is composed only
   // with one; none: every thread uses the maker's service.
   std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;

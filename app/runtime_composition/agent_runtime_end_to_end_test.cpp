@@ -8,13 +8,13 @@
 
 #include <thread>
 
-#include "app/computer_use/image_encoding/captured_image_encoding.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
-#include "app/shared_values/testing/scripted_access_tokens.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/image_codec/image_file_encoding.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/image_answers.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
@@ -177,7 +177,6 @@ TEST_F(AgentRuntimeEndToEndTest, TheSuccessorToolChecksItsCallAndAnswersUnavaila
 class AgentRuntimeImageToolEndToEndTest : public AgentRuntimeEndToEndTest {
  protected:
   AgentRuntimeImageToolEndToEndTest() {
-    tokens_->token = "e2e-token";
     adjustInputs_ = [this](AgentRuntimeCompositionInputs& composition) {
       composition.serviceBaseURL = "https://127.0.0.1:" + std::to_string(service_.port());
       composition.accessTokenProvider = tokens_;
@@ -185,18 +184,22 @@ class AgentRuntimeImageToolEndToEndTest : public AgentRuntimeEndToEndTest {
     };
   }
 
-  static std::string imageBytes(ComputerCaptureImageFormat format) {
-    const auto bytes =
-        encodeCapturedImage(testing::patternedImage(24, 16, CapturedImagePixelLayout::rgba), 1, format).value();
+  static std::string pngBytes() {
+    const auto bytes = encodePngFile(testing::patternedImage(24, 16, CapturedImagePixelLayout::rgba)).value();
+    return {bytes.begin(), bytes.end()};
+  }
+  static std::string jpegBytes() {
+    const auto bytes = encodeJpegFile(testing::patternedImage(24, 16, CapturedImagePixelLayout::rgba)).value();
     return {bytes.begin(), bytes.end()};
   }
 
   stand_ins::MakerModelServiceStandIn service_;
-  std::shared_ptr<testing::ScriptedAccessTokens> tokens_ = std::make_shared<testing::ScriptedAccessTokens>();
+  std::shared_ptr<testing::FixedAccessTokenProvider> tokens_ =
+      std::make_shared<testing::FixedAccessTokenProvider>(CorvaneAccessToken{"e2e-token", CorvaneCredentialEpoch{1}});
 };
 
 TEST_F(AgentRuntimeImageToolEndToEndTest, ACallGeneratesThroughTheModelServiceAndAnswersTheSavedPath) {
-  const auto png = imageBytes(ComputerCaptureImageFormat::png);
+  const auto png = pngBytes();
   service_.script(stand_ins::imageGenerationAnswer(png));
   startTurnCalling({R"("callId": "c1", "tool": "image_gen", "arguments": {"prompt": "  Draw a blue bird\n"})"});
   const auto saved = (home() / "generated_images" / "imagegen-").string();
@@ -220,7 +223,7 @@ TEST_F(AgentRuntimeImageToolEndToEndTest, ACallGeneratesThroughTheModelServiceAn
 }
 
 TEST_F(AgentRuntimeImageToolEndToEndTest, AnAnswerWithoutAPngIsKeptAndTheModelToldWhereToReadIt) {
-  service_.script(stand_ins::imageGenerationAnswer(imageBytes(ComputerCaptureImageFormat::jpeg), {.outputFormat = "jpeg"}));
+  service_.script(stand_ins::imageGenerationAnswer(jpegBytes(), {.outputFormat = "jpeg"}));
   startTurnCalling({R"("callId": "c1", "tool": "image_gen", "arguments": {"prompt": "Draw a blue bird"})"});
   ASSERT_TRUE(standInReceived(R"(\"responseFilePath\":\")" + (home() / "image_response_evidence").string()));
   EXPECT_TRUE(standInReceived(R"(\"status\":\"responseAvailable\")"));

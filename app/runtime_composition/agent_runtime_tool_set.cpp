@@ -9,6 +9,7 @@
 #include "app/agent_tools/image_generation/tool/image_generation_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {
@@ -17,7 +18,8 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                AgentRuntimeImageGenerationParts imageGeneration,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
-                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness) {
+                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
+                                               const AgentRuntimeModelServiceAccess& modelService) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -37,6 +39,10 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
     tools.dispatchers.push_back(std::move(computerProgram));
     tools.descriptions.push_back(computerProgramToolDescription());
   }
+  auto searchSession = MacOSWebSearchExecutor::sessionConfiguration();
+  searchSession.certificateAuthorityFile = modelService.certificateAuthorityFile;
+  tools.webSearch = std::make_shared<MacOSWebSearchExecutor>(executor, modelService.baseURL, modelService.authentication,
+                                                             modelService.accessTokenProvider, std::move(searchSession));
   add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
   offer(std::make_shared<ImageGenerationDynamicToolDispatcher>(std::move(imageGeneration.executor),
                                                                std::move(imageGeneration.referenceAuthorizer)),

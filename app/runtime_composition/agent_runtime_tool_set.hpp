@@ -5,11 +5,14 @@
 // descriptions offered to the runtime. Web research and the office tools are not part of this build
 // yet: each of their providers takes its own calls and answers them `unavailable`.
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "app/account/model_service/corvane_model_service_authentication.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
@@ -19,8 +22,21 @@ namespace wayfern {
 
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
+class CorvaneAccessTokenProviding;
 class ImageGenerationExecuting;
 class ImageGenerationReferenceAuthorizing;
+class WebSearchExecuting;
+
+// How the tools reach the maker's model service: its base URL, how requests carry the account's token,
+// and the token's provider (none: never signed in, and every request answers that no credential is
+// available).
+struct AgentRuntimeModelServiceAccess {
+  std::string baseURL;
+  CorvaneModelServiceAuthentication authentication = CorvaneModelServiceAuthentication::legacyHeaders();
+  std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider;
+  // Trusted besides the system's roots: the stand-ins' test certificate authority; none in the application.
+  std::optional<std::string> certificateAuthorityFile = std::nullopt;
+};
 
 // What the image tool works with: the executor of its requests, and the reference authoriser the bus
 // keeps up to date with the turns.
@@ -34,17 +50,20 @@ struct AgentRuntimeToolSet {
   std::vector<VadedJSONValue> descriptions;
   // Where the companion runtime installs its successor handler; the successor tool asks it.
   std::shared_ptr<CompanionSuccessorAttachmentRelay> companionSuccessorAttachmentRelay;
+  // The web searches of the web research tool, through the model service's search endpoint.
+  std::shared_ptr<WebSearchExecuting> webSearch;
 };
 
 // `computerProgram`: the desktop program tool's provider, offered first when the computer skill loaded.
 // `imageGeneration`: what the image tool hands its calls to.
 // The watch tool's waits run on `clock`, which outlives the tools. The successor relay runs on
 // `executor` and hands `targetWindowLiveness` to the companion runtime's handler; none: every successor
-// call answers that the attachment is unavailable.
+// call answers that the attachment is unavailable. The model-service executors run on `executor` too.
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                AgentRuntimeImageGenerationParts imageGeneration,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
-                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness);
+                                               std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
+                                               const AgentRuntimeModelServiceAccess& modelService);
 
 }  // namespace wayfern

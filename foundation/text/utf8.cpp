@@ -205,17 +205,30 @@ std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8Text, std
 
 std::string_view prefixOfGraphemes(std::string_view utf8Text, std::size_t count) {
   const auto iterator = characterBreaks();
-  const icu::UnicodeString text = toICU(utf8Text);
-  iterator->setText(text);
-  std::int32_t end = 0;
-  for (std::size_t taken = 0; taken < count; ++taken) {
-    const std::int32_t boundary = iterator->next();
-    if (boundary == icu::BreakIterator::DONE) return utf8Text;
-    end = boundary;
+  // Only a piece of the text a little longer than the answer is converted: a boundary before the
+  // piece's end does not depend on what follows it. The piece grows until it holds `count` clusters
+  // that end before its end, or is the whole text, so a long text costs what the answer costs.
+  std::size_t window = count >= utf8Text.size() / 4 ? utf8Text.size() : count * 4 + 16;
+  for (;;) {
+    const bool whole = window >= utf8Text.size();
+    const std::string_view piece = whole ? utf8Text : prefixOfScalarsWithinUTF8Bytes(utf8Text, window);
+    const icu::UnicodeString text = toICU(piece);
+    iterator->setText(text);
+    std::int32_t end = 0;
+    std::size_t taken = 0;
+    for (; taken < count; ++taken) {
+      const std::int32_t boundary = iterator->next();
+      if (boundary == icu::BreakIterator::DONE) break;
+      end = boundary;
+    }
+    if (taken == count && (whole || end < text.length())) {
+      std::string kept;
+      text.tempSubString(0, end).toUTF8String(kept);
+      return utf8Text.substr(0, kept.size());
+    }
+    if (whole) return utf8Text;
+    window *= 2;
   }
-  std::string kept;
-  text.tempSubString(0, end).toUTF8String(kept);
-  return utf8Text.substr(0, kept.size());
 }
 
 bool containsControlOrFormat(std::string_view utf8Text) {

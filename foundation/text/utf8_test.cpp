@@ -144,6 +144,11 @@ TEST(UTF8, MeasuresAndCutsByUTF16UnitsUTF8BytesAndGraphemes) {
   EXPECT_EQ(prefixOfGraphemes(family + family + family + "b", 3), family + family + family);
   EXPECT_EQ(prefixOfGraphemes("ab", 5), "ab");
   EXPECT_EQ(prefixOfGraphemes("ab", 0), "");
+  // A cluster far longer than the clusters before it, and a prefix of a long text.
+  std::string marks;
+  for (int mark = 0; mark < 200; ++mark) marks += "\u0301";
+  EXPECT_EQ(prefixOfGraphemes("xy" + marks + "bc", 2), "xy" + marks);
+  EXPECT_EQ(prefixOfGraphemes(std::string(1 << 20, 'a') + family, (1 << 20) - 1), std::string((1 << 20) - 1, 'a'));
 }
 
 TEST(UTF8, CanonicalEquivalence) {

@@ -29,6 +29,9 @@ UChar32 scalarBefore(std::string_view text, std::size_t start, std::size_t end, 
 
 bool isWhiteSpaceScalar(UChar32 scalar) { return scalar >= 0 && u_isUWhiteSpace(scalar) != 0; }
 
+// ASCII's white space (U+0009 to U+000D and U+0020), told without decoding.
+bool isASCIIWhiteSpace(unsigned char byte) { return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20; }
+
 }  // namespace
 
 bool isWhiteSpace(char32_t scalar) { return isWhiteSpaceScalar(static_cast<UChar32>(scalar)); }
@@ -47,5 +50,37 @@ std::string_view trimmedWhiteSpace(std::string_view text) {
 }
 
 bool isBlank(std::string_view text) { return trimmedWhiteSpace(text).empty(); }
+
+std::string collapsedWhiteSpace(std::string_view value) {
+  std::string out;
+  appendCollapsedWhiteSpace(out, value);
+  return out;
+}
+
+void appendCollapsedWhiteSpace(std::string& out, std::string_view value) {
+  const std::size_t start = out.size();
+  bool pendingSpace = false;
+  std::size_t position = 0;
+  while (position < value.size()) {
+    std::size_t length = 1;
+    bool white = false;
+    if (const auto byte = static_cast<unsigned char>(value[position]); byte < 0x80) {
+      white = isASCIIWhiteSpace(byte);
+    } else {
+      const DecodedScalar next = decodeScalar(value, position);
+      length = next.length;
+      white = next.wellFormed && isWhiteSpace(next.scalar);
+    }
+    const std::string_view bytes = value.substr(position, length);
+    position += length;
+    if (white) {
+      pendingSpace = out.size() > start;
+      continue;
+    }
+    if (pendingSpace) out += ' ';
+    pendingSpace = false;
+    out += bytes;
+  }
+}
 
 }  // namespace foundation::text

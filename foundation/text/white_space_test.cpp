@@ -64,5 +64,19 @@ TEST(WhiteSpace, BlankMeansNothingButWhiteSpace) {
   }
 }
 
+TEST(WhiteSpace, CollapsesEveryRunToOneBlank) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"  \t\n ", ""},
+      {"  two\n words  ", "two words"},
+      {"a\u00A0\u2028b\u3000c", "a b c"},  // no-break space, line separator, ideographic space
+      {"x\r\n\r\ny", "x y"},
+      // Ill-formed bytes are kept as they stand and are no white space.
+      {" \xFF  \xC3 ", "\xFF \xC3"},
+      {"e\u0301 \U0001F600", "e\u0301 \U0001F600"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(collapsedWhiteSpace(input), expected) << input;
+}
+
 }  // namespace
 }  // namespace foundation::text

@@ -25,9 +25,18 @@ class CollectingHandler final : public HttpTransferHandler {
   CollectingHandler(HttpBodyLimit limit, std::function<void(HttpExchangeResult)> finished)
       : limit_(limit), finished_(std::move(finished)) {}
 
-  void onHeaderLine(std::string_view line) override { takeHeaderLine(result_.response, line); }
+  void onHeaderLine(std::string_view line) override {
+    HttpResponse& response = result_.response;
+    if (line.empty()) {
+      // The end of a head: an interim one (1xx) is followed by another.
+      if (limit_.readsBodyOf && response.status >= 200 && !limit_.readsBodyOf(response)) response.bodyRefused = true;
+      return;
+    }
+    takeHeaderLine(response, line);
+  }
 
   BodyVerdict onBody(std::string_view piece) override {
+    if (result_.response.bodyRefused) return BodyVerdict::stop;
     if (limit_.overflow == HttpBodyLimit::Overflow::discard) return BodyVerdict::take;
     std::string& body = result_.response.body;
     // Keep one byte beyond the limit, so the answer is known to be too large, then stop reading.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 
 namespace platform::http {
 
+struct HttpResponse;
+
 struct HttpBodyLimit {
   enum class Overflow {
     stop,     // more than `bytes`: the transfer ends at once (CURLE_WRITE_ERROR) and the answer says so
@@ -23,6 +26,9 @@ struct HttpBodyLimit {
   };
   std::size_t bytes = 0;
   Overflow overflow = Overflow::stop;
+  // Asked once the last head is in (a final status, not an interim one); false: the body is not read,
+  // the transfer ends at its first piece and the answer says `bodyRefused`.
+  std::function<bool(const HttpResponse& head)> readsBodyOf = {};
 
   static HttpBodyLimit atMost(std::size_t bytes) { return {bytes, Overflow::stop}; }
   static HttpBodyLimit discarded() { return {0, Overflow::discard}; }
@@ -35,6 +41,7 @@ struct HttpResponse {
   // At most the limit plus one byte.
   std::string body = {};
   bool bodyExceedsLimit = false;
+  bool bodyRefused = false;
 };
 
 // Adds one header line as a handler hears it to the head: a status line starts a new head (interim

@@ -16,8 +16,11 @@
 #include <mutex>
 #include <optional>
 
+#include <sys/socket.h>
+
 #include "foundation/contract/contract_violation.hpp"
 #include "platform/http/http_trusted_roots.hpp"
+#include "platform/http/public_address.hpp"
 
 namespace platform::http {
 namespace {
@@ -115,6 +118,11 @@ CURLcode onTransferTlsContext(CURL*, void* sslContext, void* context) {
   return CURLE_OK;
 }
 
+curl_socket_t openPublicSocket(void*, curlsocktype, curl_sockaddr* address) {
+  if (!isPublicAddress(reinterpret_cast<const sockaddr&>(address->addr))) return CURL_SOCKET_BAD;
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 void configureMethod(MultiTransfer& transfer) {
   CURL* easy = transfer.easy;
   const HttpTransferRequest& request = transfer.request;
@@ -160,10 +168,13 @@ void configureProfile(CURL* easy, const HttpClientProfile& profile) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(profile.totalTimeout.count()));
   }
   if (profile.idleTimeout.count() > 0) {
-    const auto seconds = std::max<long>(1, static_cast<long>((profile.idleTimeout.count() + 999) / 1000));
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(profile.idleTimeout).count();
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
   }
+  // The empty text offers every coding the library was built with.
+  if (profile.decodeContent) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (profile.publicAddressesOnly) curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openPublicSocket);
   switch (profile.proxy.kind) {
     case HttpProxy::Kind::fromEnvironment:
       break;

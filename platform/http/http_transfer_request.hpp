@@ -72,9 +72,14 @@ struct HttpClientProfile {
   std::optional<long> redirectLimit = {};
   std::chrono::milliseconds connectTimeout{0};  // zero: the library's default
   std::chrono::milliseconds totalTimeout{0};    // zero: none
-  // The transfer ends (CURLE_OPERATION_TIMEDOUT) when no byte moved for this long; zero: never. Whole
-  // seconds, at least one.
+  // No byte received for this long (rounded up to whole seconds) ends the transfer as timed out; zero: none.
   std::chrono::milliseconds idleTimeout{0};
+  // Offer the codings the library decodes ("Accept-Encoding") and hand the body over decoded.
+  bool decodeContent = false;
+  // Connections only to public addresses: loopback, private, link-local, carrier-grade NAT, multicast,
+  // unspecified and reserved ones are refused as the socket is opened (CURLE_COULDNT_CONNECT), so a name
+  // that resolves to one, first or on a later lookup, reaches nothing.
+  bool publicAddressesOnly = false;
   // "host:port:connect-host:connect-port" entries: the URL's names and certificate checks stay, the
   // connection goes to the second pair. Tests reach their stand-ins this way.
   std::vector<std::string> connectTo = {};

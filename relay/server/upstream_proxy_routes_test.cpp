@@ -26,15 +26,19 @@ struct Outcome {
   std::optional<UpstreamFailure> failure;
 };
 
-// Sends one request and waits for its whole answer or failure.
+// Sends one request and waits for its whole answer or failure. The wake-up state is shared with the
+// client's thread, which may still be inside the wake call after the end was taken.
 Outcome roundTrip(UpstreamClient& client) {
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool pending = false;
-  auto exchange = std::make_shared<UpstreamExchange>([&] {
-    const std::lock_guard lock(mutex);
-    pending = true;
-    woken.notify_all();
+  struct WakeUp {
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool pending = false;
+  };
+  const auto wakeUp = std::make_shared<WakeUp>();
+  auto exchange = std::make_shared<UpstreamExchange>([wakeUp] {
+    const std::lock_guard lock(wakeUp->mutex);
+    wakeUp->pending = true;
+    wakeUp->woken.notify_all();
   });
   UpstreamRequest request{"https://" + std::string(kRouterHost) + "/llm/v1/responses", {}, R"({"model":"m"})"};
   request.headers.add("Content-Type", "application/json");
@@ -46,12 +50,12 @@ Outcome roundTrip(UpstreamClient& client) {
     auto event = exchange->take(resume);
     if (resume) client.resume(ticket);
     if (!event) {
-      std::unique_lock lock(mutex);
-      if (!woken.wait_until(lock, deadline, [&] { return pending; })) {
+      std::unique_lock lock(wakeUp->mutex);
+      if (!wakeUp->woken.wait_until(lock, deadline, [&] { return wakeUp->pending; })) {
         outcome.failure = UpstreamFailure{"test timed out"};
         return outcome;
       }
-      pending = false;
+      wakeUp->pending = false;
       continue;
     }
     if (auto* head = std::get_if<UpstreamHead>(&*event)) outcome.status = head->status;

@@ -15,6 +15,7 @@ void MakerModelServiceStandIn::script(StandInResponse answer) {
 }
 
 StandInResponse MakerModelServiceStandIn::answer(const StandInRequest& request) {
+  if (request.method == "POST" && request.target == "/api/v1/search") return search_.answer(request);
   const bool imageRoute = request.target == "/api/v1/images/generations" || request.target == "/api/v1/images/edits";
   if (request.method != "POST" || (request.target != "/llm/v1/responses" && !imageRoute)) {
     return jsonAnswer(404, R"({"error":"not found"})");

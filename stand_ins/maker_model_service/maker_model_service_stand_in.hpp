@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
+#include "stand_ins/maker_model_service/search_answers.hpp"
 
 namespace stand_ins {
 
@@ -25,12 +26,15 @@ class MakerModelServiceStandIn {
   void script(StandInResponse answer);
   std::uint16_t port() const { return server_->port(); }
   std::vector<StandInRequest> requests() const { return server_->requests(); }
+  // What "/api/v1/search" answers.
+  SearchAnswers& searchAnswers() { return search_; }
 
  private:
   StandInResponse answer(const StandInRequest& request);
 
   std::mutex mutex_;
   std::deque<StandInResponse> scripted_;
+  SearchAnswers search_;
   std::unique_ptr<LoopbackHttpsServer> server_;
 };
 

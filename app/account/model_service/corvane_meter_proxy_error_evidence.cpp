@@ -192,6 +192,15 @@ CorvaneMeterProxyErrorEvidence CorvaneMeterProxyErrorEvidence::init(std::int64_t
   return evidence;
 }
 
+std::optional<CorvaneCredentialInvalidation> credentialInvalidationReason(const CorvaneMeterProxyErrorEvidence& evidence) {
+  if (evidence.meaning.businessCategory() != CorvaneBusinessErrorCategory::credentialInvalid) return std::nullopt;
+  if (!presentAndNotEmpty(evidence.responseCode)) return std::nullopt;
+  const auto code = decimalInteger(*evidence.responseCode);
+  const auto& message = evidence.message ? evidence.message : evidence.rawMessage;
+  if (!code || !message) return std::nullopt;
+  return CorvaneCredentialInvalidation::fromEvidence(CorvaneAPIErrorEvidence{*code, *message});
+}
+
 void addModelFacingEvidence(VadedJSONObject& object, const CorvaneMeterProxyErrorEvidence& evidence) {
   object["statusCode"] = evidence.statusCode;
   object["corvaneMeaning"] = evidence.meaning.code();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/account/model_service/corvane_meter_proxy_error_meaning.hpp"
+#include "app/shared_values/account/corvane_credential_invalidation.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 
 namespace wayfern {
@@ -32,6 +33,11 @@ struct CorvaneMeterProxyErrorEvidence {
 // when there is one, and "providerCode": "NO_QUOTA_REMAINING" for exhausted quota, otherwise the response
 // code when it is a bounded identifier. Messages and types are never shown.
 void addModelFacingEvidence(VadedJSONObject& object, const CorvaneMeterProxyErrorEvidence& evidence);
+
+// The invalidation a refusal states: only a credential-invalid business error whose response code reads
+// whole as a decimal integer (optional sign, 64 bits) naming a known reason, with its message (else the
+// raw message) as the invalidation's message. Nothing for any other evidence.
+std::optional<CorvaneCredentialInvalidation> credentialInvalidationReason(const CorvaneMeterProxyErrorEvidence& evidence);
 
 // 1 to 128 bytes of ASCII letters, digits, "-", ".", "/", ":" and "_": a code safe to show the model.
 bool isBoundedIdentifierText(std::string_view text);

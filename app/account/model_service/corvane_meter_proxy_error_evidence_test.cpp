@@ -133,6 +133,41 @@ TEST(CorvaneMeterProxyErrorEvidence, TextsAreBoundedButTheCodeIsNot) {
   EXPECT_EQ(ProxyEvidence::init(400, R"({"code": null})").responseCode, std::nullopt);
 }
 
+TEST(CredentialInvalidationReason, OnlyACredentialInvalidCodeWithAMessageInvalidates) {
+  using Reason = CorvaneCredentialInvalidationReason;
+  const ProxyMeaning credentialInvalid = business(1001);
+  struct Row {
+    const char* label;
+    ProxyMeaning meaning;
+    std::optional<std::string> responseCode;
+    std::optional<std::string> message;
+    std::optional<std::string> rawMessage;
+    std::optional<CorvaneCredentialInvalidation> expected;
+  };
+  const Row rows[] = {
+      {"code and message", credentialInvalid, "1001", "token invalid", "raw", {{Reason::invalidToken, {1001, "token invalid"}}}},
+      {"plus sign", credentialInvalid, "+1012", "kicked", {}, {{Reason::kickedOut, {1012, "kicked"}}}},
+      {"raw message only", credentialInvalid, "1002", {}, "expired", {{Reason::tokenExpired, {1002, "expired"}}}},
+      {"no message at all", credentialInvalid, "1001", {}, {}, std::nullopt},
+      {"negative code", credentialInvalid, "-1001", "m", {}, std::nullopt},
+      {"code with a suffix", credentialInvalid, "1001x", "m", {}, std::nullopt},
+      {"sign alone", credentialInvalid, "+", "m", {}, std::nullopt},
+      {"empty code", credentialInvalid, "", "m", {}, std::nullopt},
+      {"no code", credentialInvalid, {}, "m", {}, std::nullopt},
+      {"beyond 64 bits", credentialInvalid, "9223372036854775808", "m", {}, std::nullopt},
+      {"another category", business(601), "1001", "m", {}, std::nullopt},
+      {"a plain meaning", ProxyPlain::serviceAuthenticationRejected, "1001", "m", {}, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    const ProxyEvidence evidence{401, row.responseCode, row.message, row.rawMessage, {}, row.meaning, 1001};
+    EXPECT_EQ(credentialInvalidationReason(evidence), row.expected) << row.label;
+  }
+  // As the service sends it: the code at the top of the envelope.
+  const auto refused = ProxyEvidence::init(401, R"({"code": 1013, "message": "too many devices"})");
+  EXPECT_EQ(credentialInvalidationReason(refused),
+            (CorvaneCredentialInvalidation{Reason::deviceLimitReached, {1013, "too many devices"}}));
+}
+
 TEST(BoundedIdentifierText, Rule) {
   const std::pair<std::string, bool> rows[] = {
       {std::string(128, 'a'), true}, {std::string(129, 'a'), false}, {"", false},

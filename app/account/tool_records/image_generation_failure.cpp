@@ -1,6 +1,5 @@
 #include "app/account/tool_records/image_generation_failure.hpp"
 
-#include "app/account/model_service/model_service_refusal.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
@@ -8,13 +7,16 @@ namespace {
 
 using ImageFailure = ImageGenerationFailure;
 using ImageFailureCase = ImageFailure::Case;
+using ImageRejectionMeaning = CorvaneMeterProxyErrorMeaning::Plain;
 
 constexpr std::string_view kNoImageConfirmed =
     "No usable image was confirmed from the response. Do not automatically resend the generation request.";
 
 // Meanings under which a rejected request may still have been carried out.
 bool rejectionLeavesResultUnknown(const CorvaneMeterProxyErrorEvidence& evidence) {
-  return evidence.statusCode >= 500 || isRefusalDespiteSuccess(evidence.meaning);
+  const auto& meaning = evidence.meaning;
+  return evidence.statusCode >= 500 || meaning.businessCategory().has_value() || meaning == ImageRejectionMeaning::quotaExhausted ||
+         meaning == ImageRejectionMeaning::upstreamRequestFailed || meaning == ImageRejectionMeaning::imageResponseNormalizationFailed;
 }
 
 // "requestSent" where the case's own members did not say it.

@@ -10,7 +10,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"

@@ -16,7 +16,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/computer_use/capture/testing/desktop_capture_fixture.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"

@@ -53,9 +53,6 @@ bool cutToCharacters(std::string& value, std::int64_t available, std::int64_t ke
   return true;
 }
 
-// The white space of ASCII (tab to carriage return, and space) without a property look-up.
-bool isASCIIWhiteSpace(unsigned char byte) { return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20; }
-
 }  // namespace
 
 std::string joinedTexts(const std::vector<std::string>& texts, std::string_view separator) {
@@ -68,38 +65,6 @@ std::string joinedTexts(const std::vector<std::string>& texts, std::string_view 
     out += texts[index];
   }
   return out;
-}
-
-std::string collapsedWhiteSpace(std::string_view value) {
-  std::string out;
-  appendCollapsedWhiteSpace(out, value);
-  return out;
-}
-
-void appendCollapsedWhiteSpace(std::string& out, std::string_view value) {
-  const std::size_t start = out.size();
-  bool pendingSpace = false;
-  std::size_t position = 0;
-  while (position < value.size()) {
-    std::size_t length = 1;
-    bool white = false;
-    if (const auto byte = static_cast<unsigned char>(value[position]); byte < 0x80) {
-      white = isASCIIWhiteSpace(byte);
-    } else {
-      const text::DecodedScalar next = text::decodeScalar(value, position);
-      length = next.length;
-      white = next.wellFormed && text::isWhiteSpace(next.scalar);
-    }
-    const std::string_view bytes = value.substr(position, length);
-    position += length;
-    if (white) {
-      pendingSpace = out.size() > start;
-      continue;
-    }
-    if (pendingSpace) out += ' ';
-    pendingSpace = false;
-    out += bytes;
-  }
 }
 
 BudgetedText truncatedText(const std::optional<std::string>& value, std::int64_t limit, std::int64_t& budget) {

@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/text/white_space.hpp"
+
 namespace wayfern {
 
-// Split at every white-space character (line breaks included), empty pieces dropped, joined by one space.
-// Ill-formed UTF-8 is never white space and is kept as it stands.
-std::string collapsedWhiteSpace(std::string_view text);
-// The same appended to `out`, which saves a string per text where many are joined.
-void appendCollapsedWhiteSpace(std::string& out, std::string_view text);
+using foundation::text::appendCollapsedWhiteSpace;
+using foundation::text::collapsedWhiteSpace;
 
 // The texts with the separator between each two.
 std::string joinedTexts(const std::vector<std::string>& texts, std::string_view separator);

@@ -6,7 +6,7 @@
 #include <expected>
 #include <vector>
 
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
 
 namespace wayfern {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/computer_use/image_encoding/image_pixel_size.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 
 namespace wayfern {
 namespace {

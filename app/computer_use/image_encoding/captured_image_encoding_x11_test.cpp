@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/computer_use/native_service/computer_image_description.hpp"
 
-#include "app/computer_use/image_encoding/image_pixel_size.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
 #include "app/computer_use/input/windows/exact_window_record.hpp"
 #include "app/computer_use/native_service/computer_failure_projection.hpp"
 #include "foundation/files/bounded_file_read.hpp"

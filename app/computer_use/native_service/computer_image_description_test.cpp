@@ -9,7 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/json/json_text.hpp"

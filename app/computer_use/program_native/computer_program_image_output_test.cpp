@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
 #include "app/computer_use/scan_scroll/artifacts/scan_scroll_artifact_writer.hpp"
 #include "app/computer_use/scan_scroll/artifacts/testing/scan_scroll_artifact_files.hpp"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
-#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
 #include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"

@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "platform/text_recognition/text_recognizer.hpp"

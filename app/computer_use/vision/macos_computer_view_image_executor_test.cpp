@@ -6,7 +6,6 @@
 
 #include "app/computer_use/vision/testing/visual_step_test_values.hpp"
 #include "app/computer_use/vision/vision_image_preparation.hpp"
-#include "app/shared_values/testing/scripted_access_tokens.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/text/base64.hpp"
@@ -22,7 +21,26 @@ using stand_ins::visionRouteAnswer;
 using stand_ins::visionRouteFunctionCallItem;
 using stand_ins::visionRouteMessageItem;
 
-using testing::ScriptedAccessTokens;
+// The account's tokens as the broker hands them out, and the rejections reported back.
+class ScriptedAccessTokens final : public CorvaneAccessTokenProviding {
+ public:
+  std::optional<std::string> token = "access-1";
+  CorvaneCredentialEpoch epoch{4};
+  std::vector<std::pair<CorvaneCredentialEpoch, CorvaneCredentialInvalidation>> invalidations;
+
+  boost::asio::awaitable<AccessTokenResult> currentAccessToken() override {
+    if (!token) co_return std::unexpected(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable()));
+    co_return CorvaneAccessToken{*token, epoch};
+  }
+  boost::asio::awaitable<std::shared_ptr<UpdateStream>> accessTokenUpdates() override {
+    co_return std::make_shared<UpdateStream>(foundation::StreamBuffering::all());
+  }
+  boost::asio::awaitable<CorvaneCredentialInvalidationReport> invalidateCredential(
+      CorvaneCredentialEpoch rejected, CorvaneCredentialInvalidation invalidation) override {
+    invalidations.emplace_back(rejected, std::move(invalidation));
+    co_return CorvaneCredentialInvalidationReport::ignoredStaleEpoch();
+  }
+};
 
 // A window of 1000 x 800 points and, 100 points to its right, one of 300 x 800: a 1408 x 800 target.
 ComputerViewImageComputerUseTarget twoWindows() {

@@ -6,6 +6,7 @@
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
 #include "app/computer_use/vision/vision_image_preparation.hpp"
 #include "app/computer_use/vision/vision_raster.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
 
 namespace wayfern {
 namespace {

@@ -6,8 +6,9 @@
 #include <fmt/format.h>
 
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
-#include "app/computer_use/vision/jpeg_orientation.hpp"
 #include "app/computer_use/vision/vision_raster.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
+#include "platform/image_codec/jpeg_orientation.hpp"
 
 namespace wayfern {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/computer_use/image_encoding/image_pixel_size.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
 
 namespace wayfern {
 

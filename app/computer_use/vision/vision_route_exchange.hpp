@@ -1,9 +1,7 @@
 #pragma once
-// One POST of a request body to the vision route: authorised with the account token in the headers the
-// model-service authentication names, the body at most 20 MiB, the answer read up to 2 MiB, redirects
-// never followed, and a refusal (any status outside 200-299, or an error the service reports inside a
-// 2xx answer) carrying the service's evidence. A refusal that says the credential is invalid is
-// reported to the token provider first, so that the next request gets a new credential.
+// One POST of a request body to the vision route, the model service's tool exchange with the body at most
+// 20 MiB and the answer read up to 2 MiB (see model_service_tool_exchange.hpp for the credential, the
+// redirects and the refusals).
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -13,10 +11,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/account_client/api/corvane_url_session.hpp"
-#include "app/account/account_client/api/macos_corvane_model_service_request_authorizer.hpp"
-#include "app/shared_values/account/corvane_access_token_providing.hpp"
-#include "app/account/model_service/corvane_meter_proxy_error_evidence.hpp"
+#include "app/account/model_service_exchange/model_service_tool_exchange.hpp"
 #include "app/computer_use/vision_codec/computer_vision_prepared_image.hpp"
 #include "foundation/text/case_name.hpp"
 
@@ -40,7 +35,8 @@ class VisionRouteExchange {
  public:
   VisionRouteExchange(std::shared_ptr<CorvaneURLSession> session, std::shared_ptr<CorvaneAccessTokenProviding> tokens,
                       MacOSCorvaneModelServiceRequestAuthorizer authorizer)
-      : session_(std::move(session)), tokens_(std::move(tokens)), authorizer_(std::move(authorizer)) {}
+      : exchange_(std::move(session), std::move(tokens), std::move(authorizer),
+                  ModelServiceLegacyTokenHeader::authorization) {}
 
   // The current credential; nothing when there is none to use.
   boost::asio::awaitable<std::optional<CorvaneAccessToken>> credential() const;
@@ -50,9 +46,7 @@ class VisionRouteExchange {
       std::string endpoint, const GatewayJSONValue& body, CorvaneAccessToken credential) const;
 
  private:
-  std::shared_ptr<CorvaneURLSession> session_;
-  std::shared_ptr<CorvaneAccessTokenProviding> tokens_;
-  MacOSCorvaneModelServiceRequestAuthorizer authorizer_;
+  ModelServiceToolExchange exchange_;
 };
 
 }  // namespace wayfern

@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
@@ -11,28 +12,13 @@
 namespace wayfern {
 namespace {
 
-// Hands out one token and never hears of a rejection (no refusal is scripted here).
-class FixedAccessToken final : public CorvaneAccessTokenProviding {
- public:
-  boost::asio::awaitable<AccessTokenResult> currentAccessToken() override {
-    co_return CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}};
-  }
-  boost::asio::awaitable<std::shared_ptr<UpdateStream>> accessTokenUpdates() override {
-    co_return std::make_shared<UpdateStream>(foundation::StreamBuffering::all());
-  }
-  boost::asio::awaitable<CorvaneCredentialInvalidationReport> invalidateCredential(
-      CorvaneCredentialEpoch, CorvaneCredentialInvalidation) override {
-    co_return CorvaneCredentialInvalidationReport::ignoredStaleEpoch();
-  }
-};
-
 TEST(VisionRouteExchange, SendsBodiesUpTo20MiBAndNothingLarger) {
   stand_ins::MakerModelServiceStandIn service;
   service.script(stand_ins::jsonAnswer(200, R"({"status":"completed"})"));
   auto configuration = visionRouteSessionConfiguration();
   configuration.certificateAuthorityFile = stand_ins::testCaCertificate();
   const VisionRouteExchange exchange(std::make_shared<CorvaneURLSession>(configuration),
-                                     std::make_shared<FixedAccessToken>(),
+                                     std::make_shared<testing::FixedAccessTokenProvider>(CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}}),
                                      MacOSCorvaneModelServiceRequestAuthorizer(
                                          CorvaneModelServiceAuthentication::legacyHeaders()));
   const std::string endpoint = "https://127.0.0.1:" + std::to_string(service.port()) + "/llm/v1/responses";

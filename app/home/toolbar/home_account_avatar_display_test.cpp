@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/home/toolbar/testing/main_loop_wait.hpp"
+#include "platform/main_loop/testing/main_loop_wait.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Phase = HomeAccountAvatar::Phase;
-using testing::runMainLoopUntil;
+using platform::testing::runMainLoopUntil;
 
 // A 4 by 4 PNG the toolkit decodes.
 std::string smallPicture() {

@@ -15,9 +15,9 @@
 #include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home/account/testing/home_account_world.hpp"
-#include "app/home/toolbar/gdk_clipboard_writer.hpp"
+#include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/home/toolbar/home_sign_in_failure_sheet.hpp"
-#include "app/home/toolbar/testing/main_loop_wait.hpp"
+#include "platform/main_loop/testing/main_loop_wait.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/child_process.hpp"
 
@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Content = HomeAccountAreaContent::Case;
-using testing::runMainLoopUntil;
+using platform::testing::runMainLoopUntil;
 using testing::SignInPerson;
 
 // Lets the windows draw what they now hold.
@@ -111,7 +111,7 @@ class HomeWindowActionsDisplayTest : public ::testing::Test {
     model_ = std::make_shared<HomeAccountActionModel>(access);
     actions_ = std::make_unique<HomeWindowActions>(HomeWindowActions::Dependencies{
         .accountModel = model_,
-        .clipboardWriter = std::make_shared<GdkClipboardWriter>(),
+        .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
         .openSettings = [this] { ++settingsOpened_; },
         .presentBugReport = [this](const FailureFeedbackDraft& draft) { reports_.push_back(draft); }});
     window_ = GTK_WINDOW(gtk_window_new());

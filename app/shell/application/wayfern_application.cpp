@@ -10,11 +10,11 @@
 #include "app/conversation/window/conversation_window_view.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home/registration/home_window_registration.hpp"
-#include "app/home/toolbar/gdk_clipboard_writer.hpp"
+#include "app/home_settings/system_services/macos_wayfern_appearance_adapter.hpp"
+#include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/home/window/home_companion_open_action.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
-#include "app/shell/application/gtk_appearance.hpp"
 #include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -104,7 +104,7 @@ void WayfernApplication::launch() {
     return;
   }
   composition_ = std::make_unique<ApplicationComposition>(
-      ApplicationComposition::Inputs{.package = *package, .appearance = std::make_shared<GtkAppearance>()});
+      ApplicationComposition::Inputs{.package = *package, .appearance = std::make_shared<MacOSWayfernAppearanceAdapter>()});
   logApplicationEvent("services composed");
   for (const auto& service : composition_->services()) {
     if (service.unavailableReason) logApplicationEvent("unavailable: " + service.name + " (" + *service.unavailableReason + ")");
@@ -326,7 +326,7 @@ void WayfernApplication::openHomeWindow() {
 std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std::shared_ptr<AppModel>& model) {
   return std::make_unique<HomeWindowActions>(HomeWindowActions::Dependencies{
       .accountModel = std::make_shared<HomeAccountActionModel>(model->corvaneAccounts()),
-      .clipboardWriter = std::make_shared<GdkClipboardWriter>(),
+      .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
       .openSettings = [this] { windows_->open(kSettingsScene.identifier); },
       // This build has no problem-report window yet: the draft is noted in the log.
       .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },

@@ -12,7 +12,9 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
 #include "app/conversation/shared_styles/packaged_emoji_font.hpp"
+#include "app/home_settings/launch_at_login/macos_launch_at_login_manager.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "app/home_settings/update/unconfigured_update_driver.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/runtime_composition/computer_program_desktop_of_session.hpp"
 #include "app/shell/composition/agent_extension_settings_composition.hpp"
@@ -23,6 +25,7 @@
 #include "app/shell/composition/screen_capture_prompt_forwarding.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/system_log.hpp"
@@ -37,10 +40,11 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
-constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {"officeToolsInstallation"};
-constexpr const char* kServicesNotBuiltAfterTheMemorySettings[] = {
-    "corvaneZurireviBrowserIntegration", "launchAtLogin", "mascotVisibility", "companionGlobalShortcutController"};
+constexpr const char* kServicesNotBuiltBeforeLaunchAtLogin[] = {"corvaneZurireviBrowserIntegration"};
+constexpr const char* kServicesNotBuiltAfterLaunchAtLogin[] = {"mascotVisibility", "companionGlobalShortcutController"};
+// The package's program, which an autostart entry starts.
+constexpr std::string_view kPackagedProgramName = "corvane-talvo";
 
 // The resource fonts are registered for the process here, before any window draws; a role that fell
 // back to the system font is named, and so is an emoji font that could not be registered.
@@ -57,6 +61,10 @@ std::optional<std::string> fontsUnavailableReason(const FigmaConversationFontPre
 
 std::string runtimeFailureLine(const VadedAppServerFailure& failure) {
   return "agent_runtime failure: " + failure.plainText();
+}
+
+boost::asio::awaitable<void> readLaunchAtLoginStatus(std::shared_ptr<LaunchAtLoginModel> launchAtLogin) {
+  co_await launchAtLogin->refreshStatus();
 }
 
 }  // namespace
@@ -111,7 +119,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
-  for (const char* name : kServicesNotBuiltBeforeTheHistory) record(name, kNotBuiltYet);
+  // The updater can only say that it cannot update: this build has no update feed.
+  auto updates = WayfernUpdateModel::create(std::make_shared<UnconfiguredUpdateDriver>(main));
+  record("updates", "no update feed in this build");
   auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_, goneThreads);
   spawn(history.listChanges->followForGoneThreads());
   record("conversationHistory", std::nullopt);
@@ -131,7 +141,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
   memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
-  for (const char* name : kServicesNotBuiltAfterTheMemorySettings) record(name, kNotBuiltYet);
+  for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
+  auto launchAtLogin = composeLaunchAtLogin(inputs, main);
+  for (const char* name : kServicesNotBuiltAfterLaunchAtLogin) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,
@@ -158,6 +170,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
        .conversationHistory = std::move(history.catalog),
        .conversationHistoryListChanges = std::move(history.listChanges),
        .settingsPresentation = std::move(presentation),
+       .updates = std::move(updates),
+       .launchAtLogin = std::move(launchAtLogin),
        .corvaneAccounts = std::move(account.access),
        .corvaneModelCatalog = std::move(catalog),
        .signInCallbacks = account.authenticator},
@@ -281,6 +295,29 @@ std::optional<VodiDUDModelServiceDependencies> ApplicationComposition::vodidudMo
       .reportFailure = [](std::string_view operationName, std::string description) {
         platform::SystemLog::process().write("VodiDUD " + std::string(operationName) + ": " + description);
       }};
+}
+
+std::shared_ptr<LaunchAtLoginModel> ApplicationComposition::composeLaunchAtLogin(
+    const Inputs& inputs, const boost::asio::any_io_executor& main) {
+  // The one-time flag of the first launch lives in the user defaults.
+  if (!userDefaults_) {
+    record("launchAtLogin", "the user defaults cannot be opened");
+    return nullptr;
+  }
+  auto places = MacOSLaunchAtLoginManager::placesOf(locations_, inputs.environment, std::string(kUserDefaultsDomain),
+                                                    inputs.package.executablesDirectory() / kPackagedProgramName);
+  if (!places) {
+    record("launchAtLogin", "the configuration folder cannot be located: neither XDG_CONFIG_HOME nor HOME is absolute");
+    return nullptr;
+  }
+  auto launchAtLogin = std::make_shared<LaunchAtLoginModel>(
+      LaunchAtLoginModel::Dependencies{.mainExecutor = main,
+                                       .manager = std::make_shared<MacOSLaunchAtLoginManager>(std::move(*places)),
+                                       .defaults = userDefaults_,
+                                       .blocking = &blocking_});
+  foundation::spawnTask(main, readLaunchAtLoginStatus(launchAtLogin), "launch at login status");
+  record("launchAtLogin", std::nullopt);
+  return launchAtLogin;
 }
 
 void ApplicationComposition::openUserDefaults() {

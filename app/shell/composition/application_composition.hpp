@@ -105,6 +105,8 @@ class ApplicationComposition {
                                                                                  const WayfernSettingsAccess& settings);
   // The store of turn attributes over the user's defaults; none when they cannot be opened.
   void openUserDefaults();
+  // Over the autostart folder and the user defaults; none, recorded with its reason, without either.
+  std::shared_ptr<LaunchAtLoginModel> composeLaunchAtLogin(const Inputs& inputs, const boost::asio::any_io_executor& main);
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
   // The session's desktop for computer use, its capture prompts raised on the conversation pages.
   std::optional<ComputerProgramDesktopOptions> computerProgramDesktop(const platform::Environment& environment) const;

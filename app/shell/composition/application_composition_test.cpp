@@ -9,6 +9,9 @@
 
 #include "app/conversation/desktop_services/tests/main_context_run.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
+#include "app/home_settings/update/unconfigured_update_driver.hpp"
+#include "platform/file_user_defaults.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
@@ -31,7 +34,8 @@ class ApplicationCompositionTest : public ::testing::Test {
     std::map<std::string, std::string, std::less<>> variables{
         {"XDG_DATA_HOME", (home_.path() / "data").string()},
         {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-        {"XDG_CACHE_HOME", (home_.path() / "cache").string()}};
+        {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
+        {"XDG_DATA_DIRS", (home_.path() / "share").string()}};
     if (withServiceAddress) variables[ApplicationComposition::kServiceBaseURLVariable] = "http://127.0.0.1:9";
     return platform::Environment::of(std::move(variables));
   }
@@ -207,6 +211,46 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     EXPECT_EQ(page.error().kind(), ConversationHistoryCatalogFailure::Case::runtimeUnavailable);
     EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
   }
+}
+
+boost::asio::awaitable<WayfernUpdatePhase> updatePhaseOf(std::shared_ptr<WayfernUpdateModel> updates) {
+  co_return updates->phase();
+}
+
+// The first launch registers the package's program in the autostart folder; the updater says it cannot
+// update. Both on the model's main context, over the files of the test's own XDG folders.
+TEST_F(ApplicationCompositionTest, TheFirstLaunchRegistersLaunchAtLoginAndTheUpdaterSaysItCannotUpdate) {
+  TemporaryDirectory packageRoot;
+  const platform::ApplicationPackage package(packageRoot.path());
+  const auto program = package.executablesDirectory() / "corvane-talvo";
+  foundation::testing::writeTestFile(program, "#!/bin/sh\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  foundation::testing::writeTestFile(home_.path() / "share" / "applications" / "ai.corvane.talvo.desktop",
+                                     "[Desktop Entry]\nType=Application\nName=Corvane Talvo\nExec=corvane-talvo %U\n");
+  auto composition = compose(packageRoot.path(), true);
+  EXPECT_EQ(reasonOf(*composition, "launchAtLogin"), "available");
+  EXPECT_EQ(reasonOf(*composition, "updates"), "no update feed in this build");
+  composition->run(composition->appModel()->start()).get();
+
+  const auto entry = home_.path() / "config" / "autostart" / "ai.corvane.talvo.desktop";
+  for (int attempt = 0; attempt < 2'000 && !std::filesystem::exists(entry); ++attempt) std::this_thread::sleep_for(10ms);
+  const auto keys = desktopEntryKeys(foundation::testing::readTestFile(entry));
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(programOfExecValue(keys->at("Exec")), program.string());
+  const auto defaults = platform::FileUserDefaults::open(home_.path() / "config" / "corvane-talvo", "ai.corvane.talvo");
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ((*defaults)->boolean("launchAtLogin.initialRegistrationAttempted"), true);
+
+  const auto updates = composition->appModel()->updates();
+  ASSERT_TRUE(updates);
+  for (int attempt = 0; attempt < 2'000; ++attempt) {
+    if (!std::holds_alternative<WayfernUpdatePhase::idle>(composition->run(updatePhaseOf(updates)).get().value)) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(composition->run(updatePhaseOf(updates)).get(),
+            (WayfernUpdatePhase{WayfernUpdatePhase::failed{
+                {WayfernUpdateFailure::configuration{std::string(UnconfiguredUpdateDriver::kConfigurationMessage)}}}}));
+  EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
 }
 
 }  // namespace

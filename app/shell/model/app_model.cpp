@@ -29,10 +29,16 @@ boost::asio::awaitable<void> AppModel::start() {
     phase_ = AppPhase::ready;
     startCorvaneModelCatalog();
     startCorvaneAccountObservation();
-    // The updater, launch at login, the mascot and the global shortcut have no service in this build:
-    // their steps find nothing to start.
+    if (services_.updates) {
+      co_await boost::asio::co_spawn(mainExecutor_, startUpdates(services_.updates), boost::asio::use_awaitable);
+    }
     co_await boost::asio::co_spawn(mainExecutor_, startSettingsPresentation(services_.settingsPresentation),
                                    boost::asio::use_awaitable);
+    // The start does not wait for the first launch's registration.
+    if (services_.launchAtLogin) {
+      foundation::spawnTask(mainExecutor_, registerLaunchAtLogin(services_.launchAtLogin), "launch at login registration");
+    }
+    // The mascot and the global shortcut have no service in this build: their steps find nothing to start.
     launchAgentRuntime(false);
   });
 }
@@ -78,6 +84,15 @@ boost::asio::awaitable<void> AppModel::startSettingsPresentation(
     std::shared_ptr<WayfernSettingsPresentationModel> presentation) {
   presentation->start();
   co_return;
+}
+
+boost::asio::awaitable<void> AppModel::startUpdates(std::shared_ptr<WayfernUpdateModel> updates) {
+  updates->start();
+  co_return;
+}
+
+boost::asio::awaitable<void> AppModel::registerLaunchAtLogin(std::shared_ptr<LaunchAtLoginModel> launchAtLogin) {
+  co_await launchAtLogin->registerOnFirstLaunch();
 }
 
 boost::asio::awaitable<void> AppModel::followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,

@@ -23,7 +23,9 @@
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_stream.hpp"
+#include "app/home_settings/launch_at_login/launch_at_login_model.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
+#include "app/home_settings/update/wayfern_update_model.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "app/shell/model/model_task.hpp"
 #include "app/shell/model/window_activation_refresh_throttle.hpp"
@@ -62,6 +64,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::shared_ptr<ConversationHistoryListChanges> conversationHistoryListChanges = nullptr;
     // Runs on this model's strand; required.
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
+    // Both run on this model's strand; none where they could not be composed.
+    std::shared_ptr<WayfernUpdateModel> updates = nullptr;
+    std::shared_ptr<LaunchAtLoginModel> launchAtLogin = nullptr;
     CorvaneAccountAccess corvaneAccounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
     CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
     // The account's native sign-in, which takes the sign-in links opened while a sign-in runs; present
@@ -128,6 +133,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   const std::shared_ptr<WayfernSettingsPresentationModel>& settingsPresentation() const {
     return services_.settingsPresentation;
   }
+  const std::shared_ptr<WayfernUpdateModel>& updates() const { return services_.updates; }
+  const std::shared_ptr<LaunchAtLoginModel>& launchAtLogin() const { return services_.launchAtLogin; }
   const AgentRuntimeService& agentRuntime() const { return services_.agentRuntime; }
   const std::shared_ptr<ConversationHistoryCatalog>& conversationHistory() const { return services_.conversationHistory; }
   const std::shared_ptr<ConversationHistoryListChanges>& conversationHistoryListChanges() const {
@@ -165,6 +172,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
                                                                  std::uint64_t taskID);
 
   static boost::asio::awaitable<void> startSettingsPresentation(std::shared_ptr<WayfernSettingsPresentationModel> presentation);
+  static boost::asio::awaitable<void> startUpdates(std::shared_ptr<WayfernUpdateModel> updates);
+  static boost::asio::awaitable<void> registerLaunchAtLogin(std::shared_ptr<LaunchAtLoginModel> launchAtLogin);
   static boost::asio::awaitable<void> followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
                                                               std::function<void(WayfernLanguage)> observer);
   static boost::asio::awaitable<void> runRecoveryRequest(std::weak_ptr<AppModel> weak);

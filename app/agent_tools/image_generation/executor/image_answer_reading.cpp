@@ -7,11 +7,11 @@
 #include <span>
 #include <strings.h>
 
-#include "app/account/model_service/model_service_refusal.hpp"
+#include "app/account/model_service_exchange/model_service_tool_exchange.hpp"
 #include "app/agent_tools/image_generation/executor/corvane_image_wire_records.hpp"
 #include "app/agent_tools/image_generation/executor/generated_image_file.hpp"
 #include "app/agent_tools/image_generation/executor/image_response_retention.hpp"
-#include "app/computer_use/image_encoding/png_decodability.hpp"
+#include "platform/image_codec/png_decodability.hpp"
 #include "foundation/text/base64.hpp"
 
 namespace wayfern {
@@ -50,7 +50,7 @@ ImageAnswerReading readImageAnswer(const ImageGenerationTransportResponse& answe
     return retainImageResponse(places.responseFile, head, kAnswerExceedsLocalParsingBudget, places.evidenceDirectory);
   }
   auto evidence = CorvaneMeterProxyErrorEvidence::init(answer.status, answer.body);
-  if (isRefusalDespiteSuccess(evidence.meaning)) return ImageAnswerRejection{std::move(evidence)};
+  if (isRefusalInSuccessfulAnswer(evidence.meaning)) return ImageAnswerRejection{std::move(evidence)};
   const auto response = CorvaneImageResponse::decode(answer.body);
   if (!response) return retainImageResponse(places.responseFile, head, kAnswerSchemaMismatch, places.evidenceDirectory);
   const auto image = usableImage(*response);

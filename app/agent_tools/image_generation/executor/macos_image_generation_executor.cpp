@@ -8,7 +8,6 @@
 #include <stop_token>
 #include <system_error>
 
-#include "app/account/model_service/model_service_refusal.hpp"
 #include "app/agent_tools/image_generation/executor/corvane_image_wire_records.hpp"
 #include "app/agent_tools/image_generation/executor/image_answer_reading.hpp"
 #include "app/agent_tools/image_generation/executor/macos_image_generation_files.hpp"

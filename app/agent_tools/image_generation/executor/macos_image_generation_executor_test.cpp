@@ -15,13 +15,13 @@
 
 #include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
-#include "app/computer_use/image_encoding/captured_image_encoding.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
-#include "app/shared_values/testing/scripted_access_tokens.hpp"
+#include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/image_codec/image_file_encoding.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/image_answers.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
@@ -33,9 +33,13 @@ using namespace std::chrono_literals;
 using stand_ins::ImageAnswerShape;
 using stand_ins::imageGenerationAnswer;
 
-std::string encodedImage(std::uint32_t width, std::uint32_t height, ComputerCaptureImageFormat format) {
-  const auto bytes =
-      encodeCapturedImage(testing::patternedImage(width, height, CapturedImagePixelLayout::rgba), 1, format).value();
+std::string pngImage(std::uint32_t width, std::uint32_t height) {
+  const auto bytes = encodePngFile(testing::patternedImage(width, height, CapturedImagePixelLayout::rgba)).value();
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string jpegImage(std::uint32_t width, std::uint32_t height) {
+  const auto bytes = encodeJpegFile(testing::patternedImage(width, height, CapturedImagePixelLayout::rgba)).value();
   return {bytes.begin(), bytes.end()};
 }
 
@@ -118,7 +122,8 @@ class MacOSImageGenerationExecutorTest : public ::testing::Test {
 
   foundation::testing::TemporaryDirectory directory_;
   stand_ins::MakerModelServiceStandIn service_;
-  std::shared_ptr<testing::ScriptedAccessTokens> tokens_ = std::make_shared<testing::ScriptedAccessTokens>();
+  std::shared_ptr<testing::FixedAccessTokenProvider> tokens_ =
+      std::make_shared<testing::FixedAccessTokenProvider>(CorvaneAccessToken{"access-1", CorvaneCredentialEpoch{4}});
   foundation::SystemClock clock_;
   foundation::BlockingExecutor blocking_{2};
   boost::asio::io_context io_;
@@ -139,11 +144,11 @@ TEST_F(MacOSImageGenerationExecutorTest, AGenerationSendsTheFourMembersWithTheTo
        {{"X-JWT-TOKEN", "Bearer secret-1"}, {"X-Service-Name", "talvo"}}},
       {CorvaneModelServiceAuthentication::legacyHeaders(), "Bearer secret-2", {{"x-api-key", "Bearer secret-2"}}},
   };
-  const auto png = encodedImage(16, 12, ComputerCaptureImageFormat::png);
+  const auto png = pngImage(16, 12);
   for (std::size_t index = 0; index < cases.size(); ++index) {
     const auto& c = cases[index];
     executor_ = executorFor(c.authentication);
-    tokens_->token = c.token;
+    tokens_->replaceToken(CorvaneAccessToken{c.token, CorvaneCredentialEpoch{4}});
     service_.script(imageGenerationAnswer(png));
     const auto ending = generate(requestFor("Draw a blue bird"));
     ASSERT_TRUE(ending) << failureText(ending);
@@ -176,11 +181,11 @@ TEST_F(MacOSImageGenerationExecutorTest, AGenerationSendsTheFourMembersWithTheTo
 }
 
 TEST_F(MacOSImageGenerationExecutorTest, AnEditSendsOnlyTheImagePartsInOrderAndThenThePrompt) {
-  const auto png = encodedImage(20, 10, ComputerCaptureImageFormat::png);
-  const auto jpeg = encodedImage(8, 6, ComputerCaptureImageFormat::jpeg);
+  const auto png = pngImage(20, 10);
+  const auto jpeg = jpegImage(8, 6);
   const auto first = referenceFile("first.png", png);
   const auto second = referenceFile("second.jpeg", jpeg);
-  service_.script(imageGenerationAnswer(encodedImage(4, 4, ComputerCaptureImageFormat::png)));
+  service_.script(imageGenerationAnswer(pngImage(4, 4)));
   const auto ending = generate(requestFor("Translate the labels", {first, second}), authorize({first, second}));
   ASSERT_TRUE(ending) << failureText(ending);
   const auto& result = std::get<ImageGenerationResult>(ending->value);
@@ -213,7 +218,7 @@ TEST_F(MacOSImageGenerationExecutorTest, ALargePngIsUploadedAsItsLosslesslyShrun
   ASSERT_TRUE(testing::writeTestPNG(big, {.width = 2500, .height = 2500, .compressionLevel = 1, .noiseMask = 7}));
   const auto originalBytes = static_cast<std::int64_t>(std::filesystem::file_size(big));
   ASSERT_GT(originalBytes, 8'388'608) << "the reference must be large enough to be shrunk";
-  service_.script(imageGenerationAnswer(encodedImage(4, 4, ComputerCaptureImageFormat::png)));
+  service_.script(imageGenerationAnswer(pngImage(4, 4)));
   const auto ending = generate(requestFor("Sharpen it", {big.string()}), authorize({big.string()}));
   ASSERT_TRUE(ending) << failureText(ending);
   const auto& entry = std::get<ImageGenerationResult>(ending->value).referenceProcessing.at(0);
@@ -237,7 +242,7 @@ TEST_F(MacOSImageGenerationExecutorTest, ALargePngIsUploadedAsItsLosslesslyShrun
 }
 
 TEST_F(MacOSImageGenerationExecutorTest, ACompleteAnswerWithoutAUsableImageIsKeptAndTheModelToldWhere) {
-  const auto png = encodedImage(4, 4, ComputerCaptureImageFormat::png);
+  const auto png = pngImage(4, 4);
   struct Case {
     std::string name;
     stand_ins::StandInResponse answer;
@@ -246,7 +251,7 @@ TEST_F(MacOSImageGenerationExecutorTest, ACompleteAnswerWithoutAUsableImageIsKep
   auto badBase64 = imageGenerationAnswer(png);
   badBase64.body = R"({"created": 1, "size": "1024x1024", "output_format": "png", "data": [{"b64_json": "iVBO R"}]})";
   const std::vector<Case> cases = {
-      {"jpeg output", imageGenerationAnswer(encodedImage(4, 4, ComputerCaptureImageFormat::jpeg), {.outputFormat = "jpeg"}),
+      {"jpeg output", imageGenerationAnswer(jpegImage(4, 4), {.outputFormat = "jpeg"}),
        "localExpectedPNGNotDecoded"},
       {"two items", imageGenerationAnswer(png, {.items = 2}), "localExpectedPNGNotDecoded"},
       {"not base64", badBase64, "localExpectedPNGNotDecoded"},
@@ -314,7 +319,7 @@ TEST_F(MacOSImageGenerationExecutorTest, AnEvidenceDirectoryOthersCouldReachIsNo
 TEST_F(MacOSImageGenerationExecutorTest, AnImageThatCannotBeSavedIsReportedAsReceived) {
   std::filesystem::create_directories(home());
   foundation::testing::writeTestFile(home() / "generated_images", "a file where the folder belongs");
-  service_.script(imageGenerationAnswer(encodedImage(4, 4, ComputerCaptureImageFormat::png)));
+  service_.script(imageGenerationAnswer(pngImage(4, 4)));
   const auto ending = generate(requestFor("a bird"));
   ASSERT_FALSE(ending);
   const auto answer = ending.error().modelFacingResponse();
@@ -351,25 +356,26 @@ TEST_F(MacOSImageGenerationExecutorTest, RefusalsAreReportedAndACredentialReject
     expectNoRequestDirectoryLeft();
   }
   EXPECT_EQ(service_.requests().size(), cases.size()) << "a redirect was followed";
-  ASSERT_EQ(tokens_->invalidations.size(), 1u);
-  EXPECT_EQ(tokens_->invalidations[0].first, (CorvaneCredentialEpoch{4}));
-  EXPECT_EQ(tokens_->invalidations[0].second.reason, CorvaneCredentialInvalidationReason::tokenExpired);
+  const auto rejections = tokens_->rejections();
+  ASSERT_EQ(rejections.size(), 1u);
+  EXPECT_EQ(rejections[0].first, (CorvaneCredentialEpoch{4}));
+  EXPECT_EQ(rejections[0].second.reason, CorvaneCredentialInvalidationReason::tokenExpired);
 }
 
 TEST_F(MacOSImageGenerationExecutorTest, NothingIsSentForAMismatchedRequestOrWithoutACredential) {
-  const auto image = referenceFile("a.png", encodedImage(4, 4, ComputerCaptureImageFormat::png));
+  const auto image = referenceFile("a.png", pngImage(4, 4));
   auto otherRoute = requestFor("x");
   otherRoute.selectionID = "corvane-images-v1:other:1";
   EXPECT_EQ(generate(otherRoute).error().kind(), ImageGenerationFailure::Case::invalidRequest);
   EXPECT_EQ(generate(requestFor("x", {image})).error().kind(), ImageGenerationFailure::Case::invalidRequest);
   EXPECT_EQ(generate(requestFor("x"), authorize({image})).error().kind(), ImageGenerationFailure::Case::invalidRequest);
-  tokens_->token = std::nullopt;
+  tokens_->replaceToken(std::nullopt);
   EXPECT_EQ(generate(requestFor("x")).error().kind(), ImageGenerationFailure::Case::credentialUnavailable);
   // A reference replaced after it was authorised is not uploaded.
-  tokens_->token = "t";
+  tokens_->replaceToken(CorvaneAccessToken{"t", CorvaneCredentialEpoch{4}});
   const auto authorizations = authorize({image});
   std::filesystem::remove(image);
-  foundation::testing::writeTestFile(image, encodedImage(5, 5, ComputerCaptureImageFormat::png));
+  foundation::testing::writeTestFile(image, pngImage(5, 5));
   EXPECT_EQ(generate(requestFor("x", {image}), authorizations).error().kind(),
             ImageGenerationFailure::Case::referencedImageIdentityChanged);
   EXPECT_TRUE(service_.requests().empty());
@@ -378,7 +384,7 @@ TEST_F(MacOSImageGenerationExecutorTest, NothingIsSentForAMismatchedRequestOrWit
 
 TEST_F(MacOSImageGenerationExecutorTest, ACancelledRequestSaysWhetherItMayHaveReachedTheService) {
   // Cancelled while the token is being refreshed, before anything is sent.
-  tokens_->delay = 300ms;
+  tokens_->delayHandOuts(300ms);
   auto preparing = start(requestFor("x"));
   std::this_thread::sleep_for(100ms);
   cancel();
@@ -389,7 +395,7 @@ TEST_F(MacOSImageGenerationExecutorTest, ACancelledRequestSaysWhetherItMayHaveRe
   EXPECT_TRUE(service_.requests().empty());
 
   // Cancelled while the service holds the answer back.
-  tokens_->delay = 0ms;
+  tokens_->delayHandOuts(0ms);
   service_.script(stand_ins::StandInResponse{.stall = true});
   auto sending = start(requestFor("x"));
   for (int wait = 0; wait < 500 && service_.requests().empty(); ++wait) std::this_thread::sleep_for(10ms);

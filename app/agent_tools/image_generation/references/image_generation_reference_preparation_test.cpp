@@ -18,8 +18,8 @@
 #include "app/agent_tools/image_generation/png_stream/testing/png_recompression_failure_printing.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
 #include "app/agent_tools/image_generation/references/reference_upload_size.hpp"
-#include "app/computer_use/image_encoding/captured_image_encoding.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/image_file_encoding.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -30,8 +30,7 @@ using foundation::testing::writeTestFile;
 using FailureCase = ImageGenerationFailure::Case;
 
 std::string smallJpeg(std::uint32_t width, std::uint32_t height) {
-  const auto encoded = encodeCapturedImage(testing::patternedImage(width, height, CapturedImagePixelLayout::rgba), 0,
-                                           ComputerCaptureImageFormat::jpeg);
+  const auto encoded = encodeJpegFile(testing::patternedImage(width, height, CapturedImagePixelLayout::rgba));
   EXPECT_TRUE(encoded.has_value());
   return encoded ? std::string(encoded->begin(), encoded->end()) : std::string();
 }

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "app/agent_tools/image_generation/references/image_generation_reference_preparation.hpp"
-#include "app/computer_use/image_encoding/image_pixel_size.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {

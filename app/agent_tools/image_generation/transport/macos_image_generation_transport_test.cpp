@@ -269,7 +269,8 @@ TEST(ImageGenerationTransport, AResetMidUploadReportsTheUploadStage) {
   foundation::testing::TemporaryDirectory directory;
   stand_ins::ImageUploadPeer peer(stand_ins::ImageUploadPeer::Behaviour::resetAfterBodyBytes, 1 << 20);
   TransferRig rig;
-  const auto body = bodyFileOf(directory.path(), 16 << 20);
+  // Far more than the loopback socket buffers hold, so the reset lands while the body still goes out.
+  const auto body = bodyFileOf(directory.path(), 48 << 20);
   rig.start({.method = "POST", .url = imageURL(peer.port())}, body);
   const TransferOutcome outcome = rig.outcome();
   ASSERT_FALSE(outcome);
@@ -277,9 +278,9 @@ TEST(ImageGenerationTransport, AResetMidUploadReportsTheUploadStage) {
   const auto evidence = transportEvidenceOf(outcome);
   EXPECT_EQ(stringMember(evidence, "stage"), "uploading");
   EXPECT_EQ(integerMember(evidence, "transportCode"), -1005);
-  EXPECT_EQ(integerMember(evidence, "bytesExpectedToSend"), 16 << 20);
+  EXPECT_EQ(integerMember(evidence, "bytesExpectedToSend"), 48 << 20);
   EXPECT_GE(integerMember(evidence, "bytesSent"), 1);
-  EXPECT_LT(integerMember(evidence, "bytesSent"), 16 << 20);
+  EXPECT_LT(integerMember(evidence, "bytesSent"), 48 << 20);
 }
 
 TEST(ImageGenerationTransport, ACaptureFileThatFailsWritesEndsTheTransfer) {

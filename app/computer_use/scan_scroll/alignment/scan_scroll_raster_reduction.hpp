@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 
 namespace wayfern {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
-#include "app/computer_use/image_encoding/image_pixel_size.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
 #include "app/computer_use/scan_scroll/artifacts/scan_scroll_bounded_file_read.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_record.hpp"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "app/computer_use/scan_scroll/artifacts/testing/scan_scroll_artifact_files.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/computer_use/image_encoding/image_pixel_size.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
 #include "app/computer_use/scan_scroll/artifacts/region_image_recipe.hpp"
 #include "app/computer_use/scan_scroll/artifacts/scan_scroll_artifact_failure.hpp"
 #include "app/computer_use/scan_scroll/artifacts/scan_scroll_bounded_file_read.hpp"

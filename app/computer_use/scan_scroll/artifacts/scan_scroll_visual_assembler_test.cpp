@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "app/computer_use/scan_scroll/artifacts/region_image_recipe.hpp"
 #include "app/computer_use/scan_scroll/artifacts/testing/scan_scroll_artifact_files.hpp"
 #include "app/computer_use/scan_scroll/model/scan_scroll_metrics.hpp"

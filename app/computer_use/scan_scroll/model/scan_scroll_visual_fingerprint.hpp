@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 #include "app/computer_use/request_model/computer_bounds.hpp"
 #include "app/computer_use/request_model/computer_search_vocabulary.hpp"
 

@@ -13,7 +13,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
-#include "app/computer_use/image_encoding/captured_image.hpp"
+#include "platform/image_codec/captured_image.hpp"
 #include "app/computer_use/input/process/process_instance_identity.hpp"
 #include "app/computer_use/input/windows/exact_window_record.hpp"
 #include "app/computer_use/inspect/visible_tree_reader.hpp"

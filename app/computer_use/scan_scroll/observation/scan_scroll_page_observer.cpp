@@ -4,7 +4,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
 #include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
 #include "app/computer_use/scan_scroll/observation/scan_scroll_page_lines.hpp"

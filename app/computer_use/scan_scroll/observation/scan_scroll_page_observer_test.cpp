@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "app/computer_use/scan_scroll/observation/scan_scroll_observation_fixture.hpp"
 
 namespace wayfern {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
-#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
 #include "app/computer_use/request_model/model_service/computer_visual_step_records.hpp"
 
 namespace wayfern::testing {

@@ -1,0 +1,58 @@
+#include "app/agent_tools/web_research/images/macos_web_research_image_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "app/agent_tools/web_research/images/image_frame_count.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
+#include "platform/image_codec/image_file_encoding.hpp"
+#include "platform/image_codec/image_pixel_size.hpp"
+#include "platform/image_codec/jpeg_orientation.hpp"
+#include "platform/image_codec/stretched_drawing.hpp"
+
+namespace wayfern {
+namespace {
+
+// 160 MB of RGBA: an 8,000 × 5,000 PNG still previews; larger JPEGs decode scaled down first.
+constexpr std::uint64_t kMaximumDecodedPixels = 40'000'000;
+constexpr int kPreviewJpegQuality = 90;
+constexpr std::uint8_t kWhite = 255;
+
+std::unexpected<WebResearchFailure> renderingFailed() {
+  return std::unexpected(WebResearchFailure::plain(WebResearchFailure::Case::renderingFailed));
+}
+
+// The preview's size: the displayed image with its longer side brought down to the bound.
+std::pair<std::uint32_t, std::uint32_t> previewSize(std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t longer = std::max(width, height);
+  if (longer <= MacOSWebResearchImageReader::kMaximumPreviewSide) return {width, height};
+  const double scale = static_cast<double>(MacOSWebResearchImageReader::kMaximumPreviewSide) / longer;
+  const auto scaled = [scale](std::uint32_t side) {
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(side * scale)));
+  };
+  return {scaled(width), scaled(height)};
+}
+
+}  // namespace
+
+std::expected<MacOSWebResearchImageReader::Preview, WebResearchFailure> MacOSWebResearchImageReader::preview(
+    std::string_view bytes) {
+  const std::span<const std::uint8_t> encoded(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const auto size = readImagePixelSize(encoded);
+  if (!size) return renderingFailed();
+  auto decoded = decodeCapturedImageWithin(encoded, {kMaximumDecodedPixels, kMaximumPreviewSide});
+  if (!decoded) return renderingFailed();
+  const int orientation = jpegOrientation(encoded);
+  const bool turned = orientation >= 5;
+  const auto [width, height] = previewSize(turned ? size->height : size->width, turned ? size->width : size->height);
+  const auto displayed = orientedAsDisplayed(std::move(*decoded), orientation);
+  auto canvas = solidCanvas(width, height, kWhite);
+  if (!canvas) return renderingFailed();
+  drawStretched(*canvas, displayed, {0, 0, static_cast<double>(width), static_cast<double>(height)});
+  const auto jpeg = encodeJpegFile(*canvas, kPreviewJpegQuality);
+  if (!jpeg || jpeg->size() > kMaximumPreviewBytes) return renderingFailed();
+  return Preview{size->width, size->height, imageFrameCount(bytes), std::string(jpeg->begin(), jpeg->end())};
+}
+
+}  // namespace wayfern

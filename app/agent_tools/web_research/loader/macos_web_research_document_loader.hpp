@@ -1,0 +1,71 @@
+#pragma once
+// Fetches one public document the model named and reads it into a `WebResearchDocument`: one GET with a
+// fixed pair of headers and no cookies, credentials or cache, redirects followed only to URLs the tool
+// may fetch, every body bounded (after content decoding, so a compressed bomb is bounded too), and the
+// body read as HTML, PDF, image or plain text by its content type. Every failure is a
+// `WebResearchFailure`. Nothing is cached: two loads of one URL fetch twice.
+//
+// The readers are CPU-heavy and run on the blocking pool; the loader's strand is free meanwhile, so
+// several loads may be under way at once.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/account/tool_records/web_research_document.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+
+namespace platform::http {
+class HttpTransferThread;
+}
+
+namespace wayfern {
+
+// The one rule for URLs the web research tool may fetch or register: scheme http or https (any case),
+// a non-empty host, and neither a user name nor a password.
+bool isFetchableResearchURL(std::string_view url);
+
+struct WebResearchLoaderOptions {
+  std::chrono::milliseconds idleTimeout{30'000};   // no byte moving for this long ends the load
+  std::chrono::milliseconds totalTimeout{45'000};  // the whole load, redirects included
+  // Tests reach fixture host names on a loopback port: "host:port:127.0.0.1:port" entries.
+  std::vector<std::string> connectTo = {};
+  // Loopback, private, link-local and other non-public addresses are refused unless this is set (the
+  // tests and development runs, whose stand-ins live on the loopback interface).
+  bool allowNonPublicAddresses = false;
+  // The time a body counts as read at, and the time the whole-load limit is measured on.
+  std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); };
+  std::function<std::chrono::steady_clock::time_point()> monotonicClock = [] { return std::chrono::steady_clock::now(); };
+};
+
+class MacOSWebResearchDocumentLoader : public foundation::Actor {
+ public:
+  static constexpr std::size_t kMaximumBodyBytes = 33'554'432;
+  static constexpr std::size_t kMaximumHTMLBytes = 8'388'608;
+  static constexpr std::size_t kMaximumMetadataCharacters = 1024;
+  static constexpr std::size_t kCancellationCheckBytes = 65'536;
+  static constexpr int kMaximumRedirects = 16;
+
+  // `readers` runs the document readers; it outlives the loader.
+  MacOSWebResearchDocumentLoader(const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& readers,
+                                 WebResearchLoaderOptions options = {});
+  ~MacOSWebResearchDocumentLoader();
+
+  // Cancelling the awaiting coroutine ends the load with `cancelled`.
+  boost::asio::awaitable<std::expected<WebResearchDocument, WebResearchFailure>> load(std::string url);
+
+ private:
+  foundation::BlockingExecutor& readers_;
+  WebResearchLoaderOptions options_;
+  std::unique_ptr<platform::http::HttpTransferThread> session_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,53 @@
+#include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
+
+#include <gtest/gtest.h>
+
+namespace wayfern {
+namespace {
+
+TEST(AutostartDesktopEntry, ExecValuesStartExactlyTheProgramTheyWereMadeFor) {
+  for (const std::string program : {"/opt/Corvane Talvo/Contents/MacOS/corvane-talvo", "/opt/100%/a\"b`c$d\\e",
+                                    "/plain/path", "/tab-free/\xC3\xA9t\xC3\xA9"}) {
+    const auto value = execValueForProgram(program);
+    ASSERT_TRUE(value) << program;
+    EXPECT_EQ(programOfExecValue(*value), program) << *value;
+  }
+  EXPECT_EQ(execValueForProgram("/a b/100%"), R"("/a b/100%%")");
+  EXPECT_EQ(execValueForProgram(R"(/a"b)"), R"("/a\\"b")") << "quoting's backslash is itself escaped in the value";
+  EXPECT_FALSE(execValueForProgram("/line\nbreak"));
+}
+
+TEST(AutostartDesktopEntry, TheProgramOfAnExecLineIsItsFirstArgument) {
+  const struct {
+    const char* value;
+    std::optional<std::string> program;
+  } cases[] = {
+      {"corvane-talvo %U", "corvane-talvo"},
+      {"  /usr/bin/other --flag", "/usr/bin/other"},
+      {R"("/opt/with space/app" %u)", "/opt/with space/app"},
+      {R"("/opt/a\\"b" --x)", "/opt/a\"b"},
+      {R"("/opt/unclosed)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& row : cases) EXPECT_EQ(programOfExecValue(row.value), row.program) << row.value;
+}
+
+TEST(AutostartDesktopEntry, TheAutostartEntryKeepsTheInstalledEntryWithOurExecLine) {
+  const std::string installed =
+      "# comment\n[Desktop Entry]\nType=Application\nName=Corvane Talvo\nName[de]=Corvane Talvo\n"
+      "Exec=corvane-talvo %U\nTryExec=corvane-talvo\nHidden=true\nIcon=WayfernMenuBarIcon\n"
+      "[Desktop Action new]\nExec=corvane-talvo --new\n";
+  EXPECT_EQ(autostartEntryText(installed, "\"/opt/app\""),
+            "# comment\n[Desktop Entry]\nExec=\"/opt/app\"\nType=Application\nName=Corvane Talvo\n"
+            "Name[de]=Corvane Talvo\nIcon=WayfernMenuBarIcon\n[Desktop Action new]\nExec=corvane-talvo --new\n");
+  EXPECT_FALSE(autostartEntryText("[Other]\nExec=x\n", "x"));
+
+  const auto keys = desktopEntryKeys(installed);
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->at("Exec"), "corvane-talvo %U") << "the main group's, not an action's";
+  EXPECT_FALSE(keys->contains("Name[de]"));
+  EXPECT_FALSE(desktopEntryKeys("Exec=x\n"));
+}
+
+}  // namespace
+}  // namespace wayfern
