@@ -8,6 +8,8 @@
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_tools/image_generation/executor/macos_image_generation_executor.hpp"
+#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
 #include "app/agent_tools/personalization/macos_agent_personalization_store.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
@@ -22,6 +24,7 @@
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "app/account/relay_supervision/relay_failure_reporting.hpp"
 #include "foundation/contract/contract_violation.hpp"
+#include "platform/private_directory.hpp"
 
 namespace wayfern {
 namespace {
@@ -125,6 +128,23 @@ std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgramTool(
   return std::make_shared<ComputerProgramDynamicToolDispatcher>(inputs.executor, std::move(process), natives);
 }
 
+// The image tool's executor: the model service with the account's credential; each request's private files in the application's cache ("tmp", made here when missing:
+// a request the place cannot serve fails its preparation and says so).
+std::shared_ptr<ImageGenerationExecuting> imageGenerationExecutor(const AgentRuntimeCompositionInputs& inputs,
+                                                                  const AgentRuntimeModelServiceAccess& modelService,
+                                                                  const std::filesystem::path& home) {
+  std::filesystem::path temporaryDirectory;
+  if (auto caches = inputs.fileManager->caches()) {
+    temporaryDirectory = *caches / "tmp";
+    (void)platform::createMissingDirectories(temporaryDirectory);
+  }
+  auto configuration = MacOSImageGenerationExecutorConfiguration::forModelService(
+      modelService.baseURL, modelService.accessTokenProvider, modelService.authentication, home,
+      std::move(temporaryDirectory), modelService.certificateAuthorityFile.value_or(std::string()));
+  return std::make_shared<MacOSImageGenerationExecutor>(inputs.executor, std::move(configuration), *inputs.clock,
+                                                        *inputs.processEnvironment.blockingExecutor);
+}
+
 }  // namespace
 
 MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler() { return &reportRelayFailureEvidence; }
@@ -205,12 +225,16 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
                                                .remotePlugins = true});
   if (!overrides) return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(overrides.error())));
 
-  // 12. The tools.
-  auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot), *inputs.clock,
-                                          inputs.executor, std::move(inputs.targetWindowLiveness),
-                                          {.baseURL = inputs.serviceBaseURL,
-                                           .authentication = modelServiceAuthentication(inputs),
-                                           .accessTokenProvider = inputs.accessTokenProvider},
+  // 12. The tools. The image tool's reference authoriser is the one the bus keeps up to date with the turns.
+  const AgentRuntimeModelServiceAccess modelService{.baseURL = inputs.serviceBaseURL,
+                                                    .authentication = modelServiceAuthentication(inputs),
+                                                    .accessTokenProvider = inputs.accessTokenProvider,
+                                                    .certificateAuthorityFile = inputs.modelServiceCertificateAuthorityFile};
+  const auto imageReferences = std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(*home);
+  auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot),
+                                          {imageGenerationExecutor(inputs, modelService, *home), imageReferences},
+                                          *inputs.clock, inputs.executor, std::move(inputs.targetWindowLiveness),
+                                          modelService,
                                           {.search = std::move(inputs.webSearch),
                                            .readers = inputs.processEnvironment.blockingExecutor,
                                            .loader = std::move(inputs.webResearchLoader)});
@@ -267,6 +291,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .modelServices = modelServices,
        .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
        .conversationModelServices = std::move(modelServiceRecords),
+       .imageGenerationReferenceAuthorizer = imageReferences,
        .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},
        // 22. The personal instructions, read afresh each time a thread is prepared.
        .personalizationSnapshot = [home = *home, blocking = inputs.processEnvironment.blockingExecutor] {

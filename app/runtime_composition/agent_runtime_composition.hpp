@@ -102,6 +102,9 @@ struct AgentRuntimeCompositionInputs {
   AgentRuntimeErrorReporter reportError;                          // required
   // The account's access tokens, which the bus signs the runtime in with; none: never signed in.
   std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = nullptr;
+  // A PEM bundle the tools trust when they reach the model service (the stand-ins' test authority);
+  // none in the application.
+  std::optional<std::string> modelServiceCertificateAuthorityFile = std::nullopt;
   // What the VodiDUD model service is built with. It routes through the relay, so it is composed only
   // with one; none: every thread uses the maker's service.
   std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;

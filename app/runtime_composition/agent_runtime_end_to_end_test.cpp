@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "app/agent_tools/web_research/rendering/testing/web_research_test_world.hpp"
+#include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/image_codec/image_file_encoding.hpp"
+#include "platform/image_codec/testing/decoded_image.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
+#include "stand_ins/maker_model_service/image_answers.hpp"
+#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -23,9 +31,9 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
  protected:
   // Composes with the stand-in following `scenario`, and starts; the availabilities observers saw.
   std::vector<Availability> composeAndStart(std::string_view scenario) {
-    auto compositionInputs = inputs();
-    if (adjustInputs_) adjustInputs_(compositionInputs);
-    auto result = composeAgentRuntime(std::move(compositionInputs));
+    auto composition = inputs();
+    adjustInputs_(composition);
+    auto result = composeAgentRuntime(std::move(composition));
     bus_ = result.service.bus();
     if (!bus_) throw std::runtime_error("not composed: " + result.service.failure()->plainText());
     testing::writeTestFile(standInFile("scenario.json"), scenario);
@@ -63,8 +71,8 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
     ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel_).get());
   }
 
-  // What a test adds to the composition's inputs.
-  std::function<void(AgentRuntimeCompositionInputs&)> adjustInputs_;
+  // Changes the composition's inputs before the runtime is composed.
+  std::function<void(AgentRuntimeCompositionInputs&)> adjustInputs_ = [](AgentRuntimeCompositionInputs&) {};
   std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates_;
   std::optional<VadedAppServerProcessIdentity> identity_;
   AgentRuntimeBus::Channel threadChannel_;
@@ -184,6 +192,65 @@ TEST_F(AgentRuntimeEndToEndTest, TheWebResearchToolSearchesAndOpensADocument) {
   EXPECT_TRUE(standInReceived(R"({\"host\":\"docs.test\",\"status\":\"returned\",\"webOperation\":\"open\"}\n\n[web_)"));
   EXPECT_TRUE(standInReceived(R"(L0: alpha\nL1: beta\nTotal lines: 2. Next line: end.\n","type":"inputText"}],"success":true}})"));
   EXPECT_EQ(web.requests().size(), 1u);
+}
+
+// The image tool against the model-service stand-in over HTTPS, signed in with the account's token.
+class AgentRuntimeImageToolEndToEndTest : public AgentRuntimeEndToEndTest {
+ protected:
+  AgentRuntimeImageToolEndToEndTest() {
+    adjustInputs_ = [this](AgentRuntimeCompositionInputs& composition) {
+      composition.serviceBaseURL = "https://127.0.0.1:" + std::to_string(service_.port());
+      composition.accessTokenProvider = tokens_;
+      composition.modelServiceCertificateAuthorityFile = stand_ins::testCaCertificate();
+    };
+  }
+
+  static std::string pngBytes() {
+    const auto bytes = encodePngFile(testing::patternedImage(24, 16, CapturedImagePixelLayout::rgba)).value();
+    return {bytes.begin(), bytes.end()};
+  }
+  static std::string jpegBytes() {
+    const auto bytes = encodeJpegFile(testing::patternedImage(24, 16, CapturedImagePixelLayout::rgba)).value();
+    return {bytes.begin(), bytes.end()};
+  }
+
+  stand_ins::MakerModelServiceStandIn service_;
+  std::shared_ptr<testing::FixedAccessTokenProvider> tokens_ =
+      std::make_shared<testing::FixedAccessTokenProvider>(CorvaneAccessToken{"e2e-token", CorvaneCredentialEpoch{1}});
+};
+
+TEST_F(AgentRuntimeImageToolEndToEndTest, ACallGeneratesThroughTheModelServiceAndAnswersTheSavedPath) {
+  const auto png = pngBytes();
+  service_.script(stand_ins::imageGenerationAnswer(png));
+  startTurnCalling({R"("callId": "c1", "tool": "image_gen", "arguments": {"prompt": "  Draw a blue bird\n"})"});
+  const auto saved = (home() / "generated_images" / "imagegen-").string();
+  ASSERT_TRUE(standInReceived(R"(\"path\":\")" + saved));
+  EXPECT_TRUE(standInReceived(
+      R"(\"mimeType\":\"image/png\",\"model\":\"dovuve/nlm-image-2\",\"path\":\")" + saved));
+  EXPECT_TRUE(standInReceived(R"(.png\",\"referenceProcessing\":[],\"requestSent\":true}","type":"inputText"}],"success":true}})"));
+
+  const auto request = service_.requests().at(0);
+  EXPECT_EQ(request.target, "/api/v1/images/generations");
+  EXPECT_EQ(foundation::readJson(request.body).value(),
+            testing::json(R"({"model": "dovuve/nlm-image-2", "prompt": "Draw a blue bird", "size": "1024x1024", "n": 1})"));
+  EXPECT_EQ(request.header("x-api-key"), "e2e-token");
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(home() / "generated_images")) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(foundation::testing::readTestFile(files.front()), png);
+  struct stat status {};
+  ASSERT_EQ(::stat(files.front().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(AgentRuntimeImageToolEndToEndTest, AnAnswerWithoutAPngIsKeptAndTheModelToldWhereToReadIt) {
+  service_.script(stand_ins::imageGenerationAnswer(jpegBytes(), {.outputFormat = "jpeg"}));
+  startTurnCalling({R"("callId": "c1", "tool": "image_gen", "arguments": {"prompt": "Draw a blue bird"})"});
+  ASSERT_TRUE(standInReceived(R"(\"responseFilePath\":\")" + (home() / "image_response_evidence").string()));
+  EXPECT_TRUE(standInReceived(R"(\"status\":\"responseAvailable\")"));
+  EXPECT_TRUE(standInReceived(R"(\"localInterpretation\":\"localExpectedPNGNotDecoded\")"));
+  EXPECT_TRUE(standInReceived(R"("type":"inputText"}],"success":true}})"));
+  EXPECT_FALSE(std::filesystem::exists(home() / "generated_images"));
 }
 
 TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {

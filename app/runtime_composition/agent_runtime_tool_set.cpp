@@ -6,6 +6,7 @@
 #include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
 #include "app/agent_tools/companion_successor/companion_successor_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/agent_tools/image_generation/tool/image_generation_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
@@ -16,6 +17,7 @@ namespace wayfern {
 
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
+                                               AgentRuntimeImageGenerationParts imageGeneration,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
                                                const AgentRuntimeModelServiceAccess& modelService,
@@ -53,7 +55,9 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
   } else {
     add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
   }
-  add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
+  offer(std::make_shared<ImageGenerationDynamicToolDispatcher>(std::move(imageGeneration.executor),
+                                                               std::move(imageGeneration.referenceAuthorizer)),
+        ImageGenerationDynamicToolDispatcher::toolSpecification());
   if (loadedKinds.contains(Kind::watch)) {
     offer(std::make_shared<WatchDynamicToolDispatcher>(
               std::make_shared<MacOSWatchWaitExecutor>(MacOSWatchWaitExecutor::continuousSleep(clock))),

@@ -2,9 +2,9 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. Image generation and the office tools are not part of this build
-// yet, nor web research without a pool to read documents on: each of their providers takes its own calls
-// and answers them `unavailable`.
+// descriptions offered to the runtime. The office tools are not part of this build yet, nor web research
+// without a pool to read documents on: each of their providers takes its own calls and answers them
+// `unavailable`.
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +26,8 @@ namespace wayfern {
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
+class ImageGenerationExecuting;
+class ImageGenerationReferenceAuthorizing;
 class WebSearchExecuting;
 
 // How the tools reach the maker's model service: its base URL, how requests carry the account's token,
@@ -48,6 +50,13 @@ struct AgentRuntimeWebResearchInputs {
   WebResearchLoaderOptions loader = {};
 };
 
+// What the image tool works with: the executor of its requests, and the reference authoriser the bus
+// keeps up to date with the turns.
+struct AgentRuntimeImageGenerationParts {
+  std::shared_ptr<ImageGenerationExecuting> executor;
+  std::shared_ptr<const ImageGenerationReferenceAuthorizing> referenceAuthorizer;
+};
+
 struct AgentRuntimeToolSet {
   std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>> dispatchers;
   std::vector<VadedJSONValue> descriptions;
@@ -58,11 +67,13 @@ struct AgentRuntimeToolSet {
 };
 
 // `computerProgram`: the desktop program tool's provider, offered first when the computer skill loaded.
+// `imageGeneration`: what the image tool hands its calls to.
 // The watch tool's waits run on `clock`, which outlives the tools. The successor relay runs on
 // `executor` and hands `targetWindowLiveness` to the companion runtime's handler; none: every successor
 // call answers that the attachment is unavailable. The model-service executors run on `executor` too.
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
+                                               AgentRuntimeImageGenerationParts imageGeneration,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
                                                const AgentRuntimeModelServiceAccess& modelService,

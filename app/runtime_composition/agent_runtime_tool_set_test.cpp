@@ -19,7 +19,7 @@ TEST(AgentRuntimeToolSet, WebSearchReachesTheModelServiceWithTheAccountsToken) {
   foundation::VirtualClock clock;
   stand_ins::MakerModelServiceStandIn service;
   const auto compose = [&](std::shared_ptr<CorvaneAccessTokenProviding> tokens) {
-    return composeAgentRuntimeToolSet({}, nullptr, clock, io.get_executor(), nullptr,
+    return composeAgentRuntimeToolSet({}, nullptr, {}, clock, io.get_executor(), nullptr,
                                       {.baseURL = "https://127.0.0.1:" + std::to_string(service.port()) + "/",
                                        .authentication = CorvaneModelServiceAuthentication::jwt("corvane-talvo"),
                                        .accessTokenProvider = std::move(tokens),

@@ -3,7 +3,10 @@
 // the jump point, printing nothing. The frames left that way hold only plain data, and each caller
 // releases what the library held on that path. Only the codec sources of platform/image_codec include it.
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -12,6 +15,19 @@ namespace wayfern::image_codec {
 
 [[noreturn]] inline void leavePngOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 inline void ignorePngWarning(png_structp, png_const_charp) {}
+
+// Encoded PNG bytes in memory, read in order by `readPngMemory` (the read function of `png_set_read_fn`).
+struct PngMemorySource {
+  std::span<const std::uint8_t> bytes;
+  std::size_t offset = 0;
+};
+
+inline void readPngMemory(png_structp png, png_bytep data, png_size_t length) {
+  auto* source = static_cast<PngMemorySource*>(png_get_io_ptr(png));
+  if (source->bytes.size() - source->offset < length) png_error(png, "truncated");
+  std::memcpy(data, source->bytes.data() + source->offset, length);
+  source->offset += length;
+}
 
 struct JpegErrorExit {
   jpeg_error_mgr manager;

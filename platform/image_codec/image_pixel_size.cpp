@@ -8,20 +8,8 @@
 namespace wayfern {
 namespace {
 
-struct PngHeaderSource {
-  std::span<const std::uint8_t> bytes;
-  std::size_t offset = 0;
-};
-
-void readPngHeaderBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* source = static_cast<PngHeaderSource*>(png_get_io_ptr(png));
-  if (source->bytes.size() - source->offset < length) png_error(png, "truncated");
-  std::memcpy(data, source->bytes.data() + source->offset, length);
-  source->offset += length;
-}
-
 std::optional<ImagePixelSize> readPngPixelSize(std::span<const std::uint8_t> bytes) {
-  PngHeaderSource source{bytes};
+  image_codec::PngMemorySource source{bytes};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, image_codec::leavePngOnError,
                                            image_codec::ignorePngWarning);
   if (png == nullptr) return std::nullopt;
@@ -34,7 +22,7 @@ std::optional<ImagePixelSize> readPngPixelSize(std::span<const std::uint8_t> byt
     png_destroy_read_struct(&png, &info, nullptr);
     return std::nullopt;
   }
-  png_set_read_fn(png, &source, readPngHeaderBytes);
+  png_set_read_fn(png, &source, image_codec::readPngMemory);
   png_read_info(png, info);
   const ImagePixelSize size{png_get_image_width(png, info), png_get_image_height(png, info)};
   png_destroy_read_struct(&png, &info, nullptr);

@@ -24,8 +24,8 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using asio::ip::tcp;
 
-// Far more than any scripted request; a larger one is refused by the parser.
-constexpr std::size_t kStandInRequestBodyLimit = 4 * 1024 * 1024;
+// Room for an image edit's upload of several large references; a larger request is refused by the parser.
+constexpr std::size_t kStandInRequestBodyLimit = 64 * 1024 * 1024;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

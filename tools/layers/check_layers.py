@@ -42,9 +42,11 @@ APPLICATION_LAYERS = [
     # The agent's own tools that answer the runtime's calls: they implement the bus's dispatching and
     # read the account's tool records; the PNG recompression fails with the account's image failures.
     ["app/agent_tools/watch", "app/agent_tools/web_research", "app/agent_tools/companion_successor",
-     "app/agent_tools/image_generation/png_stream"],
+     "app/agent_tools/image_generation/png_stream", "app/agent_tools/image_generation/tool"],
     # The image tools' reference preparation (over the PNG recompression) and their transfer.
     ["app/agent_tools/image_generation/references", "app/agent_tools/image_generation/transport"],
+    # The image executor: the references prepared, the request sent and the answer kept or saved.
+    ["app/agent_tools/image_generation/executor"],
     # The agent runtime composed over the account services, the relay and the tools.
     ["app/runtime_composition"],
     # The extension settings: requests through the composed runtime, failures that carry the bus's.

@@ -50,6 +50,8 @@ class ImageGenerationFailure {
   static ImageGenerationFailure plain(Case kind);  // the three cases without payload
 
   Case kind() const { return kind_; }
+  // `cancelled`: whether the request may have reached the service.
+  bool requestMayHaveBeenSent() const { return flag_; }
   // The stable code: the case name, except "imagePreparationFailed", "transportFailure", "requestRejected".
   std::string_view code() const;
   // An object for every case; `responseRetentionFailed` gives its evidence object unchanged.

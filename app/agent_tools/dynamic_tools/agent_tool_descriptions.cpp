@@ -8,14 +8,15 @@ namespace {
 constexpr std::string_view kImageGenerationText = R"json({
   "type": "function",
   "name": "image_gen",
-  "description": "Generates an image from a text prompt, or edits the given reference images. The image is saved and shown to the user.",
+  "description": "Generates one image from text, or edits images using up to 16 local reference images. Arguments are a flat object with a required plain-text prompt and an optional referenced_image_paths array of absolute file paths. Generation example: {\"prompt\": \"Draw a blue bird on a white background\"}. Editing example: {\"prompt\": \"Translate the screenshot labels into English and preserve the layout\", \"referenced_image_paths\": [\"/home/user/Pictures/screenshot.png\"]}. Keep both fields at the top level; never put a parameter object or serialized JSON inside prompt. Omit referenced_image_paths, or pass an empty array, only for text-only generation. An edit always lists the image's path in referenced_image_paths. Only files explicitly listed there are uploaded: images visible in chat, attachments and previously viewed images are not included automatically, and mentioning an image or its path in the prompt does not attach it. If you do not know the path of an image to edit, obtain it before calling. When correcting invalid arguments, keep the reference paths of an edit in the call: removing them turns the edit into text-only generation. References may be readable local PNG, JPEG or WebP files selected for the task; they need not be chat attachments. Files above 8 MiB are handled internally: PNG is optimized losslessly when a smaller copy can be produced, JPEG and WebP stay unchanged, and no compression option or user confirmation is needed. Uploads must be below 50 MB per file. Normal success returns a saved PNG path and metadata without adding image pixels to model context; referenceProcessing lists the inputs actually prepared for upload, and an empty array means no reference image was supplied. Inspect the saved image before judging whether an edit succeeded, especially exact text and numbers. If a successful response cannot be parsed locally, the tool returns status=responseAvailable, a description and responseFilePath; read that file instead of regenerating because of local parsing incompatibility. Actual service errors are returned as errors.",
   "inputSchema": {
     "type": "object",
     "properties": {
-      "prompt": {"type": "string", "description": "What the image shows, or how to change the reference images."},
-      "referenced_image_paths": {"type": "array", "items": {"type": "string"}, "maxItems": 16, "description": "Absolute paths of local images to edit or take after."}
+      "prompt": {"description": "Plain-text generation or editing instructions. Pass a string, never an object containing tool arguments.", "type": "string", "minLength": 1, "maxLength": 32000},
+      "referenced_image_paths": {"description": "Required for editing an existing image; optional only for text-only generation. Absolute local PNG/JPEG/WebP paths in input order. Chat images are not attached automatically. Omit or pass [] only to generate without reference images. Keep this array beside prompt, never inside it.", "type": "array", "items": {"type": "string", "minLength": 1, "pattern": "^/"}, "maxItems": 16}
     },
-    "required": ["prompt"]
+    "required": ["prompt"],
+    "additionalProperties": false
   }
 })json";
 

@@ -219,9 +219,33 @@ TEST(AgentToolDescriptions, TheWebToolDescriptionHasItsSectionsAndBindingPhrases
             "are distinct evidence; read the source when a conclusion depends on them.");
 }
 
-TEST(AgentToolDescriptions, TheImageToolTakesAtMostSixteenReferences) {
-  EXPECT_EQ(*imageGenerationToolDescription().find("inputSchema")->find("properties")->find("referenced_image_paths")->find("maxItems"),
-            Json(16));
+TEST(AgentToolDescriptions, TheImageToolOffersExactlyTheArgumentsItAccepts) {
+  const auto& schema = *imageGenerationToolDescription().find("inputSchema");
+  const auto& properties = *schema.find("properties");
+  EXPECT_EQ(memberNames(properties), (std::vector<std::string>{"prompt", "referenced_image_paths"}));
+  const auto& prompt = *properties.find("prompt");
+  EXPECT_EQ(*prompt.find("minLength"), Json(1));
+  EXPECT_EQ(*prompt.find("maxLength"), Json(32000));
+  const auto& paths = *properties.find("referenced_image_paths");
+  EXPECT_EQ(*paths.find("maxItems"), Json(16));
+  EXPECT_EQ(*paths.find("items"), foundation::readJson(R"({"type": "string", "minLength": 1, "pattern": "^/"})").value());
+  EXPECT_EQ(*schema.find("additionalProperties"), Json(false));
+}
+
+TEST(AgentToolDescriptions, TheImageToolSaysWhatIsUploadedAndWhatComesBack) {
+  const auto description = std::string(*imageGenerationToolDescription().findString("description"));
+  EXPECT_EQ(description.size(), 2065u);
+  EXPECT_EQ(description.find('\n'), std::string::npos) << "one paragraph";
+  for (const char* phrase : {"using up to 16 local reference images",
+                             "a flat object with a required plain-text prompt and an optional referenced_image_paths "
+                             "array of absolute file paths",
+                             "Draw a blue bird on a white background", "screenshot.png",
+                             "Only files explicitly listed there are uploaded", "Files above 8 MiB are handled internally",
+                             "Uploads must be below 50 MB per file.", "without adding image pixels to model context",
+                             "especially exact text and numbers", "status=responseAvailable",
+                             "because of local parsing incompatibility", "Actual service errors are returned as errors."}) {
+    EXPECT_NE(description.find(phrase), std::string::npos) << phrase;
+  }
 }
 
 TEST(AgentToolDescriptions, TheSuccessorToolOffersExactlyTheWindowNumbersItAccepts) {

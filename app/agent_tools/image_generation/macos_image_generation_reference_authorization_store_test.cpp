@@ -56,7 +56,7 @@ TEST(ImageGenerationReferenceAuthorization, KeepsPendingAndTurnImagesAndChangesN
   const auto second = (directory.path() / "second.png").string();
   writeTestFile(first, "1");
   writeTestFile(second, "22");
-  MacOSImageGenerationReferenceAuthorizationStore store;
+  MacOSImageGenerationReferenceAuthorizationStore store(directory.path() / "home");
   const auto thread = threadNamed("thread-1");
   const auto turn = turnNamed("turn-1");
 
@@ -80,7 +80,7 @@ TEST(ImageGenerationReferenceAuthorization, MovesPendingImagesToTheStartedTurnAn
   TemporaryDirectory directory;
   const auto image = (directory.path() / "image.png").string();
   writeTestFile(image, "1");
-  MacOSImageGenerationReferenceAuthorizationStore store;
+  MacOSImageGenerationReferenceAuthorizationStore store(directory.path() / "home");
   const auto thread = threadNamed("thread-1");
   const auto withImage = turnNamed("turn-1");
   const auto withoutImage = turnNamed("turn-2");
@@ -98,6 +98,60 @@ TEST(ImageGenerationReferenceAuthorization, MovesPendingImagesToTheStartedTurnAn
   store.revokeAll();
   EXPECT_FALSE(store.pendingReferences(thread));
   EXPECT_FALSE(store.turnReferences(thread, withoutImage));
+}
+
+TEST(ImageGenerationReferenceAuthorization, ACallGetsTheTurnsPinnedIdentitiesAndExaminesOtherPathsLive) {
+  TemporaryDirectory directory;
+  const auto attached = (directory.path() / "attached.png").string();
+  const auto other = (directory.path() / "other.jpg").string();
+  writeTestFile(attached, "first");
+  writeTestFile(other, "jpeg");
+  MacOSImageGenerationReferenceAuthorizationStore store(directory.path() / "home");
+  const auto thread = threadNamed("thread-1");
+  const auto turn = turnNamed("turn-1");
+  ASSERT_TRUE(store.stagePendingReferences(thread, {attached}));
+  store.activatePendingReferences(thread, turn);
+  const auto pinned = store.turnReferences(thread, turn)->at(attached);
+
+  // The attached file is replaced after the turn was submitted: the call still gets the identity it had.
+  std::filesystem::remove(attached);
+  writeTestFile(attached, "replaced, longer");
+  const auto authorized = store.referencedFileAuthorizations(thread, turn, {attached, other, attached});
+  ASSERT_TRUE(authorized);
+  ASSERT_EQ(authorized->size(), 3u);
+  EXPECT_EQ(authorized->at(0), pinned);
+  EXPECT_EQ(authorized->at(1).byteCount, 4) << "a path never attached is examined live";
+  EXPECT_EQ(authorized->at(2), pinned) << "a path named twice is listed twice";
+  EXPECT_TRUE(store.referencedFileAuthorizations(thread, turn, {})->empty());
+
+  // Once the turn completed, its paths are examined live too.
+  store.dropTurnReferences(thread, turn);
+  EXPECT_EQ(store.referencedFileAuthorizations(thread, turn, {attached})->front().byteCount, 16);
+  const auto missing = (directory.path() / "missing.png").string();
+  EXPECT_EQ(store.referencedFileAuthorizations(thread, turn, {other, missing}).error(),
+            (Failure{Failure::Case::unavailable, missing}));
+  EXPECT_EQ(store.referencedFileAuthorizations(thread, turn, {"/a/../b.png"}).error(),
+            (Failure{Failure::Case::invalidPath, "/a/../b.png"}));
+}
+
+TEST(ImageGenerationReferenceAuthorization, GeneratedImagesAreReadInsideTheirDirectoryWithoutFollowingLinks) {
+  TemporaryDirectory directory;
+  const auto home = directory.path() / "home";
+  const auto generated = home / "generated_images" / "imagegen-a.PNG";
+  writeTestFile(generated, "png");
+  const auto thread = threadNamed("thread-1");
+  const auto turn = turnNamed("turn-1");
+  {
+    MacOSImageGenerationReferenceAuthorizationStore store(home);
+    EXPECT_EQ(store.referencedFileAuthorizations(thread, turn, {generated.string()})->front().byteCount, 3);
+  }
+  // The generated images directory replaced by a link to one holding the same file name.
+  const auto elsewhere = directory.path() / "elsewhere";
+  std::filesystem::rename(home / "generated_images", elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, home / "generated_images");
+  MacOSImageGenerationReferenceAuthorizationStore store(home);
+  EXPECT_EQ(store.referencedFileAuthorizations(thread, turn, {generated.string()}).error(),
+            (Failure{Failure::Case::unavailable, generated.string()}));
 }
 
 }  // namespace

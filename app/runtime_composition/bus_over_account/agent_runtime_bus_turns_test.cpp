@@ -50,7 +50,7 @@ class AgentRuntimeBusTurnsTest : public testing::ThreadCommandFixture {
   }
 
   std::shared_ptr<MacOSImageGenerationReferenceAuthorizationStore> images_ =
-      std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>();
+      std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(home());
 };
 
 TEST_F(AgentRuntimeBusTurnsTest, ATurnStartCarriesTheHostOwnedPartsAndLeavesItsPendingStart) {

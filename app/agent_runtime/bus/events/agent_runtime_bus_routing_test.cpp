@@ -87,7 +87,7 @@ class AgentRuntimeBusRoutingTest : public testing::RunningBusFixture {
 
   const ThreadID thread_ = ThreadID::initValidatingAppServerValue("thread-1").value();
   std::shared_ptr<MacOSImageGenerationReferenceAuthorizationStore> images_ =
-      std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>();
+      std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(home());
 };
 
 TEST_F(AgentRuntimeBusRoutingTest, NotificationsGoToTheThreadTheyNameOrElseToTheRuntime) {
