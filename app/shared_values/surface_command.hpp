@@ -2,10 +2,8 @@
 // The command numbering of a surface of ours drawn over another application's window: every directive
 // for a surface carries the next sequence number of the surface's cursor, and a presenter refuses one
 // that is not newer than the last it accepted, so a late directive can never undo a newer one.
-#include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -51,10 +49,3 @@ struct SurfaceCommandCursor {
 };
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::SurfaceID> {
-  std::size_t operator()(const wayfern::SurfaceID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

@@ -64,7 +64,6 @@ class PermissionGuidePresentationCoordinator
   bool isTargetApplicationActive() const { return isTargetApplicationActive_; }
   // The last snapshot the surface accepted.
   const std::optional<WindowSnapshot>& latestSnapshot() const { return latestSnapshot_; }
-  const PermissionGuideSurfaceModel& surface() const { return *surface_; }
 
  private:
   PermissionGuidePresentationCoordinator(boost::asio::any_io_executor mainExecutor, PermissionGuideRequestID requestID,

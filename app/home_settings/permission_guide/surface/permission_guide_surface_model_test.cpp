@@ -10,9 +10,9 @@
 namespace wayfern {
 namespace {
 
-using SurfaceError = PermissionGuideSurfaceTransitionError;
-using SurfaceState = PermissionGuideTargetState;
-using SurfaceTransitionEvent = PermissionGuideTransitionEvent;
+using GuideSurfaceTestError = PermissionGuideSurfaceTransitionError;
+using GuideSurfaceTestState = PermissionGuideTargetState;
+using GuideSurfaceTestEvent = PermissionGuideTransitionEvent;
 
 constexpr WindowIdentity kGuideSurfaceTestWindow{812, 4410};
 constexpr AttachedSurfaceKind kGuideSurfaceTestKind = AttachedSurfaceKind::permissionGuide;
@@ -50,7 +50,7 @@ class PermissionGuideSurfaceModelTest : public ::testing::Test {
 };
 
 TEST_F(PermissionGuideSurfaceModelTest, DirectivesAreNumberedInOrderAndAHiddenOneKeepsTheLayout) {
-  EXPECT_EQ(model->targetState(), SurfaceState(SurfaceState::inactive{}));
+  EXPECT_EQ(model->targetState(), GuideSurfaceTestState(GuideSurfaceTestState::inactive{}));
   ASSERT_TRUE(model->beginTarget(first, snapshotAt(1)));
   EXPECT_EQ(model->hide(SurfaceHiddenReason::targetUnavailable), std::nullopt);  // nothing shown yet
   EXPECT_FALSE(model->commandCursor().lastAcceptedCommandID);
@@ -92,7 +92,7 @@ TEST_F(PermissionGuideSurfaceModelTest, ANewRequestDropsTheVisibleDirectiveWitho
   EXPECT_FALSE(model->directive());
   EXPECT_TRUE(model->retiredRequestIDs().contains(first));
   EXPECT_FALSE(model->retiredRequestIDs().contains(second));
-  EXPECT_EQ(model->targetState(), SurfaceState(SurfaceState::targeted{{second, WindowSnapshotToken::of(snapshotAt(3))}}));
+  EXPECT_EQ(model->targetState(), GuideSurfaceTestState(GuideSurfaceTestState::targeted{{second, WindowSnapshotToken::of(snapshotAt(3))}}));
   EXPECT_EQ(model->snapshot(), snapshotAt(3));
   // The cursor carries on: the panel of the same surface accepts only newer commands.
   EXPECT_EQ(model->present(frame)->commandID.sequence, 1u);
@@ -127,21 +127,21 @@ TEST_F(PermissionGuideSurfaceModelTest, EachOperationAnnouncesOnlyWhatChanged) {
 TEST_F(PermissionGuideSurfaceModelTest, AFailedRequestStaysCurrentUntilItEndsAndIsThenRetired) {
   presentFirst();
   ASSERT_TRUE(model->fail(first, issue));
-  EXPECT_EQ(model->targetState(), SurfaceState(SurfaceState::failed{first, issue}));
+  EXPECT_EQ(model->targetState(), GuideSurfaceTestState(GuideSurfaceTestState::failed{first, issue}));
   EXPECT_FALSE(model->directive());
   EXPECT_FALSE(model->snapshot());
   EXPECT_FALSE(model->retiredRequestIDs().contains(first));
   EXPECT_EQ(model->hide(SurfaceHiddenReason::userClosed), std::nullopt);
 
   ASSERT_TRUE(model->end(first));
-  EXPECT_EQ(model->targetState(), SurfaceState(SurfaceState::inactive{}));
+  EXPECT_EQ(model->targetState(), GuideSurfaceTestState(GuideSurfaceTestState::inactive{}));
   EXPECT_TRUE(model->retiredRequestIDs().contains(first));
 }
 
 // Every refusal leaves the model exactly as it was and tells no observer.
 TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
   using Prepare = std::function<void(PermissionGuideSurfaceModelTest&)>;
-  using Operation = std::function<SurfaceError(PermissionGuideSurfaceModelTest&)>;
+  using Operation = std::function<GuideSurfaceTestError(PermissionGuideSurfaceModelTest&)>;
   const Prepare inactive = [](auto&) {};
   const Prepare targeted = [](auto& t) { t.presentFirst(); };
   const Prepare failed = [](auto& t) {
@@ -152,28 +152,28 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
     t.presentFirst();
     ASSERT_TRUE(t.model->end(t.first));
   };
-  const SurfaceError notConfigured = SurfaceError::attachment{SurfaceAttachmentError::targetNotConfigured{kGuideSurfaceTestKind}};
+  const GuideSurfaceTestError notConfigured = GuideSurfaceTestError::attachment{SurfaceAttachmentError::targetNotConfigured{kGuideSurfaceTestKind}};
   const WindowObservationID otherRun = WindowObservationID::random();
   struct Case {
     const char* name;
     Prepare prepare;
     Operation operation;
-    std::function<SurfaceError(PermissionGuideSurfaceModelTest&)> expected;
+    std::function<GuideSurfaceTestError(PermissionGuideSurfaceModelTest&)> expected;
   };
-  const auto is = [](SurfaceError error) { return [error](auto&) { return error; }; };
+  const auto is = [](GuideSurfaceTestError error) { return [error](auto&) { return error; }; };
   const Case cases[] = {
       {"beginning the targeted request again", targeted,
        [](auto& t) { return t.model->beginTarget(t.first, t.snapshotAt(2)).error(); },
-       [](auto& t) { return SurfaceError(SurfaceError::requestReused{t.first}); }},
+       [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::requestReused{t.first}); }},
       {"beginning the failed request again", failed,
        [](auto& t) { return t.model->beginTarget(t.first, t.snapshotAt(2)).error(); },
-       [](auto& t) { return SurfaceError(SurfaceError::requestReused{t.first}); }},
+       [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::requestReused{t.first}); }},
       {"beginning an ended request again", ended,
        [](auto& t) { return t.model->beginTarget(t.first, t.snapshotAt(2)).error(); },
-       [](auto& t) { return SurfaceError(SurfaceError::requestReused{t.first}); }},
+       [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::requestReused{t.first}); }},
       {"a snapshot of another window", targeted,
        [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(2, {95, 4410})).error(); },
-       is(SurfaceError::targetIdentityChanged{{}, kGuideSurfaceTestWindow, {95, 4410}})},
+       is(GuideSurfaceTestError::targetIdentityChanged{{}, kGuideSurfaceTestWindow, {95, 4410}})},
       {"a snapshot of another observation run", targeted,
        [&](auto& t) {
          WindowSnapshot other = t.snapshotAt(2);
@@ -181,10 +181,10 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
          return t.model->updateSnapshot(other).error();
        },
        [&](auto& t) {
-         return SurfaceError(SurfaceError::observationScopeChanged{t.first, kGuideSurfaceTestWindow, t.run, otherRun});
+         return GuideSurfaceTestError(GuideSurfaceTestError::observationScopeChanged{t.first, kGuideSurfaceTestWindow, t.run, otherRun});
        }},
       {"an older snapshot", targeted, [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(0)).error(); },
-       [](auto& t) { return SurfaceError(SurfaceError::snapshotRevisionRegressed{t.first, kGuideSurfaceTestWindow, 1, 0}); }},
+       [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::snapshotRevisionRegressed{t.first, kGuideSurfaceTestWindow, 1, 0}); }},
       {"a snapshot while inactive", inactive, [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(1)).error(); },
        is(notConfigured)},
       {"a snapshot while failed", failed, [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(2)).error(); },
@@ -194,25 +194,25 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
       {"presenting while failed", failed, [](auto& t) { return t.model->present(t.frame).error(); }, is(notConfigured)},
       {"failing while inactive", inactive, [](auto& t) { return t.model->fail(t.first, t.issue).error(); },
        [](auto& t) {
-         return SurfaceError(SurfaceError::eventNotExpected{SurfaceTransitionEvent::failure, t.first,
+         return GuideSurfaceTestError(GuideSurfaceTestError::eventNotExpected{GuideSurfaceTestEvent::failure, t.first,
                                                             PermissionGuideTargetPhase::inactive});
        }},
       {"failing while failed", failed, [](auto& t) { return t.model->fail(t.first, t.issue).error(); },
        [](auto& t) {
-         return SurfaceError(SurfaceError::eventNotExpected{SurfaceTransitionEvent::failure, t.first,
+         return GuideSurfaceTestError(GuideSurfaceTestError::eventNotExpected{GuideSurfaceTestEvent::failure, t.first,
                                                             PermissionGuideTargetPhase::failed});
        }},
       {"failing another request", targeted, [](auto& t) { return t.model->fail(t.second, t.issue).error(); },
        [](auto& t) {
-         return SurfaceError(SurfaceError::requestMismatch{SurfaceTransitionEvent::failure, t.first, t.second});
+         return GuideSurfaceTestError(GuideSurfaceTestError::requestMismatch{GuideSurfaceTestEvent::failure, t.first, t.second});
        }},
       {"ending while inactive", inactive, [](auto& t) { return t.model->end(t.first).error(); },
        [](auto& t) {
-         return SurfaceError(SurfaceError::eventNotExpected{SurfaceTransitionEvent::end, t.first,
+         return GuideSurfaceTestError(GuideSurfaceTestError::eventNotExpected{GuideSurfaceTestEvent::end, t.first,
                                                             PermissionGuideTargetPhase::inactive});
        }},
       {"ending another request", failed, [](auto& t) { return t.model->end(t.second).error(); },
-       [](auto& t) { return SurfaceError(SurfaceError::requestMismatch{SurfaceTransitionEvent::end, t.first, t.second}); }},
+       [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::requestMismatch{GuideSurfaceTestEvent::end, t.first, t.second}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,15 +221,15 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
     model->addTargetStateObserver([this] { announcements.push_back("targetState"); });
     c.prepare(*this);
     announcements.clear();
-    const SurfaceState stateBefore = model->targetState();
+    const GuideSurfaceTestState stateBefore = model->targetState();
     const auto directiveBefore = model->directive();
     const auto retiredBefore = model->retiredRequestIDs();
     const SurfaceCommandCursor cursorBefore = model->commandCursor();
     const auto snapshotBefore = model->snapshot();
 
-    SurfaceError error = c.operation(*this);
-    SurfaceError expected = c.expected(*this);
-    if (auto* changed = std::get_if<SurfaceError::targetIdentityChanged>(&expected.value)) changed->requestID = first;
+    GuideSurfaceTestError error = c.operation(*this);
+    GuideSurfaceTestError expected = c.expected(*this);
+    if (auto* changed = std::get_if<GuideSurfaceTestError::targetIdentityChanged>(&expected.value)) changed->requestID = first;
     EXPECT_EQ(error, expected);
     EXPECT_EQ(model->targetState(), stateBefore);
     EXPECT_EQ(model->directive(), directiveBefore);
