@@ -24,8 +24,8 @@ std::expected<SurfaceCommandCursor, SurfaceCommandOrderError> SurfaceCommandCurs
     return std::unexpected(SurfaceCommandOrderError::surfaceMismatch{surfaceID, commandID.surfaceID});
   }
   if (lastAcceptedCommandID && commandID.sequence <= lastAcceptedCommandID->sequence) {
-    return std::unexpected(SurfaceCommandOrderError::sequenceNotIncreasing{
-        surfaceID, lastAcceptedCommandID->sequence, commandID.sequence});
+    return std::unexpected(SurfaceCommandOrderError::sequenceNotIncreasing{surfaceID, lastAcceptedCommandID->sequence,
+                                                                           commandID.sequence});
   }
   return SurfaceCommandCursor{surfaceID, commandID};
 }

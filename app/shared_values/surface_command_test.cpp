@@ -26,8 +26,8 @@ TEST(SurfaceCommandCursor, RefusesANextCommandAfterTheLargestSequence) {
   const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
   const SurfaceCommandCursor cursor{surface, SurfaceCommandID{surface, largest}};
 
-  EXPECT_EQ(cursor.nextCommandID().error(), SurfaceCommandOrderError(SurfaceCommandOrderError::sequenceExhausted{
-                                                surface, largest}));
+  EXPECT_EQ(cursor.nextCommandID().error(),
+            SurfaceCommandOrderError(SurfaceCommandOrderError::sequenceExhausted{surface, largest}));
 }
 
 TEST(SurfaceCommandCursor, AcceptsOnlyNewerCommandsOfItsOwnSurface) {

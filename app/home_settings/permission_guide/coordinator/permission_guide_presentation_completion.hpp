@@ -20,8 +20,8 @@ struct PermissionGuidePresentationCoordinatorFailure {
   OBSERVATION_CASE(presentation, PermissionGuidePresentationFailure failure;);
   OBSERVATION_CASE(alreadyStarted, );
   OBSERVATION_CASE(observationEndedUnexpectedly, );
-  OBSERVATION_CASES(PermissionGuidePresentationCoordinatorFailure, observationStart, surface, snapshotPolicy,
-                    placement, presentation, alreadyStarted, observationEndedUnexpectedly);
+  OBSERVATION_CASES(PermissionGuidePresentationCoordinatorFailure, observationStart, surface, snapshotPolicy, placement,
+                    presentation, alreadyStarted, observationEndedUnexpectedly);
 };
 
 struct PermissionGuidePresentationCompletion {

@@ -17,16 +17,15 @@ using GuideDecision = PermissionGuideSnapshotPresentationDecision;
 
 // The reason the panel is hidden with when the presentation ends other than by failing.
 SurfaceHiddenReason hiddenReasonForGuideCompletion(const GuideCompletion& completion) {
-  return std::visit(CaseVisitor{
-                        [](const GuideCompletion::userDismissed&) { return SurfaceHiddenReason::userClosed; },
-                        [](const GuideCompletion::replaced&) { return SurfaceHiddenReason::targetChanged; },
-                        [](const GuideCompletion::targetClosed&) { return SurfaceHiddenReason::targetUnavailable; },
-                        [](const GuideCompletion::targetProcessTerminated&) {
-                          return SurfaceHiddenReason::targetUnavailable;
-                        },
-                        [](const auto&) { return SurfaceHiddenReason::coordinatorStopped; },
-                    },
-                    completion.value);
+  return std::visit(
+      CaseVisitor{
+          [](const GuideCompletion::userDismissed&) { return SurfaceHiddenReason::userClosed; },
+          [](const GuideCompletion::replaced&) { return SurfaceHiddenReason::targetChanged; },
+          [](const GuideCompletion::targetClosed&) { return SurfaceHiddenReason::targetUnavailable; },
+          [](const GuideCompletion::targetProcessTerminated&) { return SurfaceHiddenReason::targetUnavailable; },
+          [](const auto&) { return SurfaceHiddenReason::coordinatorStopped; },
+      },
+      completion.value);
 }
 
 PermissionGuideSurfaceIssue surfaceIssueForGuideFailure(const GuideCoordinatorFailure& failure) {
@@ -121,24 +120,23 @@ boost::asio::awaitable<void> PermissionGuidePresentationCoordinator::runEventLoo
 
 void PermissionGuidePresentationCoordinator::handle(const GuideControllerEvent& event) {
   if (!isRunning_) return;
-  std::visit(CaseVisitor{
-                 [&](const GuideControllerEvent::snapshot& e) { evaluate(e.value); },
-                 [&](const GuideControllerEvent::targetGeometryInteraction&) { evaluateLatestSnapshot(); },
-                 [&](const GuideControllerEvent::applicationActivated& e) {
-                   isTargetApplicationActive_ = e.processID == controller_->identity().processID;
-                   evaluateLatestSnapshot();
-                 },
-                 [&](const GuideControllerEvent::targetClosed&) { finish(GuideCompletion::targetClosed{}); },
-                 [&](const GuideControllerEvent::processTerminated&) {
-                   finish(GuideCompletion::targetProcessTerminated{});
-                 },
-                 [&](const GuideControllerEvent::supplementarySourceFailed&) {},
-                 [&](const GuideControllerEvent::supplementaryRecoveryExhausted&) {},
-                 [&](const GuideControllerEvent::failed& e) {
-                   finish(GuideCompletion::failed{Failure::observationStart{e.failure}});
-                 },
-             },
-             event.value);
+  std::visit(
+      CaseVisitor{
+          [&](const GuideControllerEvent::snapshot& e) { evaluate(e.value); },
+          [&](const GuideControllerEvent::targetGeometryInteraction&) { evaluateLatestSnapshot(); },
+          [&](const GuideControllerEvent::applicationActivated& e) {
+            isTargetApplicationActive_ = e.processID == controller_->identity().processID;
+            evaluateLatestSnapshot();
+          },
+          [&](const GuideControllerEvent::targetClosed&) { finish(GuideCompletion::targetClosed{}); },
+          [&](const GuideControllerEvent::processTerminated&) { finish(GuideCompletion::targetProcessTerminated{}); },
+          [&](const GuideControllerEvent::supplementarySourceFailed&) {},
+          [&](const GuideControllerEvent::supplementaryRecoveryExhausted&) {},
+          [&](const GuideControllerEvent::failed& e) {
+            finish(GuideCompletion::failed{Failure::observationStart{e.failure}});
+          },
+      },
+      event.value);
 }
 
 void PermissionGuidePresentationCoordinator::evaluateLatestSnapshot() {

@@ -13,7 +13,8 @@ using CoordinatorIssue = PermissionGuideSurfaceIssue;
 class PermissionGuidePresentationCoordinatorTest : public testing::PermissionGuideCoordinatorFixture {
  protected:
   static CoordinatorIssue guideTargetNotConfigured() {
-    return CoordinatorIssue::attachment{SurfaceAttachmentError::targetNotConfigured{AttachedSurfaceKind::permissionGuide}};
+    return CoordinatorIssue::attachment{
+        SurfaceAttachmentError::targetNotConfigured{AttachedSurfaceKind::permissionGuide}};
   }
 };
 
@@ -51,17 +52,16 @@ TEST_F(PermissionGuidePresentationCoordinatorTest, AFailedObservationStartFailsT
   windowServer->failNextObserve(refusal);
 
   const auto started = start();
-  const CoordinatorFailure expected =
-      CoordinatorFailure::observationStart{WindowObservationControllerFailure::observationStart{Source::windowServer, refusal}};
+  const CoordinatorFailure expected = CoordinatorFailure::observationStart{
+      WindowObservationControllerFailure::observationStart{Source::windowServer, refusal}};
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), expected);
   EXPECT_TRUE(completions.empty());
   EXPECT_FALSE(coordinator->isRunning());
   EXPECT_FALSE(coordinator->isFinished());
-  const CoordinatorTargetState failedSurface =
-      CoordinatorTargetState::failed{requestID, CoordinatorIssue::observation{
-                                                    WindowObservationControllerFailure::observationStart{
-                                                        Source::windowServer, refusal}}};
+  const CoordinatorTargetState failedSurface = CoordinatorTargetState::failed{
+      requestID, CoordinatorIssue::observation{
+                     WindowObservationControllerFailure::observationStart{Source::windowServer, refusal}}};
   EXPECT_EQ(surface->targetState(), failedSurface);
 
   // The owner ends it with that failure: the panel closes, the surface keeps its first issue.
@@ -78,8 +78,9 @@ TEST_F(PermissionGuidePresentationCoordinatorTest, ASurfaceThatRefusesTheRequest
 
   const auto started = start();
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error(),
-            CoordinatorFailure(CoordinatorFailure::surface{PermissionGuideSurfaceTransitionError::requestReused{requestID}}));
+  EXPECT_EQ(
+      started.error(),
+      CoordinatorFailure(CoordinatorFailure::surface{PermissionGuideSurfaceTransitionError::requestReused{requestID}}));
   EXPECT_EQ(controller->state(), WindowObservationController::State::idle);
   EXPECT_EQ(activation->observeCallCount(), 0);
   EXPECT_TRUE(presenter->log().empty());

@@ -19,8 +19,8 @@ class PermissionGuidePresentationScenarios : public testing::PermissionGuideCoor
   struct Scenario {
     const char* name;
     std::vector<Step> steps;
-    Log panel;                              // what the panel was told, in order
-    std::optional<Completion> completion;   // how the presentation ended; none while it runs
+    Log panel;                             // what the panel was told, in order
+    std::optional<Completion> completion;  // how the presentation ended; none while it runs
   };
 
   static Step show(double x, double y) {
@@ -130,7 +130,8 @@ TEST_F(PermissionGuidePresentationScenarios, TheWindowsCourseBecomesOrderedDirec
             WindowObservationEvent::processTerminated{kTarget.processID, testing::evidenceOf(Source::windowServer)})},
        {"#0 visible (488, 174, 480, 96)", "#1 hidden targetUnavailable", "close"},
        Completion::targetProcessTerminated{}},
-      {"a snapshot with the window closed", {show(200, 150), facts({WindowObservedFact::lifecycle{WindowLifecycle::closed}})},
+      {"a snapshot with the window closed",
+       {show(200, 150), facts({WindowObservedFact::lifecycle{WindowLifecycle::closed}})},
        {"close"},
        Completion::targetClosed{}},
       {"a snapshot with the process ended",
@@ -166,7 +167,8 @@ TEST_F(PermissionGuidePresentationScenarios, TheOwnersCompletionsHideThePanelWit
        {show(200, 150), settingsActive(), ownerFinishes(Completion::applicationTerminated{})},
        endedWith("#1 hidden coordinatorStopped"),
        Completion::applicationTerminated{}},
-      {"dismissed while hidden: no hidden directive", {show(200, 150), ownerFinishes(Completion::userDismissed{})},
+      {"dismissed while hidden: no hidden directive",
+       {show(200, 150), ownerFinishes(Completion::userDismissed{})},
        {"close"},
        Completion::userDismissed{}},
       {"the first finish counts",
@@ -179,7 +181,8 @@ TEST_F(PermissionGuidePresentationScenarios, TheOwnersCompletionsHideThePanelWit
 }
 
 TEST_F(PermissionGuidePresentationScenarios, FailuresAfterTheStartCloseThePanelAndEndTheGuide) {
-  const WindowObservationSourceError streamFailure = WindowObservationSourceError::streamFailed{Source::windowServer, -7};
+  const WindowObservationSourceError streamFailure =
+      WindowObservationSourceError::streamFailed{Source::windowServer, -7};
   const PermissionGuidePresentationFailure panelRefusal =
       PermissionGuidePresentationFailure::visibilityPostconditionMismatch{{surfaceID, 0}, true, false};
   // Too narrow for the panel: 300 points leave 276 inside the insets, below the minimum width of 360.
@@ -192,10 +195,10 @@ TEST_F(PermissionGuidePresentationScenarios, FailuresAfterTheStartCloseThePanelA
        Completion::failed{CoordinatorFailure::observationStart{
            WindowObservationControllerFailure::observation{Source::windowServer, streamFailure}}}},
       {"the display is too narrow for the panel",
-       {settingsActive(),
-        facts({WindowObservedFact::lifecycle{WindowLifecycle::live},
-               WindowObservedFact::spacePhase{DesktopSpacePhase::stable},
-               WindowObservedFact::visibility{WindowVisibility::orderedOnScreen}, WindowObservedFact::geometry{narrow}})},
+       {settingsActive(), facts({WindowObservedFact::lifecycle{WindowLifecycle::live},
+                                 WindowObservedFact::spacePhase{DesktopSpacePhase::stable},
+                                 WindowObservedFact::visibility{WindowVisibility::orderedOnScreen},
+                                 WindowObservedFact::geometry{narrow}})},
        {"close"},
        Completion::failed{
            CoordinatorFailure::placement{PermissionGuidePlacementFailure::insufficientVisibleWidth{276, 360}}}},
@@ -227,9 +230,8 @@ TEST_F(PermissionGuidePresentationScenarios, ContradictingSourcesFailTheSnapshot
   ASSERT_TRUE(conflict);
   EXPECT_EQ(conflict->kind, WindowObservedFactKind::lifecycle);
   EXPECT_EQ(conflict->identity, kTarget);
-  EXPECT_EQ(surface->targetState(),
-            PermissionGuideTargetState(PermissionGuideTargetState::failed{
-                requestID, PermissionGuideSurfaceIssue::snapshotPolicy{policy->failure}}));
+  EXPECT_EQ(surface->targetState(), PermissionGuideTargetState(PermissionGuideTargetState::failed{
+                                        requestID, PermissionGuideSurfaceIssue::snapshotPolicy{policy->failure}}));
 }
 
 }  // namespace

@@ -94,18 +94,15 @@ PermissionGuideSurfaceModel::hide(SurfaceHiddenReason reason) {
   if (!directive_ || !directive_->visibility.isVisible()) return std::nullopt;
   auto command = nextCommandForAttachedTarget();
   if (!command) return std::unexpected(std::move(command).error());
-  PermissionGuideSurfaceDirective directive{surfaceID_,
-                                            command->commandID,
-                                            command->target,
-                                            SurfaceVisibility::hidden{reason},
-                                            directive_->layout,
-                                            directive_->layer,
-                                            directive_->interaction};
+  PermissionGuideSurfaceDirective directive{
+      surfaceID_,         command->commandID, command->target,        SurfaceVisibility::hidden{reason},
+      directive_->layout, directive_->layer,  directive_->interaction};
   issue(directive, std::move(command->advancedCursor));
   return directive;
 }
 
-void PermissionGuideSurfaceModel::issue(PermissionGuideSurfaceDirective directive, SurfaceCommandCursor advancedCursor) {
+void PermissionGuideSurfaceModel::issue(PermissionGuideSurfaceDirective directive,
+                                        SurfaceCommandCursor advancedCursor) {
   commandCursor_ = std::move(advancedCursor);
   directiveObservers_.assign(directive_, std::optional(std::move(directive)));
 }
@@ -125,14 +122,16 @@ PermissionGuideSurfaceModel::Transition<void> PermissionGuideSurfaceModel::fail(
   return {};
 }
 
-PermissionGuideSurfaceModel::Transition<void> PermissionGuideSurfaceModel::end(const PermissionGuideRequestID& requestID) {
+PermissionGuideSurfaceModel::Transition<void> PermissionGuideSurfaceModel::end(
+    const PermissionGuideRequestID& requestID) {
   const auto current = targetState_.requestID();
   if (!current) {
     return std::unexpected(SurfaceModelError::eventNotExpected{PermissionGuideTransitionEvent::end, requestID,
                                                                PermissionGuideTargetPhase::inactive});
   }
   if (*current != requestID) {
-    return std::unexpected(SurfaceModelError::requestMismatch{PermissionGuideTransitionEvent::end, *current, requestID});
+    return std::unexpected(
+        SurfaceModelError::requestMismatch{PermissionGuideTransitionEvent::end, *current, requestID});
   }
   retiredRequestIDs_.insert(requestID);
   enterState(PermissionGuideTargetState::inactive{});

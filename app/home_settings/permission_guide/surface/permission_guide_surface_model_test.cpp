@@ -57,13 +57,14 @@ TEST_F(PermissionGuideSurfaceModelTest, DirectivesAreNumberedInOrderAndAHiddenOn
 
   auto shown = model->present(frame);
   ASSERT_TRUE(shown);
-  EXPECT_EQ(*shown, (PermissionGuideSurfaceDirective{surfaceID,
-                                                     {surfaceID, 0},
-                                                     {first, WindowSnapshotToken::of(snapshotAt(1))},
-                                                     SurfaceVisibility::visible{},
-                                                     {frame},
-                                                     SurfaceLayerIntent::floatingOverlay,
-                                                     SurfaceInteractionIntent::interactiveWithoutApplicationActivation}));
+  EXPECT_EQ(*shown,
+            (PermissionGuideSurfaceDirective{surfaceID,
+                                             {surfaceID, 0},
+                                             {first, WindowSnapshotToken::of(snapshotAt(1))},
+                                             SurfaceVisibility::visible{},
+                                             {frame},
+                                             SurfaceLayerIntent::floatingOverlay,
+                                             SurfaceInteractionIntent::interactiveWithoutApplicationActivation}));
   EXPECT_EQ(model->directive(), shown.value());
 
   ASSERT_TRUE(model->updateSnapshot(snapshotAt(2)));
@@ -92,7 +93,8 @@ TEST_F(PermissionGuideSurfaceModelTest, ANewRequestDropsTheVisibleDirectiveWitho
   EXPECT_FALSE(model->directive());
   EXPECT_TRUE(model->retiredRequestIDs().contains(first));
   EXPECT_FALSE(model->retiredRequestIDs().contains(second));
-  EXPECT_EQ(model->targetState(), GuideSurfaceTestState(GuideSurfaceTestState::targeted{{second, WindowSnapshotToken::of(snapshotAt(3))}}));
+  EXPECT_EQ(model->targetState(),
+            GuideSurfaceTestState(GuideSurfaceTestState::targeted{{second, WindowSnapshotToken::of(snapshotAt(3))}}));
   EXPECT_EQ(model->snapshot(), snapshotAt(3));
   // The cursor carries on: the panel of the same surface accepts only newer commands.
   EXPECT_EQ(model->present(frame)->commandID.sequence, 1u);
@@ -107,7 +109,11 @@ TEST_F(PermissionGuideSurfaceModelTest, EachOperationAnnouncesOnlyWhatChanged) {
   const Case cases[] = {
       {"a newer snapshot", [](auto& t) { ASSERT_TRUE(t.model->updateSnapshot(t.snapshotAt(2))); }, {"targetState"}},
       {"the same snapshot again", [](auto& t) { ASSERT_TRUE(t.model->updateSnapshot(t.snapshotAt(1))); }, {}},
-      {"a moved panel", [](auto& t) { ASSERT_TRUE(t.model->present({{0, 0, 480, 96}})); }, {"directive"}},
+      {"a moved panel",
+       [](auto& t) {
+         ASSERT_TRUE(t.model->present({{0, 0, 480, 96}}));
+       },
+       {"directive"}},
       {"a hidden panel", [](auto& t) { ASSERT_TRUE(t.model->hide(SurfaceHiddenReason::userClosed)); }, {"directive"}},
       {"a failure", [](auto& t) { ASSERT_TRUE(t.model->fail(t.first, t.issue)); }, {"directive", "targetState"}},
       {"the end", [](auto& t) { ASSERT_TRUE(t.model->end(t.first)); }, {"directive", "targetState"}},
@@ -152,7 +158,8 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
     t.presentFirst();
     ASSERT_TRUE(t.model->end(t.first));
   };
-  const GuideSurfaceTestError notConfigured = GuideSurfaceTestError::attachment{SurfaceAttachmentError::targetNotConfigured{kGuideSurfaceTestKind}};
+  const GuideSurfaceTestError notConfigured =
+      GuideSurfaceTestError::attachment{SurfaceAttachmentError::targetNotConfigured{kGuideSurfaceTestKind}};
   const WindowObservationID otherRun = WindowObservationID::random();
   struct Case {
     const char* name;
@@ -172,7 +179,9 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
        [](auto& t) { return t.model->beginTarget(t.first, t.snapshotAt(2)).error(); },
        [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::requestReused{t.first}); }},
       {"a snapshot of another window", targeted,
-       [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(2, {95, 4410})).error(); },
+       [](auto& t) {
+         return t.model->updateSnapshot(t.snapshotAt(2, {95, 4410})).error();
+       },
        is(GuideSurfaceTestError::targetIdentityChanged{{}, kGuideSurfaceTestWindow, {95, 4410}})},
       {"a snapshot of another observation run", targeted,
        [&](auto& t) {
@@ -181,10 +190,14 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
          return t.model->updateSnapshot(other).error();
        },
        [&](auto& t) {
-         return GuideSurfaceTestError(GuideSurfaceTestError::observationScopeChanged{t.first, kGuideSurfaceTestWindow, t.run, otherRun});
+         return GuideSurfaceTestError(
+             GuideSurfaceTestError::observationScopeChanged{t.first, kGuideSurfaceTestWindow, t.run, otherRun});
        }},
       {"an older snapshot", targeted, [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(0)).error(); },
-       [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::snapshotRevisionRegressed{t.first, kGuideSurfaceTestWindow, 1, 0}); }},
+       [](auto& t) {
+         return GuideSurfaceTestError(
+             GuideSurfaceTestError::snapshotRevisionRegressed{t.first, kGuideSurfaceTestWindow, 1, 0});
+       }},
       {"a snapshot while inactive", inactive, [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(1)).error(); },
        is(notConfigured)},
       {"a snapshot while failed", failed, [](auto& t) { return t.model->updateSnapshot(t.snapshotAt(2)).error(); },
@@ -195,24 +208,28 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
       {"failing while inactive", inactive, [](auto& t) { return t.model->fail(t.first, t.issue).error(); },
        [](auto& t) {
          return GuideSurfaceTestError(GuideSurfaceTestError::eventNotExpected{GuideSurfaceTestEvent::failure, t.first,
-                                                            PermissionGuideTargetPhase::inactive});
+                                                                              PermissionGuideTargetPhase::inactive});
        }},
       {"failing while failed", failed, [](auto& t) { return t.model->fail(t.first, t.issue).error(); },
        [](auto& t) {
          return GuideSurfaceTestError(GuideSurfaceTestError::eventNotExpected{GuideSurfaceTestEvent::failure, t.first,
-                                                            PermissionGuideTargetPhase::failed});
+                                                                              PermissionGuideTargetPhase::failed});
        }},
       {"failing another request", targeted, [](auto& t) { return t.model->fail(t.second, t.issue).error(); },
        [](auto& t) {
-         return GuideSurfaceTestError(GuideSurfaceTestError::requestMismatch{GuideSurfaceTestEvent::failure, t.first, t.second});
+         return GuideSurfaceTestError(
+             GuideSurfaceTestError::requestMismatch{GuideSurfaceTestEvent::failure, t.first, t.second});
        }},
       {"ending while inactive", inactive, [](auto& t) { return t.model->end(t.first).error(); },
        [](auto& t) {
          return GuideSurfaceTestError(GuideSurfaceTestError::eventNotExpected{GuideSurfaceTestEvent::end, t.first,
-                                                            PermissionGuideTargetPhase::inactive});
+                                                                              PermissionGuideTargetPhase::inactive});
        }},
       {"ending another request", failed, [](auto& t) { return t.model->end(t.second).error(); },
-       [](auto& t) { return GuideSurfaceTestError(GuideSurfaceTestError::requestMismatch{GuideSurfaceTestEvent::end, t.first, t.second}); }},
+       [](auto& t) {
+         return GuideSurfaceTestError(
+             GuideSurfaceTestError::requestMismatch{GuideSurfaceTestEvent::end, t.first, t.second});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,7 +246,8 @@ TEST_F(PermissionGuideSurfaceModelTest, RefusedOperationsChangeNothing) {
 
     GuideSurfaceTestError error = c.operation(*this);
     GuideSurfaceTestError expected = c.expected(*this);
-    if (auto* changed = std::get_if<GuideSurfaceTestError::targetIdentityChanged>(&expected.value)) changed->requestID = first;
+    if (auto* changed = std::get_if<GuideSurfaceTestError::targetIdentityChanged>(&expected.value))
+      changed->requestID = first;
     EXPECT_EQ(error, expected);
     EXPECT_EQ(model->targetState(), stateBefore);
     EXPECT_EQ(model->directive(), directiveBefore);

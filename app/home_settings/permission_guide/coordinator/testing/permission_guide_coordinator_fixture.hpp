@@ -122,7 +122,8 @@ class PermissionGuideCoordinatorFixture : public ControllerTestFixture {
   }
   // Live, on screen, on a stable desktop, at the frame.
   void showWindowAt(double x, double y, double width = 780, double height = 640) {
-    report({WindowObservedFact::lifecycle{WindowLifecycle::live}, WindowObservedFact::spacePhase{DesktopSpacePhase::stable},
+    report({WindowObservedFact::lifecycle{WindowLifecycle::live},
+            WindowObservedFact::spacePhase{DesktopSpacePhase::stable},
             WindowObservedFact::visibility{WindowVisibility::orderedOnScreen},
             WindowObservedFact::geometry{geometryAt(x, y, width, height)}});
   }
