@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/home_settings/permission_guide/coordinator/testing/permission_guide_coordinator_fixture.hpp"
 
 namespace wayfern {
@@ -99,6 +101,25 @@ TEST_F(PermissionGuidePresentationCoordinatorTest, TheEventStreamEndingWhileRunn
             Completion(Completion::failed{CoordinatorFailure::observationEndedUnexpectedly{}}));
   EXPECT_EQ(surface->targetState(),
             CoordinatorTargetState(CoordinatorTargetState::failed{requestID, guideTargetNotConfigured()}));
+}
+
+TEST_F(PermissionGuidePresentationCoordinatorTest, AFailingSupplementarySourceLeavesTheGuideAsItIs) {
+  const WindowObservationSourceError missing =
+      WindowObservationSourceError::accessibility{AccessibilityObservationFailure::targetElementMissing{kTarget}};
+  ASSERT_TRUE(start());
+  showWindowAt(200, 150);
+  activateSettings();
+  accessibility->send(WindowObservationEvent::sourceFailed{missing});
+  io.poll();
+  // Every restart after the next activation fails too, until the recovery gives up (0.25 s, 1.25 s, 3.25 s).
+  for (int attempt = 0; attempt < 3; ++attempt) accessibility->failNextObserve(missing);
+  activateSettings();
+  advance(std::chrono::milliseconds(3250));
+
+  EXPECT_EQ(accessibility->observeCallCount(), 4);
+  EXPECT_TRUE(coordinator->isRunning());
+  EXPECT_TRUE(completions.empty());
+  EXPECT_EQ(presenter->log(), (Log{"#0 visible (488, 174, 480, 96)"}));
 }
 
 TEST_F(PermissionGuidePresentationCoordinatorTest, AFinishedGuideIgnoresTheEventsStillQueued) {
