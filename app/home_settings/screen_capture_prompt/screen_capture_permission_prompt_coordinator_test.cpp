@@ -19,8 +19,8 @@
 namespace wayfern {
 namespace {
 
-using Outcome = ScreenCapturePermissionPromptOutcome;
-using Prompts = std::vector<ScreenCapturePermissionPrompt>;
+using PromptOutcome = ScreenCapturePermissionPromptOutcome;
+using PromptList = std::vector<ScreenCapturePermissionPrompt>;
 
 class ScreenCapturePermissionPromptCoordinatorTest : public ::testing::Test {
  protected:
@@ -48,12 +48,12 @@ class ScreenCapturePermissionPromptCoordinatorTest : public ::testing::Test {
             AgentTurnID::initValidatingAppServerValue(turn).value()};
   }
   // A turn waiting on `context` (the main one unless given); its outcome lands here once it has one.
-  std::shared_ptr<std::optional<Outcome>> await(const ScreenCapturePermissionPromptScope& raised,
+  std::shared_ptr<std::optional<PromptOutcome>> await(const ScreenCapturePermissionPromptScope& raised,
                                                 boost::asio::cancellation_slot slot = {},
                                                 boost::asio::io_context* context = nullptr) {
-    auto result = std::make_shared<std::optional<Outcome>>();
+    auto result = std::make_shared<std::optional<PromptOutcome>>();
     boost::asio::co_spawn(context ? *context : main_, coordinator_->awaitPromptOutcome(raised),
-                          boost::asio::bind_cancellation_slot(slot, [this, result](std::exception_ptr failure, Outcome outcome) {
+                          boost::asio::bind_cancellation_slot(slot, [this, result](std::exception_ptr failure, PromptOutcome outcome) {
                             ASSERT_FALSE(failure) << "the wait never fails";
                             *result = outcome;
                             if (atOutcome_) atOutcome_();
@@ -76,7 +76,7 @@ class ScreenCapturePermissionPromptCoordinatorTest : public ::testing::Test {
   static boost::asio::awaitable<void> read(Page* page) {
     while (auto prompts = co_await page->stream->next()) page->lists.push_back(turnsOf(*prompts));
   }
-  static std::vector<std::string> turnsOf(const Prompts& prompts) {
+  static std::vector<std::string> turnsOf(const PromptList& prompts) {
     std::vector<std::string> turns;
     for (const auto& prompt : prompts) turns.push_back(prompt.turnID.rawValue());
     return turns;
@@ -108,21 +108,21 @@ class ScreenCapturePermissionPromptCoordinatorTest : public ::testing::Test {
       std::make_shared<ScreenCapturePermissionPromptCoordinator>(main_.get_executor());
 };
 
-using List = std::vector<std::vector<std::string>>;
+using PromptLists = std::vector<std::vector<std::string>>;
 
 TEST_F(ScreenCapturePermissionPromptCoordinatorTest, TheAnswerReachesEveryWaitOfTheTurnAfterThePageSawThePromptGo) {
   struct Case {
     const char* name;
     bool declined;
     bool requesterInstalled;
-    Outcome expected;
+    PromptOutcome expected;
     int requesterRuns;
   };
   const Case cases[] = {
-      {"declined", true, false, Outcome::declined, 0},
-      {"declined with a requester", true, true, Outcome::declined, 0},
-      {"allowed without a requester", false, false, Outcome::authorizationRequestUnavailable, 0},
-      {"allowed with a requester", false, true, Outcome::authorizationRequested, 1},
+      {"declined", true, false, PromptOutcome::declined, 0},
+      {"declined with a requester", true, true, PromptOutcome::declined, 0},
+      {"allowed without a requester", false, false, PromptOutcome::authorizationRequestUnavailable, 0},
+      {"allowed with a requester", false, true, PromptOutcome::authorizationRequested, 1},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -135,8 +135,8 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, TheAnswerReachesEveryWaitOf
     const auto other = observe("thread-other");
     const auto first = await(scope("thread-1", "turn-a"));
     const auto second = await(scope("thread-1", "turn-a"), {}, &elsewhere_);
-    EXPECT_EQ(page->lists, (List{{}, {"turn-a"}})) << "a second wait of the turn shares the prompt and tells nobody";
-    EXPECT_EQ(other->lists, (List{{}, {}})) << "every observer is sent its thread's list after a change";
+    EXPECT_EQ(page->lists, (PromptLists{{}, {"turn-a"}})) << "a second wait of the turn shares the prompt and tells nobody";
+    EXPECT_EQ(other->lists, (PromptLists{{}, {}})) << "every observer is sent its thread's list after a change";
     EXPECT_FALSE(first->has_value());
     EXPECT_FALSE(second->has_value());
 
@@ -146,7 +146,7 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, TheAnswerReachesEveryWaitOf
     settle();
     EXPECT_EQ(*first, test.expected);
     EXPECT_EQ(*second, test.expected);
-    EXPECT_EQ(page->lists, (List{{}, {"turn-a"}, {}}));
+    EXPECT_EQ(page->lists, (PromptLists{{}, {"turn-a"}, {}}));
     EXPECT_EQ(listsSeenAtOutcome, (std::vector<std::size_t>{3, 3})) << "the page had its list before the turns their outcome";
     atOutcome_ = nullptr;
     EXPECT_EQ(requesterRuns, test.requesterRuns);
@@ -176,17 +176,17 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, ATurnsEndAndTheRuntimesStop
   const auto withdrawnID = promptOf("thread-1", "turn-a").id;
 
   run(coordinator_->withdrawPrompt(scope("thread-1", "turn-a")));
-  EXPECT_EQ(*ended, Outcome::cancelled);
+  EXPECT_EQ(*ended, PromptOutcome::cancelled);
   EXPECT_FALSE(other->has_value());
-  EXPECT_EQ(page->lists, (List{{}, {"turn-a"}, {"turn-a", "turn-b"}, {"turn-a", "turn-b"}, {"turn-b"}}));
+  EXPECT_EQ(page->lists, (PromptLists{{}, {"turn-a"}, {"turn-a", "turn-b"}, {"turn-a", "turn-b"}, {"turn-b"}}));
   run(coordinator_->withdrawPrompt(scope("thread-1", "turn-a")));
   EXPECT_EQ(page->lists.size(), 5u) << "withdrawing what is not pending tells nobody";
   EXPECT_EQ(coordinator_->resolvePrompt(withdrawnID, false).error(),
             ScreenCapturePermissionPromptResolutionFailure::requestNotPending);
 
   run(coordinator_->cancelAllPrompts());
-  EXPECT_EQ(*other, Outcome::cancelled);
-  EXPECT_EQ(*elsewhere, Outcome::cancelled);
+  EXPECT_EQ(*other, PromptOutcome::cancelled);
+  EXPECT_EQ(*elsewhere, PromptOutcome::cancelled);
   EXPECT_EQ(page->lists.back(), std::vector<std::string>{});
   const auto told = page->lists.size();
   run(coordinator_->cancelAllPrompts());
@@ -202,13 +202,13 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, AScopeOfAnotherLaunchIsAnot
   EXPECT_NE(listed[0].id, listed[1].id);
 
   run(coordinator_->withdrawPrompt(stale));
-  EXPECT_EQ(*earlier, Outcome::cancelled);
+  EXPECT_EQ(*earlier, PromptOutcome::cancelled);
   EXPECT_FALSE(current->has_value()) << "the current launch's prompt stays";
   EXPECT_EQ(coordinator_->resolvePrompt(listed[0].id, true).error(),
             ScreenCapturePermissionPromptResolutionFailure::requestNotPending);
   ASSERT_TRUE(coordinator_->resolvePrompt(listed[1].id, true).has_value());
   settle();
-  EXPECT_EQ(*current, Outcome::declined);
+  EXPECT_EQ(*current, PromptOutcome::declined);
 }
 
 TEST_F(ScreenCapturePermissionPromptCoordinatorTest, BeyondSixtyFourPendingANewPromptCannotBeShown) {
@@ -218,7 +218,7 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, BeyondSixtyFourPendingANewP
   }
   const auto told = page->lists.size();
   const auto refused = await(scope("thread-1", "turn-64"));
-  EXPECT_EQ(*refused, Outcome::presentationUnavailable);
+  EXPECT_EQ(*refused, PromptOutcome::presentationUnavailable);
   EXPECT_EQ(page->lists.size(), told) << "nothing was registered, nobody told";
   EXPECT_EQ(page->lists.back().size(), 64u);
 
@@ -240,14 +240,14 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, AWaitThatIsCancelledLeavesT
 
   firstStop.emit(boost::asio::cancellation_type::terminal);
   settle();
-  EXPECT_EQ(*first, Outcome::cancelled) << "a cancelled wait answers, it does not fail";
+  EXPECT_EQ(*first, PromptOutcome::cancelled) << "a cancelled wait answers, it does not fail";
   EXPECT_FALSE(second->has_value());
-  EXPECT_EQ(page->lists, (List{{}, {"turn-a"}})) << "the prompt stays for the other wait";
+  EXPECT_EQ(page->lists, (PromptLists{{}, {"turn-a"}})) << "the prompt stays for the other wait";
 
   secondStop.emit(boost::asio::cancellation_type::terminal);
   settle();
-  EXPECT_EQ(*second, Outcome::cancelled);
-  EXPECT_EQ(page->lists, (List{{}, {"turn-a"}, {}})) << "its last wait gone, the prompt leaves the page";
+  EXPECT_EQ(*second, PromptOutcome::cancelled);
+  EXPECT_EQ(page->lists, (PromptLists{{}, {"turn-a"}, {}})) << "its last wait gone, the prompt leaves the page";
   EXPECT_EQ(coordinator_->resolvePrompt(id, true).error(),
             ScreenCapturePermissionPromptResolutionFailure::requestNotPending);
 }
@@ -258,7 +258,7 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, AnObserverStaysUntilItsStre
   // Registered again under the same id before the first registration's removal ran.
   const auto page = observe("thread-1", observerID);
   (void)await(scope("thread-1", "turn-a"));
-  EXPECT_EQ(page->lists, (List{{}, {"turn-a"}}));
+  EXPECT_EQ(page->lists, (PromptLists{{}, {"turn-a"}}));
 }
 
 TEST_F(ScreenCapturePermissionPromptCoordinatorTest, TheFirstAuthorizationRequesterStays) {
@@ -268,7 +268,7 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, TheFirstAuthorizationReques
   const auto outcome = await(scope("thread-1", "turn-a"));
   ASSERT_TRUE(coordinator_->resolvePrompt(promptOf("thread-1", "turn-a").id, false).has_value());
   settle();
-  EXPECT_EQ(*outcome, Outcome::authorizationRequested);
+  EXPECT_EQ(*outcome, PromptOutcome::authorizationRequested);
   EXPECT_EQ(ran, std::vector<std::string>{"first"});
 }
 

@@ -14,7 +14,7 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Outcome = ScreenCapturePermissionPromptOutcome;
+using PromptOutcome = ScreenCapturePermissionPromptOutcome;
 
 class ConversationScreenCapturePromptsTest : public testing::ConversationCommandsFixture {
  protected:
@@ -29,7 +29,7 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
   // The turn waits for the person's answer, which is recorded on the main context once given.
   ScreenCapturePermissionPrompt raise(std::string thread, std::string turn) {
     boost::asio::co_spawn(io_, coordinator_->awaitPromptOutcome(scope(thread, turn)),
-                          [this, turn](std::exception_ptr, Outcome outcome) { answers_.emplace_back(turn, outcome); });
+                          [this, turn](std::exception_ptr, PromptOutcome outcome) { answers_.emplace_back(turn, outcome); });
     const auto pendingPrompt = [this, thread, turn] {
       return onMain([this, thread, turn]() -> std::optional<ScreenCapturePermissionPrompt> {
         for (const auto& prompt : coordinator_->promptsForThread(ThreadID::initValidatingAppServerValue(thread).value())) {
@@ -44,7 +44,7 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
     }
     throw std::runtime_error("the prompt of " + thread + "/" + turn + " was never pending");
   }
-  std::vector<std::pair<std::string, Outcome>> answers() {
+  std::vector<std::pair<std::string, PromptOutcome>> answers() {
     return onMain([this] { return answers_; });
   }
   void startObservation() {
@@ -99,7 +99,7 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> coordinator_ =
       std::make_shared<ScreenCapturePermissionPromptCoordinator>(io_.get_executor());
   std::unique_ptr<ConversationScreenCapturePrompts> prompts_;
-  std::vector<std::pair<std::string, Outcome>> answers_;  // main context only
+  std::vector<std::pair<std::string, PromptOutcome>> answers_;  // main context only
 };
 
 TEST_F(ConversationScreenCapturePromptsTest, ThePageSeesItsThreadsPromptsAndEveryAnswerShortensTheList) {
@@ -121,8 +121,8 @@ TEST_F(ConversationScreenCapturePromptsTest, ThePageSeesItsThreadsPromptsAndEver
   resolve(resolution(second.id.text(), "authorize"), "resolve-2");
   awaitSentLists(4);
   EXPECT_EQ(sentLists()[3], std::vector<std::string>{});
-  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, Outcome>>{{"turn-a", Outcome::declined},
-                                                                     {"turn-b", Outcome::authorizationRequestUnavailable}}));
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, PromptOutcome>>{{"turn-a", PromptOutcome::declined},
+                                                                     {"turn-b", PromptOutcome::authorizationRequestUnavailable}}));
 
   item_->answers.clear();
   resolve(resolution(second.id.text(), "authorize"), "resolve-again");
@@ -139,7 +139,7 @@ TEST_F(ConversationScreenCapturePromptsTest, APromptItsTurnWithdrewLeavesTheList
   EXPECT_EQ(sentLists()[1], std::vector<std::string>{});
   resolve(resolution(prompt.id.text(), "authorize"));
   EXPECT_EQ(onlyFailureCode(), "screenCapturePermissionPromptNotPending");
-  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, Outcome>>{{"turn-a", Outcome::cancelled}}))
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, PromptOutcome>>{{"turn-a", PromptOutcome::cancelled}}))
       << "the page cannot answer a withdrawn prompt";
 }
 
