@@ -12,7 +12,7 @@
 
 #include "app/computer_use/native_service/computer_native_call_answer.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
-#include "app/computer_use/native_service/screen_capture_permission_prompting.hpp"
+#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompting.hpp"
 
 namespace wayfern {
 

@@ -14,8 +14,8 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/account/model_service/corvane_model_service_authentication.hpp"
-#include "app/computer_use/native_service/screen_capture_permission_prompting.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
+#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompting.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/main_context_post.hpp"

@@ -1,69 +1,87 @@
 #pragma once
-// ScreenCapturePermissionPromptCoordinator: the screen-capture permission prompts the turns of the agent
-// are waiting on, until a conversation page answers them. A turn raises a prompt and is told the answer
-// once; each conversation page observes the prompts pending for its own thread. Main context only.
+// ScreenCapturePermissionPromptCoordinator: the application's one keeper of screen-capture prompts. A turn
+// whose capture was refused waits on the prompt of its scope (waits for the same scope share it); the
+// conversation page of the turn's thread observes its thread's prompts and answers one by its id. At most
+// 64 prompts are pending; a new scope beyond that is answered `presentationUnavailable` at once.
+//
+// The state lives on the main context. The prompting operations may be awaited from any executor and do
+// their work there; the others are called on the main context.
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt.hpp"
 #include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_resolution_failure.hpp"
-#include "app/home_settings/settings_handle/observer_stream.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "foundation/text/case_name.hpp"
-#include "foundation/text/uuid.hpp"
+#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompting.hpp"
+#include "foundation/concurrency/bounded_stream.hpp"
 
 namespace wayfern {
 
-struct ScreenCapturePermissionPrompt {
-  foundation::Uuid id;
-  ThreadID threadID;
-  AgentTurnID turnID;
-  friend bool operator==(const ScreenCapturePermissionPrompt&, const ScreenCapturePermissionPrompt&) = default;
-};
-
-// What the waiting turn is told: the person declined, or allowed and the system was asked for the
-// permission, or allowed but nothing here can ask the system.
-FOUNDATION_NAMED_ENUM(ScreenCapturePermissionPromptAnswer, declined, authorizationRequested,
-                      authorizationRequestUnavailable);
-
-using ScreenCapturePermissionPromptStream = ObserverStream<std::vector<ScreenCapturePermissionPrompt>>;
-
-class ScreenCapturePermissionPromptCoordinator
-    : public std::enable_shared_from_this<ScreenCapturePermissionPromptCoordinator> {
+class ScreenCapturePermissionPromptCoordinator final
+    : public ScreenCapturePermissionPrompting,
+      public std::enable_shared_from_this<ScreenCapturePermissionPromptCoordinator> {
  public:
-  // `requestAuthorization` asks the system for the permission; none: the system cannot be asked.
-  explicit ScreenCapturePermissionPromptCoordinator(std::function<void()> requestAuthorization = nullptr)
-      : requestAuthorization_(std::move(requestAuthorization)) {}
+  static constexpr std::size_t kPendingLimit = 64;
 
-  // A pending prompt for the turn; `answered` is called once, when a page answers it.
-  ScreenCapturePermissionPrompt raise(ThreadID threadID, AgentTurnID turnID,
-                                      std::function<void(ScreenCapturePermissionPromptAnswer)> answered);
-  // The turn stopped waiting; nothing is answered. Unknown identifiers are ignored.
-  void withdraw(const foundation::Uuid& promptID);
-  // The prompts pending for the thread, in the order they were raised: at once, then after every change.
-  std::unique_ptr<ScreenCapturePermissionPromptStream> addObserver(ThreadID threadID);
-  // Answers the prompt of that identifier, whatever its thread, and tells the observers.
+  explicit ScreenCapturePermissionPromptCoordinator(boost::asio::any_io_executor mainExecutor)
+      : mainExecutor_(std::move(mainExecutor)) {}
+
+  boost::asio::awaitable<ScreenCapturePermissionPromptOutcome> awaitPromptOutcome(
+      ScreenCapturePermissionPromptScope scope) override;
+  boost::asio::awaitable<void> withdrawPrompt(ScreenCapturePermissionPromptScope scope) override;
+  boost::asio::awaitable<void> cancelAllPrompts() override;
+
+  // Main context. `declined` false: the user allowed it, and the authorization requester, when there is
+  // one, is started after the waits were answered (they do not wait for the system's answer).
   std::expected<void, ScreenCapturePermissionPromptResolutionFailure> resolvePrompt(const foundation::Uuid& promptID,
-                                                                                    bool decline);
+                                                                                    bool declined);
+  // Main context. The thread's pending prompts, oldest first: at once, then after every change. The
+  // observer stays registered until its stream is dropped.
+  std::unique_ptr<ScreenCapturePermissionPromptStream> addObserver(const foundation::Uuid& observerID, ThreadID threadID);
+  // Main context. Set once: while a requester is installed, another is ignored.
+  void setAuthorizationRequester(std::function<void()> requester);
+  // Main context. The thread's pending prompts, oldest first.
+  std::vector<ScreenCapturePermissionPrompt> promptsForThread(const ThreadID& threadID) const;
 
  private:
-  struct Pending {
+  using Outcome = ScreenCapturePermissionPromptOutcome;
+  using Scope = ScreenCapturePermissionPromptScope;
+  using OutcomeSink = foundation::BoundedStream<ScreenCapturePermissionPromptOutcome>;
+  struct PendingPrompt {
     ScreenCapturePermissionPrompt prompt;
-    std::function<void(ScreenCapturePermissionPromptAnswer)> answered;
+    std::int64_t ordinal = 0;
+    std::map<foundation::Uuid, std::shared_ptr<OutcomeSink>> waiters;
   };
   struct Observer {
     ThreadID threadID;
-    std::shared_ptr<ScreenCapturePermissionPromptStream::Sink> sink;
+    std::shared_ptr<ScreenCapturePermissionPromptStream::Sink> continuation;
   };
 
-  std::vector<ScreenCapturePermissionPrompt> pendingFor(const ThreadID& threadID) const;
-  void publish(const ThreadID& threadID) const;
+  // Main context. The waiter's sink, joined to the scope's prompt or to a new one; none when the prompt
+  // cannot be shown.
+  std::shared_ptr<OutcomeSink> registerWaiter(const foundation::Uuid& waiterID, const Scope& scope);
+  void removeWaiter(const foundation::Uuid& waiterID, const Scope& scope);
+  void withdrawOnMain(const Scope& scope);
+  void cancelAllOnMain();
+  void notifyObservers() const;
+  static void deliverOutcome(const PendingPrompt& prompt, Outcome outcome);
+  // Runs `step` on the main context, from any executor, and gives its result.
+  template <typename Step>
+  boost::asio::awaitable<std::invoke_result_t<Step&>> onMain(Step step);
 
-  std::function<void()> requestAuthorization_;
-  std::vector<Pending> pending_;
+  boost::asio::any_io_executor mainExecutor_;
+  std::function<void()> authorizationRequester_;
+  std::unordered_map<Scope, PendingPrompt> pendingByScope_;
+  std::unordered_map<foundation::Uuid, Scope> scopeByPromptID_;
   std::map<foundation::Uuid, Observer> observers_;
+  std::int64_t nextOrdinal_ = 0;
 };
 
 }  // namespace wayfern

@@ -22,7 +22,6 @@
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
-#include "app/shell/composition/screen_capture_prompt_forwarding.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -86,8 +85,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                   PackagedEmojiFont::sharedFailure()));
   for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
   // The turns' capture prompts wait on the page of their thread. Nothing asks X11 for capture access, so
-  // allowing it cannot start a system request.
-  screenCapturePrompts_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>();
+  // no authorization requester is installed: allowing it cannot start a system request.
+  screenCapturePrompts_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>(GLibMainContextExecutor{});
   record("screenCapturePermissionPrompts", std::nullopt);
   record("mascotAppearance", kNotBuiltYet);
 
@@ -260,10 +259,7 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
 std::optional<ComputerProgramDesktopOptions> ApplicationComposition::computerProgramDesktop(
     const platform::Environment& environment) const {
   auto desktop = computerProgramDesktopOfSession(environment);
-  if (desktop) {
-    desktop->screenCapturePermissionPrompter =
-        std::make_shared<ScreenCapturePromptForwarding>(GLibMainContextExecutor{}, screenCapturePrompts_);
-  }
+  if (desktop) desktop->screenCapturePermissionPrompter = screenCapturePrompts_;
   return desktop;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 
+#include <boost/asio/co_spawn.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -271,16 +272,16 @@ class RecordingObservations final : public ConversationPageObservations {
 
 TEST_F(ConversationModelServiceBridgeTest, ThePromptAndModelServiceObservationsStartAndEndWithThePagesOthers) {
   composeBridge(false);
-  auto coordinator = std::make_shared<ScreenCapturePermissionPromptCoordinator>();
+  auto coordinator = std::make_shared<ScreenCapturePermissionPromptCoordinator>(io_.get_executor());
   auto prompts = std::make_shared<ConversationScreenCapturePrompts>(io_.get_executor(), coordinator);
   auto inner = std::make_shared<RecordingObservations>();
   std::shared_ptr<ConversationModelServiceBridge> modelService = std::move(bridge_);
   auto observations = std::make_shared<ConversationAccountPageObservations>(inner, modelService, prompts, item_);
+  const AgentRuntimeGeneration generation{foundation::Uuid::random()};
   const auto raise = [&](std::string turn) {
-    onMain([&] {
-      coordinator->raise(thread_, AgentTurnID::initValidatingAppServerValue(turn).value(), nullptr);
-      return 0;
-    });
+    boost::asio::co_spawn(
+        io_, coordinator->awaitPromptOutcome({generation, thread_, AgentTurnID::initValidatingAppServerValue(turn).value()}),
+        [](std::exception_ptr, ScreenCapturePermissionPromptOutcome) {});
   };
   const auto messageCount = [&] { return onMain([this] { return item_->messages.size(); }); };
   const auto awaitMessages = [&](std::size_t count) {
@@ -314,6 +315,7 @@ TEST_F(ConversationModelServiceBridgeTest, ThePromptAndModelServiceObservationsS
   });
   awaitMessages(4);
   EXPECT_EQ(onMain([this] { return item_->messages.back().message.find("prompts")->ifArray()->size(); }), 2u);
+  await(coordinator->cancelAllPrompts());  // the waiting turns end before the coordinator goes
   onMain([&] {
     observations.reset();
     modelService.reset();

@@ -40,7 +40,7 @@ void ConversationScreenCapturePrompts::startObservation(std::weak_ptr<Conversati
   if (observation_ || !held || !coordinator_ || !held->runtime().bus()) return;
   const auto threadID = held->threadID();
   if (!threadID) return;
-  observation_.emplace(mainExecutor_, observe(std::move(item), generation, coordinator_->addObserver(*threadID)));
+  observation_.emplace(mainExecutor_, observe(std::move(item), generation, coordinator_->addObserver(foundation::Uuid::random(), *threadID)));
 }
 
 boost::asio::awaitable<void> ConversationScreenCapturePrompts::observe(

@@ -2,6 +2,10 @@
 // behind it; the coordinator is the application's own, in process, where the turns raise their prompts.
 #include "app/conversation/account_bridge/screen_capture/conversation_screen_capture_prompts.hpp"
 
+#include <optional>
+#include <stdexcept>
+
+#include <boost/asio/co_spawn.hpp>
 #include <gtest/gtest.h>
 
 #include "app/conversation/commands/testing/commands_fixture.hpp"
@@ -10,7 +14,7 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Answer = ScreenCapturePermissionPromptAnswer;
+using PromptOutcome = ScreenCapturePermissionPromptOutcome;
 
 class ConversationScreenCapturePromptsTest : public testing::ConversationCommandsFixture {
  protected:
@@ -18,12 +22,30 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
     startItem();
     prompts_ = std::make_unique<ConversationScreenCapturePrompts>(io_.get_executor(), coordinator_);
   }
+  static ScreenCapturePermissionPromptScope scope(const std::string& thread, const std::string& turn) {
+    return {kGeneration, ThreadID::initValidatingAppServerValue(thread).value(),
+            AgentTurnID::initValidatingAppServerValue(turn).value()};
+  }
+  // The turn waits for the person's answer, which is recorded on the main context once given.
   ScreenCapturePermissionPrompt raise(std::string thread, std::string turn) {
-    return onMain([this, thread, turn] {
-      return coordinator_->raise(ThreadID::initValidatingAppServerValue(thread).value(),
-                                 AgentTurnID::initValidatingAppServerValue(turn).value(),
-                                 [this, turn](Answer answer) { answers_.emplace_back(turn, answer); });
-    });
+    boost::asio::co_spawn(io_, coordinator_->awaitPromptOutcome(scope(thread, turn)),
+                          [this, turn](std::exception_ptr, PromptOutcome outcome) { answers_.emplace_back(turn, outcome); });
+    const auto pendingPrompt = [this, thread, turn] {
+      return onMain([this, thread, turn]() -> std::optional<ScreenCapturePermissionPrompt> {
+        for (const auto& prompt : coordinator_->promptsForThread(ThreadID::initValidatingAppServerValue(thread).value())) {
+          if (prompt.turnID.rawValue() == turn) return prompt;
+        }
+        return std::nullopt;
+      });
+    };
+    for (int attempt = 0; attempt < 2'000; ++attempt) {
+      if (const auto prompt = pendingPrompt()) return *prompt;
+      std::this_thread::sleep_for(5ms);
+    }
+    throw std::runtime_error("the prompt of " + thread + "/" + turn + " was never pending");
+  }
+  std::vector<std::pair<std::string, PromptOutcome>> answers() {
+    return onMain([this] { return answers_; });
   }
   void startObservation() {
     onMain([this] {
@@ -65,16 +87,19 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
   }
 
   ~ConversationScreenCapturePromptsTest() override {
+    // The turns still waiting end before the coordinator goes.
+    await(coordinator_->cancelAllPrompts());
     onMain([this] {
       prompts_.reset();
       return 0;
     });
   }
 
+  static inline const AgentRuntimeGeneration kGeneration{foundation::Uuid::random()};
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> coordinator_ =
-      std::make_shared<ScreenCapturePermissionPromptCoordinator>();
+      std::make_shared<ScreenCapturePermissionPromptCoordinator>(io_.get_executor());
   std::unique_ptr<ConversationScreenCapturePrompts> prompts_;
-  std::vector<std::pair<std::string, Answer>> answers_;
+  std::vector<std::pair<std::string, PromptOutcome>> answers_;  // main context only
 };
 
 TEST_F(ConversationScreenCapturePromptsTest, ThePageSeesItsThreadsPromptsAndEveryAnswerShortensTheList) {
@@ -96,8 +121,8 @@ TEST_F(ConversationScreenCapturePromptsTest, ThePageSeesItsThreadsPromptsAndEver
   resolve(resolution(second.id.text(), "authorize"), "resolve-2");
   awaitSentLists(4);
   EXPECT_EQ(sentLists()[3], std::vector<std::string>{});
-  EXPECT_EQ(answers_, (std::vector<std::pair<std::string, Answer>>{{"turn-a", Answer::declined},
-                                                                    {"turn-b", Answer::authorizationRequestUnavailable}}));
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, PromptOutcome>>{{"turn-a", PromptOutcome::declined},
+                                                                     {"turn-b", PromptOutcome::authorizationRequestUnavailable}}));
 
   item_->answers.clear();
   resolve(resolution(second.id.text(), "authorize"), "resolve-again");
@@ -108,16 +133,14 @@ TEST_F(ConversationScreenCapturePromptsTest, APromptItsTurnWithdrewLeavesTheList
   const auto prompt = raise("thread-1", "turn-a");
   startObservation();
   awaitSentLists(1);
-  onMain([this, prompt] {
-    coordinator_->withdraw(prompt.id);
-    coordinator_->withdraw(foundation::Uuid::random());
-    return 0;
-  });
+  await(coordinator_->withdrawPrompt(scope("thread-1", "turn-a")));
+  await(coordinator_->withdrawPrompt(scope("thread-1", "turn-never-raised")));
   awaitSentLists(2);
   EXPECT_EQ(sentLists()[1], std::vector<std::string>{});
   resolve(resolution(prompt.id.text(), "authorize"));
   EXPECT_EQ(onlyFailureCode(), "screenCapturePermissionPromptNotPending");
-  EXPECT_TRUE(answers_.empty()) << "a withdrawn prompt is never answered";
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, PromptOutcome>>{{"turn-a", PromptOutcome::cancelled}}))
+      << "the page cannot answer a withdrawn prompt";
 }
 
 TEST_F(ConversationScreenCapturePromptsTest, AnswersOfAnyOtherShapeAreRefused) {
@@ -130,7 +153,7 @@ TEST_F(ConversationScreenCapturePromptsTest, AnswersOfAnyOtherShapeAreRefused) {
     resolve(params);
     EXPECT_EQ(onlyFailureCode(), "invalidScreenCapturePermissionPromptRequest") << params;
   }
-  EXPECT_TRUE(answers_.empty());
+  EXPECT_TRUE(answers().empty());
 }
 
 TEST_F(ConversationScreenCapturePromptsTest, WithoutARuntimeNothingIsObservedAndNothingAnswered) {
@@ -141,7 +164,7 @@ TEST_F(ConversationScreenCapturePromptsTest, WithoutARuntimeNothingIsObservedAnd
   resolve(resolution(prompt.id.text(), "decline"));
   EXPECT_EQ(onlyFailureCode(), "invalidScreenCapturePermissionPromptRequest");
   EXPECT_TRUE(sentLists().empty());
-  EXPECT_TRUE(answers_.empty());
+  EXPECT_TRUE(answers().empty());
 }
 
 TEST_F(ConversationScreenCapturePromptsTest, AListThePageRefusesClosesTheChannelAndEndsTheObservation) {

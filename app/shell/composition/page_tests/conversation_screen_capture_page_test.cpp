@@ -7,7 +7,6 @@
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
 #include "app/shell/composition/conversation_account_bridge_composition.hpp"
 #include "app/shell/composition/conversation_account_commands.hpp"
-#include "app/shell/composition/screen_capture_prompt_forwarding.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -22,12 +21,12 @@ class ConversationScreenCapturePageTest : public testing::NewConversationPageFix
   void assembled() override {
     const CorvaneAccountAccess accounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
     const auto settings = WayfernSettingsAccess::unavailable({});
+    coordinator_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>(bridge_->mainExecutor());
     commands_ = installConversationAccountCommands(
         *assembly_, item_,
         {.accounts = accounts, .accountWeb = std::nullopt, .effectiveLanguage = [] { return WayfernLanguage::english; },
          .externalURLOpener = std::make_shared<testing::NoExternalBrowser>(), .vodidudModelService = nullptr,
          .requestNewConversation = nullptr, .screenCapturePrompts = coordinator_, .clock = &systemClock_});
-    forwarding_ = std::make_shared<ScreenCapturePromptForwarding>(bridge_->mainExecutor(), coordinator_);
     accountBridge_ = composeAccountBridge(
         bridge_, *assembly_,
         {CorvaneModelCatalogAccess{CorvaneModelCatalogCompositionFailure::resourceRootUnavailable}, accounts, settings, nullptr, {}},
@@ -41,7 +40,7 @@ class ConversationScreenCapturePageTest : public testing::NewConversationPageFix
   // The turn of `turn` in thread-1 waits for the person's answer; it lands here once given.
   std::shared_ptr<std::optional<Outcome>> raise(const ScreenCapturePermissionPromptScope& scope) {
     auto outcome = std::make_shared<std::optional<Outcome>>();
-    boost::asio::co_spawn(io_, forwarding_->awaitPromptOutcome(scope), [outcome](std::exception_ptr failure, Outcome answer) {
+    boost::asio::co_spawn(io_, coordinator_->awaitPromptOutcome(scope), [outcome](std::exception_ptr failure, Outcome answer) {
       if (!failure) *outcome = answer;
     });
     return outcome;
@@ -54,10 +53,8 @@ class ConversationScreenCapturePageTest : public testing::NewConversationPageFix
     return waitFor("document.querySelectorAll('.capture-prompt').length", [&](const std::string& found) { return found == count; });
   }
 
-  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> coordinator_ =
-      std::make_shared<ScreenCapturePermissionPromptCoordinator>();
-  // Where computer use raises its prompts, on the page's main context.
-  std::shared_ptr<ScreenCapturePromptForwarding> forwarding_;
+  // Where computer use raises its prompts; its state lives on the page's main context.
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> coordinator_;
   ConversationAccountCommands commands_;
   std::shared_ptr<ConversationAccountBridgeItem> accountBridge_;
 };
@@ -86,7 +83,7 @@ TEST_F(ConversationScreenCapturePageTest, ThePageOfTheTurnsThreadAsksAndItsAnswe
   const auto withdrawn = raise(ended);
   ASSERT_EQ(listedPrompts("1"), "1");
   std::optional<bool> done;
-  boost::asio::co_spawn(io_, forwarding_->withdrawPrompt(ended), [&done](std::exception_ptr failure) { done = !failure; });
+  boost::asio::co_spawn(io_, coordinator_->withdrawPrompt(ended), [&done](std::exception_ptr failure) { done = !failure; });
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return done.has_value() && withdrawn->has_value(); }, 30s));
   EXPECT_EQ(*withdrawn, Outcome::cancelled);
   EXPECT_EQ(listedPrompts("0"), "0");
