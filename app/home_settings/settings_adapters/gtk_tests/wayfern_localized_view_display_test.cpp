@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/home_settings/settings_adapters/wayfern_global_shortcut_names.hpp"
 #include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
@@ -27,6 +28,23 @@ class EnglishSystemLocale final : public SystemLocale {
   std::vector<std::string> preferredLanguageIdentifiers() const override { return {"en_US"}; }
   void observeChanges(std::function<void()>) override {}
 };
+
+// What the shown window draws, saved to CT_SCREENSHOT_DIR/`name` when that variable is set.
+void saveLocalizedViewPicture(GtkWidget* window, const std::string& name) {
+  const char* directory = std::getenv("CT_SCREENSHOT_DIR");
+  if (!directory) return;
+  GdkPaintable* paintable = gtk_widget_paintable_new(window);
+  const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
+  gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name).c_str());
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  g_object_unref(paintable);
+}
 
 class WayfernLocalizedViewTest : public ::testing::Test, protected testing::SettingsFileFixture {
  protected:
@@ -61,15 +79,31 @@ class WayfernLocalizedViewTest : public ::testing::Test, protected testing::Sett
 };
 
 TEST_F(WayfernLocalizedViewTest, TheTreeFollowsTheLanguageAndReadsRightToLeftOnlyInArabicAndHebrew) {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  GtkWidget* nested = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  GtkWidget* label = gtk_label_new("Shortcut");
-  gtk_box_append(GTK_BOX(nested), label);
-  gtk_box_append(GTK_BOX(box), nested);
+  // The settings picker's rows: a number leading each shortcut's name.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  GtkWidget* nested = nullptr;
+  GtkWidget* label = nullptr;
+  int number = 0;
+  for (const auto shortcut : kAllWayfernGlobalShortcuts) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_box_append(GTK_BOX(row), gtk_label_new(std::to_string(++number).c_str()));
+    label = gtk_label_new(std::string(displayName(shortcut).defaultValue).c_str());
+    gtk_widget_set_hexpand(label, TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_box_append(GTK_BOX(row), label);
+    gtk_box_append(GTK_BOX(box), row);
+    nested = row;
+  }
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(window), 420, 120);
   GtkWidget* outside = gtk_label_new("Outside");
   g_object_ref_sink(outside);
 
   const auto view = WayfernLocalizedView::create(settings_, io_.get_executor(), box);
+  gtk_widget_set_margin_start(box, 16);
+  gtk_widget_set_margin_top(box, 16);
+  gtk_window_set_child(GTK_WINDOW(window), view->widget());
+  gtk_window_present(GTK_WINDOW(window));
   ASSERT_TRUE(settleUntil([&] { return view->localization().has_value(); }));
   EXPECT_EQ(view->localization()->localeIdentifier, "en");
   EXPECT_EQ(gtk_widget_get_direction(label), GTK_TEXT_DIR_LTR);
@@ -91,12 +125,18 @@ TEST_F(WayfernLocalizedViewTest, TheTreeFollowsTheLanguageAndReadsRightToLeftOnl
     ASSERT_TRUE(settleUntil([&] { return wayfernLocaleIdentifier(label) == step.locale; }));
     EXPECT_EQ(wayfernLanguagePreference(label), step.preference);
     for (GtkWidget* widget : {box, nested, label}) EXPECT_EQ(gtk_widget_get_direction(widget), step.direction);
+    // Drawn in its new direction before the picture is taken.
+    bool drawn = false;
+    g_timeout_add(300, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &drawn);
+    platform::testing::runMainLoopUntil([&] { return drawn; });
+    saveLocalizedViewPicture(window, std::string("localized-view-") + step.locale + ".png");
   }
 
   // A widget outside any localized view.
   EXPECT_EQ(wayfernLanguagePreference(outside), WayfernLanguagePreference::followSystem);
   EXPECT_FALSE(wayfernLocaleIdentifier(outside));
   g_object_unref(outside);
+  gtk_window_destroy(GTK_WINDOW(window));
 }
 
 }  // namespace
