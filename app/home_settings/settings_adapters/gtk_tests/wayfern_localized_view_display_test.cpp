@@ -11,6 +11,7 @@
 #include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
@@ -28,23 +29,6 @@ class EnglishSystemLocale final : public SystemLocale {
   std::vector<std::string> preferredLanguageIdentifiers() const override { return {"en_US"}; }
   void observeChanges(std::function<void()>) override {}
 };
-
-// What the shown window draws, saved to CT_SCREENSHOT_DIR/`name` when that variable is set.
-void saveLocalizedViewPicture(GtkWidget* window, const std::string& name) {
-  const char* directory = std::getenv("CT_SCREENSHOT_DIR");
-  if (!directory) return;
-  GdkPaintable* paintable = gtk_widget_paintable_new(window);
-  const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, snapshot, width, height);
-  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-  graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
-  gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name).c_str());
-  g_object_unref(texture);
-  gsk_render_node_unref(node);
-  g_object_unref(paintable);
-}
 
 class WayfernLocalizedViewTest : public ::testing::Test, protected testing::SettingsFileFixture {
  protected:
@@ -129,7 +113,7 @@ TEST_F(WayfernLocalizedViewTest, TheTreeFollowsTheLanguageAndReadsRightToLeftOnl
     bool drawn = false;
     g_timeout_add(300, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &drawn);
     platform::testing::runMainLoopUntil([&] { return drawn; });
-    saveLocalizedViewPicture(window, std::string("localized-view-") + step.locale + ".png");
+    platform::testing::saveWidgetPicture(window, std::string("localized-view-") + step.locale + ".png");
   }
 
   // A widget outside any localized view.

@@ -1,0 +1,27 @@
+#pragma once
+// For display tests: what a shown widget draws, saved as a PNG file to look at. Only with
+// CT_SCREENSHOT_DIR set, to <that folder>/<file name>; a widget not in a shown window is skipped.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace platform::testing {
+
+inline void saveWidgetPicture(GtkWidget* widget, const std::string& fileName) {
+  const char* directory = std::getenv("CT_SCREENSHOT_DIR");
+  if (!directory || !gtk_widget_get_native(widget)) return;
+  const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+  GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(widget)), node, &area);
+  gdk_texture_save_to_png(texture, (std::string(directory) + "/" + fileName).c_str());
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  g_object_unref(paintable);
+}
+
+}  // namespace platform::testing
