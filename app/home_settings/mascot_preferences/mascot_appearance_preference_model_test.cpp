@@ -62,6 +62,19 @@ TEST_F(MascotAppearancePreferenceTest, RestorationShowsTheStoredChoiceOnceAndWri
   EXPECT_TRUE(writtenFiles_.empty());
 }
 
+TEST_F(MascotAppearancePreferenceTest, AChoiceMadeWhileTheRestorationReadsStaysOnScreenAndIsStored) {
+  placeSettings(testing::settingsFixtureText(13));
+  const auto model = makeModel(settingsAccess());
+  model->startRestoration();
+  runMainOnly();  // the read waits in the store
+  model->select(mascotID("otter"));
+  settle();
+
+  EXPECT_EQ(model->selection().id, mascotID("otter"));
+  EXPECT_EQ(drawn_, std::vector<std::string>{"otter"});
+  EXPECT_EQ(writtenValues("mascotAppearanceID"), std::vector<foundation::Json>{"otter"});
+}
+
 TEST_F(MascotAppearancePreferenceTest, WithNothingStoredTheDefaultsAreWrittenOnceAtRestoration) {
   const auto model = makeModel(settingsAccess());
   model->startRestoration();
