@@ -2,7 +2,6 @@
 // The appearance the mascot currently wears, shared by the overlay and what draws beside it. Its
 // observers hear of every assignment, also of the value it already had. Main executor only.
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "app/home_settings/mascot_appearance/catalog/mascot_appearance_descriptor.hpp"
