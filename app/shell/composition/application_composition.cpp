@@ -13,6 +13,8 @@
 #include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
 #include "app/conversation/shared_styles/packaged_emoji_font.hpp"
 #include "app/home_settings/launch_at_login/macos_launch_at_login_manager.hpp"
+#include "app/home_settings/mascot_appearance/mascot_appearance_service.hpp"
+#include "app/home_settings/mascot_preferences/mascot_visibility_preference_model.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/update/unconfigured_update_driver.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
@@ -41,7 +43,7 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {"officeToolsInstallation"};
 constexpr const char* kServicesNotBuiltBeforeLaunchAtLogin[] = {"corvaneZurireviBrowserIntegration"};
-constexpr const char* kServicesNotBuiltAfterLaunchAtLogin[] = {"mascotVisibility", "companionGlobalShortcutController"};
+constexpr const char* kServicesNotBuiltAfterMascotVisibility[] = {"companionGlobalShortcutController"};
 // The package's program, which an autostart entry starts.
 constexpr std::string_view kPackagedProgramName = "corvane-talvo";
 
@@ -88,7 +90,10 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // no authorization requester is installed: allowing it cannot start a system request.
   screenCapturePrompts_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>(GLibMainContextExecutor{});
   record("screenCapturePermissionPrompts", std::nullopt);
-  record("mascotAppearance", kNotBuiltYet);
+  // The package carries the manifest and the images; without them the mascot has no appearance choices.
+  auto mascotAppearance = MascotAppearanceService::load(settings, inputs.package.resourcesDirectory(), main);
+  record("mascotAppearance", mascotAppearance.failure() ? std::optional(mascotAppearance.failure()->describe())
+                                                        : std::nullopt);
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
@@ -142,7 +147,10 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("agentMemorySettings", std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
-  for (const char* name : kServicesNotBuiltAfterLaunchAtLogin) record(name, kNotBuiltYet);
+  // No mascot presentation is composed yet, so the visibility reaches no overlay.
+  auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, {});
+  record("mascotVisibility", std::nullopt);
+  for (const char* name : kServicesNotBuiltAfterMascotVisibility) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,
@@ -171,6 +179,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
        .settingsPresentation = std::move(presentation),
        .updates = std::move(updates),
        .launchAtLogin = std::move(launchAtLogin),
+       .mascotAppearance = std::move(mascotAppearance),
+       .mascotVisibility = std::move(mascotVisibility),
        .corvaneAccounts = std::move(account.access),
        .corvaneModelCatalog = std::move(catalog),
        .signInCallbacks = account.authenticator},

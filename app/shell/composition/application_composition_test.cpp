@@ -97,6 +97,9 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   ASSERT_TRUE(composition->agentExtensionSettings());
   EXPECT_EQ(composition->agentExtensionSettings()->skillsWorkspaceURL(), composition->vadedHomeURL());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
+  // The package carries no mascot manifest yet.
+  EXPECT_EQ(reasonOf(*composition, "mascotAppearance"), "resourceMissing(MascotAppearances)");
+  EXPECT_EQ(reasonOf(*composition, "mascotVisibility"), "available");
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 
   composition->run(composition->appModel()->start()).get();

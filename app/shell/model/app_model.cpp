@@ -38,7 +38,11 @@ boost::asio::awaitable<void> AppModel::start() {
     if (services_.launchAtLogin) {
       foundation::spawnTask(mainExecutor_, registerLaunchAtLogin(services_.launchAtLogin), "launch at login registration");
     }
-    // The mascot and the global shortcut have no service in this build: their steps find nothing to start.
+    // The stored mascot choice and visibility are read now; the global shortcut has no service in this build.
+    if (services_.mascotAppearance) {
+      if (const auto* mascot = services_.mascotAppearance->application()) mascot->preference->startRestoration();
+    }
+    if (services_.mascotVisibility) services_.mascotVisibility->startObserving();
     launchAgentRuntime(false);
   });
 }

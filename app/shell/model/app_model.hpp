@@ -24,6 +24,8 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_stream.hpp"
 #include "app/home_settings/launch_at_login/launch_at_login_model.hpp"
+#include "app/home_settings/mascot_appearance/mascot_appearance_service.hpp"
+#include "app/home_settings/mascot_preferences/mascot_visibility_preference_model.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
 #include "app/home_settings/update/wayfern_update_model.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
@@ -67,6 +69,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     // Both run on this model's strand; none where they could not be composed.
     std::shared_ptr<WayfernUpdateModel> updates = nullptr;
     std::shared_ptr<LaunchAtLoginModel> launchAtLogin = nullptr;
+    // The mascot's appearances and visibility, on this model's strand; none where not composed.
+    std::optional<MascotAppearanceService> mascotAppearance = std::nullopt;
+    std::shared_ptr<MascotVisibilityPreferenceModel> mascotVisibility = nullptr;
     CorvaneAccountAccess corvaneAccounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
     CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
     // The account's native sign-in, which takes the sign-in links opened while a sign-in runs; present
@@ -135,6 +140,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   }
   const std::shared_ptr<WayfernUpdateModel>& updates() const { return services_.updates; }
   const std::shared_ptr<LaunchAtLoginModel>& launchAtLogin() const { return services_.launchAtLogin; }
+  const std::optional<MascotAppearanceService>& mascotAppearance() const { return services_.mascotAppearance; }
+  const std::shared_ptr<MascotVisibilityPreferenceModel>& mascotVisibility() const { return services_.mascotVisibility; }
   const AgentRuntimeService& agentRuntime() const { return services_.agentRuntime; }
   const std::shared_ptr<ConversationHistoryCatalog>& conversationHistory() const { return services_.conversationHistory; }
   const std::shared_ptr<ConversationHistoryListChanges>& conversationHistoryListChanges() const {

@@ -113,6 +113,7 @@ class AppModelTest : public testing::CompositionFixture {
            return isRuntimeHomeHeldElsewhere(home, MacOSProcessIdentityInspector(std::make_shared<testing::ChildrenOfThisProcess>()));
          },
          .settingsPresentation = presentation,
+         .mascotVisibility = mascotVisibility_,
          .corvaneAccounts = accounts_,
          .corvaneModelCatalog = catalog_,
          .signInCallbacks = authenticator_},
@@ -158,6 +159,7 @@ class AppModelTest : public testing::CompositionFixture {
   CorvaneAccountAccess accounts_{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
   CorvaneModelCatalogAccess catalog_{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
   std::shared_ptr<MacOSCorvaneNativeAuthenticator> authenticator_;
+  std::shared_ptr<MascotVisibilityPreferenceModel> mascotVisibility_;  // none unless a test gives one
   std::shared_ptr<AppModel> model_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -257,6 +259,14 @@ TEST_F(AppModelTest, AnUncomposedRuntimeStaysUnavailableThroughStartAndStop) {
   EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
   await(model_->startAgentRuntimeIfIdle());
   EXPECT_EQ(await(model_->agentRuntimeLaunchState()).kind(), Launch::unavailable);
+}
+
+TEST_F(AppModelTest, TheStartBeginsFollowingTheMascotVisibility) {
+  mascotVisibility_ = MascotVisibilityPreferenceModel::create(io_.get_executor(), WayfernSettingsAccess::unavailable({}), {});
+  makeModel(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  EXPECT_FALSE(mascotVisibility_->failureCode());
+  await(model_->start());
+  EXPECT_EQ(mascotVisibility_->failureCode(), "settingsCompositionUnavailable");
 }
 
 TEST_F(AppModelTest, TheAccountRefreshesAtLaunchThenAtMostOnceEveryTwoSecondsOfWindowActivations) {

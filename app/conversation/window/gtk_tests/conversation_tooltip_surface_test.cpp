@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -40,21 +41,13 @@ class ConversationTooltipSurfaceTest : public ::testing::Test {
   }
 
   // The premultiplied BGRA pixel of the rendered tooltip at (x, y).
-  static std::vector<std::uint8_t> pixel(GtkWidget* window, GtkWidget* widget, int x, int y) {
-    const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
+  static std::vector<std::uint8_t> pixel(GtkWidget* widget, int x, int y) {
+    GdkTexture* texture = platform::testing::renderedWidgetTexture(widget);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(gdk_texture_get_width(texture)) * gdk_texture_get_height(texture) * 4);
     gdk_texture_download(texture, bytes.data(), static_cast<gsize>(gdk_texture_get_width(texture)) * 4);
     const auto* at = &bytes[(static_cast<std::size_t>(y) * gdk_texture_get_width(texture) + x) * 4];
     std::vector<std::uint8_t> result(at, at + 4);
     g_object_unref(texture);
-    gsk_render_node_unref(node);
-    g_object_unref(paintable);
     return result;
   }
 
@@ -84,8 +77,8 @@ TEST_F(ConversationTooltipSurfaceTest, WithLessTransparencyTheCapsuleIsFilledPla
   ConversationTooltipSurface material("Update", false);
   show({&plain, &material});
   // In the padding above the text, halfway along: the capsule's fill.
-  const auto plainFill = pixel(window_, plain.widget(), gtk_widget_get_width(plain.widget()) / 2, 2);
-  const auto materialFill = pixel(window_, material.widget(), gtk_widget_get_width(material.widget()) / 2, 2);
+  const auto plainFill = pixel(plain.widget(), gtk_widget_get_width(plain.widget()) / 2, 2);
+  const auto materialFill = pixel(material.widget(), gtk_widget_get_width(material.widget()) / 2, 2);
   EXPECT_EQ(plainFill, (std::vector<std::uint8_t>{0, 0, 0, 255})) << "black, opaque, in the light scheme";
   EXPECT_GT(materialFill[2], 10) << "black at 90% over the lighter material";
   EXPECT_LT(materialFill[2], 60);

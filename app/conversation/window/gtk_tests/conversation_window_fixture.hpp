@@ -18,6 +18,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 
 namespace wayfern::testing {
 
@@ -137,19 +138,7 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
 
   // With CT_SCREENSHOT_DIR set, the widget as drawn on screen into <dir>/<name>.png (to look at).
   static void saveScreenshot(GtkWidget* widget, const std::string& name) {
-    const char* directory = std::getenv("CT_SCREENSHOT_DIR");
-    if (!directory || !gtk_widget_get_native(widget)) return;
-    const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(widget)), node, &area);
-    gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name + ".png").c_str());
-    g_object_unref(texture);
-    gsk_render_node_unref(node);
-    g_object_unref(paintable);
+    platform::testing::saveWidgetPicture(widget, name + ".png");
   }
 
   // Archives through the model, as the window does, and waits for the answer.

@@ -11,6 +11,7 @@
 #include "app/home/gates/home_permission_store.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -35,23 +36,6 @@ bool homeTreeHasLabel(GtkWidget* widget, const std::string& text) {
     if (homeTreeHasLabel(child, text)) return true;
   }
   return false;
-}
-
-// What a shown window draws, saved to CT_SCREENSHOT_DIR/`name` when that variable is set.
-void saveHomePicture(GtkWidget* window, const std::string& name) {
-  const char* directory = std::getenv("CT_SCREENSHOT_DIR");
-  if (!directory) return;
-  GdkPaintable* paintable = gtk_widget_paintable_new(window);
-  const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, snapshot, width, height);
-  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-  graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
-  gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name).c_str());
-  g_object_unref(texture);
-  gsk_render_node_unref(node);
-  g_object_unref(paintable);
 }
 
 class HomeViewFixture : public ::testing::Test {
@@ -88,7 +72,7 @@ class HomeViewFixture : public ::testing::Test {
     gtk_window_present(GTK_WINDOW(window));
     for (int i = 0; i < 200 && !gtk_widget_get_mapped(view->widget()); ++i) g_main_context_iteration(nullptr, TRUE);
     for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-    saveHomePicture(window, name);
+    platform::testing::saveWidgetPicture(window, name);
   }
 
   boost::asio::io_context io;
@@ -164,7 +148,7 @@ TEST_F(HomeViewAppearanceTest, TheGalleryListsTheCatalogAndDoneBringsThePickToTh
   for (int i = 0; i < 200 && !gtk_widget_get_mapped(gallery); ++i) g_main_context_iteration(nullptr, TRUE);
   picker.pick("heron", HomeMascotPickerModel::Source::gallery);
   for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-  saveHomePicture(gallery, std::getenv("GTK_THEME") ? "gallery-dark.png" : "gallery-light.png");
+  platform::testing::saveWidgetPicture(gallery, std::getenv("GTK_THEME") ? "gallery-dark.png" : "gallery-light.png");
   EXPECT_EQ(view->galleryWindow(), GTK_WINDOW(gallery)) << "a pick keeps the sheet";
   picker.confirmGallery();
   EXPECT_EQ(view->galleryWindow(), nullptr);

@@ -1,0 +1,14 @@
+#pragma once
+// What the mascot's preferences ask of the mascot overlay's presenter: whether the person wants the
+// mascot shown. The presenter keeps the flag and applies it to the overlay panel while one is shown
+// (fully opaque and taking the pointer, or transparent and letting it through); the same value again
+// does nothing. Called on the main executor; never fails.
+namespace wayfern {
+
+class MascotOverlayPresenting {
+ public:
+  virtual ~MascotOverlayPresenting() = default;
+  virtual void setUserVisible(bool isUserVisible) = 0;
+};
+
+}  // namespace wayfern

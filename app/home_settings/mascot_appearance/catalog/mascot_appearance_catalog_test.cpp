@@ -1,0 +1,129 @@
+#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/home_settings/mascot_appearance/catalog/home_mascot_appearance_list.hpp"
+#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
+#include "app/home_settings/mascot_appearance/catalog/testing/mascot_catalog_values.hpp"
+
+namespace wayfern {
+namespace {
+
+using testing::mascotAppearance;
+using testing::mascotID;
+using testing::mascotIDs;
+using CatalogFailure = MascotAppearanceCatalogFailure;
+
+TEST(MascotAppearanceCatalogTest, AConsistentManifestGivesItsAppearancesInOrderWithTheDefaultAndTheHomeDefaults) {
+  const auto catalog = MascotAppearanceCatalog::make(testing::consistentMascotManifest());
+  ASSERT_TRUE(catalog);
+  ASSERT_EQ(catalog->appearances().size(), 8u);
+  EXPECT_EQ(catalog->appearances().back().id, mascotID("ibis"));
+  EXPECT_EQ(catalog->defaultAppearance().id, mascotID("corvid"));
+  ASSERT_EQ(catalog->homeDefaultAppearances().size(), 7u);
+  EXPECT_EQ(catalog->homeDefaultAppearances()[1],
+            (MascotAppearanceDescriptor{mascotID("heron"), std::optional<std::string>("heron_top_edge")}));
+  EXPECT_EQ(catalog->appearancesByID().size(), 8u);
+  EXPECT_EQ(catalog->appearance(mascotID("ibis"))->id, mascotID("ibis"));
+  EXPECT_EQ(catalog->appearance(mascotID("dodo")).error(), (MascotAppearanceLookupFailure{.appearanceID = mascotID("dodo")}));
+}
+
+TEST(MascotAppearanceCatalogTest, AnInconsistentManifestIsRefusedByTheFirstCheckItFails) {
+  struct Case {
+    const char* name;
+    std::function<void(MascotAppearanceManifest&)> change;
+    CatalogFailure expected;
+  };
+  const Case cases[] = {
+      {"schema 1", [](auto& m) { m.schemaVersion = 1; }, CatalogFailure::unsupportedSchemaVersion(1, 2)},
+      {"schema 3, with nothing else right",
+       [](auto& m) {
+         m.schemaVersion = 3;
+         m.appearances.clear();
+       },
+       CatalogFailure::unsupportedSchemaVersion(3, 2)},
+      {"no appearances", [](auto& m) { m.appearances.clear(); }, CatalogFailure::empty()},
+      {"an ID twice", [](auto& m) { m.appearances.push_back({mascotID("otter"), std::nullopt}); },
+       CatalogFailure::duplicateID(mascotID("otter"))},
+      {"default unknown", [](auto& m) { m.defaultAppearanceID = mascotID("dodo"); },
+       CatalogFailure::defaultAppearanceMissing(mascotID("dodo"))},
+      {"six home defaults", [](auto& m) { m.homeDefaultAppearanceIDs.pop_back(); },
+       CatalogFailure::invalidHomeDefaultCount(6, 7)},
+      {"eight home defaults", [](auto& m) { m.homeDefaultAppearanceIDs.push_back(mascotID("ibis")); },
+       CatalogFailure::invalidHomeDefaultCount(8, 7)},
+      {"a home default twice", [](auto& m) { m.homeDefaultAppearanceIDs[6] = mascotID("corvid"); },
+       CatalogFailure::duplicateHomeDefaultID(mascotID("corvid"))},
+      {"a home default unknown", [](auto& m) { m.homeDefaultAppearanceIDs[3] = mascotID("dodo"); },
+       CatalogFailure::homeDefaultAppearanceMissing(mascotID("dodo"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto manifest = testing::consistentMascotManifest();
+    c.change(manifest);
+    const auto catalog = MascotAppearanceCatalog::make(manifest);
+    ASSERT_FALSE(catalog);
+    EXPECT_EQ(catalog.error(), c.expected);
+  }
+  EXPECT_EQ(CatalogFailure::invalidHomeDefaultCount(6, 7).describe(), "invalidHomeDefaultCount(6, 7)");
+  EXPECT_EQ(CatalogFailure::duplicateID(mascotID("otter")).describe(), "duplicateID(otter)");
+}
+
+TEST(MascotAppearanceManifestTest, ReadsTheFourMembersAndIgnoresOthers) {
+  auto text = testing::mascotManifestText(testing::consistentMascotManifest());
+  text.insert(1, R"("comment":"drawn by hand",)");
+  const auto manifest = decodeMascotAppearanceManifest(text);
+  ASSERT_TRUE(manifest) << manifest.error().message();
+  EXPECT_EQ(*manifest, testing::consistentMascotManifest());
+}
+
+TEST(MascotAppearanceManifestTest, BadTextMissingOrMistypedMembersAndInvalidIDsFailToDecode) {
+  const char* const cases[] = {
+      R"({"schemaVersion":2,"defaultAppearanceID":"corvid",)",
+      R"([2])",
+      R"({"defaultAppearanceID":"corvid","homeDefaultAppearanceIDs":[],"appearances":[]})",
+      R"({"schemaVersion":"2","defaultAppearanceID":"corvid","homeDefaultAppearanceIDs":[],"appearances":[]})",
+      R"({"schemaVersion":2,"defaultAppearanceID":"corvid","homeDefaultAppearanceIDs":{},"appearances":[]})",
+      R"({"schemaVersion":2,"defaultAppearanceID":"corvid","homeDefaultAppearanceIDs":[],"appearances":[{"topEdgeAssetName":"x"}]})",
+      R"({"schemaVersion":2,"defaultAppearanceID":"corvid","homeDefaultAppearanceIDs":[],"appearances":[{"id":"a","topEdgeAssetName":3}]})",
+      R"({"schemaVersion":2,"defaultAppearanceID":"snow owl","homeDefaultAppearanceIDs":[],"appearances":[]})",
+      R"({"schemaVersion":2,"defaultAppearanceID":"corvid","homeDefaultAppearanceIDs":["a.b"],"appearances":[]})",
+      R"({"schemaVersion":2,"defaultAppearanceID":"corvid","homeDefaultAppearanceIDs":[],"appearances":[{"id":""}]})",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(decodeMascotAppearanceManifest(text));
+  }
+}
+
+TEST(HomeMascotAppearanceListTest, HoldsExactlySevenDistinctAppearancesAndPromotesANewChoiceToTheFront) {
+  std::vector<MascotAppearanceDescriptor> seven;
+  for (const auto& name : testing::homeDefaultMascotNames()) seven.push_back(mascotAppearance(name));
+  auto six = seven;
+  six.pop_back();
+  EXPECT_EQ(HomeMascotAppearanceList::make(six).error(), HomeMascotAppearanceListFailure::invalidCount(6, 7));
+  auto repeated = seven;
+  repeated[4] = repeated[0];
+  EXPECT_EQ(HomeMascotAppearanceList::make(repeated).error(),
+            HomeMascotAppearanceListFailure::duplicateAppearance(mascotID("corvid")));
+
+  const auto list = HomeMascotAppearanceList::make(seven).value();
+  EXPECT_TRUE(list.contains(mascotID("wren")));
+  EXPECT_FALSE(list.contains(mascotID("ibis")));
+  EXPECT_EQ(list.promoting(mascotAppearance("ibis")).ids(),
+            mascotIDs({"ibis", "corvid", "heron", "otter", "lynx", "moth", "newt"}));
+}
+
+TEST(MascotAppearanceModelTest, TellsItsObserversOfEveryAssignmentEvenOfTheSameAppearance) {
+  MascotAppearanceModel model(mascotAppearance("corvid"));
+  std::vector<MascotAppearanceID> told;
+  model.addSelectionObserver([&](const MascotAppearanceDescriptor& selection) { told.push_back(selection.id); });
+  model.setSelection(mascotAppearance("corvid"));
+  model.setSelection(mascotAppearance("ibis"));
+  EXPECT_EQ(told, mascotIDs({"corvid", "ibis"}));
+  EXPECT_EQ(model.selection().id, mascotID("ibis"));
+}
+
+}  // namespace
+}  // namespace wayfern

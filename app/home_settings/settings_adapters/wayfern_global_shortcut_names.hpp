@@ -1,0 +1,27 @@
+#pragma once
+// What the three global shortcut choices are called: in the settings picker and the mascot's hide
+// confirmation (`displayName`), and in the home window's shortcut hint (`homeActionTitle`). Each is a
+// localizable string: a key the application's string catalog translates for the other interface
+// languages, with the English text used where the catalog has none.
+#include <string>
+#include <string_view>
+
+#include "app/shared_values/wayfern_global_shortcut.hpp"
+
+namespace wayfern {
+
+struct WayfernLocalizedStringResource {
+  static constexpr std::string_view kDefaultTable = "Localizable";
+
+  std::string_view key;
+  std::string_view defaultValue;  // the English text
+  std::string_view table = kDefaultTable;
+  std::string localeIdentifier;   // the locale it is asked for ("en_US")
+  friend bool operator==(const WayfernLocalizedStringResource&, const WayfernLocalizedStringResource&) = default;
+};
+
+// For the process's current locale.
+WayfernLocalizedStringResource displayName(WayfernGlobalShortcut shortcut);
+WayfernLocalizedStringResource homeActionTitle(WayfernGlobalShortcut shortcut);
+
+}  // namespace wayfern
