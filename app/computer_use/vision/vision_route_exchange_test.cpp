@@ -29,13 +29,13 @@ TEST(VisionRouteExchange, SendsBodiesUpTo20MiBAndNothingLarger) {
   ASSERT_EQ(service.requests().size(), 1u);
   EXPECT_EQ(service.requests()[0].body.size(), 1002u);
 
-  // A JSON string is its text and two quotes. The stand-in reads at most 4 MiB of a request and drops
-  // the connection beyond that, so a body at the limit shows as sent by failing on the way, not here.
+  // A JSON string is its text and two quotes: a body of exactly the limit is sent whole.
+  service.script(stand_ins::jsonAnswer(200, R"({"status":"completed"})"));
   const GatewayJSONValue atTheLimit(std::string(kVisionRequestBodyLimit - 2, 'a'));
-  const auto attempted = foundation::testing::runToEnd(
-      io, exchange.post(endpoint, atTheLimit, CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}}));
-  ASSERT_FALSE(attempted);
-  EXPECT_NE(attempted.error().kind, VisionRouteExchangeFailure::Case::requestTooLarge);
+  ASSERT_TRUE(foundation::testing::runToEnd(
+      io, exchange.post(endpoint, atTheLimit, CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}})));
+  ASSERT_EQ(service.requests().size(), 2u);
+  EXPECT_EQ(service.requests()[1].body.size(), kVisionRequestBodyLimit);
 
   const GatewayJSONValue overTheLimit(std::string(kVisionRequestBodyLimit - 1, 'a'));
   const auto refused = foundation::testing::runToEnd(
@@ -43,7 +43,7 @@ TEST(VisionRouteExchange, SendsBodiesUpTo20MiBAndNothingLarger) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, VisionRouteExchangeFailure::Case::requestTooLarge);
   EXPECT_EQ(refused.error().value, 20'971'520);
-  EXPECT_EQ(service.requests().size(), 1u);
+  EXPECT_EQ(service.requests().size(), 2u);
 }
 
 }  // namespace
