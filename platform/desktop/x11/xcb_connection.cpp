@@ -5,6 +5,7 @@
 #include <xcb/res.h>
 #include <xcb/xcbext.h>
 #include <xcb/xinput.h>
+#include "platform/desktop/x11/xcb_xkb.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,7 @@ const std::array kInternedAtoms{
 };
 
 // The extensions whose requests the backend sends.
-const std::array kUsedExtensions{&xcb_res_id, &xcb_randr_id, &xcb_input_id};
+const std::array kUsedExtensions{&xcb_res_id, &xcb_randr_id, &xcb_input_id, &xcb_xkb_id};
 
 // Long enough for a loaded machine; interning happens once per connection.
 constexpr auto kInternDeadline = std::chrono::seconds(5);
