@@ -42,7 +42,7 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {"officeToolsInstallation"};
 constexpr const char* kServicesNotBuiltBeforeLaunchAtLogin[] = {"corvaneZurireviBrowserIntegration"};
-constexpr const char* kServicesNotBuiltAfterLaunchAtLogin[] = {"mascotVisibility", "companionGlobalShortcutController"};
+constexpr const char* kServicesNotBuiltAfterLaunchAtLogin[] = {"mascotVisibility"};
 // The package's program, which an autostart entry starts.
 constexpr std::string_view kPackagedProgramName = "corvane-talvo";
 
@@ -144,6 +144,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   for (const char* name : kServicesNotBuiltAfterLaunchAtLogin) record(name, kNotBuiltYet);
+  // The application opens it on its display once launched, and logs when it cannot.
+  record("companionGlobalShortcutController", std::nullopt);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,
