@@ -6,7 +6,7 @@
 // often types AltGr. The word starts from the keys the server reports down at open and follows every
 // press and release after it; every other key is dropped as it is read. Caps Lock is not read: it
 // never blocks a chord. A lost connection turns every enabled tap off and says so through it; the
-// source then reports no key down and no tap enables again.
+// source then reports no key down and no tap enables again. Its taps must go before it does.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
