@@ -5,7 +5,6 @@
 #include <xcb/res.h>
 #include <xcb/xcbext.h>
 #include <xcb/xinput.h>
-#include "platform/desktop/x11/xcb_xkb.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "foundation/contract/contract_violation.hpp"
+#include "platform/desktop/x11/xcb_xkb.hpp"
 
 
 namespace platform {
