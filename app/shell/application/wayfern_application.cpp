@@ -17,6 +17,7 @@
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/application/renderer_choice.hpp"
+#include "platform/environment.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -165,13 +166,13 @@ void WayfernApplication::launch() {
           .account = [this] { return menuBarAccount_->account(); },
           .signIn = [this] { menuBarAccount_->signIn(); },
           .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
-          // Neither the mascot nor the companion is composed in this build: the item keeps the
-          // application's icon, and a primary click opens the menu.
+          // The mascot is not composed in this build: the item keeps the application's icon.
           .iconInputs = {},
           .prepareInteraction = {},
           .finishInteraction = {},
-          .toggleCompanion = {}},
+          .toggleCompanion = [this] { toggleCompanion(); }},
       package->resourcesDirectory() / "Icons");
+  globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(composition_->clock(), [this] { toggleCompanion(); });
 
   // Until the companion exists, a new task is started from the conversation window.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -264,8 +265,17 @@ void WayfernApplication::startNewTask() {
   if (auto* view = windows_->conversationView()) view->openNewConversation();
 }
 
+void WayfernApplication::toggleCompanion() {
+  if (windows_ && !terminationRunning_) windows_->toggle(kConversationScene.identifier);
+}
+
 void WayfernApplication::observeModel() {
   const auto model = composition_->appModel();
+  composition_->spawn(model->observeGlobalShortcut([this](WayfernGlobalShortcut shortcut) {
+    platform::runOnMainContext([this, shortcut] {
+      if (globalShortcut_) globalShortcut_->setShortcut(shortcut);
+    });
+  }));
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
     logApplicationEvent("agent runtime " + state.plainText());
     platform::runOnMainContext([this, state] {
@@ -303,6 +313,11 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
 void WayfernApplication::finishLaunching() {
   if (menuBarController_->start(g_application_get_dbus_connection(G_APPLICATION(application_)))) {
     logApplicationEvent("menu-bar item installed");
+  }
+  if (const auto display = platform::Environment::process().value("DISPLAY"); display && !display->empty()) {
+    globalShortcut_->start(*display, composition_->blocking());
+  } else {
+    logApplicationEvent("the global shortcut is unavailable: no X11 display");
   }
 }
 
@@ -369,11 +384,13 @@ void WayfernApplication::replyToTermination() {
 
 void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
+  if (globalShortcut_) globalShortcut_->stop();
   windows_.reset();
   avatarTransfers_.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();
+  globalShortcut_.reset();
   // The runtime has stopped: the model's context can end.
   composition_.reset();
   logApplicationEvent("terminated");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/application/application_global_shortcut.hpp"
 #include "app/shell/application/menu_bar_account.hpp"
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
@@ -46,6 +47,8 @@ class WayfernApplication {
   void setMenuBar(WayfernLanguage language);
   // New Task: the conversation window with a new conversation in it.
   void startNewTask();
+  // The companion is not built: the global shortcut and the status item toggle the conversation window.
+  void toggleCompanion();
   // The home window opened, or brought forward, through the action its registration left.
   void openHomeWindow();
   std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
@@ -62,6 +65,7 @@ class WayfernApplication {
   std::unique_ptr<SceneWindows> windows_;
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
+  std::shared_ptr<ApplicationGlobalShortcut> globalShortcut_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
   // Opens the home window from anywhere (registered at launch; replaced by a later registration).

@@ -43,7 +43,6 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {"officeToolsInstallation"};
 constexpr const char* kServicesNotBuiltBeforeLaunchAtLogin[] = {"corvaneZurireviBrowserIntegration"};
-constexpr const char* kServicesNotBuiltAfterMascotVisibility[] = {"companionGlobalShortcutController"};
 // The package's program, which an autostart entry starts.
 constexpr std::string_view kPackagedProgramName = "corvane-talvo";
 
@@ -150,7 +149,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // No mascot presentation is composed yet, so the visibility reaches no overlay.
   auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, {});
   record("mascotVisibility", std::nullopt);
-  for (const char* name : kServicesNotBuiltAfterMascotVisibility) record(name, kNotBuiltYet);
+  // The application opens it on its display once launched, and logs when it cannot.
+  record("companionGlobalShortcutController", std::nullopt);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,

@@ -64,6 +64,8 @@ class ApplicationComposition {
   const std::shared_ptr<AppModel>& appModel() const { return appModel_; }
   // The clock every composed service's deadlines run on.
   foundation::Clock& clock() { return clock_; }
+  // Where calls that wait on the system run.
+  foundation::BlockingExecutor& blocking() { return blocking_; }
   // Every composed service in composition order, with the reason of each unavailable one.
   const std::vector<ComposedService>& services() const { return services_; }
   // What the windows' conversation items are put together with; used on the GLib main context.

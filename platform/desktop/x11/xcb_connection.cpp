@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/contract/contract_violation.hpp"
+#include "platform/desktop/x11/xcb_xkb.hpp"
 
 
 namespace platform {
@@ -51,7 +52,7 @@ const std::array kInternedAtoms{
 };
 
 // The extensions whose requests the backend sends.
-const std::array kUsedExtensions{&xcb_res_id, &xcb_randr_id, &xcb_input_id};
+const std::array kUsedExtensions{&xcb_res_id, &xcb_randr_id, &xcb_input_id, &xcb_xkb_id};
 
 // Long enough for a loaded machine; interning happens once per connection.
 constexpr auto kInternDeadline = std::chrono::seconds(5);
