@@ -216,17 +216,37 @@ TEST_F(SystemPermissionGuideViewDisplayTest, DraggingTheRowDropsTheApplicationEn
 
 TEST_F(SystemPermissionGuideViewDisplayTest, LightAndDarkPanelsAsAPersonSeesThem) {
   const auto folder = screenshotFolder(directory_);
+  auto accessibility = makeView(SystemPermissionGuideKind::accessibility, true);
+  auto capture = makeView(SystemPermissionGuideKind::screenCapture, true);
+  host(*accessibility, 40, 40, true);
+  host(*capture, 40, 160, true);
   for (const bool light : {true, false}) {
-    auto accessibility = makeView(SystemPermissionGuideKind::accessibility, light);
-    auto capture = makeView(SystemPermissionGuideKind::screenCapture, light);
-    host(*accessibility, 40, 40, light);
-    host(*capture, 40, 160, light);
+    // A new appearance restyles the panels in place.
+    accessibility->setAppearance(appearance(light));
+    capture->setAppearance(appearance(light));
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", !light, nullptr);
+    iterateFor(300ms);
     const auto shot = folder / (light ? "permission-guide-light.png" : "permission-guide-dark.png");
     ASSERT_TRUE(run("/usr/bin/import", {"-window", "root", "-crop", "560x280+0+0", shot.string()}));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
-    for (GtkWindow* window : windows_) gtk_window_destroy(window);
-    windows_.clear();
   }
+}
+
+TEST_F(SystemPermissionGuideViewDisplayTest, DragViewReloadsTheIconOnlyForAnotherApplication) {
+  PermissionGuideApplicationDragView drag(applicationURI(), "first");
+  GdkPaintable* icon = drag.applicationIcon();
+  ASSERT_NE(icon, nullptr);
+  drag.update(applicationURI(), "second");
+  EXPECT_EQ(drag.applicationIcon(), icon);
+  EXPECT_STREQ(gtk_widget_get_tooltip_text(drag.widget()), "second");
+  drag.update(applicationURI(), "");
+  EXPECT_EQ(gtk_widget_get_tooltip_text(drag.widget()), nullptr);
+
+  const auto other = directory_.path() / "other.desktop";
+  std::ofstream(other) << "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true\nIcon=folder\n";
+  drag.update("file://" + other.string(), "third");
+  EXPECT_NE(drag.applicationIcon(), icon);
+  EXPECT_EQ(drag.applicationURI(), "file://" + other.string());
 }
 
 }  // namespace
