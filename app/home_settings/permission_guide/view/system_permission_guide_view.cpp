@@ -62,11 +62,11 @@ SystemPermissionGuideView::~SystemPermissionGuideView() {
 GtkWidget* SystemPermissionGuideView::instructionRow() {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kInstructionSpacing);
   gtk_widget_set_size_request(row, -1, 28);
-  GtkWidget* arrow = environment_.makeUpArrow();
-  gtk_widget_set_size_request(arrow, kArrowWidth, kArrowHeight);
-  gtk_widget_set_valign(arrow, GTK_ALIGN_CENTER);
-  hideFromAccessibility(arrow);
-  gtk_box_append(GTK_BOX(row), arrow);
+  arrow_ = environment_.makeUpArrow();
+  gtk_widget_set_size_request(arrow_, kArrowWidth, kArrowHeight);
+  gtk_widget_set_valign(arrow_, GTK_ALIGN_CENTER);
+  hideFromAccessibility(arrow_);
+  gtk_box_append(GTK_BOX(row), arrow_);
   instruction_ = styled(gtk_label_new(instructionText_.c_str()), style_, "permission-guide-instruction");
   gtk_label_set_single_line_mode(GTK_LABEL(instruction_), TRUE);
   gtk_label_set_ellipsize(GTK_LABEL(instruction_), PANGO_ELLIPSIZE_END);
@@ -97,7 +97,8 @@ GtkWidget* SystemPermissionGuideView::actionRow() {
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 7);
   gtk_widget_set_margin_start(content, 7);
   gtk_widget_set_margin_end(content, 7);
-  GtkWidget* icon = styled(gtk_image_new_from_paintable(drag_->applicationIcon()), style_, "permission-guide-icon");
+  GtkWidget* icon = icon_ =
+      styled(gtk_image_new_from_paintable(drag_->applicationIcon()), style_, "permission-guide-icon");
   gtk_image_set_pixel_size(GTK_IMAGE(icon), kIconSize);
   gtk_widget_set_size_request(icon, kIconSize, kIconSize);
   gtk_widget_set_overflow(icon, GTK_OVERFLOW_HIDDEN);

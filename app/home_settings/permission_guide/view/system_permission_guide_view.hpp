@@ -45,6 +45,8 @@ class SystemPermissionGuideView {
   GtkWidget* instructionLabel() const { return instruction_; }
   GtkWidget* closeButton() const { return closeButton_; }
   GtkWidget* applicationRow() const { return row_; }
+  GtkWidget* arrow() const { return arrow_; }
+  GtkWidget* applicationIconImage() const { return icon_; }
   PermissionGuideApplicationDragView& dragView() const { return *drag_; }
 
  private:
@@ -62,6 +64,8 @@ class SystemPermissionGuideView {
   GtkWidget* instruction_ = nullptr;
   GtkWidget* closeButton_ = nullptr;
   GtkWidget* row_ = nullptr;
+  GtkWidget* arrow_ = nullptr;
+  GtkWidget* icon_ = nullptr;
   std::unique_ptr<PermissionGuideApplicationDragView> drag_;
 };
 

@@ -181,6 +181,24 @@ TEST_F(SystemPermissionGuideViewDisplayTest, InstructionStaysOnOneLineAndShrinks
   EXPECT_LE(width, 480 - 18 - 10 - 23 - 8) << "shrunk to the width the panel leaves it";
 }
 
+TEST_F(SystemPermissionGuideViewDisplayTest, AccessibilityNamesTheCloseButtonAndTheIconAndHidesTheArrowAndDragLayer) {
+  auto view = makeView(SystemPermissionGuideKind::screenCapture, true);
+  host(*view, 40, 40, true);
+  const auto labelled = [](GtkWidget* widget, const char* label) {
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, label);
+    const std::string said = mismatch != nullptr ? mismatch : "";
+    g_free(mismatch);
+    return said;
+  };
+  EXPECT_EQ(labelled(view->closeButton(), "Close"), "");
+  EXPECT_EQ(labelled(view->applicationIconImage(), "Corvane Talvo application icon"), "");
+  for (GtkWidget* hidden : {view->arrow(), view->dragView().widget()}) {
+    char* mismatch = gtk_test_accessible_check_state(GTK_ACCESSIBLE(hidden), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
+  }
+}
+
 TEST_F(SystemPermissionGuideViewDisplayTest, DraggingTheRowDropsTheApplicationEntryOnTheSettingsWindow) {
   const auto report = directory_.path() / "settings-report";
   auto settings = platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_SETTINGS_FIXTURE_PATH"),
