@@ -1,0 +1,59 @@
+#include "app/home_settings/system_permissions/macos_system_settings_window_resolver.hpp"
+
+#include <optional>
+
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "foundation/concurrency/cancellation.hpp"
+
+namespace wayfern {
+
+MacOSSystemSettingsWindowResolver::MacOSSystemSettingsWindowResolver(
+    MacOSSystemSettingsWindowResolverConfiguration configuration, OnScreenWindowOrderingSource& windowOrderingSource,
+    PermissionGuideWindowSelectionPolicy selectionPolicy, platform::FrontmostApplicationReading& frontmostApplication,
+    std::string settingsBundleIdentifier, foundation::Clock& clock)
+    : configuration_(configuration),
+      windowOrderingSource_(windowOrderingSource),
+      selectionPolicy_(selectionPolicy),
+      frontmostApplication_(frontmostApplication),
+      settingsBundleIdentifier_(std::move(settingsBundleIdentifier)),
+      clock_(clock) {}
+
+boost::asio::awaitable<std::expected<WindowIdentity, MacOSSystemSettingsWindowResolutionFailure>>
+MacOSSystemSettingsWindowResolver::resolveSettingsWindow() {
+  using Failure = MacOSSystemSettingsWindowResolutionFailure;
+  const auto deadline =
+      clock_.continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(configuration_.timeout);
+  std::optional<std::int32_t> seenSettingsProcess;
+  const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
+  for (;;) {
+    // The deadline is looked at before the cancellation: a task cancelled late ends with the time-out.
+    if (clock_.continuousNow() >= deadline) break;
+    if (foundation::isCancelled(cancellation)) co_return std::unexpected(Failure::cancelled{});
+    const auto front = frontmostApplication_.frontmostApplication();
+    if (front && front->bundleIdentifier == settingsBundleIdentifier_) {
+      if (front->processID < 1) co_return std::unexpected(Failure::settingsApplicationProcessInvalid{front->processID});
+      const auto order = co_await windowOrderingSource_.queryOnScreenOrder({}, true);
+      if (!order) co_return std::unexpected(Failure::windowOrdering{order.error()});
+      const auto selection = selectionPolicy_.select(front->processID, order->candidates);
+      if (!selection) co_return std::unexpected(Failure::selection{selection.error()});
+      if (const auto* one = std::get_if<PermissionGuideWindowSelection::selected>(&selection->value)) {
+        co_return one->identity;
+      }
+      if (const auto* several = std::get_if<PermissionGuideWindowSelection::conflict>(&selection->value)) {
+        co_return std::unexpected(Failure::candidateConflict{front->processID, several->identities});
+      }
+      seenSettingsProcess = front->processID;
+    }
+    try {
+      co_await clock_.sleepFor(std::chrono::duration_cast<foundation::Clock::Duration>(configuration_.pollingInterval));
+    } catch (const boost::system::system_error&) {
+      co_return std::unexpected(Failure::cancelled{});
+    }
+  }
+  if (seenSettingsProcess) co_return std::unexpected(Failure::settingsWindowUnavailable{*seenSettingsProcess});
+  co_return std::unexpected(Failure::settingsApplicationDidNotActivate{settingsBundleIdentifier_});
+}
+
+}  // namespace wayfern

@@ -1,0 +1,45 @@
+#pragma once
+// Waits for the settings application to come to the front after a permission request opened it, and
+// finds its one ordinary window, so that the permission guide can attach its panel beside it. Each look
+// reads the frontmost application and a fresh on-screen window order; looks are a polling interval
+// apart on the injected clock until the time-out (continuous clock) has passed. Main thread only; no
+// state survives from one call to the next.
+#include <expected>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/home_settings/permission_guide/request/permission_guide_window_selection_policy.hpp"
+#include "app/home_settings/system_permissions/macos_system_settings_window_resolution_failure.hpp"
+#include "app/home_settings/system_permissions/macos_system_settings_window_resolver_configuration.hpp"
+#include "app/windows/observation_sources/observation_source_interfaces.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "platform/desktop/permissions/frontmost_application.hpp"
+
+namespace wayfern {
+
+class MacOSSystemSettingsWindowResolver {
+ public:
+  // `settingsBundleIdentifier`: the identity the frontmost application must have to be the settings
+  // application.
+  MacOSSystemSettingsWindowResolver(MacOSSystemSettingsWindowResolverConfiguration configuration,
+                                    OnScreenWindowOrderingSource& windowOrderingSource,
+                                    PermissionGuideWindowSelectionPolicy selectionPolicy,
+                                    platform::FrontmostApplicationReading& frontmostApplication,
+                                    std::string settingsBundleIdentifier, foundation::Clock& clock);
+
+  // Cancelling the awaiting task ends it with `cancelled` at the next look or during the sleep; a look
+  // after the deadline reports the time-out instead.
+  boost::asio::awaitable<std::expected<WindowIdentity, MacOSSystemSettingsWindowResolutionFailure>>
+  resolveSettingsWindow();
+
+ private:
+  MacOSSystemSettingsWindowResolverConfiguration configuration_;
+  OnScreenWindowOrderingSource& windowOrderingSource_;
+  PermissionGuideWindowSelectionPolicy selectionPolicy_;
+  platform::FrontmostApplicationReading& frontmostApplication_;
+  std::string settingsBundleIdentifier_;
+  foundation::Clock& clock_;
+};
+
+}  // namespace wayfern
