@@ -6,7 +6,7 @@
 //
 // Main thread only (the handle's executor). Only one read and one write run at a time; a read may run
 // during a write, which keeps the snapshot it started with. Operations keep the model alive until
-// they end, so a save outlives a closed editor.
+// they end, so a save outlives a closed editor; made with std::make_shared.
 #include <cstdint>
 #include <functional>
 #include <map>

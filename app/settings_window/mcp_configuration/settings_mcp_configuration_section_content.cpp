@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/settings_window/mcp_configuration/settings_mcp_configuration_draft.hpp"
 #include "app/settings_window/mcp_configuration/settings_mcp_configuration_model.hpp"
 
 namespace wayfern {
@@ -21,7 +20,10 @@ SettingsMcpConfigurationSectionSources SettingsMcpConfigurationSectionSources::o
 }
 
 bool settingsMcpServerIsEnabled(const AgentMcpConfiguredServer& server) {
-  return !server.editableConfiguration || SettingsMcpConfigurationDraft::make(server.editableConfiguration).enabled;
+  // What a draft made from the configuration would show, without making one.
+  if (!server.editableConfiguration) return true;
+  return std::visit([](const auto& transport) { return transport.shared.enabled; },
+                    server.editableConfiguration->transport);
 }
 
 std::string settingsMcpTransportSummary(const AgentMcpConfiguration& configuration) {

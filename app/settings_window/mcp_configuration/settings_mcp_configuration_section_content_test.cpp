@@ -16,7 +16,7 @@ AgentMcpServer runtimeServer(std::string name) {
   return server;
 }
 
-AgentMcpConfiguredServer stdioServer(std::string name, std::vector<std::string> arguments = {}, bool enabled = true) {
+AgentMcpConfiguredServer configuredStdio(std::string name, std::vector<std::string> arguments = {}, bool enabled = true) {
   AgentMcpStdioConfiguration stdio;
   stdio.name = name;
   stdio.command = "npx";
@@ -25,7 +25,7 @@ AgentMcpConfiguredServer stdioServer(std::string name, std::vector<std::string> 
   return {std::move(name), AgentMcpConfiguration{stdio}};
 }
 
-AgentMcpConfiguredServer httpsServer(std::string name) {
+AgentMcpConfiguredServer configuredHTTPS(std::string name) {
   AgentMcpHTTPSConfiguration https;
   https.name = name;
   https.url = "https://h.example/mcp?x=1";
@@ -86,7 +86,7 @@ TEST(SettingsMcpConfigurationSectionContentTest, WithoutASnapshotShowsProgressOr
 }
 
 TEST(SettingsMcpConfigurationSectionContentTest, AServerBothKnowIsShownOnceInsideTheRuntimesRow) {
-  auto sources = withServers({stdioServer("docs", {"-y", "pkg"}, false), httpsServer("web")});
+  auto sources = withServers({configuredStdio("docs", {"-y", "pkg"}, false), configuredHTTPS("web")});
   sources.mcpServers = {runtimeServer("docs"), runtimeServer("other")};
   const auto content = SettingsMcpConfigurationSectionContent::make(sources);
   ASSERT_EQ(content.entries.size(), 2u);
@@ -99,11 +99,11 @@ TEST(SettingsMcpConfigurationSectionContentTest, AServerBothKnowIsShownOnceInsid
 }
 
 TEST(SettingsMcpConfigurationSectionContentTest, SummariesAndEnabledStates) {
-  EXPECT_EQ(settingsMcpTransportSummary(*stdioServer("a").editableConfiguration), "npx");
-  EXPECT_EQ(settingsMcpTransportSummary(*stdioServer("a", {"-y", "pkg"}).editableConfiguration), "npx -y pkg");
+  EXPECT_EQ(settingsMcpTransportSummary(*configuredStdio("a").editableConfiguration), "npx");
+  EXPECT_EQ(settingsMcpTransportSummary(*configuredStdio("a", {"-y", "pkg"}).editableConfiguration), "npx -y pkg");
   const AgentMcpConfiguredServer unsupported{"odd", std::nullopt};
   EXPECT_TRUE(settingsMcpServerIsEnabled(unsupported));
-  EXPECT_FALSE(settingsMcpServerIsEnabled(stdioServer("a", {}, false)));
+  EXPECT_FALSE(settingsMcpServerIsEnabled(configuredStdio("a", {}, false)));
 
   auto sources = withServers({unsupported});
   sources.mcpServers = {runtimeServer("odd")};
@@ -120,14 +120,14 @@ TEST(SettingsMcpConfigurationSectionContentTest, StatusTextOfAConfiguredServerTh
     std::optional<StatusKind> status;
     std::string_view key;
   } cases[] = {
-      {stdioServer("a", {}, false), StatusKind::ready, "settings.extensions.mcp.disabled"},
-      {stdioServer("a", {}, false), StatusKind::failed, "settings.extensions.mcp.disabled"},
-      {stdioServer("a"), StatusKind::starting, "settings.extensions.mcp.starting"},
-      {stdioServer("a"), StatusKind::failed, "settings.extensions.mcp.failed"},
-      {stdioServer("a"), StatusKind::cancelled, "settings.extensions.mcp.cancelled"},
-      {stdioServer("a"), StatusKind::ready, "settings.extensions.mcp.unknown"},
-      {stdioServer("a"), StatusKind::unknown, "settings.extensions.mcp.unknown"},
-      {stdioServer("a"), std::nullopt, "settings.extensions.mcp.unknown"},
+      {configuredStdio("a", {}, false), StatusKind::ready, "settings.extensions.mcp.disabled"},
+      {configuredStdio("a", {}, false), StatusKind::failed, "settings.extensions.mcp.disabled"},
+      {configuredStdio("a"), StatusKind::starting, "settings.extensions.mcp.starting"},
+      {configuredStdio("a"), StatusKind::failed, "settings.extensions.mcp.failed"},
+      {configuredStdio("a"), StatusKind::cancelled, "settings.extensions.mcp.cancelled"},
+      {configuredStdio("a"), StatusKind::ready, "settings.extensions.mcp.unknown"},
+      {configuredStdio("a"), StatusKind::unknown, "settings.extensions.mcp.unknown"},
+      {configuredStdio("a"), std::nullopt, "settings.extensions.mcp.unknown"},
       {unsupported, StatusKind::failed, "settings.extensions.mcp.failed"},
   };
   for (const auto& c : cases) {
@@ -135,7 +135,7 @@ TEST(SettingsMcpConfigurationSectionContentTest, StatusTextOfAConfiguredServerTh
     if (c.status) statuses[c.server.name] = {*c.status, "later"};
     EXPECT_EQ(settingsMcpConfiguredServerStatusKey(c.server, statuses), c.key) << c.server.name;
   }
-  auto sources = withServers({stdioServer("a")});
+  auto sources = withServers({configuredStdio("a")});
   sources.mcpStartupStatuses["a"] = {StatusKind::starting, ""};
   EXPECT_EQ(SettingsMcpConfigurationSectionContent::make(sources).entries.at(0).statusTextKey,
             "settings.extensions.mcp.starting");
@@ -151,7 +151,7 @@ TEST(SettingsMcpConfigurationSectionContentTest, HeaderButtonsWaitForReloadsAndW
       {true, false, true, false, false},
   };
   for (const auto& c : cases) {
-    auto sources = c.hasSnapshot ? withServers({stdioServer("a")}) : SettingsMcpConfigurationSectionSources{};
+    auto sources = c.hasSnapshot ? withServers({configuredStdio("a")}) : SettingsMcpConfigurationSectionSources{};
     sources.isReloadingMcp = c.isReloadingMcp;
     sources.isMutating = c.isMutating;
     const auto content = SettingsMcpConfigurationSectionContent::make(sources);
