@@ -43,7 +43,8 @@ std::vector<std::string> settingsMcpArgumentsFromText(std::string_view text) {
   return arguments;
 }
 
-SettingsMcpConfigurationDraft SettingsMcpConfigurationDraft::make(const std::optional<AgentMcpConfiguration>& configuration) {
+SettingsMcpConfigurationDraft SettingsMcpConfigurationDraft::make(
+    const std::optional<AgentMcpConfiguration>& configuration) {
   SettingsMcpConfigurationDraft draft;
   draft.id = foundation::Uuid::random();
   if (!configuration) return draft;

@@ -21,16 +21,18 @@ std::string_view textValue(SettingsMcpTransport transport);
 const std::vector<SettingsMcpTransport>& allSettingsMcpTransports();
 
 struct SettingsMcpConfigurationDraft {
-  foundation::Uuid id;                                          // new for every draft; names the editor sheet
-  std::optional<std::string> originalName;                      // present: a save updates that server
+  foundation::Uuid id;                                         // new for every draft; names the editor sheet
+  std::optional<std::string> originalName;                     // present: a save updates that server
   std::optional<AgentMcpConfiguration> originalConfiguration;  // kept whole
   std::string name;
   SettingsMcpTransport transport = SettingsMcpTransport::https;
-  std::string url;  // https only
-  AgentMcpAuthenticationMode authentication = AgentMcpAuthenticationMode::none;  // https only
-  std::string command;           // stdio only
-  std::string arguments;         // one per line; stdio only
-  std::string workingDirectory;  // empty for none; stdio only
+  // https only.
+  std::string url;
+  AgentMcpAuthenticationMode authentication = AgentMcpAuthenticationMode::none;
+  // stdio only: the program, its arguments one per line, and the working directory (empty for none).
+  std::string command;
+  std::string arguments;
+  std::string workingDirectory;
   bool enabled = true;
   bool required = false;
 

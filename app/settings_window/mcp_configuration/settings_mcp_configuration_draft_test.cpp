@@ -1,11 +1,11 @@
 // The draft as the editor fills it in: how it is made from a configuration, when Save may be pressed,
 // its analytics attributes, the configuration it becomes (what carries over from the server it was
 // made from) and which of the handle's rules each typed field meets.
+#include "app/settings_window/mcp_configuration/settings_mcp_configuration_draft.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include "app/settings_window/mcp_configuration/settings_mcp_configuration_draft.hpp"
 
 namespace wayfern {
 namespace {
@@ -121,8 +121,8 @@ TEST(SettingsMcpConfigurationDraftTest, CanSaveWithANameAndTheTransportsAddressA
     draft.name = c.name;
     draft.url = c.url;
     draft.command = c.command;
-    EXPECT_EQ(draft.canSave(), c.canSave) << textValue(c.transport) << " '" << c.name << "' '" << c.url << "' '"
-                                          << c.command << "'";
+    EXPECT_EQ(draft.canSave(), c.canSave)
+        << textValue(c.transport) << " '" << c.name << "' '" << c.url << "' '" << c.command << "'";
   }
 }
 
@@ -145,13 +145,8 @@ TEST(SettingsMcpConfigurationDraftTest, TelemetryAttributesAreExactlyTheFive) {
 
 TEST(SettingsMcpConfigurationDraftTest, ArgumentsAreSplitAtEveryLineFeedAsTyped) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
-      {"", {}},
-      {"-y", {"-y"}},
-      {"-y\npkg", {"-y", "pkg"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"a\n", {"a", ""}},
-      {"\n", {"", ""}},
-      {" a \n\tb", {" a ", "\tb"}},
+      {"", {}},           {"-y", {"-y"}},   {"-y\npkg", {"-y", "pkg"}},   {"a\n\nb", {"a", "", "b"}},
+      {"a\n", {"a", ""}}, {"\n", {"", ""}}, {" a \n\tb", {" a ", "\tb"}},
   };
   for (const auto& [text, arguments] : cases) EXPECT_EQ(settingsMcpArgumentsFromText(text), arguments) << text;
 }
@@ -286,13 +281,14 @@ TEST(SettingsMcpConfigurationDraftTest, EveryFieldMeetsTheHandlesRules) {
       {"a working directory with a line feed", stdio([](auto& d) { d.workingDirectory = "/srv\n"; }),
        "mcpConfigurationInvalidWorkingDirectory"},
       // Environment and header entries carried over from the server.
-      {"an environment entry without a value", editedStdio([](auto& c) { c.environment = AgentMcpTextMap{{"ROOT", ""}}; }),
+      {"an environment entry without a value", editedStdio([](auto& c) {
+         c.environment = AgentMcpTextMap{{"ROOT", ""}};
+       }),
        "mcpConfigurationInvalidEnvironment"},
       {"an inherited name with a dot",
        editedStdio([](auto& c) { c.inheritedEnvironment = {AgentMcpEnvironmentVariable::inherited("A.B")}; }),
        "mcpConfigurationInvalidEnvironment"},
-      {"a configured name of 257 bytes",
-       editedStdio([](auto& c) {
+      {"a configured name of 257 bytes", editedStdio([](auto& c) {
          c.inheritedEnvironment = {AgentMcpEnvironmentVariable::configured(std::string(257, 'V'))};
        }),
        "mcpConfigurationInvalidEnvironment"},
@@ -301,18 +297,29 @@ TEST(SettingsMcpConfigurationDraftTest, EveryFieldMeetsTheHandlesRules) {
       {"a bearer-token variable with a blank",
        editedHTTPS([](auto& c) { c.bearerTokenEnvironmentVariable = "DOCS TOKEN"; }),
        "mcpConfigurationInvalidEnvironment"},
-      {"a header value with a line feed", editedHTTPS([](auto& c) { c.httpHeaders = AgentMcpTextMap{{"X-A", "b\nc"}}; }),
+      {"a header value with a line feed", editedHTTPS([](auto& c) {
+         c.httpHeaders = AgentMcpTextMap{{"X-A", "b\nc"}};
+       }),
        "mcpConfigurationInvalidHeader"},
-      {"an empty environment header",
-       editedHTTPS([](auto& c) { c.environmentHTTPHeaders = AgentMcpTextMap{{"", "TOKEN"}}; }),
+      {"an empty environment header", editedHTTPS([](auto& c) {
+         c.environmentHTTPHeaders = AgentMcpTextMap{{"", "TOKEN"}};
+       }),
        "mcpConfigurationInvalidHeader"},
       // Duplicates, time-outs and OAuth carried over.
-      {"a tool listed twice", editedHTTPS([](auto& c) { c.shared.enabledTools = std::vector<std::string>{"a", "a"}; }),
+      {"a tool listed twice", editedHTTPS([](auto& c) {
+         c.shared.enabledTools = std::vector<std::string>{"a", "a"};
+       }),
        "mcpConfigurationInvalidToolName"},
-      {"a scope listed twice", editedHTTPS([](auto& c) { c.shared.oauthScopes = std::vector<std::string>{"r", "r"}; }),
+      {"a scope listed twice", editedHTTPS([](auto& c) {
+         c.shared.oauthScopes = std::vector<std::string>{"r", "r"};
+       }),
        "mcpConfigurationInvalidScope"},
-      {"an empty tool key", editedStdio([](auto& c) { c.shared.tools = {{"", {}}}; }), "mcpConfigurationInvalidToolName"},
-      {"a zero time-out", editedStdio([](auto& c) { c.shared.toolTimeoutSeconds = 0; }), "mcpConfigurationInvalidTimeout"},
+      {"an empty tool key", editedStdio([](auto& c) {
+         c.shared.tools = {{"", {}}};
+       }),
+       "mcpConfigurationInvalidToolName"},
+      {"a zero time-out", editedStdio([](auto& c) { c.shared.toolTimeoutSeconds = 0; }),
+       "mcpConfigurationInvalidTimeout"},
       {"an empty OAuth client ID", editedHTTPS([](auto& c) { c.oauthClientID = ""; }), "mcpConfigurationInvalidOAuth"},
   };
   for (const auto& c : cases) {

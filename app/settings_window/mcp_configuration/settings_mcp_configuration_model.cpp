@@ -8,7 +8,9 @@ namespace {
 using WriteStatus = AgentMcpConfigurationMutationReceipt::WriteStatus;
 using Outcome = CorvaneTalvoTelemetryOperationOutcome;
 
-std::string writeStatusText(WriteStatus status) { return status == WriteStatus::effective ? "effective" : "overridden"; }
+std::string writeStatusText(WriteStatus status) {
+  return status == WriteStatus::effective ? "effective" : "overridden";
+}
 
 // The outcome event of a committed write: effective, or failed as overridden.
 void logCommittedWrite(CorvaneTalvoTelemetryOperation operation, const std::map<std::string, std::string>& attributes,
@@ -72,7 +74,8 @@ SettingsMcpConfigurationModel::write(std::optional<std::string> originalName, Ag
                                      AgentMcpConfigurationSnapshot snapshot) {
   // A rename is an update whose configuration carries the new name. (Kept out of a conditional
   // expression: GCC destroys the result of a co_await there twice.)
-  if (originalName) co_return co_await handle_->updateMcpServer(*originalName, std::move(configuration), std::move(snapshot));
+  if (originalName)
+    co_return co_await handle_->updateMcpServer(*originalName, std::move(configuration), std::move(snapshot));
   co_return co_await handle_->addMcpServer(std::move(configuration), std::move(snapshot));
 }
 

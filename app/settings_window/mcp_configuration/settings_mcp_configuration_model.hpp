@@ -7,14 +7,13 @@
 // Main thread only (the handle's executor). Only one read and one write run at a time; a read may run
 // during a write, which keeps the snapshot it started with. Operations keep the model alive until
 // they end, so a save outlives a closed editor; made with std::make_shared.
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <boost/asio/awaitable.hpp>
 
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_vocabulary.hpp"

@@ -2,12 +2,13 @@
 // stand-in runtime over real pipes: reading the user layer, adding, renaming and removing servers
 // with what the runtime then reports, the refusals, failures and overridden writes, and what each
 // tells analytics and error reporting.
+#include "app/settings_window/mcp_configuration/settings_mcp_configuration_model.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
-#include "app/settings_window/mcp_configuration/settings_mcp_configuration_model.hpp"
 
 namespace wayfern {
 namespace {
@@ -105,8 +106,8 @@ TEST_F(SettingsMcpConfigurationModelTest, AnAddedServerReachesTheRuntimeAndIsRen
   EXPECT_TRUE(runtimeNames().empty());
   EXPECT_FALSE(model_->failureCode());
 
-  const TextParameters created{{"operation_mode", "create"}, {"transport", "stdio"},   {"auth_mode", "none"},
-                               {"enabled", "true"},          {"required", "false"},    {"entry_point", "editor"},
+  const TextParameters created{{"operation_mode", "create"},  {"transport", "stdio"}, {"auth_mode", "none"},
+                               {"enabled", "true"},           {"required", "false"},  {"entry_point", "editor"},
                                {"write_status", "effective"}, {"surface", "settings"}};
   auto edited = created;
   edited["operation_mode"] = "edit";
@@ -219,7 +220,8 @@ TEST_F(SettingsMcpConfigurationModelTest, AFailedReadKeepsTheSnapshotAndASecondR
   startModelWith(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d"}}}}, "extensions": {},
                      "rules": [{"on": "request", "method": "config/read", "times": 1, "do": [{"op": "hold"}]},
                                {"on": "request", "method": "config/mcpServer/reload",
-                                "do": [{"op": "respond"}, {"op": "release", "error": {"code": -32603, "message": "busy"}}]}]})");
+                                "do": [{"op": "respond"},
+                                       {"op": "release", "error": {"code": -32603, "message": "busy"}}]}]})");
   auto loading = begin(model_->load());
   ASSERT_TRUE(runUntil([&] { return standInReceivedCount(R"("method":"config/read")") == 1; }));
   ASSERT_TRUE(model_->isLoading());

@@ -37,7 +37,8 @@ boost::asio::awaitable<void> SettingsMcpConfigurationSection::shown() { co_await
 void SettingsMcpConfigurationSection::restart() {
   logSettingsInteraction(Interaction::mcpRestartClicked);
   foundation::spawnTask(
-      mainExecutor_, [handle = handle_, model = model_]() -> boost::asio::awaitable<void> {
+      mainExecutor_,
+      [handle = handle_, model = model_]() -> boost::asio::awaitable<void> {
         co_await handle->reloadMcp();
         co_await model->load();
       },
@@ -63,7 +64,8 @@ void SettingsMcpConfigurationSection::requestDeletion(const AgentMcpConfiguredSe
 void SettingsMcpConfigurationSection::confirmDeletion() {
   if (!pendingDeletion_) return;
   foundation::spawnTask(
-      mainExecutor_, [section = weak_from_this(), model = model_, server = *pendingDeletion_]() -> boost::asio::awaitable<void> {
+      mainExecutor_,
+      [section = weak_from_this(), model = model_, server = *pendingDeletion_]() -> boost::asio::awaitable<void> {
         logSettingsInteraction(Interaction::mcpDeleteConfirmed);
         co_await model->deleteServer(server);
         // Closed whatever the outcome.
@@ -84,7 +86,8 @@ void SettingsMcpConfigurationSection::setEnabled(const AgentMcpConfiguredServer&
                          {{"enabled", enabled ? "true" : "false"}, {"entry_point", "server_row"}});
   // The switch shows the new value once the model's snapshot says so; the result is not needed.
   foundation::spawnTask(
-      mainExecutor_, [model = model_, draft = std::move(draft)]() -> boost::asio::awaitable<void> {
+      mainExecutor_,
+      [model = model_, draft = std::move(draft)]() -> boost::asio::awaitable<void> {
         (void)co_await model->save(draft, "server_row");
       },
       "MCP server enabled switch");
@@ -99,14 +102,16 @@ boost::asio::awaitable<void> SettingsMcpConfigurationSection::saveFromEditor(Set
 void SettingsMcpConfigurationSection::dismissEditor() { observers_.assign(draft_, {}); }
 
 void SettingsMcpConfigurationSection::refreshList() {
-  foundation::spawnTask(mainExecutor_, [handle = handle_]() -> boost::asio::awaitable<void> { co_await handle->refreshMcpServers(); },
-            "MCP list refresh");
+  foundation::spawnTask(
+      mainExecutor_, [handle = handle_]() -> boost::asio::awaitable<void> { co_await handle->refreshMcpServers(); },
+      "MCP list refresh");
 }
 
 void SettingsMcpConfigurationSection::refreshConfiguration() {
   logSettingsInteraction(Interaction::mcpConfigRefreshClicked);
-  foundation::spawnTask(mainExecutor_, [model = model_]() -> boost::asio::awaitable<void> { co_await model->load(); },
-            "MCP configuration refresh");
+  foundation::spawnTask(
+      mainExecutor_, [model = model_]() -> boost::asio::awaitable<void> { co_await model->load(); },
+      "MCP configuration refresh");
 }
 
 }  // namespace wayfern

@@ -4,13 +4,12 @@
 // and calls the actions; every change of the section, its model or the handle tells the observers.
 // Main thread only. Tasks the actions start belong to nobody: they run to their end, keep the model
 // and the handle alive and touch the section only while it exists. Made with std::make_shared.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 
 #include "app/settings_window/mcp_configuration/settings_mcp_configuration_model.hpp"
 #include "app/settings_window/mcp_configuration/settings_mcp_configuration_section_content.hpp"

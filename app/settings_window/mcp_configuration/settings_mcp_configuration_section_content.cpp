@@ -41,11 +41,15 @@ std::string_view settingsMcpConfiguredServerStatusKey(const AgentMcpConfiguredSe
   const auto status = statuses.find(server.name);
   const auto kind = status == statuses.end() ? Kind::unknown : status->second.kind;
   switch (kind) {
-    case Kind::starting: return "settings.extensions.mcp.starting";
-    case Kind::failed: return "settings.extensions.mcp.failed";
-    case Kind::cancelled: return "settings.extensions.mcp.cancelled";
+    case Kind::starting:
+      return "settings.extensions.mcp.starting";
+    case Kind::failed:
+      return "settings.extensions.mcp.failed";
+    case Kind::cancelled:
+      return "settings.extensions.mcp.cancelled";
     case Kind::ready:
-    case Kind::unknown: break;
+    case Kind::unknown:
+      break;
   }
   return "settings.extensions.mcp.unknown";
 }
@@ -72,7 +76,8 @@ SettingsMcpConfigurationSectionContent SettingsMcpConfigurationSectionContent::m
     for (const auto& server : configured) {
       SettingsMcpConfiguredServerEntry entry;
       entry.runtimeServer = runtimeServer(server.name);
-      if (!entry.runtimeServer) entry.statusTextKey = settingsMcpConfiguredServerStatusKey(server, sources.mcpStartupStatuses);
+      if (!entry.runtimeServer)
+        entry.statusTextKey = settingsMcpConfiguredServerStatusKey(server, sources.mcpStartupStatuses);
       entry.block = {.server = server,
                      .transportSummary = server.editableConfiguration
                                              ? std::optional(settingsMcpTransportSummary(*server.editableConfiguration))

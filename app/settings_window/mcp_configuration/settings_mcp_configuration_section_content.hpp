@@ -37,7 +37,7 @@ struct SettingsMcpConfigurationBlock {
   // The transport summary of an editable server; none for an unsupported one, which has no toggle
   // and no buttons.
   std::optional<std::string> transportSummary;
-  bool isEnabled = true;  // what the toggle shows
+  bool isEnabled = true;    // what the toggle shows
   bool isDisabled = false;  // the whole block, while a write runs
   friend bool operator==(const SettingsMcpConfigurationBlock&, const SettingsMcpConfigurationBlock&) = default;
 };

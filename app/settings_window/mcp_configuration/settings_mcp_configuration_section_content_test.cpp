@@ -1,8 +1,8 @@
 // What the MCP configuration section shows for each combination of the model's and the handle's
 // observed members.
-#include <gtest/gtest.h>
-
 #include "app/settings_window/mcp_configuration/settings_mcp_configuration_section_content.hpp"
+
+#include <gtest/gtest.h>
 
 namespace wayfern {
 namespace {
@@ -16,7 +16,8 @@ AgentMcpServer runtimeServer(std::string name) {
   return server;
 }
 
-AgentMcpConfiguredServer configuredStdio(std::string name, std::vector<std::string> arguments = {}, bool enabled = true) {
+AgentMcpConfiguredServer configuredStdio(std::string name, std::vector<std::string> arguments = {},
+                                         bool enabled = true) {
   AgentMcpStdioConfiguration stdio;
   stdio.name = name;
   stdio.command = "npx";
@@ -82,7 +83,8 @@ TEST(SettingsMcpConfigurationSectionContentTest, WithoutASnapshotShowsProgressOr
   EXPECT_EQ(runtimeOnlyNames(content), std::vector<std::string>{"docs"});
   EXPECT_EQ(content.configurationFailureRow, SettingsMcpFailureRow{true});
   sources.isMutating = true;
-  EXPECT_EQ(SettingsMcpConfigurationSectionContent::make(sources).configurationFailureRow, SettingsMcpFailureRow{false});
+  EXPECT_EQ(SettingsMcpConfigurationSectionContent::make(sources).configurationFailureRow,
+            SettingsMcpFailureRow{false});
 }
 
 TEST(SettingsMcpConfigurationSectionContentTest, AServerBothKnowIsShownOnceInsideTheRuntimesRow) {

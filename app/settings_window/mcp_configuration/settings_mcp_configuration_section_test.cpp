@@ -1,11 +1,12 @@
 // The MCP configuration section's actions against the real extension settings handle, the bus and the
 // stand-in runtime: the editor's sheet, the enabled switch, the delete confirmation, restart and the
 // refreshes, with their interaction events.
+#include "app/settings_window/mcp_configuration/settings_mcp_configuration_section.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
-#include "app/settings_window/mcp_configuration/settings_mcp_configuration_section.hpp"
 
 namespace wayfern {
 namespace {
@@ -80,8 +81,10 @@ TEST_F(SettingsMcpConfigurationSectionTest, TheEnabledSwitchSavesAndTheToggleFol
   EXPECT_TRUE(section_->content().entries.at(0).block.isEnabled) << "unchanged until the snapshot says so";
   ASSERT_TRUE(runUntil([&] { return !section_->content().entries.at(0).block.isEnabled; }));
   EXPECT_TRUE(section_->content().entries.at(0).runtimeServer) << "its row shows it disabled";
-  EXPECT_EQ(foundation::writeJson(*receivedParams("config/batchWrite").at(0).find("edits")->ifArray()->at(0).find("value")).value(),
-            R"({"args":[],"command":"d","enabled":false,"required":false,"supports_parallel_tool_calls":false})");
+  EXPECT_EQ(
+      foundation::writeJson(*receivedParams("config/batchWrite").at(0).find("edits")->ifArray()->at(0).find("value"))
+          .value(),
+      R"({"args":[],"command":"d","enabled":false,"required":false,"supports_parallel_tool_calls":false})");
   const auto events = analytics_->callsOf<testing::LoggedEvent>();
   const auto toggled = std::ranges::find(events, "mcp_enabled_toggled", &testing::LoggedEvent::name);
   ASSERT_NE(toggled, events.end());
