@@ -26,7 +26,7 @@ struct SettingsMcpConfigurationDraft {
   std::optional<AgentMcpConfiguration> originalConfiguration;  // kept whole
   std::string name;
   SettingsMcpTransport transport = SettingsMcpTransport::https;
-  // https only.
+  // https only: the URL as typed and the authentication.
   std::string url;
   AgentMcpAuthenticationMode authentication = AgentMcpAuthenticationMode::none;
   // stdio only: the program, its arguments one per line, and the working directory (empty for none).
