@@ -119,6 +119,24 @@ TEST_F(SettingsMcpConfigurationModelTest, AnAddedServerReachesTheRuntimeAndIsRen
   EXPECT_EQ(nonFatalReports(), 0u);
 }
 
+TEST_F(SettingsMcpConfigurationModelTest, RenamingAnHTTPSServerWritesItsHiddenSettingsBackUnderTheNewName) {
+  startModelWith(R"({"configuration": {"user": {"mcp_servers": {"docs": {"url": "https://h.example/mcp",
+                       "http_headers": {"X-Team": "core"}, "bearer_token_env_var": "DOCS_TOKEN",
+                       "scopes": ["read", "write"]}}}}, "extensions": {}})");
+  runOnMain(model_->load());
+  auto draft = SettingsMcpConfigurationDraft::make(model_->snapshot()->servers.at(0).editableConfiguration);
+  draft.name = "docs2";
+  ASSERT_TRUE(runOnMain(model_->save(draft, "editor")));
+  const auto edits = *receivedParams("config/batchWrite").at(0).find("edits");
+  ASSERT_EQ(edits.ifArray()->size(), 2u) << "an update of the server under its old name";
+  EXPECT_EQ(*edits.ifArray()->at(0).findString("keyPath"), "mcp_servers.docs");
+  EXPECT_EQ(*edits.ifArray()->at(1).findString("keyPath"), "mcp_servers.docs2");
+  EXPECT_EQ(foundation::writeJson(*edits.ifArray()->at(1).find("value")).value(),
+            R"({"bearer_token_env_var":"DOCS_TOKEN","enabled":true,"http_headers":{"X-Team":"core"},"required":false,)"
+            R"("scopes":["read","write"],"supports_parallel_tool_calls":false,"url":"https://h.example/mcp"})");
+  EXPECT_EQ(configuredNames(), std::vector<std::string>{"docs2"});
+}
+
 TEST_F(SettingsMcpConfigurationModelTest, ADraftWithoutConfigurationOrRefusedByTheHandleFailsWithItsCode) {
   startModelWith(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d"}}}}, "extensions": {}})");
   runOnMain(model_->load());
