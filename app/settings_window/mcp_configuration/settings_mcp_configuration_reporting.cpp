@@ -1,0 +1,54 @@
+#include "app/settings_window/mcp_configuration/settings_mcp_configuration_reporting.hpp"
+
+#include "app/agent_tools/extensions/failures/settings_operation_failure_reporting.hpp"
+#include "app/agent_tools/extensions/mcp_editing/agent_mcp_configuration_snapshot.hpp"
+#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
+#include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
+
+namespace wayfern {
+
+void logMcpConfigurationOutcome(CorvaneTalvoTelemetryOperation operation, CorvaneTalvoTelemetryOperationOutcome outcome,
+                                const std::map<std::string, std::string>& attributes,
+                                std::optional<std::string_view> failureCode) {
+  auto validated = validateTelemetryParameters(attributes);
+  validated["surface"] = std::string(rawValue(CorvaneTalvoTelemetrySurface::settings));
+  if (failureCode) {
+    validated["failure_category"] = std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(*failureCode)));
+    validated.try_emplace("failure_code", std::string(*failureCode));
+  }
+  TelemetryParameters parameters;
+  for (auto& [key, value] : validated) parameters.emplace(key, std::move(value));
+  logTelemetryEvent(std::string(rawValue(operation)) + "_" + std::string(rawValue(outcome)), std::move(parameters));
+}
+
+CorvaneTalvoTelemetryOperationOutcome mcpConfigurationFailureOutcome(std::string_view failureCode) {
+  return failureCode.ends_with("OutcomeUnknown") ? CorvaneTalvoTelemetryOperationOutcome::outcomeUnknown
+                                                 : CorvaneTalvoTelemetryOperationOutcome::failed;
+}
+
+void reportMcpConfigurationFailure(std::string_view operation, const AgentExtensionSettingsFailure& failure) {
+  if (failure.kind() == AgentExtensionSettingsFailure::Case::runtime) {
+    const auto& runtime = std::get<AgentRuntimeBusFailure>(failure.payload());
+    if (runtime.kind() == AgentRuntimeBusFailure::Case::localWaitCancelled) return;
+    reportSettingsOperationFailure(kMcpConfigurationFeature, operation, "AgentRuntimeBusFailure",
+                                   runtime.diagnosticCode());
+    return;
+  }
+  reportSettingsOperationFailure(kMcpConfigurationFeature, operation, "AgentExtensionSettingsFailure", failure.code());
+}
+
+void reportMcpConfigurationOverridden() {
+  // The receipt's write status by its qualified case name; the code names the failure.
+  const std::string status = "Wayfern.AgentMcpConfigurationMutationReceipt.WriteStatus.overridden";
+  ReportableError error;
+  error.description = status;
+  error.debugDescription = status;
+  error.domain = "Wayfern.AgentMcpConfigurationMutationReceipt.WriteStatus";
+  error.code = static_cast<std::int64_t>(AgentMcpConfigurationMutationReceipt::WriteStatus::overridden);
+  error.localizedDescription = "The operation couldn't be completed. (" + status + ")";
+  recordNonFatalError(error, kMcpConfigurationFeature, {{"error_code", std::string(kMcpConfigurationOverriddenCode)}});
+}
+
+}  // namespace wayfern
