@@ -1,0 +1,20 @@
+#pragma once
+// The style sheet of the settings window for a colour scheme: the palette's colours and the interface
+// font at the sizes of the sidebar, the page header, cards, action buttons and the shared controls.
+// Main thread.
+#include <string>
+
+#include "app/conversation/shared_styles/wayfern_color.hpp"
+
+namespace wayfern {
+
+struct SettingsStyleSheet {
+  static std::string css(ColorScheme colorScheme);
+  // Installs the sheet for the display's colour scheme once per display; it follows later changes of
+  // the theme by itself.
+  static void apply();
+  // The CSS colour the sheet writes for a palette colour, resolved against the theme on screen.
+  static std::string cssColor(const WayfernColor& color, double opacity = 1);
+};
+
+}  // namespace wayfern
