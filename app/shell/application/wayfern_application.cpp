@@ -139,7 +139,8 @@ void WayfernApplication::launch() {
                           std::string packageURL = uri ? uri : "";
                           g_free(uri);
                           return makeHomeScene(model, packageURL, resources.string(), accountControls);
-                        }});
+                        },
+                        .makeSettingsView = [this, model] { return makeSettingsView(model); }});
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
   composition_->setPageLanguage([this] { return language_; });
@@ -148,7 +149,9 @@ void WayfernApplication::launch() {
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { openHomeWindow(); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
-                                        .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+                                        .openSettings = [this] { openSettings(SettingsPage::general); },
+                                        .openExtensions = [this] { openSettings(SettingsPage::skillsAndMcp); },
+                                        .openAccount = [this] { openSettings(SettingsPage::account); }},
       WayfernMenuBarController::Sources{
           .newTask = [this] { startNewTask(); },
           .quit = [this] { applicationShouldTerminate(); },
@@ -239,7 +242,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
   scene.content = std::make_unique<HomeWindowContent>(
       model->strand(), composition_->clock(),
       HomeViewActions{.openWayfern = homeCompanionOpenAction(std::make_shared<NewTaskCompanionOpening>([this] { startNewTask(); })),
-                      .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+                      .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
       HomeRecentConversationsSource{
           .model = composition_->homeViewModel(),
@@ -257,6 +260,44 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
   state.resourcesDirectory = resourcesDirectory;
   scene.content->view().setState(std::move(state));
   return scene;
+}
+
+void WayfernApplication::openSettings(SettingsPage page, bool focusGlobalShortcut) {
+  if (!windows_) return;
+  settingsNavigation_.select(page);
+  if (focusGlobalShortcut) settingsNavigation_.setShortcutNavigationRequest(SettingsGlobalShortcutNavigationRequest::fresh());
+  windows_->open(kSettingsScene.identifier);
+}
+
+std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std::shared_ptr<AppModel>& model) {
+  return std::make_unique<SettingsRootView>(
+      SettingsRootNavigation::Dependencies{
+          .state = &settingsNavigation_,
+          .accountAccessAvailable = [model] { return model->corvaneAccounts().service() != nullptr; },
+          .logScreenView = [] { logTelemetryScreenView(CorvaneTalvoTelemetryScreen::settings, Surface::settings); },
+          .logInteraction =
+              [](CorvaneTalvoTelemetryInteraction interaction, TelemetryTextParameters parameters) {
+                logTelemetryInteraction(interaction, Surface::settings, std::move(parameters));
+              },
+          // The permissions are read by the home window's own store, which reads them when it is shown.
+          .refreshSystemPermissions = {},
+          .refreshLaunchAtLogin =
+              [this, model] {
+                if (model->launchAtLogin() && !terminationRunning_) composition_->spawn(model->launchAtLogin()->refreshStatus());
+              }},
+      SettingsRootView::Parts{
+          // The pages' own views come with their pages; until then each shows its title over an empty column.
+          .makePage = {},
+          .makeRuntimeBanner =
+              [model] {
+                auto banner = std::make_shared<AgentRuntimeRecoveryView>(
+                    model->agentRuntime(), model->strand(),
+                    [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
+                      co_return co_await model->recoveryRequestHandler();
+                    });
+                return SettingsPageContent{banner->widget(), banner};
+              }},
+      language_);
 }
 
 void WayfernApplication::startNewTask() {
@@ -327,7 +368,7 @@ std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std
   return std::make_unique<HomeWindowActions>(HomeWindowActions::Dependencies{
       .accountModel = std::make_shared<HomeAccountActionModel>(model->corvaneAccounts()),
       .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
-      .openSettings = [this] { windows_->open(kSettingsScene.identifier); },
+      .openSettings = [this] { openSettings(SettingsPage::general); },
       // This build has no problem-report window yet: the draft is noted in the log.
       .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },
       .updateButton = nullptr,
