@@ -2,7 +2,6 @@
 // For the settings window's display tests: a shown window, clicks by X input at a widget's centre,
 // the pixels a widget draws, and the labels of a tree.
 #include <gtk/gtk.h>
-#include <gdk/x11/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +11,9 @@
 
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
+
+// From GDK's X11 backend, declared here so that Xlib's macros stay out of the tests that include this.
+extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
 
 namespace wayfern::testing {
 
