@@ -111,7 +111,14 @@ SettingsRootView::SettingsRootView(SettingsRootNavigation::Dependencies navigati
 
 SettingsRootView::~SettingsRootView() {
   g_signal_handlers_disconnect_by_data(root_, this);
-  gtk_widget_unparent(root_);
+  // The rows' clicks call into this view: its widgets leave whatever still shows them. A window keeps
+  // its child apart from the widget tree, so it is told itself.
+  GtkWidget* parent = gtk_widget_get_parent(root_);
+  if (GTK_IS_WINDOW(parent)) {
+    gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+  } else if (parent) {
+    gtk_widget_unparent(root_);
+  }
   g_object_unref(root_);
 }
 
