@@ -7,6 +7,7 @@ namespace wayfern {
 SettingsRootNavigation::SettingsRootNavigation(Dependencies dependencies) : dependencies_(std::move(dependencies)) {
   observer_ = dependencies_.state->observeSelection([this] {
     if (const auto& page = selection()) logViewed(*page);
+    restartExtensionRefresh();
     if (selectionChanged_) selectionChanged_();
   });
 }
@@ -20,6 +21,20 @@ std::vector<SettingsPage> SettingsRootNavigation::sidebarPages() const {
 void SettingsRootNavigation::appeared() {
   if (dependencies_.logScreenView) dependencies_.logScreenView();
   if (const auto& page = selection()) logViewed(*page);
+  restartExtensionRefresh();
+}
+
+void SettingsRootNavigation::launchStateChanged(bool ready) {
+  dependencies_.agentRuntimeReady = ready;
+  restartExtensionRefresh();
+}
+
+void SettingsRootNavigation::restartExtensionRefresh() {
+  extensionRefresh_.reset();
+  if (selection() == SettingsPage::skillsAndMcp && dependencies_.startExtensionRefresh &&
+      dependencies_.agentRuntimeReady) {
+    extensionRefresh_ = dependencies_.startExtensionRefresh();
+  }
 }
 
 void SettingsRootNavigation::sidebarClicked(SettingsPage page) {

@@ -3,8 +3,11 @@
 // sidebar click does, the analytics of page changes, and the re-reading of permissions and of the
 // login item when the application becomes active again. A click logs "settings_page_selected" and then
 // selects the page; every change of the selection, made here or elsewhere, logs
-// "settings_page_viewed" for the new page. Main thread.
+// "settings_page_viewed" for the new page. While the skills page is shown and the agent runtime is
+// ready, one refresh of the extension settings runs: it is cancelled and started again on each change
+// of the launch state, and cancelled when the page goes away. Main thread.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +27,10 @@ class SettingsRootNavigation {
     // Re-read the system permissions, then the login item's status.
     std::function<void()> refreshSystemPermissions;
     std::function<void()> refreshLaunchAtLogin;
+    // Starts one refresh of the extension settings without forcing a reload of the agent's
+    // configuration; dropping the returned token cancels it. None: the skills page refreshes nothing.
+    std::function<std::shared_ptr<void>()> startExtensionRefresh = {};
+    bool agentRuntimeReady = false;  // whether the runtime's launch state is `ready` when the root opens
   };
 
   explicit SettingsRootNavigation(Dependencies dependencies);
@@ -39,13 +46,20 @@ class SettingsRootNavigation {
   void appeared();
   void sidebarClicked(SettingsPage page);
   void sceneBecameActive();
+  // The runtime's launch state changed (a restart's new `ready` too); `ready`: it is `ready` now.
+  void launchStateChanged(bool ready);
+  // Whether an extension refresh started here is still held.
+  bool holdsExtensionRefresh() const { return extensionRefresh_ != nullptr; }
 
  private:
   void logViewed(SettingsPage page);
+  // Ends the running refresh and starts the one the page and the launch state call for.
+  void restartExtensionRefresh();
 
   Dependencies dependencies_;
   SettingsNavigationState::ObserverID observer_;
   std::function<void()> selectionChanged_;
+  std::shared_ptr<void> extensionRefresh_;
 };
 
 }  // namespace wayfern

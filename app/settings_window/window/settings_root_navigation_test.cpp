@@ -22,11 +22,18 @@ class SettingsRootNavigationTest : public ::testing::Test {
                   log.push_back(line);
                 },
             .refreshSystemPermissions = [this] { log.push_back("permissions"); },
-            .refreshLaunchAtLogin = [this] { log.push_back("launchAtLogin"); }};
+            .refreshLaunchAtLogin = [this] { log.push_back("launchAtLogin"); },
+            .startExtensionRefresh =
+                [this]() -> std::shared_ptr<void> {
+                  log.push_back("refresh started");
+                  return std::shared_ptr<void>(nullptr, [this](void*) { log.push_back("refresh cancelled"); });
+                },
+            .agentRuntimeReady = runtimeReady};
   }
 
   SettingsNavigationState state;
   bool accountAvailable = true;
+  bool runtimeReady = false;
   std::vector<std::string> log;
 };
 
@@ -59,6 +66,63 @@ TEST_F(SettingsRootNavigationTest, EachStepLogsWhatTheWindowShows) {
     SettingsRootNavigation navigation(dependencies());
     step.act(navigation, state);
     EXPECT_EQ(log, step.expected) << step.name;
+  }
+}
+
+TEST_F(SettingsRootNavigationTest, TheSkillsPageRefreshesTheExtensionsWhileTheRuntimeIsReady) {
+  struct Step {
+    const char* name;
+    bool readyAtOpening;
+    SettingsPage initial;
+    std::function<void(SettingsRootNavigation&)> act;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Step> steps{
+      {"opened on skills, ready", true, SettingsPage::skillsAndMcp, [](auto& navigation) { navigation.appeared(); },
+       {"refresh started"}},
+      {"opened on skills, starting", false, SettingsPage::skillsAndMcp, [](auto& navigation) { navigation.appeared(); }, {}},
+      {"ready while shown", false, SettingsPage::skillsAndMcp,
+       [](auto& navigation) {
+         navigation.appeared();
+         navigation.launchStateChanged(true);
+       },
+       {"refresh started"}},
+      {"a restart while shown", true, SettingsPage::skillsAndMcp,
+       [](auto& navigation) {
+         navigation.appeared();
+         navigation.launchStateChanged(false);
+         navigation.launchStateChanged(true);
+       },
+       {"refresh started", "refresh cancelled", "refresh started"}},
+      {"leaving the page", true, SettingsPage::skillsAndMcp,
+       [](auto& navigation) {
+         navigation.appeared();
+         navigation.sidebarClicked(SettingsPage::general);
+       },
+       {"refresh started", "refresh cancelled"}},
+      {"coming to the page", true, SettingsPage::general,
+       [](auto& navigation) {
+         navigation.appeared();
+         navigation.sidebarClicked(SettingsPage::skillsAndMcp);
+       },
+       {"refresh started"}},
+      {"another page, ready", true, SettingsPage::personalization,
+       [](auto& navigation) {
+         navigation.appeared();
+         navigation.launchStateChanged(true);
+       },
+       {}},
+  };
+  for (const auto& step : steps) {
+    state.select(step.initial);
+    runtimeReady = step.readyAtOpening;
+    {
+      SettingsRootNavigation navigation(dependencies());
+      step.act(navigation);
+      std::erase_if(log, [](const std::string& line) { return !line.starts_with("refresh"); });
+      EXPECT_EQ(log, step.expected) << step.name;
+    }
+    log.clear();
   }
 }
 

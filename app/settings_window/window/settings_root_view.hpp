@@ -41,6 +41,7 @@ class SettingsRootView {
   void setLanguage(WayfernLanguage language);
   // The window became the active one again.
   void sceneBecameActive() { navigation_.sceneBecameActive(); }
+  void agentRuntimeLaunchStateChanged(bool ready) { navigation_.launchStateChanged(ready); }
 
   // For tests: the sidebar row of a page (none when not listed), the detail column, the split.
   GtkWidget* sidebarRow(SettingsPage page) const;

@@ -225,6 +225,7 @@ void SceneWindows::retitle() {
 void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
   runtimeState_ = state;
   if (conversationView_) conversationView_->setLaunchState(state);
+  if (settingsView_) settingsView_->agentRuntimeLaunchStateChanged(state.kind() == AgentRuntimeLaunchState::Case::ready);
   refreshHome();
 }
 

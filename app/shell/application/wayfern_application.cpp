@@ -17,6 +17,8 @@
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/application/renderer_choice.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -65,6 +67,20 @@ void logHistoryLoads(HomeViewModel& model) {
       logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(state.failure->kind())));
     }
   });
+}
+
+// One refresh of the extension settings on the main context, cancelled when the returned token goes.
+std::shared_ptr<void> startExtensionRefresh(const std::shared_ptr<AgentExtensionSettingsHandle>& handle) {
+  if (!handle) return nullptr;
+  auto cancellation = std::make_shared<boost::asio::cancellation_signal>();
+  // The task keeps the signal whose slot it listens on.
+  auto refresh = [](std::shared_ptr<AgentExtensionSettingsHandle> extensions,
+                    std::shared_ptr<boost::asio::cancellation_signal>) -> boost::asio::awaitable<void> {
+    co_await extensions->refresh(false);
+  };
+  foundation::spawnTask(GLibMainContextExecutor{}, refresh(handle, cancellation), "settings extension refresh",
+                        cancellation->slot());
+  return std::shared_ptr<void>(nullptr, [cancellation](void*) { cancellation->emit(boost::asio::cancellation_type::terminal); });
 }
 
 }  // namespace
@@ -284,7 +300,9 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
           .refreshLaunchAtLogin =
               [this, model] {
                 if (model->launchAtLogin() && !terminationRunning_) composition_->spawn(model->launchAtLogin()->refreshStatus());
-              }},
+              },
+          .startExtensionRefresh = [handle = composition_->agentExtensionSettings()] { return startExtensionRefresh(handle); },
+          .agentRuntimeReady = launchState_.kind() == AgentRuntimeLaunchState::Case::ready},
       SettingsRootView::Parts{
           // The pages' own views come with their pages; until then each shows its title over an empty column.
           .makePage = {},
