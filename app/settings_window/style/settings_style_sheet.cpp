@@ -1,10 +1,9 @@
 #include "app/settings_window/style/settings_style_sheet.hpp"
 
-#include <gtk/gtk.h>
 #include <fmt/format.h>
 
 #include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "app/conversation/shared_styles/theme_style_sheet.hpp"
 #include "app/settings_window/style/settings_card_geometry.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 
@@ -22,18 +21,7 @@ std::string settingsCardPadding(SettingsCardStyle style) {
                      insets.bottom - kSettingsCardBorderWidth, insets.leading - kSettingsCardBorderWidth);
 }
 
-void reloadSettingsCss(GtkSettings*, GParamSpec*, gpointer provider) {
-  gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(provider),
-                                  SettingsStyleSheet::css(GtkSystemColors::currentColorScheme()).c_str(), -1);
-}
-
 }  // namespace
-
-std::string SettingsStyleSheet::cssColor(const WayfernColor& color, double opacity) {
-  const SrgbColor value = GtkSystemColors::resolve(color).withOpacity(opacity);
-  return fmt::format("rgba({:.0f},{:.0f},{:.0f},{:.3f})", value.red * 255, value.green * 255, value.blue * 255,
-                     value.alpha);
-}
 
 std::string SettingsStyleSheet::css(ColorScheme colorScheme) {
   const SettingsVisualStyle style(colorScheme);
@@ -66,14 +54,14 @@ menubutton.settings-selection:disabled {{ opacity: 0.5; }}
 .settings-selection-title {{ {font13} color: {primary}; }}
 .settings-chevron {{ color: {secondary}; -gtk-icon-size: 8px; margin: 1px; }}
 )",
-                     fmt::arg("sidebar", cssColor(style.sidebarSurface)), fmt::arg("canvas", cssColor(style.canvas)),
-                     fmt::arg("selected", cssColor(style.selectedNavigationSurface)),
-                     fmt::arg("cardSurface", cssColor(style.cardSurface)),
-                     fmt::arg("cardBorder", cssColor(style.cardBorder)),
-                     fmt::arg("controlFill", cssColor(style.controlFill)),
-                     fmt::arg("controlFill72", cssColor(style.controlFill, 0.72)),
-                     fmt::arg("primary", cssColor(style.primaryText)), fmt::arg("title", cssColor(style.titleText)),
-                     fmt::arg("secondary", cssColor(style.secondaryText)), fmt::arg("red", cssColor(kSettingsSystemRed)),
+                     fmt::arg("sidebar", themeCssColor(style.sidebarSurface)), fmt::arg("canvas", themeCssColor(style.canvas)),
+                     fmt::arg("selected", themeCssColor(style.selectedNavigationSurface)),
+                     fmt::arg("cardSurface", themeCssColor(style.cardSurface)),
+                     fmt::arg("cardBorder", themeCssColor(style.cardBorder)),
+                     fmt::arg("controlFill", themeCssColor(style.controlFill)),
+                     fmt::arg("controlFill72", themeCssColor(style.controlFill, 0.72)),
+                     fmt::arg("primary", themeCssColor(style.primaryText)), fmt::arg("title", themeCssColor(style.titleText)),
+                     fmt::arg("secondary", themeCssColor(style.secondaryText)), fmt::arg("red", themeCssColor(kSettingsSystemRed)),
                      fmt::arg("compactPadding", settingsCardPadding(SettingsCardStyle::compact)),
                      fmt::arg("compactRadius", settingsCardCornerRadius(SettingsCardStyle::compact)),
                      fmt::arg("spaciousPadding", settingsCardPadding(SettingsCardStyle::spacious)),
@@ -82,20 +70,6 @@ menubutton.settings-selection:disabled {{ opacity: 0.5; }}
                      fmt::arg("font14medium", settingsFont(14, 500)), fmt::arg("font20semibold", settingsFont(20, 600)));
 }
 
-// One sheet per display, reloaded when the theme changes.
-void SettingsStyleSheet::apply() {
-  static constexpr const char* installedKey = "settings-window-styles";
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || g_object_get_data(G_OBJECT(display), installedKey)) return;
-  GtkCssProvider* provider = gtk_css_provider_new();
-  reloadSettingsCss(nullptr, nullptr, provider);
-  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_set_data_full(G_OBJECT(display), installedKey, provider, g_object_unref);
-  GtkSettings* settings = gtk_settings_get_for_display(display);
-  for (const char* signal : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
-    g_signal_connect_object(settings, signal, G_CALLBACK(reloadSettingsCss), provider, GConnectFlags{});
-  }
-}
+void SettingsStyleSheet::apply() { installThemeStyleSheet("settings-window-styles", &SettingsStyleSheet::css); }
 
 }  // namespace wayfern

@@ -13,8 +13,6 @@ struct SettingsStyleSheet {
   // Installs the sheet for the display's colour scheme once per display; it follows later changes of
   // the theme by itself.
   static void apply();
-  // The CSS colour the sheet writes for a palette colour, resolved against the theme on screen.
-  static std::string cssColor(const WayfernColor& color, double opacity = 1);
 };
 
 }  // namespace wayfern
