@@ -10,7 +10,8 @@ GtkWidget* SettingsCard::make(Style style, GtkWidget* content) {
   gtk_widget_add_css_class(card, style == Style::compact ? "compact" : "spacious");
   gtk_widget_set_hexpand(card, TRUE);
   gtk_widget_set_valign(card, GTK_ALIGN_START);
-  gtk_widget_set_halign(content, GTK_ALIGN_START);
+  // Content that asks for the width (a row with a trailing control) gets it; other content keeps its own.
+  if (!gtk_widget_get_hexpand(content)) gtk_widget_set_halign(content, GTK_ALIGN_START);
   gtk_box_append(GTK_BOX(card), content);
   return card;
 }

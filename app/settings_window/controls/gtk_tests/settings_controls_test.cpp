@@ -73,9 +73,13 @@ TEST_F(SettingsControlsTest, CardsSpanTheColumnAtTheirStylesHeightWithTheContent
   GtkWidget* compactRow = fixedBox(120, 34);
   GtkWidget* spaciousRow = fixedBox(120, 34);
   GtkWidget* compact = SettingsCard::make(SettingsCard::Style::compact, compactRow);
+  GtkWidget* wideRow = fixedBox(120, 20);
+  gtk_widget_set_hexpand(wideRow, TRUE);
+  GtkWidget* wide = SettingsCard::make(SettingsCard::Style::compact, wideRow);
   GtkWidget* spacious = SettingsCard::make(SettingsCard::Style::spacious, spaciousRow);
   scroll->append(compact);
   scroll->append(spacious);
+  scroll->append(wide);
   settingsShow(window);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window), controlsDark() ? "settings-cards-dark.png" : "settings-cards-light.png");
 
@@ -92,6 +96,7 @@ TEST_F(SettingsControlsTest, CardsSpanTheColumnAtTheirStylesHeightWithTheContent
   EXPECT_EQ(settingsBounds(compact, scroll->widget()).origin.y, 0);
   EXPECT_EQ(settingsBounds(compact, scroll->widget()).origin.x, 40);
   EXPECT_EQ(spaciousBox.origin.y - compactBox.origin.y, 58 + 20);
+  EXPECT_EQ(settingsBounds(wideRow, column).size.width, compactBox.size.width - 2 * 16) << "expanding content fills the card";
   // The fill inside the border is the palette's card surface.
   const auto fill = settingsPixel(compact, gtk_widget_get_width(compact) / 2, 4);
   EXPECT_EQ(fill[0], controlsDark() ? 13 : 255);
