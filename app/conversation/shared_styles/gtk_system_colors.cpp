@@ -37,6 +37,8 @@ SystemColorSource systemColorSource(SystemColorName name) {
     case SystemColorName::controlBackground:
     case SystemColorName::underPageBackground:
       return {"view_bg_color", "theme_base_color", 1};
+    case SystemColorName::selectedContentBackground:
+      return {"theme_selected_bg_color", "accent_bg_color", 1};
     case SystemColorName::separator:
       return {"borders", "unfocused_borders", 1};
   }

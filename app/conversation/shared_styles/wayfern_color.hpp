@@ -32,6 +32,7 @@ enum class SystemColorName {
   separator,
   quaternaryLabel,
   underPageBackground,
+  selectedContentBackground,
 };
 
 // A theme colour, with an opacity that multiplies its alpha.

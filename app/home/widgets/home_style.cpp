@@ -4,18 +4,14 @@
 #include <fmt/format.h>
 
 #include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "app/conversation/shared_styles/theme_style_sheet.hpp"
 #include "app/conversation/shared_styles/wayfern_palette.hpp"
 
 namespace wayfern {
 
 namespace {
 
-std::string homeCssColor(const WayfernColor& color, double opacity = 1) {
-  const SrgbColor value = GtkSystemColors::resolve(color).withOpacity(opacity);
-  return fmt::format("rgba({:.0f},{:.0f},{:.0f},{:.3f})", value.red * 255, value.green * 255, value.blue * 255,
-                     value.alpha);
-}
+std::string homeCssColor(const WayfernColor& color, double opacity = 1) { return themeCssColor(color, opacity); }
 
 std::string homeFont(double size, double weight) { return FigmaConversationInterfaceFont::make(size, weight).css(); }
 
@@ -98,30 +94,7 @@ button.home-plain {{ padding: 0; border: none; box-shadow: none; background: non
       fmt::arg("tileMint", dark ? 0.12 : 0.28), fmt::arg("tileLavender", dark ? 0.16 : 0.42));
 }
 
-namespace {
-
-void reloadHomeCss(GtkSettings*, GParamSpec*, gpointer provider) {
-  gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(provider), HomeStyle::css(GtkSystemColors::currentColorScheme()).c_str(),
-                                  -1);
-}
-
-}  // namespace
-
-// One style sheet per display, reloaded when the colour scheme changes.
-void HomeStyle::apply() {
-  static constexpr const char* installedKey = "home-styles";
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || g_object_get_data(G_OBJECT(display), installedKey)) return;
-  GtkCssProvider* provider = gtk_css_provider_new();
-  reloadHomeCss(nullptr, nullptr, provider);
-  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_set_data_full(G_OBJECT(display), installedKey, provider, g_object_unref);
-  GtkSettings* settings = gtk_settings_get_for_display(display);
-  for (const char* signal : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
-    g_signal_connect_object(settings, signal, G_CALLBACK(reloadHomeCss), provider, GConnectFlags{});
-  }
-}
+void HomeStyle::apply() { installThemeStyleSheet("home-styles", &HomeStyle::css); }
 
 GtkWidget* HomeStyle::withClass(GtkWidget* widget, const char* cssClass) {
   gtk_widget_add_css_class(widget, cssClass);

@@ -71,7 +71,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
               .openHome = actions_.openHome,
               .openConversation = actions_.openConversation,
               .openSettings = actions_.openSettings,
-              .openExtensions = actions_.openSettings,
+              .openExtensions = actions_.openExtensions ? actions_.openExtensions : actions_.openSettings,
               .selectRecentThread = sources_.selectRecentThread,
               .retryRecentThreads =
                   [recent = sources_.recent, launchState = sources_.launchState, start = sources_.startRuntimeIfIdle] {
@@ -83,7 +83,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                   },
               .signIn = sources_.signIn,
               .cancelSignIn = sources_.cancelSignIn,
-              .openAccount = actions_.openSettings,
+              .openAccount = actions_.openAccount ? actions_.openAccount : actions_.openSettings,
               .quit = sources_.quit});
 }
 

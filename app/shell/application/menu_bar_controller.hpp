@@ -18,7 +18,9 @@ namespace wayfern {
 struct WayfernMenuBarPresentationActions {
   std::function<void()> openHome;
   std::function<void()> openConversation;
-  std::function<void()> openSettings;
+  std::function<void()> openSettings;    // the general page
+  std::function<void()> openExtensions = {};  // the skills and MCP page; none: the general page
+  std::function<void()> openAccount = {};     // the account page; none: the general page
 };
 
 class WayfernMenuBarController {

@@ -106,6 +106,18 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                      }),
                      this);
     refreshHome();
+  } else if (scene.identifier == kSettingsScene.identifier && actions_.makeSettingsView) {
+    settingsView_ = actions_.makeSettingsView();
+    settingsView_->setLanguage(language_);
+    gtk_window_set_child(GTK_WINDOW(window), settingsView_->widget());
+    // Coming back to the window re-reads what may have changed outside the application meanwhile.
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+                       auto* self = static_cast<SceneWindows*>(data);
+                       if (gtk_window_is_active(GTK_WINDOW(object)) && self->settingsView_) {
+                         self->settingsView_->sceneBecameActive();
+                       }
+                     }),
+                     this);
   } else {
     gtk_window_set_child(GTK_WINDOW(window), makePlainContent(scene, window));
   }
@@ -128,6 +140,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                             // The view's widgets go with the window; the view closes its history.
                             forget->owner->conversationView_.reset();
                           }
+                          if (forget->identifier == kSettingsScene.identifier) forget->owner->settingsView_.reset();
                           if (forget->identifier == kHomeScene.identifier) {
                             forget->owner->homeScene_ = {};
                             forget->owner->runtimeLabel_ = nullptr;
@@ -190,8 +203,14 @@ GtkWidget* SceneWindows::makeHomeControls() {
   return controls;
 }
 
+GtkWindow* SceneWindows::window(std::string_view identifier) const {
+  const auto found = windows_.find(identifier);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
 void SceneWindows::setLanguage(WayfernLanguage language) {
   language_ = language;
+  if (settingsView_) settingsView_->setLanguage(language);
   // Every window, open or made later, lays out in the language's direction.
   gtk_widget_set_default_direction(isRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   retitle();
@@ -215,6 +234,7 @@ void SceneWindows::retitle() {
 void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
   runtimeState_ = state;
   if (conversationView_) conversationView_->setLaunchState(state);
+  if (settingsView_) settingsView_->agentRuntimeLaunchStateChanged(state.kind() == AgentRuntimeLaunchState::Case::ready);
   refreshHome();
 }
 

@@ -15,6 +15,7 @@
 #include "app/home/toolbar/home_window_actions.hpp"
 #include "app/home/window/home_window_content.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
+#include "app/settings_window/window/settings_root_view.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWidget GtkWidget;
@@ -45,6 +46,8 @@ class SceneWindows {
         makeConversationView;
     // The home window's content, given its account controls to place; none: a plain window.
     std::function<HomeScene(GtkWidget* accountControls)> makeHomeScene;
+    // The settings window's content, made with each settings window; none: a plain window.
+    std::function<std::unique_ptr<SettingsRootView>()> makeSettingsView = {};
   };
 
   SceneWindows(GtkApplication* application, Actions actions);
@@ -59,6 +62,10 @@ class SceneWindows {
   void showModelCatalogLoadFailed(bool failed);
   // The conversation window's content while that window exists.
   ConversationWindowView* conversationView() const { return conversationView_.get(); }
+  // The settings window's content while that window exists.
+  SettingsRootView* settingsView() const { return settingsView_.get(); }
+  // The scene's window while it exists.
+  GtkWindow* window(std::string_view identifier) const;
   // Closes every window (they are not reopened by the application on its own).
   void closeAll();
 
@@ -81,6 +88,7 @@ class SceneWindows {
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists
   std::unique_ptr<HomeWindowActions> homeActions_;            // while the home window exists
   HomeScene homeScene_;                                       // while the home window exists
+  std::unique_ptr<SettingsRootView> settingsView_;            // while the settings window exists
 };
 
 }  // namespace wayfern

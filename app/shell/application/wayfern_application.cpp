@@ -18,6 +18,8 @@
 #include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/environment.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -66,6 +68,20 @@ void logHistoryLoads(HomeViewModel& model) {
       logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(state.failure->kind())));
     }
   });
+}
+
+// One refresh of the extension settings on the main context, cancelled when the returned token goes.
+std::shared_ptr<void> startExtensionRefresh(const std::shared_ptr<AgentExtensionSettingsHandle>& handle) {
+  if (!handle) return nullptr;
+  auto cancellation = std::make_shared<boost::asio::cancellation_signal>();
+  // The task keeps the signal whose slot it listens on.
+  auto refresh = [](std::shared_ptr<AgentExtensionSettingsHandle> extensions,
+                    std::shared_ptr<boost::asio::cancellation_signal>) -> boost::asio::awaitable<void> {
+    co_await extensions->refresh(false);
+  };
+  foundation::spawnTask(GLibMainContextExecutor{}, refresh(handle, cancellation), "settings extension refresh",
+                        cancellation->slot());
+  return std::shared_ptr<void>(nullptr, [cancellation](void*) { cancellation->emit(boost::asio::cancellation_type::terminal); });
 }
 
 }  // namespace
@@ -140,7 +156,8 @@ void WayfernApplication::launch() {
                           std::string packageURL = uri ? uri : "";
                           g_free(uri);
                           return makeHomeScene(model, packageURL, resources.string(), accountControls);
-                        }});
+                        },
+                        .makeSettingsView = [this, model] { return makeSettingsView(model); }});
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
   composition_->setPageLanguage([this] { return language_; });
@@ -149,7 +166,9 @@ void WayfernApplication::launch() {
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { openHomeWindow(); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
-                                        .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+                                        .openSettings = [this] { openSettings(SettingsPage::general); },
+                                        .openExtensions = [this] { openSettings(SettingsPage::skillsAndMcp); },
+                                        .openAccount = [this] { openSettings(SettingsPage::account); }},
       WayfernMenuBarController::Sources{
           .newTask = [this] { startNewTask(); },
           .quit = [this] { applicationShouldTerminate(); },
@@ -240,7 +259,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
   scene.content = std::make_unique<HomeWindowContent>(
       model->strand(), composition_->clock(),
       HomeViewActions{.openWayfern = homeCompanionOpenAction(std::make_shared<NewTaskCompanionOpening>([this] { startNewTask(); })),
-                      .openShortcutSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+                      .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
       HomeRecentConversationsSource{
           .model = composition_->homeViewModel(),
@@ -258,6 +277,46 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
   state.resourcesDirectory = resourcesDirectory;
   scene.content->view().setState(std::move(state));
   return scene;
+}
+
+void WayfernApplication::openSettings(SettingsPage page, bool focusGlobalShortcut) {
+  if (!windows_) return;
+  settingsNavigation_.select(page);
+  if (focusGlobalShortcut) settingsNavigation_.setShortcutNavigationRequest(SettingsGlobalShortcutNavigationRequest::fresh());
+  windows_->open(kSettingsScene.identifier);
+}
+
+std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std::shared_ptr<AppModel>& model) {
+  return std::make_unique<SettingsRootView>(
+      SettingsRootNavigation::Dependencies{
+          .state = &settingsNavigation_,
+          .accountAccessAvailable = [model] { return model->corvaneAccounts().service() != nullptr; },
+          .logScreenView = [] { logTelemetryScreenView(CorvaneTalvoTelemetryScreen::settings, Surface::settings); },
+          .logInteraction =
+              [](CorvaneTalvoTelemetryInteraction interaction, TelemetryTextParameters parameters) {
+                logTelemetryInteraction(interaction, Surface::settings, std::move(parameters));
+              },
+          // The permissions are read by the home window's own store, which reads them when it is shown.
+          .refreshSystemPermissions = {},
+          .refreshLaunchAtLogin =
+              [this, model] {
+                if (model->launchAtLogin() && !terminationRunning_) composition_->spawn(model->launchAtLogin()->refreshStatus());
+              },
+          .startExtensionRefresh = [handle = composition_->agentExtensionSettings()] { return startExtensionRefresh(handle); },
+          .agentRuntimeReady = launchState_.kind() == AgentRuntimeLaunchState::Case::ready},
+      SettingsRootView::Parts{
+          // The pages' own views come with their pages; until then each shows its title over an empty column.
+          .makePage = {},
+          .makeRuntimeBanner =
+              [model] {
+                auto banner = std::make_shared<AgentRuntimeRecoveryView>(
+                    model->agentRuntime(), model->strand(),
+                    [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
+                      co_return co_await model->recoveryRequestHandler();
+                    });
+                return SettingsPageContent{banner->widget(), banner};
+              }},
+      language_);
 }
 
 void WayfernApplication::startNewTask() {
@@ -342,7 +401,7 @@ std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std
   return std::make_unique<HomeWindowActions>(HomeWindowActions::Dependencies{
       .accountModel = std::make_shared<HomeAccountActionModel>(model->corvaneAccounts()),
       .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
-      .openSettings = [this] { windows_->open(kSettingsScene.identifier); },
+      .openSettings = [this] { openSettings(SettingsPage::general); },
       // This build has no problem-report window yet: the draft is noted in the log.
       .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },
       .updateButton = nullptr,

@@ -54,6 +54,10 @@ class WayfernApplication {
   std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
   HomeScene makeHomeScene(const std::shared_ptr<AppModel>& model, const std::string& packageURL,
                           const std::string& resourcesDirectory, GtkWidget* accountControls);
+  // Opens the settings window at `page`; the home window's shortcut entry also asks the general page to
+  // focus its shortcut control.
+  void openSettings(SettingsPage page, bool focusGlobalShortcut = false);
+  std::unique_ptr<SettingsRootView> makeSettingsView(const std::shared_ptr<AppModel>& model);
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                std::function<void(const std::string&)> titleChanged);
 
@@ -62,6 +66,8 @@ class WayfernApplication {
   std::unique_ptr<ApplicationComposition> composition_;
   // Fetches the signed-in user's picture for the home window's toolbar; outlives the windows.
   std::unique_ptr<platform::http::HttpTransferThread> avatarTransfers_;
+  // The settings window's page and pending shortcut request, kept while the application runs.
+  SettingsNavigationState settingsNavigation_;
   std::unique_ptr<SceneWindows> windows_;
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;

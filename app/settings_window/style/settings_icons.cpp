@@ -1,0 +1,28 @@
+#include "app/settings_window/style/settings_icons.hpp"
+
+#include <array>
+#include <utility>
+
+namespace wayfern {
+
+const char* settingsIconName(std::string_view imageName) {
+  static constexpr std::array<std::pair<std::string_view, const char*>, 11> icons{{
+      {"SettingsDiscoverIcon", "find-location-symbolic"},
+      {"SettingsGeneralIcon", "preferences-other-symbolic"},
+      {"SettingsExtensionsIcon", "application-x-addon-symbolic"},
+      {"SettingsChevronUpIcon", "pan-up-symbolic"},
+      {"SettingsChevronDownIcon", "pan-down-symbolic"},
+      {"bolt.circle", "power-profile-performance-symbolic"},
+      {"link", "insert-link-symbolic"},
+      {"gearshape", "emblem-system-symbolic"},
+      {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+      {"arrow.clockwise", "view-refresh-symbolic"},
+      {"checkmark", "object-select-symbolic"},
+  }};
+  for (const auto& [name, icon] : icons) {
+    if (name == imageName) return icon;
+  }
+  return "image-missing";
+}
+
+}  // namespace wayfern

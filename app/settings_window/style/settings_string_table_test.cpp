@@ -1,0 +1,59 @@
+#include "app/settings_window/style/settings_string_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+namespace wayfern {
+namespace {
+
+TEST(SettingsStringTableTest, TextsResolveThroughLanguageEnglishDefaultAndKey) {
+  struct Case {
+    SettingsText text;
+    WayfernLanguage language;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {kSettingsGeneralTitle, WayfernLanguage::english, "General"},
+      {kSettingsGeneralTitle, WayfernLanguage::arabic, "عام"},
+      // A language without the key shows the English words.
+      {kSettingsFailure, WayfernLanguage::hebrew, "This section could not be loaded. Try again."},
+      {kSettingsGeneralTitle, WayfernLanguage::japanese, "General"},
+      // Neither table has the key: the English default in code.
+      {kSettingsShareAppCopyFailed, WayfernLanguage::english, "Couldn\u2019t copy the share text. Try again."},
+      {kSettingsLaunchAtLoginTitle, WayfernLanguage::arabic, "Open at Login"},
+      // The table's words win over the default.
+      {kSettingsAppearanceLight, WayfernLanguage::arabic, "فاتح"},
+      // No words anywhere: the key itself.
+      {kSettingsMemoryTitle, WayfernLanguage::english, "settings.memory.title"},
+      {kVodiDUD, WayfernLanguage::arabic, "VodiDUD"},
+  };
+  for (const auto& testCase : cases) {
+    EXPECT_EQ(settingsText(testCase.text, testCase.language), testCase.expected) << testCase.text.key;
+  }
+}
+
+TEST(SettingsStringTableTest, TheShareMessageKeepsItsThreeLineBreaks) {
+  const std::string message = settingsText(kSettingsShareAppMessage, WayfernLanguage::english);
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 3);
+  EXPECT_NE(message.find("results.\n\nTry Corvane Talvo now"), std::string::npos);
+}
+
+TEST(SettingsStringTableTest, TableKeysAreDistinctDottedLowerCamelPathsWithoutDefaults) {
+  const std::regex dotted("settings(\\.[a-z][A-Za-z]*)+");
+  std::set<std::string_view> keys;
+  for (const auto& text : kSettingsTextTable) {
+    EXPECT_TRUE(keys.insert(text.key).second) << text.key;
+    EXPECT_FALSE(text.englishDefault) << text.key;
+    const bool namedOutsidePattern = text.key == "VodiDUD" || text.key == "home.signIn.diagnostics";
+    EXPECT_TRUE(namedOutsidePattern || std::regex_match(std::string(text.key), dotted)) << text.key;
+  }
+  EXPECT_EQ(keys.size(), 267u);
+  for (const auto& text : kSettingsGeneralTexts) EXPECT_FALSE(keys.contains(text.key)) << text.key;
+  EXPECT_FALSE(kSettingsAboutVersionUnavailable.englishDefault);
+}
+
+}  // namespace
+}  // namespace wayfern

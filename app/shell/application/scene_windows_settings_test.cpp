@@ -1,0 +1,87 @@
+// The settings scene's window in a running GTK application under a virtual display: made once, brought
+// forward when opened again, and made afresh on the page last shown once it was closed.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "app/shell/application/scene_windows.hpp"
+
+namespace wayfern {
+namespace {
+
+using testing::settingsClick;
+using testing::settingsRunUntil;
+using testing::settingsShow;
+
+std::string sceneHeader(SettingsRootView* view) {
+  GtkWidget* first = gtk_widget_get_first_child(view->detail());
+  return GTK_IS_LABEL(first) ? gtk_label_get_text(GTK_LABEL(first)) : "";
+}
+
+void runSettingsScene(GtkApplication* application) {
+  SettingsNavigationState state;
+  int screenViews = 0;
+  SceneWindows windows(application, {.restartAgentRuntime = {},
+                                     .homeMapped = {},
+                                     .conversationMapped = {},
+                                     .windowBecameKey = {},
+                                     .makeHomeActions = {},
+                                     .homeRegistered = {},
+                                     .homeUnregistered = {},
+                                     .makeConversationView = {},
+                                     .makeHomeScene = {},
+                                     .makeSettingsView = [&] {
+                         return std::make_unique<SettingsRootView>(
+                             SettingsRootNavigation::Dependencies{.state = &state,
+                                                                  .accountAccessAvailable = [] { return true; },
+                                                                  .logScreenView = [&] { ++screenViews; },
+                                                                  .logInteraction = {},
+                                                                  .refreshSystemPermissions = {},
+                                                                  .refreshLaunchAtLogin = {}},
+                             SettingsRootView::Parts{}, WayfernLanguage::english);
+                       }});
+  windows.open(kSettingsScene.identifier);
+  GtkWindow* first = windows.window(kSettingsScene.identifier);
+  ASSERT_NE(first, nullptr);
+  settingsShow(first);
+  ASSERT_NE(windows.settingsView(), nullptr);
+  EXPECT_EQ(sceneHeader(windows.settingsView()), "General");
+  int width = 0, height = 0;
+  gtk_window_get_default_size(first, &width, &height);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 800);
+  settingsClick(windows.settingsView()->sidebarRow(SettingsPage::vodidud));
+  ASSERT_TRUE(settingsRunUntil([&] { return state.selection() == SettingsPage::vodidud; }));
+
+  windows.open(kSettingsScene.identifier);
+  EXPECT_EQ(windows.window(kSettingsScene.identifier), first) << "the same window, brought forward";
+  EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(first)));
+  EXPECT_EQ(screenViews, 1);
+
+  gtk_window_destroy(first);
+  EXPECT_EQ(windows.window(kSettingsScene.identifier), nullptr);
+  EXPECT_EQ(windows.settingsView(), nullptr);
+  windows.open(kSettingsScene.identifier);
+  ASSERT_NE(windows.window(kSettingsScene.identifier), nullptr);
+  settingsShow(windows.window(kSettingsScene.identifier));
+  EXPECT_EQ(sceneHeader(windows.settingsView()), "VodiDUD") << "the page last shown";
+  EXPECT_EQ(screenViews, 2);
+  windows.closeAll();
+}
+
+TEST(SceneWindowsSettingsTest, OpeningAgainBringsTheSameWindowForwardAndReopeningKeepsThePage) {
+  GtkApplication* application = gtk_application_new("ai.corvane.talvo.tests.settingsScene", G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication* app, gpointer) {
+                     g_application_hold(app);
+                     runSettingsScene(GTK_APPLICATION(app));
+                     g_application_release(app);
+                   }),
+                   nullptr);
+  EXPECT_EQ(g_application_run(G_APPLICATION(application), 0, nullptr), 0);
+  g_object_unref(application);
+}
+
+}  // namespace
+}  // namespace wayfern
