@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
-#include <map>
 
 #include "app/home_settings/permission_guide/application/system_permission_guide_application_service.hpp"
 #include "app/home_settings/permission_guide/application/system_permission_requests.hpp"
 #include "app/home_settings/permission_guide/panel/macos_permission_guide_presenter.hpp"
 #include "app/home_settings/permission_guide/panel/permission_guide_panels.hpp"
+#include "app/home_settings/permission_guide/view/testing/permission_guide_view_test_parts.hpp"
 #include "app/home_settings/system_permissions/macos_system_permission_provider.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
@@ -47,35 +47,6 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kEntryID = "org.corvane.SettingsFixture.desktop";
-
-const std::map<std::string_view, std::string, std::less<>> kPanelTexts{
-    {"home.accessibilityGate.drag.detail", "Drag Corvane Talvo into the list to allow it."},
-    {"home.screenCaptureGate.drag.detail", "Drag Corvane Talvo into the list to allow screen recording for it."},
-    {"home.accessibilityGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
-    {"home.screenCaptureGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
-    {"common.close", "Close"},
-};
-
-GtkWidget* plainUpArrow() {
-  GtkWidget* area = gtk_drawing_area_new();
-  gtk_widget_set_size_request(area, 23, 28);
-  gtk_drawing_area_set_draw_func(
-      GTK_DRAWING_AREA(area),
-      [](GtkDrawingArea*, cairo_t* cairo, int width, int height, gpointer) {
-        cairo_set_source_rgb(cairo, 0.27, 0.38, 0.96);
-        cairo_move_to(cairo, width / 2.0, 2);
-        cairo_line_to(cairo, width - 2, height * 0.45);
-        cairo_line_to(cairo, width * 0.68, height * 0.45);
-        cairo_line_to(cairo, width * 0.68, height - 2);
-        cairo_line_to(cairo, width * 0.32, height - 2);
-        cairo_line_to(cairo, width * 0.32, height * 0.45);
-        cairo_line_to(cairo, 2, height * 0.45);
-        cairo_close_path(cairo);
-        cairo_fill(cairo);
-      },
-      nullptr, nullptr);
-  return area;
-}
 
 struct ScreenFrame {
   int x = 0, y = 0, width = 0, height = 0;
@@ -211,7 +182,7 @@ class PermissionGuidePanelDisplayTest : public ::testing::Test {
     factory_ = std::move(*factory);
     panels_ = std::make_shared<TimedPanels>(PermissionGuidePanelEnvironment{
         io_.get_executor(), [] { return PermissionGuideViewAppearance{true, {0.11, 0.11, 0.13, 1}, {0.42, 0.42, 0.46, 1}}; },
-        [](std::string_view key) { return kPanelTexts.at(key); }, plainUpArrow,
+        testing::permissionGuideTestText, testing::permissionGuideTestArrow,
         [this] { return topology_->currentTopology()->coordinateSystem.topLeftReferenceMaxY; }});
     auto service = SystemPermissionGuideApplicationService::make(
         {io_.get_executor(), std::make_shared<CGWindowOrderQuery>(io_.get_executor(), *desktop_, clock_),
