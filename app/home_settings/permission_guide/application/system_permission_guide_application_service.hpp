@@ -21,7 +21,7 @@ struct SystemPermissionGuideConfiguration {
   PermissionGuidePlacementConfiguration placement = PermissionGuidePlacementConfiguration::guideValues();
 };
 
-// What the resolver reads of the desktop; each outlives nothing but the guide.
+// What the resolver reads of the desktop, kept by the guide for as long as it lives.
 struct SystemPermissionGuideDesktop {
   boost::asio::any_io_executor mainExecutor;
   std::shared_ptr<OnScreenWindowOrderingSource> windowOrder;  // a fresh order on every look
