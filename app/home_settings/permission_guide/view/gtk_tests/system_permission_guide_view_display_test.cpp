@@ -13,6 +13,7 @@
 
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home_settings/permission_guide/drag/permission_guide_application_drag_view.hpp"
+#include "app/home_settings/permission_guide/view/testing/permission_guide_view_test_parts.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -23,35 +24,6 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::map<std::string_view, std::string, std::less<>> kTexts{
-    {"home.accessibilityGate.drag.detail", "Drag Corvane Talvo into the list to allow it."},
-    {"home.screenCaptureGate.drag.detail", "Drag Corvane Talvo into the list to allow screen recording for it."},
-    {"home.accessibilityGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
-    {"home.screenCaptureGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
-    {"common.close", "Close"},
-};
-
-// The host's arrow stands here as a plain blue arrow of the same frame.
-GtkWidget* testArrow() {
-  GtkWidget* area = gtk_drawing_area_new();
-  gtk_drawing_area_set_draw_func(
-      GTK_DRAWING_AREA(area),
-      [](GtkDrawingArea*, cairo_t* cairo, int width, int height, gpointer) {
-        cairo_set_source_rgb(cairo, 0.27, 0.38, 0.96);
-        cairo_move_to(cairo, width / 2.0, 2);
-        cairo_line_to(cairo, width - 2, height * 0.45);
-        cairo_line_to(cairo, width * 0.68, height * 0.45);
-        cairo_line_to(cairo, width * 0.68, height - 2);
-        cairo_line_to(cairo, width * 0.32, height - 2);
-        cairo_line_to(cairo, width * 0.32, height * 0.45);
-        cairo_line_to(cairo, 2, height * 0.45);
-        cairo_close_path(cairo);
-        cairo_fill(cairo);
-      },
-      nullptr, nullptr);
-  return area;
-}
 
 PermissionGuideViewAppearance appearance(bool light) {
   if (light) return {true, {0.11, 0.11, 0.13, 1}, {0.42, 0.42, 0.46, 1}};
@@ -89,7 +61,7 @@ class SystemPermissionGuideViewDisplayTest : public ::testing::Test {
   std::unique_ptr<SystemPermissionGuideView> makeView(SystemPermissionGuideKind kind, bool light,
                                                       std::function<void()> dismiss = {}) {
     SystemPermissionGuideViewEnvironment environment{
-        appearance(light), [](std::string_view key) { return kTexts.at(key); }, testArrow, 480};
+        appearance(light), testing::permissionGuideTestText, testing::permissionGuideTestArrow, 480};
     return std::make_unique<SystemPermissionGuideView>(kind, applicationURI(), std::move(dismiss),
                                                        std::move(environment));
   }
@@ -169,7 +141,7 @@ TEST_F(SystemPermissionGuideViewDisplayTest, InstructionStaysOnOneLineAndShrinks
   auto view = makeView(SystemPermissionGuideKind::screenCapture, false);
   host(*view, 40, 40, false);
   GtkLabel* label = GTK_LABEL(view->instructionLabel());
-  EXPECT_STREQ(gtk_label_get_text(label), kTexts.at("home.screenCaptureGate.drag.detail").c_str());
+  EXPECT_STREQ(gtk_label_get_text(label), testing::kPermissionGuideTestTexts.at("home.screenCaptureGate.drag.detail").c_str());
   EXPECT_TRUE(gtk_label_get_single_line_mode(label));
   EXPECT_EQ(gtk_label_get_ellipsize(label), PANGO_ELLIPSIZE_END);
   int height = 0;

@@ -1,0 +1,350 @@
+// The permission guide as a person meets it: a request enables the accessibility bus and launches the
+// fixture settings program from its desktop entry; the 480 x 96 panel appears over the lower right of its
+// window, follows the window when it moves, and goes when the window closes. Everything is real: the
+// X server and window manager, the accessibility bus, the observation controller over them, the panel.
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <algorithm>
+
+#include "app/home_settings/permission_guide/application/system_permission_guide_application_service.hpp"
+#include "app/home_settings/permission_guide/application/system_permission_requests.hpp"
+#include "app/home_settings/permission_guide/panel/macos_permission_guide_presenter.hpp"
+#include "app/home_settings/permission_guide/panel/permission_guide_panels.hpp"
+#include "app/home_settings/permission_guide/view/testing/permission_guide_view_test_parts.hpp"
+#include "app/home_settings/system_permissions/macos_system_permission_provider.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
+#include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
+#include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/file_wait.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/child_process.hpp"
+#include "platform/desktop/permissions/accessibility_bus_status.hpp"
+#include "platform/desktop/permissions/frontmost_application.hpp"
+#include "platform/desktop/permissions/settings_application.hpp"
+#include "platform/desktop/permissions/x11_screen_capture_access.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+// Last: Xlib's macros would break the headers above.
+#include <gdk/x11/gdkx.h>
+#include <X11/Xlib.h>
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr const char* kEntryID = "org.corvane.SettingsFixture.desktop";
+
+struct ScreenFrame {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const ScreenFrame&, const ScreenFrame&) = default;
+};
+
+// Where the X server has a top-level window now (a round trip); empty when it is not viewable.
+ScreenFrame serverFrameOf(unsigned long window) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  XWindowAttributes attributes{};
+  if (window == 0 || !XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+    return {};
+  }
+  int x = 0, y = 0;
+  Window child = None;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+// Records when each directive reached the panel, and where the X server had the panel as soon as the
+// directive was applied.
+class TimedPresenter final : public PermissionGuidePresenting {
+ public:
+  struct Applied {
+    SteadyClock::time_point at;
+    PermissionGuideSurfaceDirective directive;
+    ScreenFrame onServer;
+    SteadyClock::time_point readAt;
+  };
+  explicit TimedPresenter(std::shared_ptr<MacOSPermissionGuidePresenter> panel) : panel_(std::move(panel)) {}
+  std::expected<void, PermissionGuidePresentationFailure> applyDirective(
+      const PermissionGuideSurfaceDirective& directive) override {
+    const auto at = SteadyClock::now();
+    auto result = panel_->applyDirective(directive);
+    GtkWindow* window = panel_->panel();
+    const auto xid = window ? gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))) : 0;
+    const ScreenFrame onServer = serverFrameOf(xid);
+    applied.push_back({at, directive, onServer, SteadyClock::now()});
+    return result;
+  }
+  void closePanel() override {
+    closed = true;
+    panel_->closePanel();
+  }
+  MacOSPermissionGuidePresenter& panel() { return *panel_; }
+
+  std::vector<Applied> applied;
+  bool closed = false;
+
+ private:
+  std::shared_ptr<MacOSPermissionGuidePresenter> panel_;
+};
+
+class TimedPanels final : public PermissionGuidePanelMaking {
+ public:
+  explicit TimedPanels(PermissionGuidePanelEnvironment environment) : panels_(std::move(environment)) {}
+  std::shared_ptr<PermissionGuidePresenting> makePanel(PermissionGuidePanelRequest request) override {
+    auto made = std::static_pointer_cast<MacOSPermissionGuidePresenter>(panels_.makePanel(std::move(request)));
+    presenters.push_back(std::make_shared<TimedPresenter>(std::move(made)));
+    return presenters.back();
+  }
+  std::vector<std::shared_ptr<TimedPresenter>> presenters;
+
+ private:
+  PermissionGuidePanels panels_;
+};
+
+class PermissionGuidePanelDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dataHome_ = new foundation::testing::TemporaryDirectory();
+    std::filesystem::create_directories(dataHome_->path() / "applications");
+    ::setenv("XDG_DATA_HOME", dataHome_->path().c_str(), 1);
+    auto session = platform::testing::DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = session->release();  // ended in TearDownTestSuite
+    ::setenv("DISPLAY", session_->displayName().c_str(), 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::setenv("GSK_RENDERER", "cairo", 1);
+    gtk_init();
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+    delete dataHome_;
+    dataHome_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(session_, nullptr);
+    report_ = directory_.path() / "report";
+    std::ofstream(dataHome_->path() / "applications" / kEntryID)
+        << "[Desktop Entry]\nType=Application\nName=Accessibility Settings\nExec="
+        << foundation::testing::buildPath("STAND_IN_SETTINGS_FIXTURE_PATH") << " --report " << report_.string()
+        << " --windows 1\n";
+    std::ofstream(directory_.path() / "corvane-talvo.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Corvane Talvo\nExec=/bin/true\n"
+           "Icon=preferences-desktop-accessibility\n";
+
+    const platform::MainContextPost post = [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
+    auto desktop = platform::X11Desktop::open(testing::x11DesktopOptionsFor(*session_, post));
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+    topology_ = std::make_shared<ScreenDesktopTopologyProvider>(desktop_);
+    bus_ = std::make_unique<platform::AccessibilityBusStatus>(session_->sessionBusAddress());
+    capture_ = std::make_unique<platform::X11ScreenCaptureAccess>(session_->displayName());
+    settings_ = std::make_unique<platform::SettingsApplication>(kEntryID, session_->clientEnvironment());
+    provider_ = std::make_unique<MacOSSystemPermissionProvider>(*bus_, *capture_, *settings_);
+    ASSERT_TRUE(runUntil([&] { return bus_->isSettled(); }));
+  }
+  void TearDown() override {
+    requests_.reset();
+    guide_.reset();
+    panels_.reset();
+    iterateFor(100ms);
+    factory_.reset();
+    accessibility_.reset();
+    if (HasFailure()) std::cerr << session_->logs();
+  }
+
+  // The guide as the application composes it, before Accessibility is granted.
+  void compose() {
+    const platform::MainContextPost post = [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
+    auto client = platform::AtspiAccessibilityClient::open(
+        {session_->sessionBusAddress(), session_->displayName(), post, desktop_.get(), desktop_.get(), 5s});
+    ASSERT_TRUE(client) << client.error();
+    accessibility_ = std::move(*client);
+    auto factory = MacOSWindowObservationControllerFactory::make(
+        {io_.get_executor(), clock_, blocking_, topology_, *accessibility_, blockingAccessibilityCallLanes(blocking_),
+         desktop_, desktop_, desktop_, desktop_},
+        50ms, 50ms, 50ms);
+    ASSERT_TRUE(factory);
+    factory_ = std::move(*factory);
+    panels_ = std::make_shared<TimedPanels>(PermissionGuidePanelEnvironment{
+        io_.get_executor(), [] { return PermissionGuideViewAppearance{true, {0.11, 0.11, 0.13, 1}, {0.42, 0.42, 0.46, 1}}; },
+        testing::permissionGuideTestText, testing::permissionGuideTestArrow,
+        [this] { return topology_->currentTopology()->coordinateSystem.topLeftReferenceMaxY; }});
+    auto service = SystemPermissionGuideApplicationService::make(
+        {io_.get_executor(), std::make_shared<CGWindowOrderQuery>(io_.get_executor(), *desktop_, clock_),
+         std::make_shared<platform::DesktopFrontmostApplication>(*desktop_, *desktop_, *settings_),
+         settings_->bundleIdentifier(), &clock_},
+        std::shared_ptr<WindowObservationControllerCreating>(factory_), panels_);
+    guide_ = service.application();
+    ASSERT_NE(guide_, nullptr);
+    requests_.emplace(SystemPermissionRequests::Dependencies{
+        provider_.get(), guide_, "file://" + (directory_.path() / "corvane-talvo.desktop").string(), nullptr,
+        [this](SystemPermissionSnapshot snapshot) { snapshots_.push_back(snapshot); },
+        [this](std::optional<SystemPermissionRequestFailure> failure) { failure_ = failure; },
+        [](std::string, TelemetryParameters) {}});
+  }
+
+  // Runs the main context and the desktop's handlers until `done` holds.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+    const auto deadline = SteadyClock::now() + timeout;
+    while (!done()) {
+      if (SteadyClock::now() >= deadline) return false;
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      io_.poll();
+      io_.run_one_for(2ms);
+    }
+    return true;
+  }
+  void iterateFor(std::chrono::milliseconds span) {
+    const auto until = SteadyClock::now() + span;
+    runUntil([&] { return SteadyClock::now() >= until; }, span + 1s);
+  }
+  // Runs a program on the session's display while the main context keeps running; true when it exits 0.
+  bool run(const std::string& program, const std::vector<std::string>& arguments) {
+    auto child = platform::ChildProcess::spawn(program, arguments, session_->clientEnvironment());
+    if (!child) return false;
+    std::optional<platform::ChildTermination> ended;
+    runUntil([&] {
+      ended = child->waitForExit(0ms).value_or(std::nullopt);
+      return ended.has_value();
+    }, 60s);
+    return ended && *ended == platform::ChildTermination{platform::ChildTermination::Kind::exited, 0};
+  }
+
+  static ScreenFrame serverFrame(unsigned long window) { return serverFrameOf(window); }
+  // The window manager's frame around a client window: the top-level window holding it.
+  ScreenFrame managedFrame(unsigned long window) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    Window current = window;
+    for (;;) {
+      Window root = None, parent = None;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, current, &root, &parent, &children, &count)) return {};
+      if (children) XFree(children);
+      if (parent == root || parent == None) break;
+      current = parent;
+    }
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, current, &root, &x, &y, &width, &height, &border, &depth)) return {};
+    return {x, y, int(width + 2 * border), int(height + 2 * border)};
+  }
+  unsigned long panelWindow(TimedPresenter& presenter) {
+    GtkWindow* panel = presenter.panel().panel();
+    if (!panel || !gtk_widget_get_mapped(GTK_WIDGET(panel))) return 0;
+    return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(panel)));
+  }
+  // The settings window's X id, once the fixture reported it.
+  std::optional<unsigned long> settingsWindow() {
+    std::ifstream file(report_);
+    std::string word;
+    unsigned long id = 0;
+    while (file >> word) {
+      if (word == "window" && file >> id) return id;
+    }
+    return std::nullopt;
+  }
+  // Where the panel belongs beside a settings window whose frame is `window`.
+  static ScreenFrame expectedPanel(const ScreenFrame& window) {
+    return {window.x + window.width - 12 - 480, window.y + window.height - 24 - 96, 480, 96};
+  }
+  std::filesystem::path screenshot(const std::string& name) {
+    const char* kept = std::getenv("CT_PERMISSION_GUIDE_SCREENSHOTS");
+    const std::filesystem::path folder = kept != nullptr && *kept != '\0' ? kept : directory_.path();
+    const auto file = folder / name;
+    EXPECT_TRUE(run("/usr/bin/import", {"-window", "root", file.string()}));
+    return file;
+  }
+
+  static inline platform::testing::DesktopSession* session_ = nullptr;  // one per program: GTK opens one display
+  static inline foundation::testing::TemporaryDirectory* dataHome_ = nullptr;
+  foundation::testing::TemporaryDirectory directory_;
+  std::filesystem::path report_;
+  boost::asio::io_context io_;
+  foundation::test_support::PollGuard keepPolling_{io_.get_executor()};  // polling never stops the context
+  foundation::SystemClock clock_;
+  foundation::BlockingExecutor blocking_;
+  std::shared_ptr<platform::X11Desktop> desktop_;
+  std::shared_ptr<ScreenDesktopTopologyProvider> topology_;
+  std::unique_ptr<platform::AccessibilityBusStatus> bus_;
+  std::unique_ptr<platform::X11ScreenCaptureAccess> capture_;
+  std::unique_ptr<platform::SettingsApplication> settings_;
+  std::unique_ptr<MacOSSystemPermissionProvider> provider_;
+  std::unique_ptr<platform::AtspiAccessibilityClient> accessibility_;
+  std::shared_ptr<MacOSWindowObservationControllerFactory> factory_;
+  std::shared_ptr<TimedPanels> panels_;
+  std::shared_ptr<SystemPermissionGuideApplication> guide_;
+  std::optional<SystemPermissionRequests> requests_;
+  std::vector<SystemPermissionSnapshot> snapshots_;
+  std::optional<SystemPermissionRequestFailure> failure_;
+};
+
+TEST_F(PermissionGuidePanelDisplayTest, TheRequestLaunchesTheSettingsAndThePanelFollowsTheirWindowUntilItCloses) {
+  compose();
+  ASSERT_FALSE(HasFatalFailure());
+  requests_->promptForAccessibilityTrust();
+  EXPECT_EQ(failure_, std::nullopt);
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+  const auto window = settingsWindow();
+  ASSERT_TRUE(window);
+
+  // The panel appears beside the settings window, over its lower right corner.
+  ASSERT_TRUE(runUntil([&] { return !panels_->presenters.empty() && panelWindow(*panels_->presenters[0]) != 0; }))
+      << "no panel; guide resolving " << guide_->isResolving() << ", request " << guide_->requestID().has_value()
+      << ", panels " << panels_->presenters.size() << ", coordinator " << (guide_->coordinator() != nullptr)
+      << ", running " << (guide_->coordinator() && guide_->coordinator()->isRunning())
+      << ", directives " << (panels_->presenters.empty() ? 0 : panels_->presenters[0]->applied.size());
+  TimedPresenter& presenter = *panels_->presenters[0];
+  ASSERT_TRUE(runUntil([&] { return serverFrame(panelWindow(presenter)) == expectedPanel(managedFrame(*window)); }, 5s))
+      << "panel at " << serverFrame(panelWindow(presenter)).x << "," << serverFrame(panelWindow(presenter)).y << " "
+      << serverFrame(panelWindow(presenter)).width << "x" << serverFrame(panelWindow(presenter)).height
+      << " window frame at " << managedFrame(*window).x << "," << managedFrame(*window).y << " "
+      << managedFrame(*window).width << "x" << managedFrame(*window).height;
+  iterateFor(300ms);
+  const auto first = screenshot("permission-guide-beside-settings.png");
+  EXPECT_TRUE(std::filesystem::exists(first));
+
+  // Moved: the panel follows. Timed from the directive the move caused (the controller's event handled
+  // at once) to the X server having the panel at its new frame.
+  ASSERT_TRUE(run("/usr/bin/xdotool", {"windowmove", "--sync", std::to_string(*window), "60", "40"}));
+  const ScreenFrame target = expectedPanel(managedFrame(*window));
+  ASSERT_TRUE(runUntil([&] { return serverFrame(panelWindow(presenter)) == target; }, 2s));
+  const auto landed = std::ranges::find_if(presenter.applied, [&](const TimedPresenter::Applied& applied) {
+    return applied.onServer == target;
+  });
+  ASSERT_NE(landed, presenter.applied.end());
+  const auto toPlaced = std::chrono::duration_cast<std::chrono::microseconds>(landed->readAt - landed->at);
+  std::cout << "move directive -> panel at its new frame on the X server: " << toPlaced.count() << " us\n";
+  EXPECT_LT(toPlaced, 16ms);
+  screenshot("permission-guide-after-move.png");
+
+  // Closed (the program keeps running): the guide ends and the panel goes.
+  ASSERT_TRUE(run("/usr/bin/wmctrl", {"-i", "-c", std::to_string(*window)}));
+  ASSERT_TRUE(runUntil([&] { return presenter.closed; }, 10s));
+  EXPECT_FALSE(guide_->requestID());
+  EXPECT_EQ(presenter.panel().panel(), nullptr);
+  const auto& last = presenter.applied.back().directive;
+  const auto* hidden = std::get_if<SurfaceVisibility::hidden>(&last.visibility.value);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->reason, SurfaceHiddenReason::targetUnavailable);
+}
+
+}  // namespace
+}  // namespace wayfern
