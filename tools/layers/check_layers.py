@@ -54,6 +54,8 @@ APPLICATION_LAYERS = [
     ["app/conversation"],
     # The home window's views and models: the conversation's pieces it shows, below the application.
     ["app/home"],
+    # The settings window's pages and their models, over the account, settings and extension handles.
+    ["app/settings_window"],
     ["app/shell"],
 ]
 
