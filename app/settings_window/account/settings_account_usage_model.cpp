@@ -5,6 +5,7 @@
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 #include "app/home/account/account_failure_telemetry.hpp"
 #include "app/home/account/corvane_account_failure_debug_text.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -34,6 +35,7 @@ bool isAccountOperationInProgress(const CorvaneAccountState& state) {
 }
 
 std::shared_ptr<SettingsAccountUsageModel> SettingsAccountUsageModel::create(std::shared_ptr<CorvaneAccountService> service) {
+  if (!service) foundation::contractViolation("the settings account model needs the account service; without one the page shows it unavailable");
   std::shared_ptr<SettingsAccountUsageModel> model(new SettingsAccountUsageModel(std::move(service)));
   // The sign-in model's changes are this model's: held weakly, it never keeps this one alive.
   model->signIns_->setObserver([weak = std::weak_ptr<SettingsAccountUsageModel>(model)] {
