@@ -66,9 +66,9 @@ void SettingsAccountUsageModel::setRemoteSignOutFailure(std::optional<CorvaneRem
 }
 
 boost::asio::awaitable<void> SettingsAccountUsageModel::observeAccountState() {
-  // The sign-in model holds itself weakly while it waits; this one's changes arrive through its observer.
-  const auto signIns = signIns_;
-  co_await signIns->observeAccountState();
+  // Neither model is held while the stream waits: the sign-in model holds itself weakly, so a page let
+  // go takes both with it at once. The states arrive here through its observer.
+  co_await signIns_->observeAccountState();
 }
 
 boost::asio::awaitable<void> SettingsAccountUsageModel::signIn(CorvaneNativeLoginLocale locale,
