@@ -130,4 +130,12 @@ std::string corvaneAccountFailureDebugText(const CorvaneAccountServiceFailure& f
   return layer("CorvaneAccountServiceFailure", failure.code(), values);
 }
 
+std::string corvaneAccountFailureDebugText(const CorvaneRemoteSignOutFailure& failure) {
+  const auto& payload = failure.payload();
+  const std::string values = std::holds_alternative<CorvaneCredentialFailure>(payload)
+                                 ? credentialText(std::get<CorvaneCredentialFailure>(payload))
+                                 : clientText(std::get<CorvaneClientFailure>(payload));
+  return layer("CorvaneRemoteSignOutFailure", failure.code(), values);
+}
+
 }  // namespace wayfern

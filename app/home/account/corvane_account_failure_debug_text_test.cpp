@@ -40,5 +40,14 @@ TEST(CorvaneAccountFailureDebugTextTest, EachLayerShowsItsQualifiedCaseAndItsVal
   for (const auto& c : cases) EXPECT_EQ(corvaneAccountFailureDebugText(c.failure), c.text);
 }
 
+TEST(CorvaneAccountFailureDebugTextTest, ARemoteSignOutFailureShowsItsCaseAndTheFailureUnderIt) {
+  EXPECT_EQ(corvaneAccountFailureDebugText(
+                CorvaneRemoteSignOutFailure::client(CorvaneClientFailure::rejected(CorvaneResource::signOut, 503, std::nullopt))),
+            "Wayfern.CorvaneRemoteSignOutFailure.client(Wayfern.CorvaneClientFailure.rejected(Wayfern.CorvaneResource.signOut, 503))");
+  EXPECT_EQ(corvaneAccountFailureDebugText(
+                CorvaneRemoteSignOutFailure::credentialResolution(CorvaneCredentialFailure::keychainReadFailed(-25300))),
+            "Wayfern.CorvaneRemoteSignOutFailure.credentialResolution(Wayfern.CorvaneCredentialFailure.keychainReadFailed(-25300))");
+}
+
 }  // namespace
 }  // namespace wayfern

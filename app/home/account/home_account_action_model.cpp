@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
-#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "app/home/account/account_failure_telemetry.hpp"
 #include "app/home/account/corvane_account_failure_debug_text.hpp"
 
 namespace wayfern {
@@ -27,12 +27,7 @@ bool isCancellation(const CorvaneAccountServiceFailure& failure) {
 void logSignInOutcome(std::string_view outcome, CorvaneTalvoTelemetrySurface surface,
                       const CorvaneAccountServiceFailure* failure = nullptr) {
   TelemetryParameters parameters{{"surface", foundation::Json(std::string(rawValue(surface)))}};
-  if (failure) {
-    const std::string code = corvaneAccountFailureDebugText(*failure);
-    parameters.emplace("failure_category",
-                       foundation::Json(std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(code)))));
-    parameters.emplace("failure_code", foundation::Json(code));
-  }
+  if (failure) addAccountFailureAttributes(parameters, corvaneAccountFailureDebugText(*failure));
   logTelemetryEvent("account_sign_in_" + std::string(outcome), std::move(parameters));
 }
 
@@ -53,12 +48,14 @@ void HomeAccountActionModel::setAccountState(CorvaneAccountState state) {
   if (differs && changed_) changed_();
 }
 
-bool HomeAccountActionModel::canSignIn() const {
+bool canStartAccountSignIn(const CorvaneAccountState& state) {
   using Case = CorvaneAccountState::Case;
-  if (!service_ || accountState_.hasAccount()) return false;
-  const auto kind = accountState_.kind();
+  if (state.hasAccount()) return false;
+  const auto kind = state.kind();
   return kind == Case::signedOut || kind == Case::signInFailed || kind == Case::refreshFailed;
 }
+
+bool HomeAccountActionModel::canSignIn() const { return service_ && canStartAccountSignIn(accountState_); }
 
 bool HomeAccountActionModel::isAwaitingAccount() const {
   using Case = CorvaneAccountState::Case;

@@ -21,6 +21,9 @@
 
 namespace wayfern {
 
+// A sign-in may start from this state: no account, and signed out or failed to sign in or refresh.
+bool canStartAccountSignIn(const CorvaneAccountState& state);
+
 class HomeAccountActionModel : public std::enable_shared_from_this<HomeAccountActionModel> {
  public:
   // Without a service the state says the credential is unavailable and nothing can be started.

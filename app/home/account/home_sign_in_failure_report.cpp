@@ -5,7 +5,12 @@
 namespace wayfern {
 
 FailureFeedbackDraft homeSignInFailureDraft(const HomeAccountSignInFailure& failure, WayfernLanguage language) {
-  return FailureFeedbackDraft("account", kHomeSignInFailureStage, homeSignInFailureDisplayText(failure, language),
+  return signInFailureDraft(failure, language, kHomeSignInFailureStage);
+}
+
+FailureFeedbackDraft signInFailureDraft(const HomeAccountSignInFailure& failure, WayfernLanguage language,
+                                        std::string_view stage) {
+  return FailureFeedbackDraft("account", stage, homeSignInFailureDisplayText(failure, language),
                               localeIdentifier(language));
 }
 

@@ -10,5 +10,8 @@ namespace wayfern {
 inline constexpr std::string_view kHomeSignInFailureStage = "login.corvane.home";
 
 FailureFeedbackDraft homeSignInFailureDraft(const HomeAccountSignInFailure& failure, WayfernLanguage language);
+// The same report from another surface's sign-in, at that surface's stage.
+FailureFeedbackDraft signInFailureDraft(const HomeAccountSignInFailure& failure, WayfernLanguage language,
+                                        std::string_view stage);
 
 }  // namespace wayfern

@@ -3,9 +3,8 @@
 #include <array>
 #include <tuple>
 
-#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
+#include "app/conversation/account_bridge/pricing/pricing_open_outcome.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
@@ -29,18 +28,6 @@ constexpr std::array kPromptEntryPoints{
     PromptAttributes{"planUpgrade", "feature", "view_plans", Entry::composerFeatureViewPlans},
     PromptAttributes{"planUpgrade", "model", "view_plans", Entry::composerModelViewPlans},
 };
-
-// The analytics trigger of an entry point: the same cases in the same order.
-CorvaneTalvoTelemetryPricingTrigger telemetryTrigger(Entry entryPoint) {
-  return static_cast<CorvaneTalvoTelemetryPricingTrigger>(static_cast<int>(entryPoint));
-}
-
-TelemetryParameters eventParameters(const TelemetryTextParameters& parameters) {
-  TelemetryParameters event;
-  for (const auto& [name, value] : validateTelemetryParameters(parameters)) event.insert_or_assign(name, value);
-  event.insert_or_assign("surface", "conversation");
-  return event;
-}
 
 std::optional<std::map<std::string, std::string>> stringAttributes(const VadedJSONValue* attributes) {
   const auto* object = attributes ? attributes->ifObject() : nullptr;
@@ -89,7 +76,7 @@ void ConversationAccountPricing::handleAccountPricingOpen(const VadedJSONValue& 
   auto parameters = validateTelemetryParameters(*attributes);
   parameters.insert_or_assign("source", "composer");
   parameters.insert_or_assign("trigger", std::string(triggerTag(*entryPoint)));
-  logTelemetryPricingPageOpened(telemetryTrigger(*entryPoint), CorvaneTalvoTelemetrySurface::conversation, parameters);
+  logTelemetryPricingPageOpened(pricingTelemetryTrigger(*entryPoint), CorvaneTalvoTelemetrySurface::conversation, parameters);
 
   const auto& web = dependencies_.web;
   if (web && web->environment == CorvaneServiceEnvironment::production) {
@@ -97,16 +84,12 @@ void ConversationAccountPricing::handleAccountPricingOpen(const VadedJSONValue& 
         {ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}},
          corvanePricingPageURL(web->pricingURL, *entryPoint)});
     if (opened) {
-      logTelemetryEvent("account_pricing_open_succeeded", eventParameters(parameters));
+      logPricingOpenOutcome(parameters, CorvaneTalvoTelemetrySurface::conversation, true);
       return;
     }
     item.setLastFailure(ConversationWebItemFailure::markdownExternalURL(opened.error()));
   }
-  auto failed = eventParameters(parameters);
-  const auto category = telemetryFailureCategoryValue(classifyTelemetryFailure("unavailable"));
-  failed.insert_or_assign("failure_category", std::string(category));
-  if (!failed.contains("failure_code")) failed.insert_or_assign("failure_code", "unavailable");
-  logTelemetryEvent("account_pricing_open_failed", std::move(failed));
+  logPricingOpenOutcome(parameters, CorvaneTalvoTelemetrySurface::conversation, false);
 }
 
 }  // namespace wayfern

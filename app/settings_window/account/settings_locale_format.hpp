@@ -1,0 +1,22 @@
+#pragma once
+// Numbers and dates of the account page as the locale writes them: whole numbers with the locale's
+// digit grouping ("1,234" in English, "1.234" in German) and dates without time. A locale ICU does not
+// know falls back to ICU's root locale, so the text is always there.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace wayfern {
+
+std::string localeWholeNumberText(std::int64_t value, std::string_view localeIdentifier);
+
+enum class LocaleDateLength {
+  medium,  // abbreviated month: "Mar 5, 2026"
+  long_,   // full month name, no weekday: "March 5, 2026"
+};
+// The calendar date of the instant `unixSeconds` after 1970-01-01 00:00 UTC in `timeZoneIdentifier`
+// ("UTC", "Europe/Berlin"; an unknown zone reads as UTC).
+std::string localeDateText(double unixSeconds, LocaleDateLength length, std::string_view localeIdentifier,
+                           std::string_view timeZoneIdentifier);
+
+}  // namespace wayfern
