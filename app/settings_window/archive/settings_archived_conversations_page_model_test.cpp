@@ -13,9 +13,9 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Overlay = SettingsArchivedConversationsOverlay;
-using Footer = SettingsArchivedConversationsFooter;
-using State = HomeThreadCollectionState::Case;
+using ArchivedOverlay = SettingsArchivedConversationsOverlay;
+using ArchivedFooter = SettingsArchivedConversationsFooter;
+using ArchivedListState = HomeThreadCollectionState::Case;
 
 // `count` archived threads "a-001"... with previews "Archived 1"..., the first the newest.
 std::vector<testing::SeededThread> archivedThreads(int count) {
@@ -26,7 +26,7 @@ std::vector<testing::SeededThread> archivedThreads(int count) {
   return threads;
 }
 
-const char* const kUnarchiveRefused =
+const char* const kArchivedPageUnarchiveRefused =
     R"({"on": "request", "method": "thread/unarchive", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "locked"}}]})";
 
 class SettingsArchivedConversationsPageModelTest : public testing::HomeViewModelFixture {
@@ -48,7 +48,7 @@ class SettingsArchivedConversationsPageModelTest : public testing::HomeViewModel
   void showLoaded() {
     page_->appear();
     endPause();
-    ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == State::ready; }));
+    ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == ArchivedListState::ready; }));
   }
 
   // Lets the load task reach its pause, then ends the pause.
@@ -121,20 +121,20 @@ TEST_F(SettingsArchivedConversationsPageModelTest, TypingLoadsOnceForTheWholeTex
   page_->appear();
   ASSERT_TRUE(reachPause());
   EXPECT_TRUE(page_->model().isObservingHistoryChanges()) << "observed from the first appearance";
-  EXPECT_EQ(page_->overlay(), Overlay::loading) << "nothing asked yet shows the progress indicator";
+  EXPECT_EQ(page_->overlay(), ArchivedOverlay::loading) << "nothing asked yet shows the progress indicator";
 
   for (const char* typed : {"A", "Ar", "Archived 1"}) {
     clock_.advance(200ms);
     runFor(5ms);
-    EXPECT_EQ(page_->model().historyState().kind, State::idle) << "no load within the pause, at " << typed;
+    EXPECT_EQ(page_->model().historyState().kind, ArchivedListState::idle) << "no load within the pause, at " << typed;
     page_->setSearchTerm(typed);
     ASSERT_TRUE(reachPause());
   }
   clock_.advance(249ms);
   main_.poll();
-  EXPECT_EQ(page_->model().historyState().kind, State::idle);
+  EXPECT_EQ(page_->model().historyState().kind, ArchivedListState::idle);
   clock_.advance(1ms);
-  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == State::ready; }));
+  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == ArchivedListState::ready; }));
   EXPECT_EQ(archivedListSearchTerms(), (std::vector<std::string>{"Archived 1"}));
   EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Archived 1", "Archived 10", "Archived 11", "Archived 12"}));
   EXPECT_EQ(page_->model().activeHistorySearchTerm(), "Archived 1");
@@ -157,25 +157,25 @@ TEST_F(SettingsArchivedConversationsPageModelTest, AnEmptyArchiveShowsTheEmptyTe
   startPage({{"t-live", "Live", 1, false}});
   showLoaded();
   EXPECT_TRUE(page_->rows(WayfernLanguage::english).empty()) << "unarchived threads are not listed";
-  EXPECT_EQ(page_->overlay(), Overlay::empty);
-  EXPECT_EQ(page_->footer(), Footer::none);
+  EXPECT_EQ(page_->overlay(), ArchivedOverlay::empty);
+  EXPECT_EQ(page_->footer(), ArchivedFooter::none);
 }
 
 TEST_F(SettingsArchivedConversationsPageModelTest, LoadMoreAppendsPagesOfFiftyForTheActiveTextOnly) {
   startPage(archivedThreads(120));
   showLoaded();
   EXPECT_EQ(page_->rows(WayfernLanguage::english).size(), 50u);
-  EXPECT_EQ(page_->footer(), Footer::loadMoreButton);
+  EXPECT_EQ(page_->footer(), ArchivedFooter::loadMoreButton);
 
-  std::vector<std::pair<Footer, Overlay>> seen;
+  std::vector<std::pair<ArchivedFooter, ArchivedOverlay>> seen;
   const auto token = page_->addObserver([&] { seen.emplace_back(page_->footer(), page_->overlay()); });
   page_->loadMore();
   ASSERT_TRUE(runUntil([&] { return page_->rows(WayfernLanguage::english).size() == 100u; }));
   ASSERT_TRUE(runUntil([&] { return !page_->model().isLoadingMoreHistory(); }));
   page_->removeObserver(token);
-  EXPECT_NE(std::ranges::find(seen, std::pair(Footer::loadingMore, Overlay::none)), seen.end())
+  EXPECT_NE(std::ranges::find(seen, std::pair(ArchivedFooter::loadingMore, ArchivedOverlay::none)), seen.end())
       << "the footer's progress indicator while the page loads, the rows without an overlay";
-  EXPECT_EQ(page_->footer(), Footer::loadMoreButton);
+  EXPECT_EQ(page_->footer(), ArchivedFooter::loadMoreButton);
 
   // A text whose pause has not ended is not the active query: nothing more is loaded.
   page_->setSearchTerm("Archived 11");
@@ -191,7 +191,7 @@ TEST_F(SettingsArchivedConversationsPageModelTest, LoadMoreAppendsPagesOfFiftyFo
   page_->loadMore();
   ASSERT_TRUE(runUntil([&] { return page_->rows(WayfernLanguage::english).size() == 120u; }));
   ASSERT_TRUE(runUntil([&] { return !page_->model().isLoadingMoreHistory(); }));
-  EXPECT_EQ(page_->footer(), Footer::none);
+  EXPECT_EQ(page_->footer(), ArchivedFooter::none);
   EXPECT_EQ(loggedEvents(), (std::vector<std::string>(3, "archived_threads_load_more_clicked surface=settings")));
 }
 
@@ -213,17 +213,17 @@ TEST_F(SettingsArchivedConversationsPageModelTest, AFailedFirstPageShowsTheFailu
             {R"({"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "busy"}}]})"});
   page_->appear();
   endPause();
-  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == State::failed; }));
-  EXPECT_EQ(page_->overlay(), Overlay::failed);
+  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == ArchivedListState::failed; }));
+  EXPECT_EQ(page_->overlay(), ArchivedOverlay::failed);
 
-  std::vector<Overlay> seen;
+  std::vector<ArchivedOverlay> seen;
   const auto token = page_->addObserver([&] { seen.push_back(page_->overlay()); });
   page_->retry();
-  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == State::ready; }));
+  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == ArchivedListState::ready; }));
   page_->removeObserver(token);
-  EXPECT_EQ(seen.front(), Overlay::loading) << "the progress indicator again";
+  EXPECT_EQ(seen.front(), ArchivedOverlay::loading) << "the progress indicator again";
   EXPECT_EQ(page_->rows(WayfernLanguage::english).size(), 3u);
-  EXPECT_EQ(page_->overlay(), Overlay::none);
+  EXPECT_EQ(page_->overlay(), ArchivedOverlay::none);
   EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"archived_threads_retry_clicked surface=settings"}));
 }
 
@@ -233,10 +233,10 @@ TEST_F(SettingsArchivedConversationsPageModelTest, AFailedFurtherPageKeepsTheRow
              R"({"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "busy"}}]})"});
   showLoaded();
   page_->loadMore();
-  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == State::failed; }));
+  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == ArchivedListState::failed; }));
   EXPECT_EQ(page_->rows(WayfernLanguage::english).size(), 50u);
-  EXPECT_EQ(page_->overlay(), Overlay::none);
-  EXPECT_EQ(page_->footer(), Footer::loadMoreButton) << "the next page can be asked for again";
+  EXPECT_EQ(page_->overlay(), ArchivedOverlay::none);
+  EXPECT_EQ(page_->footer(), ArchivedFooter::loadMoreButton) << "the next page can be asked for again";
 }
 
 TEST_F(SettingsArchivedConversationsPageModelTest, ARestoreShowsProgressRemovesTheRowAndTheHomeWindowListsTheThread) {
@@ -264,7 +264,7 @@ TEST_F(SettingsArchivedConversationsPageModelTest, ARestoreShowsProgressRemovesT
 }
 
 TEST_F(SettingsArchivedConversationsPageModelTest, ARefusedRestoreKeepsTheRowAndShowsTheAlertUntilOK) {
-  startPage({{"a-old", "Old", 2, true}, {"t-live", "Live", 1, false}}, {kUnarchiveRefused});
+  startPage({{"a-old", "Old", 2, true}, {"t-live", "Live", 1, false}}, {kArchivedPageUnarchiveRefused});
   runOnMain(model_->loadRecentThreads(false, false));
   showLoaded();
   page_->restore(row("a-old").summary);
@@ -319,10 +319,10 @@ TEST_F(SettingsArchivedConversationsPageModelTest, LeavingEmptiesTheListAndComin
   page_->disappear();
   EXPECT_FALSE(page_->model().isObservingHistoryChanges());
   EXPECT_TRUE(page_->rows(WayfernLanguage::english).empty());
-  EXPECT_EQ(page_->model().historyState().kind, State::idle);
+  EXPECT_EQ(page_->model().historyState().kind, ArchivedListState::idle);
   EXPECT_EQ(page_->model().activeHistorySearchTerm(), std::nullopt);
   EXPECT_FALSE(page_->model().activeHistoryArchived());
-  EXPECT_EQ(page_->overlay(), Overlay::loading);
+  EXPECT_EQ(page_->overlay(), ArchivedOverlay::loading);
 
   // An edit while away starts nothing; the next appearance loads the kept text after its pause.
   page_->setSearchTerm("Archived 2");
@@ -332,9 +332,9 @@ TEST_F(SettingsArchivedConversationsPageModelTest, LeavingEmptiesTheListAndComin
   page_->appear();
   ASSERT_TRUE(reachPause());
   EXPECT_TRUE(page_->model().isObservingHistoryChanges());
-  EXPECT_EQ(page_->model().historyState().kind, State::idle);
+  EXPECT_EQ(page_->model().historyState().kind, ArchivedListState::idle);
   clock_.advance(SettingsArchivedConversationsPageModel::kSearchPause);
-  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == State::ready; }));
+  ASSERT_TRUE(runUntil([&] { return page_->model().historyState().kind == ArchivedListState::ready; }));
   EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Archived 2"}));
 }
 
@@ -362,22 +362,22 @@ TEST(SettingsArchivedConversationsPresentationTest, TheOverlayFollowsTheStateOnl
   struct Case {
     HomeThreadCollectionState state;
     bool listEmpty;
-    Overlay expected;
+    ArchivedOverlay expected;
   };
-  for (const auto& check : {Case{HomeThreadCollectionState::idle(), true, Overlay::loading},
-                            Case{HomeThreadCollectionState::loading(), true, Overlay::loading},
-                            Case{HomeThreadCollectionState::ready(), true, Overlay::empty},
-                            Case{HomeThreadCollectionState::failed(failure), true, Overlay::failed},
-                            Case{HomeThreadCollectionState::idle(), false, Overlay::none},
-                            Case{HomeThreadCollectionState::loading(), false, Overlay::none},
-                            Case{HomeThreadCollectionState::ready(), false, Overlay::none},
-                            Case{HomeThreadCollectionState::failed(failure), false, Overlay::none}}) {
+  for (const auto& check : {Case{HomeThreadCollectionState::idle(), true, ArchivedOverlay::loading},
+                            Case{HomeThreadCollectionState::loading(), true, ArchivedOverlay::loading},
+                            Case{HomeThreadCollectionState::ready(), true, ArchivedOverlay::empty},
+                            Case{HomeThreadCollectionState::failed(failure), true, ArchivedOverlay::failed},
+                            Case{HomeThreadCollectionState::idle(), false, ArchivedOverlay::none},
+                            Case{HomeThreadCollectionState::loading(), false, ArchivedOverlay::none},
+                            Case{HomeThreadCollectionState::ready(), false, ArchivedOverlay::none},
+                            Case{HomeThreadCollectionState::failed(failure), false, ArchivedOverlay::none}}) {
     EXPECT_EQ(settingsArchivedConversationsOverlay(check.state, check.listEmpty), check.expected)
         << static_cast<int>(check.state.kind) << " empty=" << check.listEmpty;
   }
-  EXPECT_EQ(settingsArchivedConversationsFooter(false, true), Footer::none);
-  EXPECT_EQ(settingsArchivedConversationsFooter(true, true), Footer::loadingMore);
-  EXPECT_EQ(settingsArchivedConversationsFooter(true, false), Footer::loadMoreButton);
+  EXPECT_EQ(settingsArchivedConversationsFooter(false, true), ArchivedFooter::none);
+  EXPECT_EQ(settingsArchivedConversationsFooter(true, true), ArchivedFooter::loadingMore);
+  EXPECT_EQ(settingsArchivedConversationsFooter(true, false), ArchivedFooter::loadMoreButton);
 }
 
 TEST(SettingsArchivedConversationsPresentationTest, AnAlertWithoutAFailureSaysUnknown) {
