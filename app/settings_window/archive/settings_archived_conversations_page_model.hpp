@@ -54,7 +54,6 @@ class SettingsArchivedConversationsPageModel {
   // Ends the load task, stops following the list changes and closes the history: the list is empty and
   // idle, its query cleared, answers still on their way dropped.
   void disappear();
-  bool isShown() const { return isShown_; }
 
   // ---- The search field ----
   const std::string& searchTerm() const { return searchTerm_; }
