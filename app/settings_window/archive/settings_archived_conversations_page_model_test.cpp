@@ -359,19 +359,19 @@ TEST_F(SettingsArchivedConversationsPageModelTest, ARestoreStartedBeforeThePageW
 
 TEST(SettingsArchivedConversationsPresentationTest, TheOverlayFollowsTheStateOnlyWhileNoRowIsLoaded) {
   const auto failure = ConversationHistoryCatalogFailure::invalidPageSize(0);
-  struct Case {
+  struct OverlayCase {
     HomeThreadCollectionState state;
     bool listEmpty;
     ArchivedOverlay expected;
   };
-  for (const auto& check : {Case{HomeThreadCollectionState::idle(), true, ArchivedOverlay::loading},
-                            Case{HomeThreadCollectionState::loading(), true, ArchivedOverlay::loading},
-                            Case{HomeThreadCollectionState::ready(), true, ArchivedOverlay::empty},
-                            Case{HomeThreadCollectionState::failed(failure), true, ArchivedOverlay::failed},
-                            Case{HomeThreadCollectionState::idle(), false, ArchivedOverlay::none},
-                            Case{HomeThreadCollectionState::loading(), false, ArchivedOverlay::none},
-                            Case{HomeThreadCollectionState::ready(), false, ArchivedOverlay::none},
-                            Case{HomeThreadCollectionState::failed(failure), false, ArchivedOverlay::none}}) {
+  for (const auto& check : {OverlayCase{HomeThreadCollectionState::idle(), true, ArchivedOverlay::loading},
+                            OverlayCase{HomeThreadCollectionState::loading(), true, ArchivedOverlay::loading},
+                            OverlayCase{HomeThreadCollectionState::ready(), true, ArchivedOverlay::empty},
+                            OverlayCase{HomeThreadCollectionState::failed(failure), true, ArchivedOverlay::failed},
+                            OverlayCase{HomeThreadCollectionState::idle(), false, ArchivedOverlay::none},
+                            OverlayCase{HomeThreadCollectionState::loading(), false, ArchivedOverlay::none},
+                            OverlayCase{HomeThreadCollectionState::ready(), false, ArchivedOverlay::none},
+                            OverlayCase{HomeThreadCollectionState::failed(failure), false, ArchivedOverlay::none}}) {
     EXPECT_EQ(settingsArchivedConversationsOverlay(check.state, check.listEmpty), check.expected)
         << static_cast<int>(check.state.kind) << " empty=" << check.listEmpty;
   }
