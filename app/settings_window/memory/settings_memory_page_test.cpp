@@ -128,6 +128,12 @@ TEST_F(SettingsMemoryPageTest, AFirstLoadBeforeTheRuntimeRunsShowsNothingAndLoad
   runShown();  // the bus has not started: the read fails
   EXPECT_EQ(handle_->phase().kind, AgentMemorySettingsPhase::Kind::failed);
   EXPECT_EQ(page_->content().section, Section::nothing);
+  // A runtime reported ready whose bus still fails the read: the failure shows, with its refresh.
+  page_->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
+  EXPECT_EQ(page_->content().section, Section::loadFailure);
+  runUntil([&] { return handle_->phase().kind == AgentMemorySettingsPhase::Kind::failed && !handle_->pendingOperation(); });
+  (void)foundation::testing::runIoContextUntil(main_, [] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(page_->content().section, Section::loadFailure) << "the refresh it started failed again";
 
   identity_ = start();
   page_->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::ready(*identity_));
