@@ -12,7 +12,7 @@ namespace wayfern {
 namespace {
 
 using Phase = SettingsMcpResourceViewer::Phase;
-using Kind = AgentMcpResourceContent::Kind;
+using ContentKind = AgentMcpResourceContent::Kind;
 
 class SettingsMcpResourceViewerTest : public testing::ExtensionSettingsHandleFixture {
  protected:
@@ -49,8 +49,8 @@ TEST_F(SettingsMcpResourceViewerTest, MixedContentsShowInTheOrderReceivedWithThe
   ASSERT_EQ(viewer_->phase(), Phase::ready);
   const auto& result = viewer_->result().value();
   EXPECT_EQ(result.contents, (std::vector<AgentMcpResourceContent>{
-                                 {Kind::text, "file:///notes#1", "text/html", "héllo"},
-                                 {Kind::blob, "file:///notes#2", "text/plain", "hello"}}));
+                                 {ContentKind::text, "file:///notes#1", "text/html", "héllo"},
+                                 {ContentKind::blob, "file:///notes#2", "text/plain", "hello"}}));
   EXPECT_EQ(result.totalByteCount, 11) << "text as UTF-8 bytes, blobs decoded";
   viewer_->refresh();
   EXPECT_EQ(viewer_->phase(), Phase::ready) << "no refresh once the contents show";
