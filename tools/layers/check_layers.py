@@ -54,6 +54,9 @@ APPLICATION_LAYERS = [
     ["app/conversation"],
     # The home window's views and models: the conversation's pieces it shows, below the application.
     ["app/home"],
+    # The settings window: its pages bind the settings, extension and memory handles and show the
+    # conversation's shared styles and the home window's models.
+    ["app/settings_window"],
     ["app/shell"],
 ]
 
