@@ -31,15 +31,7 @@ std::string pageConnectedLine(const std::string& extra = "") {
          std::to_string(static_cast<long long>(secondsSince1970() + 600)) + extra + "}\n";
 }
 
-// One logged event: its name and the parameters the page chose (the pipeline's stamps left out).
-std::vector<LoggedEvent> pageEvents(const ScopedRecordingClient& client) {
-  auto logged = client->callsOf<LoggedEvent>();
-  for (auto& event : logged) {
-    event.parameters.erase("schema_version");
-    event.parameters.erase("service_environment");
-  }
-  return logged;
-}
+std::vector<LoggedEvent> pageEvents(const ScopedRecordingClient& client) { return client->eventsWithoutStamps(); }
 
 std::vector<std::string> pageEventNames(const ScopedRecordingClient& client) {
   std::vector<std::string> names;
