@@ -11,7 +11,14 @@
 #include "app/account/account_services/testing/vodidud_service_world.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home/account/testing/home_account_world.hpp"
+#include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
+#include "foundation/testing/pipe_reader.hpp"
+#include "platform/child_process.hpp"
 #include "platform/keychain/private_secret_service.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
+#include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
+#include "stand_ins/oauth_issuer/test_browser.hpp"
+#include "stand_ins/vodidud_backend/vodidud_backend_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -49,10 +56,10 @@ class SettingsVodiDUDPageModelTest : public ::testing::Test {
 
   // The relay attached with nothing stored; the sign-in program answers "connected" for "acc-1".
   void prepareService() {
-    world_.script("status", kPageNotConnected);
-    world_.startRelay();
-    world_.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
-    world_.storeCredential("aaa.bbb.ccc", "acc-1");
+    world_->script("status", kPageNotConnected);
+    world_->startRelay();
+    world_->waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
+    world_->storeCredential("aaa.bbb.ccc", "acc-1");
   }
 
   // A maker account service; signed in when `signedIn`.
@@ -67,18 +74,18 @@ class SettingsVodiDUDPageModelTest : public ::testing::Test {
   }
 
   void makeModel(CorvaneAccountAccess access, bool withService = true) {
-    main_.emplace(boost::asio::make_strand(world_.service().strand().get_inner_executor()));
+    main_.emplace(boost::asio::make_strand(world_->service().strand().get_inner_executor()));
     model_ = SettingsVodiDUDPageModel::create(
         {*main_, withService ? sharedService() : nullptr, std::move(access),
          [this](SettingsBugReportRequest request) { reports_.push_back(std::move(request)); }, {"en_US", "UTC"}});
   }
 
   std::shared_ptr<VodiDUDModelServiceActor> sharedService() {
-    return std::static_pointer_cast<VodiDUDModelServiceActor>(world_.service().shared_from_this());
+    return std::static_pointer_cast<VodiDUDModelServiceActor>(world_->service().shared_from_this());
   }
 
   void waitUntilIdle() {
-    world_.runUntil([&] { return !model_->operationID().has_value(); });
+    world_->runUntil([&] { return !model_->operationID().has_value(); });
   }
 
   // The model on its main executor, with the events of the maker sign-in left behind.
@@ -87,7 +94,7 @@ class SettingsVodiDUDPageModelTest : public ::testing::Test {
     client->clear();
   }
 
-  VodiDUDServiceWorld world_;
+  std::unique_ptr<VodiDUDServiceWorld> world_ = std::make_unique<VodiDUDServiceWorld>();
   testing::HomeAccountWorld accounts_;
   std::optional<boost::asio::strand<boost::asio::any_io_executor>> main_;
   std::shared_ptr<SettingsVodiDUDPageModel> model_;
@@ -128,15 +135,15 @@ TEST_F(SettingsVodiDUDPageModelTest, WithoutAServiceThePageShowsTheRuntimeFailur
 TEST_F(SettingsVodiDUDPageModelTest, AConnectGoesBusyEndsConnectedWithTheAccountAndRefreshesTheUsage) {
   const ScopedRecordingClient client;
   prepareService();
-  world_.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\n" +
+  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\n" +
                              pageConnectedLine());
-  world_.script("usage", pageConnectedLine(R"(,"rateLimits":[{"limit_id":"vaded","limit_name":"Weekly",)"
+  world_->script("usage", pageConnectedLine(R"(,"rateLimits":[{"limit_id":"vaded","limit_name":"Weekly",)"
                                            R"("primary":{"used_percent":57.6,"window_minutes":300,"resets_at":1797777000}}])"));
   makeModelAfterSignIn(client);
   int changes = 0;
   model_->addObserver([&] { ++changes; });
   model_->appear();
-  world_.runUntil([&] { return model_->snapshot().credentialStatusKnown; });
+  world_->runUntil([&] { return model_->snapshot().credentialStatusKnown; });
   EXPECT_EQ(model_->content().primaryButtonKey, "settings.vodidud.connect");
 
   model_->connect();
@@ -144,10 +151,10 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectGoesBusyEndsConnectedWithTheAccount
   EXPECT_TRUE(model_->content().isBusy);
   waitUntilIdle();
   EXPECT_FALSE(model_->failure().has_value());
-  EXPECT_EQ(world_.openedPages, std::vector<std::string>{kPageSignInPage});
+  EXPECT_EQ(world_->openedPages, std::vector<std::string>{kPageSignInPage});
 
   // The phase turned "connected": the usage is asked for once more and shows.
-  world_.runUntil([&] { return model_->snapshot().rateLimits.has_value(); });
+  world_->runUntil([&] { return model_->snapshot().rateLimits.has_value(); });
   const auto content = model_->content();
   EXPECT_EQ(content.statusKey, "settings.vodidud.connected");
   EXPECT_EQ(content.email, "person@example.test");
@@ -175,19 +182,19 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectGoesBusyEndsConnectedWithTheAccount
 TEST_F(SettingsVodiDUDPageModelTest, CancelDuringAConnectLogsTheCancelOnlyAndShowsNoFailure) {
   const ScopedRecordingClient client;
   prepareService();
-  world_.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
+  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
   makeModelAfterSignIn(client);
   model_->appear();
   model_->connect();
   const auto connectID = model_->operationID();
-  world_.runUntil([&] { return !world_.openedPages.empty() && model_->snapshot().phase == "connecting"; });
+  world_->runUntil([&] { return !world_->openedPages.empty() && model_->snapshot().phase == "connecting"; });
   EXPECT_TRUE(model_->content().isBusy);
 
   model_->cancelConnection();
   EXPECT_NE(model_->operationID(), connectID) << "the cancel is the operation now";
   waitUntilIdle();
-  world_.runUntil([&] { return model_->snapshot().phase == "notConnected"; });
-  world_.settle();
+  world_->runUntil([&] { return model_->snapshot().phase == "notConnected"; });
+  world_->settle();
   EXPECT_FALSE(model_->failure().has_value());
   EXPECT_EQ(pageEventNames(client), (std::vector<std::string>{"vodidud_connect_clicked", "vodidud_connect_cancel_clicked",
                                                               "model_service_connect_cancelled"}));
@@ -207,7 +214,7 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectFailsBeforeTheServiceWithoutAMakerA
       {"nobody signed in", true, "corvaneAuthenticationRequired", "", ""},
   };
   prepareService();
-  world_.script("login", pageConnectedLine());
+  world_->script("login", pageConnectedLine());
   for (const auto& [name, accessAvailable, code, failureCode, message] : cases) {
     const ScopedRecordingClient client;
     makeModel(accessAvailable ? makerAccount(false)
@@ -216,7 +223,7 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectFailsBeforeTheServiceWithoutAMakerA
     model_->connect();
     waitUntilIdle();
     EXPECT_EQ(model_->failure(), code) << name;
-    EXPECT_EQ(world_.state().phase, "notConnected") << name << ": the service was never asked";
+    EXPECT_EQ(world_->state().phase, "notConnected") << name << ": the service was never asked";
     const auto events = pageEvents(client);
     ASSERT_EQ(events.size(), 2U) << name;
     EXPECT_EQ(events[1].name, "model_service_connect_failed") << name;
@@ -233,13 +240,13 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectFailsBeforeTheServiceWithoutAMakerA
 
 TEST_F(SettingsVodiDUDPageModelTest, AConnectWhileTheServiceIsBusyShowsTheBusyMessage) {
   prepareService();
-  world_.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
+  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
   makeModel(makerAccount(true));
   model_->appear();
   // A connection another surface started.
-  auto elsewhere = world_.spawn(world_.service().connect());
+  auto elsewhere = world_->spawn(world_->service().connect());
   // Waiting in the browser: the sign-in program runs, so a cancel has something to end.
-  world_.runUntil([&] { return model_->snapshot().phase == "connecting" && !world_.openedPages.empty(); });
+  world_->runUntil([&] { return model_->snapshot().phase == "connecting" && !world_->openedPages.empty(); });
   EXPECT_TRUE(model_->content().isBusy) << "Cancel is offered for it too";
   model_->connect();
   waitUntilIdle();
@@ -247,31 +254,89 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectWhileTheServiceIsBusyShowsTheBusyMe
   EXPECT_EQ(failureMessageKey(*model_->content().failureRows.shownFailureCode), "settings.vodidud.error.busy");
   model_->cancelConnection();
   waitUntilIdle();
-  (void)world_.wait(elsewhere);
+  (void)world_->wait(elsewhere);
   EXPECT_FALSE(model_->failure().has_value()) << "the next operation clears the failure";
 }
 
 TEST_F(SettingsVodiDUDPageModelTest, ADisconnectReturnsToNotConnectedAndLeavingThePageStopsNoOperation) {
   const ScopedRecordingClient client;
   prepareService();
-  world_.script("login", "sleep 300\n" + pageConnectedLine());
+  world_->script("login", "sleep 300\n" + pageConnectedLine());
   makeModelAfterSignIn(client);
   model_->appear();
   model_->connect();
   model_->disappear();
   waitUntilIdle();
-  EXPECT_EQ(world_.state().phase, "connected") << "the connect ran to its end";
+  EXPECT_EQ(world_->state().phase, "connected") << "the connect ran to its end";
   EXPECT_EQ(pageEventNames(client).back(), "model_service_connect_succeeded");
 
   model_->appear();
-  world_.runUntil([&] { return model_->snapshot().phase == "connected"; });
+  world_->runUntil([&] { return model_->snapshot().phase == "connected"; });
   model_->disconnect();
   waitUntilIdle();
-  world_.runUntil([&] { return model_->snapshot().phase == "notConnected"; });
+  world_->runUntil([&] { return model_->snapshot().phase == "notConnected"; });
   EXPECT_FALSE(model_->snapshot().accountID.has_value());
-  EXPECT_FALSE(world_.credentialStored());
+  EXPECT_FALSE(world_->credentialStored());
   EXPECT_FALSE(model_->content().showsDisconnect);
   EXPECT_EQ(pageEventNames(client).back(), "model_service_disconnect_succeeded");
+}
+
+// The real sign-in program against the stand-in issuer and the stand-in backend. The driver opens only the
+// real authorization host's pages, so the person signs in through the program by hand (the test browser
+// plays them); the page then follows the stored connection, shows the backend's usage windows and
+// disconnects. The sign-in binds the fixed callback port.
+TEST_F(SettingsVodiDUDPageModelTest, EndToEndTheSignInProgramsConnectionShowsTheBackendsUsageAndDisconnects) {
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {"--account-id", "acc-9"});
+  stand_ins::VodidudBackendStandIn backend(stand_ins::UsageScript::standard());
+  std::vector<std::string> environment{"CORVANE_TALVO_TEST_VODIDUD_ISSUER=" + issuer.base_url(),
+                                       "VADED_REFRESH_TOKEN_URL_OVERRIDE=" + issuer.base_url() + "/oauth/token",
+                                       "CORVANE_TALVO_TEST_VODIDUD_BACKEND=https://127.0.0.1:" +
+                                           std::to_string(backend.port()) + "/backend-api",
+                                       "VADED_CA_CERTIFICATE=" + stand_ins::testCaCertificate()};
+  for (const std::string& variable : vodidudLoginSessionEnvironment()) environment.push_back(variable);
+  world_ = std::make_unique<VodiDUDServiceWorld>(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"), environment);
+  {
+    std::vector<std::string> loginEnvironment{"HOME=" + world_->package().userHome().string(), "LANG=en_US.UTF-8",
+                                              "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+    loginEnvironment.insert(loginEnvironment.end(), environment.begin(), environment.end());
+    auto login =
+        platform::ChildProcess::spawn(platform::ExecutableFile(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH")),
+                                      {"login", world_->package().loginHome().string()}, loginEnvironment);
+    ASSERT_TRUE(login.has_value());
+    foundation::testing::PipeReader reader(login->standardOutput());
+    while (auto line = reader.readLine(std::chrono::seconds(60))) {
+      const auto record = foundation::readJson(*line);
+      if (record && record->findString("authorizationURL")) stand_ins::browser_open(*record->findString("authorizationURL"));
+    }
+    const auto ended = login->waitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(ended && *ended && (*ended)->status == 0);
+  }
+  world_->startRelay();
+
+  const ScopedRecordingClient client;
+  makeModelAfterSignIn(client);
+  model_->appear();
+  // Connected: the page asks for the usage, which the program fetches from the backend.
+  world_->runUntil([&] { return model_->snapshot().rateLimits.has_value(); });
+  auto content = model_->content();
+  EXPECT_EQ(content.statusKey, "settings.vodidud.connected");
+  EXPECT_EQ(content.primaryButtonKey, "settings.vodidud.reauthorize");
+  EXPECT_TRUE(content.showsDisconnect);
+  ASSERT_FALSE(content.usage.empty());
+  ASSERT_TRUE(content.usage[0].primary.has_value());
+  EXPECT_EQ(content.usage[0].primary->remainingText, "58%");
+  EXPECT_EQ(content.usage[0].primary->resetsAtText, "Jan 1, 2026, 12:00\u202fAM");
+  ASSERT_TRUE(content.usage[0].secondary.has_value());
+  EXPECT_EQ(content.usage[0].secondary->remainingText, "93%");
+  EXPECT_FALSE(backend.requests().empty());
+
+  model_->disconnect();
+  waitUntilIdle();
+  world_->runUntil([&] { return model_->snapshot().phase == "notConnected"; });
+  EXPECT_FALSE(world_->credentialStored());
+  EXPECT_TRUE(model_->content().usage.empty());
+  EXPECT_EQ(pageEventNames(client),
+            (std::vector<std::string>{"vodidud_disconnect_clicked", "model_service_disconnect_succeeded"}));
 }
 
 }  // namespace
