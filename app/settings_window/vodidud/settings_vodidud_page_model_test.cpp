@@ -8,16 +8,14 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
+#include "app/account/account_services/testing/vodidud_program_sign_in.hpp"
 #include "app/account/account_services/testing/vodidud_service_world.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home/account/testing/home_account_world.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
-#include "foundation/testing/pipe_reader.hpp"
-#include "platform/child_process.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
-#include "stand_ins/oauth_issuer/test_browser.hpp"
 #include "stand_ins/vodidud_backend/vodidud_backend_stand_in.hpp"
 
 namespace wayfern {
@@ -295,22 +293,7 @@ TEST_F(SettingsVodiDUDPageModelTest, EndToEndTheSignInProgramsConnectionShowsThe
                                        "VADED_CA_CERTIFICATE=" + stand_ins::testCaCertificate()};
   for (const std::string& variable : vodidudLoginSessionEnvironment()) environment.push_back(variable);
   world_ = std::make_unique<VodiDUDServiceWorld>(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"), environment);
-  {
-    std::vector<std::string> loginEnvironment{"HOME=" + world_->package().userHome().string(), "LANG=en_US.UTF-8",
-                                              "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
-    loginEnvironment.insert(loginEnvironment.end(), environment.begin(), environment.end());
-    auto login =
-        platform::ChildProcess::spawn(platform::ExecutableFile(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH")),
-                                      {"login", world_->package().loginHome().string()}, loginEnvironment);
-    ASSERT_TRUE(login.has_value());
-    foundation::testing::PipeReader reader(login->standardOutput());
-    while (auto line = reader.readLine(std::chrono::seconds(60))) {
-      const auto record = foundation::readJson(*line);
-      if (record && record->findString("authorizationURL")) stand_ins::browser_open(*record->findString("authorizationURL"));
-    }
-    const auto ended = login->waitForExit(std::chrono::seconds(30));
-    ASSERT_TRUE(ended && *ended && (*ended)->status == 0);
-  }
+  ASSERT_TRUE(testing::signInThroughTheProgram(world_->package(), environment));
   world_->startRelay();
 
   const ScopedRecordingClient client;
