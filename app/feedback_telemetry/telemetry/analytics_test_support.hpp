@@ -74,6 +74,15 @@ class RecordingAnalyticsCrashClient final : public platform::AnalyticsCrashClien
     }
     return found;
   }
+  // The events as their builders made them, without the pipeline's stamps.
+  std::vector<LoggedEvent> eventsWithoutStamps() const {
+    auto logged = callsOf<LoggedEvent>();
+    for (auto& event : logged) {
+      event.parameters.erase("schema_version");
+      event.parameters.erase("service_environment");
+    }
+    return logged;
+  }
   void clear() {
     const std::lock_guard guard(mutex_);
     calls_.clear();

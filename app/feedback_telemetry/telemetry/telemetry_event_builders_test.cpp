@@ -19,15 +19,7 @@ using testing::LoggedEvent;
 using testing::ScopedRecordingClient;
 using Interaction = CorvaneTalvoTelemetryInteraction;
 
-// The events as the builders made them, without the pipeline's stamps.
-std::vector<LoggedEvent> events(const ScopedRecordingClient& client) {
-  auto logged = client->callsOf<LoggedEvent>();
-  for (auto& event : logged) {
-    event.parameters.erase("schema_version");
-    event.parameters.erase("service_environment");
-  }
-  return logged;
-}
+std::vector<LoggedEvent> events(const ScopedRecordingClient& client) { return client->eventsWithoutStamps(); }
 
 std::vector<std::string> logLines(const ScopedRecordingClient& client) {
   std::vector<std::string> lines;

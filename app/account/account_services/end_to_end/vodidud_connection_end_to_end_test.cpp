@@ -6,14 +6,12 @@
 
 #include <cstdlib>
 
+#include "app/account/account_services/testing/vodidud_program_sign_in.hpp"
 #include "app/account/account_services/testing/vodidud_service_world.hpp"
 #include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/pipe_reader.hpp"
-#include "platform/child_process.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
-#include "stand_ins/oauth_issuer/test_browser.hpp"
 
 namespace wayfern {
 namespace {
@@ -44,22 +42,7 @@ TEST(VodiDUDConnectionEndToEndTest, TheSignedInCredentialReachesTheRelayUnderThe
                             signInEnvironment(issuer.base_url()));
 
   // The person signs in through the program, as a connect would run it.
-  {
-    std::vector<std::string> environment{"HOME=" + world.package().userHome().string(), "LANG=en_US.UTF-8",
-                                         "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
-    for (const std::string& variable : signInEnvironment(issuer.base_url())) environment.push_back(variable);
-    auto login =
-        platform::ChildProcess::spawn(platform::ExecutableFile(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH")),
-                                      {"login", world.package().loginHome().string()}, environment);
-    ASSERT_TRUE(login.has_value());
-    foundation::testing::PipeReader reader(login->standardOutput());
-    while (auto line = reader.readLine(std::chrono::seconds(60))) {
-      const auto record = foundation::readJson(*line);
-      if (record && record->findString("authorizationURL")) stand_ins::browser_open(*record->findString("authorizationURL"));
-    }
-    const auto ended = login->waitForExit(std::chrono::seconds(30));
-    ASSERT_TRUE(ended && *ended && (*ended)->status == 0);
-  }
+  ASSERT_TRUE(testing::signInThroughTheProgram(world.package(), signInEnvironment(issuer.base_url())));
   const std::string firstToken = storedAccessToken();
   ASSERT_FALSE(firstToken.empty());
 
