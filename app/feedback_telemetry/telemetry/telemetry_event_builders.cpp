@@ -5,6 +5,7 @@
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/redacted_crash_reporter.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
 #include "platform/analytics/analytics_crash_client.hpp"
 
 namespace wayfern {
@@ -62,6 +63,18 @@ void logTelemetryInteraction(CorvaneTalvoTelemetryInteraction interaction, Surfa
   const std::string name(rawValue(interaction));
   logTelemetryEvent(name, parametersOf(extra));
   appendLogLine(name + " surface=" + std::string(rawValue(surface)));
+}
+
+void logTelemetryOperationOutcome(CorvaneTalvoTelemetryOperation operation, CorvaneTalvoTelemetryOperationOutcome outcome,
+                                  Surface surface, const TelemetryTextParameters& parameters,
+                                  std::optional<std::string_view> failureCode) {
+  auto validated = validateTelemetryParameters(parameters);
+  validated["surface"] = std::string(rawValue(surface));
+  if (failureCode) {
+    validated["failure_category"] = std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(*failureCode)));
+    validated.try_emplace("failure_code", std::string(*failureCode));
+  }
+  logTelemetryEvent(std::string(rawValue(operation)) + "_" + std::string(rawValue(outcome)), parametersOf(validated));
 }
 
 void logTelemetryScreenView(CorvaneTalvoTelemetryScreen screen, Surface surface) {

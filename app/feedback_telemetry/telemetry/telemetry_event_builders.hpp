@@ -26,6 +26,12 @@ using Surface = CorvaneTalvoTelemetrySurface;
 void logTelemetryInteraction(CorvaneTalvoTelemetryInteraction interaction, Surface surface,
                              TelemetryTextParameters extra = {});
 
+// "<operation>_<outcome>" with `parameters` filtered to the declared ones, `surface` and, with a failure
+// code, its classified "failure_category" and (unless the parameters hold one) "failure_code".
+void logTelemetryOperationOutcome(CorvaneTalvoTelemetryOperation operation, CorvaneTalvoTelemetryOperationOutcome outcome,
+                                  Surface surface, const TelemetryTextParameters& parameters,
+                                  std::optional<std::string_view> failureCode);
+
 // "screen_view" with exactly `screen_name`, `screen_class` and `surface`.
 void logTelemetryScreenView(CorvaneTalvoTelemetryScreen screen, Surface surface);
 

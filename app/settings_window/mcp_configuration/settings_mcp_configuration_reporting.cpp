@@ -2,25 +2,15 @@
 
 #include "app/agent_tools/extensions/failures/settings_operation_failure_reporting.hpp"
 #include "app/agent_tools/extensions/mcp_editing/agent_mcp_configuration_snapshot.hpp"
-#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
-#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
-#include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 
 namespace wayfern {
 
 void logMcpConfigurationOutcome(CorvaneTalvoTelemetryOperation operation, CorvaneTalvoTelemetryOperationOutcome outcome,
                                 const std::map<std::string, std::string>& attributes,
                                 std::optional<std::string_view> failureCode) {
-  auto validated = validateTelemetryParameters(attributes);
-  validated["surface"] = std::string(rawValue(CorvaneTalvoTelemetrySurface::settings));
-  if (failureCode) {
-    validated["failure_category"] = std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(*failureCode)));
-    validated.try_emplace("failure_code", std::string(*failureCode));
-  }
-  TelemetryParameters parameters;
-  for (auto& [key, value] : validated) parameters.emplace(key, std::move(value));
-  logTelemetryEvent(std::string(rawValue(operation)) + "_" + std::string(rawValue(outcome)), std::move(parameters));
+  logTelemetryOperationOutcome(operation, outcome, CorvaneTalvoTelemetrySurface::settings, attributes, failureCode);
 }
 
 CorvaneTalvoTelemetryOperationOutcome mcpConfigurationFailureOutcome(std::string_view failureCode) {

@@ -1,9 +1,6 @@
 #include "app/settings_window/memory/settings_memory_page.hpp"
 
-#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
-#include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -25,16 +22,9 @@ Outcome outcomeOf(const std::optional<AgentMemorySettingsFailure>& failure) {
 // "<operation>_<outcome>" with the validated `parameters`, the surface and the failure's category and code.
 void logMemoryOutcome(CorvaneTalvoTelemetryOperation operation, Outcome outcome, const TelemetryTextParameters& parameters,
                       const std::optional<AgentMemorySettingsFailure>& failure) {
-  auto validated = validateTelemetryParameters(parameters);
-  validated["surface"] = std::string(rawValue(CorvaneTalvoTelemetrySurface::settings));
-  if (failure) {
-    const std::string code = settingsMemoryFailureText(*failure);
-    validated["failure_category"] = std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(code)));
-    validated.try_emplace("failure_code", code);
-  }
-  TelemetryParameters event;
-  for (auto& [key, value] : validated) event.emplace(key, std::move(value));
-  logTelemetryEvent(std::string(rawValue(operation)) + "_" + std::string(rawValue(outcome)), std::move(event));
+  const std::optional<std::string> code = failure ? std::optional(settingsMemoryFailureText(*failure)) : std::nullopt;
+  logTelemetryOperationOutcome(operation, outcome, CorvaneTalvoTelemetrySurface::settings, parameters,
+                               code ? std::optional<std::string_view>(*code) : std::nullopt);
 }
 
 TelemetryTextParameters settingParameters(AgentMemorySettingsOperation operation, bool enabled) {
