@@ -63,6 +63,9 @@ class X11WorkspaceSourcesTest : public testing::X11SourceFixture {
 TEST_F(X11WorkspaceSourcesTest, ActivationsFollowTheActiveWindowAndATerminationEndsTheProcess) {
   auto& first = startTarget();
   openActive(first, "one");
+  // The window's activation may still be on its way to the source: a stream opened before it arrives
+  // would announce it twice (once as the current state, once as the event).
+  ASSERT_TRUE(runUntil([&] { return activation->frontmostApplicationProcessID() == first.processID(); }));
   auto& reader = openActivations();
   auto& second = startTarget();
   openActive(second, "two");
