@@ -135,9 +135,8 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> WebResearchRunExecutor::
   try {
     auto running = runBody(operations, responseLength, scope);
     answer = co_await std::move(running);
-  } catch (const boost::system::system_error& error) {
-    if (error.code() == boost::asio::error::operation_aborted) failure = kWebResearchCancelledText;
   } catch (...) {
+    failure = webResearchFailureTextOf(std::current_exception());
   }
   if (!answer) answer = textResponse(std::string(failure), false);
   if (const auto active = activeScopes_.find(scope); active != activeScopes_.end() && --active->second == 0) {

@@ -1,10 +1,22 @@
 #include "app/agent_tools/web_research/rendering/web_research_failure_text.hpp"
 
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
 #include <fmt/format.h>
 
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
+
+std::string_view webResearchFailureTextOf(const std::exception_ptr& escaped) {
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const boost::system::system_error& error) {
+    if (error.code() == boost::asio::error::operation_aborted) return kWebResearchCancelledText;
+  } catch (...) {
+  }
+  return kWebResearchExecutionFailedText;
+}
 
 std::string webResearchFailureCaseText(const WebResearchFailure& failure) {
   foundation::FailureText text(failure.kind());

@@ -1,6 +1,7 @@
 #pragma once
 // How a failed web research operation is worded for the model. The texts are stable codes the model
 // reads; they carry no advice beyond the one sentence of a rejected document request.
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace wayfern {
 inline constexpr std::string_view kWebResearchCancelledText = "cancelled";
 // A failure that is none of the research tool's own (an unexpected error).
 inline constexpr std::string_view kWebResearchExecutionFailedText = "webResearchExecutionFailed";
+
+// What work that threw instead of answering ends with: "cancelled" for an aborted wait, every other
+// exception the general failure. The research tool answers every call, so nothing escapes.
+std::string_view webResearchFailureTextOf(const std::exception_ptr& escaped);
 
 // The case name, then for a case with a value the value in parentheses (a text in double quotes):
 // invalidURL, transport(-1001), unsupportedContentType("application/json").

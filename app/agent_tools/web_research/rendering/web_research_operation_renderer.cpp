@@ -71,9 +71,8 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(K
   try {
     auto performing = perform(kind, arguments, std::move(search), budget, std::move(scope));
     co_return co_await std::move(performing);
-  } catch (const boost::system::system_error& error) {
-    if (error.code() == boost::asio::error::operation_aborted) failure = kWebResearchCancelledText;
   } catch (...) {
+    failure = webResearchFailureTextOf(std::current_exception());
   }
   co_return Outcome::failure(std::string(failure));
 }
