@@ -16,6 +16,7 @@
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/new_task_companion_opening.hpp"
+#include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/environment.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
@@ -305,8 +306,13 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
           .startExtensionRefresh = [handle = composition_->agentExtensionSettings()] { return startExtensionRefresh(handle); },
           .agentRuntimeReady = launchState_.kind() == AgentRuntimeLaunchState::Case::ready},
       SettingsRootView::Parts{
-          // The pages' own views come with their pages; until then each shows its title over an empty column.
-          .makePage = {},
+          .makePage =
+              [this](SettingsPage page) {
+                return makeSettingsPageContent(
+                    page, SettingsPageContext{.composition = composition_.get(),
+                                              .language = [this] { return language_; },
+                                              .navigation = &settingsNavigation_});
+              },
           .makeRuntimeBanner =
               [model] {
                 auto banner = std::make_shared<AgentRuntimeRecoveryView>(

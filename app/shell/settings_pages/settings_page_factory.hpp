@@ -1,0 +1,23 @@
+#pragma once
+// Builds each settings page's content from the application's composition. Every page has its own
+// composition file beside this one; a page whose view is not composed shows its title over an empty
+// column. Main thread.
+#include <functional>
+
+#include "app/settings_window/window/settings_root_view.hpp"
+#include "app/shared_values/wayfern_language.hpp"
+
+namespace wayfern {
+
+class ApplicationComposition;
+class SettingsNavigationState;
+
+struct SettingsPageContext {
+  ApplicationComposition* composition = nullptr;  // outlives every page
+  std::function<WayfernLanguage()> language;
+  SettingsNavigationState* navigation = nullptr;  // outlives every page
+};
+
+SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context);
+
+}  // namespace wayfern
