@@ -141,8 +141,17 @@ class SettingsAccountUsageViewTest : public ::testing::Test {
   void show() {
     window_ = GTK_WINDOW(gtk_window_new());
     gtk_window_set_default_size(window_, 760, 1000);
+    // As in the settings window, the sidebar comes before the page and takes the window's first focus, so no
+    // selectable text of the page is selected by it.
+    GtkWidget* split = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* sidebar = gtk_button_new();
+    gtk_widget_set_size_request(sidebar, 1, -1);
+    gtk_widget_set_opacity(sidebar, 0);
+    gtk_box_append(GTK_BOX(split), sidebar);
     gtk_widget_add_css_class(view_->widget(), "settings-canvas");
-    gtk_window_set_child(window_, view_->widget());
+    gtk_widget_set_hexpand(view_->widget(), TRUE);
+    gtk_box_append(GTK_BOX(split), view_->widget());
+    gtk_window_set_child(window_, split);
     testing::settingsShow(window_);
   }
   void showComposed(SignInPerson person, std::shared_ptr<SettingsClipboardWriting> clipboard = nullptr,
@@ -302,6 +311,8 @@ TEST_F(SettingsAccountUsageViewTest, CopyingTheUserIDPutsItOnTheClipboardUntilTh
   signIn();
   click("Copy");
   ASSERT_TRUE(waitFor([&] { return button("Copied") != nullptr; }));
+  // The redrawn button keeps the focus the clicked one had, rather than a selectable text taking it.
+  EXPECT_EQ(gtk_root_get_focus(GTK_ROOT(window_)), button("Copied"));
   EXPECT_EQ(readClipboardFromAnotherProcess(), "user-1");
   EXPECT_EQ(settingsEvents("account_id_copy"), std::vector<std::string>{"account_id_copy_clicked"});
   photograph("user_id_copied");

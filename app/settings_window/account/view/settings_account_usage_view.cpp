@@ -145,7 +145,34 @@ void SettingsAccountUsageView::clearColumn() {
 }
 
 void SettingsAccountUsageView::render() {
+  GtkRoot* root = gtk_widget_get_root(root_);
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  const bool focusInPage = focus && gtk_widget_is_ancestor(focus, scroll_.column());
+  GtkWidget* focusedButton = focusInPage ? (GTK_IS_BUTTON(focus) ? focus : gtk_widget_get_ancestor(focus, GTK_TYPE_BUTTON)) : nullptr;
+  const std::string focusedName = focusedButton ? gtk_widget_get_name(focusedButton) : "";
   clearColumn();
+  drawCards();
+  if (focusInPage) keepFocus(focusedName);
+}
+
+// The widget that had the focus is gone: the focus goes to its successor (the button of the same name),
+// else to the page's first button that takes it, never to a selectable text, which focus would select.
+void SettingsAccountUsageView::keepFocus(const std::string& buttonName) {
+  GtkWidget* successor = buttonName.empty() ? nullptr : namedFocusableButton(scroll_.column(), buttonName.c_str());
+  if (!successor) successor = namedFocusableButton(scroll_.column(), nullptr);
+  if (successor) gtk_widget_grab_focus(successor);
+}
+
+GtkWidget* SettingsAccountUsageView::namedFocusableButton(GtkWidget* widget, const char* name) {
+  const bool named = !name || std::string_view(gtk_widget_get_name(widget)) == name;
+  if (GTK_IS_BUTTON(widget) && named && gtk_widget_is_sensitive(widget) && gtk_widget_get_visible(widget)) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = namedFocusableButton(child, name)) return found;
+  }
+  return nullptr;
+}
+
+void SettingsAccountUsageView::drawCards() {
   if (!model_) {
     scroll_.append(unavailableCard());
     return;
@@ -210,14 +237,17 @@ GtkWidget* SettingsAccountUsageView::accountCard() {
   }
   if (user) {
     GtkWidget* value = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    // The id keeps the row's baseline; the button centres on it.
+    gtk_widget_set_valign(value, GTK_ALIGN_BASELINE);
     GtkWidget* id = selectableText(user->id);
     gtk_widget_add_css_class(id, "settings-account-user-id");
-    gtk_widget_set_valign(id, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(id, GTK_ALIGN_BASELINE);
     const bool copied = actions_->userIDCopyState().kind == UserIDCopyState::Case::copied;
     GtkWidget* copy = copied ? settingsAccountSymbolButton(text(kSettingsValueCopied), "checkmark", false)
                              : settingsAccountSymbolButton(text(kSettingsValueCopy), "doc.on.doc", false);
     SettingsActionButtonStyle::apply(copy, Role::standard);
     gtk_widget_set_valign(copy, GTK_ALIGN_CENTER);
+    gtk_widget_set_name(copy, "settings-account-copy");
     onSettingsButtonClicked(copy, [this] { actions_->copyUserID(); });
     gtk_box_append(GTK_BOX(value), id);
     gtk_box_append(GTK_BOX(value), copy);
@@ -238,6 +268,7 @@ void SettingsAccountUsageView::appendAccountControls(GtkWidget* stack) {
   if (state.account()) {
     GtkWidget* signOut = SettingsActionButtonStyle::button(text(kSettingsAccountSignOut), Role::destructive);
     gtk_widget_set_sensitive(signOut, !model_->isOperationInProgress());
+    gtk_widget_set_name(signOut, "settings-account-sign-out");
     onSettingsButtonClicked(signOut, [this] { actions_->signOut(); });
     gtk_box_append(GTK_BOX(controls), signOut);
     if (state.kind() == CorvaneAccountState::Case::signingOut) gtk_box_append(GTK_BOX(controls), settingsAccountActivityIndicator());
@@ -250,6 +281,7 @@ void SettingsAccountUsageView::appendAccountControls(GtkWidget* stack) {
     gtk_widget_add_css_class(signingIn, "settings-account-value");
     gtk_box_append(GTK_BOX(controls), signingIn);
     GtkWidget* cancel = SettingsActionButtonStyle::button(text(kSettingsAccountCancelSignIn), Role::standard);
+    gtk_widget_set_name(cancel, "settings-account-cancel");
     onSettingsButtonClicked(cancel, [this] { actions_->cancelSignIn(); });
     gtk_box_append(GTK_BOX(controls), cancel);
   } else {
@@ -257,6 +289,7 @@ void SettingsAccountUsageView::appendAccountControls(GtkWidget* stack) {
     CorvaneTalvoPrimaryCapsuleButtonStyle::apply(GTK_BUTTON(signIn));
     gtk_widget_set_sensitive(signIn, model_->canStartSignIn());
     // The window that hosts the page at the click comes forward after the sign-in.
+    gtk_widget_set_name(signIn, "settings-account-sign-in");
     onSettingsButtonClicked(signIn, [this] { actions_->startSignIn(signInWindow_); });
     gtk_box_append(GTK_BOX(controls), signIn);
   }
@@ -264,6 +297,7 @@ void SettingsAccountUsageView::appendAccountControls(GtkWidget* stack) {
     gtk_box_append(GTK_BOX(stack), settingsAccountFailureLabel(text(kSettingsAccountSignInFailed)));
     GtkWidget* report = SettingsActionButtonStyle::button(text(kFeedbackReportTitle), Role::standard);
     gtk_widget_set_halign(report, GTK_ALIGN_START);
+    gtk_widget_set_name(report, "settings-account-report");
     onSettingsButtonClicked(report, [this] { reportSignInFailure(); });
     gtk_box_append(GTK_BOX(stack), report);
   }

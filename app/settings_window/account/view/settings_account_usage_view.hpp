@@ -62,6 +62,10 @@ class SettingsAccountUsageView {
  private:
   void scheduleRender();
   void render();
+  void drawCards();
+  void keepFocus(const std::string& buttonName);
+  // The first sensitive, visible button in `widget` named `name`, or of any name when none is given.
+  static GtkWidget* namedFocusableButton(GtkWidget* widget, const char* name);
   void clearColumn();
   void cameOnScreen();
   void leftScreen();
