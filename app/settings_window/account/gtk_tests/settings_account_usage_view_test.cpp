@@ -424,5 +424,47 @@ TEST_F(SettingsAccountUsageViewTest, PendingCardsStandInForAMembershipOrUsageNot
   }
 }
 
+TEST_F(SettingsAccountUsageViewTest, TheAccountShowsOnlyTheRowsAndCreditsItHas) {
+  using foundation::Json;
+  struct Row {
+    const char* name;
+    const char* planName;
+    const char* email;
+    bool onlyBasicCredit;
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+    bool progressBar;
+  };
+  const Row rows[] = {
+      // A plan of the new credits with none of them: the usage is unavailable.
+      {"no e-mail, no displayable credit", "Pro", "", true, {"User ID", "Usage is unavailable"}, {"Email", "Credits"}, false},
+      // An unlimited plan's basic credit: no fraction and no bar.
+      {"unlimited basic credit", "Plus", "person@example.test", false, {"Email", "Basic credits", "Unlimited", "Extra credits"},
+       {"Usage is unavailable"}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto user = AccountServiceStandIn::defaultUserRecord();
+    (*user.ifObject())["email"] = row.email;
+    auto membership = AccountServiceStandIn::defaultMembershipRecord();
+    (*membership.ifObject())["plan_name"] = row.planName;
+    auto usage = AccountServiceStandIn::defaultUsageRecord();
+    if (row.onlyBasicCredit) {
+      usage.ifObject()->erase("new_advanced_credit");
+      usage.ifObject()->erase("new_advanced_daily_fallback_credit");
+    }
+    world_.accountService().script(AccountServiceStandIn::kUserInfoPath, AccountServiceStandIn::envelope(0, "success", user));
+    world_.accountService().script(AccountServiceStandIn::kPaymentInfoPath, AccountServiceStandIn::envelope(0, "success", membership));
+    world_.accountService().script(AccountServiceStandIn::kUsagePath, AccountServiceStandIn::envelope(0, "success", usage));
+    showComposed(SignInPerson::signsIn);
+    signIn();
+    for (const char* text : row.shown) EXPECT_TRUE(showsText(text)) << text;
+    for (const char* text : row.hidden) EXPECT_FALSE(showsText(text)) << text;
+    EXPECT_EQ(hasCssClass(view_->column(), "settings-account-progress"), row.progressBar);
+    photograph(row.planName == std::string_view("Plus") ? "unlimited_credits" : "no_displayable_credit");
+    closeWindow();
+  }
+}
+
 }  // namespace
 }  // namespace wayfern
