@@ -5,7 +5,6 @@
 // is saved in light and dark appearance, and the signed-in page right to left too.
 #include "app/settings_window/account/view/settings_account_usage_view.hpp"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -15,9 +14,10 @@
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home/account/testing/home_account_world.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
+#include "app/settings_window/account/testing/scripted_page_services.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
-#include "platform/child_process.hpp"
+#include "platform/desktop/gtk/testing/clipboard_reading.hpp"
 
 namespace wayfern {
 namespace {
@@ -33,59 +33,10 @@ using AccountCase = CorvaneAccountState::Case;
 constexpr auto kLongestWait = 30s;
 constexpr const char* kPricingURL = "https://localhost/pricing";
 
-// The pricing links the page hands to the desktop, taken or refused as the test says. The desktop's URL
-// opening is a call inside the process.
-class RecordingURLOpener final : public DesktopURLOpening {
- public:
-  boost::asio::awaitable<bool> openURL(std::string url) override {
-    opened.push_back(std::move(url));
-    co_return accepts;
-  }
-  bool accepts = true;
-  std::vector<std::string> opened;
-};
+using testing::ScriptedClipboard;
+using testing::ScriptedURLOpener;
 
-// A clipboard that refuses every text, as a pasteboard may.
-class RefusingClipboard final : public SettingsClipboardWriting {
- public:
-  std::expected<void, SettingsClipboardWriteFailure> writeText(std::string_view) override {
-    return std::unexpected(SettingsClipboardWriteFailure{"the clipboard refused the text"});
-  }
-};
-
-// What another program reads from the CLIPBOARD selection, while this process's main loop serves it.
-std::string readClipboardFromAnotherProcess() {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-  auto reader = platform::ChildProcess::spawn("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, environment);
-  if (!reader) {
-    ADD_FAILURE() << "cannot start xclip";
-    return {};
-  }
-  struct Read {
-    std::string text;
-    bool ended = false;
-  } read;
-  const guint watch = g_unix_fd_add(reader->standardOutput(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                    [](gint descriptor, GIOCondition, gpointer data) -> gboolean {
-                                      auto* reading = static_cast<Read*>(data);
-                                      char buffer[4096];
-                                      const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-                                      if (count <= 0) {
-                                        reading->ended = true;
-                                        return G_SOURCE_REMOVE;
-                                      }
-                                      reading->text.append(buffer, static_cast<std::size_t>(count));
-                                      return G_SOURCE_CONTINUE;
-                                    },
-                                    &read);
-  if (!settingsRunUntil([&] { return read.ended; }, 10s)) {
-    g_source_remove(watch);
-    ADD_FAILURE() << "xclip did not end";
-  }
-  (void)reader->waitForExit(10s);
-  return read.text;
-}
+using platform::testing::readClipboardFromAnotherProcess;
 
 GtkWidget* buttonTitled(GtkWidget* root, const std::string& title) {
   GtkWidget* label = settingsFindLabel(root, title);
@@ -209,7 +160,7 @@ class SettingsAccountUsageViewTest : public ::testing::Test {
   testing::ScopedRecordingClient analytics_;
   testing::HomeAccountWorld world_;
   std::shared_ptr<CorvaneAccountService> service_;
-  std::shared_ptr<RecordingURLOpener> opener_ = std::make_shared<RecordingURLOpener>();
+  std::shared_ptr<ScriptedURLOpener> opener_ = std::make_shared<ScriptedURLOpener>();
   std::vector<FailureFeedbackDraft> reports_;
   std::unique_ptr<SettingsAccountUsageView> view_;
   GtkWindow* window_ = nullptr;
@@ -326,7 +277,11 @@ TEST_F(SettingsAccountUsageViewTest, CopyingTheUserIDPutsItOnTheClipboardUntilTh
 }
 
 TEST_F(SettingsAccountUsageViewTest, ARefusedCopyShowsItsFailureUnderTheUserID) {
-  showComposed(SignInPerson::signsIn, std::make_shared<RefusingClipboard>());
+  showComposed(SignInPerson::signsIn, [] {
+    auto refusing = std::make_shared<ScriptedClipboard>();
+    refusing->refuses = true;
+    return refusing;
+  }());
   signIn();
   click("Copy");
   ASSERT_TRUE(waitForText("The user ID could not be copied. Try again."));
