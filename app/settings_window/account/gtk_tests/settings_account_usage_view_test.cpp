@@ -16,6 +16,7 @@
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/settings_window/account/testing/scripted_page_services.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "app/settings_window/window/settings_root_view.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/desktop/gtk/testing/clipboard_reading.hpp"
 
@@ -206,6 +207,7 @@ TEST_F(SettingsAccountUsageViewTest, ASignInFromThePageShowsTheAccountMembership
   EXPECT_EQ(button("Sign In"), nullptr);
   ASSERT_NE(button("Sign Out"), nullptr);
   EXPECT_TRUE(gtk_widget_get_sensitive(button("Sign Out")));
+  EXPECT_TRUE(waitFor([&] { return settingsEvents("account_sign_in").size() == 2; }));
   EXPECT_EQ(settingsEvents("account_sign_in"), (std::vector<std::string>{"account_sign_in_clicked", "account_sign_in_succeeded"}));
   photograph("signed_in");
 }
@@ -236,6 +238,7 @@ TEST_F(SettingsAccountUsageViewTest, ASignInInProgressShowsItsProgressAndTheCanc
   click("Cancel");
   ASSERT_TRUE(waitFor([&] { return button("Sign In") && gtk_widget_get_sensitive(button("Sign In")); }));
   EXPECT_FALSE(showsText("The sign-in did not finish. Try again."));
+  EXPECT_TRUE(waitFor([&] { return settingsEvents("account_sign_in").size() == 3; }));
   EXPECT_EQ(settingsEvents("account_sign_in"),
             (std::vector<std::string>{"account_sign_in_clicked", "account_sign_in_cancel_clicked", "account_sign_in_cancelled"}));
 }
@@ -304,6 +307,8 @@ TEST_F(SettingsAccountUsageViewTest, SigningOutDisablesTheButtonWithProgressThen
   ASSERT_TRUE(waitFor([&] { return shownCase() == AccountCase::signedOut && button("Sign In"); }));
   EXPECT_FALSE(showsText("Membership"));
   EXPECT_EQ(childCount(view_->column()), 1);
+  // The outcome is logged once the model's sign-out returns, which may be after the state has arrived.
+  EXPECT_TRUE(waitFor([&] { return settingsEvents("account_sign_out").size() == 2; }));
   EXPECT_EQ(settingsEvents("account_sign_out"), (std::vector<std::string>{"account_sign_out_clicked", "account_sign_out_succeeded"}));
 }
 
@@ -419,6 +424,58 @@ TEST_F(SettingsAccountUsageViewTest, TheAccountShowsOnlyTheRowsAndCreditsItHas) 
     photograph(row.planName == std::string_view("Plus") ? "unlimited_credits" : "no_displayable_credit");
     closeWindow();
   }
+}
+
+TEST_F(SettingsAccountUsageViewTest, InTheSettingsWindowThePageShowsUnderItsTitleAndEndsWithItsSelection) {
+  service_ = world_.compose(SignInPerson::signsIn);
+  SettingsNavigationState navigation;
+  navigation.select(SettingsPage::account);
+  std::weak_ptr<SettingsAccountUsageView> shownPage;
+  SettingsRootView root(
+      SettingsRootNavigation::Dependencies{.state = &navigation,
+                                           .accountAccessAvailable = [] { return true; },
+                                           .logScreenView = [] {},
+                                           .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
+                                           .refreshSystemPermissions = {},
+                                           .refreshLaunchAtLogin = {}},
+      SettingsRootView::Parts{.makePage =
+                                  [&](SettingsPage page) -> SettingsPageContent {
+                                    if (page != SettingsPage::account) return {};
+                                    build(CorvaneAccountAccess{service_});
+                                    std::shared_ptr<SettingsAccountUsageView> owned = std::move(view_);
+                                    shownPage = owned;
+                                    return {owned->widget(), owned};
+                                  },
+                              .makeRuntimeBanner = {}},
+      WayfernLanguage::english);
+  window_ = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_default_size(window_, 1100, 1000);
+  gtk_window_set_child(window_, root.widget());
+  testing::settingsShow(window_);
+
+  const auto page = [&] { return shownPage.lock(); };
+  const auto pageButton = [&](const std::string& title) { return buttonTitled(page()->column(), title); };
+  ASSERT_TRUE(waitFor([&] { return pageButton("Sign In") && gtk_widget_get_sensitive(pageButton("Sign In")); }));
+  testing::settingsClick(pageButton("Sign In"));
+  ASSERT_TRUE(waitFor([&] { return page()->model()->state().kind() == AccountCase::ready && settingsFindLabel(page()->column(), "Usage"); }));
+  EXPECT_NE(settingsFindLabel(root.detail(), "Account"), nullptr);
+  photograph("in_settings_window");
+
+  // Another page ends this one and its following of the service; coming back builds a new one, which
+  // finds the account signed in.
+  std::weak_ptr<SettingsAccountUsageModel> firstModel = page()->model();
+  navigation.select(SettingsPage::general);
+  settingsRunFor(50ms);
+  EXPECT_TRUE(shownPage.expired());
+  EXPECT_TRUE(firstModel.expired());
+  const auto start = std::chrono::steady_clock::now();
+  navigation.select(SettingsPage::account);
+  ASSERT_TRUE(waitFor([&] { return page() && settingsFindLabel(page()->column(), "Usage"); }));
+  // The page switch's figure, in the test report (--gtest_output=xml).
+  RecordProperty("accountPageCompleteMicroseconds",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
+  gtk_window_destroy(window_);
+  window_ = nullptr;
 }
 
 }  // namespace
