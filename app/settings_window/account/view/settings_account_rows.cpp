@@ -58,7 +58,8 @@ GtkWidget* settingsAccountStack(int spacing) {
 }
 
 GtkWidget* settingsAccountValueRow(const std::string& label, GtkWidget* value) {
-  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  // 16 points on each side of a flexible space of at least 16.
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
   gtk_widget_set_hexpand(row, TRUE);
   GtkWidget* title = settingsAccountText(label, SettingsAccountTextStyle::label);
   gtk_label_set_wrap(GTK_LABEL(title), FALSE);
@@ -127,8 +128,8 @@ GtkWidget* settingsAccountPricingRow(SettingsAccountPricingRow row) {
   GtkWidget* detail = settingsAccountText(row.detail, SettingsAccountTextStyle::detail);
   gtk_widget_set_valign(detail, GTK_ALIGN_CENTER);
   gtk_widget_set_hexpand(detail, TRUE);
-  // 20 points from the detail, of which the flexible space keeps at least 16 more.
-  gtk_widget_set_margin_end(detail, 20 + 16);
+  // 20 points on each side of a flexible space of at least 16.
+  gtk_widget_set_margin_end(detail, 20 + 16 + 20);
   GtkWidget* button = settingsAccountSymbolButton(row.buttonTitle, "arrow.up.right", true);
   gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
   if (row.primaryCapsule) {
