@@ -4,7 +4,6 @@
 // another process reads back from the X clipboard.
 #include "app/home/toolbar/home_window_actions.hpp"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@
 #include "app/home/toolbar/home_sign_in_failure_sheet.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
-#include "platform/child_process.hpp"
+#include "platform/desktop/gtk/testing/clipboard_reading.hpp"
 
 namespace wayfern {
 namespace {
@@ -59,39 +58,7 @@ GtkWidget* findButton(GtkWidget* widget) {
   return nullptr;
 }
 
-// What another program reads from the CLIPBOARD selection, while this process's main loop serves it.
-std::string readClipboardFromAnotherProcess() {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-  auto reader = platform::ChildProcess::spawn("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, environment);
-  if (!reader) {
-    ADD_FAILURE() << "cannot start xclip";
-    return {};
-  }
-  struct Read {
-    std::string text;
-    bool ended = false;
-  } read;
-  const guint watch = g_unix_fd_add(reader->standardOutput(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                    [](gint descriptor, GIOCondition, gpointer data) -> gboolean {
-                                      auto* reading = static_cast<Read*>(data);
-                                      char buffer[4096];
-                                      const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-                                      if (count <= 0) {
-                                        reading->ended = true;
-                                        return G_SOURCE_REMOVE;
-                                      }
-                                      reading->text.append(buffer, static_cast<std::size_t>(count));
-                                      return G_SOURCE_CONTINUE;
-                                    },
-                                    &read);
-  if (!runMainLoopUntil([&] { return read.ended; })) {
-    g_source_remove(watch);
-    ADD_FAILURE() << "xclip did not end";
-  }
-  (void)reader->waitForExit(10s);
-  return read.text;
-}
+using platform::testing::readClipboardFromAnotherProcess;
 
 class HomeWindowActionsDisplayTest : public ::testing::Test {
  protected:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "app/settings_window/account/settings_locale_format.hpp"
 
 namespace wayfern {
@@ -107,6 +110,26 @@ TEST(SettingsAccountCreditSectionTest, NumbersAndDatesAreWrittenAsTheLocaleWrite
   }
   // The instant's calendar day is that of the zone: just before midnight UTC is already the next day in Tokyo.
   EXPECT_EQ(localeDateText(kMarchFifthNoon + 11 * 3600, LocaleDateLength::medium, "en_US", "Asia/Tokyo"), "Mar 6, 2026");
+}
+
+TEST(SettingsLocaleFormatTest, TheHostZoneIsTheOneTheEnvironmentNamesAndUTCWhenItNamesNone) {
+  const char* before = std::getenv("TZ");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  struct Row {
+    const char* tz;
+    const char* expected;
+  };
+  for (const Row row : {Row{"Asia/Tokyo", "Asia/Tokyo"}, Row{"Europe/Berlin", "Europe/Berlin"}, Row{"UTC", "UTC"}}) {
+    ::setenv("TZ", row.tz, 1);
+    ::tzset();
+    EXPECT_EQ(systemTimeZoneIdentifier(), row.expected) << row.tz;
+  }
+  if (saved) {
+    ::setenv("TZ", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 }  // namespace

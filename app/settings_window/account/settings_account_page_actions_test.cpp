@@ -1,9 +1,10 @@
 // The account page's actions over the settings account model and the real account service. The
-// clipboard and the desktop's URL opening are scripted here: both are calls inside the process.
+// clipboard and the desktop's URL opening are scripted: both are calls inside the process.
 #include "app/settings_window/account/settings_account_page_actions.hpp"
 
 #include <gtest/gtest.h>
 
+#include "app/settings_window/account/testing/scripted_page_services.hpp"
 #include "app/settings_window/account/testing/settings_account_model_fixture.hpp"
 
 namespace wayfern {
@@ -12,26 +13,8 @@ namespace {
 using Case = CorvaneAccountState::Case;
 using testing::SignInPerson;
 
-class ScriptedClipboard final : public SettingsClipboardWriting {
- public:
-  std::expected<void, SettingsClipboardWriteFailure> writeText(std::string_view text) override {
-    if (refuses) return std::unexpected(SettingsClipboardWriteFailure{"the clipboard refused the text"});
-    written.emplace_back(text);
-    return {};
-  }
-  bool refuses = false;
-  std::vector<std::string> written;
-};
-
-class ScriptedURLOpener final : public DesktopURLOpening {
- public:
-  boost::asio::awaitable<bool> openURL(std::string url) override {
-    opened.push_back(std::move(url));
-    co_return accepts;
-  }
-  bool accepts = true;
-  std::vector<std::string> opened;
-};
+using testing::ScriptedClipboard;
+using testing::ScriptedURLOpener;
 
 class SettingsAccountPageActionsTest : public testing::SettingsAccountModelFixture {
  protected:

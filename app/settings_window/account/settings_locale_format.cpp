@@ -1,5 +1,6 @@
 #include "app/settings_window/account/settings_locale_format.hpp"
 
+#include <unicode/ucal.h>
 #include <unicode/udat.h>
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
@@ -68,6 +69,16 @@ std::string localeDateText(double unixSeconds, LocaleDateLength length, std::str
   const int32_t written = udat_format(format.get(), unixSeconds * 1000.0, buffer.data(), buffer.size(), nullptr, &status);
   if (U_FAILURE(status)) return {};
   return utf8(buffer.data(), written);
+}
+
+std::string systemTimeZoneIdentifier() {
+  UErrorCode status = U_ZERO_ERROR;
+  std::array<UChar, 128> buffer{};
+  const int32_t length = ucal_getHostTimeZone(buffer.data(), buffer.size(), &status);
+  if (U_FAILURE(status) || length <= 0) return "UTC";
+  // ICU's name for a host zone it does not know.
+  std::string identifier = utf8(buffer.data(), length);
+  return identifier == "Etc/Unknown" || identifier.empty() ? "UTC" : identifier;
 }
 
 }  // namespace wayfern

@@ -18,5 +18,7 @@ enum class LocaleDateLength {
 // ("UTC", "Europe/Berlin"; an unknown zone reads as UTC).
 std::string localeDateText(double unixSeconds, LocaleDateLength length, std::string_view localeIdentifier,
                            std::string_view timeZoneIdentifier);
+// The zone the host is set to ("Europe/Berlin"), "UTC" when the host names none ICU can read.
+std::string systemTimeZoneIdentifier();
 
 }  // namespace wayfern

@@ -399,4 +399,7 @@ inline constexpr std::array<SettingsText, 33> kSettingsGeneralTexts{
     kSettingsAboutVersionUnavailable,
 };
 
+// The report action's title, shared with the feedback views; not one of the table's keys.
+inline constexpr SettingsText kFeedbackReportTitle{"feedback.reportTitle"};
+
 }  // namespace wayfern

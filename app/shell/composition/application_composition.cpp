@@ -103,6 +103,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                         .urlOpener = std::make_shared<GioURLOpener>(),
                                         .clock = &clock_,
                                         .session = developmentAccountSession(inputs.environment)});
+  accountWeb_ = account.webConfiguration;
   record("corvaneAccounts", account.access.failure() ? std::optional<std::string>(account.access.failure()->code())
                                                      : std::nullopt);
   const auto resources = inputs.package.resourcesDirectory();

@@ -83,6 +83,8 @@ class ApplicationComposition {
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
   // context; no window shows it yet.
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensionSettings_; }
+  // The account's environment and pricing page address; none without the account service.
+  const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return accountWeb_; }
 
   // Runs `operation` on the main context and `onEnd` (on that context) once it has ended, however.
   void spawn(boost::asio::awaitable<void> operation, std::function<void()> onEnd = {}) {
@@ -148,6 +150,7 @@ class ApplicationComposition {
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
   std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings_;  // the same
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
+  std::optional<CorvaneAccountWebConfiguration> accountWeb_;
   std::thread runner_;
 };
 

@@ -1,12 +1,14 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 
+#include "app/shell/settings_pages/settings_account_page_composition.hpp"
+
 namespace wayfern {
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context) {
   (void)context;
   switch (page) {
     case SettingsPage::account:
-      return {};
+      return makeSettingsAccountPageContent(context);
 
     case SettingsPage::general:
       return {};

@@ -1,0 +1,33 @@
+#include "app/shell/settings_pages/settings_account_page_composition.hpp"
+
+#include <memory>
+
+#include "app/account/native_sign_in/gio_url_opener.hpp"
+#include "app/conversation/account_bridge/sign_in/corvane_native_login_locale_choice.hpp"
+#include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
+#include "app/settings_window/account/settings_locale_format.hpp"
+#include "app/settings_window/account/view/settings_account_usage_view.hpp"
+#include "app/shell/composition/application_composition.hpp"
+#include "platform/system_log.hpp"
+
+namespace wayfern {
+
+SettingsPageContent makeSettingsAccountPageContent(const SettingsPageContext& context) {
+  const auto language = context.language ? context.language() : WayfernLanguage::english;
+  const auto& web = context.composition->accountWebConfiguration();
+  auto view = std::make_shared<SettingsAccountUsageView>(SettingsAccountUsageView::Dependencies{
+      .access = context.composition->appModel()->corvaneAccounts(),
+      .pricingURL = web ? std::optional(web->pricingURL) : std::nullopt,
+      .loginLocale = corvaneNativeLoginLocale(language),
+      .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
+      .urlOpener = std::make_shared<GioURLOpener>(),
+      // This build has no problem-report window yet: the draft is noted in the log, as the home window does.
+      .presentBugReport = [](const FailureFeedbackDraft& draft) {
+        platform::SystemLog::process().write("problem report drafted: " + draft.id);
+      },
+      .language = language,
+      .timeZoneIdentifier = systemTimeZoneIdentifier()});
+  return {view->widget(), view};
+}
+
+}  // namespace wayfern
