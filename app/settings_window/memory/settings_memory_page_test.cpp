@@ -150,6 +150,19 @@ TEST_F(SettingsMemoryPageTest, AFirstLoadBeforeTheRuntimeRunsShowsNothingAndLoad
   EXPECT_EQ(configReads(), reads);
 }
 
+TEST_F(SettingsMemoryPageTest, AnInitialLaunchStateLearntLateIsShownWithoutAReload) {
+  composeWith(R"({"configuration": {}})");
+  runShown();  // the bus has not started: the read fails
+  ASSERT_EQ(page_->content().section, Section::nothing);
+  int loads = 0;
+  const auto watch = handle_->addObserver([&] { loads += handle_->phase().kind == AgentMemorySettingsPhase::Kind::loading; });
+  page_->adoptInitialLaunchState(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
+  EXPECT_EQ(page_->content().section, Section::loadFailure) << "a ready runtime's failed read shows";
+  (void)foundation::testing::runIoContextUntil(main_, [] { return false; }, std::chrono::milliseconds(100));
+  handle_->removeObserver(watch);
+  EXPECT_EQ(loads, 0) << "no reload started";
+}
+
 TEST_F(SettingsMemoryPageTest, TheSwitchesWriteTheirKeysAndLogTheirOutcomes) {
   showReady(R"({"configuration": {}})");
   untilNextOutcome([&] { page_->setAllowsExternalContext(false); });
