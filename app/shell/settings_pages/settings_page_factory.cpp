@@ -1,5 +1,7 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 
+#include "app/shell/settings_pages/settings_personalization_page_composition.hpp"
+
 namespace wayfern {
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context) {
@@ -12,7 +14,7 @@ SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPag
       return {};
 
     case SettingsPage::personalization:
-      return {};
+      return makeSettingsPersonalizationPage(context);
 
     case SettingsPage::archivedConversations:
       return {};
