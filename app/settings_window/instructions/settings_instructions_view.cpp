@@ -120,8 +120,11 @@ SettingsInstructionsView::~SettingsInstructionsView() {
   discardConfirmation_.reset();
   g_signal_handlers_disconnect_by_data(gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor_)), this);
   // The buttons' clicks and the shortcut call into this view: its widgets leave whatever shows them.
+  // A window keeps its child apart from the widget tree, so it is told itself.
   if (GtkWidget* parent = gtk_widget_get_parent(stack_)) {
-    if (GTK_IS_BOX(parent)) {
+    if (GTK_IS_WINDOW(parent)) {
+      gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    } else if (GTK_IS_BOX(parent)) {
       gtk_box_remove(GTK_BOX(parent), stack_);
     } else {
       gtk_widget_unparent(stack_);

@@ -157,8 +157,11 @@ SettingsMemoryView::~SettingsMemoryView() {
   g_signal_handlers_disconnect_by_data(scroll, this);
   instructions_.reset();
   // The controls call into this view: its widgets leave whatever shows them.
+  // A window keeps its child apart from the widget tree, so it is told itself.
   if (GtkWidget* parent = gtk_widget_get_parent(scroll)) {
-    if (GTK_IS_BOX(parent)) {
+    if (GTK_IS_WINDOW(parent)) {
+      gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    } else if (GTK_IS_BOX(parent)) {
       gtk_box_remove(GTK_BOX(parent), scroll);
     } else {
       gtk_widget_unparent(scroll);
@@ -209,10 +212,16 @@ GtkWidget* SettingsMemoryView::makeSwitch(const SettingsText& title) {
 void SettingsMemoryView::switchFlipped(GtkWidget* control) {
   if (rendering_) return;
   const bool value = gtk_switch_get_active(GTK_SWITCH(control));
-  if (control == memoriesRow_.control) {
-    page_->setMemoriesEnabled(value);
-  } else {
-    page_->setAllowsExternalContext(value);
+  const bool isMemories = control == memoriesRow_.control;
+  // The switch may report a flip late (the end of its animation), after it was put back to the
+  // snapshot's value or while a change runs: only a flip away from the settings in force is a change.
+  const auto card = page_->content().settingsCard;
+  if (card && card->controlsEnabled && value != (isMemories ? card->isEnabled : card->allowsExternalContext)) {
+    if (isMemories) {
+      page_->setMemoriesEnabled(value);
+    } else {
+      page_->setAllowsExternalContext(value);
+    }
   }
   render();  // back to the snapshot's value until the settings hold the new one
 }
