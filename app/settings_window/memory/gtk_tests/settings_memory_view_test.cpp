@@ -207,6 +207,34 @@ TEST_F(SettingsMemoryViewTest, ResetAsksFirstCancelSendsNothingAndAConfirmedRese
   platform::testing::saveWidgetPicture(GTK_WIDGET(window_), memoryPicture("settings-memory-reset-succeeded"));
 }
 
+// Gives a window the X input focus, as a person switching back to it does.
+void memoryFocus(GtkWindow* window) {
+  const auto id = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))));
+  const std::string command = "/usr/bin/xdotool windowfocus --sync " + id;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(SettingsMemoryViewTest, ComingBackToTheWindowRereadsTheInstructionsAndTheSettings) {
+  openReady(R"({"configuration": {}})");
+  untilSettingsShow();
+  memoryFocus(window_);
+  runUntil([&] { return gtk_window_is_active(window_); });
+  const int reads = standInReceivedCount(R"("method":"config/read")");
+  writeTestFile(home() / "AGENTS.md", "Changed elsewhere.");
+
+  GtkWindow* other = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_default_size(other, 200, 100);
+  settingsShow(other);
+  memoryFocus(other);
+  runUntil([&] { return !gtk_window_is_active(window_); });
+  EXPECT_EQ(standInReceivedCount(R"("method":"config/read")"), reads) << "leaving reads nothing";
+  memoryFocus(window_);
+  runUntil([&] {
+    return standInReceivedCount(R"("method":"config/read")") == reads + 1 && handle_->instructions().draft() == "Changed elsewhere.";
+  });
+  gtk_window_destroy(other);
+}
+
 TEST_F(SettingsMemoryViewTest, TheHelpLinkOpensTheMemoriesPage) {
   openReady(R"({"configuration": {}})");
   settingsClick(view_->helpLink());
