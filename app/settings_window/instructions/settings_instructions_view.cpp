@@ -5,20 +5,12 @@
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_button_click.hpp"
 #include "app/settings_window/instructions/settings_personalization_style_sheet.hpp"
+#include "app/settings_window/instructions/settings_personalization_widgets.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {
 
 namespace {
-
-GtkWidget* instructionsLabel(const std::string& text, const char* cssClass) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-  gtk_widget_add_css_class(label, cssClass);
-  return label;
-}
 
 std::string bufferText(GtkTextBuffer* buffer) {
   GtkTextIter start, end;
@@ -39,26 +31,21 @@ SettingsInstructionsView::SettingsInstructionsView(std::shared_ptr<SettingsInstr
   gtk_widget_set_hexpand(stack_, TRUE);
 
   GtkWidget* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  GtkWidget* title = instructionsLabel(settingsText(kSettingsPersonalizationInstructionsTitle, language_), "settings-headline");
+  GtkWidget* title = settingsWrappingLabel(settingsText(kSettingsPersonalizationInstructionsTitle, language_), "settings-headline");
   gtk_widget_set_hexpand(title, TRUE);
   gtk_widget_set_valign(title, GTK_ALIGN_CENTER);
   save_ = SettingsActionButtonStyle::button(settingsText(kSettingsPersonalizationInstructionsSave, language_),
                                             SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_valign(save_, GTK_ALIGN_CENTER);
-  gtk_widget_set_tooltip_text(save_, "Ctrl+S");
   onSettingsButtonClicked(save_, [this] { section_->save(); });
   gtk_box_append(GTK_BOX(header), title);
   gtk_box_append(GTK_BOX(header), save_);
   gtk_box_append(GTK_BOX(stack_), header);
 
   gtk_box_append(GTK_BOX(stack_),
-                 instructionsLabel(settingsText(kSettingsPersonalizationInstructionsDetail, language_), "settings-subheadline"));
+                 settingsWrappingLabel(settingsText(kSettingsPersonalizationInstructionsDetail, language_), "settings-subheadline"));
 
-  help_ = gtk_button_new_with_label(settingsText(kSettingsPersonalizationLearnMore, language_).c_str());
-  gtk_widget_add_css_class(help_, "settings-link");
-  gtk_widget_set_halign(help_, GTK_ALIGN_START);
-  gtk_widget_set_cursor_from_name(help_, "pointer");
-  onSettingsButtonClicked(help_, [this] { section_->openHelp(); });
+  help_ = settingsLearnMoreLink(language_, [this] { section_->openHelp(); });
   gtk_box_append(GTK_BOX(stack_), help_);
 
   // The editor: a plain text field at a fixed height on the window's background, in a faint outline.
@@ -82,7 +69,7 @@ SettingsInstructionsView::SettingsInstructionsView(std::shared_ptr<SettingsInstr
   gtk_box_append(GTK_BOX(stack_), field_);
 
   failureRow_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  failureMessage_ = instructionsLabel("", "settings-subheadline");
+  failureMessage_ = settingsWrappingLabel("", "settings-subheadline");
   gtk_widget_add_css_class(failureMessage_, "failure");
   gtk_widget_set_hexpand(failureMessage_, TRUE);
   gtk_widget_set_valign(failureMessage_, GTK_ALIGN_START);
@@ -94,7 +81,7 @@ SettingsInstructionsView::SettingsInstructionsView(std::shared_ptr<SettingsInstr
   gtk_box_append(GTK_BOX(failureRow_), reload_);
   gtk_box_append(GTK_BOX(stack_), failureRow_);
 
-  savedNote_ = instructionsLabel(settingsText(kSettingsPersonalizationInstructionsSaved, language_), "settings-subheadline");
+  savedNote_ = settingsWrappingLabel(settingsText(kSettingsPersonalizationInstructionsSaved, language_), "settings-subheadline");
   gtk_box_append(GTK_BOX(stack_), savedNote_);
 
   // Control-S saves from anywhere in the window, as the Save button does, and only while it is enabled.
@@ -120,16 +107,7 @@ SettingsInstructionsView::~SettingsInstructionsView() {
   discardConfirmation_.reset();
   g_signal_handlers_disconnect_by_data(gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor_)), this);
   // The buttons' clicks and the shortcut call into this view: its widgets leave whatever shows them.
-  // A window keeps its child apart from the widget tree, so it is told itself.
-  if (GtkWidget* parent = gtk_widget_get_parent(stack_)) {
-    if (GTK_IS_WINDOW(parent)) {
-      gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-    } else if (GTK_IS_BOX(parent)) {
-      gtk_box_remove(GTK_BOX(parent), stack_);
-    } else {
-      gtk_widget_unparent(stack_);
-    }
-  }
+  settingsDetachFromParent(stack_);
   g_object_unref(stack_);
 }
 

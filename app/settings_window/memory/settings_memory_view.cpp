@@ -7,21 +7,13 @@
 #include "app/settings_window/controls/settings_card.hpp"
 #include "app/settings_window/controls/settings_refresh_button.hpp"
 #include "app/settings_window/instructions/settings_personalization_style_sheet.hpp"
+#include "app/settings_window/instructions/settings_personalization_widgets.hpp"
 #include "app/settings_window/style/settings_icons.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {
 
 namespace {
-
-GtkWidget* memoryLabel(const std::string& text, const char* cssClass) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-  gtk_widget_add_css_class(label, cssClass);
-  return label;
-}
 
 // A symbol beside a text, in the notice's colour; `label` receives the text's widget.
 GtkWidget* memoryNotice(const char* symbol, const std::string& text, GtkWidget** label) {
@@ -70,13 +62,9 @@ SettingsMemoryView::SettingsMemoryView(std::shared_ptr<SettingsMemoryPage> page,
   scroll_.append(instructions_->widget());
 
   GtkWidget* header = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-  gtk_box_append(GTK_BOX(header), memoryLabel(settingsText(kSettingsMemoryTitle, language_), "settings-memory-title"));
-  gtk_box_append(GTK_BOX(header), memoryLabel(settingsText(kSettingsMemoryDetail, language_), "settings-memory-detail"));
-  help_ = gtk_button_new_with_label(settingsText(kSettingsPersonalizationLearnMore, language_).c_str());
-  gtk_widget_add_css_class(help_, "settings-link");
-  gtk_widget_set_halign(help_, GTK_ALIGN_START);
-  gtk_widget_set_cursor_from_name(help_, "pointer");
-  onSettingsButtonClicked(help_, [this] { page_->openHelp(); });
+  gtk_box_append(GTK_BOX(header), settingsWrappingLabel(settingsText(kSettingsMemoryTitle, language_), "settings-memory-title"));
+  gtk_box_append(GTK_BOX(header), settingsWrappingLabel(settingsText(kSettingsMemoryDetail, language_), "settings-memory-detail"));
+  help_ = settingsLearnMoreLink(language_, [this] { page_->openHelp(); });
   gtk_box_append(GTK_BOX(header), help_);
   scroll_.append(header);
 
@@ -86,7 +74,7 @@ SettingsMemoryView::SettingsMemoryView(std::shared_ptr<SettingsMemoryPage> page,
   GtkWidget* spinner = gtk_spinner_new();
   gtk_spinner_start(GTK_SPINNER(spinner));
   gtk_box_append(GTK_BOX(loading), spinner);
-  gtk_box_append(GTK_BOX(loading), memoryLabel(settingsText(kSettingsMemoryLoading, language_), "settings-memory-loading"));
+  gtk_box_append(GTK_BOX(loading), settingsWrappingLabel(settingsText(kSettingsMemoryLoading, language_), "settings-memory-loading"));
   loadingCard_ = SettingsCard::make(SettingsCard::Style::compact, loading);
   gtk_box_append(GTK_BOX(section_), loadingCard_);
 
@@ -157,16 +145,7 @@ SettingsMemoryView::~SettingsMemoryView() {
   g_signal_handlers_disconnect_by_data(scroll, this);
   instructions_.reset();
   // The controls call into this view: its widgets leave whatever shows them.
-  // A window keeps its child apart from the widget tree, so it is told itself.
-  if (GtkWidget* parent = gtk_widget_get_parent(scroll)) {
-    if (GTK_IS_WINDOW(parent)) {
-      gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-    } else if (GTK_IS_BOX(parent)) {
-      gtk_box_remove(GTK_BOX(parent), scroll);
-    } else {
-      gtk_widget_unparent(scroll);
-    }
-  }
+  settingsDetachFromParent(scroll);
   g_object_unref(scroll);
 }
 
@@ -185,8 +164,8 @@ SettingsMemoryView::Row SettingsMemoryView::makeRow(const SettingsText& title, c
   GtkWidget* labels = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
   gtk_widget_set_hexpand(labels, TRUE);
   gtk_widget_set_valign(labels, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(labels), memoryLabel(settingsText(title, language_), "settings-memory-row-title"));
-  gtk_box_append(GTK_BOX(labels), memoryLabel(settingsText(detail, language_), "settings-memory-row-detail"));
+  gtk_box_append(GTK_BOX(labels), settingsWrappingLabel(settingsText(title, language_), "settings-memory-row-title"));
+  gtk_box_append(GTK_BOX(labels), settingsWrappingLabel(settingsText(detail, language_), "settings-memory-row-detail"));
   row.progress = gtk_spinner_new();
   gtk_widget_set_valign(row.progress, GTK_ALIGN_CENTER);
   row.control = control;
