@@ -260,6 +260,7 @@ void SettingsMemoryView::mapped() {
   GtkRoot* root = gtk_widget_get_root(scroll_.widget());
   if (!root || !GTK_IS_WINDOW(root) || watchedWindow_) return;
   watchedWindow_ = GTK_WIDGET(root);
+  g_object_add_weak_pointer(G_OBJECT(watchedWindow_), reinterpret_cast<gpointer*>(&watchedWindow_));
   windowWasInactive_ = false;
   g_signal_connect(watchedWindow_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
                      static_cast<SettingsMemoryView*>(data)->windowActivityChanged();
@@ -270,6 +271,7 @@ void SettingsMemoryView::mapped() {
 void SettingsMemoryView::unmapped() {
   if (!watchedWindow_) return;
   g_signal_handlers_disconnect_by_data(watchedWindow_, this);
+  g_object_remove_weak_pointer(G_OBJECT(watchedWindow_), reinterpret_cast<gpointer*>(&watchedWindow_));
   watchedWindow_ = nullptr;
 }
 

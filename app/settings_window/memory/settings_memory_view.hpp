@@ -94,7 +94,7 @@ class SettingsMemoryView {
   GtkWidget* resetSucceededCard_ = nullptr;
   std::unique_ptr<SettingsConfirmationAlert> resetConfirmation_;
   std::optional<foundation::OwnedTask<void>> shown_;
-  GtkWidget* watchedWindow_ = nullptr;  // the window whose activity is followed while the view is mapped
+  GtkWidget* watchedWindow_ = nullptr;  // the window whose activity is followed while the view is mapped; cleared if it goes
   bool windowWasInactive_ = false;
   bool rendering_ = false;
   std::uint64_t observation_ = 0;
