@@ -16,6 +16,7 @@
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
+#include "app/settings_window/window/settings_root_view.hpp"
 
 namespace wayfern::testing {
 namespace {
@@ -233,6 +234,50 @@ TEST_F(SettingsMemoryViewTest, ComingBackToTheWindowRereadsTheInstructionsAndThe
     return standInReceivedCount(R"("method":"config/read")") == reads + 1 && handle_->instructions().draft() == "Changed elsewhere.";
   });
   gtk_window_destroy(other);
+}
+
+TEST_F(SettingsMemoryViewTest, InTheSettingsWindowThePageShowsUnderItsTitleAndEndsWhenAnotherPageIsChosen) {
+  compose(R"({"configuration": {}})");
+  const auto identity = start();
+  open(AgentRuntimeLaunchState::ready(identity));
+  gtk_window_set_child(window_, nullptr);
+  view_.reset();
+
+  SettingsNavigationState navigation;
+  navigation.select(SettingsPage::personalization);
+  std::weak_ptr<SettingsMemoryView> shownView;
+  SettingsRootView root(
+      SettingsRootNavigation::Dependencies{.state = &navigation,
+                                           .accountAccessAvailable = [] { return true; },
+                                           .logScreenView = [] {},
+                                           .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
+                                           .refreshSystemPermissions = {},
+                                           .refreshLaunchAtLogin = {}},
+      SettingsRootView::Parts{.makePage =
+                                  [&](SettingsPage page) -> SettingsPageContent {
+                                    if (page != SettingsPage::personalization) return {};
+                                    auto view = std::make_shared<SettingsMemoryView>(page_, GLibMainContextExecutor{},
+                                                                                     WayfernLanguage::english);
+                                    shownView = view;
+                                    return {view->widget(), view};
+                                  },
+                              .makeRuntimeBanner = {}},
+      WayfernLanguage::english);
+  gtk_window_set_default_size(window_, 1024, 900);
+  gtk_window_set_child(window_, root.widget());
+  runUntil([&] {
+    const auto view = shownView.lock();
+    return view && memoryVisible(view->settingsCard()) && handle_->phase().kind == AgentMemorySettingsPhase::Kind::ready;
+  });
+  EXPECT_NE(settingsFindLabel(root.detail(), "Personalization"), nullptr);
+  platform::testing::saveWidgetPicture(GTK_WIDGET(window_), memoryPicture("settings-personalization-window"));
+
+  settingsClick(root.sidebarRow(SettingsPage::general));
+  runUntil([&] { return shownView.expired(); });
+  const int reads = standInReceivedCount(R"("method":"config/read")");
+  settingsClick(root.sidebarRow(SettingsPage::personalization));
+  runUntil([&] { return standInReceivedCount(R"("method":"config/read")") == reads + 1 && !shownView.expired(); });
+  gtk_window_set_child(window_, nullptr);
 }
 
 TEST_F(SettingsMemoryViewTest, TheHelpLinkOpensTheMemoriesPage) {
