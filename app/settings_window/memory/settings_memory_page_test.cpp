@@ -14,6 +14,7 @@
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
+#include "app/settings_window/memory/testing/settings_memory_test_page.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
@@ -30,20 +31,9 @@ class SettingsMemoryPageTest : public RunningBusFixture {
     makePage(AgentRuntimeLaunchState::starting());
   }
   void makePage(AgentRuntimeLaunchState launchState) {
-    handle_ = AgentMemorySettingsHandle::create({.mainExecutor = main_.get_executor(),
-                                                 .runtime = AgentRuntimeService(bus_),
-                                                 .vadedHomeURL = home(),
-                                                 .clock = &clock_,
-                                                 .blocking = &blocking_,
-                                                 .reportFailure = [](const AgentMemorySettingsFailure&, std::string_view) {},
-                                                 .reportInstructionsFailure = {}});
-    page_ = std::make_shared<SettingsMemoryPage>(SettingsMemoryPage::Dependencies{
-        .handle = handle_,
-        .mainExecutor = main_.get_executor(),
-        .openURL = [this](const std::string& url) { opened_.push_back(url); },
-        .launchState = std::move(launchState),
-        .runtimeDocumentationURL = "https://runtime.test",
-        .documentationURL = "https://docs.test"});
+    auto made = settingsMemoryTestPage(main_.get_executor(), bus_, home(), clock_, blocking_, std::move(launchState), opened_);
+    handle_ = std::move(made.handle);
+    page_ = std::move(made.page);
   }
   // Composes, starts the runtime and shows the page with its settings read: one configuration read.
   void showReady(std::string_view scenario) {

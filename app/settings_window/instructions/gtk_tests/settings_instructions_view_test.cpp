@@ -15,6 +15,7 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/settings_window/controls/settings_detail_scroll_view.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "app/settings_window/instructions/testing/settings_instructions_test_handle.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -85,12 +86,7 @@ class SettingsInstructionsViewTest : public ::testing::Test {
   foundation::testing::TemporaryDirectory directory_;
   foundation::BlockingExecutor blocking_;
   std::vector<std::string> opened_;
-  std::shared_ptr<AgentPersonalizationInstructionsHandle> handle_ =
-      std::make_shared<AgentPersonalizationInstructionsHandle>(AgentPersonalizationInstructionsHandle::Dependencies{
-          .blocking = &blocking_,
-          .vadedHomeURL = home(),
-          .reportFailure = [](const AgentPersonalizationError&, std::string_view) {},
-          .lockWait = std::chrono::milliseconds(200)});
+  std::shared_ptr<AgentPersonalizationInstructionsHandle> handle_ = testing::settingsInstructionsTestHandle(blocking_, home());
   std::shared_ptr<SettingsInstructionsSection> section_ = std::make_shared<SettingsInstructionsSection>(
       handle_, GLibMainContextExecutor{}, [this](const std::string& url) { opened_.push_back(url); }, "https://docs.test");
   std::unique_ptr<SettingsInstructionsView> view_;

@@ -15,6 +15,7 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
+#include "app/settings_window/memory/testing/settings_memory_test_page.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/window/settings_root_view.hpp"
 
@@ -53,20 +54,9 @@ class SettingsMemoryViewTest : public RunningBusFixture {
     open(AgentRuntimeLaunchState::ready(identity), language);
   }
   void open(AgentRuntimeLaunchState launchState, WayfernLanguage language = WayfernLanguage::english) {
-    handle_ = AgentMemorySettingsHandle::create({.mainExecutor = GLibMainContextExecutor{},
-                                                 .runtime = AgentRuntimeService(bus_),
-                                                 .vadedHomeURL = home(),
-                                                 .clock = &clock_,
-                                                 .blocking = &blocking_,
-                                                 .reportFailure = [](const AgentMemorySettingsFailure&, std::string_view) {},
-                                                 .reportInstructionsFailure = {}});
-    page_ = std::make_shared<SettingsMemoryPage>(SettingsMemoryPage::Dependencies{
-        .handle = handle_,
-        .mainExecutor = GLibMainContextExecutor{},
-        .openURL = [this](const std::string& url) { opened_.push_back(url); },
-        .launchState = std::move(launchState),
-        .runtimeDocumentationURL = "https://runtime.test",
-        .documentationURL = "https://docs.test"});
+    auto made = settingsMemoryTestPage(GLibMainContextExecutor{}, bus_, home(), clock_, blocking_, std::move(launchState), opened_);
+    handle_ = std::move(made.handle);
+    page_ = std::move(made.page);
     view_ = std::make_unique<SettingsMemoryView>(page_, GLibMainContextExecutor{}, language);
     gtk_widget_add_css_class(view_->widget(), "settings-canvas");
     window_ = GTK_WINDOW(gtk_window_new());
