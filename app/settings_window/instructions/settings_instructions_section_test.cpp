@@ -10,6 +10,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "app/settings_window/instructions/testing/settings_instructions_test_handle.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -80,12 +81,7 @@ class SettingsInstructionsSectionTest : public ::testing::Test {
   foundation::BlockingExecutor blocking_;
   boost::asio::io_context main_;
   std::vector<std::string> opened_;
-  std::shared_ptr<AgentPersonalizationInstructionsHandle> handle_ =
-      std::make_shared<AgentPersonalizationInstructionsHandle>(AgentPersonalizationInstructionsHandle::Dependencies{
-          .blocking = &blocking_,
-          .vadedHomeURL = home(),
-          .reportFailure = [](const AgentPersonalizationError&, std::string_view) {},
-          .lockWait = std::chrono::milliseconds(200)});
+  std::shared_ptr<AgentPersonalizationInstructionsHandle> handle_ = testing::settingsInstructionsTestHandle(blocking_, home());
   std::shared_ptr<SettingsInstructionsSection> section_ = std::make_shared<SettingsInstructionsSection>(
       handle_, main_.get_executor(), [this](const std::string& url) { opened_.push_back(url); },
       "https://docs.test");

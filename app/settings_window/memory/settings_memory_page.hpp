@@ -53,6 +53,9 @@ class SettingsMemoryPage : public std::enable_shared_from_this<SettingsMemoryPag
   void applicationBecameActive();
   // Every change of the application model's launch state; becoming ready reloads the settings.
   void setAgentRuntimeLaunchState(const AgentRuntimeLaunchState& state);
+  // The launch state the page was shown in, where it is known only after the page was made (the
+  // application model answers on its own context): taken as it is, without a reload.
+  void adoptInitialLaunchState(const AgentRuntimeLaunchState& state) { observers_.assign(launchState_, state); }
 
   // The refresh buttons of the load-failure and update-failure cards.
   void refresh();

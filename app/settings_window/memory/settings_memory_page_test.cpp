@@ -14,6 +14,7 @@
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
+#include "app/settings_window/memory/testing/settings_memory_test_page.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
@@ -30,20 +31,9 @@ class SettingsMemoryPageTest : public RunningBusFixture {
     makePage(AgentRuntimeLaunchState::starting());
   }
   void makePage(AgentRuntimeLaunchState launchState) {
-    handle_ = AgentMemorySettingsHandle::create({.mainExecutor = main_.get_executor(),
-                                                 .runtime = AgentRuntimeService(bus_),
-                                                 .vadedHomeURL = home(),
-                                                 .clock = &clock_,
-                                                 .blocking = &blocking_,
-                                                 .reportFailure = [](const AgentMemorySettingsFailure&, std::string_view) {},
-                                                 .reportInstructionsFailure = {}});
-    page_ = std::make_shared<SettingsMemoryPage>(SettingsMemoryPage::Dependencies{
-        .handle = handle_,
-        .mainExecutor = main_.get_executor(),
-        .openURL = [this](const std::string& url) { opened_.push_back(url); },
-        .launchState = std::move(launchState),
-        .runtimeDocumentationURL = "https://runtime.test",
-        .documentationURL = "https://docs.test"});
+    auto made = settingsMemoryTestPage(main_.get_executor(), bus_, home(), clock_, blocking_, std::move(launchState), opened_);
+    handle_ = std::move(made.handle);
+    page_ = std::move(made.page);
   }
   // Composes, starts the runtime and shows the page with its settings read: one configuration read.
   void showReady(std::string_view scenario) {
@@ -148,6 +138,19 @@ TEST_F(SettingsMemoryPageTest, AFirstLoadBeforeTheRuntimeRunsShowsNothingAndLoad
   const int reads = configReads();
   page_->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::ready(*identity_));
   EXPECT_EQ(configReads(), reads);
+}
+
+TEST_F(SettingsMemoryPageTest, AnInitialLaunchStateLearntLateIsShownWithoutAReload) {
+  composeWith(R"({"configuration": {}})");
+  runShown();  // the bus has not started: the read fails
+  ASSERT_EQ(page_->content().section, Section::nothing);
+  int loads = 0;
+  const auto watch = handle_->addObserver([&] { loads += handle_->phase().kind == AgentMemorySettingsPhase::Kind::loading; });
+  page_->adoptInitialLaunchState(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
+  EXPECT_EQ(page_->content().section, Section::loadFailure) << "a ready runtime's failed read shows";
+  (void)foundation::testing::runIoContextUntil(main_, [] { return false; }, std::chrono::milliseconds(100));
+  handle_->removeObserver(watch);
+  EXPECT_EQ(loads, 0) << "no reload started";
 }
 
 TEST_F(SettingsMemoryPageTest, TheSwitchesWriteTheirKeysAndLogTheirOutcomes) {

@@ -27,7 +27,7 @@ TEST(SettingsStringTableTest, TextsResolveThroughLanguageEnglishDefaultAndKey) {
       // The table's words win over the default.
       {kSettingsAppearanceLight, WayfernLanguage::arabic, "فاتح"},
       // No words anywhere: the key itself.
-      {kSettingsMemoryTitle, WayfernLanguage::english, "settings.memory.title"},
+      {SettingsText{"settings.unworded"}, WayfernLanguage::english, "settings.unworded"},
       {kVodiDUD, WayfernLanguage::arabic, "VodiDUD"},
   };
   for (const auto& testCase : cases) {

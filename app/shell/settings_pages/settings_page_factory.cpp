@@ -1,6 +1,7 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 
 #include "app/shell/settings_pages/settings_account_page_composition.hpp"
+#include "app/shell/settings_pages/settings_personalization_page_composition.hpp"
 
 namespace wayfern {
 
@@ -14,7 +15,7 @@ SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPag
       return {};
 
     case SettingsPage::personalization:
-      return {};
+      return makeSettingsPersonalizationPage(context);
 
     case SettingsPage::archivedConversations:
       return {};
