@@ -22,6 +22,8 @@ SettingsMcpResourceSheet::SettingsMcpResourceSheet(GtkWidget* anchor, std::share
     gtk_window_set_transient_for(GTK_WINDOW(window_), GTK_WINDOW(root));
   }
   gtk_window_set_child(GTK_WINDOW(window_), view_->widget());
+  // Not the selectable URI, which would show selected.
+  gtk_window_set_focus(GTK_WINDOW(window_), view_->closeButton());
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
                      static_cast<SettingsMcpResourceSheet*>(self)->close();
                      return TRUE;

@@ -32,7 +32,6 @@ std::string mcpResourceCss(ColorScheme colorScheme) {
 .settings-mcp-resource-caption {{ {font11} color: {secondary}; }}
 .settings-mcp-resource-mime {{ {font10} color: {tertiary}; }}
 .settings-mcp-resource-loading {{ {font13} color: {secondary}; }}
-listview.settings-mcp-resource-list, listview.settings-mcp-resource-list > row {{ background: none; padding: 0 0 12px 0; }}
 textview.settings-mcp-resource-text, textview.settings-mcp-resource-text > text {{ background: none; color: {primary};
                                                                                  font-family: monospace; font-size: 13px; }}
 )",
@@ -104,6 +103,13 @@ GtkWidget* resourceEntry(const AgentMcpResourceContent& content, WayfernLanguage
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), shown.c_str(),
                              static_cast<int>(shown.size()));
     gtk_box_append(GTK_BOX(entry), text);
+    // In a scrolled column GTK lays the view out at no height until its lines are measured and then
+    // does not lay it out again: asked again each frame until it has its height.
+    gtk_widget_add_tick_callback(text, +[](GtkWidget* view, GdkFrameClock*, gpointer) -> gboolean {
+      if (gtk_widget_get_height(view) > 0) return G_SOURCE_REMOVE;
+      gtk_widget_queue_resize(view);
+      return G_SOURCE_CONTINUE;
+    }, nullptr, nullptr);
   } else {
     gtk_box_append(GTK_BOX(entry), resourceSymbolLabel("package-x-generic-symbolic",
                                                        resourceByteText(kSettingsExtensionsMcpResourceBinary, language,
@@ -168,7 +174,8 @@ SettingsMcpResourceView::SettingsMcpResourceView(std::shared_ptr<SettingsMcpReso
 SettingsMcpResourceView::~SettingsMcpResourceView() {
   viewer_->removeObserver(observation_);
   g_signal_handlers_disconnect_by_data(close_, this);
-  if (list_) g_signal_handlers_disconnect_by_data(gtk_list_view_get_factory(GTK_LIST_VIEW(list_)), this);
+  if (buildTick_ != 0) gtk_widget_remove_tick_callback(scroll_, buildTick_);
+  if (scroll_) g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_)), this);
   GtkWidget* parent = gtk_widget_get_parent(root_);
   if (GTK_IS_WINDOW(parent)) {
     gtk_window_set_child(GTK_WINDOW(parent), nullptr);
@@ -180,7 +187,7 @@ SettingsMcpResourceView::~SettingsMcpResourceView() {
 
 void SettingsMcpResourceView::showPhase() {
   while (GtkWidget* child = gtk_widget_get_first_child(phaseArea_)) gtk_box_remove(GTK_BOX(phaseArea_), child);
-  refresh_ = list_ = sizeCaption_ = nullptr;
+  refresh_ = list_ = scroll_ = sizeCaption_ = nullptr;
   switch (viewer_->phase()) {
     case ResourcePhase::loading: {
       gtk_box_append(GTK_BOX(phaseArea_), resourceFlexibleSpace());
@@ -212,7 +219,7 @@ void SettingsMcpResourceView::showPhase() {
       return;
     }
     case ResourcePhase::ready:
-      gtk_box_append(GTK_BOX(phaseArea_), makeReady(viewer_->result().value()));
+      gtk_box_append(GTK_BOX(phaseArea_), makeReady());
       sizeCaption_ = resourceLabel(resourceByteText(kSettingsExtensionsMcpResourceSize, language_,
                                                     viewer_->result()->totalByteCount),
                                    "settings-mcp-resource-caption");
@@ -221,38 +228,49 @@ void SettingsMcpResourceView::showPhase() {
   }
 }
 
-GtkWidget* SettingsMcpResourceView::makeReady(const AgentMcpResourceReadResult& result) {
-  // One item per content, by position; its entry is built when its row comes into view.
-  GtkStringList* positions = gtk_string_list_new(nullptr);
-  for (std::size_t index = 0; index < result.contents.size(); ++index) {
-    gtk_string_list_append(positions, std::to_string(index).c_str());
+GtkWidget* SettingsMcpResourceView::makeReady() {
+  builtEntries_ = 0;
+  buildTick_ = 0;
+  list_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
+  gtk_widget_set_valign(list_, GTK_ALIGN_START);
+  scroll_ = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll_), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll_), FALSE);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll_), list_);
+  gtk_widget_set_vexpand(scroll_, TRUE);
+  GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_));
+  for (const char* signal : {"changed", "value-changed"}) {
+    g_signal_connect(adjustment, signal, G_CALLBACK(+[](GtkAdjustment*, gpointer self) {
+                       static_cast<SettingsMcpResourceView*>(self)->scheduleEntries();
+                     }),
+                     this);
   }
-  GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
-  g_signal_connect(factory, "setup", G_CALLBACK(+[](GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
-                     gtk_list_item_set_activatable(item, FALSE);
-                     gtk_list_item_set_selectable(item, FALSE);
-                   }),
-                   nullptr);
-  // The entries read the viewer, whose result is final once shown, and end with the list.
-  g_signal_connect_data(factory, "bind", G_CALLBACK(+[](GtkSignalListItemFactory*, GtkListItem* item, gpointer data) {
-                          auto& view = *static_cast<SettingsMcpResourceView*>(data);
-                          const auto& contents = view.viewer_->result().value().contents;
-                          const guint position = gtk_list_item_get_position(item);
-                          if (position < contents.size()) gtk_list_item_set_child(item, resourceEntry(contents[position], view.language_));
-                        }),
-                        this, nullptr, GConnectFlags{});
-  g_signal_connect(factory, "unbind", G_CALLBACK(+[](GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
-                     gtk_list_item_set_child(item, nullptr);
-                   }),
-                   nullptr);
-  list_ = gtk_list_view_new(GTK_SELECTION_MODEL(gtk_no_selection_new(G_LIST_MODEL(positions))), factory);
-  gtk_widget_add_css_class(list_, "settings-mcp-resource-list");
-  GtkWidget* scroll = gtk_scrolled_window_new();
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
-  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll), FALSE);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll), list_);
-  gtk_widget_set_vexpand(scroll, TRUE);
-  return scroll;
+  scheduleEntries();
+  return scroll_;
+}
+
+void SettingsMcpResourceView::scheduleEntries() {
+  if (buildTick_ != 0 || builtEntries_ == viewer_->result()->contents.size()) return;
+  // Once per frame, so that each decision sees the layout of the entry built before.
+  buildTick_ = gtk_widget_add_tick_callback(scroll_, +[](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+    auto& view = *static_cast<SettingsMcpResourceView*>(self);
+    if (view.buildNextEntry()) return G_SOURCE_CONTINUE;
+    view.buildTick_ = 0;
+    return G_SOURCE_REMOVE;
+  }, this, nullptr);
+}
+
+bool SettingsMcpResourceView::buildNextEntry() {
+  const auto& contents = viewer_->result()->contents;
+  if (builtEntries_ == contents.size()) return false;
+  GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_));
+  const double page = gtk_adjustment_get_page_size(adjustment);
+  if (page <= 0) return true;  // not laid out yet
+  const double below = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_value(adjustment) - page;
+  if (below > page) return false;
+  gtk_box_append(GTK_BOX(list_), resourceEntry(contents[builtEntries_], language_));
+  ++builtEntries_;
+  return builtEntries_ < contents.size();
 }
 
 }  // namespace wayfern

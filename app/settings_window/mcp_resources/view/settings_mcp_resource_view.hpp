@@ -24,8 +24,8 @@ class SettingsMcpResourceView {
   GtkWidget* widget() const { return root_; }
   const std::shared_ptr<SettingsMcpResourceViewer>& viewer() const { return viewer_; }
 
-  // For tests: the Close button, the phase's area, its refresh button (failed only), its list of
-  // entries and the size caption (ready only).
+  // For tests: the Close button, the phase's area, its refresh button (failed only), the column of
+  // entries built so far and the size caption (ready only).
   GtkWidget* closeButton() const { return close_; }
   GtkWidget* phaseArea() const { return phaseArea_; }
   GtkWidget* refreshButton() const { return refresh_; }
@@ -39,7 +39,11 @@ class SettingsMcpResourceView {
 
  private:
   void showPhase();
-  GtkWidget* makeReady(const AgentMcpResourceReadResult& result);
+  GtkWidget* makeReady();
+  // Builds entries, one a frame, while less than a page of them lies below the visible ones.
+  void scheduleEntries();
+  // False once no more are needed for now.
+  bool buildNextEntry();
 
   const std::shared_ptr<SettingsMcpResourceViewer> viewer_;
   const WayfernLanguage language_;
@@ -48,7 +52,10 @@ class SettingsMcpResourceView {
   GtkWidget* phaseArea_ = nullptr;
   GtkWidget* refresh_ = nullptr;
   GtkWidget* list_ = nullptr;
+  GtkWidget* scroll_ = nullptr;
   GtkWidget* sizeCaption_ = nullptr;
+  std::size_t builtEntries_ = 0;
+  unsigned buildTick_ = 0;
   std::uint64_t observation_ = 0;
 };
 
