@@ -140,13 +140,7 @@ SettingsMcpConfigurationEditor::~SettingsMcpConfigurationEditor() {
     g_signal_handlers_disconnect_by_data(control, this);
   }
   g_signal_handlers_disconnect_by_data(gtk_text_view_get_buffer(GTK_TEXT_VIEW(controls_.arguments)), this);
-  // A window keeps its child apart from the widget tree, so it is told itself.
-  GtkWidget* parent = gtk_widget_get_parent(root_);
-  if (GTK_IS_WINDOW(parent)) {
-    gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-  } else if (parent) {
-    gtk_widget_unparent(root_);
-  }
+  // Whatever still shows the widgets keeps them, no longer calling back.
   g_object_unref(root_);
 }
 

@@ -46,16 +46,6 @@ class SettingsMcpConfigurationEditorTest : public testing::McpSheetDisplayFixtur
   const SettingsMcpConfigurationEditor::Controls& controls() const { return sheet_->editor().controls(); }
   static void type(GtkWidget* entry, const std::string& text) { gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str()); }
   static std::string label(GtkWidget* widget) { return gtk_label_get_text(GTK_LABEL(widget)); }
-  static std::string argumentsText(GtkWidget* textView) {
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(textView));
-    GtkTextIter start;
-    GtkTextIter end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-    std::string copy(text);
-    g_free(text);
-    return copy;
-  }
   void savePicture(const std::string& name) {
     pumpFor(std::chrono::milliseconds(100));
     platform::testing::saveWidgetPicture(gtk_window_get_child(GTK_WINDOW(sheet_->window())), name);
@@ -143,7 +133,7 @@ TEST_F(SettingsMcpConfigurationEditorTest, EditingAStdioServerSwitchesTransportK
   EXPECT_FALSE(gtk_widget_is_visible(controls().url));
   EXPECT_TRUE(gtk_widget_is_visible(controls().command));
   EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(controls().command)), std::string("npx"));
-  EXPECT_EQ(argumentsText(controls().arguments), "-y\npkg") << "one argument per line";
+  EXPECT_EQ(textViewText(controls().arguments), "-y\npkg") << "one argument per line";
   EXPECT_TRUE(gtk_widget_get_sensitive(controls().save)) << "enabled at once";
 
   gtk_drop_down_set_selected(GTK_DROP_DOWN(controls().transport), 0);

@@ -50,6 +50,17 @@ class McpSheetDisplayFixture : public ExtensionSettingsHandleFixture {
     (void)pumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
   }
 
+  static std::string textViewText(GtkWidget* textView) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(textView));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    std::string copy(text);
+    g_free(text);
+    return copy;
+  }
+
   static bool darkAppearance() { return std::getenv("GTK_THEME") != nullptr; }
   static std::string pictureName(const std::string& stem) { return stem + (darkAppearance() ? "-dark.png" : "-light.png"); }
 

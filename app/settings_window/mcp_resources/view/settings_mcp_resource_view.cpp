@@ -176,12 +176,7 @@ SettingsMcpResourceView::~SettingsMcpResourceView() {
   g_signal_handlers_disconnect_by_data(close_, this);
   if (buildTick_ != 0) gtk_widget_remove_tick_callback(scroll_, buildTick_);
   if (scroll_) g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_)), this);
-  GtkWidget* parent = gtk_widget_get_parent(root_);
-  if (GTK_IS_WINDOW(parent)) {
-    gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-  } else if (parent) {
-    gtk_widget_unparent(root_);
-  }
+  // Whatever still shows the widgets keeps them, no longer calling back.
   g_object_unref(root_);
 }
 

@@ -59,16 +59,6 @@ class SettingsMcpResourceViewTest : public testing::McpSheetDisplayFixture {
     pumpFor(std::chrono::milliseconds(400));
     platform::testing::saveWidgetPicture(view().widget(), pictureName(stem));
   }
-  static std::string textOf(GtkWidget* textView) {
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(textView));
-    GtkTextIter start;
-    GtkTextIter end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-    std::string copy(text);
-    g_free(text);
-    return copy;
-  }
   static void collect(GtkWidget* widget, GType type, std::vector<GtkWidget*>& found) {
     if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) found.push_back(widget);
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
@@ -102,7 +92,7 @@ TEST_F(SettingsMcpResourceViewTest, TextAndImageContentsShowInTheOrderReceivedTe
   const std::string text = "<b>not bold</b> &amp; héllo";
   const auto texts = widgetsOf(view().contentList(), GTK_TYPE_TEXT_VIEW);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(textOf(texts[0]), text) << "as received, no markup taken";
+  EXPECT_EQ(textViewText(texts[0]), text) << "as received, no markup taken";
   EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(texts[0])));
   GtkWidget* first = settingsFindLabel(view().contentList(), "file:///notes#1");
   GtkWidget* second = settingsFindLabel(view().contentList(), "file:///notes#2");
