@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
@@ -79,11 +81,13 @@ std::string mcpEditorEntryText(GtkWidget* entry) { return gtk_editable_get_text(
 
 // The height of `lines` lines of the text view's font, with its margins.
 int mcpArgumentsHeight(GtkWidget* textView, int lines) {
-  PangoLayout* layout = gtk_widget_create_pango_layout(textView, "Xy");
-  int lineHeight = 0;
-  pango_layout_get_pixel_size(layout, nullptr, &lineHeight);
+  std::string text = "Xy";
+  for (int line = 1; line < lines; ++line) text += "\nXy";
+  PangoLayout* layout = gtk_widget_create_pango_layout(textView, text.c_str());
+  int height = 0;
+  pango_layout_get_pixel_size(layout, nullptr, &height);
   g_object_unref(layout);
-  return lineHeight * lines + gtk_text_view_get_top_margin(GTK_TEXT_VIEW(textView)) +
+  return height + gtk_text_view_get_top_margin(GTK_TEXT_VIEW(textView)) +
          gtk_text_view_get_bottom_margin(GTK_TEXT_VIEW(textView));
 }
 
@@ -163,7 +167,6 @@ GtkWidget* SettingsMcpConfigurationEditor::makeForm(WayfernLanguage language) {
 
   // Grows from two lines to six, then scrolls.
   controls_.arguments = gtk_text_view_new();
-  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(controls_.arguments), GTK_WRAP_WORD_CHAR);
   gtk_text_view_set_top_margin(GTK_TEXT_VIEW(controls_.arguments), 4);
   gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(controls_.arguments), 4);
   gtk_text_view_set_left_margin(GTK_TEXT_VIEW(controls_.arguments), 6);
@@ -171,13 +174,9 @@ GtkWidget* SettingsMcpConfigurationEditor::makeForm(WayfernLanguage language) {
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(controls_.arguments)), draft_.arguments.c_str(), -1);
   GtkWidget* argumentsScroll = gtk_scrolled_window_new();
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(argumentsScroll), controls_.arguments);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(argumentsScroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(argumentsScroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_has_frame(GTK_SCROLLED_WINDOW(argumentsScroll), TRUE);
-  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(argumentsScroll), TRUE);
-  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(argumentsScroll),
-                                             mcpArgumentsHeight(controls_.arguments, argumentsMaximumLines));
-  gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(argumentsScroll),
-                                             mcpArgumentsHeight(controls_.arguments, argumentsMinimumLines));
+  fitArguments();
   mcpEditorRow(form, kSettingsExtensionsMcpConfigurationArguments, language, argumentsScroll, GTK_ORIENTATION_VERTICAL);
 
   controls_.workingDirectory = mcpEditorEntry(draft_.workingDirectory);
@@ -217,11 +216,18 @@ void SettingsMcpConfigurationEditor::connectControls() {
                      GtkTextIter end;
                      gtk_text_buffer_get_bounds(buffer, &start, &end);
                      char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-                     static_cast<SettingsMcpConfigurationEditor*>(self)->draft_.arguments = text;
+                     auto& editor = *static_cast<SettingsMcpConfigurationEditor*>(self);
+                     editor.draft_.arguments = text;
                      g_free(text);
+                     editor.fitArguments();
                    }),
                    this);
 
+  // The font is known once the view is shown.
+  g_signal_connect(controls_.arguments, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<SettingsMcpConfigurationEditor*>(self)->fitArguments();
+                   }),
+                   this);
   g_signal_connect(controls_.transport, "notify::selected", G_CALLBACK(+[](GObject* picker, GParamSpec*, gpointer self) {
                      auto& editor = *static_cast<SettingsMcpConfigurationEditor*>(self);
                      const auto transport = gtk_drop_down_get_selected(GTK_DROP_DOWN(picker)) == 1
@@ -288,6 +294,17 @@ void SettingsMcpConfigurationEditor::showTransportFields() {
                          gtk_widget_get_parent(controls_.workingDirectory)}) {
     gtk_widget_set_visible(row, !https);
   }
+}
+
+void SettingsMcpConfigurationEditor::fitArguments() {
+  // One argument a line, unwrapped: the field is as high as its lines, two to six, and scrolls beyond.
+  const int lines = std::clamp(gtk_text_buffer_get_line_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(controls_.arguments))),
+                               argumentsMinimumLines, argumentsMaximumLines);
+  const int height = mcpArgumentsHeight(controls_.arguments, lines);
+  GtkScrolledWindow* field = GTK_SCROLLED_WINDOW(gtk_widget_get_parent(controls_.arguments));
+  gtk_scrolled_window_set_max_content_height(field, -1);
+  gtk_scrolled_window_set_min_content_height(field, height);
+  gtk_scrolled_window_set_max_content_height(field, height);
 }
 
 void SettingsMcpConfigurationEditor::updateSave() {

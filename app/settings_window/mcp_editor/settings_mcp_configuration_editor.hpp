@@ -64,6 +64,7 @@ class SettingsMcpConfigurationEditor {
   GtkWidget* makeForm(WayfernLanguage language);
   void connectControls();
   void showTransportFields();
+  void fitArguments();
   void updateSave();
   void clickedSave();
 

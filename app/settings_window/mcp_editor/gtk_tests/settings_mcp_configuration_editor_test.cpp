@@ -99,6 +99,10 @@ TEST_F(SettingsMcpConfigurationEditorTest, AddingAServerSavesItToTheRuntimeAndCl
   EXPECT_EQ(section_->draft()->name, "") << "the owner sees the edits only when Save hands them over";
 
   settingsClick(controls().save);
+  ASSERT_TRUE(pumpUntil([&] { return section_->model()->isMutating() || !section_->draft(); }));
+  if (section_->model()->isMutating()) {
+    EXPECT_FALSE(gtk_widget_get_sensitive(controls().save)) << "no second save while one runs";
+  }
   ASSERT_TRUE(pumpUntil([&] { return !section_->draft(); }));
   EXPECT_TRUE(sheetClosed());
   EXPECT_EQ(lastWrittenValue(),
@@ -151,8 +155,25 @@ TEST_F(SettingsMcpConfigurationEditorTest, EditingAStdioServerSwitchesTransportK
   EXPECT_EQ(*transports[0].parameters.at("transport").ifString(), "https");
   EXPECT_EQ(*transports[3].parameters.at("transport").ifString(), "stdio");
 
+  // The arguments field grows from two lines to six, then scrolls.
+  GtkWidget* argumentsField = gtk_widget_get_parent(controls().arguments);
+  const auto heightWith = [&](const char* text) {
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(controls().arguments)), text, -1);
+    pumpFor(std::chrono::milliseconds(150));
+    return gtk_widget_get_height(argumentsField);
+  };
+  const int oneLine = heightWith("a"), twoLines = heightWith("a\nb"), fourLines = heightWith("a\nb\nc\nd"),
+            sixLines = heightWith("1\n2\n3\n4\n5\n6"), tenLines = heightWith("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+  // Within the frame's rounding.
+  EXPECT_NEAR(oneLine, twoLines, 2);
+  EXPECT_GT(fourLines, twoLines + 10);
+  EXPECT_GT(sixLines, fourLines + 10);
+  EXPECT_NEAR(sixLines, tenLines, 2);
+  EXPECT_EQ(sheet_->editor().draft().arguments, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(controls().arguments)), "-y\npkg\n--verbose", -1);
   type(controls().workingDirectory, "/srv/docs");
+  pumpFor(std::chrono::milliseconds(150));  // the field takes its three lines
   settingsClick(controls().enabled);
   settingsClick(controls().save);
   ASSERT_TRUE(pumpUntil([&] { return sheetClosed(); }));
