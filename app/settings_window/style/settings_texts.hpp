@@ -282,6 +282,7 @@ inline constexpr SettingsText kSettingsPersonalizationInstructionsDiscardTitle{"
 inline constexpr SettingsText kSettingsPersonalizationInstructionsDiscardDetail{"settings.personalization.instructions.discard.detail"};
 inline constexpr SettingsText kSettingsValueRefresh{"settings.value.refresh"};
 inline constexpr SettingsText kSettingsAccountLoading{"settings.account.loading"};
+inline constexpr SettingsText kSettingsExtensionsMcpConfigurationDeleteCancel{"settings.extensions.mcp.configuration.delete.cancel"};
 
 // The general page's and the share view's texts.
 inline constexpr SettingsText kSettingsLaunchAtLoginTitle{"settings.launchAtLogin.title", "Open at Login"};
@@ -318,7 +319,7 @@ inline constexpr SettingsText kSettingsShareAppCopyFailed{"settings.shareApp.cop
 inline constexpr SettingsText kSettingsAboutWayfernVersion{"settings.about.wayfernVersion", "Corvane Talvo"};
 inline constexpr SettingsText kSettingsAboutVersionUnavailable{"settings.about.versionUnavailable"};
 
-inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
+inline constexpr std::array<SettingsText, 268> kSettingsTextTable{
     kSettingsAccountTitle, kSettingsArchivedTitle, kSettingsExtensionsTitle, kSettingsGeneralTitle,
     kSettingsPersonalizationTitle, kSettingsSelectionTitle, kSettingsAccountAccount, kSettingsAccountBillingInterval,
     kSettingsAccountBillingIntervalEverySixMonths, kSettingsAccountBillingIntervalEveryThreeMonths, kSettingsAccountBillingIntervalMonthly, kSettingsAccountBillingIntervalOnce,
@@ -386,6 +387,7 @@ inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
     kSettingsPersonalizationInstructionsSave, kSettingsPersonalizationInstructionsSaved, kSettingsPersonalizationInstructionsFailed, kSettingsPersonalizationInstructionsConflict,
     kSettingsPersonalizationInstructionsOverridden, kSettingsPersonalizationInstructionsTooLarge, kSettingsPersonalizationInstructionsReload, kSettingsPersonalizationInstructionsDiscardTitle,
     kSettingsPersonalizationInstructionsDiscardDetail, kSettingsValueRefresh, kSettingsAccountLoading,
+    kSettingsExtensionsMcpConfigurationDeleteCancel,
 };
 inline constexpr std::array<SettingsText, 33> kSettingsGeneralTexts{
     kSettingsLaunchAtLoginTitle, kSettingsLaunchAtLoginDetail, kSettingsLaunchAtLoginApprovalRequired, kSettingsLaunchAtLoginOpenSettings,
