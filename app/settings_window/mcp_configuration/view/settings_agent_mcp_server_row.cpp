@@ -72,6 +72,7 @@ GtkWidget* rowInformation(const SettingsMcpServerRowPresentation& row, WayfernLa
     GtkWidget* website = gtk_button_new_with_label(settingsText(kSettingsExtensionsMcpWebsite, language).c_str());
     gtk_widget_add_css_class(website, "link");
     gtk_widget_add_css_class(website, "flat");
+    gtk_widget_add_css_class(website, "settings-mcp-website");
     gtk_widget_set_halign(website, GTK_ALIGN_START);
     gtk_widget_set_name(website, "settingsMcpWebsite");
     onSettingsButtonClicked(website, [url = *row.websiteURL, open = actions.openWebsite] {

@@ -49,6 +49,7 @@ std::string SettingsMcpViewStyleSheet::css(ColorScheme colorScheme) {
 .settings-mcp-dot.orange {{ background-color: {orange}; }}
 .settings-mcp-dot.red {{ background-color: {red}; }}
 .settings-mcp-dot.secondary {{ background-color: {dotSecondary}; }}
+button.settings-mcp-website {{ padding: 0; min-height: 0; }}
 expander-widget.settings-mcp-row > box > title {{ padding: 4px 0; }}
 expander-widget.settings-mcp-row > box > title > arrow {{ color: {secondary}; }}
 )",
