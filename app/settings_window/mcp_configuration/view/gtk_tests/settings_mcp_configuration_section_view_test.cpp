@@ -11,8 +11,9 @@
 
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
-#include "app/settings_window/mcp_configuration/view/settings_mcp_view_style_sheet.hpp"
+#include "app/settings_window/mcp_configuration/view/settings_mcp_text_format.hpp"
 #include "app/settings_window/mcp_configuration/view/testing/settings_mcp_section_session.hpp"
+#include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {
 namespace {
@@ -76,8 +77,12 @@ struct RecordedPresenters {
 class SettingsMcpSectionViewTest : public testing::SettingsMcpSectionSession {
  protected:
   void SetUp() override {
+    gtk_init();  // first: it sets the direction of the locale
     gtk_widget_set_default_direction(std::getenv("CT_MCP_RTL") ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   }
+
+  void show(std::string_view scenario) { showSectionWith(scenario, presenters_.make(), 760, 900, language_); }
+  std::string text(const SettingsText& key) const { return settingsText(key, language_); }
 
   // Sends the stand-in's cue (a "model/list" its scenario answers with notifications).
   void cue() {
@@ -111,40 +116,25 @@ class SettingsMcpSectionViewTest : public testing::SettingsMcpSectionSession {
     return names;
   }
 
+  // Right to left in Arabic.
+  const WayfernLanguage language_ = std::getenv("CT_MCP_RTL") ? WayfernLanguage::arabic : WayfernLanguage::english;
   testing::ScopedRecordingClient analytics_;
   RecordedPresenters presenters_;
 };
 
-TEST(SettingsMcpViewStyleSheetTest, TheStyleSheetParsesInBothSchemes) {
-  gtk_init();
-  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-    GtkCssProvider* provider = gtk_css_provider_new();
-    std::vector<std::string> errors;
-    g_signal_connect(provider, "parsing-error", G_CALLBACK(+[](GtkCssProvider*, GtkCssSection* section, GError* error, gpointer data) {
-                       char* where = gtk_css_section_to_string(section);
-                       static_cast<std::vector<std::string>*>(data)->push_back(std::string(where) + ": " + error->message);
-                       g_free(where);
-                     }),
-                     &errors);
-    gtk_css_provider_load_from_data(provider, SettingsMcpViewStyleSheet::css(scheme).c_str(), -1);
-    EXPECT_EQ(errors, std::vector<std::string>{});
-    g_object_unref(provider);
-  }
-}
-
 TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnreportedServers) {
-  showSectionWith(kStatusScenario, presenters_.make());
+  show(kStatusScenario);
   cue();
-  ASSERT_TRUE(runBothUntil([&] { return statusOf("crash") == "Failed to start"; })) << statusOf("crash");
+  ASSERT_TRUE(runBothUntil([&] { return statusOf("crash") == text(kSettingsExtensionsMcpFailed); })) << statusOf("crash");
   settle();
-  EXPECT_EQ(statusOf("docs"), "Signed in");
-  EXPECT_EQ(statusOf("login"), "Sign-in required");
-  EXPECT_EQ(statusOf("off"), "Disabled");
-  EXPECT_EQ(statusOf("legacy"), "Starting…") << "configured and reported while it starts";
+  EXPECT_EQ(statusOf("docs"), text(kSettingsExtensionsMcpSignedIn));
+  EXPECT_EQ(statusOf("login"), text(kSettingsExtensionsMcpSignInRequired));
+  EXPECT_EQ(statusOf("off"), text(kSettingsExtensionsMcpDisabled));
+  EXPECT_EQ(statusOf("legacy"), text(kSettingsExtensionsMcpStarting)) << "configured and reported while it starts";
   EXPECT_NE(findNamed(rowOf("login"), "settingsMcpSignIn"), nullptr);
   EXPECT_EQ(findNamed(rowOf("docs"), "settingsMcpSignIn"), nullptr);
   EXPECT_NE(settingsFindLabel(rowOf("docs"), "Docs"), nullptr) << "the information's title names the row";
-  EXPECT_NE(settingsFindLabel(rowOf("docs"), "2 tools"), nullptr);
+  EXPECT_NE(settingsFindLabel(rowOf("docs"), settingsFormattedText(kSettingsExtensionsMcpTools, language_, {"2"})), nullptr);
 
   // Each server once, configured ones first in the configuration's order, then the runtime's others.
   std::vector<std::string> order;
@@ -170,7 +160,7 @@ TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnrep
   GtkWidget* docs = rowOf("docs");
   EXPECT_NE(settingsFindLabel(docs, "https://docs.example.test/mcp"), nullptr);
   EXPECT_NE(settingsFindLabel(docs, "Searches the manuals."), nullptr);
-  EXPECT_NE(settingsFindLabel(docs, "Version 2.1"), nullptr);
+  EXPECT_NE(settingsFindLabel(docs, settingsFormattedText(kSettingsExtensionsMcpVersion, language_, {"2.1"})), nullptr);
   EXPECT_NE(settingsFindLabel(docs, "open, search \u2014 full text"), nullptr);
   EXPECT_NE(settingsFindLabel(rowOf("off"), "off-server --quiet"), nullptr);
   EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(findNamed(rowOf("off"), "settingsMcpEnabledSwitch"))));
@@ -191,9 +181,8 @@ TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnrep
 }
 
 TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRuntimesConfiguration) {
-  showSectionWith(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d", "args": ["-y", "pkg"]}}}},
-                      "extensions": {}})",
-                  presenters_.make());
+  show(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d", "args": ["-y", "pkg"]}}}},
+           "extensions": {}})");
   expand("docs");
   GtkWidget* toggle = findNamed(rowOf("docs"), "settingsMcpEnabledSwitch");
   ASSERT_NE(toggle, nullptr);
@@ -206,7 +195,7 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
   EXPECT_EQ(*edit.find("value")->find("enabled"), VadedJSONValue(false));
   ASSERT_TRUE(runBothUntil([&] {
     GtkWidget* shown = findNamed(rowOf("docs"), "settingsMcpEnabledSwitch");
-    return shown && !gtk_switch_get_active(GTK_SWITCH(shown)) && statusOf("docs") == "Disabled";
+    return shown && !gtk_switch_get_active(GTK_SWITCH(shown)) && statusOf("docs") == text(kSettingsExtensionsMcpDisabled);
   }));
   EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(rowOf("docs"))));
 
@@ -215,9 +204,9 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
   settingsClick(findNamed(rowOf("docs"), "settingsMcpDelete"));
   ASSERT_TRUE(runBothUntil([&] { return view_->deletionDialog() && gtk_widget_get_mapped(view_->deletionDialog()); }));
   settle();
-  EXPECT_NE(settingsFindLabel(view_->deletionDialog(), "“docs” will be removed from your configuration."), nullptr);
+  EXPECT_NE(settingsFindLabel(view_->deletionDialog(), settingsFormattedText(kSettingsExtensionsMcpConfigurationDeleteMessage, language_, {"docs"})), nullptr);
   platform::testing::saveWidgetPicture(view_->deletionDialog(), mcpPictureName("delete-confirmation"));
-  settingsClick(settingsFindLabel(view_->deletionDialog(), "Cancel"));
+  settingsClick(settingsFindLabel(view_->deletionDialog(), text(kSettingsExtensionsMcpConfigurationDeleteCancel)));
   ASSERT_TRUE(runBothUntil([&] { return !section().pendingDeletion() && !view_->deletionDialog(); }));
   EXPECT_EQ(receivedParams("config/batchWrite").size(), 1u);
   ASSERT_NE(rowOf("docs"), nullptr);
@@ -237,8 +226,7 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
 }
 
 TEST_F(SettingsMcpSectionViewTest, AddAndEditPresentTheEditorUntilTheDraftIsCleared) {
-  showSectionWith(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d"}}}}, "extensions": {}})",
-                  presenters_.make());
+  show(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d"}}}}, "extensions": {}})");
   picture(mcpPictureName("collapsed"));
   settingsClick(findNamed(view_->widget(), "settingsMcpAdd"));
   ASSERT_TRUE(runBothUntil([&] { return presenters_.editors.size() == 1; }));
@@ -257,12 +245,11 @@ TEST_F(SettingsMcpSectionViewTest, AddAndEditPresentTheEditorUntilTheDraftIsClea
 }
 
 TEST_F(SettingsMcpSectionViewTest, SignInOpensTheRuntimesPageAndWaitsDisabled) {
-  showSectionWith(R"({"configuration": {"user": {}}, "extensions": {"mcpServers": [)" + testing::mcpServerEntry("login") + "]}}",
-                  presenters_.make());
+  show(R"({"configuration": {"user": {}}, "extensions": {"mcpServers": [)" + testing::mcpServerEntry("login") + "]}}");
   GtkWidget* signIn = findNamed(rowOf("login"), "settingsMcpSignIn");
   ASSERT_NE(signIn, nullptr);
   settingsClick(signIn);
-  ASSERT_TRUE(runBothUntil([&] { return statusOf("login") == "Waiting for sign-in…"; })) << statusOf("login");
+  ASSERT_TRUE(runBothUntil([&] { return statusOf("login") == text(kSettingsExtensionsMcpAwaitingOAuth); })) << statusOf("login");
   EXPECT_EQ(opener_->opened, (std::vector<std::pair<std::string, std::string>>{
                                  {"login", "https://auth.example.test/authorize/login"}}));
   EXPECT_FALSE(gtk_widget_get_sensitive(findNamed(rowOf("login"), "settingsMcpSignIn")));
