@@ -258,5 +258,29 @@ TEST_F(SettingsMcpSectionViewTest, SignInOpensTheRuntimesPageAndWaitsDisabled) {
   picture(mcpPictureName("awaiting-sign-in"));
 }
 
+TEST_F(SettingsMcpSectionViewTest, AFailedListShowsItsRowAndTheConfiguredServersAsDisclosuresUntilARefreshReadsIt) {
+  show(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d"}}}}, "extensions": {},
+           "rules": [{"on": "request", "method": "mcpServerStatus/list", "times": 1,
+                      "do": [{"op": "respond", "error": {"code": -32603, "message": "down"}}]}]})");
+  ASSERT_TRUE(handle_->mcpListFailure());
+  GtkWidget* failure = findNamed(view_->widget(), "settingsMcpFailureRow");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_NE(settingsFindLabel(failure, text(kSettingsFailure)), nullptr) << "the generic label, never the code";
+  EXPECT_EQ(findNamed(view_->widget(), "settingsMcpEmpty"), nullptr);
+  EXPECT_EQ(findNamed(rowOf("docs"), "settingsMcpStatusDot"), nullptr) << "not reported: a disclosure, no runtime row";
+  EXPECT_EQ(statusOf("docs"), text(kSettingsExtensionsMcpUnknown));
+  expand("docs");
+  EXPECT_NE(findNamed(rowOf("docs"), "settingsMcpEnabledSwitch"), nullptr);
+  picture(mcpPictureName("list-failure"));
+
+  settingsClick(gtk_widget_get_last_child(failure));
+  ASSERT_TRUE(runBothUntil([&] {
+    return findNamed(view_->widget(), "settingsMcpFailureRow") == nullptr &&
+           findNamed(rowOf("docs"), "settingsMcpStatusDot") != nullptr;
+  }));
+  EXPECT_EQ(receivedParams("mcpServerStatus/list").size(), 2u);
+  EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(rowOf("docs")))) << "the row keeps the disclosure's expansion";
+}
+
 }  // namespace
 }  // namespace wayfern
