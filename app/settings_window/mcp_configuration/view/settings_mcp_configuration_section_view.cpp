@@ -18,7 +18,7 @@
 namespace wayfern {
 namespace {
 
-using Configured = SettingsMcpConfigurationSectionContent::Configured;
+using SectionConfigured = SettingsMcpConfigurationSectionContent::Configured;
 
 GtkWidget* sectionSpacer() {
   GtkWidget* spacer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
@@ -185,16 +185,16 @@ void SettingsMcpConfigurationSectionView::buildList(const ListSources& sources) 
   auto append = [&](GtkWidget* widget) { gtk_box_append(GTK_BOX(list_), widget); };
   if (content.listFailureRow) append(failureRow(*content.listFailureRow, &SettingsMcpConfigurationSection::refreshList));
   switch (content.configured) {
-    case Configured::emptyLabel: append(sectionEmptyLabel(language_)); break;
-    case Configured::loading: append(sectionLoadingRow(language_)); break;
-    case Configured::entries:
+    case SectionConfigured::emptyLabel: append(sectionEmptyLabel(language_)); break;
+    case SectionConfigured::loading: append(sectionLoadingRow(language_)); break;
+    case SectionConfigured::entries:
       for (const auto& entry : content.entries) {
         append(entry.runtimeServer
                    ? serverRow(*entry.runtimeServer, entry.block.isEnabled, configurationBlock(entry.block), sources.rows)
                    : configuredDisclosure(entry));
       }
       break;
-    case Configured::nothing: break;
+    case SectionConfigured::nothing: break;
   }
   for (const auto& server : content.runtimeOnlyServers) append(serverRow(server, true, nullptr, sources.rows));
   if (content.configurationFailureRow) {

@@ -7,9 +7,9 @@
 namespace wayfern {
 namespace {
 
-using Startup = AgentMcpStartupStatus::Kind;
-using Authentication = AgentMcpAuthenticationStatus::Kind;
-using Colour = SettingsMcpStatusColour;
+using RowStartup = AgentMcpStartupStatus::Kind;
+using RowAuthentication = AgentMcpAuthenticationStatus::Kind;
+using RowColour = SettingsMcpStatusColour;
 
 AgentMcpTool presentedTool(std::string name, std::optional<std::string> title, std::optional<std::string> description) {
   AgentMcpTool tool;
@@ -27,7 +27,7 @@ AgentMcpResource presentedResource(std::string name, std::optional<std::string> 
   return resource;
 }
 
-AgentMcpServer presentedServer(Authentication authentication) {
+AgentMcpServer presentedServer(RowAuthentication authentication) {
   AgentMcpServer server;
   server.name = "docs";
   server.authentication.kind = authentication;
@@ -38,39 +38,39 @@ TEST(SettingsMcpServerRowPresentationTest, StatusDotTextAndSignInFollowTheFirstM
   struct Case {
     const char* what;
     bool isEnabled;
-    std::optional<Startup> startup;  // none: no entry for the server
-    Authentication authentication;
+    std::optional<RowStartup> startup;  // none: no entry for the server
+    RowAuthentication authentication;
     bool awaiting;
     bool pending;
-    Colour colour;
+    RowColour colour;
     SettingsText text;
     bool showsSignIn;
     bool signInEnabled;
   };
   const Case cases[] = {
-      {"disabled, even when it needs a sign-in", false, Startup::ready, Authentication::notLoggedIn, false, false,
-       Colour::secondary, kSettingsExtensionsMcpDisabled, false, false},
-      {"starting", true, Startup::starting, Authentication::notLoggedIn, false, false, Colour::orange,
+      {"disabled, even when it needs a sign-in", false, RowStartup::ready, RowAuthentication::notLoggedIn, false, false,
+       RowColour::secondary, kSettingsExtensionsMcpDisabled, false, false},
+      {"starting", true, RowStartup::starting, RowAuthentication::notLoggedIn, false, false, RowColour::orange,
        kSettingsExtensionsMcpStarting, true, true},
-      {"failed whatever the authentication", true, Startup::failed, Authentication::oAuth, false, false, Colour::red,
+      {"failed whatever the authentication", true, RowStartup::failed, RowAuthentication::oAuth, false, false, RowColour::red,
        kSettingsExtensionsMcpFailed, false, false},
-      {"cancelled", true, Startup::cancelled, Authentication::unsupported, false, false, Colour::secondary,
+      {"cancelled", true, RowStartup::cancelled, RowAuthentication::unsupported, false, false, RowColour::secondary,
        kSettingsExtensionsMcpCancelled, false, false},
-      {"unknown startup", true, Startup::unknown, Authentication::unsupported, false, false, Colour::secondary,
+      {"unknown startup", true, RowStartup::unknown, RowAuthentication::unsupported, false, false, RowColour::secondary,
        kSettingsExtensionsMcpUnknown, false, false},
-      {"no status counts as ready", true, std::nullopt, Authentication::unsupported, false, false, Colour::green,
+      {"no status counts as ready", true, std::nullopt, RowAuthentication::unsupported, false, false, RowColour::green,
        kSettingsExtensionsMcpNoSignIn, false, false},
-      {"needs sign-in", true, Startup::ready, Authentication::notLoggedIn, false, false, Colour::orange,
+      {"needs sign-in", true, RowStartup::ready, RowAuthentication::notLoggedIn, false, false, RowColour::orange,
        kSettingsExtensionsMcpSignInRequired, true, true},
-      {"sign-in request running", true, Startup::ready, Authentication::notLoggedIn, false, true, Colour::orange,
+      {"sign-in request running", true, RowStartup::ready, RowAuthentication::notLoggedIn, false, true, RowColour::orange,
        kSettingsExtensionsMcpSignInRequired, true, false},
-      {"browser sign-in outstanding keeps the orange dot", true, Startup::ready, Authentication::notLoggedIn, true, false,
-       Colour::orange, kSettingsExtensionsMcpAwaitingOAuth, true, false},
-      {"signed in", true, Startup::ready, Authentication::oAuth, false, false, Colour::green,
+      {"browser sign-in outstanding keeps the orange dot", true, RowStartup::ready, RowAuthentication::notLoggedIn, true, false,
+       RowColour::orange, kSettingsExtensionsMcpAwaitingOAuth, true, false},
+      {"signed in", true, RowStartup::ready, RowAuthentication::oAuth, false, false, RowColour::green,
        kSettingsExtensionsMcpSignedIn, false, false},
-      {"bearer token", true, Startup::ready, Authentication::bearerToken, false, false, Colour::green,
+      {"bearer token", true, RowStartup::ready, RowAuthentication::bearerToken, false, false, RowColour::green,
        kSettingsExtensionsMcpTokenConnected, false, false},
-      {"unknown authentication", true, Startup::ready, Authentication::unknown, false, false, Colour::secondary,
+      {"unknown authentication", true, RowStartup::ready, RowAuthentication::unknown, false, false, RowColour::secondary,
        kSettingsExtensionsMcpUnknown, false, false},
   };
   for (const auto& testCase : cases) {
@@ -88,7 +88,7 @@ TEST(SettingsMcpServerRowPresentationTest, StatusDotTextAndSignInFollowTheFirstM
 }
 
 TEST(SettingsMcpServerRowPresentationTest, NamesListsAndInformationAreShownAsReported) {
-  AgentMcpServer server = presentedServer(Authentication::unsupported);
+  AgentMcpServer server = presentedServer(RowAuthentication::unsupported);
   server.information.emplace();
   server.information->name = "Docs Server";
   server.information->version = "1.2";
