@@ -8,6 +8,7 @@ std::string settingsFormatArguments(std::string_view format, const std::vector<s
   std::string formatted;
   formatted.reserve(format.size());
   std::size_t at = 0;
+  std::size_t nextInOrder = 0;  // what "{}" stands for
   while (at < format.size()) {
     const std::size_t open = format.find('{', at);
     if (open == std::string_view::npos) break;
@@ -15,8 +16,8 @@ std::string settingsFormatArguments(std::string_view format, const std::vector<s
     if (close == std::string_view::npos) break;
     formatted.append(format.substr(at, open - at));
     const std::string_view index = format.substr(open + 1, close - open - 1);
-    std::size_t position = 0;
-    bool isIndex = !index.empty() && index.size() <= 2;
+    std::size_t position = index.empty() ? nextInOrder++ : 0;
+    bool isIndex = index.size() <= 2;
     for (const char digit : index) {
       isIndex = isIndex && digit >= '0' && digit <= '9';
       position = position * 10 + static_cast<std::size_t>(digit - '0');

@@ -1,6 +1,7 @@
 #pragma once
-// Settings texts that take data: the localized words are the format and "{0}", "{1}"... in them stand
-// for the arguments, which are put in literally and never read as a format themselves.
+// Settings texts that take data: the localized words are the format, in which "{0}", "{1}"... stand for
+// the arguments by position and "{}" for the next one in order. The arguments are put in literally and
+// never read as a format themselves; any other brace stays as written, so a text never fails.
 #include <string>
 #include <string_view>
 #include <vector>
