@@ -283,6 +283,7 @@ GtkWidget* SettingsMcpConfigurationSectionView::configuredDisclosure(const Setti
   GtkWidget* block = configurationBlock(entry.block);
   gtk_widget_set_margin_top(block, 8);
   GtkWidget* expander = gtk_expander_new(nullptr);
+  gtk_widget_add_css_class(expander, "settings-mcp-disclosure");
   gtk_widget_set_name(expander, entry.block.server.name.c_str());
   gtk_expander_set_label_widget(GTK_EXPANDER(expander), label);
   gtk_expander_set_child(GTK_EXPANDER(expander), block);

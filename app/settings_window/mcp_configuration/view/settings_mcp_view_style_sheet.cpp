@@ -51,7 +51,7 @@ std::string SettingsMcpViewStyleSheet::css(ColorScheme colorScheme) {
 .settings-mcp-dot.secondary {{ background-color: {dotSecondary}; }}
 button.settings-mcp-website {{ padding: 0; min-height: 0; }}
 expander-widget.settings-mcp-row > box > title {{ padding: 4px 0; }}
-expander-widget.settings-mcp-row > box > title > arrow {{ color: {secondary}; }}
+expander-widget.settings-mcp-row > box > title > expander, expander-widget.settings-mcp-disclosure > box > title > expander {{ color: {secondary}; }}
 )",
                      fmt::arg("primary", themeCssColor(style.primaryText)),
                      fmt::arg("secondary", themeCssColor(style.secondaryText)),
