@@ -2,7 +2,7 @@
 // configured, each with tools and a resource) in a settings column, scrolled down and back up 40 points
 // a frame; the figure is the longest frame, from the frame clock's before-paint to its after-paint.
 // Baseline, measured in the same run: a column of 50 plain two-line rows of the same height, scrolled
-// the same way. Run it under a display:
+// the same way. Also shown: a startup status the runtime reports, to the frame with the rebuilt list. Run it under a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" settings_mcp_section_scroll_figures [passes]
 #include <gtk/gtk.h>
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/settings_window/mcp_configuration/view/testing/settings_mcp_section_session.hpp"
 
@@ -60,6 +61,20 @@ class FrameWatch {
     counting_ = false;
     return true;
   }
+  // From a change the runtime reports to the frame that shows it, as the median of `runs`.
+  template <class Run>
+  double changeToFrame(int runs, const std::function<void(int run)>& change, Run&& runUntil) {
+    std::vector<double> durations;
+    for (int run = 0; run < runs; ++run) {
+      const long before = frames_;
+      const gint64 start = g_get_monotonic_time();
+      change(run);
+      if (!runUntil([&] { return frames_ > before; })) return -1;
+      durations.push_back(static_cast<double>(g_get_monotonic_time() - start) / 1000);
+    }
+    std::sort(durations.begin(), durations.end());
+    return durations[durations.size() / 2];
+  }
   double longestMilliseconds() const { return longest_; }
   long steps() const { return steps_; }
 
@@ -108,10 +123,20 @@ class ScrollFigures final : public wayfern::testing::SettingsMcpSectionSession {
       return -1;
     }
     sectionHeight = gtk_widget_get_height(view_->widget());
+    // A startup status changes: the list of 50 rows is built again and drawn.
+    listChange = watch.changeToFrame(
+        9,
+        [&](int run) {
+          handle_->handleDelivery(wayfern::AgentRuntimeDelivery::notification(
+              "mcpServer/startupStatus/updated",
+              json(R"({"name": "server3", "status": ")" + std::string(run % 2 == 0 ? "starting" : "ready") + "\"}")));
+        },
+        [&](const std::function<bool()>& done) { return runBothUntil(done, std::chrono::seconds(5)); });
     return watch.longestMilliseconds();
   }
 
   int sectionHeight = 0;
+  double listChange = -1;
 };
 
 // The same number of two-line rows in a plain scrolled column.
@@ -155,21 +180,23 @@ int main(int argc, char** argv) {
   // As the application chooses before its display opens: no GL unless the environment asks for it.
   if (!g_getenv("GSK_RENDERER") && !g_getenv("GDK_DEBUG")) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  double section = -1;
+  double section = -1, listChange = -1;
   int height = 0;
   {
     ScrollFigures figures;
     section = figures.sectionLongestFrame(passes);
     height = figures.sectionHeight;
+    listChange = figures.listChange;
   }
-  if (section < 0 || height <= 0) {
+  if (section < 0 || height <= 0 || listChange < 0) {
     std::fprintf(stderr, "the MCP section did not show its 50 servers or stopped drawing\n");
     return 1;
   }
   const double bare = bareLongestFrame(passes, height);
   if (bare < 0) return 1;
   std::printf("figure SettingsMcpSectionScrollFigures longest_frame_ms %.1f\n"
-              "figure SettingsMcpSectionScrollFigures bare_longest_frame_ms %.1f\n",
-              section, bare);
+              "figure SettingsMcpSectionScrollFigures bare_longest_frame_ms %.1f\n"
+              "figure SettingsMcpSectionScrollFigures list_change_ms %.1f\n",
+              section, bare, listChange);
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_button_click.hpp"
 #include "app/settings_window/controls/settings_card.hpp"
@@ -141,7 +144,7 @@ void SettingsMcpConfigurationSectionView::update() {
   gtk_widget_set_sensitive(restart_, sources.content.restartEnabled);
   gtk_widget_set_sensitive(add_, sources.content.addEnabled);
   if (drawn_ != sources) {
-    buildList(sources);
+    updateList(sources);
     drawn_ = std::move(sources);
   }
   updateEditor();
@@ -179,27 +182,75 @@ void SettingsMcpConfigurationSectionView::updateDeletion() {
           .cancel = whileAlive([](auto& view) { view.section_->setDeletionPresented(false); })});
 }
 
-void SettingsMcpConfigurationSectionView::buildList(const ListSources& sources) {
-  while (GtkWidget* child = gtk_widget_get_first_child(list_)) gtk_box_remove(GTK_BOX(list_), child);
+void SettingsMcpConfigurationSectionView::updateList(const ListSources& sources) {
   const auto& content = sources.content;
-  auto append = [&](GtkWidget* widget) { gtk_box_append(GTK_BOX(list_), widget); };
-  if (content.listFailureRow) append(failureRow(*content.listFailureRow, &SettingsMcpConfigurationSection::refreshList));
-  switch (content.configured) {
-    case SectionConfigured::emptyLabel: append(sectionEmptyLabel(language_)); break;
-    case SectionConfigured::loading: append(sectionLoadingRow(language_)); break;
-    case SectionConfigured::entries:
-      for (const auto& entry : content.entries) {
-        append(entry.runtimeServer
-                   ? serverRow(*entry.runtimeServer, entry.block.isEnabled, configurationBlock(entry.block), sources.rows)
-                   : configuredDisclosure(entry));
-      }
-      break;
-    case SectionConfigured::nothing: break;
+  for (GtkWidget* notice : std::exchange(drawnNotices_, {})) gtk_box_remove(GTK_BOX(list_), notice);
+
+  // The rows in order, each from its own server's part of the handle's members.
+  std::vector<std::pair<std::string, RowInputs>> wanted;
+  const auto rowSources = [&](const std::string& name) {
+    SettingsMcpServerRowSources own;
+    if (const auto status = sources.rows.startupStatuses.find(name); status != sources.rows.startupStatuses.end()) {
+      own.startupStatuses.insert(*status);
+    }
+    if (sources.rows.awaitingOAuthServerNames.contains(name)) own.awaitingOAuthServerNames.insert(name);
+    if (sources.rows.pendingOAuthServerNames.contains(name)) own.pendingOAuthServerNames.insert(name);
+    return own;
+  };
+  const auto want = [&](const std::string& name, RowInputs inputs) {
+    // A name the runtime reported twice gets a row per report.
+    std::string key = name;
+    for (int repeat = 2; std::ranges::any_of(wanted, [&](const auto& row) { return row.first == key; }); ++repeat) {
+      key = name + "#" + std::to_string(repeat);
+    }
+    wanted.emplace_back(std::move(key), std::move(inputs));
+  };
+  if (content.configured == SectionConfigured::entries) {
+    for (const auto& entry : content.entries) want(entry.block.server.name, {entry, std::nullopt, rowSources(entry.block.server.name)});
   }
-  for (const auto& server : content.runtimeOnlyServers) append(serverRow(server, true, nullptr, sources.rows));
+  for (const auto& server : content.runtimeOnlyServers) want(server.name, {std::nullopt, server, rowSources(server.name)});
+
+  std::map<std::string, DrawnRow> rows;
+  for (auto& [key, inputs] : wanted) {
+    auto drawn = drawnRows_.extract(key);
+    if (!drawn.empty() && drawn.mapped().inputs == inputs) {
+      rows.emplace(key, std::move(drawn.mapped()));
+      continue;
+    }
+    if (!drawn.empty()) gtk_box_remove(GTK_BOX(list_), drawn.mapped().widget);
+    GtkWidget* widget = rowWidget(inputs);
+    rows.emplace(key, DrawnRow{std::move(inputs), widget});
+  }
+  for (const auto& [key, row] : drawnRows_) gtk_box_remove(GTK_BOX(list_), row.widget);
+  drawnRows_ = std::move(rows);
+
+  GtkWidget* previous = nullptr;
+  const auto place = [&](GtkWidget* widget) {
+    if (gtk_widget_get_parent(widget) == list_) {
+      gtk_box_reorder_child_after(GTK_BOX(list_), widget, previous);
+    } else {
+      gtk_box_insert_child_after(GTK_BOX(list_), widget, previous);
+    }
+    previous = widget;
+  };
+  const auto placeNotice = [&](GtkWidget* notice) {
+    drawnNotices_.push_back(notice);
+    place(notice);
+  };
+  if (content.listFailureRow) placeNotice(failureRow(*content.listFailureRow, &SettingsMcpConfigurationSection::refreshList));
+  if (content.configured == SectionConfigured::emptyLabel) placeNotice(sectionEmptyLabel(language_));
+  if (content.configured == SectionConfigured::loading) placeNotice(sectionLoadingRow(language_));
+  for (const auto& [key, inputs] : wanted) place(drawnRows_.at(key).widget);
   if (content.configurationFailureRow) {
-    append(failureRow(*content.configurationFailureRow, &SettingsMcpConfigurationSection::refreshConfiguration));
+    placeNotice(failureRow(*content.configurationFailureRow, &SettingsMcpConfigurationSection::refreshConfiguration));
   }
+}
+
+GtkWidget* SettingsMcpConfigurationSectionView::rowWidget(const RowInputs& inputs) {
+  if (!inputs.configured) return serverRow(*inputs.runtimeOnly, true, nullptr, inputs.sources);
+  const auto& entry = *inputs.configured;
+  if (!entry.runtimeServer) return configuredDisclosure(entry);
+  return serverRow(*entry.runtimeServer, entry.block.isEnabled, configurationBlock(entry.block), inputs.sources);
 }
 
 GtkWidget* SettingsMcpConfigurationSectionView::failureRow(const SettingsMcpFailureRow& row,

@@ -11,10 +11,12 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/settings_window/mcp_configuration/settings_mcp_configuration_section.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_server_row_presentation.hpp"
@@ -66,7 +68,21 @@ class SettingsMcpConfigurationSectionView {
   void update();
   void updateEditor();
   void updateDeletion();
-  void buildList(const ListSources& sources);
+  // What one row or disclosure is drawn from; it is built again only when this changes.
+  struct RowInputs {
+    std::optional<SettingsMcpConfiguredServerEntry> configured;  // else a server only the runtime reports
+    std::optional<AgentMcpServer> runtimeOnly;
+    SettingsMcpServerRowSources sources;  // of this server's name only
+    friend bool operator==(const RowInputs&, const RowInputs&) = default;
+  };
+  struct DrawnRow {
+    RowInputs inputs;
+    GtkWidget* widget = nullptr;  // in the list
+  };
+
+  // Keeps the rows whose inputs stayed, builds the others, and puts everything in order.
+  void updateList(const ListSources& sources);
+  GtkWidget* rowWidget(const RowInputs& inputs);
   GtkWidget* failureRow(const SettingsMcpFailureRow& row, void (SettingsMcpConfigurationSection::*refresh)());
   GtkWidget* configurationBlock(const SettingsMcpConfigurationBlock& block);
   GtkWidget* serverRow(const AgentMcpServer& server, bool isEnabled, GtkWidget* configurationContent,
@@ -88,6 +104,8 @@ class SettingsMcpConfigurationSectionView {
   GtkWidget* add_ = nullptr;
   GtkWidget* list_ = nullptr;
   std::optional<ListSources> drawn_;
+  std::map<std::string, DrawnRow> drawnRows_;  // by server name
+  std::vector<GtkWidget*> drawnNotices_;        // the failure rows and the empty or loading row
   std::set<std::string> expandedRows_;
   std::optional<foundation::Uuid> editorDraft_;
   std::shared_ptr<void> editor_;

@@ -124,9 +124,18 @@ class SettingsMcpSectionViewTest : public testing::SettingsMcpSectionSession {
 
 TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnreportedServers) {
   show(kStatusScenario);
+  // A status change builds only its own row again.
+  GtkWidget* docsBefore = rowOf("docs");
+  GtkWidget* crashBefore = rowOf("crash");
+  ASSERT_TRUE(docsBefore && crashBefore);
+  g_object_add_weak_pointer(G_OBJECT(docsBefore), reinterpret_cast<gpointer*>(&docsBefore));
+  g_object_add_weak_pointer(G_OBJECT(crashBefore), reinterpret_cast<gpointer*>(&crashBefore));
   cue();
   ASSERT_TRUE(runBothUntil([&] { return statusOf("crash") == text(kSettingsExtensionsMcpFailed); })) << statusOf("crash");
   settle();
+  EXPECT_EQ(crashBefore, nullptr) << "the changed row was built again";
+  EXPECT_EQ(docsBefore, rowOf("docs")) << "the unchanged one was kept";
+  if (docsBefore) g_object_remove_weak_pointer(G_OBJECT(docsBefore), reinterpret_cast<gpointer*>(&docsBefore));
   EXPECT_EQ(statusOf("docs"), text(kSettingsExtensionsMcpSignedIn));
   EXPECT_EQ(statusOf("login"), text(kSettingsExtensionsMcpSignInRequired));
   EXPECT_EQ(statusOf("off"), text(kSettingsExtensionsMcpDisabled));
@@ -165,11 +174,6 @@ TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnrep
   EXPECT_NE(settingsFindLabel(rowOf("off"), "off-server --quiet"), nullptr);
   EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(findNamed(rowOf("off"), "settingsMcpEnabledSwitch"))));
   picture(mcpPictureName("expanded"));
-
-  // The expansion outlives a rebuild of the list.
-  cue();
-  settle();
-  EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(rowOf("docs"))));
 
   settingsClick(findNamed(docs, "settingsMcpWebsite"));
   EXPECT_EQ(presenters_.websites, std::vector<std::string>{"https://docs.example.test/"});
