@@ -4,9 +4,10 @@
 // configured servers (inside the runtime's rows of the same name, or as disclosures with a status text),
 // the servers only the runtime reports and the empty or loading state; and it presents the editor sheet
 // while the section has a draft, the resource viewer a row asks for, and the delete confirmation while a
-// deletion awaits it. Every click calls the section's or the handle's action. The card is drawn again
-// whenever the section, its model or the handle changes, once per turn of the main loop; each row keeps
-// its expansion across that. While the view exists it owns the section and its `shown()` task.
+// deletion awaits it. Every click calls the section's or the handle's action. Changes of the section, its
+// model or the handle are drawn once per turn of the main loop, ahead of the frame: only the rows whose
+// server changed are built again, and each row keeps its expansion across that. While the view exists it
+// owns the section and its `shown()` task.
 // Main thread (the GTK main context, which `mainExecutor` runs on).
 #include <boost/asio/any_io_executor.hpp>
 #include <cstdint>
