@@ -282,7 +282,6 @@ inline constexpr SettingsText kSettingsPersonalizationInstructionsDiscardTitle{"
 inline constexpr SettingsText kSettingsPersonalizationInstructionsDiscardDetail{"settings.personalization.instructions.discard.detail"};
 inline constexpr SettingsText kSettingsValueRefresh{"settings.value.refresh"};
 inline constexpr SettingsText kSettingsAccountLoading{"settings.account.loading"};
-inline constexpr SettingsText kSettingsExtensionsMcpConfigurationDeleteCancel{"settings.extensions.mcp.configuration.delete.cancel"};
 
 // The general page's and the share view's texts.
 inline constexpr SettingsText kSettingsLaunchAtLoginTitle{"settings.launchAtLogin.title", "Open at Login"};
@@ -319,7 +318,11 @@ inline constexpr SettingsText kSettingsShareAppCopyFailed{"settings.shareApp.cop
 inline constexpr SettingsText kSettingsAboutWayfernVersion{"settings.about.wayfernVersion", "Corvane Talvo"};
 inline constexpr SettingsText kSettingsAboutVersionUnavailable{"settings.about.versionUnavailable"};
 
-inline constexpr std::array<SettingsText, 268> kSettingsTextTable{
+// The keys every sheet shares.
+inline constexpr SettingsText kCommonCancel{"common.cancel"};
+inline constexpr SettingsText kCommonClose{"common.close"};
+
+inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
     kSettingsAccountTitle, kSettingsArchivedTitle, kSettingsExtensionsTitle, kSettingsGeneralTitle,
     kSettingsPersonalizationTitle, kSettingsSelectionTitle, kSettingsAccountAccount, kSettingsAccountBillingInterval,
     kSettingsAccountBillingIntervalEverySixMonths, kSettingsAccountBillingIntervalEveryThreeMonths, kSettingsAccountBillingIntervalMonthly, kSettingsAccountBillingIntervalOnce,
@@ -387,7 +390,6 @@ inline constexpr std::array<SettingsText, 268> kSettingsTextTable{
     kSettingsPersonalizationInstructionsSave, kSettingsPersonalizationInstructionsSaved, kSettingsPersonalizationInstructionsFailed, kSettingsPersonalizationInstructionsConflict,
     kSettingsPersonalizationInstructionsOverridden, kSettingsPersonalizationInstructionsTooLarge, kSettingsPersonalizationInstructionsReload, kSettingsPersonalizationInstructionsDiscardTitle,
     kSettingsPersonalizationInstructionsDiscardDetail, kSettingsValueRefresh, kSettingsAccountLoading,
-    kSettingsExtensionsMcpConfigurationDeleteCancel,
 };
 inline constexpr std::array<SettingsText, 33> kSettingsGeneralTexts{
     kSettingsLaunchAtLoginTitle, kSettingsLaunchAtLoginDetail, kSettingsLaunchAtLoginApprovalRequired, kSettingsLaunchAtLoginOpenSettings,

@@ -17,7 +17,7 @@ SettingsMcpDeletionDialog::SettingsMcpDeletionDialog(GtkWidget* anchor, const st
   const std::string message =
       settingsFormattedText(kSettingsExtensionsMcpConfigurationDeleteMessage, language, {serverName});
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog_), "%s", message.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog_), settingsText(kSettingsExtensionsMcpConfigurationDeleteCancel, language).c_str(),
+  gtk_dialog_add_button(GTK_DIALOG(dialog_), settingsText(kCommonCancel, language).c_str(),
                         GTK_RESPONSE_CANCEL);
   GtkWidget* remove = gtk_dialog_add_button(
       GTK_DIALOG(dialog_), settingsText(kSettingsExtensionsMcpConfigurationDelete, language).c_str(), GTK_RESPONSE_ACCEPT);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
+#include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_text_format.hpp"
 #include "app/settings_window/mcp_configuration/view/testing/settings_mcp_section_session.hpp"
@@ -210,7 +212,7 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
   settle();
   EXPECT_NE(settingsFindLabel(view_->deletionDialog(), settingsFormattedText(kSettingsExtensionsMcpConfigurationDeleteMessage, language_, {"docs"})), nullptr);
   platform::testing::saveWidgetPicture(view_->deletionDialog(), mcpPictureName("delete-confirmation"));
-  settingsClick(settingsFindLabel(view_->deletionDialog(), text(kSettingsExtensionsMcpConfigurationDeleteCancel)));
+  settingsClick(settingsFindLabel(view_->deletionDialog(), text(kCommonCancel)));
   ASSERT_TRUE(runBothUntil([&] { return !section().pendingDeletion() && !view_->deletionDialog(); }));
   EXPECT_EQ(receivedParams("config/batchWrite").size(), 1u);
   ASSERT_NE(rowOf("docs"), nullptr);
@@ -284,6 +286,48 @@ TEST_F(SettingsMcpSectionViewTest, AFailedListShowsItsRowAndTheConfiguredServers
   }));
   EXPECT_EQ(receivedParams("mcpServerStatus/list").size(), 2u);
   EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(rowOf("docs")))) << "the row keeps the disclosure's expansion";
+}
+
+TEST_F(SettingsMcpSectionViewTest, TheRealSheetsOpenOverTheSectionAndCloseWithWhatTheyShow) {
+  std::weak_ptr<SettingsMcpConfigurationEditorSheet> editor;
+  std::weak_ptr<SettingsMcpResourceSheet> viewer;
+  SettingsMcpSectionPresenters real{
+      .presentEditor =
+          [&](GtkWidget* anchor, std::shared_ptr<SettingsMcpConfigurationSection> section) {
+            auto sheet = SettingsMcpConfigurationEditorSheet::present(anchor, std::move(section), main_.get_executor(), language_);
+            editor = sheet;
+            return std::shared_ptr<void>(sheet);
+          },
+      .presentResource =
+          [&](GtkWidget* anchor, AgentMcpServer server, AgentMcpResource resource) {
+            auto sheet = std::make_shared<SettingsMcpResourceSheet>(anchor, handle_, std::move(server), std::move(resource),
+                                                                    main_.get_executor(), language_);
+            viewer = sheet;
+            return std::shared_ptr<void>(sheet);
+          },
+      .openURL = {}};
+  showSectionWith(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d"}}}},
+                      "extensions": {"mcpServers": [{"name": "docs", "authStatus": "unsupported", "tools": {},
+                        "resources": [{"uri": "docs://readme", "name": "readme"}], "resourceTemplates": []}],
+                        "resources": [{"server": "docs", "uri": "docs://readme",
+                                       "contents": [{"uri": "docs://readme", "text": "Read the manual."}]}]}})",
+                  std::move(real), 760, 900, language_);
+  settingsClick(findNamed(view_->widget(), "settingsMcpAdd"));
+  ASSERT_TRUE(runBothUntil([&] { return !editor.expired() && editor.lock()->window(); }));
+  settle();
+  platform::testing::saveWidgetPicture(editor.lock()->window(), mcpPictureName("editor-sheet"));
+  section().dismissEditor();
+  ASSERT_TRUE(runBothUntil([&] { return editor.expired(); })) << "the section let the sheet go with its draft";
+
+  expand("docs");
+  settingsClick(settingsFindLabel(rowOf("docs"), "readme"));
+  ASSERT_TRUE(runBothUntil([&] {
+    return !viewer.expired() && viewer.lock()->window() &&
+           settingsFindLabel(viewer.lock()->window(), "docs://readme") != nullptr;
+  }));
+  settle();
+  platform::testing::saveWidgetPicture(viewer.lock()->window(), mcpPictureName("resource-sheet"));
+  EXPECT_EQ(receivedParams("mcpServer/resource/read").size(), 1u);
 }
 
 }  // namespace
