@@ -18,7 +18,6 @@ const SettingsStringTable& englishSettingsStrings() {
       {"settings.selection.title", "Select a settings page"},
       {"settings.failure", "This section could not be loaded. Try again."},
       // The MCP servers section and its rows.
-      {"settings.extensions.loading", "Loading…"},
       {"settings.extensions.mcp", "MCP Servers"},
       {"settings.extensions.mcp.restart", "Restart"},
       {"settings.extensions.mcp.tools", "{0} tools"},
