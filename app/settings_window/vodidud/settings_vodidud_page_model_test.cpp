@@ -199,6 +199,34 @@ TEST_F(SettingsVodiDUDPageModelTest, CancelDuringAConnectLogsTheCancelOnlyAndSho
   EXPECT_EQ(pageEvents(client)[2].parameters.at("mode"), foundation::Json("connect"));
 }
 
+// Cancel the moment the page shows "connecting": the service may not have started the sign-in program
+// yet, and the cancel must still end the connect rather than leave the program to run out its time.
+TEST_F(SettingsVodiDUDPageModelTest, ACancelAsSoonAsConnectingShowsEndsTheConnect) {
+  const ScopedRecordingClient client;
+  prepareService();
+  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
+  makeModelAfterSignIn(client);
+  model_->appear();
+  model_->connect();
+  world_->runUntil([&] { return model_->snapshot().phase == "connecting"; });
+  model_->cancelConnection();
+  waitUntilIdle();
+  world_->runUntil([&] { return model_->snapshot().phase == "notConnected"; });
+  world_->settle();
+  EXPECT_FALSE(model_->content().isBusy);
+  EXPECT_FALSE(model_->failure().has_value());
+  EXPECT_FALSE(model_->snapshot().failureCode.has_value()) << *model_->snapshot().failureCode;
+  // The connect ended, so a new one starts rather than failing busy.
+  world_->script("login", pageConnectedLine());
+  model_->connect();
+  waitUntilIdle();
+  EXPECT_FALSE(model_->failure().has_value()) << *model_->failure();
+  EXPECT_EQ(world_->state().phase, "connected");
+  EXPECT_EQ(pageEventNames(client),
+            (std::vector<std::string>{"vodidud_connect_clicked", "vodidud_connect_cancel_clicked", "model_service_connect_cancelled",
+                                      "vodidud_connect_clicked", "model_service_connect_succeeded"}));
+}
+
 TEST_F(SettingsVodiDUDPageModelTest, AConnectFailsBeforeTheServiceWithoutAMakerAccount) {
   const struct {
     const char* name;
