@@ -1,0 +1,220 @@
+// The archived conversations page in a real window under a virtual display, drawn from its real model
+// over the real history catalog and bus, whose child is the stand-in runtime keeping archived threads.
+// Typing and clicks are X input; the search pause runs on the virtual clock. Pictures in light or dark
+// (as the run's theme says) and right to left.
+#include "app/settings_window/archive/settings_archived_conversations_view.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/settings_window/archive/settings_archived_conversations_text.hpp"
+#include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using ArchivedViewOverlay = SettingsArchivedConversationsOverlay;
+using testing::settingsBounds;
+using testing::settingsClick;
+using testing::settingsFindLabel;
+
+// `count` archived threads "a-001"... with previews "Archived 1"..., the first the newest.
+std::vector<testing::SeededThread> archivedViewThreads(int count) {
+  std::vector<testing::SeededThread> threads;
+  for (int index = 1; index <= count; ++index) {
+    threads.push_back({fmt::format("a-{:03}", index), fmt::format("Archived {}", index), 1000 + count - index, true});
+  }
+  return threads;
+}
+
+const char* const kArchivedViewUnarchiveRefused =
+    R"({"on": "request", "method": "thread/unarchive", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "locked"}}]})";
+
+bool archivedViewDark() { return std::getenv("GTK_THEME") != nullptr; }
+
+class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixture {
+ protected:
+  ~SettingsArchivedConversationsViewTest() override {
+    view_.reset();
+    if (window_) gtk_window_destroy(window_);
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+  }
+
+  // The page over its own model, the home window's model the fixture's, in a shown window.
+  void open(const std::vector<testing::SeededThread>& threads, const std::vector<std::string>& rules = {},
+            WayfernLanguage language = WayfernLanguage::english) {
+    gtk_init();
+    startWith(threads, rules);
+    auto page = std::make_unique<SettingsArchivedConversationsPageModel>(SettingsArchivedConversationsPageModel::Dependencies{
+        .history = {.mainExecutor = main_.get_executor(),
+                    .conversationHistory = catalog_,
+                    .conversationHistoryListChanges = listChanges_,
+                    .managementService = HomeThreadManagementService(AgentRuntimeService(bus_), clock_),
+                    .conversations = nullptr},
+        .clock = &clock_,
+        .activeHomeModel = model_});
+    // A day after the threads' times, so that every row shows its date.
+    view_ = std::make_unique<SettingsArchivedConversationsView>(std::move(page), language, [] {
+      return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + 86400));
+    });
+    window_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_default_size(window_, 640, 720);
+    gtk_widget_add_css_class(view_->widget(), "settings-canvas");
+    gtk_window_set_child(window_, view_->widget());
+    testing::settingsShow(window_);
+  }
+
+  // Runs the model's main context and GTK's main loop, both on this thread, until `condition` holds.
+  bool runBoth(const std::function<bool()>& condition) {
+    return runUntil([&] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      return condition();
+    });
+  }
+  void settle() {
+    const auto end = std::chrono::steady_clock::now() + 200ms;
+    runBoth([&] { return std::chrono::steady_clock::now() >= end; });
+  }
+
+  // Lets the load task reach its pause, then ends the pause.
+  void endPause() {
+    ASSERT_TRUE(runBoth([&] {
+      const auto end = clock_.now() + SettingsArchivedConversationsPageModel::kSearchPause;
+      return clock_.pendingSleeperCountDueBy(end) > clock_.pendingSleeperCountDueBy(end - 1ns);
+    }));
+    clock_.advance(SettingsArchivedConversationsPageModel::kSearchPause);
+  }
+  void showLoaded() {
+    endPause();
+    ASSERT_TRUE(runBoth([&] { return view_->model().model().historyState().kind == HomeThreadCollectionState::Case::ready; }));
+    settle();
+  }
+
+  // The "searchTerm" of every archived "thread/list" request so far ("" without one).
+  std::vector<std::string> archivedSearches() const {
+    std::vector<std::string> terms;
+    if (!std::filesystem::exists(standInFile("received.jsonl"))) return terms;
+    std::istringstream lines(foundation::testing::readTestFile(standInFile("received.jsonl")));
+    for (std::string line; std::getline(lines, line);) {
+      const auto message = foundation::readJson(line);
+      if (!message || !message->findString("method") || *message->findString("method") != "thread/list") continue;
+      const auto* params = message->find("params");
+      if (!params || !params->find("archived") || *params->find("archived") != VadedJSONValue(true)) continue;
+      const auto* term = params->findString("searchTerm");
+      terms.push_back(term ? *term : "");
+    }
+    return terms;
+  }
+
+  bool shows(const std::string& text) const {
+    GtkWidget* label = settingsFindLabel(view_->widget(), text);
+    return label && gtk_widget_is_drawable(label);
+  }
+  void picture(GtkWidget* widget, const std::string& name) {
+    settle();
+    platform::testing::saveWidgetPicture(widget, "settings-archived-" + name + (archivedViewDark() ? "-dark.png" : "-light.png"));
+  }
+
+  std::unique_ptr<SettingsArchivedConversationsView> view_;
+  GtkWindow* window_ = nullptr;
+};
+
+TEST_F(SettingsArchivedConversationsViewTest, AnEmptyArchiveShowsProgressThenTheEmptyTextInTheListCard) {
+  open({{"t-live", "Live", 1, false}});
+  EXPECT_EQ(view_->shownOverlay(), ArchivedViewOverlay::loading);
+  EXPECT_TRUE(shows(settingsArchivedConversationsText("home.history.loading", WayfernLanguage::english)));
+  picture(GTK_WIDGET(window_), "loading");
+  showLoaded();
+  EXPECT_EQ(view_->shownOverlay(), ArchivedViewOverlay::empty);
+  EXPECT_TRUE(shows(settingsArchivedConversationsText("home.history.empty", WayfernLanguage::english)));
+  EXPECT_TRUE(view_->rowWidgets().empty());
+  EXPECT_EQ(view_->loadMoreButton(), nullptr) << "no footer";
+  EXPECT_GE(gtk_widget_get_height(view_->listArea()), 148);
+  picture(GTK_WIDGET(window_), "empty");
+}
+
+TEST_F(SettingsArchivedConversationsViewTest, TypingNarrowsTheListOnceAfterThePauseAndLoadMoreAppendsTheNextPage) {
+  open(archivedViewThreads(60));
+  showLoaded();
+  ASSERT_EQ(view_->rowWidgets().size(), 50u);
+  EXPECT_EQ(gtk_widget_get_next_sibling(view_->rowWidgets().back()), nullptr) << "the last row has no separator";
+  EXPECT_NE(gtk_widget_get_next_sibling(view_->rowWidgets().front()), view_->rowWidgets()[1]) << "the others have one";
+  EXPECT_TRUE(shows("Archived 1"));
+  picture(GTK_WIDGET(window_), "list");
+
+  ASSERT_NE(view_->loadMoreButton(), nullptr);
+  GtkAdjustment* scroll = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view_->widget()));
+  gtk_adjustment_set_value(scroll, gtk_adjustment_get_upper(scroll));
+  settle();
+  settingsClick(view_->loadMoreButton());
+  ASSERT_TRUE(runBoth([&] { return view_->rowWidgets().size() == 60u && !view_->model().model().isLoadingMoreHistory(); }));
+  settle();
+  EXPECT_EQ(view_->loadMoreButton(), nullptr) << "the last page came";
+
+  // Typed by X input into the field: nothing loads within the pause, then the whole text once.
+  gtk_adjustment_set_value(scroll, 0);
+  settle();
+  settingsClick(view_->searchField());
+  ASSERT_EQ(std::system("/usr/bin/xdotool type --delay 30 'Archived 1'"), 0);
+  settle();
+  EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(view_->searchField()))), "Archived 1");
+  EXPECT_EQ(view_->model().searchTerm(), "Archived 1");
+  EXPECT_EQ(view_->rowWidgets().size(), 60u) << "no load within the pause";
+  endPause();
+  ASSERT_TRUE(runBoth([&] { return view_->rowWidgets().size() == 11u; }));
+  EXPECT_EQ(archivedSearches(), (std::vector<std::string>{"", "", "Archived 1"})) << "the first page, the next, the search";
+  picture(GTK_WIDGET(window_), "search");
+}
+
+TEST_F(SettingsArchivedConversationsViewTest, ARestoreRemovesTheRowAndTheHomeWindowListsTheThread) {
+  open({{"a-old", "Old", 3, true}, {"a-older", "Older", 2, true}, {"t-live", "Live", 1, false}});
+  runOnMain(model_->loadRecentThreads(false, false));
+  showLoaded();
+  ASSERT_EQ(view_->restoreButtons().size(), 2u);
+  settingsClick(view_->restoreButtons()[0]);
+  ASSERT_TRUE(runBoth([&] { return ids(model_->recentThreads()).size() == 2 && view_->rowWidgets().size() == 1; }));
+  EXPECT_EQ(ids(model_->recentThreads()), (std::vector<std::string>{"a-old", "t-live"}));
+  EXPECT_FALSE(shows("Old"));
+  EXPECT_TRUE(shows("Older"));
+  EXPECT_EQ(view_->alert(), nullptr);
+}
+
+TEST_F(SettingsArchivedConversationsViewTest, ARefusedRestoreShowsTheAlertUntilOKAndKeepsTheRow) {
+  open({{"a-old", "Old", 2, true}, {"t-live", "Live", 1, false}}, {kArchivedViewUnarchiveRefused});
+  showLoaded();
+  settingsClick(view_->restoreButtons().at(0));
+  ASSERT_TRUE(runBoth([&] { return view_->alert() != nullptr && view_->restoreButtons().at(0) != nullptr; }));
+  const auto* alert = view_->alert();
+  ASSERT_TRUE(testing::settingsRunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(alert->window())); }));
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(alert->message()))),
+            "Something went wrong (threadUnarchive.serverError.-32000).");
+  EXPECT_TRUE(shows("Old")) << "the row stays";
+  picture(GTK_WIDGET(alert->window()), "alert");
+
+  settingsClick(alert->button());
+  ASSERT_TRUE(runBoth([&] { return view_->alert() == nullptr; }));
+  EXPECT_FALSE(view_->model().model().threadOperationFailure().has_value());
+  EXPECT_EQ(events().back(), "thread_operation_error_dismissed surface=settings");
+}
+
+TEST_F(SettingsArchivedConversationsViewTest, RightToLeftTheRowsMirror) {
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+  open(archivedViewThreads(3), {}, WayfernLanguage::arabic);
+  showLoaded();
+  ASSERT_EQ(view_->restoreButtons().size(), 3u);
+  picture(GTK_WIDGET(window_), "list-rtl");
+  // The restore buttons at the left edge, the titles at the right.
+  GtkWidget* title = settingsFindLabel(view_->widget(), "Archived 1");
+  ASSERT_NE(title, nullptr);
+  EXPECT_LT(settingsBounds(view_->restoreButtons()[0], view_->widget()).origin.x,
+            settingsBounds(title, view_->widget()).origin.x);
+}
+
+}  // namespace
+}  // namespace wayfern
