@@ -7,12 +7,11 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/settings_window/archive/testing/archived_conversations_page_testing.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_text.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
-#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -23,17 +22,7 @@ using testing::settingsBounds;
 using testing::settingsClick;
 using testing::settingsFindLabel;
 
-// `count` archived threads "a-001"... with previews "Archived 1"..., the first the newest.
-std::vector<testing::SeededThread> archivedViewThreads(int count) {
-  std::vector<testing::SeededThread> threads;
-  for (int index = 1; index <= count; ++index) {
-    threads.push_back({fmt::format("a-{:03}", index), fmt::format("Archived {}", index), 1000 + count - index, true});
-  }
-  return threads;
-}
-
-const char* const kArchivedViewUnarchiveRefused =
-    R"({"on": "request", "method": "thread/unarchive", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "locked"}}]})";
+using testing::archivedThreads;
 
 bool archivedViewDark() { return std::getenv("GTK_THEME") != nullptr; }
 
@@ -84,10 +73,7 @@ class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixtu
 
   // Lets the load task reach its pause, then ends the pause.
   void endPause() {
-    ASSERT_TRUE(runBoth([&] {
-      const auto end = clock_.now() + SettingsArchivedConversationsPageModel::kSearchPause;
-      return clock_.pendingSleeperCountDueBy(end) > clock_.pendingSleeperCountDueBy(end - 1ns);
-    }));
+    ASSERT_TRUE(runBoth([&] { return testing::waitsOutWholeSearchPause(clock_); }));
     clock_.advance(SettingsArchivedConversationsPageModel::kSearchPause);
   }
   void showLoaded() {
@@ -96,20 +82,8 @@ class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixtu
     settle();
   }
 
-  // The "searchTerm" of every archived "thread/list" request so far ("" without one).
   std::vector<std::string> archivedSearches() const {
-    std::vector<std::string> terms;
-    if (!std::filesystem::exists(standInFile("received.jsonl"))) return terms;
-    std::istringstream lines(foundation::testing::readTestFile(standInFile("received.jsonl")));
-    for (std::string line; std::getline(lines, line);) {
-      const auto message = foundation::readJson(line);
-      if (!message || !message->findString("method") || *message->findString("method") != "thread/list") continue;
-      const auto* params = message->find("params");
-      if (!params || !params->find("archived") || *params->find("archived") != VadedJSONValue(true)) continue;
-      const auto* term = params->findString("searchTerm");
-      terms.push_back(term ? *term : "");
-    }
-    return terms;
+    return testing::archivedListSearchTerms(standInFile("received.jsonl"));
   }
 
   bool shows(const std::string& text) const {
@@ -140,7 +114,7 @@ TEST_F(SettingsArchivedConversationsViewTest, AnEmptyArchiveShowsProgressThenThe
 }
 
 TEST_F(SettingsArchivedConversationsViewTest, TypingNarrowsTheListOnceAfterThePauseAndLoadMoreAppendsTheNextPage) {
-  open(archivedViewThreads(60));
+  open(archivedThreads(60));
   showLoaded();
   ASSERT_EQ(view_->rowWidgets().size(), 50u);
   EXPECT_EQ(gtk_widget_get_next_sibling(view_->rowWidgets().back()), nullptr) << "the last row has no separator";
@@ -186,7 +160,7 @@ TEST_F(SettingsArchivedConversationsViewTest, ARestoreRemovesTheRowAndTheHomeWin
 }
 
 TEST_F(SettingsArchivedConversationsViewTest, ARefusedRestoreShowsTheAlertUntilOKAndKeepsTheRow) {
-  open({{"a-old", "Old", 2, true}, {"t-live", "Live", 1, false}}, {kArchivedViewUnarchiveRefused});
+  open({{"a-old", "Old", 2, true}, {"t-live", "Live", 1, false}}, {testing::kArchivedUnarchiveRefused});
   showLoaded();
   settingsClick(view_->restoreButtons().at(0));
   ASSERT_TRUE(runBoth([&] { return view_->alert() != nullptr && view_->restoreButtons().at(0) != nullptr; }));
@@ -205,7 +179,7 @@ TEST_F(SettingsArchivedConversationsViewTest, ARefusedRestoreShowsTheAlertUntilO
 
 TEST_F(SettingsArchivedConversationsViewTest, RightToLeftTheRowsMirror) {
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
-  open(archivedViewThreads(3), {}, WayfernLanguage::arabic);
+  open(archivedThreads(3), {}, WayfernLanguage::arabic);
   showLoaded();
   ASSERT_EQ(view_->restoreButtons().size(), 3u);
   picture(GTK_WIDGET(window_), "list-rtl");

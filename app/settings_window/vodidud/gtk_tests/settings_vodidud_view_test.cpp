@@ -9,30 +9,21 @@
 
 #include <boost/asio/strand.hpp>
 
-#include "app/account/account_services/account_service/corvane_account_service.hpp"
-#include "app/account/account_services/testing/vodidud_service_world.hpp"
-#include "app/home/account/testing/home_account_world.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/settings_window/vodidud/testing/vodidud_page_testing.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::secondsSince1970;
 using testing::settingsClick;
 using testing::settingsFindLabel;
 using testing::VodiDUDServiceWorld;
 
-constexpr const char* kViewNotConnected = "line {\"state\":\"notConnected\"}\n";
-const std::string kViewSignInPage = "https://auth.vodidud.test/oauth/authorize?state=s";
-
-std::string viewConnectedLine(const std::string& extra = "") {
-  return "line {\"state\":\"connected\",\"accountID\":\"acc-1\",\"email\":\"person@example.test\",\"plan\":\"plus\","
-         "\"expiresAt\":" +
-         std::to_string(static_cast<long long>(secondsSince1970() + 600)) + extra + "}\n";
-}
+using testing::kVodiDUDPageSignInPage;
+using testing::vodidudPageConnectedLine;
 
 const std::string kViewUsage =
     R"(,"rateLimits":[{"limit_id":"vaded","limit_name":"Weekly",)"
@@ -54,23 +45,8 @@ class SettingsVodiDUDViewTest : public ::testing::Test {
     accounts_.stop();
   }
 
-  // The relay attached with a credential stored; the sign-in program reports "notConnected" at first.
-  void prepareService() {
-    world_->script("status", kViewNotConnected);
-    world_->startRelay();
-    world_->waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
-    world_->storeCredential("aaa.bbb.ccc", "acc-1");
-  }
-
-  CorvaneAccountAccess makerAccount(bool signedIn) {
-    auto service = accounts_.compose(testing::SignInPerson::signsIn);
-    if (signedIn) {
-      auto done = foundation::testing::futureOfAwaitable(accounts_.io().get_executor(),
-                                                         service->signIn(CorvaneNativeLoginLocale::english));
-      if (done.wait_for(30s) != std::future_status::ready || !done.get()) throw std::runtime_error("no maker sign-in");
-    }
-    return CorvaneAccountAccess{service};
-  }
+  void prepareService() { testing::prepareVodiDUDPageService(*world_); }
+  CorvaneAccountAccess makerAccount(bool signedIn) { return testing::vodidudPageMakerAccount(accounts_, signedIn); }
 
   // The page in a window; the model's main thread is the test's, as GTK's is.
   void open(CorvaneAccountAccess access, WayfernLanguage language = WayfernLanguage::english, bool withService = true) {
@@ -140,7 +116,7 @@ TEST_F(SettingsVodiDUDViewTest, WithoutAServiceTheRuntimeFailureShowsWithItsRepo
 
 TEST_F(SettingsVodiDUDViewTest, ConnectShowsCancelWhileItRunsAndCancelReturnsToNotConnectedWithoutAFailure) {
   prepareService();
-  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kViewSignInPage + "\"}\nsleep 60000\n");
+  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kVodiDUDPageSignInPage + "\"}\nsleep 60000\n");
   open(makerAccount(true));
   runUntil([&] { return model_->snapshot().credentialStatusKnown; });
   EXPECT_EQ(shownStatus(), "Not connected");
@@ -164,8 +140,8 @@ TEST_F(SettingsVodiDUDViewTest, ConnectShowsCancelWhileItRunsAndCancelReturnsToN
 
 TEST_F(SettingsVodiDUDViewTest, AConnectedAccountShowsItsRowsAndUsageWindowsAndDisconnects) {
   prepareService();
-  world_->script("login", viewConnectedLine());
-  world_->script("usage", viewConnectedLine(kViewUsage));
+  world_->script("login", vodidudPageConnectedLine());
+  world_->script("usage", vodidudPageConnectedLine(kViewUsage));
   open(makerAccount(true));
   runUntil([&] { return model_->snapshot().credentialStatusKnown; });
   settingsClick(view_->primaryButton());
@@ -206,7 +182,7 @@ TEST_F(SettingsVodiDUDViewTest, AConnectedAccountShowsItsRowsAndUsageWindowsAndD
 
 TEST_F(SettingsVodiDUDViewTest, AFailedConnectShowsItsMessageAndTheReportButtonReportsIt) {
   prepareService();
-  world_->script("login", viewConnectedLine());
+  world_->script("login", vodidudPageConnectedLine());
   // Nobody signed in to the maker account: Connect fails before the service is asked.
   open(makerAccount(false));
   settingsClick(view_->primaryButton());
@@ -225,8 +201,8 @@ TEST_F(SettingsVodiDUDViewTest, AFailedConnectShowsItsMessageAndTheReportButtonR
 
 TEST_F(SettingsVodiDUDViewTest, RightToLeftTheRowsMirror) {
   prepareService();
-  world_->script("login", viewConnectedLine());
-  world_->script("usage", viewConnectedLine(kViewUsage));
+  world_->script("login", vodidudPageConnectedLine());
+  world_->script("usage", vodidudPageConnectedLine(kViewUsage));
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   open(makerAccount(true), WayfernLanguage::arabic);
   runUntil([&] { return model_->snapshot().credentialStatusKnown; });
