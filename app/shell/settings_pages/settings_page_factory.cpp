@@ -1,5 +1,8 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 
+#include "app/shell/settings_pages/settings_archived_conversations_page_composition.hpp"
+#include "app/shell/settings_pages/settings_vodidud_page_composition.hpp"
+
 namespace wayfern {
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context) {
@@ -15,13 +18,13 @@ SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPag
       return {};
 
     case SettingsPage::archivedConversations:
-      return {};
+      return makeSettingsArchivedConversationsPageContent(context);
 
     case SettingsPage::skillsAndMcp:
       return {};
 
     case SettingsPage::vodidud:
-      return {};
+      return makeSettingsVodiDUDPageContent(context);
   }
   return {};
 }
