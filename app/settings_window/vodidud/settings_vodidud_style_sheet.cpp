@@ -15,7 +15,7 @@ std::string SettingsVodiDUDStyleSheet::css(ColorScheme colorScheme) {
 .settings-vodidud-page .settings-vodidud-title {{ {font16semibold} color: {primary}; }}
 .settings-vodidud-page .settings-vodidud-secondary {{ color: {secondary}; }}
 .settings-vodidud-page progressbar > trough {{ min-height: 6px; border-radius: 3px; background-color: {controlFill}; }}
-.settings-vodidud-page progressbar > trough > progress {{ min-height: 6px; border: none; border-radius: 3px; background-color: {primary}; }}
+.settings-vodidud-page progressbar > trough > progress {{ min-height: 6px; min-width: 0; margin: 0; border: none; border-radius: 3px; background-color: {primary}; }}
 )",
                      fmt::arg("font13", FigmaConversationInterfaceFont::make(13, 400).css()),
                      fmt::arg("font16semibold", FigmaConversationInterfaceFont::make(16, 600).css()),

@@ -12,6 +12,7 @@
 #include "app/settings_window/archive/testing/archived_conversations_page_testing.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_text.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "app/settings_window/window/settings_root_view.hpp"
 
 namespace wayfern {
 namespace {
@@ -23,6 +24,11 @@ using testing::settingsClick;
 using testing::settingsFindLabel;
 
 using testing::archivedThreads;
+
+// A day after the threads' times, so that every row shows its date.
+std::chrono::system_clock::time_point archivedViewNow() {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + 86400));
+}
 
 bool archivedViewDark() { return std::getenv("GTK_THEME") != nullptr; }
 
@@ -39,7 +45,17 @@ class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixtu
             WayfernLanguage language = WayfernLanguage::english) {
     gtk_init();
     startWith(threads, rules);
-    auto page = std::make_unique<SettingsArchivedConversationsPageModel>(SettingsArchivedConversationsPageModel::Dependencies{
+    view_ = std::make_unique<SettingsArchivedConversationsView>(pageModel(), language, archivedViewNow);
+    window_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_default_size(window_, 640, 720);
+    gtk_widget_add_css_class(view_->widget(), "settings-canvas");
+    gtk_window_set_child(window_, view_->widget());
+    testing::settingsShow(window_);
+  }
+
+  // A page model of its own over the fixture's services; the home window's model is the fixture's.
+  std::unique_ptr<SettingsArchivedConversationsPageModel> pageModel() {
+    return std::make_unique<SettingsArchivedConversationsPageModel>(SettingsArchivedConversationsPageModel::Dependencies{
         .history = {.mainExecutor = main_.get_executor(),
                     .conversationHistory = catalog_,
                     .conversationHistoryListChanges = listChanges_,
@@ -47,15 +63,6 @@ class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixtu
                     .conversations = nullptr},
         .clock = &clock_,
         .activeHomeModel = model_});
-    // A day after the threads' times, so that every row shows its date.
-    view_ = std::make_unique<SettingsArchivedConversationsView>(std::move(page), language, [] {
-      return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + 86400));
-    });
-    window_ = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_default_size(window_, 640, 720);
-    gtk_widget_add_css_class(view_->widget(), "settings-canvas");
-    gtk_window_set_child(window_, view_->widget());
-    testing::settingsShow(window_);
   }
 
   // Runs the model's main context and GTK's main loop, both on this thread, until `condition` holds.
@@ -188,6 +195,42 @@ TEST_F(SettingsArchivedConversationsViewTest, RightToLeftTheRowsMirror) {
   ASSERT_NE(title, nullptr);
   EXPECT_LT(settingsBounds(view_->restoreButtons()[0], view_->widget()).origin.x,
             settingsBounds(title, view_->widget()).origin.x);
+}
+
+// The page as the settings window shows it, under its title beside the sidebar; choosing another page
+// ends it, and with it the page's list.
+TEST_F(SettingsArchivedConversationsViewTest, InTheSettingsWindowThePageShowsUnderItsTitleAndEndsWithTheSelection) {
+  open(archivedThreads(4));
+  view_.reset();
+  gtk_window_destroy(window_);
+
+  SettingsNavigationState navigation;
+  navigation.select(SettingsPage::archivedConversations);
+  std::weak_ptr<SettingsArchivedConversationsView> shown;
+  SettingsRootView root(
+      {.state = &navigation, .accountAccessAvailable = [] { return true; }, .logScreenView = [] {},
+       .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
+       .refreshSystemPermissions = {}, .refreshLaunchAtLogin = {}},
+      {.makePage =
+           [&](SettingsPage page) -> SettingsPageContent {
+             if (page != SettingsPage::archivedConversations) return {};
+             auto view = std::make_shared<SettingsArchivedConversationsView>(pageModel(), WayfernLanguage::english, archivedViewNow);
+             shown = view;
+             return {view->widget(), view};
+           },
+       .makeRuntimeBanner = {}},
+      WayfernLanguage::english);
+  window_ = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_default_size(window_, 1024, 720);
+  gtk_window_set_child(window_, root.widget());
+  testing::settingsShow(window_);
+  endPause();
+  ASSERT_TRUE(runBoth([&] { return shown.lock() && shown.lock()->rowWidgets().size() == 4u; }));
+  picture(GTK_WIDGET(window_), "in-window");
+
+  settingsClick(root.sidebarRow(SettingsPage::general));
+  ASSERT_TRUE(runBoth([&] { return shown.expired(); }));
+  gtk_window_set_child(window_, nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/settings_window/window/settings_root_view.hpp"
 #include "app/settings_window/vodidud/testing/vodidud_page_testing.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 
@@ -215,6 +216,47 @@ TEST_F(SettingsVodiDUDViewTest, RightToLeftTheRowsMirror) {
   ASSERT_NE(title, nullptr);
   EXPECT_GT(testing::settingsBounds(title, view_->widget()).origin.x,
             testing::settingsBounds(view_->statusLabel(), view_->widget()).origin.x);
+}
+
+// The page as the settings window shows it, under its title beside the sidebar; choosing another page
+// ends it, and with it the page's following of the service.
+TEST_F(SettingsVodiDUDViewTest, InTheSettingsWindowThePageShowsUnderItsTitleAndEndsWithTheSelection) {
+  prepareService();
+  world_->script("login", vodidudPageConnectedLine());
+  world_->script("usage", vodidudPageConnectedLine(kViewUsage));
+  open(vodidudPageMakerAccount(accounts_, true));
+  settingsClick(view_->primaryButton());
+  runUntil([&] { return model_->snapshot().rateLimits.has_value() && !model_->operationID(); });
+  view_.reset();
+  gtk_window_destroy(window_);
+
+  SettingsNavigationState navigation;
+  navigation.select(SettingsPage::vodidud);
+  std::weak_ptr<SettingsVodiDUDView> shown;
+  SettingsRootView root(
+      {.state = &navigation, .accountAccessAvailable = [] { return true; }, .logScreenView = [] {},
+       .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
+       .refreshSystemPermissions = {}, .refreshLaunchAtLogin = {}},
+      {.makePage =
+           [&](SettingsPage page) -> SettingsPageContent {
+             if (page != SettingsPage::vodidud) return {};
+             auto view = std::make_shared<SettingsVodiDUDView>(model_, WayfernLanguage::english);
+             shown = view;
+             return {view->widget(), view};
+           },
+       .makeRuntimeBanner = {}},
+      WayfernLanguage::english);
+  window_ = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_default_size(window_, 1024, 720);
+  gtk_window_set_child(window_, root.widget());
+  testing::settingsShow(window_);
+  runUntil([&] { return shown.lock() && shown.lock()->usageBlocks() && gtk_widget_is_drawable(shown.lock()->usageBlocks()); });
+  EXPECT_NE(settingsFindLabel(root.widget(), "person@example.test"), nullptr);
+  picture("in-window");
+
+  settingsClick(root.sidebarRow(SettingsPage::general));
+  runUntil([&] { return shown.expired(); });
+  gtk_window_set_child(window_, nullptr);
 }
 
 }  // namespace
