@@ -17,19 +17,11 @@ using ArchivedListState = HomeThreadCollectionState::Case;
 
 using testing::archivedThreads;
 
-class SettingsArchivedConversationsPageModelTest : public testing::HomeViewModelFixture {
+class SettingsArchivedConversationsPageModelTest : public testing::ArchivedConversationsPageFixture {
  protected:
-  // The home window's model is the fixture's; the page makes its own over the same services.
   void startPage(const std::vector<testing::SeededThread>& threads, const std::vector<std::string>& rules = {}) {
     startWith(threads, rules);
-    page_ = std::make_unique<SettingsArchivedConversationsPageModel>(SettingsArchivedConversationsPageModel::Dependencies{
-        .history = {.mainExecutor = main_.get_executor(),
-                    .conversationHistory = catalog_,
-                    .conversationHistoryListChanges = listChanges_,
-                    .managementService = HomeThreadManagementService(AgentRuntimeService(bus_), clock_),
-                    .conversations = nullptr},
-        .clock = &clock_,
-        .activeHomeModel = model_});
+    page_ = makePageModel();
   }
 
   // Shows the page and lets its first load run to its end.
@@ -47,11 +39,7 @@ class SettingsArchivedConversationsPageModelTest : public testing::HomeViewModel
   // Runs the main thread until a load task waits out a whole pause from now (an earlier one, cancelled
   // by an edit, may not have left yet).
   bool reachPause() {
-    return runUntil([&] { return testing::waitsOutWholeSearchPause(clock_); });
-  }
-
-  std::vector<std::string> archivedListSearchTerms() const {
-    return testing::archivedListSearchTerms(standInFile("received.jsonl"));
+    return runUntil([&] { return waitsOutWholeSearchPause(); });
   }
 
   std::size_t listRequestsReceived() const {

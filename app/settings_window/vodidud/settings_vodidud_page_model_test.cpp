@@ -69,6 +69,15 @@ class SettingsVodiDUDPageModelTest : public ::testing::Test {
     client->clear();
   }
 
+  // Shows the page and clicks Connect; the sign-in program then waits in the browser for a minute.
+  void startConnectWaitingInTheBrowser(const ScopedRecordingClient& client) {
+    prepareService();
+    world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
+    makeModelAfterSignIn(client);
+    model_->appear();
+    model_->connect();
+  }
+
   std::unique_ptr<VodiDUDServiceWorld> world_ = std::make_unique<VodiDUDServiceWorld>();
   testing::HomeAccountWorld accounts_;
   std::optional<boost::asio::strand<boost::asio::any_io_executor>> main_;
@@ -156,11 +165,7 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectGoesBusyEndsConnectedWithTheAccount
 
 TEST_F(SettingsVodiDUDPageModelTest, CancelDuringAConnectLogsTheCancelOnlyAndShowsNoFailure) {
   const ScopedRecordingClient client;
-  prepareService();
-  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
-  makeModelAfterSignIn(client);
-  model_->appear();
-  model_->connect();
+  startConnectWaitingInTheBrowser(client);
   const auto connectID = model_->operationID();
   world_->runUntil([&] { return !world_->openedPages.empty() && model_->snapshot().phase == "connecting"; });
   EXPECT_TRUE(model_->content().isBusy);
@@ -180,11 +185,7 @@ TEST_F(SettingsVodiDUDPageModelTest, CancelDuringAConnectLogsTheCancelOnlyAndSho
 // yet, and the cancel must still end the connect rather than leave the program to run out its time.
 TEST_F(SettingsVodiDUDPageModelTest, ACancelAsSoonAsConnectingShowsEndsTheConnect) {
   const ScopedRecordingClient client;
-  prepareService();
-  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
-  makeModelAfterSignIn(client);
-  model_->appear();
-  model_->connect();
+  startConnectWaitingInTheBrowser(client);
   world_->runUntil([&] { return model_->snapshot().phase == "connecting"; });
   model_->cancelConnection();
   waitUntilIdle();

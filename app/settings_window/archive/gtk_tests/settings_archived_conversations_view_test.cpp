@@ -12,7 +12,7 @@
 #include "app/settings_window/archive/testing/archived_conversations_page_testing.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_text.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
-#include "app/settings_window/window/settings_root_view.hpp"
+#include "app/settings_window/window/testing/settings_page_window.hpp"
 
 namespace wayfern {
 namespace {
@@ -32,7 +32,7 @@ std::chrono::system_clock::time_point archivedViewNow() {
 
 bool archivedViewDark() { return std::getenv("GTK_THEME") != nullptr; }
 
-class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixture {
+class SettingsArchivedConversationsViewTest : public testing::ArchivedConversationsPageFixture {
  protected:
   ~SettingsArchivedConversationsViewTest() override {
     view_.reset();
@@ -45,31 +45,14 @@ class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixtu
             WayfernLanguage language = WayfernLanguage::english) {
     gtk_init();
     startWith(threads, rules);
-    view_ = std::make_unique<SettingsArchivedConversationsView>(pageModel(), language, archivedViewNow);
-    window_ = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_default_size(window_, 640, 720);
-    gtk_widget_add_css_class(view_->widget(), "settings-canvas");
-    gtk_window_set_child(window_, view_->widget());
-    testing::settingsShow(window_);
-  }
-
-  // A page model of its own over the fixture's services; the home window's model is the fixture's.
-  std::unique_ptr<SettingsArchivedConversationsPageModel> pageModel() {
-    return std::make_unique<SettingsArchivedConversationsPageModel>(SettingsArchivedConversationsPageModel::Dependencies{
-        .history = {.mainExecutor = main_.get_executor(),
-                    .conversationHistory = catalog_,
-                    .conversationHistoryListChanges = listChanges_,
-                    .managementService = HomeThreadManagementService(AgentRuntimeService(bus_), clock_),
-                    .conversations = nullptr},
-        .clock = &clock_,
-        .activeHomeModel = model_});
+    view_ = std::make_unique<SettingsArchivedConversationsView>(makePageModel(), language, archivedViewNow);
+    window_ = testing::settingsPageWindow(view_->widget(), 640, 720);
   }
 
   // Runs the model's main context and GTK's main loop, both on this thread, until `condition` holds.
   bool runBoth(const std::function<bool()>& condition) {
     return runUntil([&] {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
+      testing::settingsRunPending();
       return condition();
     });
   }
@@ -80,17 +63,13 @@ class SettingsArchivedConversationsViewTest : public testing::HomeViewModelFixtu
 
   // Lets the load task reach its pause, then ends the pause.
   void endPause() {
-    ASSERT_TRUE(runBoth([&] { return testing::waitsOutWholeSearchPause(clock_); }));
+    ASSERT_TRUE(runBoth([&] { return waitsOutWholeSearchPause(); }));
     clock_.advance(SettingsArchivedConversationsPageModel::kSearchPause);
   }
   void showLoaded() {
     endPause();
     ASSERT_TRUE(runBoth([&] { return view_->model().model().historyState().kind == HomeThreadCollectionState::Case::ready; }));
     settle();
-  }
-
-  std::vector<std::string> archivedSearches() const {
-    return testing::archivedListSearchTerms(standInFile("received.jsonl"));
   }
 
   bool shows(const std::string& text) const {
@@ -149,7 +128,7 @@ TEST_F(SettingsArchivedConversationsViewTest, TypingNarrowsTheListOnceAfterThePa
   EXPECT_EQ(view_->rowWidgets().size(), 60u) << "no load within the pause";
   endPause();
   ASSERT_TRUE(runBoth([&] { return view_->rowWidgets().size() == 11u; }));
-  EXPECT_EQ(archivedSearches(), (std::vector<std::string>{"", "", "Archived 1"})) << "the first page, the next, the search";
+  EXPECT_EQ(archivedListSearchTerms(), (std::vector<std::string>{"", "", "Archived 1"})) << "the first page, the next, the search";
   picture(GTK_WIDGET(window_), "search");
 }
 
@@ -205,30 +184,18 @@ TEST_F(SettingsArchivedConversationsViewTest, InTheSettingsWindowThePageShowsUnd
   gtk_window_destroy(window_);
 
   SettingsNavigationState navigation;
-  navigation.select(SettingsPage::archivedConversations);
   std::weak_ptr<SettingsArchivedConversationsView> shown;
-  SettingsRootView root(
-      {.state = &navigation, .accountAccessAvailable = [] { return true; }, .logScreenView = [] {},
-       .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
-       .refreshSystemPermissions = {}, .refreshLaunchAtLogin = {}},
-      {.makePage =
-           [&](SettingsPage page) -> SettingsPageContent {
-             if (page != SettingsPage::archivedConversations) return {};
-             auto view = std::make_shared<SettingsArchivedConversationsView>(pageModel(), WayfernLanguage::english, archivedViewNow);
-             shown = view;
-             return {view->widget(), view};
-           },
-       .makeRuntimeBanner = {}},
-      WayfernLanguage::english);
-  window_ = GTK_WINDOW(gtk_window_new());
-  gtk_window_set_default_size(window_, 1024, 720);
-  gtk_window_set_child(window_, root.widget());
-  testing::settingsShow(window_);
+  const auto root = testing::settingsRootShowingPage(navigation, SettingsPage::archivedConversations, [&] {
+    auto view = std::make_shared<SettingsArchivedConversationsView>(makePageModel(), WayfernLanguage::english, archivedViewNow);
+    shown = view;
+    return SettingsPageContent{view->widget(), view};
+  });
+  window_ = testing::settingsPageWindow(root->widget(), 1024, 720);
   endPause();
   ASSERT_TRUE(runBoth([&] { return shown.lock() && shown.lock()->rowWidgets().size() == 4u; }));
   picture(GTK_WIDGET(window_), "in-window");
 
-  settingsClick(root.sidebarRow(SettingsPage::general));
+  settingsClick(root->sidebarRow(SettingsPage::general));
   ASSERT_TRUE(runBoth([&] { return shown.expired(); }));
   gtk_window_set_child(window_, nullptr);
 }

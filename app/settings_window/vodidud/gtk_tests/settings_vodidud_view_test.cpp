@@ -11,7 +11,7 @@
 
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
-#include "app/settings_window/window/settings_root_view.hpp"
+#include "app/settings_window/window/testing/settings_page_window.hpp"
 #include "app/settings_window/vodidud/testing/vodidud_page_testing.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 
@@ -57,18 +57,13 @@ class SettingsVodiDUDViewTest : public ::testing::Test {
          std::move(access), [this](SettingsBugReportRequest request) { reports_.push_back(std::move(request)); },
          {"en_US", "UTC"}});
     view_ = std::make_unique<SettingsVodiDUDView>(model_, language);
-    window_ = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_default_size(window_, 640, 720);
-    gtk_widget_add_css_class(view_->widget(), "settings-canvas");
-    gtk_window_set_child(window_, view_->widget());
-    testing::settingsShow(window_);
+    window_ = testing::settingsPageWindow(view_->widget(), 640, 720);
   }
 
   // Runs the service's context and GTK's main loop, both on this thread, until `condition` holds.
   void runUntil(const std::function<bool()>& condition) {
     world_->runUntil([&] {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
+      testing::settingsRunPending();
       return condition();
     });
   }
@@ -231,30 +226,18 @@ TEST_F(SettingsVodiDUDViewTest, InTheSettingsWindowThePageShowsUnderItsTitleAndE
   gtk_window_destroy(window_);
 
   SettingsNavigationState navigation;
-  navigation.select(SettingsPage::vodidud);
   std::weak_ptr<SettingsVodiDUDView> shown;
-  SettingsRootView root(
-      {.state = &navigation, .accountAccessAvailable = [] { return true; }, .logScreenView = [] {},
-       .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
-       .refreshSystemPermissions = {}, .refreshLaunchAtLogin = {}},
-      {.makePage =
-           [&](SettingsPage page) -> SettingsPageContent {
-             if (page != SettingsPage::vodidud) return {};
-             auto view = std::make_shared<SettingsVodiDUDView>(model_, WayfernLanguage::english);
-             shown = view;
-             return {view->widget(), view};
-           },
-       .makeRuntimeBanner = {}},
-      WayfernLanguage::english);
-  window_ = GTK_WINDOW(gtk_window_new());
-  gtk_window_set_default_size(window_, 1024, 720);
-  gtk_window_set_child(window_, root.widget());
-  testing::settingsShow(window_);
+  const auto root = testing::settingsRootShowingPage(navigation, SettingsPage::vodidud, [&] {
+    auto view = std::make_shared<SettingsVodiDUDView>(model_, WayfernLanguage::english);
+    shown = view;
+    return SettingsPageContent{view->widget(), view};
+  });
+  window_ = testing::settingsPageWindow(root->widget(), 1024, 720);
   runUntil([&] { return shown.lock() && shown.lock()->usageBlocks() && gtk_widget_is_drawable(shown.lock()->usageBlocks()); });
-  EXPECT_NE(settingsFindLabel(root.widget(), "person@example.test"), nullptr);
+  EXPECT_NE(settingsFindLabel(root->widget(), "person@example.test"), nullptr);
   picture("in-window");
 
-  settingsClick(root.sidebarRow(SettingsPage::general));
+  settingsClick(root->sidebarRow(SettingsPage::general));
   runUntil([&] { return shown.expired(); });
   gtk_window_set_child(window_, nullptr);
 }
