@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/conversation/history_list/views/home_thread_application_icon.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_style_sheet.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_text.hpp"
@@ -22,6 +25,7 @@ constexpr int kArchivedIconSize = 22;
 constexpr int kArchivedFooterInset = 12;
 constexpr int kArchivedSmallSpinner = 16;
 constexpr int kArchivedRegularSpinner = 24;
+constexpr std::size_t kArchivedRowsPerBuild = 10;
 
 GtkWidget* archivedViewLabel(const std::string& text, const char* cssClass) {
   GtkWidget* label = gtk_label_new(text.c_str());
@@ -89,6 +93,13 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
   gtk_overlay_add_overlay(GTK_OVERLAY(listArea_), overlayHolder_);
   scroll_.append(SettingsCard::make(SettingsCard::Style::spacious, listArea_));
 
+  GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget()));
+  for (const char* signal : {"changed", "value-changed"}) {
+    g_signal_connect_swapped(scrolled, signal, G_CALLBACK(+[](gpointer data) {
+                               static_cast<SettingsArchivedConversationsView*>(data)->scheduleRowBuild();
+                             }),
+                             this);
+  }
   observer_ = model_->addObserver([this] { render(); });
   render();
   model_->appear();
@@ -98,6 +109,8 @@ SettingsArchivedConversationsView::~SettingsArchivedConversationsView() {
   alert_.reset();
   model_->removeObserver(observer_);
   g_signal_handlers_disconnect_by_data(search_, this);
+  g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget())), this);
+  if (pendingRowBuild_) g_source_remove(pendingRowBuild_);
   // Load more, retry and restore go on; the load task and the list's observation end with the page.
   model_->disappear();
   g_object_unref(scroll_.widget());
@@ -158,10 +171,40 @@ void SettingsArchivedConversationsView::renderOverlay(SettingsArchivedConversati
 void SettingsArchivedConversationsView::renderRows(std::vector<SettingsArchivedConversationRow> rows) {
   if (rows == shownRows_) return;
   shownRows_ = std::move(rows);
+  // As many rows as were built again, so that a change of one row leaves the view where it was.
+  const std::size_t built = rowWidgets_.size();
   archivedViewClear(rows_);
   restoreButtons_.clear();
   rowWidgets_.clear();
-  for (const SettingsArchivedConversationRow& row : shownRows_) {
+  buildRowsNearView(built);
+}
+
+void SettingsArchivedConversationsView::scheduleRowBuild() {
+  if (pendingRowBuild_ || rowWidgets_.size() == shownRows_.size()) return;
+  pendingRowBuild_ = g_idle_add(+[](gpointer data) {
+    auto* self = static_cast<SettingsArchivedConversationsView*>(data);
+    self->pendingRowBuild_ = 0;
+    self->buildRowsNearView();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void SettingsArchivedConversationsView::buildRowsNearView(std::size_t atLeast) {
+  // Enough rows, each at least its minimum height and a separator high, to reach one screen below the
+  // view; taller rows reach further. Before the first layout, the first few.
+  GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget()));
+  const double page = gtk_adjustment_get_page_size(scrolled);
+  std::size_t wanted = kArchivedRowsPerBuild;
+  if (page > 0) {
+    const graphene_point_t origin{0, 0};
+    graphene_point_t rowsTop{0, 0};
+    if (!gtk_widget_compute_point(rows_, scroll_.column(), &origin, &rowsTop)) rowsTop.y = 0;
+    const double reach = gtk_adjustment_get_value(scrolled) + 2 * page - rowsTop.y;
+    wanted = reach > 0 ? static_cast<std::size_t>(std::ceil(reach / (kArchivedRowMinimumHeight + 1))) : 0;
+  }
+  const std::size_t end = std::min(shownRows_.size(), std::max({atLeast, wanted, rowWidgets_.size()}));
+  for (std::size_t index = rowWidgets_.size(); index < end; ++index) {
+    const SettingsArchivedConversationRow& row = shownRows_[index];
     GtkWidget* widget = rowWidget(row);
     rowWidgets_.push_back(widget);
     gtk_box_append(GTK_BOX(rows_), widget);
@@ -171,6 +214,12 @@ void SettingsArchivedConversationsView::renderRows(std::vector<SettingsArchivedC
     gtk_widget_set_hexpand(separator, TRUE);
     gtk_box_append(GTK_BOX(rows_), separator);
   }
+  showFooterUnderTheLastRow();
+}
+
+void SettingsArchivedConversationsView::showFooterUnderTheLastRow() {
+  gtk_widget_set_visible(footer_, shownFooter_ && *shownFooter_ != SettingsArchivedConversationsFooter::none &&
+                                      rowWidgets_.size() == shownRows_.size());
 }
 
 GtkWidget* SettingsArchivedConversationsView::rowWidget(const SettingsArchivedConversationRow& row) {
@@ -215,7 +264,7 @@ void SettingsArchivedConversationsView::renderFooter(SettingsArchivedConversatio
   shownFooter_ = footer;
   archivedViewClear(footer_);
   loadMore_ = nullptr;
-  gtk_widget_set_visible(footer_, footer != SettingsArchivedConversationsFooter::none);
+  showFooterUnderTheLastRow();
   gtk_widget_set_margin_top(footer_, kArchivedFooterInset);
   gtk_widget_set_margin_bottom(footer_, kArchivedFooterInset);
   if (footer == SettingsArchivedConversationsFooter::loadingMore) {

@@ -4,6 +4,8 @@
 // the pause), and the list of archived threads with its footer and, over it, the overlay the model's state
 // asks for (progress, the empty text or the load failure view with Retry). A failed restore shows as a
 // modal alert over the page's window. It draws what the page model gives and calls it; no logic of its own.
+// Rows are built as they come near the view: those on screen and one screen below it, then more as the
+// page scrolls; the footer shows under the last row once every row is built.
 //
 // Main thread. The page is on screen from construction to destruction: it tells the model `appear` and
 // `disappear`, and redraws on every change of the model's history state.
@@ -41,9 +43,12 @@ class SettingsArchivedConversationsView {
   SettingsArchivedConversationsOverlay shownOverlay() const {
     return shownOverlay_.value_or(SettingsArchivedConversationsOverlay::none);
   }
-  // The restore button of each row, or nullptr for a row that restores now.
+  // The rows built so far, in list order, and the restore button of each (nullptr for a row that
+  // restores now).
   const std::vector<GtkWidget*>& restoreButtons() const { return restoreButtons_; }
   const std::vector<GtkWidget*>& rowWidgets() const { return rowWidgets_; }
+  // The rows the list holds, built or not.
+  std::size_t rowCount() const { return shownRows_.size(); }
   GtkWidget* loadMoreButton() const { return loadMore_; }
   GtkWidget* retryButton() const { return retry_; }
   const SettingsArchivedConversationsAlertWindow* alert() const { return alert_.get(); }
@@ -53,6 +58,10 @@ class SettingsArchivedConversationsView {
   void renderOverlay(SettingsArchivedConversationsOverlay overlay);
   void renderRows(std::vector<SettingsArchivedConversationRow> rows);
   void renderFooter(SettingsArchivedConversationsFooter footer);
+  // Builds the rows that reach one screen below the view, and at least `atLeast` of them.
+  void buildRowsNearView(std::size_t atLeast = 0);
+  void scheduleRowBuild();
+  void showFooterUnderTheLastRow();
   void renderAlert();
   GtkWidget* rowWidget(const SettingsArchivedConversationRow& row);
 
@@ -74,6 +83,7 @@ class SettingsArchivedConversationsView {
   std::vector<SettingsArchivedConversationRow> shownRows_;
   std::optional<SettingsArchivedConversationsOverlay> shownOverlay_;
   std::optional<SettingsArchivedConversationsFooter> shownFooter_;
+  unsigned pendingRowBuild_ = 0;  // the idle source that builds more rows, outside a layout
   std::unique_ptr<SettingsArchivedConversationsAlertWindow> alert_;
 };
 

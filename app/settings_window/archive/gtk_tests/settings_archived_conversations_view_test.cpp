@@ -72,6 +72,18 @@ class SettingsArchivedConversationsViewTest : public testing::ArchivedConversati
     settle();
   }
 
+  // Scrolls to the end of the page until the list has built every row, and then to the footer under them.
+  void scrollUntilEveryRowIsBuilt() {
+    GtkAdjustment* scroll = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view_->widget()));
+    ASSERT_TRUE(runBoth([&] {
+      gtk_adjustment_set_value(scroll, gtk_adjustment_get_upper(scroll));
+      return view_->rowWidgets().size() == view_->rowCount();
+    }));
+    settle();
+    gtk_adjustment_set_value(scroll, gtk_adjustment_get_upper(scroll));
+    settle();
+  }
+
   bool shows(const std::string& text) const {
     GtkWidget* label = settingsFindLabel(view_->widget(), text);
     return label && gtk_widget_is_drawable(label);
@@ -99,36 +111,44 @@ TEST_F(SettingsArchivedConversationsViewTest, AnEmptyArchiveShowsProgressThenThe
   picture(GTK_WIDGET(window_), "empty");
 }
 
-TEST_F(SettingsArchivedConversationsViewTest, TypingNarrowsTheListOnceAfterThePauseAndLoadMoreAppendsTheNextPage) {
+TEST_F(SettingsArchivedConversationsViewTest, RowsAreBuiltAsTheyScrollNearAndLoadMoreUnderTheLastAppendsTheNextPage) {
   open(archivedThreads(60));
   showLoaded();
-  ASSERT_EQ(view_->rowWidgets().size(), 50u);
-  EXPECT_EQ(gtk_widget_get_next_sibling(view_->rowWidgets().back()), nullptr) << "the last row has no separator";
-  EXPECT_NE(gtk_widget_get_next_sibling(view_->rowWidgets().front()), view_->rowWidgets()[1]) << "the others have one";
+  ASSERT_EQ(view_->rowCount(), 50u);
   EXPECT_TRUE(shows("Archived 1"));
   picture(GTK_WIDGET(window_), "list");
-
+  // The rows on screen and a screen below it; none of the rest, and no footer under them yet.
+  const std::size_t built = view_->rowWidgets().size();
+  EXPECT_GE(built, 20u);
+  EXPECT_LT(built, 50u);
   ASSERT_NE(view_->loadMoreButton(), nullptr);
-  GtkAdjustment* scroll = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view_->widget()));
-  gtk_adjustment_set_value(scroll, gtk_adjustment_get_upper(scroll));
-  settle();
-  settingsClick(view_->loadMoreButton());
-  ASSERT_TRUE(runBoth([&] { return view_->rowWidgets().size() == 60u && !view_->model().model().isLoadingMoreHistory(); }));
-  settle();
-  EXPECT_EQ(view_->loadMoreButton(), nullptr) << "the last page came";
+  EXPECT_FALSE(gtk_widget_is_drawable(view_->loadMoreButton()));
 
+  scrollUntilEveryRowIsBuilt();
+  EXPECT_EQ(gtk_widget_get_next_sibling(view_->rowWidgets().back()), nullptr) << "the last row has no separator";
+  EXPECT_NE(gtk_widget_get_next_sibling(view_->rowWidgets().front()), view_->rowWidgets()[1]) << "the others have one";
+  ASSERT_TRUE(gtk_widget_is_drawable(view_->loadMoreButton()));
+  settingsClick(view_->loadMoreButton());
+  ASSERT_TRUE(runBoth([&] { return view_->rowCount() == 60u && !view_->model().model().isLoadingMoreHistory(); }));
+  scrollUntilEveryRowIsBuilt();
+  EXPECT_EQ(view_->loadMoreButton(), nullptr) << "the last page came";
+  EXPECT_EQ(events(), (std::vector<std::string>{"archived_threads_load_more_clicked surface=settings"}));
+}
+
+TEST_F(SettingsArchivedConversationsViewTest, TypingNarrowsTheListOnceAfterThePause) {
+  open(archivedThreads(60));
+  showLoaded();
   // Typed by X input into the field: nothing loads within the pause, then the whole text once.
-  gtk_adjustment_set_value(scroll, 0);
-  settle();
   settingsClick(view_->searchField());
   ASSERT_EQ(std::system("/usr/bin/xdotool type --delay 30 'Archived 1'"), 0);
   settle();
   EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(view_->searchField()))), "Archived 1");
   EXPECT_EQ(view_->model().searchTerm(), "Archived 1");
-  EXPECT_EQ(view_->rowWidgets().size(), 60u) << "no load within the pause";
+  EXPECT_EQ(view_->rowCount(), 50u) << "no load within the pause";
   endPause();
-  ASSERT_TRUE(runBoth([&] { return view_->rowWidgets().size() == 11u; }));
-  EXPECT_EQ(archivedListSearchTerms(), (std::vector<std::string>{"", "", "Archived 1"})) << "the first page, the next, the search";
+  ASSERT_TRUE(runBoth([&] { return view_->rowCount() == 11u; }));
+  EXPECT_EQ(view_->rowWidgets().size(), 11u);
+  EXPECT_EQ(archivedListSearchTerms(), (std::vector<std::string>{"", "Archived 1"})) << "the first page, then the search";
   picture(GTK_WIDGET(window_), "search");
 }
 
