@@ -113,6 +113,7 @@ std::expected<std::filesystem::path, VodiDUDConnectionFailure> MacOSVodiDUDLogin
 
 boost::asio::awaitable<MacOSVodiDUDLoginProcess::Outcome> MacOSVodiDUDLoginProcess::runOnStrand(std::string command) {
   if (process_) co_return std::unexpected(Failure::of(Case::busy));
+  const std::uint64_t terminationsBefore = terminations_;
   if (!configuration_.package || !configuration_.signatureValidator || !configuration_.blocking) {
     co_return std::unexpected(Failure::of(Case::helperUnavailable));
   }
@@ -126,6 +127,9 @@ boost::asio::awaitable<MacOSVodiDUDLoginProcess::Outcome> MacOSVodiDUDLoginProce
   });
   auto verified = co_await std::move(validating);
   if (!verified) co_return std::unexpected(Failure::of(Case::signatureInvalid));
+  // A termination asked for while the program was checked ends this run before its program starts: a
+  // cancelled sign-in would otherwise run out its own time.
+  if (terminations_ != terminationsBefore) co_return std::unexpected(Failure::of(Case::cancelled));
   // Another run may have started while the program was checked.
   if (process_) co_return std::unexpected(Failure::of(Case::busy));
   const auto home = prepareHome();
@@ -249,6 +253,7 @@ boost::asio::awaitable<bool> MacOSVodiDUDLoginProcess::waitForEnd(Program& progr
 }
 
 boost::asio::awaitable<bool> MacOSVodiDUDLoginProcess::terminate() {
+  ++terminations_;
   const std::shared_ptr<Program> program = process_;
   if (!program) co_return true;
   program->terminating = true;

@@ -8,10 +8,12 @@
 //
 // An actor. Reading never blocks: the output pipe is non-blocking and the run waits for it to become
 // readable (or for the program's end) against the run's deadline on the continuous clock. A termination
-// requested meanwhile takes the program away, and the run then fails with cancelled.
+// requested meanwhile takes the program away, and the run then fails with cancelled; so does a run whose
+// program was still being checked when the termination came, which then never starts it.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -89,6 +91,8 @@ class MacOSVodiDUDLoginProcess final : public foundation::Actor,
   const MacOSVodiDUDLoginProcessConfiguration configuration_;
   const BrowserOpener openInBrowser_;
   std::shared_ptr<Program> process_;
+  // Counts the terminations asked for, so that a run checking its program learns of one meanwhile.
+  std::uint64_t terminations_ = 0;
 };
 
 }  // namespace wayfern

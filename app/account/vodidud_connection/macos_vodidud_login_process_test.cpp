@@ -229,5 +229,28 @@ TEST_F(VodiDUDLoginProcessTest, ATerminationCancelsTheRunAndASecondRunMeanwhileI
   }
 }
 
+// The run is still checking its program when the termination comes: nothing runs yet, so the
+// termination has nothing to stop, yet the run must not start the program afterwards.
+TEST_F(VodiDUDLoginProcessTest, ATerminationWhileTheProgramIsCheckedEndsTheRunBeforeItsProgramStarts) {
+  const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
+  const auto record = package.directory() / "launch";
+  package.script("login", "record " + record.string() + "\nline {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage +
+                              "\"}\nsleep 60000\n");
+  package.script("status", "line {\"state\":\"notConnected\"}\n");
+  const auto login = driver(package);
+  auto outcome = spawn(login->run("login"));
+  // Up to the check, which runs on the blocking pool while the run waits for it.
+  io_.restart();
+  io_.poll();
+  auto terminated = spawn(login->terminateProcess());
+  EXPECT_TRUE(wait(terminated));
+  EXPECT_EQ(wait(outcome), Outcome(std::unexpected(Failure::of(ConnectionCase::cancelled))));
+  runFor(100ms);
+  EXPECT_FALSE(std::filesystem::exists(record)) << "the program never started";
+  EXPECT_TRUE(opened_.empty());
+  // The next run is not cancelled by the termination before it.
+  EXPECT_EQ(run(login->run("status")), Outcome(snapshotOf("notConnected")));
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -3,11 +3,9 @@
 // retry, restore with its alert and analytics, and the home window's model refreshed after a restore.
 #include "app/settings_window/archive/settings_archived_conversations_page_model.hpp"
 
-#include <sstream>
-
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/settings_window/archive/testing/archived_conversations_page_testing.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
-#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -17,31 +15,13 @@ using ArchivedOverlay = SettingsArchivedConversationsOverlay;
 using ArchivedFooter = SettingsArchivedConversationsFooter;
 using ArchivedListState = HomeThreadCollectionState::Case;
 
-// `count` archived threads "a-001"... with previews "Archived 1"..., the first the newest.
-std::vector<testing::SeededThread> archivedThreads(int count) {
-  std::vector<testing::SeededThread> threads;
-  for (int index = 1; index <= count; ++index) {
-    threads.push_back({fmt::format("a-{:03}", index), fmt::format("Archived {}", index), 1000 + count - index, true});
-  }
-  return threads;
-}
+using testing::archivedThreads;
 
-const char* const kArchivedPageUnarchiveRefused =
-    R"({"on": "request", "method": "thread/unarchive", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "locked"}}]})";
-
-class SettingsArchivedConversationsPageModelTest : public testing::HomeViewModelFixture {
+class SettingsArchivedConversationsPageModelTest : public testing::ArchivedConversationsPageFixture {
  protected:
-  // The home window's model is the fixture's; the page makes its own over the same services.
   void startPage(const std::vector<testing::SeededThread>& threads, const std::vector<std::string>& rules = {}) {
     startWith(threads, rules);
-    page_ = std::make_unique<SettingsArchivedConversationsPageModel>(SettingsArchivedConversationsPageModel::Dependencies{
-        .history = {.mainExecutor = main_.get_executor(),
-                    .conversationHistory = catalog_,
-                    .conversationHistoryListChanges = listChanges_,
-                    .managementService = HomeThreadManagementService(AgentRuntimeService(bus_), clock_),
-                    .conversations = nullptr},
-        .clock = &clock_,
-        .activeHomeModel = model_});
+    page_ = makePageModel();
   }
 
   // Shows the page and lets its first load run to its end.
@@ -59,26 +39,7 @@ class SettingsArchivedConversationsPageModelTest : public testing::HomeViewModel
   // Runs the main thread until a load task waits out a whole pause from now (an earlier one, cancelled
   // by an edit, may not have left yet).
   bool reachPause() {
-    return runUntil([&] {
-      const auto end = clock_.now() + SettingsArchivedConversationsPageModel::kSearchPause;
-      return clock_.pendingSleeperCountDueBy(end) > clock_.pendingSleeperCountDueBy(end - 1ns);
-    });
-  }
-
-  // The "searchTerm" of every archived "thread/list" request so far ("" without one).
-  std::vector<std::string> archivedListSearchTerms() const {
-    std::vector<std::string> terms;
-    if (!std::filesystem::exists(standInFile("received.jsonl"))) return terms;
-    std::istringstream lines(foundation::testing::readTestFile(standInFile("received.jsonl")));
-    for (std::string line; std::getline(lines, line);) {
-      const auto message = foundation::readJson(line);
-      if (!message || !message->findString("method") || *message->findString("method") != "thread/list") continue;
-      const auto* params = message->find("params");
-      if (!params || !params->find("archived") || *params->find("archived") != VadedJSONValue(true)) continue;
-      const auto* term = params->findString("searchTerm");
-      terms.push_back(term ? *term : "");
-    }
-    return terms;
+    return runUntil([&] { return waitsOutWholeSearchPause(); });
   }
 
   std::size_t listRequestsReceived() const {
@@ -264,7 +225,7 @@ TEST_F(SettingsArchivedConversationsPageModelTest, ARestoreShowsProgressRemovesT
 }
 
 TEST_F(SettingsArchivedConversationsPageModelTest, ARefusedRestoreKeepsTheRowAndShowsTheAlertUntilOK) {
-  startPage({{"a-old", "Old", 2, true}, {"t-live", "Live", 1, false}}, {kArchivedPageUnarchiveRefused});
+  startPage({{"a-old", "Old", 2, true}, {"t-live", "Live", 1, false}}, {testing::kArchivedUnarchiveRefused});
   runOnMain(model_->loadRecentThreads(false, false));
   showLoaded();
   page_->restore(row("a-old").summary);

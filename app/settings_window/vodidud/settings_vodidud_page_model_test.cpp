@@ -9,9 +9,8 @@
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/account/account_services/testing/vodidud_program_sign_in.hpp"
-#include "app/account/account_services/testing/vodidud_service_world.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
-#include "app/home/account/testing/home_account_world.hpp"
+#include "app/settings_window/vodidud/testing/vodidud_page_testing.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -24,17 +23,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LoggedEvent;
 using testing::ScopedRecordingClient;
-using testing::secondsSince1970;
 using testing::VodiDUDServiceWorld;
 
-constexpr const char* kPageNotConnected = "line {\"state\":\"notConnected\"}\n";
-const std::string kPageSignInPage = "https://auth.vodidud.test/oauth/authorize?state=s";
+const std::string& kPageSignInPage = testing::kVodiDUDPageSignInPage;
 
-std::string pageConnectedLine(const std::string& extra = "") {
-  return "line {\"state\":\"connected\",\"accountID\":\"acc-1\",\"email\":\"person@example.test\",\"plan\":\"plus\","
-         "\"expiresAt\":" +
-         std::to_string(static_cast<long long>(secondsSince1970() + 600)) + extra + "}\n";
-}
+std::string pageConnectedLine(const std::string& extra = "") { return testing::vodidudPageConnectedLine(extra); }
 
 std::vector<LoggedEvent> pageEvents(const ScopedRecordingClient& client) { return client->eventsWithoutStamps(); }
 
@@ -52,24 +45,8 @@ class SettingsVodiDUDPageModelTest : public ::testing::Test {
     accounts_.stop();
   }
 
-  // The relay attached with nothing stored; the sign-in program answers "connected" for "acc-1".
-  void prepareService() {
-    world_->script("status", kPageNotConnected);
-    world_->startRelay();
-    world_->waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
-    world_->storeCredential("aaa.bbb.ccc", "acc-1");
-  }
-
-  // A maker account service; signed in when `signedIn`.
-  CorvaneAccountAccess makerAccount(bool signedIn) {
-    auto service = accounts_.compose(testing::SignInPerson::signsIn);
-    if (signedIn) {
-      auto done = foundation::testing::futureOfAwaitable(accounts_.io().get_executor(),
-                                                         service->signIn(CorvaneNativeLoginLocale::english));
-      if (done.wait_for(30s) != std::future_status::ready || !done.get()) throw std::runtime_error("no maker sign-in");
-    }
-    return CorvaneAccountAccess{service};
-  }
+  void prepareService() { testing::prepareVodiDUDPageService(*world_); }
+  CorvaneAccountAccess makerAccount(bool signedIn) { return testing::vodidudPageMakerAccount(accounts_, signedIn); }
 
   void makeModel(CorvaneAccountAccess access, bool withService = true) {
     main_.emplace(boost::asio::make_strand(world_->service().strand().get_inner_executor()));
@@ -90,6 +67,15 @@ class SettingsVodiDUDPageModelTest : public ::testing::Test {
   void makeModelAfterSignIn(const ScopedRecordingClient& client) {
     makeModel(makerAccount(true));
     client->clear();
+  }
+
+  // Shows the page and clicks Connect; the sign-in program then waits in the browser for a minute.
+  void startConnectWaitingInTheBrowser(const ScopedRecordingClient& client) {
+    prepareService();
+    world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
+    makeModelAfterSignIn(client);
+    model_->appear();
+    model_->connect();
   }
 
   std::unique_ptr<VodiDUDServiceWorld> world_ = std::make_unique<VodiDUDServiceWorld>();
@@ -179,11 +165,7 @@ TEST_F(SettingsVodiDUDPageModelTest, AConnectGoesBusyEndsConnectedWithTheAccount
 
 TEST_F(SettingsVodiDUDPageModelTest, CancelDuringAConnectLogsTheCancelOnlyAndShowsNoFailure) {
   const ScopedRecordingClient client;
-  prepareService();
-  world_->script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPageSignInPage + "\"}\nsleep 60000\n");
-  makeModelAfterSignIn(client);
-  model_->appear();
-  model_->connect();
+  startConnectWaitingInTheBrowser(client);
   const auto connectID = model_->operationID();
   world_->runUntil([&] { return !world_->openedPages.empty() && model_->snapshot().phase == "connecting"; });
   EXPECT_TRUE(model_->content().isBusy);
@@ -197,6 +179,30 @@ TEST_F(SettingsVodiDUDPageModelTest, CancelDuringAConnectLogsTheCancelOnlyAndSho
   EXPECT_EQ(pageEventNames(client), (std::vector<std::string>{"vodidud_connect_clicked", "vodidud_connect_cancel_clicked",
                                                               "model_service_connect_cancelled"}));
   EXPECT_EQ(pageEvents(client)[2].parameters.at("mode"), foundation::Json("connect"));
+}
+
+// Cancel the moment the page shows "connecting": the service may not have started the sign-in program
+// yet, and the cancel must still end the connect rather than leave the program to run out its time.
+TEST_F(SettingsVodiDUDPageModelTest, ACancelAsSoonAsConnectingShowsEndsTheConnect) {
+  const ScopedRecordingClient client;
+  startConnectWaitingInTheBrowser(client);
+  world_->runUntil([&] { return model_->snapshot().phase == "connecting"; });
+  model_->cancelConnection();
+  waitUntilIdle();
+  world_->runUntil([&] { return model_->snapshot().phase == "notConnected"; });
+  world_->settle();
+  EXPECT_FALSE(model_->content().isBusy);
+  EXPECT_FALSE(model_->failure().has_value());
+  EXPECT_FALSE(model_->snapshot().failureCode.has_value()) << *model_->snapshot().failureCode;
+  // The connect ended, so a new one starts rather than failing busy.
+  world_->script("login", pageConnectedLine());
+  model_->connect();
+  waitUntilIdle();
+  EXPECT_FALSE(model_->failure().has_value()) << *model_->failure();
+  EXPECT_EQ(world_->state().phase, "connected");
+  EXPECT_EQ(pageEventNames(client),
+            (std::vector<std::string>{"vodidud_connect_clicked", "vodidud_connect_cancel_clicked", "model_service_connect_cancelled",
+                                      "vodidud_connect_clicked", "model_service_connect_succeeded"}));
 }
 
 TEST_F(SettingsVodiDUDPageModelTest, AConnectFailsBeforeTheServiceWithoutAMakerAccount) {

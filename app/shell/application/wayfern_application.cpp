@@ -311,7 +311,12 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                 return makeSettingsPageContent(
                     page, SettingsPageContext{.composition = composition_.get(),
                                               .language = [this] { return language_; },
-                                              .navigation = &settingsNavigation_});
+                                              .navigation = &settingsNavigation_,
+                                              // No problem-report window yet, as for the home window's.
+                                              .presentBugReport =
+                                                  [](const FailureFeedbackDraft& draft) {
+                                                    logApplicationEvent("problem report drafted: " + draft.id);
+                                                  }});
               },
           .makeRuntimeBanner =
               [model] {

@@ -78,6 +78,8 @@ class ApplicationComposition {
   const std::shared_ptr<AgentMemorySettingsHandle>& memorySettings() const { return memorySettings_; }
   // The interface language the pages of the model's shown conversations load in (English until set).
   void setPageLanguage(std::function<WayfernLanguage()> language) { pageLanguage_ = std::move(language); }
+  // The VodiDUD connection, composed only with the runtime's relay; none otherwise.
+  const std::shared_ptr<VodiDUDModelServiceActor>& vodidudModelService() const { return vodidudModelService_; }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main

@@ -2,6 +2,8 @@
 
 #include "app/shell/settings_pages/settings_account_page_composition.hpp"
 #include "app/shell/settings_pages/settings_personalization_page_composition.hpp"
+#include "app/shell/settings_pages/settings_archived_conversations_page_composition.hpp"
+#include "app/shell/settings_pages/settings_vodidud_page_composition.hpp"
 
 namespace wayfern {
 
@@ -18,13 +20,13 @@ SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPag
       return makeSettingsPersonalizationPage(context);
 
     case SettingsPage::archivedConversations:
-      return {};
+      return makeSettingsArchivedConversationsPageContent(context);
 
     case SettingsPage::skillsAndMcp:
       return {};
 
     case SettingsPage::vodidud:
-      return {};
+      return makeSettingsVodiDUDPageContent(context);
   }
   return {};
 }

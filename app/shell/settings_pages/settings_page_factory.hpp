@@ -10,12 +10,15 @@
 namespace wayfern {
 
 class ApplicationComposition;
+struct FailureFeedbackDraft;
 class SettingsNavigationState;
 
 struct SettingsPageContext {
   ApplicationComposition* composition = nullptr;  // outlives every page
   std::function<WayfernLanguage()> language;
   SettingsNavigationState* navigation = nullptr;  // outlives every page
+  // Shows the problem-report window with a draft; none: a report button does nothing.
+  std::function<void(const FailureFeedbackDraft&)> presentBugReport;
 };
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context);

@@ -1,0 +1,299 @@
+#include "app/settings_window/archive/settings_archived_conversations_view.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/conversation/history_list/views/home_thread_application_icon.hpp"
+#include "app/settings_window/archive/settings_archived_conversations_style_sheet.hpp"
+#include "app/settings_window/archive/settings_archived_conversations_text.hpp"
+#include "app/settings_window/controls/settings_action_button_style.hpp"
+#include "app/settings_window/controls/settings_button_click.hpp"
+#include "app/settings_window/controls/settings_card.hpp"
+#include "app/settings_window/style/settings_icons.hpp"
+#include "app/settings_window/style/settings_style_sheet.hpp"
+
+namespace wayfern {
+
+namespace {
+
+constexpr int kArchivedListMinimumHeight = 148;
+constexpr int kArchivedRowMinimumHeight = 54;
+constexpr int kArchivedRowSpacing = 10;
+constexpr int kArchivedIconSize = 22;
+constexpr int kArchivedFooterInset = 12;
+constexpr int kArchivedSmallSpinner = 16;
+constexpr int kArchivedRegularSpinner = 24;
+constexpr std::size_t kArchivedRowsPerBuild = 10;
+
+GtkWidget* archivedViewLabel(const std::string& text, const char* cssClass) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_widget_add_css_class(label, cssClass);
+  return label;
+}
+
+GtkWidget* archivedViewSpinner(int side) {
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_widget_set_size_request(spinner, side, side);
+  gtk_spinner_start(GTK_SPINNER(spinner));
+  return spinner;
+}
+
+void archivedViewClear(GtkWidget* box) {
+  while (GtkWidget* child = gtk_widget_get_first_child(box)) gtk_box_remove(GTK_BOX(box), child);
+}
+
+}  // namespace
+
+SettingsArchivedConversationsView::SettingsArchivedConversationsView(
+    std::unique_ptr<SettingsArchivedConversationsPageModel> model, WayfernLanguage language, HomeThreadTimestampLabel::Now now)
+    : model_(std::move(model)),
+      language_(language),
+      timestampLocale_(homeThreadTimestampLocale(language)),
+      now_(std::move(now)) {
+  SettingsStyleSheet::apply();
+  SettingsArchivedConversationsStyleSheet::apply();
+  g_object_ref_sink(scroll_.widget());
+
+  // The search card: a magnifying glass and a plain field on the control fill.
+  GtkWidget* searchRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_add_css_class(searchRow, "settings-archive-search");
+  gtk_widget_set_hexpand(searchRow, TRUE);
+  GtkWidget* glass = gtk_image_new_from_icon_name("system-search-symbolic");
+  gtk_widget_set_valign(glass, GTK_ALIGN_CENTER);
+  gtk_box_append(GTK_BOX(searchRow), glass);
+  search_ = gtk_text_new();
+  const std::string placeholder = settingsArchivedConversationsText("home.history.search", language_);
+  gtk_text_set_placeholder_text(GTK_TEXT(search_), placeholder.c_str());
+  gtk_accessible_update_property(GTK_ACCESSIBLE(search_), GTK_ACCESSIBLE_PROPERTY_LABEL, placeholder.c_str(), -1);
+  gtk_widget_set_hexpand(search_, TRUE);
+  gtk_widget_set_valign(search_, GTK_ALIGN_CENTER);
+  g_signal_connect(search_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
+                     static_cast<SettingsArchivedConversationsView*>(data)->model_->setSearchTerm(gtk_editable_get_text(editable));
+                   }),
+                   this);
+  gtk_box_append(GTK_BOX(searchRow), search_);
+  scroll_.append(SettingsCard::make(SettingsCard::Style::compact, searchRow));
+
+  // The list card: the rows and the footer, at least 148 high, with the state overlay centred over them.
+  GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_valign(stack, GTK_ALIGN_START);
+  rows_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  footer_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_append(GTK_BOX(stack), rows_);
+  gtk_box_append(GTK_BOX(stack), footer_);
+  listArea_ = gtk_overlay_new();
+  gtk_widget_set_hexpand(listArea_, TRUE);
+  gtk_widget_set_size_request(listArea_, -1, kArchivedListMinimumHeight);
+  gtk_overlay_set_child(GTK_OVERLAY(listArea_), stack);
+  overlayHolder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_halign(overlayHolder_, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(overlayHolder_, GTK_ALIGN_CENTER);
+  gtk_overlay_add_overlay(GTK_OVERLAY(listArea_), overlayHolder_);
+  scroll_.append(SettingsCard::make(SettingsCard::Style::spacious, listArea_));
+
+  GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget()));
+  for (const char* signal : {"changed", "value-changed"}) {
+    g_signal_connect_swapped(scrolled, signal, G_CALLBACK(+[](gpointer data) {
+                               static_cast<SettingsArchivedConversationsView*>(data)->scheduleRowBuild();
+                             }),
+                             this);
+  }
+  observer_ = model_->addObserver([this] { render(); });
+  render();
+  model_->appear();
+}
+
+SettingsArchivedConversationsView::~SettingsArchivedConversationsView() {
+  alert_.reset();
+  model_->removeObserver(observer_);
+  g_signal_handlers_disconnect_by_data(search_, this);
+  g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget())), this);
+  if (pendingRowBuild_) g_source_remove(pendingRowBuild_);
+  // Load more, retry and restore go on; the load task and the list's observation end with the page.
+  model_->disappear();
+  g_object_unref(scroll_.widget());
+}
+
+void SettingsArchivedConversationsView::render() {
+  renderRows(model_->rows(language_));
+  renderFooter(model_->footer());
+  renderOverlay(model_->overlay());
+  renderAlert();
+}
+
+void SettingsArchivedConversationsView::renderOverlay(SettingsArchivedConversationsOverlay overlay) {
+  if (shownOverlay_ == overlay) return;
+  shownOverlay_ = overlay;
+  archivedViewClear(overlayHolder_);
+  retry_ = nullptr;
+  switch (overlay) {
+    case SettingsArchivedConversationsOverlay::none:
+      break;
+    case SettingsArchivedConversationsOverlay::loading: {
+      GtkWidget* loading = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+      GtkWidget* spinner = archivedViewSpinner(kArchivedRegularSpinner);
+      gtk_widget_set_halign(spinner, GTK_ALIGN_CENTER);
+      gtk_box_append(GTK_BOX(loading), spinner);
+      gtk_box_append(GTK_BOX(loading), archivedViewLabel(settingsArchivedConversationsText("home.history.loading", language_),
+                                                         "settings-archive-secondary"));
+      gtk_box_append(GTK_BOX(overlayHolder_), loading);
+      break;
+    }
+    case SettingsArchivedConversationsOverlay::empty:
+      gtk_box_append(GTK_BOX(overlayHolder_), archivedViewLabel(settingsArchivedConversationsText("home.history.empty", language_),
+                                                                "settings-archive-secondary"));
+      break;
+    case SettingsArchivedConversationsOverlay::failed: {
+      GtkWidget* failure = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
+      GtkWidget* title = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+      gtk_widget_set_halign(title, GTK_ALIGN_CENTER);
+      gtk_box_append(GTK_BOX(title), gtk_image_new_from_icon_name(settingsIconName("exclamationmark.triangle.fill")));
+      gtk_box_append(GTK_BOX(title), archivedViewLabel(settingsArchivedConversationsText("home.history.failed.title", language_),
+                                                       "settings-archive-failure-title"));
+      gtk_widget_add_css_class(title, "settings-archive-failure-title");
+      gtk_box_append(GTK_BOX(failure), title);
+      gtk_box_append(GTK_BOX(failure), archivedViewLabel(settingsArchivedConversationsText("home.history.failed.detail", language_),
+                                                         "settings-archive-failure-detail"));
+      retry_ = SettingsActionButtonStyle::button(settingsArchivedConversationsText("common.retry", language_),
+                                                 SettingsActionButtonStyle::Role::standard);
+      gtk_widget_set_halign(retry_, GTK_ALIGN_CENTER);
+      onSettingsButtonClicked(retry_, [this] { model_->retry(); });
+      gtk_box_append(GTK_BOX(failure), retry_);
+      gtk_box_append(GTK_BOX(overlayHolder_), failure);
+      break;
+    }
+  }
+  gtk_widget_set_visible(overlayHolder_, overlay != SettingsArchivedConversationsOverlay::none);
+}
+
+void SettingsArchivedConversationsView::renderRows(std::vector<SettingsArchivedConversationRow> rows) {
+  if (rows == shownRows_) return;
+  shownRows_ = std::move(rows);
+  // As many rows as were built again, so that a change of one row leaves the view where it was.
+  const std::size_t built = rowWidgets_.size();
+  archivedViewClear(rows_);
+  restoreButtons_.clear();
+  rowWidgets_.clear();
+  buildRowsNearView(built);
+}
+
+void SettingsArchivedConversationsView::scheduleRowBuild() {
+  if (pendingRowBuild_ || rowWidgets_.size() == shownRows_.size()) return;
+  pendingRowBuild_ = g_idle_add(+[](gpointer data) {
+    auto* self = static_cast<SettingsArchivedConversationsView*>(data);
+    self->pendingRowBuild_ = 0;
+    self->buildRowsNearView();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void SettingsArchivedConversationsView::buildRowsNearView(std::size_t atLeast) {
+  // Enough rows, each at least its minimum height and a separator high, to reach one screen below the
+  // view; taller rows reach further. Before the first layout, the first few.
+  GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget()));
+  const double page = gtk_adjustment_get_page_size(scrolled);
+  std::size_t wanted = kArchivedRowsPerBuild;
+  if (page > 0) {
+    const graphene_point_t origin{0, 0};
+    graphene_point_t rowsTop{0, 0};
+    if (!gtk_widget_compute_point(rows_, scroll_.column(), &origin, &rowsTop)) rowsTop.y = 0;
+    const double reach = gtk_adjustment_get_value(scrolled) + 2 * page - rowsTop.y;
+    wanted = reach > 0 ? static_cast<std::size_t>(std::ceil(reach / (kArchivedRowMinimumHeight + 1))) : 0;
+  }
+  const std::size_t end = std::min(shownRows_.size(), std::max({atLeast, wanted, rowWidgets_.size()}));
+  for (std::size_t index = rowWidgets_.size(); index < end; ++index) {
+    const SettingsArchivedConversationRow& row = shownRows_[index];
+    GtkWidget* widget = rowWidget(row);
+    rowWidgets_.push_back(widget);
+    gtk_box_append(GTK_BOX(rows_), widget);
+    if (!row.hasSeparator) continue;
+    GtkWidget* separator = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_add_css_class(separator, "settings-archive-separator");
+    gtk_widget_set_hexpand(separator, TRUE);
+    gtk_box_append(GTK_BOX(rows_), separator);
+  }
+  showFooterUnderTheLastRow();
+}
+
+void SettingsArchivedConversationsView::showFooterUnderTheLastRow() {
+  gtk_widget_set_visible(footer_, shownFooter_ && *shownFooter_ != SettingsArchivedConversationsFooter::none &&
+                                      rowWidgets_.size() == shownRows_.size());
+}
+
+GtkWidget* SettingsArchivedConversationsView::rowWidget(const SettingsArchivedConversationRow& row) {
+  GtkWidget* widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kArchivedRowSpacing);
+  gtk_widget_set_size_request(widget, -1, kArchivedRowMinimumHeight);
+  GtkWidget* icon = HomeThreadApplicationIcon::make(row.application, kArchivedIconSize);
+  gtk_widget_set_valign(icon, GTK_ALIGN_CENTER);
+  gtk_box_append(GTK_BOX(widget), icon);
+
+  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
+  gtk_widget_set_hexpand(texts, TRUE);
+  GtkWidget* title = archivedViewLabel(row.title, "settings-archive-row-title");
+  gtk_label_set_xalign(GTK_LABEL(title), 0);
+  gtk_label_set_single_line_mode(GTK_LABEL(title), TRUE);
+  gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
+  gtk_box_append(GTK_BOX(texts), title);
+  GtkWidget* time = HomeThreadTimestampLabel::make(row.summary.updatedAt, timestampLocale_, now_);
+  gtk_widget_add_css_class(time, "settings-archive-row-time");
+  gtk_label_set_xalign(GTK_LABEL(time), 0);
+  gtk_box_append(GTK_BOX(texts), time);
+  gtk_box_append(GTK_BOX(widget), texts);
+
+  if (row.isRestoring) {
+    GtkWidget* spinner = archivedViewSpinner(kArchivedSmallSpinner);
+    gtk_widget_set_valign(spinner, GTK_ALIGN_CENTER);
+    gtk_box_append(GTK_BOX(widget), spinner);
+    restoreButtons_.push_back(nullptr);
+    return widget;
+  }
+  GtkWidget* restore = SettingsActionButtonStyle::button(settingsArchivedConversationsText("home.history.restore", language_),
+                                                         SettingsActionButtonStyle::Role::standard);
+  gtk_widget_set_valign(restore, GTK_ALIGN_CENTER);
+  onSettingsButtonClicked(restore, [this, summary = row.summary] { model_->restore(summary); });
+  gtk_box_append(GTK_BOX(widget), restore);
+  restoreButtons_.push_back(restore);
+  return widget;
+}
+
+void SettingsArchivedConversationsView::renderFooter(SettingsArchivedConversationsFooter footer) {
+  if (shownFooter_ == footer) return;
+  shownFooter_ = footer;
+  archivedViewClear(footer_);
+  loadMore_ = nullptr;
+  showFooterUnderTheLastRow();
+  gtk_widget_set_margin_top(footer_, kArchivedFooterInset);
+  gtk_widget_set_margin_bottom(footer_, kArchivedFooterInset);
+  if (footer == SettingsArchivedConversationsFooter::loadingMore) {
+    GtkWidget* spinner = archivedViewSpinner(kArchivedRegularSpinner);
+    gtk_widget_set_halign(spinner, GTK_ALIGN_CENTER);
+    gtk_box_append(GTK_BOX(footer_), spinner);
+  } else if (footer == SettingsArchivedConversationsFooter::loadMoreButton) {
+    loadMore_ = SettingsActionButtonStyle::button(settingsArchivedConversationsText("home.history.loadMore", language_),
+                                                  SettingsActionButtonStyle::Role::standard);
+    gtk_widget_set_halign(loadMore_, GTK_ALIGN_CENTER);
+    onSettingsButtonClicked(loadMore_, [this] { model_->loadMore(); });
+    gtk_box_append(GTK_BOX(footer_), loadMore_);
+  }
+}
+
+void SettingsArchivedConversationsView::renderAlert() {
+  const auto alert = model_->alert(language_);
+  if (!alert) {
+    alert_.reset();
+    return;
+  }
+  if (alert_) {
+    alert_->update(*alert);
+    return;
+  }
+  GtkRoot* root = gtk_widget_get_root(scroll_.widget());
+  alert_ = std::make_unique<SettingsArchivedConversationsAlertWindow>(
+      *alert, GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr, [this] { model_->confirmAlert(); },
+      [this] { model_->setAlertPresented(false); });
+}
+
+}  // namespace wayfern
