@@ -21,6 +21,8 @@ const SettingsStringTable& englishSettingsStrings() {
       {"settings.value.copy", "Copy"},
       {"settings.value.copied", "Copied"},
       {"settings.about.versionUnavailable", "Version unavailable"},
+      {"feedback.helpTitle", "Help"},
+      {"feedback.reportTitle", "Report a Bug"},
   };
   return strings;
 }
@@ -40,6 +42,19 @@ const SettingsStringTable& arabicSettingsStrings() {
       {"settings.appearance.system", "اتباع النظام"},
       {"settings.appearance.light", "فاتح"},
       {"settings.appearance.dark", "داكن"},
+      {"settings.shortcut.title", "اختصار لوحة المفاتيح"},
+      {"settings.appearance.title", "المظهر"},
+      {"settings.language.title", "اللغة"},
+      {"settings.language.followSystem", "اتباع النظام"},
+      {"settings.permissions.title", "إدارة الأذونات"},
+      {"permission.allow", "سماح"},
+      {"permission.allowed", "مسموح"},
+      {"feedback.helpTitle", "المساعدة"},
+      {"feedback.reportTitle", "الإبلاغ عن خطأ"},
+      {"settings.shareApp.copy", "نسخ"},
+      {"settings.shareApp.share", "مشاركة"},
+      {"settings.about.versionUnavailable", "الإصدار غير متاح"},
+      {"settings.shareApp.message", "امنح كل تطبيق زميلًا ذكيًا يفهم ويتصرف.\nجرّب Corvane Talvo الآن"},
   };
   return strings;
 }

@@ -317,6 +317,9 @@ inline constexpr SettingsText kSettingsShareAppShare{"settings.shareApp.share", 
 inline constexpr SettingsText kSettingsShareAppCopyFailed{"settings.shareApp.copyFailed", "Couldn’t copy the share text. Try again."};
 inline constexpr SettingsText kSettingsAboutWayfernVersion{"settings.about.wayfernVersion", "Corvane Talvo"};
 inline constexpr SettingsText kSettingsAboutVersionUnavailable{"settings.about.versionUnavailable"};
+// The general page's help card; their words live in the string table.
+inline constexpr SettingsText kFeedbackHelpTitle{"feedback.helpTitle"};
+inline constexpr SettingsText kFeedbackReportTitle{"feedback.reportTitle"};
 
 inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
     kSettingsAccountTitle, kSettingsArchivedTitle, kSettingsExtensionsTitle, kSettingsGeneralTitle,
