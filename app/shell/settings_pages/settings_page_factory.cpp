@@ -1,5 +1,7 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 
+#include "app/shell/settings_pages/settings_general_page_composition.hpp"
+
 namespace wayfern {
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context) {
@@ -9,7 +11,7 @@ SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPag
       return {};
 
     case SettingsPage::general:
-      return {};
+      return makeSettingsGeneralPageContent(context);
 
     case SettingsPage::personalization:
       return {};

@@ -10,12 +10,15 @@
 namespace wayfern {
 
 class ApplicationComposition;
+class HomePermissionModel;
 class SettingsNavigationState;
 
 struct SettingsPageContext {
   ApplicationComposition* composition = nullptr;  // outlives every page
   std::function<WayfernLanguage()> language;
   SettingsNavigationState* navigation = nullptr;  // outlives every page
+  // The application's permission state and requests; none: the general page shows no permissions.
+  HomePermissionModel* permissions = nullptr;  // outlives every page
 };
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context);

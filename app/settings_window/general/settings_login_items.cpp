@@ -1,0 +1,34 @@
+#include "app/settings_window/general/settings_login_items.hpp"
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "platform/system_log.hpp"
+
+namespace wayfern {
+
+void openSettingsLoginItems(const std::filesystem::path& autostartDirectory) {
+  if (g_mkdir_with_parents(autostartDirectory.c_str(), 0700) != 0) {
+    platform::SystemLog::process().write("Corvane Talvo settings: the autostart folder " + autostartDirectory.string() +
+                                         " cannot be made: " + g_strerror(errno));
+    return;
+  }
+  GFile* folder = g_file_new_for_path(autostartDirectory.c_str());
+  gchar* uri = g_file_get_uri(folder);
+  g_app_info_launch_default_for_uri_async(
+      uri, nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+          platform::SystemLog::process().write(std::string("Corvane Talvo settings: the login items cannot be opened: ") +
+                                               (error ? error->message : "unknown reason"));
+          g_clear_error(&error);
+        }
+      },
+      nullptr);
+  g_free(uri);
+  g_object_unref(folder);
+}
+
+}  // namespace wayfern
