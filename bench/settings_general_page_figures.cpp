@@ -26,39 +26,14 @@
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/settings_window/general/settings_general_view.hpp"
 #include "app/settings_window/window/settings_root_view.hpp"
+#include "bench/settings_root_figures.hpp"
+#include "bench/window_frame_figures.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace {
 
-using FiguresClock = std::chrono::steady_clock;
-
-bool iterateUntil(const std::function<bool()>& done) {
-  const auto deadline = FiguresClock::now() + std::chrono::seconds(5);
-  while (!done() && FiguresClock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
-
-struct PaintCount {
-  int frames = 0;
-  static void watch(GtkWidget* window, PaintCount* count) {
-    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                       g_signal_connect(gtk_widget_get_frame_clock(widget), "after-paint",
-                                        G_CALLBACK(+[](GdkFrameClock*, gpointer counter) { ++static_cast<PaintCount*>(counter)->frames; }),
-                                        data);
-                     }),
-                     count);
-  }
-};
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double millisecondsSince(FiguresClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(FiguresClock::now() - start).count();
-}
+namespace figures = window_figures;
 
 class AppearanceNobodyApplies final : public wayfern::WayfernAppearanceApplying {
  public:
@@ -93,7 +68,7 @@ class FiguresModels {
           .reportFailure = [](const wayfern::LaunchAtLoginError&) {}});
       ready_ = true;
     });
-    iterateUntil([this] { return ready_.load(); });
+    figures::iterateUntil([this] { return ready_.load(); });
   }
   ~FiguresModels() {
     boost::asio::post(modelIo_, [this] {
@@ -154,60 +129,39 @@ int main(int argc, char** argv) {
       return {view->widget(), view};
     };
     // The first frame after the page shows the settings.
-    PaintCount paints;
+    figures::PaintCount paints;
     const auto settingsDrawn = [&] {
-      if (!iterateUntil([&] { return general && general->appearanceMenu(); })) return false;
+      if (!figures::iterateUntil([&] { return general && general->appearanceMenu(); })) return false;
       const int before = paints.frames;
-      return iterateUntil([&] { return paints.frames > before; });
+      return figures::iterateUntil([&] { return paints.frames > before; });
     };
 
-    auto start = FiguresClock::now();
+    auto start = figures::FiguresClock::now();
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_default_size(window, 1024, 800);
-    PaintCount::watch(GTK_WIDGET(window), &paints);
+    figures::PaintCount::watch(GTK_WIDGET(window), &paints);
     auto root = std::make_unique<wayfern::SettingsRootView>(
-        wayfern::SettingsRootNavigation::Dependencies{.state = &state,
-                                                      .accountAccessAvailable = [] { return true; },
-                                                      .logScreenView = {},
-                                                      .logInteraction = {},
-                                                      .refreshSystemPermissions = {},
-                                                      .refreshLaunchAtLogin = {}},
+        window_figures::quietSettingsNavigation(&state),
         wayfern::SettingsRootView::Parts{.makePage = makePage, .makeRuntimeBanner = {}}, wayfern::WayfernLanguage::english);
     gtk_window_set_child(window, root->widget());
     gtk_window_present(window);
     if (!settingsDrawn()) return 1;
-    opens.push_back(millisecondsSince(start));
+    opens.push_back(figures::millisecondsSince(start));
 
     root->navigation().sidebarClicked(wayfern::SettingsPage::account);
     const int before = paints.frames;
-    if (!iterateUntil([&] { return paints.frames > before; })) return 1;
-    start = FiguresClock::now();
+    if (!figures::iterateUntil([&] { return paints.frames > before; })) return 1;
+    start = figures::FiguresClock::now();
     root->navigation().sidebarClicked(wayfern::SettingsPage::general);
     if (!settingsDrawn()) return 1;
-    switches.push_back(millisecondsSince(start));
+    switches.push_back(figures::millisecondsSince(start));
     root.reset();
     gtk_window_destroy(window);
 
-    start = FiguresClock::now();
-    GtkWindow* bare = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_default_size(bare, 1024, 800);
-    PaintCount barePaints;
-    PaintCount::watch(GTK_WIDGET(bare), &barePaints);
-    GtkWidget* label = gtk_label_new("General");
-    gtk_window_set_child(bare, label);
-    gtk_window_present(bare);
-    if (!iterateUntil([&] { return barePaints.frames > 0; })) return 1;
-    bareOpens.push_back(millisecondsSince(start));
-    const int bareBefore = barePaints.frames;
-    start = FiguresClock::now();
-    gtk_label_set_text(GTK_LABEL(label), "Skills & MCP Servers");
-    if (!iterateUntil([&] { return barePaints.frames > bareBefore; })) return 1;
-    labelChanges.push_back(millisecondsSince(start));
-    gtk_window_destroy(bare);
-    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    if (!figures::measureBareWindowBaselines(bareOpens, labelChanges)) return 1;
   }
   std::printf("figure SettingsGeneralPageFigures window_open_ms %.1f\nfigure SettingsGeneralPageFigures bare_window_ms %.1f\n"
               "figure SettingsGeneralPageFigures page_switch_ms %.1f\nfigure SettingsGeneralPageFigures label_change_ms %.1f\n",
-              median(opens), median(bareOpens), median(switches), median(labelChanges));
+              figures::median(opens), figures::median(bareOpens), figures::median(switches), figures::median(labelChanges));
   return 0;
 }

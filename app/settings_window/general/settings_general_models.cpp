@@ -22,7 +22,7 @@ void SettingsGeneralModels::follow(std::weak_ptr<SettingsGeneralModels> page, De
   const auto push = [page, settings = std::weak_ptr(dependencies.settings),
                      launch = std::weak_ptr(dependencies.launchAtLogin), executor = dependencies.executor] {
     const auto settingsModel = settings.lock();
-    if (!settingsModel) return;
+    if (!settingsModel || page.expired()) return;
     const auto values = read({settingsModel, launch.lock(), executor});
     platform::runOnMainContext([page, values] {
       if (const auto alive = page.lock()) alive->receive(values);

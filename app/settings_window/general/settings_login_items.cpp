@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/settings_window/general/settings_uri_launch.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -16,17 +17,7 @@ void openSettingsLoginItems(const std::filesystem::path& autostartDirectory) {
   }
   GFile* folder = g_file_new_for_path(autostartDirectory.c_str());
   gchar* uri = g_file_get_uri(folder);
-  g_app_info_launch_default_for_uri_async(
-      uri, nullptr, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer) {
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-          platform::SystemLog::process().write(std::string("Corvane Talvo settings: the login items cannot be opened: ") +
-                                               (error ? error->message : "unknown reason"));
-          g_clear_error(&error);
-        }
-      },
-      nullptr);
+  launchSettingsURI(uri, "the login items");
   g_free(uri);
   g_object_unref(folder);
 }

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "platform/system_log.hpp"
+#include "app/settings_window/general/settings_uri_launch.hpp"
 
 namespace wayfern {
 
@@ -18,19 +18,7 @@ std::function<void(const std::string&)> settingsMailShareAction() {
   GAppInfo* mail = g_app_info_get_default_for_uri_scheme("mailto");
   if (!mail) return {};
   g_object_unref(mail);
-  return [](const std::string& text) {
-    g_app_info_launch_default_for_uri_async(
-        settingsMailShareURI(text).c_str(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer) {
-          GError* error = nullptr;
-          if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-            platform::SystemLog::process().write(std::string("Corvane Talvo settings: sharing by mail failed: ") +
-                                                (error ? error->message : "unknown reason"));
-            g_clear_error(&error);
-          }
-        },
-        nullptr);
-  };
+  return [](const std::string& text) { launchSettingsURI(settingsMailShareURI(text), "the mail application"); };
 }
 
 }  // namespace wayfern

@@ -3,33 +3,16 @@
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/settings_window/general/gtk_tests/general_page_fixture.hpp"
 #include "app/settings_window/general/settings_general_style_sheet.hpp"
+#include "platform/desktop/gtk/testing/clipboard_text.hpp"
 
 namespace wayfern {
 namespace {
 
 using testing::settingsClick;
 using testing::settingsFindLabel;
+using platform::testing::displayClipboardText;
 using testing::settingsRunUntil;
 
-// What a reader of the display's clipboard gets.
-std::optional<std::string> displayClipboardText() {
-  struct Read {
-    bool ended = false;
-    std::optional<std::string> text;
-  } read;
-  gdk_clipboard_read_text_async(
-      gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* reading = static_cast<Read*>(data);
-        gchar* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
-        if (text) reading->text = text;
-        g_free(text);
-        reading->ended = true;
-      },
-      &read);
-  EXPECT_TRUE(settingsRunUntil([&] { return read.ended; }));
-  return read.text;
-}
 
 class ShareAppViewTest : public ::testing::Test {
  protected:
