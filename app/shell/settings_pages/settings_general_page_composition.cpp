@@ -14,6 +14,7 @@
 #include "platform/application_locations.hpp"
 #include "platform/information_dictionary.hpp"
 #include "platform/main_loop/main_context.hpp"
+#include "platform/system_log.hpp"
 
 namespace wayfern {
 
@@ -64,7 +65,13 @@ SettingsPageContent makeSettingsGeneralPageContent(const SettingsPageContext& co
           .share = settingsMailShareAction(),
           .openLoginItems =
               [autostart = configHome ? std::optional(*configHome / "autostart") : std::nullopt] {
-                if (autostart) openSettingsLoginItems(*autostart);
+                if (autostart) {
+                  openSettingsLoginItems(*autostart);
+                } else {
+                  platform::SystemLog::process().write(
+                      "Corvane Talvo settings: the login items cannot be opened: neither XDG_CONFIG_HOME nor HOME names "
+                      "an absolute folder");
+                }
               },
           // No bug-report window exists yet: the button shows disabled.
           .presentBugReport = {},
