@@ -283,6 +283,8 @@ inline constexpr SettingsText kSettingsPersonalizationInstructionsDiscardDetail{
 inline constexpr SettingsText kSettingsValueRefresh{"settings.value.refresh"};
 inline constexpr SettingsText kSettingsAccountLoading{"settings.account.loading"};
 
+// The general page's help card's title; not one of the table's keys.
+inline constexpr SettingsText kFeedbackHelpTitle{"feedback.helpTitle", "Help"};
 // The general page's and the share view's texts.
 inline constexpr SettingsText kSettingsLaunchAtLoginTitle{"settings.launchAtLogin.title", "Open at Login"};
 inline constexpr SettingsText kSettingsLaunchAtLoginDetail{"settings.launchAtLogin.detail", "Start Corvane Talvo automatically when you log in to your Mac."};
@@ -317,9 +319,6 @@ inline constexpr SettingsText kSettingsShareAppShare{"settings.shareApp.share", 
 inline constexpr SettingsText kSettingsShareAppCopyFailed{"settings.shareApp.copyFailed", "Couldn’t copy the share text. Try again."};
 inline constexpr SettingsText kSettingsAboutWayfernVersion{"settings.about.wayfernVersion", "Corvane Talvo"};
 inline constexpr SettingsText kSettingsAboutVersionUnavailable{"settings.about.versionUnavailable"};
-// The general page's help card; their words live in the string table.
-inline constexpr SettingsText kFeedbackHelpTitle{"feedback.helpTitle"};
-inline constexpr SettingsText kFeedbackReportTitle{"feedback.reportTitle"};
 
 inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
     kSettingsAccountTitle, kSettingsArchivedTitle, kSettingsExtensionsTitle, kSettingsGeneralTitle,
@@ -401,5 +400,8 @@ inline constexpr std::array<SettingsText, 33> kSettingsGeneralTexts{
     kSettingsShareAppCopy, kSettingsShareAppShare, kSettingsShareAppCopyFailed, kSettingsAboutWayfernVersion,
     kSettingsAboutVersionUnavailable,
 };
+
+// The report action's title, shared with the feedback views; not one of the table's keys.
+inline constexpr SettingsText kFeedbackReportTitle{"feedback.reportTitle"};
 
 }  // namespace wayfern

@@ -11,19 +11,37 @@
 #include "app/home_settings/system_services/macos_settings_clipboard_writer.hpp"
 #include "app/home_settings/system_services/macos_wayfern_appearance_adapter.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
-#include "platform/desktop/gtk/testing/clipboard_text.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
 namespace {
 
-using platform::testing::displayClipboardText;
 using platform::testing::runMainLoopUntil;
 
 bool prefersDark() {
   gboolean dark = FALSE;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
   return dark;
+}
+
+// Read back through GTK, as a reader of the clipboard would.
+std::optional<std::string> clipboardText() {
+  struct Read {
+    bool ended = false;
+    std::optional<std::string> text;
+  } read;
+  gdk_clipboard_read_text_async(
+      gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reading = static_cast<Read*>(data);
+        gchar* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
+        if (text) reading->text = text;
+        g_free(text);
+        reading->ended = true;
+      },
+      &read);
+  EXPECT_TRUE(runMainLoopUntil([&] { return read.ended; }));
+  return read.text;
 }
 
 class SystemServicesDisplayTest : public ::testing::Test {
@@ -38,12 +56,12 @@ class SystemServicesDisplayTest : public ::testing::Test {
 TEST_F(SystemServicesDisplayTest, TheClipboardHoldsTheLastTextWritten) {
   MacOSSettingsClipboardWriter writer;
   ASSERT_TRUE(writer.writeText("account id 1234 \xE2\x80\x94 caf\xC3\xA9"));
-  EXPECT_EQ(displayClipboardText(), "account id 1234 \xE2\x80\x94 caf\xC3\xA9");
+  EXPECT_EQ(clipboardText(), "account id 1234 \xE2\x80\x94 caf\xC3\xA9");
   ASSERT_TRUE(writer.writeText(""));
-  EXPECT_EQ(displayClipboardText(), "") << "an empty text replaces what was there";
+  EXPECT_EQ(clipboardText(), "") << "an empty text replaces what was there";
   SettingsClipboardWriterAdapter port;
   ASSERT_TRUE(port.writeText("through the views' port"));
-  EXPECT_EQ(displayClipboardText(), "through the views' port");
+  EXPECT_EQ(clipboardText(), "through the views' port");
 }
 
 // In order: the adapter without a portal first, then with one.

@@ -1,16 +1,16 @@
 // The share view in a real window under a virtual display, clicked by X input: its copy states with a
-// clipboard that accepts or refuses, and the real clipboard of the display read back.
+// clipboard that accepts or refuses, and the display's real clipboard read by another program.
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/settings_window/general/gtk_tests/general_page_fixture.hpp"
 #include "app/settings_window/general/settings_general_style_sheet.hpp"
-#include "platform/desktop/gtk/testing/clipboard_text.hpp"
+#include "platform/desktop/gtk/testing/clipboard_reading.hpp"
 
 namespace wayfern {
 namespace {
 
 using testing::settingsClick;
 using testing::settingsFindLabel;
-using platform::testing::displayClipboardText;
+using platform::testing::readClipboardFromAnotherProcess;
 using testing::settingsRunUntil;
 
 
@@ -91,7 +91,7 @@ TEST_F(ShareAppViewTest, CopyPutsTheShareTextOnTheDisplaysClipboard) {
   show({std::make_shared<SettingsClipboardWriterAdapter>(), {}});
   settingsClick(view_->copyButton());
   ASSERT_TRUE(view_->copied());
-  EXPECT_EQ(displayClipboardText(), settingsShareText(WayfernLanguage::english));
+  EXPECT_EQ(readClipboardFromAnotherProcess(), settingsShareText(WayfernLanguage::english)) << "as another program reads it";
   // Without a way to share, Share cannot be pressed and says why.
   EXPECT_FALSE(gtk_widget_get_sensitive(view_->shareButton()));
   EXPECT_NE(gtk_widget_get_tooltip_text(view_->shareButton()), nullptr);
