@@ -392,7 +392,12 @@ void SettingsGeneralView::serveNavigationRequest() {
 }
 
 void SettingsGeneralView::moveFocusToShortcut() {
-  if (shortcutMenu_) gtk_widget_grab_focus(shortcutMenu_->widget());
+  if (shortcutMenu_ && gtk_widget_grab_focus(shortcutMenu_->widget())) {
+    // The request comes from elsewhere: the ring shows the person where the focus went.
+    if (GtkRoot* root = gtk_widget_get_root(shortcutMenu_->widget()); GTK_IS_WINDOW(root)) {
+      gtk_window_set_focus_visible(GTK_WINDOW(root), TRUE);
+    }
+  }
   dependencies_.navigation->setShortcutNavigationRequest(std::nullopt);
 }
 

@@ -273,6 +273,8 @@ TEST_F(GeneralPageTest, ANavigationRequestMovesTheFocusToTheShortcutMenuOnceAndI
   focusByX(window_);
   ASSERT_TRUE(settingsRunUntil([&] { return !navigation_.shortcutNavigationRequest(); }));
   EXPECT_TRUE(settingsRunUntil([&] { return isFocusWithin(page_->shortcutMenu()->widget()); }));
+  EXPECT_TRUE(gtk_window_get_focus_visible(window_)) << "the focus ring shows where the focus went";
+  screenshot("settings-general-shortcut-focus");
   gtk_window_destroy(other);
 }
 
