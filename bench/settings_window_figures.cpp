@@ -14,39 +14,16 @@
 #include <vector>
 
 #include "app/settings_window/window/settings_root_view.hpp"
+#include "bench/settings_root_figures.hpp"
+#include "bench/window_frame_figures.hpp"
 
 namespace {
 
-using FiguresClock = std::chrono::steady_clock;
-
-// Runs the main context until `done` or five seconds pass; false on the deadline.
-bool iterateUntil(const std::function<bool()>& done) {
-  const auto deadline = FiguresClock::now() + std::chrono::seconds(5);
-  while (!done() && FiguresClock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
-
-// Counts the frames the window's surface has drawn since it was realized.
-struct PaintCount {
-  int frames = 0;
-  static void watch(GtkWidget* window, PaintCount* count) {
-    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                       g_signal_connect(gtk_widget_get_frame_clock(widget), "after-paint",
-                                        G_CALLBACK(+[](GdkFrameClock*, gpointer counter) { ++static_cast<PaintCount*>(counter)->frames; }),
-                                        data);
-                     }),
-                     count);
-  }
-};
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double millisecondsSince(FiguresClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(FiguresClock::now() - start).count();
-}
+using window_figures::FiguresClock;
+using window_figures::iterateUntil;
+using window_figures::median;
+using window_figures::millisecondsSince;
+using window_figures::PaintCount;
 
 struct OpenedWindow {
   GtkWindow* window;
@@ -78,12 +55,7 @@ int main(int argc, char** argv) {
     opens.push_back(openToFirstFrame(
         [&] {
           root = std::make_unique<wayfern::SettingsRootView>(
-              wayfern::SettingsRootNavigation::Dependencies{.state = &state,
-                                                            .accountAccessAvailable = [] { return true; },
-                                                            .logScreenView = {},
-                                                            .logInteraction = {},
-                                                            .refreshSystemPermissions = {},
-                                                            .refreshLaunchAtLogin = {}},
+              window_figures::quietSettingsNavigation(&state),
               wayfern::SettingsRootView::Parts{}, wayfern::WayfernLanguage::english);
           return root->widget();
         },

@@ -11,6 +11,7 @@ using SettingsStringTable = std::map<std::string_view, std::string_view, std::le
 const SettingsStringTable& englishSettingsStrings() {
   static const SettingsStringTable strings{
       {"settings.account.title", "Account"},
+      {"feedback.reportTitle", "Report a Problem"},
       {"settings.general.title", "General"},
       {"settings.personalization.title", "Personalization"},
       {"settings.archived.title", "Archived Conversations"},
@@ -175,6 +176,20 @@ const SettingsStringTable& englishSettingsStrings() {
 const SettingsStringTable& arabicSettingsStrings() {
   static const SettingsStringTable strings{
       {"settings.account.title", "الحساب"},
+      // The general page and its share view.
+      {"settings.shortcut.title", "اختصار لوحة المفاتيح"},
+      {"settings.appearance.title", "المظهر"},
+      {"settings.language.title", "اللغة"},
+      {"settings.language.followSystem", "اتباع النظام"},
+      {"settings.permissions.title", "إدارة الأذونات"},
+      {"permission.allow", "سماح"},
+      {"permission.allowed", "مسموح"},
+      {"feedback.helpTitle", "المساعدة"},
+      {"feedback.reportTitle", "الإبلاغ عن مشكلة"},
+      {"settings.shareApp.copy", "نسخ"},
+      {"settings.shareApp.share", "مشاركة"},
+      {"settings.about.versionUnavailable", "الإصدار غير متاح"},
+      {"settings.shareApp.message", "امنح كل تطبيق زميلًا ذكيًا يفهم ويتصرف.\nجرّب Corvane Talvo الآن"},
       {"settings.general.title", "عام"},
       {"settings.personalization.title", "التخصيص"},
       {"settings.archived.title", "المحادثات المؤرشفة"},

@@ -283,6 +283,8 @@ inline constexpr SettingsText kSettingsPersonalizationInstructionsDiscardDetail{
 inline constexpr SettingsText kSettingsValueRefresh{"settings.value.refresh"};
 inline constexpr SettingsText kSettingsAccountLoading{"settings.account.loading"};
 
+// The general page's help card's title; not one of the table's keys.
+inline constexpr SettingsText kFeedbackHelpTitle{"feedback.helpTitle", "Help"};
 // The general page's and the share view's texts.
 inline constexpr SettingsText kSettingsLaunchAtLoginTitle{"settings.launchAtLogin.title", "Open at Login"};
 inline constexpr SettingsText kSettingsLaunchAtLoginDetail{"settings.launchAtLogin.detail", "Start Corvane Talvo automatically when you log in to your Mac."};

@@ -1,20 +1,20 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 
 #include "app/shell/settings_pages/settings_account_page_composition.hpp"
-#include "app/shell/settings_pages/settings_personalization_page_composition.hpp"
 #include "app/shell/settings_pages/settings_archived_conversations_page_composition.hpp"
+#include "app/shell/settings_pages/settings_general_page_composition.hpp"
+#include "app/shell/settings_pages/settings_personalization_page_composition.hpp"
 #include "app/shell/settings_pages/settings_vodidud_page_composition.hpp"
 
 namespace wayfern {
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context) {
-  (void)context;
   switch (page) {
     case SettingsPage::account:
       return makeSettingsAccountPageContent(context);
 
     case SettingsPage::general:
-      return {};
+      return makeSettingsGeneralPageContent(context);
 
     case SettingsPage::personalization:
       return makeSettingsPersonalizationPage(context);

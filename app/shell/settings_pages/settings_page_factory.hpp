@@ -11,6 +11,7 @@ namespace wayfern {
 
 class ApplicationComposition;
 struct FailureFeedbackDraft;
+class HomePermissionModel;
 class SettingsNavigationState;
 
 struct SettingsPageContext {
@@ -19,6 +20,8 @@ struct SettingsPageContext {
   SettingsNavigationState* navigation = nullptr;  // outlives every page
   // Shows the problem-report window with a draft; none: a report button does nothing.
   std::function<void(const FailureFeedbackDraft&)> presentBugReport;
+  // The application's permission state and requests; none: the general page shows no permissions.
+  HomePermissionModel* permissions = nullptr;  // outlives every page
 };
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context);

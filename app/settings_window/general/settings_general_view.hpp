@@ -1,0 +1,137 @@
+#pragma once
+// SettingsGeneralView: the settings window's general page. Cards, top to bottom: launch at login, the
+// keyboard shortcut, the appearance, the interface language, the two permissions, help, about (with the
+// share view) and, while the settings model holds a failure code, the failure card. Every value shown
+// comes from the models; every control first logs its analytics event and then starts the model's change
+// without waiting for it, and is disabled while that setting saves. A card is built again whenever what
+// it shows changes.
+//
+// A pending shortcut focus request of the navigation state is served when the page comes on screen and
+// each time its window becomes active again: after one turn of the main loop, so the page is laid out,
+// the focus moves to the shortcut menu (when there is one) and the request is cleared. Main thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_interaction.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_parameters.hpp"
+#include "app/home/gates/home_permission_model.hpp"
+#include "app/settings_window/controls/settings_selection_menu.hpp"
+#include "app/settings_window/general/settings_general_models.hpp"
+#include "app/settings_window/general/settings_share_app_view.hpp"
+#include "app/settings_window/general/settings_version_text.hpp"
+#include "app/settings_window/style/settings_card_geometry.hpp"
+#include "app/settings_window/window/settings_navigation_state.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace wayfern {
+
+class SettingsGeneralView {
+ public:
+  struct Dependencies {
+    std::shared_ptr<WayfernSettingsPresentationModel> settings;  // required
+    std::shared_ptr<LaunchAtLoginModel> launchAtLogin;            // none: the login item is unavailable
+    boost::asio::any_io_executor modelExecutor;                   // where both models run
+    HomePermissionModel* permissions = nullptr;  // outlives the page; none: no permissions card
+    // Whether the global shortcut could not be started; read whenever the shortcut card is built.
+    std::function<bool()> globalShortcutFailed;
+    SettingsNavigationState* navigation = nullptr;  // required; outlives the page
+    std::shared_ptr<SettingsClipboardWriting> clipboardWriter;  // required
+    std::function<void(const std::string&)> share;              // none: Share is disabled
+    std::function<void()> openLoginItems;                       // required
+    // Opens the bug report in the given language; none: the button is disabled.
+    std::function<void(WayfernLanguage)> presentBugReport;
+    std::function<void(CorvaneTalvoTelemetryInteraction, TelemetryTextParameters)> logInteraction;  // required
+    std::function<void(std::string_view, TelemetryParameters)> logEvent;                            // required
+  };
+
+  SettingsGeneralView(Dependencies dependencies, WayfernLanguage language);
+  ~SettingsGeneralView();
+  SettingsGeneralView(const SettingsGeneralView&) = delete;
+  SettingsGeneralView& operator=(const SettingsGeneralView&) = delete;
+
+  GtkWidget* widget() const { return scroll_; }
+  // The package's version, once it has been read; until then the line is empty.
+  void setVersion(const SettingsBundleVersion& version);
+  void serveNavigationRequest();
+
+  // What tests reach: the controls as they are now (none where not shown).
+  GtkWidget* launchSwitch() const { return launchSwitch_; }
+  GtkWidget* openLoginItemsButton() const { return openLoginItems_; }
+  GtkWidget* launchFailureCode() const { return launchFailureCode_; }
+  GtkWidget* shortcutProgress() const { return shortcutProgress_; }
+  GtkWidget* shortcutFailure() const { return shortcutFailure_; }
+  SettingsSelectionMenu<WayfernGlobalShortcut>* shortcutMenu() const { return shortcutMenu_.get(); }
+  SettingsSelectionMenu<WayfernTheme>* appearanceMenu() const { return appearanceMenu_.get(); }
+  GtkWidget* languagePicker() const { return languagePicker_; }
+  GtkWidget* allowButton(int row) const { return permissionControls_[row].allowButton; }
+  GtkWidget* allowedBadge(int row) const { return permissionControls_[row].badge; }
+  GtkWidget* bugReportButton() const { return bugReportButton_; }
+  GtkWidget* versionLabel() const { return versionLabel_; }
+  GtkWidget* failureCard() const { return failureCard_; }
+  SettingsShareAppView& shareView() const { return *share_; }
+  // The language picker's list of items, present once the picker exists.
+  GtkWidget* languageList() const;
+
+ private:
+  struct PermissionControls {
+    GtkWidget* allowButton = nullptr;
+    GtkWidget* badge = nullptr;
+  };
+
+  // Appends the card around `content` to the column; returns `content`.
+  GtkWidget* appendCard(SettingsCardStyle style, GtkWidget* content, bool visible = true);
+  void show(const SettingsGeneralModelValues& values);
+  void buildLaunchCard(const SettingsGeneralModelValues& values);
+  void buildShortcutCard(const SettingsGeneralModelValues& values);
+  void buildAppearanceCard(const SettingsGeneralModelValues& values);
+  void buildLanguageCard(const SettingsGeneralModelValues& values);
+  void buildPermissionsCard();
+  void buildHelpCard();
+  void buildAboutCard();
+  void launchSwitchFlipped(bool enabled);
+  void openLoginItemsClicked();
+  void languageItemActivated(unsigned position);
+  void allowClicked(int row);
+  void moveFocusToShortcut();
+  void followWindowActivity();
+
+  Dependencies dependencies_;
+  const WayfernLanguage language_;
+  std::shared_ptr<SettingsGeneralModels> models_;
+  std::optional<SettingsGeneralModelValues> shown_;
+
+  GtkWidget* scroll_;
+  GtkWidget* column_;
+  GtkWidget* launchContent_;
+  GtkWidget* shortcutContent_;
+  GtkWidget* appearanceContent_;
+  GtkWidget* languageContent_;
+  GtkWidget* permissionsContent_ = nullptr;
+  GtkWidget* failureCard_;
+
+  GtkWidget* launchSwitch_ = nullptr;
+  GtkWidget* openLoginItems_ = nullptr;
+  GtkWidget* launchFailureCode_ = nullptr;
+  GtkWidget* shortcutProgress_ = nullptr;
+  GtkWidget* shortcutFailure_ = nullptr;
+  std::unique_ptr<SettingsSelectionMenu<WayfernGlobalShortcut>> shortcutMenu_;
+  std::unique_ptr<SettingsSelectionMenu<WayfernTheme>> appearanceMenu_;
+  GtkWidget* languagePicker_ = nullptr;
+  PermissionControls permissionControls_[2];
+  GtkWidget* bugReportButton_ = nullptr;
+  GtkWidget* versionLabel_ = nullptr;
+  std::unique_ptr<SettingsShareAppView> share_;
+
+  std::uint64_t permissionObserver_ = 0;
+  unsigned focusSource_ = 0;      // the pending turn of the main loop before the focus moves
+  GtkWidget* activityWindow_ = nullptr;  // the window whose activity is followed, weakly held
+  unsigned long activityHandler_ = 0;
+};
+
+}  // namespace wayfern
