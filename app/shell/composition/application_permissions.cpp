@@ -127,13 +127,14 @@ void ApplicationPermissions::start() {
 boost::asio::awaitable<void> ApplicationPermissions::open(std::weak_ptr<ApplicationPermissions> weak, Options options) {
   auto opening = options.blocking->run([options]() mutable {
     const std::string displayName = options.desktop.displayName;
+    const auto post = options.desktop.post;
     Opened opened{platform::X11Desktop::open(std::move(options.desktop)),
                   std::make_unique<platform::X11ScreenCaptureAccess>(displayName),
                   std::unexpected(std::string("the display cannot be opened"))};
     if (opened.desktop) {
       platform::X11Desktop& desktop = **opened.desktop;
       opened.accessibility = platform::AtspiAccessibilityClient::open(
-          {options.sessionBusAddress, displayName, options.desktop.post, &desktop, &desktop, kAccessibilityOpenTimeout});
+          {options.sessionBusAddress, displayName, post, &desktop, &desktop, kAccessibilityOpenTimeout});
     }
     return opened;
   });

@@ -46,22 +46,22 @@ class ApplicationPermissions final : public SystemPermissionProbe,
   static constexpr const char* kDefaultSettingsApplication = "gnome-universal-access-panel.desktop";
 
   struct Options {
-    boost::asio::any_io_executor mainExecutor;  // the GTK main context's
+    boost::asio::any_io_executor mainExecutor = {};  // the GTK main context's
     // The display the guide and capture read; an empty display name: neither exists.
-    platform::X11DesktopOptions desktop;
-    std::string sessionBusAddress;  // empty: this session's
+    platform::X11DesktopOptions desktop = {};
+    std::string sessionBusAddress = {};  // empty: this session's
     // The bus whose launcher says whether accessibility is on; empty: the session bus above.
-    std::string accessibilityStatusBusAddress;
-    std::optional<std::string> settingsDesktopFileID;
+    std::string accessibilityStatusBusAddress = {};
+    std::optional<std::string> settingsDesktopFileID = {};
     std::vector<std::string> settingsLaunchEnvironment;  // "NAME=value" for the settings program
-    std::string applicationURI;  // the application's own file, which the guide offers to drag
+    std::string applicationURI = {};  // the application's own file, which the guide offers to drag
     // The language and direction the guide follows, where that model runs, and the texts' language.
-    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
-    boost::asio::any_io_executor settingsExecutor;
-    std::function<WayfernLanguage()> language;
+    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = {};
+    boost::asio::any_io_executor settingsExecutor = {};
+    std::function<WayfernLanguage()> language = {};
     foundation::Clock* clock = nullptr;              // required; outlives this object
     foundation::BlockingExecutor* blocking = nullptr;  // required; outlives this object
-    SystemPermissionRequests::EventLog logEvent;     // the analytics pipeline when none
+    SystemPermissionRequests::EventLog logEvent = {};     // the analytics pipeline when none
     std::function<void(const std::string&)> log;     // why the guide is unavailable
   };
 
