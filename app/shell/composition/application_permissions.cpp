@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <utility>
 
 #include "app/home/widgets/home_window_text.hpp"
@@ -21,13 +22,11 @@ namespace wayfern {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // How often the guide's observation looks at the settings window: its moves are followed within this.
-constexpr auto kGeometryCoalescing = 50ms;
-constexpr auto kWindowServerPolling = 50ms;
-constexpr auto kSemanticSampling = 50ms;
-constexpr auto kAccessibilityOpenTimeout = 5s;
+constexpr auto kGeometryCoalescing = std::chrono::milliseconds(50);
+constexpr auto kWindowServerPolling = std::chrono::milliseconds(50);
+constexpr auto kSemanticSampling = std::chrono::milliseconds(50);
+constexpr auto kAccessibilityOpenTimeout = std::chrono::seconds(5);
 
 // The guide's text colours for the theme GTK uses now.
 PermissionGuideViewAppearance currentGuideAppearance() {
