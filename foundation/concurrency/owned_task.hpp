@@ -44,6 +44,9 @@ struct OwnedTaskControl {
   boost::asio::any_io_executor executor;
   boost::asio::cancellation_signal signal;
   std::atomic<bool> finished = false;
+  // A task cancelled before its body began is never signalled: it ends cancelled as it begins.
+  std::atomic<bool> started = false;
+  std::atomic<bool> cancelledBeforeStart = false;
 };
 
 // Starts `body` on the task's executor, cancellable through its signal; `onEnd` gets its exception, if any.

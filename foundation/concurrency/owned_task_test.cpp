@@ -5,6 +5,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,24 @@ TEST_F(OwnedTaskTest, CancelOrDestructionStopsASleepingTask) {
       EXPECT_EQ(joined->get(), std::unexpected(TaskError{TaskErrorKind::cancelled, ""}));
     }
   }
+}
+
+// The cancellation runs before the task's start (as a GLib main context can order them): the task ends
+// cancelled without its body, and nothing is thrown out of the executor's run.
+TEST_F(OwnedTaskTest, ATaskCancelledBeforeItBeganEndsCancelledWithoutRunningItsBody) {
+  std::optional<OwnedTask<void>> task;
+  bool ran = false;
+  boost::asio::post(io, [&] { task->cancel(); });
+  task.emplace(io.get_executor(), [](bool& flag) -> awaitable<void> {
+    flag = true;
+    co_return;
+  }(ran));
+  auto joined = joinLater(*task);
+  EXPECT_NO_THROW(io.poll());
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(task->finished());
+  ASSERT_TRUE(isReady(joined));
+  EXPECT_EQ(joined.get(), std::unexpected(TaskError{TaskErrorKind::cancelled, ""}));
 }
 
 TEST_F(OwnedTaskTest, ThrowingTaskEndsFailedWithWhatItSaid) {

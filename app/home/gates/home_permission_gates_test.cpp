@@ -39,7 +39,15 @@ struct LoggedPermissionEvent {
 class HomePermissionGatesTest : public ::testing::Test {
  protected:
   HomePermissionGatesTest()
-      : store(probe, [this] { ++trustPrompts; return trustPromptSucceeds; }),
+      : store(probe, {.promptForAccessibilityTrust =
+                          [this] {
+                            // As the application's requests do: the failure comes back to the store.
+                            ++trustPrompts;
+                            store.storeSystemPermissionRequestFailure(
+                                trustPromptSucceeds ? std::nullopt
+                                                    : std::optional(SystemPermissionRequestFailure::accessibilitySettingsOpenRejected));
+                          },
+                      .promptForScreenCaptureAccess = [this] { ++screenCapturePrompts; }}),
         // A strand, as the application's main executor is.
         gates({boost::asio::make_strand(io), &store, &probe, &clock, [this](std::string name, TelemetryParameters parameters) {
                  events.push_back(LoggedPermissionEvent{name, *findString(parameters, "permission_type"),
@@ -64,6 +72,7 @@ class HomePermissionGatesTest : public ::testing::Test {
   foundation::VirtualClock clock;
   ScriptedPermissionProbe probe;
   int trustPrompts = 0;
+  int screenCapturePrompts = 0;
   bool trustPromptSucceeds = true;
   HomePermissionStore store;
   std::vector<LoggedPermissionEvent> events;
@@ -101,6 +110,7 @@ TEST_F(HomePermissionGatesTest, AllowingScreenCaptureFromTheSuccessFaceSwitchesT
   io.poll();
   EXPECT_EQ(gates.gate(), HomePermissionGates::Gate::screenCapture);
   EXPECT_FALSE(store.permissionState().pendingAccessibilityGatedAction);
+  EXPECT_EQ(screenCapturePrompts, 1) << "the request goes to the application's requests";
   EXPECT_EQ((events.back()),
             (LoggedPermissionEvent{"permission_authorize_clicked", "screen_capture", "accessibility_success"}));
   const int readsAtOnce = probe.reads;

@@ -2,12 +2,15 @@
 
 #include <utility>
 
-#include <gio/gio.h>
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
-HomePermissionStore::HomePermissionStore(SystemPermissionProbe& probe, TrustPrompt promptForTrust)
-    : probe_(probe), promptForTrust_(std::move(promptForTrust)) {
+HomePermissionStore::HomePermissionStore(SystemPermissionProbe& probe, Requests requests)
+    : probe_(probe), requests_(std::move(requests)) {
+  if (!requests_.promptForAccessibilityTrust || !requests_.promptForScreenCaptureAccess) {
+    foundation::contractViolation("HomePermissionStore needs both permission requests");
+  }
   state_.snapshot = probe_.read();
 }
 
@@ -46,14 +49,15 @@ void HomePermissionStore::recordGatedAction(AccessibilityGatedAction action) {
   if (presentationHandler_) presentationHandler_();
 }
 
-void HomePermissionStore::promptForAccessibilityTrust() {
-  if (promptForTrust_ && promptForTrust_()) return;
+void HomePermissionStore::promptForAccessibilityTrust() { requests_.promptForAccessibilityTrust(); }
+
+void HomePermissionStore::promptForScreenCaptureAccess() { requests_.promptForScreenCaptureAccess(); }
+
+void HomePermissionStore::storeSystemPermissionRequestFailure(std::optional<SystemPermissionRequestFailure> failure) {
   auto state = state_;
-  state.requestFailure = SystemPermissionRequestFailure::accessibilitySettingsOpenRejected;
+  state.requestFailure = failure;
   change(std::move(state));
 }
-
-void HomePermissionStore::promptForScreenCaptureAccess() { refreshSystemPermissionSnapshot(probe_.read()); }
 
 void HomePermissionStore::clearPendingAccessibilityGatedAction() {
   if (!state_.pendingAccessibilityGatedAction) return;
@@ -71,16 +75,6 @@ void HomePermissionStore::clearSystemPermissionRequestFailure() {
 
 void HomePermissionStore::setAccessibilityGatePresentationHandler(std::function<void()> handler) {
   presentationHandler_ = std::move(handler);
-}
-
-bool enableAccessibilityBus() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return false;
-  g_dbus_connection_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                         g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
-  g_object_unref(bus);
-  return true;
 }
 
 }  // namespace wayfern

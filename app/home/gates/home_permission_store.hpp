@@ -1,10 +1,11 @@
 #pragma once
-// The least the home window needs of the application model's permission side, until the application
-// model holds it: the state, its observers and the requests. Asking the system for Accessibility trust
-// enables the accessibility bus (what trust means on this desktop); X11 has no screen-recording
-// permission to ask for, so that request only publishes a fresh reading. Main thread only.
+// The application's permission state as the home window, the settings and the status item share it:
+// the snapshot, the request failure, the gated action waiting for trust, and their observers. Both
+// requests go to the application's one place for permission requests, which publishes what follows
+// back here (the snapshot, the failure). Main thread only.
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/home/gates/home_permission_model.hpp"
 #include "app/home/gates/system_permission_probe.hpp"
@@ -13,10 +14,13 @@ namespace wayfern {
 
 class HomePermissionStore final : public HomePermissionModel {
  public:
-  // Asks the system to grant Accessibility trust; false when the request could not be made.
-  using TrustPrompt = std::function<bool()>;
+  // Where the requests go; both are required.
+  struct Requests {
+    std::function<void()> promptForAccessibilityTrust;
+    std::function<void()> promptForScreenCaptureAccess;
+  };
 
-  HomePermissionStore(SystemPermissionProbe& probe, TrustPrompt promptForTrust);
+  HomePermissionStore(SystemPermissionProbe& probe, Requests requests);
 
   const HomePermissionState& permissionState() const override { return state_; }
   std::uint64_t addPermissionObserver(std::function<void()> observer) override;
@@ -31,20 +35,18 @@ class HomePermissionStore final : public HomePermissionModel {
 
   // An action that needs trust: recorded, and the home window brought forward.
   void recordGatedAction(AccessibilityGatedAction action);
+  // What the latest request left: its failure, or none once one succeeded.
+  void storeSystemPermissionRequestFailure(std::optional<SystemPermissionRequestFailure> failure);
 
  private:
   void change(HomePermissionState state);
 
   SystemPermissionProbe& probe_;
-  TrustPrompt promptForTrust_;
+  Requests requests_;
   HomePermissionState state_;
   std::function<void()> presentationHandler_;
   std::map<std::uint64_t, std::function<void()>> observers_;
   std::uint64_t nextObserverToken_ = 0;
 };
-
-// Enables the accessibility bus ("IsEnabled" of org.a11y.Status) without waiting for the answer; false
-// without a session bus.
-bool enableAccessibilityBus();
 
 }  // namespace wayfern

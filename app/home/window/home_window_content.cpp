@@ -7,9 +7,11 @@
 namespace wayfern {
 
 HomeWindowContent::HomeWindowContent(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+                                     HomePermissionStore& permissions, SystemPermissionProbe& probe,
                                      HomeViewActions actions, HomeViewParts parts,
                                      std::optional<HomeRecentConversationsSource> recent)
-    : store_(probe_, &enableAccessibilityBus),
+    : store_(permissions),
+      probe_(probe),
       gates_(std::make_unique<HomePermissionGates>(
           HomePermissionGates::Dependencies{std::move(mainExecutor), &store_, &probe_, &clock, {}})) {
   if (recent && recent->model) {
@@ -28,13 +30,10 @@ HomeWindowContent::HomeWindowContent(boost::asio::any_io_executor mainExecutor, 
       view_->setState(std::move(state));
     });
   }
-  // The bus's answer comes after the window is made, and changes when someone turns accessibility on.
-  probe_.setChangeHandler([this] { store_.refreshSystemPermissionSnapshot(probe_.read()); });
 }
 
 HomeWindowContent::~HomeWindowContent() {
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
-  probe_.setChangeHandler({});
   store_.setAccessibilityGatePresentationHandler({});
   if (recent_) recent_->setThreadCountObserver({});
   view_.reset();
@@ -76,7 +75,7 @@ void HomeWindowContent::windowMapped() {
   if (hasBeenOnScreen_) return;
   hasBeenOnScreen_ = true;
   logTelemetryScreenView(CorvaneTalvoTelemetryScreen::home, Surface::home);
-  // The accessibility bus answers by now or soon after; the first reading is published at once.
+  // The reading of the moment is published at once; later changes of the bus reach the store directly.
   store_.refreshSystemPermissionSnapshot(probe_.read());
   gates_->start();
 }

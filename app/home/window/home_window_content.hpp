@@ -1,14 +1,13 @@
 #pragma once
-// Everything the home window holds: the permission reading of this desktop, the permission state with its
-// requests, the gates with their polling, and the root view. The window's activity drives the gates: the
-// polling starts when the window first comes on screen, and each later activation reads the permissions
-// again. Main thread only; the clock outlives this object.
+// Everything the home window holds: the gates with their polling over the application's permission state
+// and reading, and the root view. The window's activity drives the gates: the polling starts when the
+// window first comes on screen, and each later activation reads the permissions again. Main thread only;
+// the clock, the permission state and the reading outlive this object.
 #include <memory>
 #include <optional>
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "app/home/gates/accessibility_bus_permission_probe.hpp"
 #include "app/home/gates/home_permission_gates.hpp"
 #include "app/home/gates/home_permission_store.hpp"
 #include "app/home/window/home_recent_conversations.hpp"
@@ -28,7 +27,8 @@ struct HomeRecentConversationsSource {
 class HomeWindowContent {
  public:
   // Without `recent` the window has no recent card.
-  HomeWindowContent(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock, HomeViewActions actions,
+  HomeWindowContent(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+                    HomePermissionStore& permissions, SystemPermissionProbe& probe, HomeViewActions actions,
                     HomeViewParts parts, std::optional<HomeRecentConversationsSource> recent = std::nullopt);
   ~HomeWindowContent();
   HomeWindowContent(const HomeWindowContent&) = delete;
@@ -49,8 +49,8 @@ class HomeWindowContent {
   void windowMapped();
   void activityChanged(bool active);
 
-  AccessibilityBusPermissionProbe probe_;
-  HomePermissionStore store_;
+  HomePermissionStore& store_;
+  SystemPermissionProbe& probe_;
   std::unique_ptr<HomePermissionGates> gates_;
   std::unique_ptr<HomeRecentConversations> recent_;  // outlives the view, which places its card
   std::unique_ptr<HomeView> view_;

@@ -34,9 +34,15 @@ MacOSSystemSettingsWindowResolver::resolveSettingsWindow() {
     const auto front = frontmostApplication_.frontmostApplication();
     if (front && front->bundleIdentifier == settingsBundleIdentifier_) {
       if (front->processID < 1) co_return std::unexpected(Failure::settingsApplicationProcessInvalid{front->processID});
-      const auto order = co_await windowOrderingSource_.queryOnScreenOrder({}, true);
-      if (!order) co_return std::unexpected(Failure::windowOrdering{order.error()});
-      const auto selection = selectionPolicy_.select(front->processID, order->candidates);
+      // A query cancelled under way (the request ended) ends as the sleep's cancellation does.
+      std::optional<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>> order;
+      try {
+        order = co_await windowOrderingSource_.queryOnScreenOrder({}, true);
+      } catch (const boost::system::system_error&) {
+        co_return std::unexpected(Failure::cancelled{});
+      }
+      if (!*order) co_return std::unexpected(Failure::windowOrdering{order->error()});
+      const auto selection = selectionPolicy_.select(front->processID, (*order)->candidates);
       if (!selection) co_return std::unexpected(Failure::selection{selection.error()});
       if (const auto* one = std::get_if<PermissionGuideWindowSelection::selected>(&selection->value)) {
         co_return one->identity;

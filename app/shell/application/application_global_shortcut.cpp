@@ -3,6 +3,7 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "platform/desktop/permissions/accessibility_bus_status.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 #include "platform/desktop/x11/x11_modifier_key_source.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -20,12 +21,16 @@ struct ApplicationGlobalShortcut::Opened {
   std::expected<std::shared_ptr<platform::X11Desktop>, platform::X11DesktopFailure> desktop;
 };
 
-ApplicationGlobalShortcut::ApplicationGlobalShortcut(foundation::Clock& clock, std::function<void()> toggleCompanion)
-    : clock_(clock), toggleCompanion_(std::move(toggleCompanion)) {
-  accessibility_.setChangeHandler([this] { apply(); });
+ApplicationGlobalShortcut::ApplicationGlobalShortcut(foundation::Clock& clock, platform::AccessibilityBusStatus& accessibility,
+                                                     std::function<void()> toggleCompanion)
+    : clock_(clock), toggleCompanion_(std::move(toggleCompanion)), accessibility_(accessibility) {
+  accessibilityObserver_ = accessibility_.addChangeObserver([this] { apply(); });
 }
 
-ApplicationGlobalShortcut::~ApplicationGlobalShortcut() { stop(); }
+ApplicationGlobalShortcut::~ApplicationGlobalShortcut() {
+  accessibility_.removeChangeObserver(accessibilityObserver_);
+  stop();
+}
 
 void ApplicationGlobalShortcut::start(std::string displayName, foundation::BlockingExecutor& blocking) {
   foundation::spawnTask(GLibMainContextExecutor{}, open(weak_from_this(), std::move(displayName), blocking),
@@ -73,7 +78,8 @@ void ApplicationGlobalShortcut::setShortcut(WayfernGlobalShortcut shortcut) {
 
 void ApplicationGlobalShortcut::apply() {
   if (!controller_ || !shortcut_ || stopped_) return;
-  controller_->apply(*shortcut_, accessibility_.read().accessibility);
+  controller_->apply(*shortcut_, accessibility_.isEnabled() ? SystemPermissionAuthorization::granted
+                                                             : SystemPermissionAuthorization::notGranted);
   if (controller_->state().kind == CompanionGlobalShortcutState::Case::failed) {
     logApplicationEvent("the global shortcut did not start: " + std::string(foundation::caseName(*controller_->state().failure)));
   }

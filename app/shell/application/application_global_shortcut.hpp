@@ -1,9 +1,10 @@
 #pragma once
 // The application's global shortcut: the modifier keys of the X11 display it runs on, the desktop's
 // wake and unlock notices, and the controller that keeps the monitor running with the configured
-// shortcut and the Accessibility authorization the accessibility bus gives. Opening the display waits
+// shortcut and the Accessibility authorization the application's accessibility bus reading gives. Opening the display waits
 // on the server, so it runs on the blocking executor; until it is open, and without a display, there is
 // no shortcut (logged). GTK main context only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,12 +12,12 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/home/gates/accessibility_bus_permission_probe.hpp"
 #include "app/home_settings/global_shortcut/companion_global_shortcut_controller.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace platform {
+class AccessibilityBusStatus;
 class X11Desktop;
 class X11ModifierKeySource;
 }  // namespace platform
@@ -25,7 +26,9 @@ namespace wayfern {
 
 class ApplicationGlobalShortcut final : public std::enable_shared_from_this<ApplicationGlobalShortcut> {
  public:
-  ApplicationGlobalShortcut(foundation::Clock& clock, std::function<void()> toggleCompanion);
+  // `accessibility` outlives this object.
+  ApplicationGlobalShortcut(foundation::Clock& clock, platform::AccessibilityBusStatus& accessibility,
+                            std::function<void()> toggleCompanion);
   ~ApplicationGlobalShortcut();
   ApplicationGlobalShortcut(const ApplicationGlobalShortcut&) = delete;
   ApplicationGlobalShortcut& operator=(const ApplicationGlobalShortcut&) = delete;
@@ -44,7 +47,8 @@ class ApplicationGlobalShortcut final : public std::enable_shared_from_this<Appl
 
   foundation::Clock& clock_;
   std::function<void()> toggleCompanion_;
-  AccessibilityBusPermissionProbe accessibility_;
+  platform::AccessibilityBusStatus& accessibility_;
+  std::uint64_t accessibilityObserver_ = 0;
   std::optional<WayfernGlobalShortcut> shortcut_;
   std::shared_ptr<platform::X11ModifierKeySource> keys_;
   std::shared_ptr<platform::X11Desktop> desktop_;

@@ -72,5 +72,68 @@ TEST_F(MenuBarControllerRecentTest, WhileTheRuntimeIsNotReadyOpeningTheMenuLoads
   g_object_unref(application_);
 }
 
+// The item's icon as a host reads it, decided afresh from the application's inputs: the permission state,
+// and the mascot while its presentation exists.
+class MenuBarControllerIconTest : public ::testing::Test {
+ protected:
+  MenuBarControllerIconTest() {
+    foundation::testing::writeTestFile(icons_.path() / "WayfernMenuBarIcon.svg", "<svg/>");
+    foundation::testing::writeTestFile(icons_.path() / "corvy.svg", "<svg/>");
+  }
+  ~MenuBarControllerIconTest() override { g_object_unref(application_); }
+
+  platform::testing::PrivateSessionBus sessionBus_;
+  platform::testing::TestWatcher watcher_{sessionBus_};
+  GDBusConnection* application_ = sessionBus_.connect();
+  platform::testing::StatusNotifierTestHost host_{sessionBus_};
+  foundation::testing::TemporaryDirectory icons_;
+};
+
+TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNotOnScreenWhateverThePermissions) {
+  using Visibility = MascotConditionalVisibility;
+  using Authorization = SystemPermissionAuthorization;
+  const MenuBarStatusItemIconInputs::MascotCoordinator corvy{Visibility::visible, MascotAppearanceID::make("corvy").value()};
+  struct Case {
+    const char* name;
+    std::optional<Visibility> mascot;  // absent: no mascot presentation, as in this build
+    bool preferenceVisible;
+    std::optional<SystemPermissionSnapshot> permissions;
+    const char* icon;
+  };
+  const SystemPermissionSnapshot nothing{Authorization::notGranted, Authorization::notGranted};
+  const SystemPermissionSnapshot both{Authorization::granted, Authorization::granted};
+  const SystemPermissionSnapshot accessibilityOnly{Authorization::granted, Authorization::notGranted};
+  const Case cases[] = {
+      {"no mascot presentation, nothing granted", std::nullopt, true, nothing, "WayfernMenuBarIcon"},
+      {"no mascot presentation, Accessibility only", std::nullopt, true, accessibilityOnly, "WayfernMenuBarIcon"},
+      {"no mascot presentation, both granted", std::nullopt, false, both, "WayfernMenuBarIcon"},
+      {"no permission state yet", std::nullopt, true, std::nullopt, "WayfernMenuBarIcon"},
+      {"figure on screen", Visibility::visible, true, both, "WayfernMenuBarIcon"},
+      {"figure hidden in a full-screen window", Visibility::hiddenFullscreen, true, nothing, "corvy"},
+      {"figure hidden by the preference", Visibility::visible, false, both, "corvy"},
+  };
+  MenuBarStatusItemIconInputs inputs;
+  WayfernMenuBarController controller(WayfernMenuBarPresentationActions{},
+                                      WayfernMenuBarController::Sources{.newTask = {},
+                                                                        .quit = {},
+                                                                        .launchState = {},
+                                                                        .startRuntimeIfIdle = {},
+                                                                        .recent = nullptr,
+                                                                        .selectRecentThread = {},
+                                                                        .iconInputs = [&] { return inputs; }},
+                                      icons_.path());
+  ASSERT_TRUE(controller.start(application_));
+  const auto name = watcher_.registered().at(0);
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    inputs = {.mascot = std::nullopt, .mascotPreferenceVisible = testCase.preferenceVisible,
+              .permissions = testCase.permissions};
+    if (testCase.mascot) inputs.mascot = {{*testCase.mascot, corvy.selectedAppearance}};
+    controller.refreshStatusItemIcon();
+    EXPECT_EQ(host_.property(name, "org.kde.StatusNotifierItem", "IconName"), testCase.icon);
+  }
+  controller.stop();
+}
+
 }  // namespace
 }  // namespace wayfern

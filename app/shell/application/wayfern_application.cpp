@@ -122,12 +122,18 @@ void WayfernApplication::launch() {
     return;
   }
   composition_ = std::make_unique<ApplicationComposition>(
-      ApplicationComposition::Inputs{.package = *package, .appearance = std::make_shared<MacOSWayfernAppearanceAdapter>()});
+      ApplicationComposition::Inputs{.package = *package,
+                                     .appearance = std::make_shared<MacOSWayfernAppearanceAdapter>(),
+                                     .log = [](const std::string& line) { logApplicationEvent(line); }});
   logApplicationEvent("services composed");
   for (const auto& service : composition_->services()) {
     if (service.unavailableReason) logApplicationEvent("unavailable: " + service.name + " (" + *service.unavailableReason + ")");
   }
   const auto model = composition_->appModel();
+  // Allowing a turn's capture prompt asks through the application's permission requests.
+  composition_->screenCapturePrompts()->setAuthorizationRequester([this] {
+    if (composition_ && !terminationRunning_) composition_->permissions().promptForScreenCaptureAccess();
+  });
   avatarTransfers_ = std::make_unique<platform::http::HttpTransferThread>();
   windows_ = std::make_unique<SceneWindows>(
       application_, SceneWindows::Actions{
@@ -186,13 +192,17 @@ void WayfernApplication::launch() {
           .account = [this] { return menuBarAccount_->account(); },
           .signIn = [this] { menuBarAccount_->signIn(); },
           .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
-          // The mascot is not composed in this build: the item keeps the application's icon.
-          .iconInputs = {},
+          .iconInputs = [this] { return statusItemIconInputs(); },
           .prepareInteraction = {},
           .finishInteraction = {},
           .toggleCompanion = [this] { toggleCompanion(); }},
       package->resourcesDirectory() / "Icons");
-  globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(composition_->clock(), [this] { toggleCompanion(); });
+  // A change of a permission decides the status item's icon again.
+  composition_->permissions().model().addPermissionObserver([this] {
+    if (menuBarController_) menuBarController_->refreshStatusItemIcon();
+  });
+  globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
+      composition_->clock(), composition_->permissions().accessibilityBus(), [this] { toggleCompanion(); });
 
   // Until the companion exists, a new task is started from the conversation window.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -257,8 +267,10 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
         co_return co_await model->recoveryRequestHandler();
       });
   // No companion window exists yet: the open button starts a new task in the conversation window.
+  // The gates poll the permissions where the state and the views live: the GTK main context.
   scene.content = std::make_unique<HomeWindowContent>(
-      model->strand(), composition_->clock(),
+      GLibMainContextExecutor{}, composition_->clock(), composition_->permissions().model(),
+      composition_->permissions(),
       HomeViewActions{.openWayfern = homeCompanionOpenAction(std::make_shared<NewTaskCompanionOpening>([this] { startNewTask(); })),
                       .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
@@ -297,8 +309,11 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
               [](CorvaneTalvoTelemetryInteraction interaction, TelemetryTextParameters parameters) {
                 logTelemetryInteraction(interaction, Surface::settings, std::move(parameters));
               },
-          // The permissions are read by the home window's own store, which reads them when it is shown.
-          .refreshSystemPermissions = {},
+          .refreshSystemPermissions =
+              [this] {
+                auto& permissions = composition_->permissions();
+                permissions.model().refreshSystemPermissionSnapshot(permissions.read());
+              },
           .refreshLaunchAtLogin =
               [this, model] {
                 if (model->launchAtLogin() && !terminationRunning_) composition_->spawn(model->launchAtLogin()->refreshStatus());
@@ -380,7 +395,16 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
   fillApplicationMenuBar(menuBar_, language);
 }
 
+MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
+  // No mascot presentation is composed in this build: the item decides without a mascot coordinator.
+  return {.mascot = std::nullopt,
+          .mascotPreferenceVisible = true,
+          .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
+                                      : std::nullopt};
+}
+
 void WayfernApplication::finishLaunching() {
+  composition_->permissions().start();
   if (menuBarController_->start(g_application_get_dbus_connection(G_APPLICATION(application_)))) {
     logApplicationEvent("menu-bar item installed");
   }

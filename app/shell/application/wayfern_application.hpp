@@ -37,6 +37,8 @@ class WayfernApplication {
  private:
   void launch();
   void finishLaunching();
+  // What the status item's icon is decided from now.
+  MenuBarStatusItemIconInputs statusItemIconInputs() const;
   void openURLs(const std::vector<std::string>& urls);
   void reopen();
   TerminationReply applicationShouldTerminate();

@@ -1,5 +1,7 @@
 #include "app/shell/composition/application_composition.hpp"
 
+#include <glib.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -29,6 +31,7 @@
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
+#include "platform/main_loop/main_context.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -85,8 +88,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared(),
                                                   PackagedEmojiFont::sharedFailure()));
   for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
-  // The turns' capture prompts wait on the page of their thread. Nothing asks X11 for capture access, so
-  // no authorization requester is installed: allowing it cannot start a system request.
+  // The turns' capture prompts wait on the page of their thread; allowing one asks through the
+  // application's permission requests, which the shell installs as the prompts' requester.
   screenCapturePrompts_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>(GLibMainContextExecutor{});
   record("screenCapturePermissionPrompts", std::nullopt);
   // The package carries the manifest and the images; without them the mascot has no appearance choices.
@@ -116,10 +119,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                      .make(io_.get_executor(), blocking_);
   record("corvaneModelCatalog", catalog.failure() ? std::optional<std::string>(foundation::caseName(*catalog.failure()))
                                                   : std::nullopt);
-  // The window observation factory is built with the first of these, none of which is built yet.
-  for (const char* name : {"systemPermissionGuide", "mascotPresentation", "companionApplication"}) {
-    record(name, kNotBuiltYet);
-  }
+  // The guide is composed with the permissions below; its start logs it when the desktop cannot serve it.
+  record("systemPermissionGuide", std::nullopt);
+  for (const char* name : {"mascotPresentation", "companionApplication"}) record(name, kNotBuiltYet);
 
   auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
@@ -158,6 +160,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                                std::make_shared<EnvironmentSystemLocale>(inputs.environment),
                                                                inputs.environment.value("HOME").value_or(""));
   record("settingsPresentation", std::nullopt);
+  permissions_ = composePermissions(inputs, presentation, main);
 
   // The conversation web items of the windows, over the runtime and the account composed above.
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
@@ -335,6 +338,38 @@ void ApplicationComposition::openUserDefaults() {
     return;
   }
   userDefaults_ = std::move(*defaults);
+}
+
+std::shared_ptr<ApplicationPermissions> ApplicationComposition::composePermissions(
+    const Inputs& inputs, std::shared_ptr<WayfernSettingsPresentationModel> presentation,
+    const boost::asio::any_io_executor& main) {
+  std::optional<std::string> settingsApplication = ApplicationPermissions::kDefaultSettingsApplication;
+  if (userDefaults_) {
+    if (const auto configured = userDefaults_->value(ApplicationPermissions::kSettingsApplicationKey)) {
+      if (const auto* text = configured->ifString()) settingsApplication = *text;
+    }
+  }
+  platform::X11DesktopOptions desktop;
+  desktop.displayName = inputs.environment.value("DISPLAY").value_or("");
+  desktop.post = platform::runOnMainContext;
+  gchar* uri = g_filename_to_uri(inputs.package.root().c_str(), nullptr, nullptr);
+  std::string applicationURI = uri ? uri : "";
+  g_free(uri);
+  auto log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); };
+  return ApplicationPermissions::create({.mainExecutor = GLibMainContextExecutor{},
+                                         .desktop = std::move(desktop),
+                                         .sessionBusAddress = inputs.environment.value("DBUS_SESSION_BUS_ADDRESS").value_or(""),
+                                         .accessibilityStatusBusAddress = {},
+                                         .settingsDesktopFileID = std::move(settingsApplication),
+                                         .settingsLaunchEnvironment = {},
+                                         .applicationURI = std::move(applicationURI),
+                                         .settingsPresentation = std::move(presentation),
+                                         .settingsExecutor = main,
+                                         .language = [this] { return pageLanguage_ ? pageLanguage_() : WayfernLanguage::english; },
+                                         .clock = &clock_,
+                                         .blocking = &blocking_,
+                                         .logEvent = {},
+                                         .log = std::move(log)});
 }
 
 std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {

@@ -25,6 +25,7 @@
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
+#include "app/shell/composition/application_permissions.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "app/shell/model/app_model.hpp"
@@ -53,6 +54,8 @@ class ApplicationComposition {
     std::shared_ptr<WayfernAppearanceApplying> appearance;
     // Where the account keeps its credential; the Secret Service unless a test gives its own.
     std::shared_ptr<platform::GenericPasswordKeychain> keychain = nullptr;
+    // Told what the permissions' start could not compose; the system log when none.
+    std::function<void(const std::string&)> log = {};
   };
 
   explicit ApplicationComposition(Inputs inputs);
@@ -80,6 +83,13 @@ class ApplicationComposition {
   void setPageLanguage(std::function<WayfernLanguage()> language) { pageLanguage_ = std::move(language); }
   // The VodiDUD connection, composed only with the runtime's relay; none otherwise.
   const std::shared_ptr<VodiDUDModelServiceActor>& vodidudModelService() const { return vodidudModelService_; }
+  // The application's permissions (state, reading, requests, guide), on the GLib main context; its start
+  // opens the desktop the guide reads.
+  ApplicationPermissions& permissions() { return *permissions_; }
+  // The turns' capture prompts, listed on the conversation pages (GLib main context).
+  const std::shared_ptr<ScreenCapturePermissionPromptCoordinator>& screenCapturePrompts() const {
+    return screenCapturePrompts_;
+  }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
@@ -114,6 +124,10 @@ class ApplicationComposition {
   // Over the autostart folder and the user defaults; none, recorded with its reason, without either.
   std::shared_ptr<LaunchAtLoginModel> composeLaunchAtLogin(const Inputs& inputs, const boost::asio::any_io_executor& main);
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
+  // Over the session's display and bus, the settings application the user defaults name.
+  std::shared_ptr<ApplicationPermissions> composePermissions(const Inputs& inputs,
+                                                             std::shared_ptr<WayfernSettingsPresentationModel> presentation,
+                                                             const boost::asio::any_io_executor& main);
   // The session's desktop for computer use, its capture prompts raised on the conversation pages.
   std::optional<ComputerProgramDesktopOptions> computerProgramDesktop(const platform::Environment& environment) const;
 
@@ -141,6 +155,8 @@ class ApplicationComposition {
   std::vector<ComposedService> services_;
   // The capture prompts the turns wait on, listed on the conversation pages (main context only).
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
+  // On the GLib main context, like the prompts; goes after the windows that hold its state.
+  std::shared_ptr<ApplicationPermissions> permissions_;
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages.

@@ -82,16 +82,28 @@ void AccessibilityBusStatus::takeProxy(void*, void* result, void* data) {
   auto* self = static_cast<AccessibilityBusStatus*>(data);
   self->proxy_ = proxy;
   g_signal_connect_swapped(proxy, "g-properties-changed",
-                           G_CALLBACK(+[](AccessibilityBusStatus* status) {
-                             if (status->changed_) status->changed_();
-                           }),
+                           G_CALLBACK(+[](AccessibilityBusStatus* status) { status->announceChange(); }),
                            self);
   self->settle();
 }
 
 void AccessibilityBusStatus::settle() {
   settled_ = true;
-  if (changed_) changed_();
+  announceChange();
+}
+
+std::uint64_t AccessibilityBusStatus::addChangeObserver(std::function<void()> observer) {
+  observers_.emplace(++nextObserverToken_, std::move(observer));
+  return nextObserverToken_;
+}
+
+void AccessibilityBusStatus::removeChangeObserver(std::uint64_t token) { observers_.erase(token); }
+
+void AccessibilityBusStatus::announceChange() {
+  auto observers = observers_;
+  for (auto& [token, observer] : observers) {
+    if (observers_.contains(token)) observer();
+  }
 }
 
 bool AccessibilityBusStatus::isEnabled() const {

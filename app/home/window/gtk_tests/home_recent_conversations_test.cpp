@@ -50,7 +50,7 @@ class HomeRecentConversationsTest : public testing::HomeViewModelFixture {
   void TearDown() override { recent_.reset(); }
 
   HomeRecentScriptedProbe probe_;
-  HomePermissionStore store_{probe_, [] { return true; }};
+  HomePermissionStore store_{probe_, {[] {}, [] {}}};
   std::optional<HomeRecentConversations> recent_;
   std::vector<std::string> opened_;
   std::vector<std::size_t> counts_;

@@ -79,7 +79,7 @@ class HomeViewFixture : public ::testing::Test {
   foundation::VirtualClock clock;
   HomeViewScriptedProbe probe;
   int trustPrompts = 0;
-  HomePermissionStore store{probe, [this] { return ++trustPrompts > 0; }};
+  HomePermissionStore store{probe, {[this] { ++trustPrompts; }, [] {}}};
   HomePermissionGates gates{{io.get_executor(), &store, &probe, &clock, [](std::string, TelemetryParameters) {}}};
   std::vector<std::string> appearances{"fox", "owl", "cat", "bear", "frog", "otter", "robin", "lynx", "heron", "seal"};
   HomeMascotPickerModel picker{{io.get_executor(), &clock,

@@ -37,8 +37,7 @@
 #include "platform/desktop/x11/x11_desktop.hpp"
 
 // Last: Xlib's macros would break the headers above.
-#include <gdk/x11/gdkx.h>
-#include <X11/Xlib.h>
+#include "app/home_settings/permission_guide/panel/testing/guide_desktop_test_support.hpp"
 
 namespace wayfern {
 namespace {
@@ -46,25 +45,10 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr const char* kEntryID = "org.corvane.SettingsFixture.desktop";
-
-struct ScreenFrame {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const ScreenFrame&, const ScreenFrame&) = default;
-};
-
-// Where the X server has a top-level window now (a round trip); empty when it is not viewable.
-ScreenFrame serverFrameOf(unsigned long window) {
-  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-  XWindowAttributes attributes{};
-  if (window == 0 || !XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
-    return {};
-  }
-  int x = 0, y = 0;
-  Window child = None;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-  return {x, y, attributes.width, attributes.height};
-}
+using testing::expectedGuidePanel;
+using testing::managedFrameOf;
+using testing::ScreenFrame;
+using testing::serverFrameOf;
 
 // Records when each directive reached the panel, and where the X server had the panel as soon as the
 // directive was applied.
@@ -116,32 +100,14 @@ class TimedPanels final : public PermissionGuidePanelMaking {
 
 class PermissionGuidePanelDisplayTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dataHome_ = new foundation::testing::TemporaryDirectory();
-    std::filesystem::create_directories(dataHome_->path() / "applications");
-    ::setenv("XDG_DATA_HOME", dataHome_->path().c_str(), 1);
-    auto session = platform::testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = session->release();  // ended in TearDownTestSuite
-    ::setenv("DISPLAY", session_->displayName().c_str(), 1);
-    ::setenv("GDK_BACKEND", "x11", 1);
-    ::setenv("GSK_RENDERER", "cairo", 1);
-    gtk_init();
-  }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-    delete dataHome_;
-    dataHome_ = nullptr;
-  }
+  static void SetUpTestSuite() { testing::startGuideDesktop(guideDesktop_); }
+  static void TearDownTestSuite() { testing::endGuideDesktop(guideDesktop_); }
 
   void SetUp() override {
+    session_ = guideDesktop_.session;
     ASSERT_NE(session_, nullptr);
     report_ = directory_.path() / "report";
-    std::ofstream(dataHome_->path() / "applications" / kEntryID)
-        << "[Desktop Entry]\nType=Application\nName=Accessibility Settings\nExec="
-        << foundation::testing::buildPath("STAND_IN_SETTINGS_FIXTURE_PATH") << " --report " << report_.string()
-        << " --windows 1\n";
+    testing::installSettingsFixtureEntry(guideDesktop_, report_);
     std::ofstream(directory_.path() / "corvane-talvo.desktop")
         << "[Desktop Entry]\nType=Application\nName=Corvane Talvo\nExec=/bin/true\n"
            "Icon=preferences-desktop-accessibility\n";
@@ -153,7 +119,7 @@ class PermissionGuidePanelDisplayTest : public ::testing::Test {
     topology_ = std::make_shared<ScreenDesktopTopologyProvider>(desktop_);
     bus_ = std::make_unique<platform::AccessibilityBusStatus>(session_->sessionBusAddress());
     capture_ = std::make_unique<platform::X11ScreenCaptureAccess>(session_->displayName());
-    settings_ = std::make_unique<platform::SettingsApplication>(kEntryID, session_->clientEnvironment());
+    settings_ = std::make_unique<platform::SettingsApplication>(testing::kSettingsFixtureEntryID, session_->clientEnvironment());
     provider_ = std::make_unique<MacOSSystemPermissionProvider>(*bus_, *capture_, *settings_);
     ASSERT_TRUE(runUntil([&] { return bus_->isSettled(); }));
   }
@@ -214,67 +180,25 @@ class PermissionGuidePanelDisplayTest : public ::testing::Test {
     const auto until = SteadyClock::now() + span;
     runUntil([&] { return SteadyClock::now() >= until; }, span + 1s);
   }
-  // Runs a program on the session's display while the main context keeps running; true when it exits 0.
   bool run(const std::string& program, const std::vector<std::string>& arguments) {
-    auto child = platform::ChildProcess::spawn(program, arguments, session_->clientEnvironment());
-    if (!child) return false;
-    std::optional<platform::ChildTermination> ended;
-    runUntil([&] {
-      ended = child->waitForExit(0ms).value_or(std::nullopt);
-      return ended.has_value();
-    }, 60s);
-    return ended && *ended == platform::ChildTermination{platform::ChildTermination::Kind::exited, 0};
+    return testing::runOnGuideDesktop(*session_, program, arguments, loop());
+  }
+  testing::GuideTestLoop loop() {
+    return [this](const std::function<bool()>& done, std::chrono::milliseconds timeout) { return runUntil(done, timeout); };
   }
 
-  static ScreenFrame serverFrame(unsigned long window) { return serverFrameOf(window); }
-  // The window manager's frame around a client window: the top-level window holding it.
-  ScreenFrame managedFrame(unsigned long window) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    Window current = window;
-    for (;;) {
-      Window root = None, parent = None;
-      Window* children = nullptr;
-      unsigned int count = 0;
-      if (!XQueryTree(display, current, &root, &parent, &children, &count)) return {};
-      if (children) XFree(children);
-      if (parent == root || parent == None) break;
-      current = parent;
-    }
-    Window root = None;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display, current, &root, &x, &y, &width, &height, &border, &depth)) return {};
-    return {x, y, int(width + 2 * border), int(height + 2 * border)};
-  }
   unsigned long panelWindow(TimedPresenter& presenter) {
     GtkWindow* panel = presenter.panel().panel();
     if (!panel || !gtk_widget_get_mapped(GTK_WIDGET(panel))) return 0;
     return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(panel)));
   }
-  // The settings window's X id, once the fixture reported it.
-  std::optional<unsigned long> settingsWindow() {
-    std::ifstream file(report_);
-    std::string word;
-    unsigned long id = 0;
-    while (file >> word) {
-      if (word == "window" && file >> id) return id;
-    }
-    return std::nullopt;
-  }
-  // Where the panel belongs beside a settings window whose frame is `window`.
-  static ScreenFrame expectedPanel(const ScreenFrame& window) {
-    return {window.x + window.width - 12 - 480, window.y + window.height - 24 - 96, 480, 96};
-  }
+  std::optional<unsigned long> settingsWindow() const { return testing::reportedSettingsWindow(report_); }
   std::filesystem::path screenshot(const std::string& name) {
-    const char* kept = std::getenv("CT_PERMISSION_GUIDE_SCREENSHOTS");
-    const std::filesystem::path folder = kept != nullptr && *kept != '\0' ? kept : directory_.path();
-    const auto file = folder / name;
-    EXPECT_TRUE(run("/usr/bin/import", {"-window", "root", file.string()}));
-    return file;
+    return testing::guideScreenshot(*session_, name, directory_.path(), loop());
   }
 
-  static inline platform::testing::DesktopSession* session_ = nullptr;  // one per program: GTK opens one display
-  static inline foundation::testing::TemporaryDirectory* dataHome_ = nullptr;
+  static inline testing::GuideDesktop guideDesktop_;  // one per program: GTK opens one display
+  platform::testing::DesktopSession* session_ = nullptr;
   foundation::testing::TemporaryDirectory directory_;
   std::filesystem::path report_;
   boost::asio::io_context io_;
@@ -312,11 +236,11 @@ TEST_F(PermissionGuidePanelDisplayTest, TheRequestLaunchesTheSettingsAndThePanel
       << ", running " << (guide_->coordinator() && guide_->coordinator()->isRunning())
       << ", directives " << (panels_->presenters.empty() ? 0 : panels_->presenters[0]->applied.size());
   TimedPresenter& presenter = *panels_->presenters[0];
-  ASSERT_TRUE(runUntil([&] { return serverFrame(panelWindow(presenter)) == expectedPanel(managedFrame(*window)); }, 5s))
-      << "panel at " << serverFrame(panelWindow(presenter)).x << "," << serverFrame(panelWindow(presenter)).y << " "
-      << serverFrame(panelWindow(presenter)).width << "x" << serverFrame(panelWindow(presenter)).height
-      << " window frame at " << managedFrame(*window).x << "," << managedFrame(*window).y << " "
-      << managedFrame(*window).width << "x" << managedFrame(*window).height;
+  ASSERT_TRUE(runUntil([&] { return serverFrameOf(panelWindow(presenter)) == expectedGuidePanel(managedFrameOf(*window)); }, 5s))
+      << "panel at " << serverFrameOf(panelWindow(presenter)).x << "," << serverFrameOf(panelWindow(presenter)).y << " "
+      << serverFrameOf(panelWindow(presenter)).width << "x" << serverFrameOf(panelWindow(presenter)).height
+      << " window frame at " << managedFrameOf(*window).x << "," << managedFrameOf(*window).y << " "
+      << managedFrameOf(*window).width << "x" << managedFrameOf(*window).height;
   iterateFor(300ms);
   const auto first = screenshot("permission-guide-beside-settings.png");
   EXPECT_TRUE(std::filesystem::exists(first));
@@ -324,8 +248,8 @@ TEST_F(PermissionGuidePanelDisplayTest, TheRequestLaunchesTheSettingsAndThePanel
   // Moved: the panel follows. Timed from the directive the move caused (the controller's event handled
   // at once) to the X server having the panel at its new frame.
   ASSERT_TRUE(run("/usr/bin/xdotool", {"windowmove", "--sync", std::to_string(*window), "60", "40"}));
-  const ScreenFrame target = expectedPanel(managedFrame(*window));
-  ASSERT_TRUE(runUntil([&] { return serverFrame(panelWindow(presenter)) == target; }, 2s));
+  const ScreenFrame target = expectedGuidePanel(managedFrameOf(*window));
+  ASSERT_TRUE(runUntil([&] { return serverFrameOf(panelWindow(presenter)) == target; }, 2s));
   const auto landed = std::ranges::find_if(presenter.applied, [&](const TimedPresenter::Applied& applied) {
     return applied.onServer == target;
   });
