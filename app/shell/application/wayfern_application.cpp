@@ -327,6 +327,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                     page, SettingsPageContext{.composition = composition_.get(),
                                               .language = [this] { return language_; },
                                               .navigation = &settingsNavigation_,
+                                              .permissions = &composition_->permissions().model(),
                                               // No problem-report window yet, as for the home window's.
                                               .presentBugReport =
                                                   [](const FailureFeedbackDraft& draft) {

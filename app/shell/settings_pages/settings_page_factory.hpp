@@ -18,10 +18,10 @@ struct SettingsPageContext {
   ApplicationComposition* composition = nullptr;  // outlives every page
   std::function<WayfernLanguage()> language;
   SettingsNavigationState* navigation = nullptr;  // outlives every page
-  // Shows the problem-report window with a draft; none: a report button does nothing.
-  std::function<void(const FailureFeedbackDraft&)> presentBugReport;
   // The application's permission state and requests; none: the general page shows no permissions.
   HomePermissionModel* permissions = nullptr;  // outlives every page
+  // Shows the problem-report window with a draft; none: a report button does nothing.
+  std::function<void(const FailureFeedbackDraft&)> presentBugReport;
 };
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context);

@@ -226,7 +226,10 @@ class GeneralPageFixture : public ::testing::Test, protected SettingsFileFixture
   std::shared_ptr<LaunchAtLoginModel> launch_;                  // model thread
   ScriptedPermissionProbe probe_;
   int trustPrompts_ = 0;
-  HomePermissionStore permissions_{probe_, [this] { return ++trustPrompts_ > 0; }};
+  // As the application's requests do: the trust prompt is counted, the capture request publishes a fresh reading.
+  HomePermissionStore permissions_{
+      probe_, {.promptForAccessibilityTrust = [this] { ++trustPrompts_; },
+               .promptForScreenCaptureAccess = [this] { permissions_.refreshSystemPermissionSnapshot(probe_.read()); }}};
   SettingsNavigationState navigation_;
   std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>();
   std::vector<std::string> shared_;
