@@ -1,6 +1,7 @@
 #include "app/settings_window/skills/settings_agent_extensions_page.hpp"
 
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/post.hpp>
 
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -31,7 +32,12 @@ std::shared_ptr<void> SettingsAgentExtensionsPage::startShown() {
   // The task keeps the page and the signal whose slot it listens on.
   foundation::spawnTask(mainExecutor_, [page = shared_from_this(), cancellation] { return page->shown(); },
                         "extensions page first load", cancellation->slot());
-  return std::shared_ptr<void>(nullptr, [cancellation](void*) { cancellation->emit(boost::asio::cancellation_type::terminal); });
+  // The spawned task hands the cancellation to its coroutine by a handler it queues on the executor,
+  // which reaches into the signal: the signal stays until a keeper queued after that handler has run.
+  return std::shared_ptr<void>(nullptr, [cancellation, executor = mainExecutor_](void*) {
+    cancellation->emit(boost::asio::cancellation_type::terminal);
+    boost::asio::post(executor, [cancellation] {});
+  });
 }
 
 void SettingsAgentExtensionsPage::setAgentRuntimeLaunchState(const AgentRuntimeLaunchState& state) {

@@ -85,13 +85,20 @@ SettingsAgentExtensionsView::SettingsAgentExtensionsView(std::shared_ptr<Setting
                      static_cast<SettingsAgentExtensionsView*>(view)->shownTask_.reset();
                    }),
                    this);
+  // The window may take the widgets down before this view goes, or the other way round.
+  g_signal_connect(widget(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer view) {
+                     static_cast<SettingsAgentExtensionsView*>(view)->widgetsDestroyed_ = true;
+                   }),
+                   this);
 }
 
 SettingsAgentExtensionsView::~SettingsAgentExtensionsView() {
   page_->removeObserver(observation_);
   if (toggleSyncSource_ != 0) g_source_remove(toggleSyncSource_);
-  g_signal_handlers_disconnect_by_data(widget(), this);
-  for (const auto& [path, drawn] : drawnRows_) g_signal_handlers_disconnect_by_data(drawn.toggle, this);
+  if (!widgetsDestroyed_) {
+    g_signal_handlers_disconnect_by_data(widget(), this);
+    for (const auto& [path, drawn] : drawnRows_) g_signal_handlers_disconnect_by_data(drawn.toggle, this);
+  }
   shownTask_.reset();
 }
 

@@ -81,6 +81,7 @@ class SettingsAgentExtensionsView {
   std::shared_ptr<void> shownTask_;
   unsigned toggleSyncSource_ = 0;
   bool syncingToggles_ = false;
+  bool widgetsDestroyed_ = false;
   std::optional<SettingsSkillsContent> drawnSkills_;
 
   GtkWidget* pageFailureCard_ = nullptr;

@@ -21,6 +21,15 @@ const SettingsStringTable& englishSettingsStrings() {
       {"settings.value.copy", "Copy"},
       {"settings.value.copied", "Copied"},
       {"settings.about.versionUnavailable", "Version unavailable"},
+      {"settings.extensions.skills", "Skills"},
+      {"settings.extensions.loading", "Loading…"},
+      {"settings.extensions.skills.empty", "No skills found"},
+      {"settings.extensions.skill.enabled", "Enabled"},
+      {"settings.extensions.skills.scope.user", "User"},
+      {"settings.extensions.skills.scope.repository", "Repository"},
+      {"settings.extensions.skills.scope.system", "System"},
+      {"settings.extensions.skills.scope.administrator", "Administrator"},
+      {"settings.extensions.skills.scope.unknown", "Other"},
   };
   return strings;
 }
@@ -40,6 +49,15 @@ const SettingsStringTable& arabicSettingsStrings() {
       {"settings.appearance.system", "اتباع النظام"},
       {"settings.appearance.light", "فاتح"},
       {"settings.appearance.dark", "داكن"},
+      {"settings.extensions.skills", "المهارات"},
+      {"settings.extensions.loading", "جارٍ التحميل…"},
+      {"settings.extensions.skills.empty", "لم يُعثر على مهارات"},
+      {"settings.extensions.skill.enabled", "مفعّلة"},
+      {"settings.extensions.skills.scope.user", "المستخدم"},
+      {"settings.extensions.skills.scope.repository", "المستودع"},
+      {"settings.extensions.skills.scope.system", "النظام"},
+      {"settings.extensions.skills.scope.administrator", "المسؤول"},
+      {"settings.extensions.skills.scope.unknown", "أخرى"},
   };
   return strings;
 }
