@@ -7,29 +7,19 @@
 
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "app/settings_window/skills/testing/skills_page_scenario.hpp"
 
 namespace wayfern {
 namespace {
 
 using Body = SettingsSkillsContent::Body;
+using testing::skillRecord;
+using testing::skillsListAnswer;
 using Phase = AgentExtensionSettingsPhase::Case;
 using PageEvent = std::pair<std::string, std::map<std::string, std::string>>;
 
-// A skill record as "skills/list" lists one.
-std::string pageSkill(std::string_view path, std::string_view name, std::string_view scope, bool enabled,
-                      std::string_view description = "") {
-  return std::string(R"({"name": ")") + std::string(name) + R"(", "description": ")" + std::string(description) +
-         R"(", "path": ")" + std::string(path) + R"(", "scope": ")" + std::string(scope) +
-         R"(", "enabled": )" + (enabled ? "true" : "false") + "}";
-}
-
 class SettingsAgentExtensionsPageTest : public testing::ExtensionSettingsHandleFixture {
  protected:
-  // The answer of "skills/list" listing `skills` (records as `pageSkill` makes them), for a held read.
-  std::string skillsAnswer(std::string_view skills) const {
-    return std::string(R"({"data": [{"cwd": ")") + home().string() + R"(", "skills": [)" + std::string(skills) +
-           R"(], "errors": []}]})";
-  }
   // The stand-in's cue: a "model/list" on a channel of the test's own, which the rules answer by
   // releasing what they hold.
   void cue() {
@@ -57,16 +47,18 @@ class SettingsAgentExtensionsPageTest : public testing::ExtensionSettingsHandleF
     }
     return found;
   }
-  bool handleIdle() const { return handle_->phase().kind != Phase::loading && !handle_->skillsLoading() && handle_->pendingSkillPaths().empty(); }
+  bool handleIdle() const {
+    return handle_->phase().kind != Phase::loading && !handle_->skillsLoading() && handle_->pendingSkillPaths().empty();
+  }
 
   testing::ScopedRecordingClient analytics_;
   std::shared_ptr<SettingsAgentExtensionsPage> page_;
 };
 
 TEST_F(SettingsAgentExtensionsPageTest, TheFirstShowingLoadsOnceAndListsTheSkillsWithTheirScopeTexts) {
-  startWith(R"({"extensions": {"skills": [)" + pageSkill(skillPath("alpha"), "alpha", "user", true, "Writes letters") + "," +
-            pageSkill(skillPath("beta"), "beta", "repo", false) + "," + pageSkill(skillPath("gamma"), "gamma", "admin", true) +
-            "," + pageSkill(skillPath("delta"), "delta", "galaxy-wide", true) + "]}}");
+  startWith(R"({"extensions": {"skills": [)" + skillRecord(skillPath("alpha"), "alpha", "user", true, "Writes letters") + "," +
+            skillRecord(skillPath("beta"), "beta", "repo", false) + "," + skillRecord(skillPath("gamma"), "gamma", "admin", true) +
+            "," + skillRecord(skillPath("delta"), "delta", "galaxy-wide", true) + "]}}");
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
   EXPECT_EQ(page_->content().skills.body, Body::empty) << "never loaded";
   int notified = 0;
@@ -97,7 +89,7 @@ TEST_F(SettingsAgentExtensionsPageTest, TheFirstShowingLoadsOnceAndListsTheSkill
 }
 
 TEST_F(SettingsAgentExtensionsPageTest, SwitchingASkillOffLogsItShowsItPendingAndTheRuntimeReceivesTheWrite) {
-  startWith(R"({"extensions": {"skills": [)" + pageSkill(skillPath("alpha"), "alpha", "user", true) + "]}}");
+  startWith(R"({"extensions": {"skills": [)" + skillRecord(skillPath("alpha"), "alpha", "user", true) + "]}}");
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
   runOnMain(page_->shown());
   const auto shownSkill = page_->content().skills.rows.at(0).skill;
@@ -122,7 +114,7 @@ TEST_F(SettingsAgentExtensionsPageTest, SwitchingASkillOffLogsItShowsItPendingAn
 }
 
 TEST_F(SettingsAgentExtensionsPageTest, ARefusedChangeShowsTheOperationFailureUntilTheNextRefreshWhichForcesAReload) {
-  startWith(R"({"extensions": {"skills": [)" + pageSkill(skillPath("alpha"), "alpha", "user", true) + "]}}");
+  startWith(R"({"extensions": {"skills": [)" + skillRecord(skillPath("alpha"), "alpha", "user", true) + "]}}");
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
   runOnMain(page_->shown());
   auto gone = page_->content().skills.rows.at(0).skill;
@@ -143,14 +135,14 @@ TEST_F(SettingsAgentExtensionsPageTest, ARefusedChangeShowsTheOperationFailureUn
 
 TEST_F(SettingsAgentExtensionsPageTest, AFailedSkillsReadShowsTheFailureRowAboveTheRowsStillHeldUntilARereadSucceeds) {
   // The first read is answered on the cue, the next one fails, the third waits for the cue again.
-  const std::string alpha = pageSkill(skillPath("alpha"), "alpha", "user", true);
+  const std::string alpha = skillRecord(skillPath("alpha"), "alpha", "user", true);
   startWith(R"({"extensions": {"skills": [)" + alpha + R"(]}, "rules": [
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "hold", "label": "first"}]},
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32600, "message": "no"}}]},
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "hold", "label": "third"}]},
     {"on": "request", "method": "model/list", "do": [{"op": "respond"},
-      {"op": "release", "label": "first", "result": )" + skillsAnswer(alpha) + R"(},
-      {"op": "release", "label": "third", "result": )" + skillsAnswer(alpha) + "}]}]}");
+      {"op": "release", "label": "first", "result": )" + skillsListAnswer(home(), alpha) + R"(},
+      {"op": "release", "label": "third", "result": )" + skillsListAnswer(home(), alpha) + "}]}]}");
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
   auto shown = begin(page_->shown());
   ASSERT_TRUE(runUntil([&] { return standInReceivedCount(R"("method":"skills/list")") == 1; }));
@@ -179,14 +171,15 @@ TEST_F(SettingsAgentExtensionsPageTest, AnEmptyListShowsTheEmptyLabelAndWhileItI
   startWith(R"({"extensions": {}, "rules": [
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "hold", "label": "read"}]},
     {"on": "request", "method": "model/list", "do": [{"op": "respond"}, {"op": "release", "label": "read", "result": )" +
-            skillsAnswer("") + "}]}]}");
+            skillsListAnswer(home(), "") + "}]}]}");
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
   auto shown = begin(page_->shown());
   ASSERT_TRUE(runUntil([&] { return standInReceivedCount(R"("method":"skills/list")") == 1; }));
   EXPECT_EQ(page_->content().skills.body, Body::loading);
   cue();
   finish(shown);
-  EXPECT_EQ(page_->content().skills, (SettingsSkillsContent{.showsFailureRow = false, .refreshEnabled = true, .body = Body::empty, .rows = {}}));
+  EXPECT_EQ(page_->content().skills,
+            (SettingsSkillsContent{.showsFailureRow = false, .refreshEnabled = true, .body = Body::empty, .rows = {}}));
 }
 
 TEST_F(SettingsAgentExtensionsPageTest, AFailedFullRefreshShowsThePageFailureCardOnlyWhileTheRuntimeIsReady) {
@@ -218,7 +211,7 @@ TEST_F(SettingsAgentExtensionsPageTest, AFailedFullRefreshShowsThePageFailureCar
 }
 
 TEST_F(SettingsAgentExtensionsPageTest, APageThatGoesDuringItsFirstLoadLeavesTheHandleAbleToRefresh) {
-  startWith(R"({"extensions": {"skills": [)" + pageSkill(skillPath("alpha"), "alpha", "user", true) + R"(]}, "rules": [
+  startWith(R"({"extensions": {"skills": [)" + skillRecord(skillPath("alpha"), "alpha", "user", true) + R"(]}, "rules": [
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "hold", "label": "read"}]}]})");
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
   auto shown = page_->startShown();

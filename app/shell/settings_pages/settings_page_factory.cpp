@@ -1,5 +1,7 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 
+#include "app/shell/settings_pages/settings_skills_page_composition.hpp"
+
 namespace wayfern {
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context) {
@@ -18,7 +20,7 @@ SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPag
       return {};
 
     case SettingsPage::skillsAndMcp:
-      return {};
+      return makeSettingsSkillsPageContent(context);
 
     case SettingsPage::vodidud:
       return {};

@@ -13,6 +13,7 @@
 
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "app/settings_window/skills/testing/skills_page_scenario.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/skills/settings_skills_disclosure_style.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
@@ -23,17 +24,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::settingsFindLabel;
 using Phase = AgentExtensionSettingsPhase::Case;
+using testing::skillRecord;
+using testing::skillsListAnswer;
 
 bool skillsDark() { return std::getenv("GTK_THEME") != nullptr; }
 
 std::string skillsPicture(const std::string& name) { return "settings-skills-" + name + (skillsDark() ? "-dark.png" : "-light.png"); }
-
-std::string displaySkill(std::string_view path, std::string_view name, std::string_view scope, bool enabled,
-                         std::string_view description) {
-  return std::string(R"({"name": ")") + std::string(name) + R"(", "description": ")" + std::string(description) +
-         R"(", "path": ")" + std::string(path) + R"(", "scope": ")" + std::string(scope) +
-         R"(", "enabled": )" + (enabled ? "true" : "false") + "}";
-}
 
 constexpr std::string_view kLongDescription =
     "Reads the spreadsheets of a folder, finds the columns that hold dates and amounts, sums them per month and "
@@ -53,10 +49,6 @@ class SettingsAgentExtensionsViewTest : public testing::ExtensionSettingsHandleF
   }
 
   std::string skillPath(std::string_view name) const { return (home() / "skills" / std::string(name) / "SKILL.md").string(); }
-  std::string skillsAnswer(std::string_view skills) const {
-    return std::string(R"({"data": [{"cwd": ")") + home().string() + R"(", "skills": [)" + std::string(skills) +
-           R"(], "errors": []}]})";
-  }
 
   // Shows the page for the handle in a window of its own.
   void show(AgentRuntimeLaunchState launchState, WayfernLanguage language = WayfernLanguage::english) {
@@ -125,16 +117,16 @@ class SettingsAgentExtensionsViewTest : public testing::ExtensionSettingsHandleF
 };
 
 TEST_F(SettingsAgentExtensionsViewTest, TheSkillsLoadListInTheHandlesOrderAndASkillSwitchedOffReachesTheRuntime) {
-  const std::string alpha = displaySkill(skillPath("alpha"), "alpha", "user", true, "Writes letters in the user's voice.");
-  const std::string alphaOff = displaySkill(skillPath("alpha"), "alpha", "user", false, "Writes letters in the user's voice.");
-  const std::string others = displaySkill(skillPath("ledger"), "ledger", "repo", true, kLongDescription) + "," +
-                             displaySkill(skillPath("zeta"), "zeta", "galaxy-wide", false, "");
+  const std::string alpha = skillRecord(skillPath("alpha"), "alpha", "user", true, "Writes letters in the user's voice.");
+  const std::string alphaOff = skillRecord(skillPath("alpha"), "alpha", "user", false, "Writes letters in the user's voice.");
+  const std::string others = skillRecord(skillPath("ledger"), "ledger", "repo", true, kLongDescription) + "," +
+                             skillRecord(skillPath("zeta"), "zeta", "galaxy-wide", false, "");
   startWith(R"({"extensions": {"skills": [)" + alpha + "," + others + R"(]}, "rules": [
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "hold", "label": "first"}]},
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "hold", "label": "pass"}]},
     {"on": "request", "method": "model/list", "do": [{"op": "respond"},
-      {"op": "release", "label": "first", "result": )" + skillsAnswer(alpha + "," + others) + R"(},
-      {"op": "release", "label": "pass", "result": )" + skillsAnswer(alphaOff + "," + others) + "}]}]}");
+      {"op": "release", "label": "first", "result": )" + skillsListAnswer(home(), alpha + "," + others) + R"(},
+      {"op": "release", "label": "pass", "result": )" + skillsListAnswer(home(), alphaOff + "," + others) + "}]}]}");
   show(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
 
   // Collapsed at first, the header shows the chevron pointing to the content's side.
@@ -145,6 +137,7 @@ TEST_F(SettingsAgentExtensionsViewTest, TheSkillsLoadListInTheHandlesOrderAndASk
   EXPECT_GE(gtk_widget_get_height(SettingsSkillsDisclosureStyle::toggle(group)), 28);
   EXPECT_FALSE(gtk_widget_get_visible(view_->pageFailureCard()));
   EXPECT_FALSE(gtk_widget_get_visible(view_->operationFailureCard()));
+  platform::testing::saveWidgetPicture(GTK_WIDGET(window_), skillsPicture("collapsed"));
 
   // The first load runs once the page is shown; expanded meanwhile, the card shows the loading indicator.
   ASSERT_TRUE(turnUntil([&] { return standInReceivedCount(R"("method":"skills/list")") == 1; }));
@@ -204,7 +197,7 @@ TEST_F(SettingsAgentExtensionsViewTest, TheSkillsLoadListInTheHandlesOrderAndASk
 }
 
 TEST_F(SettingsAgentExtensionsViewTest, AFailedSkillsReadAndARefusedChangeShowWhereTheyHappened) {
-  const std::string alpha = displaySkill(skillPath("alpha"), "alpha", "system", true, "Keeps the agent's notes.");
+  const std::string alpha = skillRecord(skillPath("alpha"), "alpha", "system", true, "Keeps the agent's notes.");
   startWith(R"({"extensions": {"skills": [)" + alpha + R"(]}, "rules": [
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32600, "message": "no"}}]},
     {"on": "request", "method": "skills/config/write", "do": [{"op": "respond", "error": {"code": -32600, "message": "no"}}]}]})");
@@ -260,7 +253,7 @@ TEST_F(SettingsAgentExtensionsViewTest, AFailedFullRefreshShowsThePageFailureCar
 }
 
 TEST_F(SettingsAgentExtensionsViewTest, RightToLeftTheRowsMirror) {
-  const std::string alpha = displaySkill(skillPath("alpha"), "alpha", "user", true, "Writes letters in the user's voice.");
+  const std::string alpha = skillRecord(skillPath("alpha"), "alpha", "user", true, "Writes letters in the user's voice.");
   startWith(R"({"extensions": {"skills": [)" + alpha + "]}}");
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   show(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}), WayfernLanguage::arabic);
