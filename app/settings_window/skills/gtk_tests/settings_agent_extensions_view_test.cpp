@@ -263,7 +263,7 @@ TEST_F(SettingsAgentExtensionsViewTest, RightToLeftTheRowsMirror) {
   turnFor(150ms);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window_), skillsPicture("arabic"));
 
-  // The toggle sits at the row's left edge, the texts at its right; the chevron points left.
+  // The toggle sits at the row's left edge, the texts at its right.
   GtkWidget* row = view_->skillRow(skillPath("alpha"));
   const graphene_rect_t toggle = testing::settingsBounds(view_->skillToggle(skillPath("alpha")), row);
   const graphene_rect_t name = testing::settingsBounds(settingsFindLabel(row, "alpha"), row);
