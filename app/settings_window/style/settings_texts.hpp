@@ -318,6 +318,10 @@ inline constexpr SettingsText kSettingsShareAppCopyFailed{"settings.shareApp.cop
 inline constexpr SettingsText kSettingsAboutWayfernVersion{"settings.about.wayfernVersion", "Corvane Talvo"};
 inline constexpr SettingsText kSettingsAboutVersionUnavailable{"settings.about.versionUnavailable"};
 
+// The keys every sheet shares.
+inline constexpr SettingsText kCommonCancel{"common.cancel"};
+inline constexpr SettingsText kCommonClose{"common.close"};
+
 inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
     kSettingsAccountTitle, kSettingsArchivedTitle, kSettingsExtensionsTitle, kSettingsGeneralTitle,
     kSettingsPersonalizationTitle, kSettingsSelectionTitle, kSettingsAccountAccount, kSettingsAccountBillingInterval,

@@ -1,0 +1,19 @@
+#pragma once
+// Settings texts that take data: the localized words are the format, in which "{0}", "{1}"... stand for
+// the arguments by position and "{}" for the next one in order. The arguments are put in literally and
+// never read as a format themselves; any other brace stays as written, so a text never fails.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings_window/style/settings_texts.hpp"
+#include "app/shared_values/wayfern_language.hpp"
+
+namespace wayfern {
+
+std::string settingsFormattedText(const SettingsText& text, WayfernLanguage language,
+                                  const std::vector<std::string>& arguments);
+// The replacement itself, for a format already looked up.
+std::string settingsFormatArguments(std::string_view format, const std::vector<std::string>& arguments);
+
+}  // namespace wayfern
