@@ -12,11 +12,11 @@
 namespace wayfern {
 namespace {
 
-using Body = SettingsSkillsContent::Body;
+using SkillsBody = SettingsSkillsContent::Body;
 using testing::skillRecord;
 using testing::skillsListAnswer;
-using Phase = AgentExtensionSettingsPhase::Case;
-using PageEvent = std::pair<std::string, std::map<std::string, std::string>>;
+using ExtensionsPhase = AgentExtensionSettingsPhase::Case;
+using ExtensionsPageEvent = std::pair<std::string, std::map<std::string, std::string>>;
 
 class SettingsAgentExtensionsPageTest : public testing::ExtensionSettingsHandleFixture {
  protected:
@@ -35,8 +35,8 @@ class SettingsAgentExtensionsPageTest : public testing::ExtensionSettingsHandleF
   }
   std::string skillPath(std::string_view name) const { return (home() / "skills" / std::string(name) / "SKILL.md").string(); }
   // The events the page logs, with their text parameters apart from the pipeline's stamps.
-  std::vector<PageEvent> events() const {
-    std::vector<PageEvent> found;
+  std::vector<ExtensionsPageEvent> events() const {
+    std::vector<ExtensionsPageEvent> found;
     for (const auto& event : analytics_->callsOf<testing::LoggedEvent>()) {
       if (event.name != "skill_enabled_toggled" && event.name != "extensions_refresh_clicked") continue;
       std::map<std::string, std::string> parameters;
@@ -48,7 +48,7 @@ class SettingsAgentExtensionsPageTest : public testing::ExtensionSettingsHandleF
     return found;
   }
   bool handleIdle() const {
-    return handle_->phase().kind != Phase::loading && !handle_->skillsLoading() && handle_->pendingSkillPaths().empty();
+    return handle_->phase().kind != ExtensionsPhase::loading && !handle_->skillsLoading() && handle_->pendingSkillPaths().empty();
   }
 
   testing::ScopedRecordingClient analytics_;
@@ -60,7 +60,7 @@ TEST_F(SettingsAgentExtensionsPageTest, TheFirstShowingLoadsOnceAndListsTheSkill
             skillRecord(skillPath("beta"), "beta", "repo", false) + "," + skillRecord(skillPath("gamma"), "gamma", "admin", true) +
             "," + skillRecord(skillPath("delta"), "delta", "galaxy-wide", true) + "]}}");
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
-  EXPECT_EQ(page_->content().skills.body, Body::empty) << "never loaded";
+  EXPECT_EQ(page_->content().skills.body, SkillsBody::empty) << "never loaded";
   int notified = 0;
   page_->addObserver([&] { ++notified; });
 
@@ -69,7 +69,7 @@ TEST_F(SettingsAgentExtensionsPageTest, TheFirstShowingLoadsOnceAndListsTheSkill
   const auto content = page_->content();
   EXPECT_FALSE(content.showsPageFailure);
   EXPECT_FALSE(content.showsOperationFailure);
-  ASSERT_EQ(content.skills.body, Body::rows);
+  ASSERT_EQ(content.skills.body, SkillsBody::rows);
   std::vector<std::pair<std::string, std::string_view>> shown;
   for (const auto& row : content.skills.rows) shown.emplace_back(row.skill.name, row.scopeText.key);
   // The handle's order, whatever it is; each row's scope text by its scope.
@@ -100,7 +100,7 @@ TEST_F(SettingsAgentExtensionsPageTest, SwitchingASkillOffLogsItShowsItPendingAn
   });
 
   page_->setSkillEnabled(shownSkill, false);
-  EXPECT_EQ(events(), (std::vector<PageEvent>{{"skill_enabled_toggled", {{"enabled", "false"}, {"surface", "settings"}}}}));
+  EXPECT_EQ(events(), (std::vector<ExtensionsPageEvent>{{"skill_enabled_toggled", {{"enabled", "false"}, {"surface", "settings"}}}}));
   ASSERT_TRUE(runUntil([&] { return handleIdle() && receivedParams("skills/list").size() == 2; }));
   ASSERT_FALSE(whilePending.empty());
   EXPECT_TRUE(whilePending.front().skill.enabled) << "the row shows what the handle holds, not the switch";
@@ -129,7 +129,7 @@ TEST_F(SettingsAgentExtensionsPageTest, ARefusedChangeShowsTheOperationFailureUn
   ASSERT_TRUE(runUntil([&] { return receivedParams("skills/list").size() == 2 && handleIdle(); }));
   EXPECT_FALSE(page_->content().showsOperationFailure);
   EXPECT_EQ(*receivedParams("skills/list")[1].find("forceReload"), VadedJSONValue(true));
-  EXPECT_EQ(events(), (std::vector<PageEvent>{{"skill_enabled_toggled", {{"enabled", "true"}, {"surface", "settings"}}},
+  EXPECT_EQ(events(), (std::vector<ExtensionsPageEvent>{{"skill_enabled_toggled", {{"enabled", "true"}, {"surface", "settings"}}},
                                               {"extensions_refresh_clicked", {{"surface", "settings"}}}}));
 }
 
@@ -153,7 +153,7 @@ TEST_F(SettingsAgentExtensionsPageTest, AFailedSkillsReadShowsTheFailureRowAbove
   page_->refreshSkills();
   ASSERT_TRUE(runUntil([&] { return page_->content().skills.showsFailureRow && !handle_->skillsLoading(); }));
   auto skills = page_->content().skills;
-  EXPECT_EQ(skills.body, Body::rows);
+  EXPECT_EQ(skills.body, SkillsBody::rows);
   ASSERT_EQ(skills.rows.size(), 1u) << "the skills last read stay";
   EXPECT_TRUE(skills.refreshEnabled);
 
@@ -175,11 +175,11 @@ TEST_F(SettingsAgentExtensionsPageTest, AnEmptyListShowsTheEmptyLabelAndWhileItI
   makePage(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
   auto shown = begin(page_->shown());
   ASSERT_TRUE(runUntil([&] { return standInReceivedCount(R"("method":"skills/list")") == 1; }));
-  EXPECT_EQ(page_->content().skills.body, Body::loading);
+  EXPECT_EQ(page_->content().skills.body, SkillsBody::loading);
   cue();
   finish(shown);
   EXPECT_EQ(page_->content().skills,
-            (SettingsSkillsContent{.showsFailureRow = false, .refreshEnabled = true, .body = Body::empty, .rows = {}}));
+            (SettingsSkillsContent{.showsFailureRow = false, .refreshEnabled = true, .body = SkillsBody::empty, .rows = {}}));
 }
 
 TEST_F(SettingsAgentExtensionsPageTest, AFailedFullRefreshShowsThePageFailureCardOnlyWhileTheRuntimeIsReady) {
@@ -187,9 +187,9 @@ TEST_F(SettingsAgentExtensionsPageTest, AFailedFullRefreshShowsThePageFailureCar
   handle_ = makeHandle(AgentRuntimeService(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()), home());
   makePage(AgentRuntimeLaunchState::notStarted());
   runOnMain(page_->shown());
-  ASSERT_EQ(handle_->phase().kind, Phase::failed);
+  ASSERT_EQ(handle_->phase().kind, ExtensionsPhase::failed);
   EXPECT_FALSE(page_->content().showsPageFailure) << "the runtime's banner speaks for it";
-  EXPECT_EQ(page_->content().skills.body, Body::empty) << "as the skills members say";
+  EXPECT_EQ(page_->content().skills.body, SkillsBody::empty) << "as the skills members say";
 
   int notified = 0;
   page_->addObserver([&] { ++notified; });
@@ -200,14 +200,14 @@ TEST_F(SettingsAgentExtensionsPageTest, AFailedFullRefreshShowsThePageFailureCar
   // Its refresh button: logged once; the card goes while the pass runs and is back once it failed again.
   bool sawLoadingWithoutCard = false;
   page_->addObserver([&] {
-    sawLoadingWithoutCard = sawLoadingWithoutCard || (handle_->phase().kind == Phase::loading && !page_->content().showsPageFailure);
+    sawLoadingWithoutCard = sawLoadingWithoutCard || (handle_->phase().kind == ExtensionsPhase::loading && !page_->content().showsPageFailure);
   });
   const auto passes = handle_->refreshPassCount();
   page_->refresh();
-  ASSERT_TRUE(runUntil([&] { return handle_->refreshPassCount() == passes + 1 && handle_->phase().kind == Phase::failed; }));
+  ASSERT_TRUE(runUntil([&] { return handle_->refreshPassCount() == passes + 1 && handle_->phase().kind == ExtensionsPhase::failed; }));
   EXPECT_TRUE(sawLoadingWithoutCard);
   EXPECT_TRUE(page_->content().showsPageFailure);
-  EXPECT_EQ(events(), (std::vector<PageEvent>{{"extensions_refresh_clicked", {{"surface", "settings"}}}}));
+  EXPECT_EQ(events(), (std::vector<ExtensionsPageEvent>{{"extensions_refresh_clicked", {{"surface", "settings"}}}}));
 }
 
 TEST_F(SettingsAgentExtensionsPageTest, APageThatGoesDuringItsFirstLoadLeavesTheHandleAbleToRefresh) {
@@ -218,10 +218,10 @@ TEST_F(SettingsAgentExtensionsPageTest, APageThatGoesDuringItsFirstLoadLeavesThe
   ASSERT_TRUE(runUntil([&] { return standInReceivedCount(R"("method":"skills/list")") == 1; }));
   shown.reset();
   page_.reset();
-  ASSERT_TRUE(runUntil([&] { return handle_->phase().kind != Phase::loading; }));
+  ASSERT_TRUE(runUntil([&] { return handle_->phase().kind != ExtensionsPhase::loading; }));
 
   runOnMain(handle_->refresh(false));
-  EXPECT_EQ(handle_->phase().kind, Phase::ready);
+  EXPECT_EQ(handle_->phase().kind, ExtensionsPhase::ready);
   ASSERT_EQ(handle_->skills().size(), 1u);
   EXPECT_EQ(handle_->skills()[0].name, "alpha");
 }

@@ -26,10 +26,10 @@ class SettingsAgentExtensionsView {
  public:
   // The sections other owners build over the same handle, each made once with the page.
   struct Parts {
-    std::function<SettingsPageContent()> makeBrowserIntegrationSection;
-    std::function<SettingsPageContent()> makeOfficeToolsSection;
-    std::function<SettingsPageContent()> makeMcpConfigurationSection;
-    std::function<SettingsPageContent()> makePluginManagementSection;
+    std::function<SettingsPageContent()> makeBrowserIntegrationSection = {};
+    std::function<SettingsPageContent()> makeOfficeToolsSection = {};
+    std::function<SettingsPageContent()> makeMcpConfigurationSection = {};
+    std::function<SettingsPageContent()> makePluginManagementSection = {};
   };
 
   SettingsAgentExtensionsView(std::shared_ptr<SettingsAgentExtensionsPage> page, Parts parts, WayfernLanguage language);

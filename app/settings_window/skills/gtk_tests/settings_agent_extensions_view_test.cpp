@@ -1,6 +1,7 @@
 // The skills and MCP servers page in a real window under a virtual display, light or dark as the theme of
 // the run says, over the real extension settings handle whose runtime is the stand-in as the bus's child;
-// clicked by X input. The handle's main thread is the test's own context, turned with GTK's.
+// clicked by X input; the MCP section with its editor sheet placed on the page. The handle's main thread
+// is the test's own context, turned with GTK's.
 #include "app/settings_window/skills/settings_agent_extensions_view.hpp"
 
 #include <gtk/gtk.h>
@@ -15,7 +16,12 @@
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/skills/testing/skills_page_scenario.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "app/settings_window/mcp_configuration/view/settings_mcp_configuration_section_view.hpp"
+#include "app/settings_window/mcp_editor/settings_mcp_configuration_editor.hpp"
+#include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
+#include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
 #include "app/settings_window/skills/settings_skills_disclosure_style.hpp"
+#include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 
 namespace wayfern {
@@ -51,11 +57,12 @@ class SettingsAgentExtensionsViewTest : public testing::ExtensionSettingsHandleF
   std::string skillPath(std::string_view name) const { return (home() / "skills" / std::string(name) / "SKILL.md").string(); }
 
   // Shows the page for the handle in a window of its own.
-  void show(AgentRuntimeLaunchState launchState, WayfernLanguage language = WayfernLanguage::english) {
+  void show(AgentRuntimeLaunchState launchState, WayfernLanguage language = WayfernLanguage::english,
+            SettingsAgentExtensionsView::Parts parts = {}) {
     SettingsStyleSheet::apply();
     page_ = std::make_shared<SettingsAgentExtensionsPage>(SettingsAgentExtensionsPage::Dependencies{
         .handle = handle_, .mainExecutor = main_.get_executor(), .launchState = std::move(launchState)});
-    view_ = std::make_unique<SettingsAgentExtensionsView>(page_, SettingsAgentExtensionsView::Parts{}, language);
+    view_ = std::make_unique<SettingsAgentExtensionsView>(page_, std::move(parts), language);
     window_ = GTK_WINDOW(gtk_window_new());
     gtk_window_set_default_size(window_, 640, 560);
     gtk_widget_add_css_class(view_->widget(), "settings-canvas");
@@ -106,6 +113,15 @@ class SettingsAgentExtensionsViewTest : public testing::ExtensionSettingsHandleF
       found.push_back(enabled == event.parameters.end() ? "" : *enabled->second.ifString());
     }
     return found;
+  }
+  // The first widget named `name` in the tree under `widget`.
+  static GtkWidget* findNamed(GtkWidget* widget, std::string_view name) {
+    if (widget == nullptr) return nullptr;
+    if (name == gtk_widget_get_name(widget)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+      if (GtkWidget* found = findNamed(child, name)) return found;
+    }
+    return nullptr;
   }
   static bool shown(GtkWidget* widget) { return widget && gtk_widget_get_mapped(widget); }
   static const char* iconOf(GtkWidget* image) { return gtk_image_get_icon_name(GTK_IMAGE(image)); }
@@ -270,6 +286,71 @@ TEST_F(SettingsAgentExtensionsViewTest, RightToLeftTheRowsMirror) {
   EXPECT_LT(toggle.origin.x, name.origin.x);
   EXPECT_NE(settingsFindLabel(row, "المستخدم"), nullptr);
   EXPECT_NE(settingsFindLabel(view_->skillsGroup(), "المهارات"), nullptr);
+}
+
+TEST_F(SettingsAgentExtensionsViewTest, AServerAddedThroughTheEditorReachesTheRuntimeAndShowsItsStatusInTheSection) {
+  startWith(R"({"configuration": {"user": {}}, "extensions": {"skills": [)" +
+            skillRecord(skillPath("alpha"), "alpha", "user", true, "Writes letters in the user's voice.") + "]}}");
+  std::shared_ptr<SettingsMcpConfigurationSectionView> mcp;
+  std::weak_ptr<SettingsMcpConfigurationEditorSheet> sheet;
+  const auto executor = main_.get_executor();
+  SettingsMcpSectionPresenters presenters{
+      .presentEditor =
+          [&sheet, executor](GtkWidget* anchor, std::shared_ptr<SettingsMcpConfigurationSection> section) -> std::shared_ptr<void> {
+            auto shown = SettingsMcpConfigurationEditorSheet::present(anchor, std::move(section), executor, WayfernLanguage::english);
+            sheet = shown;
+            return shown;
+          },
+      .presentResource =
+          [this, executor](GtkWidget* anchor, AgentMcpServer server, AgentMcpResource resource) {
+            return presentSettingsMcpResourceViewer(anchor, handle_, std::move(server), std::move(resource), executor,
+                                                    WayfernLanguage::english);
+          },
+      .openURL = {}};
+  show(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}), WayfernLanguage::english,
+       {.makeMcpConfigurationSection = [&] {
+         mcp = std::make_shared<SettingsMcpConfigurationSectionView>(handle_, executor, WayfernLanguage::english, presenters);
+         return SettingsPageContent{mcp->widget(), mcp};
+       }});
+  const auto& section = *mcp->section();
+  ASSERT_TRUE(turnUntil([&] { return handleIdle() && section.model()->snapshot() && !section.model()->isLoading(); }));
+  EXPECT_EQ(gtk_widget_get_prev_sibling(mcp->widget()), view_->skillsCard()) << "the section follows the skills card";
+
+  // Add: the editor sheet over the page, a stdio server typed in, Save.
+  click(findNamed(mcp->widget(), "settingsMcpAdd"));
+  ASSERT_TRUE(turnUntil([&] { return !sheet.expired() && sheet.lock()->window() && gtk_widget_get_mapped(sheet.lock()->window()); }));
+  turnFor(150ms);
+  const auto controls = sheet.lock()->editor().controls();
+  gtk_editable_set_text(GTK_EDITABLE(controls.name), "docs");
+  gtk_drop_down_set_selected(GTK_DROP_DOWN(controls.transport), 1);
+  ASSERT_TRUE(turnUntil([&] { return gtk_widget_is_visible(controls.command); }));
+  gtk_editable_set_text(GTK_EDITABLE(controls.command), "npx");
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(controls.arguments)), "-y\npkg", -1);
+  turnFor(100ms);
+  platform::testing::saveWidgetPicture(gtk_window_get_child(GTK_WINDOW(sheet.lock()->window())), skillsPicture("mcp-editor"));
+  click(controls.save);
+  ASSERT_TRUE(turnUntil([&] { return sheet.expired() && !section.model()->isMutating() && !section.model()->isLoading(); }));
+
+  // The runtime's user configuration holds the server, and the section shows the runtime's status of it:
+  // up, without a sign-in.
+  const auto writes = receivedParams("config/batchWrite");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(*writes[0].find("edits")->ifArray()->at(0).find("keyPath"), VadedJSONValue("mcp_servers.docs"));
+  const auto stored = json(foundation::testing::readTestFile(standInFile("user-config.json")));
+  const auto* servers = stored.find("config") ? stored.find("config")->find("mcp_servers") : nullptr;
+  const auto* docs = servers ? servers->find("docs") : nullptr;
+  ASSERT_NE(docs, nullptr) << foundation::writeJson(stored).value();
+  EXPECT_EQ(*docs->find("command"), VadedJSONValue("npx"));
+  EXPECT_EQ(*docs->find("args"), VadedJSONValue(VadedJSONArray{"-y", "pkg"}));
+  const auto statusOf = [&] {
+    GtkWidget* status = findNamed(findNamed(mcp->widget(), "docs"), "settingsMcpStatusText");
+    return status ? std::string(gtk_label_get_text(GTK_LABEL(status))) : std::string("<none>");
+  };
+  ASSERT_TRUE(turnUntil([&] { return statusOf() == settingsText(kSettingsExtensionsMcpNoSignIn, WayfernLanguage::english); }))
+      << statusOf();
+  EXPECT_EQ(handle_->mcpServers().size(), 1u);
+  turnFor(150ms);
+  platform::testing::saveWidgetPicture(GTK_WIDGET(window_), skillsPicture("mcp-added"));
 }
 
 }  // namespace
