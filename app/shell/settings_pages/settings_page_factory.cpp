@@ -4,6 +4,7 @@
 #include "app/shell/settings_pages/settings_archived_conversations_page_composition.hpp"
 #include "app/shell/settings_pages/settings_general_page_composition.hpp"
 #include "app/shell/settings_pages/settings_personalization_page_composition.hpp"
+#include "app/shell/settings_pages/settings_skills_page_composition.hpp"
 #include "app/shell/settings_pages/settings_vodidud_page_composition.hpp"
 
 namespace wayfern {
@@ -23,7 +24,7 @@ SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPag
       return makeSettingsArchivedConversationsPageContent(context);
 
     case SettingsPage::skillsAndMcp:
-      return {};
+      return makeSettingsSkillsPageContent(context);
 
     case SettingsPage::vodidud:
       return makeSettingsVodiDUDPageContent(context);
