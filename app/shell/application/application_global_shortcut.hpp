@@ -38,6 +38,8 @@ class ApplicationGlobalShortcut final : public std::enable_shared_from_this<Appl
   // The configured shortcut, at the start and after every change.
   void setShortcut(WayfernGlobalShortcut shortcut);
   void stop();
+  // The controller's start failed; false until the display is open.
+  bool failed() const { return controller_ && controller_->state().kind == CompanionGlobalShortcutState::Case::failed; }
 
  private:
   struct Opened;

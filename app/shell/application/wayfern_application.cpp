@@ -328,6 +328,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                                               .language = [this] { return language_; },
                                               .navigation = &settingsNavigation_,
                                               .permissions = &composition_->permissions().model(),
+                                              .globalShortcutFailed = [this] { return globalShortcut_ && globalShortcut_->failed(); },
                                               // No problem-report window yet, as for the home window's.
                                               .presentBugReport =
                                                   [](const FailureFeedbackDraft& draft) {

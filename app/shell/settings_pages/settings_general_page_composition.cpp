@@ -58,8 +58,7 @@ SettingsPageContent makeSettingsGeneralPageContent(const SettingsPageContext& co
           .launchAtLogin = model->launchAtLogin(),
           .modelExecutor = model->strand(),
           .permissions = context.permissions,
-          // The shortcut controller's state is not handed to the settings window yet.
-          .globalShortcutFailed = {},
+          .globalShortcutFailed = context.globalShortcutFailed,
           .navigation = context.navigation,
           .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
           .share = settingsMailShareAction(),

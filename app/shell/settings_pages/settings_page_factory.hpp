@@ -20,6 +20,8 @@ struct SettingsPageContext {
   SettingsNavigationState* navigation = nullptr;  // outlives every page
   // The application's permission state and requests; none: the general page shows no permissions.
   HomePermissionModel* permissions = nullptr;  // outlives every page
+  // The global shortcut could not be started; none: never shown as failed.
+  std::function<bool()> globalShortcutFailed;
   // Shows the problem-report window with a draft; none: a report button does nothing.
   std::function<void(const FailureFeedbackDraft&)> presentBugReport;
 };
