@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -264,6 +265,38 @@ TEST_F(StandInProcessTest, TheShippedScenarioKeepsThreadsTurnsAndArchivedFlagsAc
   EXPECT_NE(ask(*child, "thread/read", R"({"threadId":"thread-2"})").find("error"), nullptr);
   // A deleted thread's identifier is not given again.
   EXPECT_EQ(*ask(*child, "thread/start", R"({"cwd":"/work/notes"})").find("result")->find("thread")->findString("id"), "thread-3");
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+}
+
+TEST_F(StandInProcessTest, TheShippedScenarioKeepsASkillSwitchAcrossRestarts) {
+  const std::string scenario = readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json");
+  int id = 10;
+  const auto ask = [&](StandInChild& child, std::string_view method, const std::string& params) {
+    child.write(R"({"id":)" + std::to_string(++id) + R"(,"method":")" + std::string(method) + R"(","params":)" + params + "}\n");
+    return answerTo(child, id);
+  };
+  // The "enabled" of each listed skill by its name.
+  const auto listedSkills = [&](StandInChild& child) {
+    std::map<std::string, bool> states;
+    const Json listed = ask(child, "skills/list", R"({"cwds":["/work/notes"],"forceReload":true})");
+    for (const Json& skill : *listed.find("result")->find("data")->ifArray()->front().find("skills")->ifArray()) {
+      states[*skill.findString("name")] = *skill.find("enabled")->ifBool();
+    }
+    return states;
+  };
+
+  auto child = launch(scenario);
+  handshake(*child);
+  const Json written =
+      ask(*child, "skills/config/write", R"({"path":"/usr/local/share/skills/summarize/SKILL.md","name":null,"enabled":false})");
+  EXPECT_EQ(*written.find("result"), foundation::readJson(R"({"effectiveEnabled":false})").value());
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+
+  child = launch(scenario);
+  handshake(*child);
+  EXPECT_EQ(listedSkills(*child), (std::map<std::string, bool>{{"release-notes", false}, {"summarize", false}}));
   child->closeInput();
   EXPECT_EQ(child->exitStatus(), 0);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "stand_ins/app_server/layered_config.hpp"
+#include "stand_ins/app_server/skill_switches.hpp"
 
 namespace stand_in {
 namespace {
@@ -59,29 +60,23 @@ const std::set<std::string_view, std::less<>>& answeredMethods() {
   return methods;
 }
 
-}  // namespace
-
-std::vector<std::string> configuredMcpServers(LayeredConfig& configuration) {
+// The names under "mcp_servers" of the user layer of `configuration`.
+std::vector<std::string> configuredMcpServers(const LayeredConfig& configuration) {
   std::vector<std::string> names;
-  const Json read = configuration.answer(Json(0), "config/read", Json());
-  const Json* layers = read.find("result") ? read.find("result")->find("layers") : nullptr;
-  if (layers == nullptr || layers->ifArray() == nullptr) return names;
-  for (const Json& layer : *layers->ifArray()) {
-    const Json* name = layer.find("name");
-    if (name == nullptr || extensionText(*name, "type") != "user") continue;
-    const Json* config = layer.find("config");
-    const Json* servers = config ? config->find("mcp_servers") : nullptr;
-    if (servers == nullptr || servers->ifObject() == nullptr) return names;
-    for (const auto& [server, entry] : *servers->ifObject()) names.push_back(server);
-    return names;
-  }
+  const Json* user = configuration.shownUserLayer();
+  const Json* servers = user ? user->find("mcp_servers") : nullptr;
+  if (servers == nullptr || servers->ifObject() == nullptr) return names;
+  for (const auto& [server, entry] : *servers->ifObject()) names.push_back(server);
   return names;
 }
 
-ExtensionCatalog::ExtensionCatalog(ExtensionCatalogBehaviour behaviour,
-                                   std::function<std::vector<std::string>()> configuredServers)
-    : behaviour_(std::move(behaviour)), configuredServers_(std::move(configuredServers)) {
-  if (configuredServers_) reloadedServers_ = configuredServers_();
+}  // namespace
+
+ExtensionCatalog::ExtensionCatalog(ExtensionCatalogBehaviour behaviour, LayeredConfig* userConfiguration)
+    : behaviour_(std::move(behaviour)), userConfiguration_(userConfiguration) {
+  if (userConfiguration_ == nullptr) return;
+  reloadedServers_ = configuredMcpServers(*userConfiguration_);
+  applyStoredSkillSwitches();
 }
 
 bool ExtensionCatalog::answers(std::string_view method) { return answeredMethods().contains(method); }
@@ -92,7 +87,7 @@ std::vector<Json> ExtensionCatalog::answer(const Json& id, std::string_view meth
   if (method == "mcpServerStatus/list") return {statusList(id, params)};
   if (method == "mcpServer/resource/read") return {resourceRead(id, params)};
   if (method == "config/mcpServer/reload") {
-    if (configuredServers_) reloadedServers_ = configuredServers_();
+    if (userConfiguration_) reloadedServers_ = configuredMcpServers(*userConfiguration_);
     return {extensionResponse(id, JsonObject{})};
   }
   if (method == "mcpServer/oauth/login") {
@@ -104,7 +99,8 @@ std::vector<Json> ExtensionCatalog::answer(const Json& id, std::string_view meth
   return {pluginAnswer(id, method, params)};
 }
 
-Json ExtensionCatalog::skillsList(const Json& params) const {
+Json ExtensionCatalog::skillsList(const Json& params) {
+  applyStoredSkillSwitches();
   const Json* cwds = params.find("cwds");
   const Json cwd = cwds && cwds->ifArray() && !cwds->ifArray()->empty() ? cwds->ifArray()->front() : Json("");
   return JsonObject{{"data", JsonArray{JsonObject{{"cwd", cwd}, {"errors", JsonArray{}}, {"skills", behaviour_.skills}}}}};
@@ -116,12 +112,29 @@ Json ExtensionCatalog::skillsConfigWrite(const Json& id, const Json& params) {
   if (enabled == nullptr || enabled->ifBool() == nullptr) return extensionError(id, -32602, "enabled must be a boolean");
   for (Json& skill : *behaviour_.skills.ifArray()) {
     if (extensionText(skill, "path") != path) continue;
-    const auto forced = behaviour_.effectiveEnabled.find(path);
-    const bool effective = forced != behaviour_.effectiveEnabled.end() ? forced->second : *enabled->ifBool();
+    const bool effective = enabledAfterWrite(path, *enabled->ifBool());
     skill.ifObject()->insert_or_assign("enabled", Json(effective));
+    // What was asked is kept; a forced state wins again whenever the switches are applied.
+    if (userConfiguration_) keepSkillSwitch(*userConfiguration_, path, *enabled->ifBool());
     return extensionResponse(id, JsonObject{{"effectiveEnabled", Json(effective)}});
   }
   return extensionError(id, -32600, "skill not found: " + path);
+}
+
+bool ExtensionCatalog::enabledAfterWrite(const std::string& path, bool requested) const {
+  const auto forced = behaviour_.effectiveEnabled.find(path);
+  return forced != behaviour_.effectiveEnabled.end() ? forced->second : requested;
+}
+
+// A skill without a stored switch keeps the state it has.
+void ExtensionCatalog::applyStoredSkillSwitches() {
+  if (userConfiguration_ == nullptr) return;
+  const auto stored = storedSkillSwitches(*userConfiguration_);
+  if (stored.empty()) return;
+  for (Json& skill : *behaviour_.skills.ifArray()) {
+    const auto entry = stored.find(extensionText(skill, "path"));
+    if (entry != stored.end()) skill.ifObject()->insert_or_assign("enabled", Json(enabledAfterWrite(entry->first, entry->second)));
+  }
 }
 
 std::vector<Json> ExtensionCatalog::listedServers() const {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "stand_ins/app_server/layered_config.hpp"
 #include "stand_ins/app_server/scenario.hpp"
 
 namespace stand_in {
@@ -14,14 +17,33 @@ using foundation::Json;
 
 Json catalogJson(std::string_view text) { return foundation::readJson(text).value(); }
 
-ExtensionCatalog catalogOf(std::string_view extensions, std::vector<std::string> configured = {}) {
+ExtensionCatalog catalogOf(std::string_view extensions, LayeredConfig* userConfiguration = nullptr) {
   auto scenario = parseScenarioText(std::string(R"({"extensions": )") + std::string(extensions) + "}");
   EXPECT_TRUE(scenario.has_value()) << (scenario ? "" : scenario.error().description);
-  return ExtensionCatalog(*scenario.value().extensions, [configured] { return configured; });
+  return ExtensionCatalog(*scenario.value().extensions, userConfiguration);
+}
+
+// A user configuration starting from `user`, kept in `storage` when given.
+LayeredConfig userConfigurationOf(std::string_view user, std::optional<std::filesystem::path> storage = std::nullopt) {
+  LayeredConfigBehaviour behaviour;
+  behaviour.user = catalogJson(user);
+  return LayeredConfig(std::move(behaviour), "/h/.vaded/config.toml", std::move(storage),
+                       [](std::string_view problem) { ADD_FAILURE() << problem; });
+}
+
+// The "enabled" of every skill "skills/list" answers, in order.
+std::vector<bool> listedSkillStates(ExtensionCatalog& catalog) {
+  const auto listed = catalog.answer(Json(2), "skills/list", catalogJson(R"({"cwds": ["/h"]})")).at(0);
+  std::vector<bool> states;
+  for (const Json& skill : *(*listed.find("result")->find("data")->ifArray())[0].find("skills")->ifArray()) {
+    states.push_back(*skill.find("enabled")->ifBool());
+  }
+  return states;
 }
 
 TEST(ExtensionCatalogTest, StatusPagesFollowTheirCursorsAndTheReloadAddsTheConfiguredServers) {
-  auto catalog = catalogOf(R"({"pageSize": 2, "mcpServers": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})", {"c", "d"});
+  auto configuration = userConfigurationOf(R"({"mcp_servers": {"c": {}, "d": {}}})");
+  auto catalog = catalogOf(R"({"pageSize": 2, "mcpServers": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})", &configuration);
   const auto page = [&](std::string_view params) {
     return catalog.answer(Json(1), "mcpServerStatus/list", catalogJson(params)).at(0);
   };
@@ -48,6 +70,39 @@ TEST(ExtensionCatalogTest, ASkillWriteKeepsTheStateTheScenarioForces) {
   const auto listed = catalog.answer(Json(2), "skills/list", catalogJson(R"({"cwds": ["/h"]})")).at(0);
   const auto& skills = *(*listed.find("result")->find("data")->ifArray())[0].find("skills");
   EXPECT_EQ(*(*skills.ifArray())[0].find("enabled"), Json(false));
+}
+
+TEST(ExtensionCatalogTest, SkillSwitchesOutliveTheCatalogInTheUserConfigurationFile) {
+  constexpr std::string_view skills = R"({"skills": [{"path": "/h/a", "enabled": true}, {"path": "/h/b", "enabled": true},
+                                                     {"path": "/h/c", "enabled": false}],
+                                          "effectiveEnabled": {"/h/b": true}})";
+  const auto write = [](ExtensionCatalog& catalog, std::string_view path, bool enabled) {
+    return catalog.answer(Json(1), "skills/config/write",
+                          catalogJson(std::string(R"({"path": ")") + std::string(path) + R"(", "enabled": )" +
+                                      (enabled ? "true" : "false") + "}")).at(0);
+  };
+  foundation::testing::TemporaryDirectory directory;
+  const auto storage = directory.path() / kStoredUserConfigFileName;
+  {
+    auto configuration = userConfigurationOf(R"({"model": "m"})", storage);
+    auto catalog = catalogOf(skills, &configuration);
+    for (const char* path : {"/h/a", "/h/b", "/h/a"}) EXPECT_TRUE(write(catalog, path, false).find("result")) << path;
+    EXPECT_TRUE(write(catalog, "/h/x", true).find("error"));
+  }
+
+  auto configuration = userConfigurationOf("{}", storage);
+  const Json* user = configuration.shownUserLayer();
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(*user, catalogJson(R"({"model": "m", "skills": {"config": [{"enabled": false, "path": "/h/b"},
+                                                                       {"enabled": false, "path": "/h/a"}]}})"))
+      << "what was asked is kept once per path, the refused path not at all";
+  auto catalog = catalogOf(skills, &configuration);
+  EXPECT_EQ(listedSkillStates(catalog), (std::vector<bool>{false, true, false})) << "b stays forced";
+
+  // A switch the application writes into the configuration itself shows at the next list.
+  configuration.answer(Json(3), "config/batchWrite", catalogJson(R"({"edits": [{"keyPath": "skills.config", "mergeStrategy": "replace",
+      "value": [{"path": "/h/a", "enabled": true}, {"path": "/h/c", "enabled": true}, {"path": "/h/b", "enabled": false}]}]})"));
+  EXPECT_EQ(listedSkillStates(catalog), (std::vector<bool>{true, true, true}));
 }
 
 TEST(ExtensionCatalogTest, AScenarioOfAnotherShapeIsRefused) {

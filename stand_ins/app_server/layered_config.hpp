@@ -29,6 +29,8 @@ class LayeredConfig {
   static bool answers(std::string_view method);
   // The response to the request `id`.
   foundation::Json answer(const foundation::Json& id, std::string_view method, const foundation::Json& params);
+  // The user layer as "config/read" shows it, or null when the read shows none.
+  const foundation::Json* shownUserLayer() const { return behaviour_.userLayer ? &user_ : nullptr; }
 
  private:
   foundation::Json read() const;

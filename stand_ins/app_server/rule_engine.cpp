@@ -45,9 +45,7 @@ RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& out
         [this](std::string_view problem) { output_.note(problem); });
   }
   if (scenario_.extensions) {
-    std::function<std::vector<std::string>()> configured;
-    if (configuration_) configured = [this] { return configuredMcpServers(*configuration_); };
-    extensions_ = std::make_unique<ExtensionCatalog>(*scenario_.extensions, std::move(configured));
+    extensions_ = std::make_unique<ExtensionCatalog>(*scenario_.extensions, configuration_.get());
   }
   if (!scenario_.conversations) return;
   if (!directory) {
