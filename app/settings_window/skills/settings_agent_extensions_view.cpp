@@ -7,6 +7,7 @@
 #include "app/settings_window/controls/settings_refresh_button.hpp"
 #include "app/settings_window/skills/settings_skills_disclosure_style.hpp"
 #include "app/settings_window/skills/settings_skills_style_sheet.hpp"
+#include "app/settings_window/style/settings_icons.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {
@@ -151,7 +152,7 @@ void SettingsAgentExtensionsView::drawSkills(const SettingsSkillsContent& skills
       gtk_widget_set_hexpand(emptyLabel_, TRUE);
       gtk_widget_set_margin_top(emptyLabel_, 6);
       gtk_widget_set_margin_bottom(emptyLabel_, 6);
-      GtkWidget* symbol = gtk_image_new_from_icon_name("package-x-generic-symbolic");  // "shippingbox"
+      GtkWidget* symbol = gtk_image_new_from_icon_name(settingsIconName("shippingbox"));
       gtk_accessible_update_state(GTK_ACCESSIBLE(symbol), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
       gtk_box_append(GTK_BOX(emptyLabel_), symbol);
       gtk_box_append(GTK_BOX(emptyLabel_),

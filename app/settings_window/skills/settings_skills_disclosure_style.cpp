@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "app/settings_window/style/settings_icons.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -20,8 +22,7 @@ void showDisclosureExpansion(GtkWidget* group, bool expanded) {
 }  // namespace
 
 const char* SettingsSkillsDisclosureStyle::chevronIcon(bool expanded) {
-  // The end-pointing arrow turns to the left in a right-to-left layout, as the theme's -rtl icon.
-  return expanded ? "pan-down-symbolic" : "pan-end-symbolic";
+  return settingsIconName(expanded ? "chevron.down" : "chevron.right");
 }
 
 GtkWidget* SettingsSkillsDisclosureStyle::make(GtkWidget* label, GtkWidget* content) {

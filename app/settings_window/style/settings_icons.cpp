@@ -6,7 +6,7 @@
 namespace wayfern {
 
 const char* settingsIconName(std::string_view imageName) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 11> icons{{
+  static constexpr std::array<std::pair<std::string_view, const char*>, 17> icons{{
       {"SettingsDiscoverIcon", "find-location-symbolic"},
       {"SettingsGeneralIcon", "preferences-other-symbolic"},
       {"SettingsExtensionsIcon", "application-x-addon-symbolic"},
@@ -18,6 +18,13 @@ const char* settingsIconName(std::string_view imageName) {
       {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
       {"arrow.clockwise", "view-refresh-symbolic"},
       {"checkmark", "object-select-symbolic"},
+      {"plus", "list-add-symbolic"},
+      {"network", "network-workgroup-symbolic"},
+      {"doc.text.magnifyingglass", "system-search-symbolic"},
+      {"shippingbox", "package-x-generic-symbolic"},
+      // The end-pointing arrow turns to the left in a right-to-left layout, as the theme's -rtl icon.
+      {"chevron.right", "pan-end-symbolic"},
+      {"chevron.down", "pan-down-symbolic"},
   }};
   for (const auto& [name, icon] : icons) {
     if (name == imageName) return icon;

@@ -16,7 +16,7 @@
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/settings_window/account/testing/scripted_page_services.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
-#include "app/settings_window/window/settings_root_view.hpp"
+#include "app/settings_window/window/testing/settings_page_window.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/desktop/gtk/testing/clipboard_reading.hpp"
 
@@ -429,28 +429,16 @@ TEST_F(SettingsAccountUsageViewTest, TheAccountShowsOnlyTheRowsAndCreditsItHas) 
 TEST_F(SettingsAccountUsageViewTest, InTheSettingsWindowThePageShowsUnderItsTitleAndEndsWithItsSelection) {
   service_ = world_.compose(SignInPerson::signsIn);
   SettingsNavigationState navigation;
-  navigation.select(SettingsPage::account);
   std::weak_ptr<SettingsAccountUsageView> shownPage;
-  SettingsRootView root(
-      SettingsRootNavigation::Dependencies{.state = &navigation,
-                                           .accountAccessAvailable = [] { return true; },
-                                           .logScreenView = [] {},
-                                           .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
-                                           .refreshSystemPermissions = {},
-                                           .refreshLaunchAtLogin = {}},
-      SettingsRootView::Parts{.makePage =
-                                  [&](SettingsPage page) -> SettingsPageContent {
-                                    if (page != SettingsPage::account) return {};
-                                    build(CorvaneAccountAccess{service_});
-                                    std::shared_ptr<SettingsAccountUsageView> owned = std::move(view_);
-                                    shownPage = owned;
-                                    return {owned->widget(), owned};
-                                  },
-                              .makeRuntimeBanner = {}},
-      WayfernLanguage::english);
+  const auto root = testing::settingsRootShowingPage(navigation, SettingsPage::account, [&] {
+    build(CorvaneAccountAccess{service_});
+    std::shared_ptr<SettingsAccountUsageView> owned = std::move(view_);
+    shownPage = owned;
+    return SettingsPageContent{owned->widget(), owned};
+  });
   window_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_default_size(window_, 1100, 1000);
-  gtk_window_set_child(window_, root.widget());
+  gtk_window_set_child(window_, root->widget());
   testing::settingsShow(window_);
 
   const auto page = [&] { return shownPage.lock(); };
@@ -458,7 +446,7 @@ TEST_F(SettingsAccountUsageViewTest, InTheSettingsWindowThePageShowsUnderItsTitl
   ASSERT_TRUE(waitFor([&] { return pageButton("Sign In") && gtk_widget_get_sensitive(pageButton("Sign In")); }));
   testing::settingsClick(pageButton("Sign In"));
   ASSERT_TRUE(waitFor([&] { return page()->model()->state().kind() == AccountCase::ready && settingsFindLabel(page()->column(), "Usage"); }));
-  EXPECT_NE(settingsFindLabel(root.detail(), "Account"), nullptr);
+  EXPECT_NE(settingsFindLabel(root->detail(), "Account"), nullptr);
   photograph("in_settings_window");
 
   // Another page ends this one and its following of the service; coming back builds a new one, which

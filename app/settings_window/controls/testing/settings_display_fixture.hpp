@@ -7,7 +7,10 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
@@ -72,6 +75,16 @@ inline GtkWidget* settingsFindLabel(GtkWidget* widget, const std::string& text) 
   if (GTK_IS_LABEL(widget) && text == gtk_label_get_text(GTK_LABEL(widget))) return widget;
   for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
     if (GtkWidget* found = settingsFindLabel(child, text)) return found;
+  }
+  return nullptr;
+}
+
+// The first widget named `name` in the tree under `widget` (itself included), or null.
+inline GtkWidget* settingsFindNamed(GtkWidget* widget, std::string_view name) {
+  if (widget == nullptr) return nullptr;
+  if (name == gtk_widget_get_name(widget)) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = settingsFindNamed(child, name)) return found;
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "app/settings_window/mcp_configuration/view/settings_mcp_text_format.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_style_sheet.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_widgets.hpp"
+#include "app/settings_window/style/settings_icons.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {
@@ -90,7 +91,7 @@ GtkWidget* rowResources(const AgentMcpServer& server, WayfernLanguage language,
   gtk_box_append(GTK_BOX(resources),
                  settingsMcpLabel(settingsText(kSettingsExtensionsMcpResources, language), "settings-mcp-caption"));
   for (const AgentMcpResource& resource : server.resources) {
-    GtkWidget* button = settingsMcpIconButton("system-search-symbolic", settingsMcpResourceTitle(resource),
+    GtkWidget* button = settingsMcpIconButton(settingsIconName("doc.text.magnifyingglass"), settingsMcpResourceTitle(resource),
                                               SettingsActionButtonStyle::Role::standard);
     gtk_widget_set_halign(button, GTK_ALIGN_START);
     onSettingsButtonClicked(button, [server, resource, open = actions.openResource] {

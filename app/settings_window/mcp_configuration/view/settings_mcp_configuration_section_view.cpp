@@ -15,6 +15,7 @@
 #include "app/settings_window/mcp_configuration/view/settings_mcp_deletion_dialog.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_style_sheet.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_widgets.hpp"
+#include "app/settings_window/style/settings_icons.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -43,7 +44,7 @@ GtkWidget* sectionEmptyLabel(WayfernLanguage language) {
   gtk_widget_add_css_class(row, "settings-mcp-empty");
   gtk_widget_set_hexpand(row, TRUE);
   gtk_widget_set_name(row, "settingsMcpEmpty");
-  gtk_box_append(GTK_BOX(row), gtk_image_new_from_icon_name("network-workgroup-symbolic"));
+  gtk_box_append(GTK_BOX(row), gtk_image_new_from_icon_name(settingsIconName("network")));
   gtk_box_append(GTK_BOX(row), settingsMcpLabel(settingsText(kSettingsExtensionsMcpConfigurationEmpty, language),
                                                 "settings-mcp-empty"));
   return row;
@@ -80,7 +81,7 @@ SettingsMcpConfigurationSectionView::SettingsMcpConfigurationSectionView(
                                                SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_name(restart_, "settingsMcpRestart");
   onSettingsButtonClicked(restart_, whileAlive([](auto& view) { view.section_->restart(); }));
-  add_ = settingsMcpIconButton("list-add-symbolic", settingsText(kSettingsExtensionsMcpConfigurationAdd, language_),
+  add_ = settingsMcpIconButton(settingsIconName("plus"), settingsText(kSettingsExtensionsMcpConfigurationAdd, language_),
                                SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_name(add_, "settingsMcpAdd");
   onSettingsButtonClicked(add_, whileAlive([](auto& view) { view.section_->add(); }));

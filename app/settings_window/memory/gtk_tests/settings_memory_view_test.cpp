@@ -17,7 +17,7 @@
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
 #include "app/settings_window/memory/testing/settings_memory_test_page.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
-#include "app/settings_window/window/settings_root_view.hpp"
+#include "app/settings_window/window/testing/settings_page_window.hpp"
 
 namespace wayfern::testing {
 namespace {
@@ -234,38 +234,25 @@ TEST_F(SettingsMemoryViewTest, InTheSettingsWindowThePageShowsUnderItsTitleAndEn
   view_.reset();
 
   SettingsNavigationState navigation;
-  navigation.select(SettingsPage::personalization);
   std::weak_ptr<SettingsMemoryView> shownView;
-  SettingsRootView root(
-      SettingsRootNavigation::Dependencies{.state = &navigation,
-                                           .accountAccessAvailable = [] { return true; },
-                                           .logScreenView = [] {},
-                                           .logInteraction = [](CorvaneTalvoTelemetryInteraction, TelemetryTextParameters) {},
-                                           .refreshSystemPermissions = {},
-                                           .refreshLaunchAtLogin = {}},
-      SettingsRootView::Parts{.makePage =
-                                  [&](SettingsPage page) -> SettingsPageContent {
-                                    if (page != SettingsPage::personalization) return {};
-                                    auto view = std::make_shared<SettingsMemoryView>(page_, GLibMainContextExecutor{},
-                                                                                     WayfernLanguage::english);
-                                    shownView = view;
-                                    return {view->widget(), view};
-                                  },
-                              .makeRuntimeBanner = {}},
-      WayfernLanguage::english);
+  const auto root = settingsRootShowingPage(navigation, SettingsPage::personalization, [&] {
+    auto view = std::make_shared<SettingsMemoryView>(page_, GLibMainContextExecutor{}, WayfernLanguage::english);
+    shownView = view;
+    return SettingsPageContent{view->widget(), view};
+  });
   gtk_window_set_default_size(window_, 1024, 900);
-  gtk_window_set_child(window_, root.widget());
+  gtk_window_set_child(window_, root->widget());
   runUntil([&] {
     const auto view = shownView.lock();
     return view && memoryVisible(view->settingsCard()) && handle_->phase().kind == AgentMemorySettingsPhase::Kind::ready;
   });
-  EXPECT_NE(settingsFindLabel(root.detail(), "Personalization"), nullptr);
+  EXPECT_NE(settingsFindLabel(root->detail(), "Personalization"), nullptr);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window_), memoryPicture("settings-personalization-window"));
 
-  settingsClick(root.sidebarRow(SettingsPage::general));
+  settingsClick(root->sidebarRow(SettingsPage::general));
   runUntil([&] { return shownView.expired(); });
   const int reads = standInReceivedCount(R"("method":"config/read")");
-  settingsClick(root.sidebarRow(SettingsPage::personalization));
+  settingsClick(root->sidebarRow(SettingsPage::personalization));
   runUntil([&] { return standInReceivedCount(R"("method":"config/read")") == reads + 1 && !shownView.expired(); });
   gtk_window_set_child(window_, nullptr);
 }

@@ -114,15 +114,6 @@ class SettingsAgentExtensionsViewTest : public testing::ExtensionSettingsHandleF
     }
     return found;
   }
-  // The first widget named `name` in the tree under `widget`.
-  static GtkWidget* findNamed(GtkWidget* widget, std::string_view name) {
-    if (widget == nullptr) return nullptr;
-    if (name == gtk_widget_get_name(widget)) return widget;
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-      if (GtkWidget* found = findNamed(child, name)) return found;
-    }
-    return nullptr;
-  }
   static bool shown(GtkWidget* widget) { return widget && gtk_widget_get_mapped(widget); }
   static const char* iconOf(GtkWidget* image) { return gtk_image_get_icon_name(GTK_IMAGE(image)); }
 
@@ -317,7 +308,7 @@ TEST_F(SettingsAgentExtensionsViewTest, AServerAddedThroughTheEditorReachesTheRu
   EXPECT_EQ(gtk_widget_get_prev_sibling(mcp->widget()), view_->skillsCard()) << "the section follows the skills card";
 
   // Add: the editor sheet over the page, a stdio server typed in, Save.
-  click(findNamed(mcp->widget(), "settingsMcpAdd"));
+  click(testing::settingsFindNamed(mcp->widget(), "settingsMcpAdd"));
   ASSERT_TRUE(turnUntil([&] { return !sheet.expired() && sheet.lock()->window() && gtk_widget_get_mapped(sheet.lock()->window()); }));
   turnFor(150ms);
   const auto controls = sheet.lock()->editor().controls();
@@ -343,7 +334,7 @@ TEST_F(SettingsAgentExtensionsViewTest, AServerAddedThroughTheEditorReachesTheRu
   EXPECT_EQ(*docs->find("command"), VadedJSONValue("npx"));
   EXPECT_EQ(*docs->find("args"), VadedJSONValue(VadedJSONArray{"-y", "pkg"}));
   const auto statusOf = [&] {
-    GtkWidget* status = findNamed(findNamed(mcp->widget(), "docs"), "settingsMcpStatusText");
+    GtkWidget* status = testing::settingsFindNamed(testing::settingsFindNamed(mcp->widget(), "docs"), "settingsMcpStatusText");
     return status ? std::string(gtk_label_get_text(GTK_LABEL(status))) : std::string("<none>");
   };
   ASSERT_TRUE(turnUntil([&] { return statusOf() == settingsText(kSettingsExtensionsMcpNoSignIn, WayfernLanguage::english); }))

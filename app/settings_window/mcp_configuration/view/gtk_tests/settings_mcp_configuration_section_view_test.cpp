@@ -22,6 +22,7 @@ namespace {
 
 using testing::settingsClick;
 using testing::settingsFindLabel;
+using testing::settingsFindNamed;
 using testing::settingsPixel;
 
 std::string mcpPictureName(const std::string& what) {
@@ -100,7 +101,7 @@ class SettingsMcpSectionViewTest : public testing::SettingsMcpSectionSession {
   }
 
   std::string statusOf(std::string_view server) const {
-    return labelText(findNamed(rowOf(server), "settingsMcpStatusText"));
+    return labelText(settingsFindNamed(rowOf(server), "settingsMcpStatusText"));
   }
   void expand(std::string_view server) {
     GtkWidget* row = rowOf(server);
@@ -142,8 +143,8 @@ TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnrep
   EXPECT_EQ(statusOf("login"), text(kSettingsExtensionsMcpSignInRequired));
   EXPECT_EQ(statusOf("off"), text(kSettingsExtensionsMcpDisabled));
   EXPECT_EQ(statusOf("legacy"), text(kSettingsExtensionsMcpStarting)) << "configured and reported while it starts";
-  EXPECT_NE(findNamed(rowOf("login"), "settingsMcpSignIn"), nullptr);
-  EXPECT_EQ(findNamed(rowOf("docs"), "settingsMcpSignIn"), nullptr);
+  EXPECT_NE(settingsFindNamed(rowOf("login"), "settingsMcpSignIn"), nullptr);
+  EXPECT_EQ(settingsFindNamed(rowOf("docs"), "settingsMcpSignIn"), nullptr);
   EXPECT_NE(settingsFindLabel(rowOf("docs"), "Docs"), nullptr) << "the information's title names the row";
   EXPECT_NE(settingsFindLabel(rowOf("docs"), settingsFormattedText(kSettingsExtensionsMcpTools, language_, {"2"})), nullptr);
 
@@ -157,7 +158,7 @@ TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnrep
 
   // The dots: green, red, orange, the secondary grey.
   const auto dotRed = [&](std::string_view server) {
-    GtkWidget* dot = findNamed(rowOf(server), "settingsMcpStatusDot");
+    GtkWidget* dot = settingsFindNamed(rowOf(server), "settingsMcpStatusDot");
     return settingsPixel(dot, 4, 4)[0];
   };
   EXPECT_EQ(dotRed("crash"), 255);
@@ -174,10 +175,10 @@ TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnrep
   EXPECT_NE(settingsFindLabel(docs, settingsFormattedText(kSettingsExtensionsMcpVersion, language_, {"2.1"})), nullptr);
   EXPECT_NE(settingsFindLabel(docs, "open, search \u2014 full text"), nullptr);
   EXPECT_NE(settingsFindLabel(rowOf("off"), "off-server --quiet"), nullptr);
-  EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(findNamed(rowOf("off"), "settingsMcpEnabledSwitch"))));
+  EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(settingsFindNamed(rowOf("off"), "settingsMcpEnabledSwitch"))));
   picture(mcpPictureName("expanded"));
 
-  settingsClick(findNamed(docs, "settingsMcpWebsite"));
+  settingsClick(settingsFindNamed(docs, "settingsMcpWebsite"));
   EXPECT_EQ(presenters_.websites, std::vector<std::string>{"https://docs.example.test/"});
   GtkWidget* readMe = settingsFindLabel(docs, "Read Me");
   ASSERT_NE(readMe, nullptr);
@@ -190,7 +191,7 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
   show(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d", "args": ["-y", "pkg"]}}}},
            "extensions": {}})");
   expand("docs");
-  GtkWidget* toggle = findNamed(rowOf("docs"), "settingsMcpEnabledSwitch");
+  GtkWidget* toggle = settingsFindNamed(rowOf("docs"), "settingsMcpEnabledSwitch");
   ASSERT_NE(toggle, nullptr);
   EXPECT_NE(settingsFindLabel(rowOf("docs"), "d -y pkg"), nullptr);
   settingsClick(toggle);
@@ -200,14 +201,14 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
   EXPECT_EQ(*edit.findString("keyPath"), "mcp_servers.docs");
   EXPECT_EQ(*edit.find("value")->find("enabled"), VadedJSONValue(false));
   ASSERT_TRUE(runBothUntil([&] {
-    GtkWidget* shown = findNamed(rowOf("docs"), "settingsMcpEnabledSwitch");
+    GtkWidget* shown = settingsFindNamed(rowOf("docs"), "settingsMcpEnabledSwitch");
     return shown && !gtk_switch_get_active(GTK_SWITCH(shown)) && statusOf("docs") == text(kSettingsExtensionsMcpDisabled);
   }));
   EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(rowOf("docs"))));
 
   // Delete asks first; Cancel keeps the server.
   waitUntilQuiet();
-  settingsClick(findNamed(rowOf("docs"), "settingsMcpDelete"));
+  settingsClick(settingsFindNamed(rowOf("docs"), "settingsMcpDelete"));
   ASSERT_TRUE(runBothUntil([&] { return view_->deletionDialog() && gtk_widget_get_mapped(view_->deletionDialog()); }));
   settle();
   EXPECT_NE(settingsFindLabel(view_->deletionDialog(), settingsFormattedText(kSettingsExtensionsMcpConfigurationDeleteMessage, language_, {"docs"})), nullptr);
@@ -218,14 +219,14 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
   ASSERT_NE(rowOf("docs"), nullptr);
 
   waitUntilQuiet();
-  settingsClick(findNamed(rowOf("docs"), "settingsMcpDelete"));
+  settingsClick(settingsFindNamed(rowOf("docs"), "settingsMcpDelete"));
   ASSERT_TRUE(runBothUntil([&] { return view_->deletionDialog() && gtk_widget_get_mapped(view_->deletionDialog()); }));
   settle();
-  settingsClick(findNamed(view_->deletionDialog(), "settingsMcpConfirmDeletion"));
+  settingsClick(settingsFindNamed(view_->deletionDialog(), "settingsMcpConfirmDeletion"));
   ASSERT_TRUE(runBothUntil([&] { return rowOf("docs") == nullptr && !section().pendingDeletion(); }));
   EXPECT_EQ(receivedParams("config/batchWrite").size(), 2u);
   EXPECT_EQ(testing::readTestFile(home() / "config.toml").find("docs"), std::string::npos) << "the entry left the file";
-  EXPECT_NE(findNamed(view_->widget(), "settingsMcpEmpty"), nullptr);
+  EXPECT_NE(settingsFindNamed(view_->widget(), "settingsMcpEmpty"), nullptr);
   EXPECT_EQ(view_->deletionDialog(), nullptr);
   EXPECT_EQ(interactions(), (std::vector<std::string>{"mcp_enabled_toggled", "mcp_delete_clicked", "mcp_delete_clicked",
                                                       "mcp_delete_confirmed"}));
@@ -234,7 +235,7 @@ TEST_F(SettingsMcpSectionViewTest, TheSwitchAndTheConfirmedDeletionReachTheRunti
 TEST_F(SettingsMcpSectionViewTest, AddAndEditPresentTheEditorUntilTheDraftIsCleared) {
   show(R"({"configuration": {"user": {"mcp_servers": {"docs": {"command": "d"}}}}, "extensions": {}})");
   picture(mcpPictureName("collapsed"));
-  settingsClick(findNamed(view_->widget(), "settingsMcpAdd"));
+  settingsClick(settingsFindNamed(view_->widget(), "settingsMcpAdd"));
   ASSERT_TRUE(runBothUntil([&] { return presenters_.editors.size() == 1; }));
   EXPECT_FALSE(presenters_.editors[0].originalName) << "a new server";
   EXPECT_FALSE(presenters_.editors[0].handle.expired()) << "kept while the draft is set";
@@ -242,7 +243,7 @@ TEST_F(SettingsMcpSectionViewTest, AddAndEditPresentTheEditorUntilTheDraftIsClea
   ASSERT_TRUE(runBothUntil([&] { return presenters_.editors[0].handle.expired(); }));
 
   expand("docs");
-  settingsClick(findNamed(rowOf("docs"), "settingsMcpEdit"));
+  settingsClick(settingsFindNamed(rowOf("docs"), "settingsMcpEdit"));
   ASSERT_TRUE(runBothUntil([&] { return presenters_.editors.size() == 2; }));
   EXPECT_EQ(presenters_.editors[1].originalName, "docs");
   settle();
@@ -252,13 +253,13 @@ TEST_F(SettingsMcpSectionViewTest, AddAndEditPresentTheEditorUntilTheDraftIsClea
 
 TEST_F(SettingsMcpSectionViewTest, SignInOpensTheRuntimesPageAndWaitsDisabled) {
   show(R"({"configuration": {"user": {}}, "extensions": {"mcpServers": [)" + testing::mcpServerEntry("login") + "]}}");
-  GtkWidget* signIn = findNamed(rowOf("login"), "settingsMcpSignIn");
+  GtkWidget* signIn = settingsFindNamed(rowOf("login"), "settingsMcpSignIn");
   ASSERT_NE(signIn, nullptr);
   settingsClick(signIn);
   ASSERT_TRUE(runBothUntil([&] { return statusOf("login") == text(kSettingsExtensionsMcpAwaitingOAuth); })) << statusOf("login");
   EXPECT_EQ(opener_->opened, (std::vector<std::pair<std::string, std::string>>{
                                  {"login", "https://auth.example.test/authorize/login"}}));
-  EXPECT_FALSE(gtk_widget_get_sensitive(findNamed(rowOf("login"), "settingsMcpSignIn")));
+  EXPECT_FALSE(gtk_widget_get_sensitive(settingsFindNamed(rowOf("login"), "settingsMcpSignIn")));
   EXPECT_FALSE(gtk_expander_get_expanded(GTK_EXPANDER(rowOf("login")))) << "the button does not open the row";
   EXPECT_EQ(interactions(), std::vector<std::string>{"mcp_authenticate_clicked"});
   picture(mcpPictureName("awaiting-sign-in"));
@@ -269,20 +270,20 @@ TEST_F(SettingsMcpSectionViewTest, AFailedListShowsItsRowAndTheConfiguredServers
            "rules": [{"on": "request", "method": "mcpServerStatus/list", "times": 1,
                       "do": [{"op": "respond", "error": {"code": -32603, "message": "down"}}]}]})");
   ASSERT_TRUE(handle_->mcpListFailure());
-  GtkWidget* failure = findNamed(view_->widget(), "settingsMcpFailureRow");
+  GtkWidget* failure = settingsFindNamed(view_->widget(), "settingsMcpFailureRow");
   ASSERT_NE(failure, nullptr);
   EXPECT_NE(settingsFindLabel(failure, text(kSettingsFailure)), nullptr) << "the generic label, never the code";
-  EXPECT_EQ(findNamed(view_->widget(), "settingsMcpEmpty"), nullptr);
-  EXPECT_EQ(findNamed(rowOf("docs"), "settingsMcpStatusDot"), nullptr) << "not reported: a disclosure, no runtime row";
+  EXPECT_EQ(settingsFindNamed(view_->widget(), "settingsMcpEmpty"), nullptr);
+  EXPECT_EQ(settingsFindNamed(rowOf("docs"), "settingsMcpStatusDot"), nullptr) << "not reported: a disclosure, no runtime row";
   EXPECT_EQ(statusOf("docs"), text(kSettingsExtensionsMcpUnknown));
   expand("docs");
-  EXPECT_NE(findNamed(rowOf("docs"), "settingsMcpEnabledSwitch"), nullptr);
+  EXPECT_NE(settingsFindNamed(rowOf("docs"), "settingsMcpEnabledSwitch"), nullptr);
   picture(mcpPictureName("list-failure"));
 
   settingsClick(gtk_widget_get_last_child(failure));
   ASSERT_TRUE(runBothUntil([&] {
-    return findNamed(view_->widget(), "settingsMcpFailureRow") == nullptr &&
-           findNamed(rowOf("docs"), "settingsMcpStatusDot") != nullptr;
+    return settingsFindNamed(view_->widget(), "settingsMcpFailureRow") == nullptr &&
+           settingsFindNamed(rowOf("docs"), "settingsMcpStatusDot") != nullptr;
   }));
   EXPECT_EQ(receivedParams("mcpServerStatus/list").size(), 2u);
   EXPECT_TRUE(gtk_expander_get_expanded(GTK_EXPANDER(rowOf("docs")))) << "the row keeps the disclosure's expansion";
@@ -312,7 +313,7 @@ TEST_F(SettingsMcpSectionViewTest, TheRealSheetsOpenOverTheSectionAndCloseWithWh
                         "resources": [{"server": "docs", "uri": "docs://readme",
                                        "contents": [{"uri": "docs://readme", "text": "Read the manual."}]}]}})",
                   std::move(real), 760, 900, language_);
-  settingsClick(findNamed(view_->widget(), "settingsMcpAdd"));
+  settingsClick(settingsFindNamed(view_->widget(), "settingsMcpAdd"));
   ASSERT_TRUE(runBothUntil([&] { return !editor.expired() && editor.lock()->window(); }));
   settle();
   platform::testing::saveWidgetPicture(editor.lock()->window(), mcpPictureName("editor-sheet"));

@@ -13,6 +13,7 @@
 
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/settings_window/controls/settings_detail_scroll_view.hpp"
+#include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_configuration_section_view.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 
@@ -88,17 +89,8 @@ class SettingsMcpSectionSession : public ExtensionSettingsHandleFixture {
     }
   }
 
-  // The first widget named `name` in the tree under `widget`.
-  static GtkWidget* findNamed(GtkWidget* widget, std::string_view name) {
-    if (widget == nullptr) return nullptr;
-    if (name == gtk_widget_get_name(widget)) return widget;
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-      if (GtkWidget* found = findNamed(child, name)) return found;
-    }
-    return nullptr;
-  }
   // The server's row (or disclosure) in the section.
-  GtkWidget* rowOf(std::string_view serverName) const { return findNamed(view_->widget(), serverName); }
+  GtkWidget* rowOf(std::string_view serverName) const { return settingsFindNamed(view_->widget(), serverName); }
   static std::string labelText(GtkWidget* label) { return label ? gtk_label_get_text(GTK_LABEL(label)) : "<none>"; }
 
   GtkWindow* window_ = nullptr;
