@@ -30,7 +30,7 @@ template <typename T>
 void LaunchAtLoginModel::assign(LaunchAtLoginField field, T& member, T value) {
   if (member == value) return;
   member = std::move(value);
-  for (const auto& observer : observers_) observer(field);
+  observers_.notify(field);
 }
 
 boost::asio::awaitable<LaunchAtLoginStatus> LaunchAtLoginModel::readStatus() {

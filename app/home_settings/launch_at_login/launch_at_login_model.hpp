@@ -11,16 +11,18 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/home_settings/launch_at_login/launch_at_login_managing.hpp"
 #include "app/home_settings/launch_at_login/launch_at_login_status.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 #include "platform/user_defaults.hpp"
 
 namespace wayfern {
@@ -59,7 +61,11 @@ class LaunchAtLoginModel final {
   // is under way. A refusal is reported and kept in `failureCode`; it never reaches the caller.
   boost::asio::awaitable<void> setEnabled(bool enabled);
 
-  void addChangeObserver(ChangeObserver observer) { observers_.push_back(std::move(observer)); }
+  // The token removes the observer; one removed is not called again.
+  std::uint64_t addChangeObserver(ChangeObserver observer) { return observers_.add(std::move(observer)); }
+  void removeChangeObserver(std::uint64_t token) { observers_.remove(token); }
+  // For tests: how many change observers are registered.
+  std::size_t changeObserverCount() const { return observers_.size(); }
 
   LaunchAtLoginStatus status() const { return status_; }
   bool isUpdating() const { return isUpdating_; }
@@ -76,7 +82,7 @@ class LaunchAtLoginModel final {
   LaunchAtLoginStatus status_ = LaunchAtLoginStatus::notRegistered;
   bool isUpdating_ = false;
   std::optional<std::string> failureCode_;
-  std::vector<ChangeObserver> observers_;
+  foundation::ObserverListOf<LaunchAtLoginField> observers_;
 };
 
 }  // namespace wayfern

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
 #include <mutex>
+#include <string>
 
 #include "app/home_settings/launch_at_login/macos_launch_at_login_manager.hpp"
 #include "app/home_settings/launch_at_login/testing/installed_application.hpp"
@@ -222,6 +224,32 @@ TEST_F(LaunchAtLoginModelTest, WhileAChangeRunsOtherChangesAndRefreshesLeaveTheM
   main_.finish(first, kStep);
   EXPECT_EQ(model->status(), LaunchAtLoginStatus::enabled);
   EXPECT_FALSE(model->isUpdating());
+}
+
+TEST_F(LaunchAtLoginModelTest, ARemovedObserverIsNotCalledAgainEvenWhenRemovedDuringANotification) {
+  auto model = makeModel(items_, defaults_);
+  std::vector<std::string> calls;
+  std::uint64_t second = 0;
+  // The first removes the second while both are told of the same change.
+  const auto first = model->addChangeObserver([&](LaunchAtLoginField) {
+    calls.push_back("first");
+    model->removeChangeObserver(second);
+  });
+  second = model->addChangeObserver([&](LaunchAtLoginField) { calls.push_back("second"); });
+  EXPECT_EQ(model->changeObserverCount(), 3U) << "the fixture's, then these two";
+
+  items_->statusNumber = kLoginItemEnabled;
+  run(model->refreshStatus());
+  EXPECT_EQ(calls, std::vector<std::string>{"first"});
+  EXPECT_EQ(model->changeObserverCount(), 2U);
+
+  model->removeChangeObserver(first);
+  items_->statusNumber = kLoginItemNotRegistered;
+  run(model->refreshStatus());
+  EXPECT_EQ(calls, std::vector<std::string>{"first"});
+  EXPECT_EQ(model->changeObserverCount(), 1U);
+  EXPECT_EQ(changes_, (std::vector{LaunchAtLoginField::status, LaunchAtLoginField::status}))
+      << "the observer left in place hears of both changes";
 }
 
 }  // namespace

@@ -78,10 +78,6 @@ std::unique_ptr<WayfernLanguageStream> WayfernSettingsPresentationModel::languag
   return std::make_unique<WayfernLanguageStream>(std::move(sink), std::move(removeObserver));
 }
 
-void WayfernSettingsPresentationModel::addChangeObserver(ChangeObserver observer) {
-  changeObservers_.push_back(std::move(observer));
-}
-
 asio::awaitable<void> WayfernSettingsPresentationModel::observeSettings(
     std::weak_ptr<WayfernSettingsPresentationModel> model, std::shared_ptr<WayfernSettingsHandle> handle) {
   // Loads first when the handle is still idle; the stream then starts with the loaded state.
@@ -166,7 +162,7 @@ template <typename T>
 void WayfernSettingsPresentationModel::assign(Field field, T& member, T value) {
   if (member == value) return;
   member = std::move(value);
-  for (const auto& observer : changeObservers_) observer(field);
+  changeObservers_.notify(field);
 }
 
 }  // namespace wayfern

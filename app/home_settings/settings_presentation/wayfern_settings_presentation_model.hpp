@@ -7,6 +7,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +24,7 @@
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/home_settings/settings_presentation/wayfern_appearance_applying.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"
@@ -69,7 +72,11 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
 
   // A stream of the effective language (addLanguageObserver): the current one first, then each change.
   std::unique_ptr<WayfernLanguageStream> languageUpdates();
-  void addChangeObserver(ChangeObserver observer);
+  // The token removes the observer; one removed is not called again.
+  std::uint64_t addChangeObserver(ChangeObserver observer) { return changeObservers_.add(std::move(observer)); }
+  void removeChangeObserver(std::uint64_t token) { changeObservers_.remove(token); }
+  // For tests: how many change observers are registered.
+  std::size_t changeObserverCount() const { return changeObservers_.size(); }
 
   WayfernTheme theme() const { return theme_; }
   WayfernLanguagePreference languagePreference() const { return languagePreference_; }
@@ -119,7 +126,7 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
   bool started_ = false;
   std::optional<foundation::OwnedTask<void>> observationTask_;
   std::map<foundation::Uuid, std::shared_ptr<WayfernLanguageStream::Sink>> languageObservers_;
-  std::vector<ChangeObserver> changeObservers_;
+  foundation::ObserverListOf<WayfernSettingsPresentationField> changeObservers_;
 };
 
 }  // namespace wayfern

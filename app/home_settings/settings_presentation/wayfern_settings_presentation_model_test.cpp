@@ -8,6 +8,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <vector>
@@ -97,6 +98,35 @@ TEST_F(SettingsPresentationTest, ShowsTheStoredValuesOnceStarted) {
   EXPECT_EQ(appearance_->applied, std::vector{WayfernTheme::dark});
   EXPECT_EQ(changes_, (std::vector{Field::theme, Field::globalShortcut}));
   EXPECT_EQ(locale_->onChanges.size(), 1u);
+}
+
+TEST_F(SettingsPresentationTest, ARemovedObserverIsNotCalledAgainEvenWhenRemovedDuringANotification) {
+  placeSettings(testing::settingsFixtureText(13));
+  const auto model = makeModel();
+  std::vector<Field> firstHeard;
+  std::vector<Field> secondHeard;
+  std::uint64_t second = 0;
+  // The first removes the second at the first change, before the second is told of it.
+  const auto first = model->addChangeObserver([&](Field field) {
+    firstHeard.push_back(field);
+    model->removeChangeObserver(second);
+  });
+  second = model->addChangeObserver([&](Field field) { secondHeard.push_back(field); });
+  EXPECT_EQ(model->changeObserverCount(), 3u) << "the fixture's, then these two";
+
+  model->start();
+  settle();
+  EXPECT_EQ(firstHeard, (std::vector{Field::theme, Field::globalShortcut}));
+  EXPECT_TRUE(secondHeard.empty());
+  EXPECT_EQ(model->changeObserverCount(), 2u);
+
+  model->removeChangeObserver(first);
+  changes_.clear();
+  select(model->selectTheme(WayfernTheme::light));
+  EXPECT_EQ(model->theme(), WayfernTheme::light);
+  EXPECT_EQ(firstHeard, (std::vector{Field::theme, Field::globalShortcut}));
+  EXPECT_FALSE(changes_.empty()) << "the observer left in place still hears of changes";
+  EXPECT_EQ(model->changeObserverCount(), 1u);
 }
 
 TEST_F(SettingsPresentationTest, WithoutASettingsServiceOnlyTheFailureCodeShows) {

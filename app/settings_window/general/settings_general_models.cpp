@@ -9,15 +9,28 @@ namespace wayfern {
 
 std::shared_ptr<SettingsGeneralModels> SettingsGeneralModels::create(Dependencies dependencies, ValuesObserver onValues) {
   auto models = std::make_shared<SettingsGeneralModels>(ConstructionToken{}, dependencies, std::move(onValues));
-  boost::asio::post(dependencies.executor,
-                    [page = std::weak_ptr(models), dependencies] { follow(page, dependencies); });
+  boost::asio::post(dependencies.executor, [page = std::weak_ptr(models), dependencies, tokens = models->tokens_] {
+    follow(page, dependencies, tokens);
+  });
   return models;
 }
 
 SettingsGeneralModels::SettingsGeneralModels(ConstructionToken, Dependencies dependencies, ValuesObserver onValues)
     : dependencies_(std::move(dependencies)), onValues_(std::move(onValues)) {}
 
-void SettingsGeneralModels::follow(std::weak_ptr<SettingsGeneralModels> page, Dependencies dependencies) {
+SettingsGeneralModels::~SettingsGeneralModels() {
+  // Runs after the registration posted at creation, so the tokens are there to remove.
+  boost::asio::post(dependencies_.executor,
+                    [dependencies = dependencies_, tokens = tokens_] { stopFollowing(dependencies, *tokens); });
+}
+
+void SettingsGeneralModels::stopFollowing(const Dependencies& dependencies, const ObserverTokens& tokens) {
+  if (tokens.settings) dependencies.settings->removeChangeObserver(*tokens.settings);
+  if (tokens.launchAtLogin) dependencies.launchAtLogin->removeChangeObserver(*tokens.launchAtLogin);
+}
+
+void SettingsGeneralModels::follow(std::weak_ptr<SettingsGeneralModels> page, Dependencies dependencies,
+                                   const std::shared_ptr<ObserverTokens>& tokens) {
   // The page is never locked here: it lives and ends on the main context.
   const auto push = [page, settings = std::weak_ptr(dependencies.settings),
                      launch = std::weak_ptr(dependencies.launchAtLogin), executor = dependencies.executor] {
@@ -29,8 +42,12 @@ void SettingsGeneralModels::follow(std::weak_ptr<SettingsGeneralModels> page, De
     });
   };
   push();
-  dependencies.settings->addChangeObserver([push](WayfernSettingsPresentationField) { push(); });
-  if (dependencies.launchAtLogin) dependencies.launchAtLogin->addChangeObserver([push](LaunchAtLoginField) { push(); });
+  // A page gone before this ran registers nothing.
+  if (page.expired()) return;
+  tokens->settings = dependencies.settings->addChangeObserver([push](WayfernSettingsPresentationField) { push(); });
+  if (dependencies.launchAtLogin) {
+    tokens->launchAtLogin = dependencies.launchAtLogin->addChangeObserver([push](LaunchAtLoginField) { push(); });
+  }
 }
 
 SettingsGeneralModelValues SettingsGeneralModels::read(const Dependencies& dependencies) {

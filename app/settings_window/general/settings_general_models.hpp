@@ -2,9 +2,10 @@
 // The general page's reach into the settings presentation and launch-at-login models, which run on the
 // application model's executor rather than on the GTK main context: it reads their values there and
 // hands each new reading to the page on the main context, and it starts every change there as a task
-// of its own that nobody awaits. The models keep their observers for their whole life, so what this
-// registers holds only a weak reference and falls silent once the page has gone. Made and used on the
-// main context; made with `create`.
+// of its own that nobody awaits. What this registers on the models holds only a weak reference, and
+// is removed on the models' executor once the page has gone. Made and used on the main context; made
+// with `create`.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ class SettingsGeneralModels final : public std::enable_shared_from_this<Settings
   // `onValues` runs on the main context with the first reading and then with every different one.
   static std::shared_ptr<SettingsGeneralModels> create(Dependencies dependencies, ValuesObserver onValues);
   SettingsGeneralModels(ConstructionToken, Dependencies dependencies, ValuesObserver onValues);
+  ~SettingsGeneralModels();
+  SettingsGeneralModels(const SettingsGeneralModels&) = delete;
+  SettingsGeneralModels& operator=(const SettingsGeneralModels&) = delete;
 
   // The latest reading; none before the first arrived.
   const std::optional<SettingsGeneralModelValues>& values() const { return values_; }
@@ -59,13 +63,22 @@ class SettingsGeneralModels final : public std::enable_shared_from_this<Settings
   void setLaunchAtLogin(bool enabled);
 
  private:
+  // The tokens of this page's observers on the two models; touched on the models' executor only.
+  struct ObserverTokens {
+    std::optional<std::uint64_t> settings;
+    std::optional<std::uint64_t> launchAtLogin;
+  };
+
   // On the models' executor.
-  static void follow(std::weak_ptr<SettingsGeneralModels> page, Dependencies dependencies);
+  static void follow(std::weak_ptr<SettingsGeneralModels> page, Dependencies dependencies,
+                     const std::shared_ptr<ObserverTokens>& tokens);
+  static void stopFollowing(const Dependencies& dependencies, const ObserverTokens& tokens);
   static SettingsGeneralModelValues read(const Dependencies& dependencies);
   void receive(const SettingsGeneralModelValues& values);
 
   const Dependencies dependencies_;
   const ValuesObserver onValues_;
+  const std::shared_ptr<ObserverTokens> tokens_ = std::make_shared<ObserverTokens>();
   std::optional<SettingsGeneralModelValues> values_;
 };
 

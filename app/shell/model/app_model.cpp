@@ -68,11 +68,35 @@ boost::asio::awaitable<bool> AppModel::isPreparingForApplicationTermination() {
 }
 
 boost::asio::awaitable<void> AppModel::observeAgentRuntimeLaunchState(LaunchStateObserver observer) {
-  return onStrand([this, observer = std::move(observer)]() mutable -> boost::asio::awaitable<void> {
+  (void)co_await addAgentRuntimeLaunchStateObserver(std::move(observer));
+}
+
+boost::asio::awaitable<void> AppModel::observeAgentRuntimeLaunchState(
+    LaunchStateObserver observer, const AgentRuntimeLaunchStateObservation& observation) {
+  // Nothing of the observation is touched once it may have gone, nor the model once it has.
+  const auto end = observation.end();
+  const auto model = weak_from_this();
+  const auto token = co_await addAgentRuntimeLaunchStateObserver(std::move(observer));
+  co_await end->wait();
+  if (const auto alive = model.lock()) co_await alive->removeAgentRuntimeLaunchStateObserver(token);
+}
+
+boost::asio::awaitable<std::uint64_t> AppModel::addAgentRuntimeLaunchStateObserver(LaunchStateObserver observer) {
+  return onStrand([this, observer = std::move(observer)]() mutable -> boost::asio::awaitable<std::uint64_t> {
     observer(agentRuntimeLaunchState_);
-    launchStateObservers_.push_back(std::move(observer));
+    co_return launchStateObservers_.add(std::move(observer));
+  });
+}
+
+boost::asio::awaitable<void> AppModel::removeAgentRuntimeLaunchStateObserver(std::uint64_t token) {
+  return onStrand([this, token]() -> boost::asio::awaitable<void> {
+    launchStateObservers_.remove(token);
     co_return;
   });
+}
+
+boost::asio::awaitable<std::size_t> AppModel::agentRuntimeLaunchStateObserverCount() {
+  return onStrand([this]() -> boost::asio::awaitable<std::size_t> { co_return launchStateObservers_.size(); });
 }
 
 boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer) {
@@ -134,9 +158,7 @@ void AppModel::setAgentRuntimeLaunchState(AgentRuntimeLaunchState state) {
   if (newlyFailed && environment_.reportAgentRuntimeFailure) environment_.reportAgentRuntimeFailure(*state.failure());
   if (state == agentRuntimeLaunchState_) return;
   agentRuntimeLaunchState_ = std::move(state);
-  // An observer may add another: iterate over a copy.
-  const auto observers = launchStateObservers_;
-  for (const auto& observer : observers) observer(agentRuntimeLaunchState_);
+  launchStateObservers_.notify(agentRuntimeLaunchState_);
 }
 
 void AppModel::publish(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeWorkAvailability availability) {

@@ -7,6 +7,7 @@
 // An actor: its strand is the application's main context. Every task it starts holds it weakly and
 // ends without effect once it is gone; observers are called on the strand.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -29,11 +30,13 @@
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
 #include "app/home_settings/update/wayfern_update_model.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
+#include "app/shell/model/agent_runtime_launch_state_observation.hpp"
 #include "app/shell/model/model_task.hpp"
 #include "app/shell/model/window_activation_refresh_throttle.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 
 namespace wayfern {
 
@@ -129,8 +132,16 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   boost::asio::awaitable<AppPhase> phase();
   boost::asio::awaitable<AgentRuntimeLaunchState> agentRuntimeLaunchState();
   boost::asio::awaitable<bool> isPreparingForApplicationTermination();
-  // Called on the strand with the current state at once, then with every change.
+  // Called on the strand with the current state at once, then with every change, for the model's life.
   boost::asio::awaitable<void> observeAgentRuntimeLaunchState(LaunchStateObserver observer);
+  // The same until `observation` is destroyed: then the observer is dropped and the call returns.
+  boost::asio::awaitable<void> observeAgentRuntimeLaunchState(LaunchStateObserver observer,
+                                                              const AgentRuntimeLaunchStateObservation& observation);
+  // The same with a token: once removed, the observer is not called again.
+  boost::asio::awaitable<std::uint64_t> addAgentRuntimeLaunchStateObserver(LaunchStateObserver observer);
+  boost::asio::awaitable<void> removeAgentRuntimeLaunchStateObserver(std::uint64_t token);
+  // For tests: how many launch state observers are registered.
+  boost::asio::awaitable<std::size_t> agentRuntimeLaunchStateObserverCount();
 
   // Called on the main context with the effective interface language at once, then with every change.
   boost::asio::awaitable<void> observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer);
@@ -205,7 +216,7 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
 
   AppPhase phase_ = AppPhase::launching;
   AgentRuntimeLaunchState agentRuntimeLaunchState_ = AgentRuntimeLaunchState::notStarted();
-  std::vector<LaunchStateObserver> launchStateObservers_;
+  foundation::ObserverListOf<AgentRuntimeLaunchState> launchStateObservers_;
 
   // A slot's id tells a task's own slot from a later occupant's.
   struct Slot {

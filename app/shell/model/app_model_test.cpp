@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -259,6 +260,35 @@ TEST_F(AppModelTest, AnUncomposedRuntimeStaysUnavailableThroughStartAndStop) {
   EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
   await(model_->startAgentRuntimeIfIdle());
   EXPECT_EQ(await(model_->agentRuntimeLaunchState()).kind(), Launch::unavailable);
+}
+
+TEST_F(AppModelTest, ARemovedOrEndedLaunchStateObserverIsNotCalledAgain) {
+  makeModel(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  std::atomic<int> removedCalls = 0;
+  std::atomic<int> endedCalls = 0;
+  const auto token = await(model_->addAgentRuntimeLaunchStateObserver([&](const AgentRuntimeLaunchState&) { ++removedCalls; }));
+  std::promise<void> registered;
+  auto observation = std::make_unique<AgentRuntimeLaunchStateObservation>();
+  auto observing = foundation::testing::futureOfAwaitable(
+      io_.get_executor(), model_->observeAgentRuntimeLaunchState(
+                              [&](const AgentRuntimeLaunchState&) {
+                                if (++endedCalls == 1) registered.set_value();
+                              },
+                              *observation));
+  ASSERT_EQ(registered.get_future().wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(await(model_->agentRuntimeLaunchStateObserverCount()), 3U) << "the fixture's, then these two";
+  EXPECT_EQ(removedCalls, 1) << "the current state at once";
+
+  await(model_->removeAgentRuntimeLaunchStateObserver(token));
+  observation.reset();
+  ASSERT_EQ(observing.wait_for(20s), std::future_status::ready) << "the observation ends with its holder";
+  observing.get();
+  EXPECT_EQ(await(model_->agentRuntimeLaunchStateObserverCount()), 1U);
+
+  await(model_->start());
+  EXPECT_EQ(statesUntil(2), (std::vector{Launch::notStarted, Launch::unavailable}));
+  EXPECT_EQ(removedCalls, 1);
+  EXPECT_EQ(endedCalls, 1);
 }
 
 TEST_F(AppModelTest, TheStartBeginsFollowingTheMascotVisibility) {

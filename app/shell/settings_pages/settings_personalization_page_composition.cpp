@@ -39,6 +39,8 @@ class PersonalizationLaunchStates {
 struct PersonalizationPageParts {
   std::shared_ptr<SettingsMemoryPage> page;
   std::shared_ptr<PersonalizationLaunchStates> launchStates;
+  // Ends the model's observer for the page when the page goes.
+  AgentRuntimeLaunchStateObservation launchStateObservation;
   std::unique_ptr<SettingsMemoryView> view;
 };
 
@@ -57,13 +59,14 @@ SettingsPageContent makeSettingsPersonalizationPage(const SettingsPageContext& c
       .runtimeDocumentationURL = kPersonalizationDocumentationURL,
       .documentationURL = kPersonalizationDocumentationURL});
   parts->launchStates = std::make_shared<PersonalizationLaunchStates>(parts->page);
-  // The model keeps its observers for its lifetime: once the page has gone, its observer does nothing.
+  // A state already on its way to the main context when the page goes finds nobody.
   composition.spawn(composition.appModel()->observeAgentRuntimeLaunchState(
       [states = std::weak_ptr(parts->launchStates)](const AgentRuntimeLaunchState& state) {
         platform::runOnMainContext([states, state] {
           if (const auto alive = states.lock()) alive->deliver(state);
         });
-      }));
+      },
+      parts->launchStateObservation));
   parts->view = std::make_unique<SettingsMemoryView>(parts->page, GLibMainContextExecutor{}, context.language());
   GtkWidget* widget = parts->view->widget();
   return {widget, std::move(parts)};

@@ -32,6 +32,12 @@ SettingsPageContent makeMcpConfigurationSection(const std::shared_ptr<AgentExten
   return {section->widget(), section};
 }
 
+// The page's view and the end of the model's observer for it, which go together.
+struct SkillsPageParts {
+  AgentRuntimeLaunchStateObservation launchStateObservation;
+  std::shared_ptr<SettingsAgentExtensionsView> view;
+};
+
 }  // namespace
 
 SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& context) {
@@ -40,21 +46,24 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
   const WayfernLanguage language = context.language();
   auto page = std::make_shared<SettingsAgentExtensionsPage>(SettingsAgentExtensionsPage::Dependencies{
       .handle = handle, .mainExecutor = GLibMainContextExecutor{}, .launchState = AgentRuntimeLaunchState::notStarted()});
-  // The model tells the current state at once and every change later, on its strand; the page hears of
-  // them on the main context while it exists.
+  auto parts = std::make_shared<SkillsPageParts>();
+  // The model tells the current state at once and every change later, on its strand, until the page
+  // goes; the page hears of them on the main context.
   context.composition->spawn(context.composition->appModel()->observeAgentRuntimeLaunchState(
       [weak = std::weak_ptr<SettingsAgentExtensionsPage>(page)](const AgentRuntimeLaunchState& state) {
         platform::runOnMainContext([weak, state] {
           if (const auto shown = weak.lock()) shown->setAgentRuntimeLaunchState(state);
         });
-      }));
-  auto view = std::make_shared<SettingsAgentExtensionsView>(
+      },
+      parts->launchStateObservation));
+  parts->view = std::make_shared<SettingsAgentExtensionsView>(
       std::move(page),
       SettingsAgentExtensionsView::Parts{.makeMcpConfigurationSection = [handle, language] {
         return makeMcpConfigurationSection(handle, language);
       }},
       language);
-  return {view->widget(), view};
+  GtkWidget* widget = parts->view->widget();
+  return {widget, std::move(parts)};
 }
 
 }  // namespace wayfern

@@ -332,5 +332,23 @@ TEST_F(GeneralPageTest, RightToLeftInArabic) {
   gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 }
 
+TEST_F(GeneralPageTest, ShowingAndLeavingThePageLeavesNoObserverOnTheModels) {
+  makeModels(installedLoginItems());
+  using Counts = std::pair<std::size_t, std::size_t>;  // settings, launch at login
+  const auto observerCounts = [&] {
+    return onModels([&] { return std::pair(settings_->changeObserverCount(), launch_->changeObserverCount()); });
+  };
+  ASSERT_EQ(observerCounts(), Counts(1, 1)) << "the fixture's own";
+  for (int showing = 0; showing < 3; ++showing) {
+    SCOPED_TRACE(showing);
+    showPage();
+    EXPECT_EQ(observerCounts(), Counts(2, 2)) << "the page follows both models";
+    gtk_window_set_child(window_, nullptr);
+    page_.reset();
+    // The removal was posted to the model thread as the page went, before this count.
+    EXPECT_EQ(observerCounts(), Counts(1, 1));
+  }
+}
+
 }  // namespace
 }  // namespace wayfern
