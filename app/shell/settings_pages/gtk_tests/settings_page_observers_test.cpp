@@ -63,6 +63,7 @@ TEST_F(SettingsPageObserversTest, ShowingAndLeavingAPageLeavesNoLaunchStateObser
                                     .language = [] { return WayfernLanguage::english; },
                                     .navigation = nullptr,
                                     .permissions = nullptr,
+                                    .globalShortcutFailed = {},
                                     .presentBugReport = {}};
   const std::size_t before = launchStateObservers();
   for (const auto page : {SettingsPage::personalization, SettingsPage::skillsAndMcp}) {
