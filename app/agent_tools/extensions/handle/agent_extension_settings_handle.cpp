@@ -235,16 +235,29 @@ boost::asio::awaitable<void> AgentExtensionSettingsHandle::performRefresh(bool f
   refreshInProgress_ = true;
   ++refreshPassCount_;
   assignAlways(phase_, AgentExtensionSettingsPhase{AgentExtensionSettingsPhase::Case::loading, std::nullopt});
-  auto target = co_await ensureDeliverySubscription();
-  if (!target) {
-    report("performRefresh(forceReload:)", target.error());
-    assignAlways(phase_, AgentExtensionSettingsPhase{AgentExtensionSettingsPhase::Case::failed, target.error()});
-    finishRefresh();
-    co_return;
+  try {
+    auto target = co_await ensureDeliverySubscription();
+    if (!target) {
+      report("performRefresh(forceReload:)", target.error());
+      assignAlways(phase_, AgentExtensionSettingsPhase{AgentExtensionSettingsPhase::Case::failed, target.error()});
+      finishRefresh();
+      co_return;
+    }
+    using namespace boost::asio::experimental::awaitable_operators;
+    co_await (loadSkillsSection(*target, forceReload) && loadMcpSection(*target));
+  } catch (...) {
+    abandonRefresh();
+    throw;
   }
-  using namespace boost::asio::experimental::awaitable_operators;
-  co_await (loadSkillsSection(*target, forceReload) && loadMcpSection(*target));
   assignAlways(phase_, AgentExtensionSettingsPhase{AgentExtensionSettingsPhase::Case::ready, std::nullopt});
+  finishRefresh();
+}
+
+void AgentExtensionSettingsHandle::abandonRefresh() {
+  // A pass whose caller went (cancelled) leaves the handle able to load again, as before the pass.
+  if (phase_.kind == AgentExtensionSettingsPhase::Case::loading) {
+    assignAlways(phase_, AgentExtensionSettingsPhase{AgentExtensionSettingsPhase::Case::idle, std::nullopt});
+  }
   finishRefresh();
 }
 

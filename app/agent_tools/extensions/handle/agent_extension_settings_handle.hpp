@@ -178,6 +178,7 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   static boost::asio::awaitable<void> debouncedRefresh(std::weak_ptr<AgentExtensionSettingsHandle> handle,
                                                        foundation::Clock* clock);
   void finishRefresh();
+  void abandonRefresh();
 
   boost::asio::awaitable<void> loadSkillsSection(AgentExtensionRequestTarget target, bool forceReload);
   boost::asio::awaitable<void> loadMcpSection(AgentExtensionRequestTarget target);
