@@ -1,9 +1,8 @@
 #include "app/settings_window/archive/settings_archived_conversations_presentation.hpp"
 
-#include <fmt/format.h>
-
 #include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_text.hpp"
+#include "app/settings_window/style/settings_text_format.hpp"
 
 namespace wayfern {
 
@@ -55,8 +54,8 @@ std::string settingsArchivedConversationsFailureCode(const std::optional<HomeThr
 SettingsArchivedConversationsAlert settingsArchivedConversationsAlert(
     const std::optional<HomeThreadManagementFailure>& failure, WayfernLanguage language) {
   return {.title = settingsArchivedConversationsText("home.history.operation.failed.title", language),
-          .message = fmt::format(fmt::runtime(settingsArchivedConversationsText("home.history.operation.failed.detail", language)),
-                                 settingsArchivedConversationsFailureCode(failure)),
+          .message = settingsFormatArguments(settingsArchivedConversationsText("home.history.operation.failed.detail", language),
+                                             {settingsArchivedConversationsFailureCode(failure)}),
           .button = settingsArchivedConversationsText("common.ok", language)};
 }
 

@@ -2,17 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 
 namespace wayfern {
-
-namespace {
-
-std::string generalInterfaceFont(double size, double weight) { return FigmaConversationInterfaceFont::make(size, weight).css(); }
-
-}  // namespace
 
 std::string SettingsGeneralStyleSheet::css(ColorScheme colorScheme) {
   const SettingsVisualStyle style(colorScheme);
@@ -45,8 +39,8 @@ button.settings-link:hover label {{ text-decoration-line: underline; }}
                      fmt::arg("controlFill72", themeCssColor(style.controlFill, 0.72)),
                      fmt::arg("red", themeCssColor(kSettingsSystemRed)),
                      fmt::arg("link", colorScheme == ColorScheme::dark ? "rgb(64,156,255)" : "rgb(0,122,255)"),
-                     fmt::arg("font12", generalInterfaceFont(12, 400)), fmt::arg("font13", generalInterfaceFont(13, 400)),
-                     fmt::arg("font14semibold", generalInterfaceFont(14, 600)));
+                     fmt::arg("font12", settingsFont(12, 400)), fmt::arg("font13", settingsFont(13, 400)),
+                     fmt::arg("font14semibold", settingsFont(14, 600)));
 }
 
 void SettingsGeneralStyleSheet::apply() { installThemeStyleSheet("settings-general-styles", &SettingsGeneralStyleSheet::css); }

@@ -4,16 +4,12 @@
 
 #include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 
 namespace wayfern {
 
 namespace {
-
-// The memory settings write in the interface font.
-std::string personalizationFont(double size, double weight) {
-  return FigmaConversationInterfaceFont::make(size, weight).css();
-}
 
 // The instructions section writes in the system font, as a text editor does.
 std::string personalizationSystemFont(double size, double weight) {
@@ -54,10 +50,10 @@ button.settings-link:hover label {{ text-decoration: underline; }}
                      fmt::arg("accent", themeCssColor(SystemColor{SystemColorName::accent})),
                      fmt::arg("field", themeCssColor(SystemColor{SystemColorName::windowBackground})),
                      fmt::arg("fieldBorder", themeCssColor(style.secondaryText, 0.25)),
-                     fmt::arg("radius", editorCornerRadius), fmt::arg("font11", personalizationFont(11, 400)),
-                     fmt::arg("font12", personalizationFont(12, 400)), fmt::arg("font13", personalizationFont(13, 400)),
-                     fmt::arg("font14medium", personalizationFont(14, 500)),
-                     fmt::arg("font16semibold", personalizationFont(16, 600)),
+                     fmt::arg("radius", editorCornerRadius), fmt::arg("font11", settingsFont(11, 400)),
+                     fmt::arg("font12", settingsFont(12, 400)), fmt::arg("font13", settingsFont(13, 400)),
+                     fmt::arg("font14medium", settingsFont(14, 500)),
+                     fmt::arg("font16semibold", settingsFont(16, 600)),
                      fmt::arg("system11", personalizationSystemFont(11, 400)),
                      fmt::arg("system13", personalizationSystemFont(13, 400)),
                      fmt::arg("system13semibold", personalizationSystemFont(13, 600)));

@@ -2,18 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
 #include "app/settings_window/skills/settings_skills_disclosure_style.hpp"
+#include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 
 namespace wayfern {
-
-namespace {
-
-std::string skillsFont(double size, double weight) { return FigmaConversationInterfaceFont::make(size, weight).css(); }
-
-}  // namespace
 
 std::string SettingsSkillsStyleSheet::css(ColorScheme colorScheme) {
   const SettingsVisualStyle style(colorScheme);
@@ -32,9 +26,9 @@ button.settings-skills-disclosure {{ padding: 0; margin: 0; border: none; box-sh
                      fmt::arg("tertiary", themeCssColor(style.tertiaryText)),
                      fmt::arg("headerHeight", SettingsSkillsDisclosureStyle::minimumHeaderHeight),
                      fmt::arg("chevronSize", SettingsSkillsDisclosureStyle::chevronSize),
-                     fmt::arg("font11", skillsFont(11, 400)), fmt::arg("font12", skillsFont(12, 400)),
-                     fmt::arg("font13", skillsFont(13, 400)), fmt::arg("font13medium", skillsFont(13, 500)),
-                     fmt::arg("font14semibold", skillsFont(14, 600)));
+                     fmt::arg("font11", settingsFont(11, 400)), fmt::arg("font12", settingsFont(12, 400)),
+                     fmt::arg("font13", settingsFont(13, 400)), fmt::arg("font13medium", settingsFont(13, 500)),
+                     fmt::arg("font14semibold", settingsFont(14, 600)));
 }
 
 void SettingsSkillsStyleSheet::apply() { installThemeStyleSheet("settings-skills-styles", &SettingsSkillsStyleSheet::css); }

@@ -9,9 +9,9 @@
 
 namespace wayfern {
 
-namespace {
-
 std::string settingsFont(double size, double weight) { return FigmaConversationInterfaceFont::make(size, weight).css(); }
+
+namespace {
 
 // GTK draws the border outside the padding, so the padding gives up the border's width to keep the
 // content's insets from the card's outer edge.

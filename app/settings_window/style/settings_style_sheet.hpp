@@ -8,6 +8,9 @@
 
 namespace wayfern {
 
+// The CSS declarations of the interface font at `size` points and `weight`, which every settings view writes in.
+std::string settingsFont(double size, double weight);
+
 struct SettingsStyleSheet {
   static std::string css(ColorScheme colorScheme);
   // Installs the sheet for the display's colour scheme once per display; it follows later changes of

@@ -2,17 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 
 namespace wayfern {
-
-namespace {
-
-std::string accountFont(double size, double weight) { return FigmaConversationInterfaceFont::make(size, weight).css(); }
-
-}  // namespace
 
 std::string SettingsAccountStyleSheet::css(ColorScheme colorScheme) {
   const SettingsVisualStyle style(colorScheme);
@@ -38,9 +32,9 @@ separator.settings-account-divider {{ background-color: {cardBorder}; min-height
                      fmt::arg("secondary", themeCssColor(style.secondaryText)),
                      fmt::arg("controlFill", themeCssColor(style.controlFill)),
                      fmt::arg("cardBorder", themeCssColor(style.cardBorder)), fmt::arg("red", themeCssColor(kSettingsSystemRed)),
-                     fmt::arg("orange", themeCssColor(kSettingsSystemOrange)), fmt::arg("font12", accountFont(12, 400)),
-                     fmt::arg("font13", accountFont(13, 400)), fmt::arg("font13semibold", accountFont(13, 600)),
-                     fmt::arg("font14semibold", accountFont(14, 600)));
+                     fmt::arg("orange", themeCssColor(kSettingsSystemOrange)), fmt::arg("font12", settingsFont(12, 400)),
+                     fmt::arg("font13", settingsFont(13, 400)), fmt::arg("font13semibold", settingsFont(13, 600)),
+                     fmt::arg("font14semibold", settingsFont(14, 600)));
 }
 
 void SettingsAccountStyleSheet::apply() { installThemeStyleSheet("settings-account-styles", &SettingsAccountStyleSheet::css); }

@@ -4,7 +4,7 @@
 
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/settings_window/controls/settings_button_click.hpp"
-#include "app/settings_window/mcp_configuration/view/settings_mcp_text_format.hpp"
+#include "app/settings_window/style/settings_text_format.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_style_sheet.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_widgets.hpp"
 #include "app/settings_window/style/settings_icons.hpp"

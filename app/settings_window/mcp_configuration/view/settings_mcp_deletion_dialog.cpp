@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/settings_window/mcp_configuration/view/settings_mcp_text_format.hpp"
+#include "app/settings_window/style/settings_text_format.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {

@@ -2,18 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 
 namespace wayfern {
-namespace {
-
-std::string mcpViewFont(double size, double weight) { return FigmaConversationInterfaceFont::make(size, weight).css(); }
-
-}  // namespace
-
 WayfernColor SettingsMcpViewStyleSheet::statusColour(SettingsMcpStatusColour colour) {
   switch (colour) {
     case SettingsMcpStatusColour::orange: return SrgbColor::bytes(255, 149, 0);
@@ -59,8 +52,8 @@ expander-widget.settings-mcp-row > box > title > expander, expander-widget.setti
                      fmt::arg("orange", themeCssColor(statusColour(SettingsMcpStatusColour::orange))),
                      fmt::arg("red", themeCssColor(statusColour(SettingsMcpStatusColour::red))),
                      fmt::arg("dotSecondary", themeCssColor(statusColour(SettingsMcpStatusColour::secondary))),
-                     fmt::arg("font12", mcpViewFont(12, 400)), fmt::arg("font13", mcpViewFont(13, 400)),
-                     fmt::arg("font13medium", mcpViewFont(13, 500)), fmt::arg("font14semibold", mcpViewFont(14, 600)));
+                     fmt::arg("font12", settingsFont(12, 400)), fmt::arg("font13", settingsFont(13, 400)),
+                     fmt::arg("font13medium", settingsFont(13, 500)), fmt::arg("font14semibold", settingsFont(14, 600)));
 }
 
 void SettingsMcpViewStyleSheet::apply() {

@@ -10,6 +10,7 @@
 #include "app/settings_window/controls/settings_failure_label.hpp"
 #include "app/settings_window/controls/settings_refresh_button.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/settings_window/style/settings_text_format.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 
@@ -53,7 +54,7 @@ std::string resourceShownText(const std::string& text) {
 }
 
 std::string resourceByteText(const SettingsText& text, WayfernLanguage language, std::int64_t count) {
-  return fmt::format(fmt::runtime(settingsText(text, language)), count);
+  return settingsFormattedText(text, language, {std::to_string(count)});
 }
 
 GtkWidget* resourceLabel(const std::string& text, const char* cssClass, bool selectable = false) {

@@ -13,7 +13,7 @@
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
 #include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
-#include "app/settings_window/mcp_configuration/view/settings_mcp_text_format.hpp"
+#include "app/settings_window/style/settings_text_format.hpp"
 #include "app/settings_window/mcp_configuration/view/testing/settings_mcp_section_session.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
