@@ -176,6 +176,9 @@ const SettingsStringTable& englishSettingsStrings() {
       {"settings.vodidud.error.settings", "The settings could not be read. Try again."},
       {"settings.vodidud.error.helper", "The VodiDUD sign-in helper could not be started. Reinstall Corvane Talvo and try again."},
       {"settings.vodidud.error.runtime", "The agent runtime is not available. Restart Corvane Talvo and try again."},
+      {"settings.vodidud.error.address",
+       "VodiDUD cannot be connected while CORVANE_TALVO_SERVICE_BASE_URL replaces the model service's address. "
+       "Start Corvane Talvo without it to connect VodiDUD."},
       {"settings.vodidud.error.default", "The VodiDUD connection failed. Try again."},
   };
   return strings;

@@ -42,6 +42,7 @@ SettingsVodiDUDPageModel::SettingsVodiDUDPageModel(ConstructionToken, Dependenci
       service_(std::move(dependencies.service)),
       corvaneAccounts_(std::move(dependencies.corvaneAccounts)),
       presentBugReport_(std::move(dependencies.presentBugReport)),
+      missingServiceCode_(dependencies.missingServiceCode),
       locale_(std::move(dependencies.locale)) {}
 
 SettingsVodiDUDPageContent SettingsVodiDUDPageModel::content() const {
@@ -54,7 +55,7 @@ void SettingsVodiDUDPageModel::appear() {
   if (isPresent_) return;
   isPresent_ = true;
   if (!service_) {
-    observers_.assign(failure_, std::optional<std::string>(kVodiDUDRuntimeUnavailableCode));
+    observers_.assign(failure_, std::optional<std::string>(missingServiceCode_));
     return;
   }
   observation_.emplace(mainExecutor_, observeServiceSnapshots(weak_from_this(), service_));

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -42,6 +43,8 @@ class SettingsVodiDUDPageModel : public std::enable_shared_from_this<SettingsVod
     // Shows the bug-report window with the request.
     std::function<void(SettingsBugReportRequest)> presentBugReport;
     SettingsLocale locale;
+    // Without a service: the failure code the page shows for its absence.
+    std::string_view missingServiceCode = kVodiDUDRuntimeUnavailableCode;
   };
 
   static std::shared_ptr<SettingsVodiDUDPageModel> create(Dependencies dependencies);
@@ -61,7 +64,7 @@ class SettingsVodiDUDPageModel : public std::enable_shared_from_this<SettingsVod
   std::uint64_t addObserver(std::function<void()> observer) { return observers_.add(std::move(observer)); }
   void removeObserver(std::uint64_t token) { observers_.remove(token); }
 
-  // The page came on screen: without a service the failure becomes "runtimeUnavailable"; otherwise
+  // The page came on screen: without a service the failure becomes `missingServiceCode`; otherwise
   // the snapshot observation and the status refresh start.
   void appear();
   // The page left the screen: the observation and the refresh end; running operations go on.
@@ -97,6 +100,7 @@ class SettingsVodiDUDPageModel : public std::enable_shared_from_this<SettingsVod
   const std::shared_ptr<VodiDUDModelServiceActor> service_;
   const CorvaneAccountAccess corvaneAccounts_;
   const std::function<void(SettingsBugReportRequest)> presentBugReport_;
+  const std::string_view missingServiceCode_;
   SettingsLocale locale_;
 
   VodiDUDServiceSnapshot snapshot_;

@@ -8,7 +8,7 @@ namespace wayfern {
 namespace {
 
 // First match wins; exact, case-sensitive.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kVodiDUDFailureMessageKeys{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kVodiDUDFailureMessageKeys{{
     {"corvaneAuthenticationRequired", "settings.vodidud.error.corvane"},
     {"loginTimedOut", "settings.vodidud.error.timeout"},
     {"cancelled", "settings.vodidud.error.cancelled"},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kVodiDUD
     {"signatureInvalid", "settings.vodidud.error.helper"},
     {"launchFailed", "settings.vodidud.error.helper"},
     {"runtimeUnavailable", "settings.vodidud.error.runtime"},
+    {"serviceAddressReplaced", "settings.vodidud.error.address"},
 }};
 
 constexpr std::string_view kVodiDUDDefaultMessageKey = "settings.vodidud.error.default";

@@ -18,6 +18,9 @@ inline constexpr std::string_view kVodiDUDReportStage = "login.vodidud.settings"
 inline constexpr std::string_view kVodiDUDReportSource = "settings";
 // The code of the page without a service.
 inline constexpr std::string_view kVodiDUDRuntimeUnavailableCode = "runtimeUnavailable";
+// The code of the page without a service while the runtime works: the model service is reached at a
+// replaced address, where no relay runs to carry a VodiDUD credential.
+inline constexpr std::string_view kVodiDUDServiceAddressReplacedCode = "serviceAddressReplaced";
 
 // The canonical code of a connection failure, "corvaneAuthenticationRequired" for the maker account
 // check, "unexpectedFailure" for anything else.

@@ -46,6 +46,7 @@ TEST(VodiDUDConnectionFailurePresentationTest, EveryCodeHasItsMessageAndAnUnknow
       {"signatureInvalid", "settings.vodidud.error.helper"},
       {"launchFailed", "settings.vodidud.error.helper"},
       {"runtimeUnavailable", "settings.vodidud.error.runtime"},
+      {"serviceAddressReplaced", "settings.vodidud.error.address"},
       {"loginFailed", "settings.vodidud.error.default"},
       {"helperFailed", "settings.vodidud.error.default"},
       {"unexpectedFailure", "settings.vodidud.error.default"},

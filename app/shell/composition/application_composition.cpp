@@ -267,6 +267,7 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
        .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
   vadedHomeURL_ = result.vadedHomeURL;
   vodidudModelService_ = result.vodidudModelService;
+  vodidudUnavailableAtReplacedAddress_ = addressReplaced && !vodidudModelService_ && !result.service.failure();
   return std::move(result.service);
 }
 

@@ -83,6 +83,9 @@ class ApplicationComposition {
   void setPageLanguage(std::function<WayfernLanguage()> language) { pageLanguage_ = std::move(language); }
   // The VodiDUD connection, composed only with the runtime's relay; none otherwise.
   const std::shared_ptr<VodiDUDModelServiceActor>& vodidudModelService() const { return vodidudModelService_; }
+  // The runtime was composed without that relay, and so without the VodiDUD connection, because the
+  // model-service address is replaced.
+  bool vodidudUnavailableAtReplacedAddress() const { return vodidudUnavailableAtReplacedAddress_; }
   // The application's permissions (state, reading, requests, guide), on the GLib main context; its start
   // opens the desktop the guide reads.
   ApplicationPermissions& permissions() { return *permissions_; }
@@ -161,6 +164,7 @@ class ApplicationComposition {
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages.
   std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService_;
+  bool vodidudUnavailableAtReplacedAddress_ = false;
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;

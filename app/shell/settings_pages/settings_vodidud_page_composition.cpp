@@ -17,7 +17,9 @@ SettingsPageContent makeSettingsVodiDUDPageContent(const SettingsPageContext& co
              if (present) present(request.draft);
            },
        // Dates in the host's time zone.
-       .locale = {std::string(localeIdentifier(language)), {}}});
+       .locale = {std::string(localeIdentifier(language)), {}},
+       .missingServiceCode = context.composition->vodidudUnavailableAtReplacedAddress() ? kVodiDUDServiceAddressReplacedCode
+                                                                                        : kVodiDUDRuntimeUnavailableCode});
   auto view = std::make_shared<SettingsVodiDUDView>(std::move(model), language);
   return {view->widget(), view};
 }

@@ -1,0 +1,107 @@
+// The VodiDUD page as the application composes it, over a package whose agent runtime is the stand-in
+// (started over real pipes) or over one that composes no runtime: without a VodiDUD connection the page
+// says why, and says the runtime is missing only when it is.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shell/composition/application_composition.hpp"
+#include "app/shell/settings_pages/settings_page_factory.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/keychain/simulated_keychain.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using Launch = AgentRuntimeLaunchState::Case;
+using foundation::testing::TemporaryDirectory;
+
+class ThemeNotApplied final : public WayfernAppearanceApplying {
+ public:
+  void applyTheme(WayfernTheme) override {}
+};
+
+std::unique_ptr<ApplicationComposition> composeWithReplacedAddress(const std::filesystem::path& package,
+                                                                   const std::filesystem::path& home) {
+  return std::make_unique<ApplicationComposition>(ApplicationComposition::Inputs{
+      .package = platform::ApplicationPackage(package),
+      .environment = platform::Environment::of(std::map<std::string, std::string, std::less<>>{
+          {"XDG_DATA_HOME", (home / "data").string()},
+          {"XDG_CONFIG_HOME", (home / "config").string()},
+          {"XDG_CACHE_HOME", (home / "cache").string()},
+          {"XDG_DATA_DIRS", (home / "share").string()},
+          // As `./dev run` starts it: the model service at an address nothing answers.
+          {ApplicationComposition::kServiceBaseURLVariable, "http://127.0.0.1:9"}}),
+      .appearance = std::make_shared<ThemeNotApplied>(),
+      .keychain = std::make_shared<platform::SimulatedKeychain>()});
+}
+
+Launch settledLaunch(ApplicationComposition& composition) {
+  for (int attempt = 0; attempt < 2'000; ++attempt) {
+    const auto state = composition.run(composition.appModel()->agentRuntimeLaunchState()).get();
+    if (state.kind() != Launch::notStarted && state.kind() != Launch::starting) return state.kind();
+    std::this_thread::sleep_for(10ms);  // the runtime is another process
+  }
+  throw std::runtime_error("the runtime never left starting");
+}
+
+bool showsText(GtkWidget* page, const std::string& text) {
+  GtkWidget* label = testing::settingsFindLabel(page, text);
+  return label != nullptr && gtk_widget_is_visible(label);
+}
+
+TEST(SettingsVodiDUDPageCompositionTest, WithoutAConnectionThePageSaysWhyAndBlamesTheRuntimeOnlyWhenItIsMissing) {
+  gtk_init();
+  TemporaryDirectory unversionedPackage;
+  const platform::ApplicationPackage unversioned(unversionedPackage.path());
+  foundation::testing::writeTestFile(unversioned.informationDictionaryFile(), R"({"WayfernCorvaneEnvironment": "production"})");
+  std::filesystem::create_directories(unversioned.resourcesDirectory());
+  const struct {
+    const char* what;
+    std::filesystem::path package;
+    Launch launch;
+    std::string_view shownKey;
+    std::string_view hiddenKey;
+  } cases[] = {
+      {"the stand-in runtime, ready", foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), Launch::ready,
+       "settings.vodidud.error.address", "settings.vodidud.error.runtime"},
+      {"no runtime: the package has no version", unversionedPackage.path(), Launch::unavailable,
+       "settings.vodidud.error.runtime", "settings.vodidud.error.address"},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.what);
+    TemporaryDirectory home;
+    auto composition = composeWithReplacedAddress(example.package, home.path());
+    composition->run(composition->appModel()->start()).get();
+    ASSERT_EQ(settledLaunch(*composition), example.launch);
+
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    auto content = makeSettingsPageContent(SettingsPage::vodidud, {.composition = composition.get(),
+                                                                   .language = [] { return WayfernLanguage::english; },
+                                                                   .navigation = nullptr,
+                                                                   .permissions = nullptr,
+                                                                   .globalShortcutFailed = {},
+                                                                   .presentBugReport = {}});
+    ASSERT_NE(content.widget, nullptr);
+    gtk_window_set_child(window, content.widget);
+    testing::settingsShow(window);
+    EXPECT_TRUE(showsText(content.widget, settingsText(SettingsText{example.shownKey}, WayfernLanguage::english)));
+    EXPECT_FALSE(showsText(content.widget, settingsText(SettingsText{example.hiddenKey}, WayfernLanguage::english)));
+    gtk_window_destroy(window);
+    content = {};
+    EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace wayfern
