@@ -23,7 +23,7 @@ TEST(FailureFeedbackDraft, LaysOutAndRedactsTheEvidence) {
             "Failure stage: sign_in\n"
             "Diagnostic capture time: 2026-03-04T13:05:07Z\n"
             "Time zone: Europe/Berlin\n"
-            "Corvane Talvo\nApp version: 1.4.2\nApp build: 1402\nEnvironment: production\nmacOS: 6.1.0\n"
+            "Corvane Talvo\nApp version: 1.4.2\nApp build: 1402\nEnvironment: production\nLinux: 6.1.0\n"
             "OS build: #1 SMP\nArchitecture: x86_64\nLanguage: en\nSource: talvo_mac_1.4.2\n"
             "\n--- Failure evidence ---\n"
             "code: 42\nuser_input: [已隐藏]\nmail: [已隐藏邮箱]\n"

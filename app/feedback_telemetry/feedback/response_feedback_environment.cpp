@@ -81,7 +81,7 @@ ResponseFeedbackEnvironment ResponseFeedbackEnvironment::current(std::string_vie
 
 std::string ResponseFeedbackEnvironment::diagnosticSummary() const {
   return "Corvane Talvo\nApp version: " + version + "\nApp build: " + build + "\nEnvironment: " + serviceEnvironment +
-         "\nmacOS: " + systemVersion + "\nOS build: " + systemBuild + "\nArchitecture: " + architecture +
+         "\nLinux: " + systemVersion + "\nOS build: " + systemBuild + "\nArchitecture: " + architecture +
          "\nLanguage: " + language + "\nSource: talvo_mac_" + version;
 }
 

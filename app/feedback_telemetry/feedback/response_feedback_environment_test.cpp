@@ -44,7 +44,7 @@ TEST(ResponseFeedbackEnvironment, MissingOrNonTextBundleValuesAreUnknown) {
 TEST(ResponseFeedbackEnvironment, DiagnosticSummaryHasNineLines) {
   const ResponseFeedbackEnvironment environment{"1.4.2", "1402", "en", "6.1.0", "#1 SMP", "arm64", "production"};
   EXPECT_EQ(environment.diagnosticSummary(),
-            "Corvane Talvo\nApp version: 1.4.2\nApp build: 1402\nEnvironment: production\nmacOS: 6.1.0\n"
+            "Corvane Talvo\nApp version: 1.4.2\nApp build: 1402\nEnvironment: production\nLinux: 6.1.0\n"
             "OS build: #1 SMP\nArchitecture: arm64\nLanguage: en\nSource: talvo_mac_1.4.2");
 }
 

@@ -12,16 +12,17 @@ struct ShortcutTexts {
   std::string_view homeActionTitle;
 };
 
+// Named for the keys the shortcut listens to here: Option is Alt, Command is Super.
 ShortcutTexts shortcutTexts(WayfernGlobalShortcut shortcut) {
   switch (shortcut) {
     case WayfernGlobalShortcut::doubleOption:
-      return {"settings.shortcut.doubleOption", "Left Option (\u2325) + Right Option (\u2325)",
-              "home.action.shortcut.doubleOption", "Shortcut: Left Option + Right Option"};
+      return {"settings.shortcut.doubleOption", "Left Alt + Right Alt",
+              "home.action.shortcut.doubleOption", "Shortcut: Left Alt + Right Alt"};
     case WayfernGlobalShortcut::doubleCommand:
-      return {"settings.shortcut.doubleCommand", "Left Command (\u2318) + Right Command (\u2318)",
-              "home.action.shortcut.doubleCommand", "Shortcut: Left Command + Right Command"};
+      return {"settings.shortcut.doubleCommand", "Left Super + Right Super",
+              "home.action.shortcut.doubleCommand", "Shortcut: Left Super + Right Super"};
     case WayfernGlobalShortcut::doubleShift:
-      return {"settings.shortcut.doubleShift", "Left Shift (\u21E7) + Right Shift (\u21E7)",
+      return {"settings.shortcut.doubleShift", "Left Shift + Right Shift",
               "home.action.shortcut.doubleShift", "Shortcut: Left Shift + Right Shift"};
   }
   return {};

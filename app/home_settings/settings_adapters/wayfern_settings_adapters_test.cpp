@@ -16,11 +16,11 @@ TEST(WayfernGlobalShortcutNamesTest, EachChoiceHasItsKeysAndEnglishTextsInTheDef
     const char* homeActionTitle;
   };
   const Case cases[] = {
-      {WayfernGlobalShortcut::doubleOption, "settings.shortcut.doubleOption", "Left Option (⌥) + Right Option (⌥)",
-       "home.action.shortcut.doubleOption", "Shortcut: Left Option + Right Option"},
-      {WayfernGlobalShortcut::doubleCommand, "settings.shortcut.doubleCommand", "Left Command (⌘) + Right Command (⌘)",
-       "home.action.shortcut.doubleCommand", "Shortcut: Left Command + Right Command"},
-      {WayfernGlobalShortcut::doubleShift, "settings.shortcut.doubleShift", "Left Shift (⇧) + Right Shift (⇧)",
+      {WayfernGlobalShortcut::doubleOption, "settings.shortcut.doubleOption", "Left Alt + Right Alt",
+       "home.action.shortcut.doubleOption", "Shortcut: Left Alt + Right Alt"},
+      {WayfernGlobalShortcut::doubleCommand, "settings.shortcut.doubleCommand", "Left Super + Right Super",
+       "home.action.shortcut.doubleCommand", "Shortcut: Left Super + Right Super"},
+      {WayfernGlobalShortcut::doubleShift, "settings.shortcut.doubleShift", "Left Shift + Right Shift",
        "home.action.shortcut.doubleShift", "Shortcut: Left Shift + Right Shift"},
   };
   const std::string locale = platform::currentLocaleIdentifier();

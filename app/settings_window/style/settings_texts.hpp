@@ -287,8 +287,8 @@ inline constexpr SettingsText kSettingsAccountLoading{"settings.account.loading"
 inline constexpr SettingsText kFeedbackHelpTitle{"feedback.helpTitle", "Help"};
 // The general page's and the share view's texts.
 inline constexpr SettingsText kSettingsLaunchAtLoginTitle{"settings.launchAtLogin.title", "Open at Login"};
-inline constexpr SettingsText kSettingsLaunchAtLoginDetail{"settings.launchAtLogin.detail", "Start Corvane Talvo automatically when you log in to your Mac."};
-inline constexpr SettingsText kSettingsLaunchAtLoginApprovalRequired{"settings.launchAtLogin.approvalRequired", "Approval is required in System Settings."};
+inline constexpr SettingsText kSettingsLaunchAtLoginDetail{"settings.launchAtLogin.detail", "Start Corvane Talvo automatically when you log in to your computer."};
+inline constexpr SettingsText kSettingsLaunchAtLoginApprovalRequired{"settings.launchAtLogin.approvalRequired", "Approval is required in the desktop's settings."};
 inline constexpr SettingsText kSettingsLaunchAtLoginOpenSettings{"settings.launchAtLogin.openSettings", "Open Login Items"};
 inline constexpr SettingsText kSettingsLaunchAtLoginUnavailable{"settings.launchAtLogin.unavailable", "The login item is unavailable in this copy of Corvane Talvo."};
 inline constexpr SettingsText kSettingsLaunchAtLoginUpdateFailed{"settings.launchAtLogin.updateFailed", "The login item could not be updated."};
@@ -297,7 +297,7 @@ inline constexpr SettingsText kSettingsAppearanceSystem{"settings.appearance.sys
 inline constexpr SettingsText kSettingsAppearanceLight{"settings.appearance.light", "Light"};
 inline constexpr SettingsText kSettingsAppearanceDark{"settings.appearance.dark", "Dark"};
 inline constexpr SettingsText kSettingsAppearanceTitle{"settings.appearance.title", "Appearance"};
-inline constexpr SettingsText kSettingsAppearanceAccessibilityNote{"settings.appearance.accessibilityNote", "Motion and transparency continue to follow your macOS accessibility settings."};
+inline constexpr SettingsText kSettingsAppearanceAccessibilityNote{"settings.appearance.accessibilityNote", "Motion and transparency continue to follow your desktop's accessibility settings."};
 inline constexpr SettingsText kSettingsLanguagePicker{"settings.language.picker", "Application language"};
 inline constexpr SettingsText kSettingsLanguageFollowSystem{"settings.language.followSystem", "Follow System"};
 inline constexpr SettingsText kSettingsLanguageTitle{"settings.language.title", "Language"};
@@ -312,7 +312,7 @@ inline constexpr SettingsText kSettingsPermissionsTitle{"settings.permissions.ti
 inline constexpr SettingsText kSettingsPermissionsOptionalNote{"settings.permissions.optionalNote", "Screen Capture is optional and never blocks ordinary conversation."};
 inline constexpr SettingsText kPermissionAllowed{"permission.allowed", "Allowed"};
 inline constexpr SettingsText kPermissionAllow{"permission.allow", "Allow"};
-inline constexpr SettingsText kSettingsShareAppMessage{"settings.shareApp.message", "Give every app an AI teammate that understands and takes action.\nCorvane Talvo works beside your Mac app windows, reading, thinking, and creating with you to turn ideas into results.\n\nTry Corvane Talvo now"};
+inline constexpr SettingsText kSettingsShareAppMessage{"settings.shareApp.message", "Give every app an AI teammate that understands and takes action.\nCorvane Talvo works beside your desktop app windows, reading, thinking, and creating with you to turn ideas into results.\n\nTry Corvane Talvo now"};
 inline constexpr SettingsText kSettingsShareAppTitle{"settings.shareApp.title", "Share Corvane Talvo"};
 inline constexpr SettingsText kSettingsShareAppCopy{"settings.shareApp.copy", "Copy"};
 inline constexpr SettingsText kSettingsShareAppShare{"settings.shareApp.share", "Share"};

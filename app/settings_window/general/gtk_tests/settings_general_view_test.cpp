@@ -98,7 +98,7 @@ TEST_F(GeneralPageTest, EachControlLogsItsEventAndThenChangesItsModel) {
        "event settings_shortcut_selected selection_value=doubleShift",
        [&] {
          return page_->shortcutMenu() &&
-                settingsFindLabel(page_->shortcutMenu()->widget(), "Left Shift (\u21e7) + Right Shift (\u21e7)");
+                settingsFindLabel(page_->shortcutMenu()->widget(), "Left Shift + Right Shift");
        },
        [&] { return storedText().find("\"doubleShift\"") != std::string::npos; }},
       {"language", [&] { pickLanguage(4); }, "event settings_language_selected selection_value=japanese",
@@ -190,9 +190,9 @@ TEST_F(GeneralPageTest, TheLaunchCardFollowsTheLoginItemsStatus) {
     bool link;
   };
   const Case cases[] = {
-      {kLoginItemNotRegistered, false, "Start Corvane Talvo automatically when you log in to your Mac.", false, false},
-      {kLoginItemEnabled, true, "Start Corvane Talvo automatically when you log in to your Mac.", false, false},
-      {kLoginItemRequiresApproval, true, "Approval is required in System Settings.", false, true},
+      {kLoginItemNotRegistered, false, "Start Corvane Talvo automatically when you log in to your computer.", false, false},
+      {kLoginItemEnabled, true, "Start Corvane Talvo automatically when you log in to your computer.", false, false},
+      {kLoginItemRequiresApproval, true, "Approval is required in the desktop's settings.", false, true},
       {kLoginItemNotFound, false, "The login item is unavailable in this copy of Corvane Talvo.", true, true},
   };
   for (const auto& testCase : cases) {
