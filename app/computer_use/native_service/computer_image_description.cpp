@@ -11,7 +11,7 @@ namespace {
 using DescribeCase = ComputerCaptureFailure::Case;
 
 constexpr std::string_view kObservationBasePrompt =
-    "Describe exactly what is visible across these captured macOS images in the provided order. For each image, "
+    "Describe exactly what is visible across these captured desktop images in the provided order. For each image, "
     "report visible text, controls, selection, alerts, current state, and spatial relationships. Compare images when "
     "visibly supported, state uncertainty, and distinguish visible facts from inference.";
 constexpr std::string_view kObservationTaskHeading = "\n\nTask-specific request:\n";

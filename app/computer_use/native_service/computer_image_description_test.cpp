@@ -242,12 +242,12 @@ TEST_F(ImageDescription, DescribesWithTheObservationPromptAndKeepsTheFirstPathOf
   EXPECT_EQ(vision.described[0].visionService, "vision");
   EXPECT_EQ(vision.described[0].imageCount, 3u);
   EXPECT_EQ(vision.described[0].prompt,
-            "Describe exactly what is visible across these captured macOS images in the provided order. For each image, "
+            "Describe exactly what is visible across these captured desktop images in the provided order. For each image, "
             "report visible text, controls, selection, alerts, current state, and spatial relationships. Compare images "
             "when visibly supported, state uncertainty, and distinguish visible facts from inference.\n\nTask-specific "
             "request:\nRead the title.\n\nThis invocation is observation-only. Do not propose actions.");
   EXPECT_EQ(ComputerImageDescription::observationPrompt(std::nullopt),
-            "Describe exactly what is visible across these captured macOS images in the provided order. For each image, "
+            "Describe exactly what is visible across these captured desktop images in the provided order. For each image, "
             "report visible text, controls, selection, alerts, current state, and spatial relationships. Compare images "
             "when visibly supported, state uncertainty, and distinguish visible facts from inference.\n\nThis "
             "invocation is observation-only. Do not propose actions.");

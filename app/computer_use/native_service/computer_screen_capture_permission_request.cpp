@@ -5,7 +5,7 @@ namespace wayfern {
 std::string_view screenCapturePermissionOutcomeText(ScreenCapturePermissionPromptOutcome outcome) {
   switch (outcome) {
     case ScreenCapturePermissionPromptOutcome::authorizationRequested:
-      return "The user chose to authorize Screen Recording access, and Corvane Talvo started the macOS authorization "
+      return "The user chose to authorize Screen Recording access, and Corvane Talvo started the desktop's authorization "
              "flow. Screen Recording access requires Corvane Talvo to be restarted before it can be used. End this "
              "turn without retrying visual tools, and wait for the user to restart Corvane Talvo before continuing.";
     case ScreenCapturePermissionPromptOutcome::authorizationRequestUnavailable:

@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kComputerProgramText = R"json({
   "type": "namespace",
   "name": "corvane_talvo_desktop",
-  "description": "Corvane Talvo native macOS Computer with persistent application objects and background input by default.",
+  "description": "Corvane Talvo native Linux desktop Computer with persistent application objects and background input by default.",
   "tools": [
     {
       "type": "function",
