@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/conversation/history_catalog/application_icons/application_icon_cache.hpp"
+#include "app/conversation/history_list/views/home_history_palette.hpp"
 
 namespace wayfern {
 
@@ -23,6 +24,7 @@ GtkWidget* HomeThreadApplicationIcon::make(std::optional<ConversationHistoryAppl
 HomeThreadApplicationIcon::HomeThreadApplicationIcon(std::optional<ConversationHistoryApplicationIdentifier> identifier,
                                                      int size)
     : root_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)), image_(gtk_image_new()), size_(size) {
+  installHomeHistoryStyle();
   gtk_widget_set_size_request(root_, size, size);
   gtk_widget_set_halign(root_, GTK_ALIGN_START);
   gtk_widget_set_valign(root_, GTK_ALIGN_START);
