@@ -1,7 +1,8 @@
 #pragma once
 // The colours the history lists share (their background: white in the light scheme, the under-page
 // colour otherwise; texts and brand from the shared palette), and the style sheet of the history pieces
-// drawn with them, installed once per display and made again when the scheme changes. Main context.
+// drawn with them, installed once per display and made again when the scheme changes. Every piece
+// installs it when made, so it looks the same in whichever window shows first. Main context.
 #include <string>
 
 #include "app/conversation/shared_styles/wayfern_color.hpp"

@@ -1,6 +1,7 @@
 #include "app/conversation/history_list/views/home_history_search_field.hpp"
 
 #include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/views/home_history_palette.hpp"
 
 namespace wayfern {
 
@@ -18,6 +19,7 @@ GtkWidget* HomeHistorySearchField::make(std::function<void(const std::string&)> 
 HomeHistorySearchField::HomeHistorySearchField(std::function<void(const std::string&)> termChanged,
                                                WayfernLanguage language)
     : root_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8)), text_(gtk_text_new()), termChanged_(std::move(termChanged)) {
+  installHomeHistoryStyle();
   gtk_widget_add_css_class(root_, "home-history-search");
   gtk_box_append(GTK_BOX(root_), gtk_image_new_from_icon_name("system-search-symbolic"));
   const auto label = homeHistoryText("home.history.search", language);

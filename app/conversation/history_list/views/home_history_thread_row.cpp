@@ -1,6 +1,7 @@
 #include "app/conversation/history_list/views/home_history_thread_row.hpp"
 
 #include "app/conversation/history_list/home_thread_display_title.hpp"
+#include "app/conversation/history_list/views/home_history_palette.hpp"
 #include "app/conversation/history_list/views/home_thread_application_icon.hpp"
 
 namespace wayfern {
@@ -20,6 +21,7 @@ GtkWidget* HomeHistoryThreadRow::make(const ConversationHistorySummary& thread, 
 HomeHistoryThreadRow::HomeHistoryThreadRow(const ConversationHistorySummary& thread, bool isSelected,
                                            HomeThreadTimestampLocale locale, HomeThreadTimestampLabel::Now now)
     : root_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 9)) {
+  installHomeHistoryStyle();
   gtk_widget_add_css_class(root_, "home-history-row");
   gtk_widget_set_hexpand(root_, TRUE);
   const auto* application = thread.targetApplicationResolution.application();

@@ -2,6 +2,7 @@
 
 #include "app/conversation/history_list/home_history_text.hpp"
 #include "app/conversation/history_list/home_thread_display_title.hpp"
+#include "app/conversation/history_list/views/home_history_palette.hpp"
 #include "app/conversation/history_list/views/home_thread_application_icon.hpp"
 #include "app/conversation/history_list/views/home_thread_timestamp_label.hpp"
 
@@ -55,6 +56,7 @@ HomeRecentThreadsSection::HomeRecentThreadsSection(HomeRecentThreadsSectionInput
       inputs_(std::move(inputs)),
       actions_(std::move(actions)),
       locale_(std::move(locale)) {
+  installHomeHistoryStyle();
   gtk_widget_add_css_class(root_, "home-recent-card");
   auto* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   title_ = labelOf(homeHistoryText("home.recent.title", locale_.language), "home-recent-title");

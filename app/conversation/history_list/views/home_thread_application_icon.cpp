@@ -3,8 +3,23 @@
 #include <fmt/format.h>
 
 #include "app/conversation/history_catalog/application_icons/application_icon_cache.hpp"
+#include "app/conversation/history_list/views/home_history_palette.hpp"
 
 namespace wayfern {
+
+namespace {
+
+// Whether the icon a desktop entry names can be drawn: a name some installed theme (or the display's
+// search path) has, or a file that is there. GTK would draw a missing-image symbol for any other.
+bool isDrawable(GtkWidget* widget, GIcon* icon) {
+  if (G_IS_THEMED_ICON(icon)) {
+    return gtk_icon_theme_has_gicon(gtk_icon_theme_get_for_display(gtk_widget_get_display(widget)), icon);
+  }
+  if (G_IS_FILE_ICON(icon)) return g_file_query_exists(g_file_icon_get_file(G_FILE_ICON(icon)), nullptr);
+  return true;
+}
+
+}  // namespace
 
 HomeThreadApplicationIcon* HomeThreadApplicationIcon::of(GtkWidget* widget) {
   return static_cast<HomeThreadApplicationIcon*>(g_object_get_data(G_OBJECT(widget), "home-thread-application-icon"));
@@ -23,6 +38,7 @@ GtkWidget* HomeThreadApplicationIcon::make(std::optional<ConversationHistoryAppl
 HomeThreadApplicationIcon::HomeThreadApplicationIcon(std::optional<ConversationHistoryApplicationIdentifier> identifier,
                                                      int size)
     : root_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)), image_(gtk_image_new()), size_(size) {
+  installHomeHistoryStyle();
   gtk_widget_set_size_request(root_, size, size);
   gtk_widget_set_halign(root_, GTK_ALIGN_START);
   gtk_widget_set_valign(root_, GTK_ALIGN_START);
@@ -75,8 +91,9 @@ void HomeThreadApplicationIcon::setIdentifier(std::optional<ConversationHistoryA
 void HomeThreadApplicationIcon::load() {
   const auto icon = ApplicationIconCache::shared().applicationIcon(identifier_->rawValue());
   loadedIdentifier_ = identifier_;
-  hasIcon_ = icon.has_value();
-  if (!icon) return;
+  // An entry naming an icon that is nowhere keeps the placeholder.
+  hasIcon_ = icon && isDrawable(image_, icon->gicon());
+  if (!hasIcon_) return;
   gtk_widget_remove_css_class(root_, "home-thread-icon-placeholder");
   gtk_image_set_from_gicon(GTK_IMAGE(image_), icon->gicon());
   gtk_image_set_pixel_size(GTK_IMAGE(image_), size_);

@@ -1,7 +1,8 @@
 #pragma once
 // The icon of a thread's application, `size` points square: the placeholder (the "sparkles" symbol on a
 // rounded fill) until the application's icon is loaded, after one turn of the main loop, from the
-// process's icon cache. A change of identifier shows the placeholder at once, so the previous
+// process's icon cache; it stays for an application not installed, or whose entry names an icon that no
+// installed theme has. A change of identifier shows the placeholder at once, so the previous
 // application's image never stands for the new one. Hidden from accessibility. Main context.
 #include <gtk/gtk.h>
 

@@ -95,6 +95,29 @@ TEST_F(ConversationWindowViewTest, ANewSearchClearsTheSelectionReleasesItsConver
   EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No conversations yet"); }));
 }
 
+TEST_F(ConversationWindowViewTest, ARowSaysWhatTheHeaderSaysOnceItsThreadHasItsFirstMessage) {
+  // The thread as it is listed when it starts (no name, no preview yet), then with its first message.
+  const auto listedWithPreview = [](const char* preview) {
+    return fmt::format(R"({{"on": "request", "method": "thread/list", "times": 1, "do": [{{"op": "respond", "result": {{"data": [)"
+                       R"({{"id": "thread-1", "cwd": "/home/user", "preview": "{}", "recencyAt": 100000, "status": {{"type": "idle"}}}}],)"
+                       R"( "nextCursor": null}}}}]}})",
+                       preview);
+  };
+  openWindow({listedWithPreview(""), listedWithPreview("Plan a weekend trip\\nto the coast")});
+  ASSERT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().listView(), "Untitled conversation"); }));
+  view_->historyList().activate(0);
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->headerBar().titleLabel())), "Untitled conversation");
+
+  // The list read again, as a change of the thread's status has it: the row follows, and stays selected.
+  model_->spawn(model_->refreshHistoryIfLoaded(), "test refresh");
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().front().preview.starts_with("Plan"); }));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->headerBar().titleLabel())), "Plan a weekend trip");
+  EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().listView(), "Plan a weekend trip"); }));
+  EXPECT_FALSE(containsLabel(view_->historyList().listView(), "Untitled conversation"));
+  EXPECT_EQ(rowCount(), 1u);
+  EXPECT_EQ(gtk_single_selection_get_selected(GTK_SINGLE_SELECTION(rows())), 0u);
+}
+
 TEST_F(ConversationWindowViewTest, WithTheRuntimeNotReadyNothingLoadsUntilItBecomesReady) {
   openWindow({windowPageRule(0, 2, std::nullopt)});
   view_->setLaunchState(AgentRuntimeLaunchState::starting());

@@ -28,6 +28,12 @@ HistoryRowParts* historyRowPartsOf(GtkListItem* item) {
 
 }  // namespace
 
+ConversationHistoryListView::RowTexts ConversationHistoryListView::rowTexts(const ConversationHistorySummary& summary) {
+  RowTexts texts{displayTitle(summary), summary.preview.substr(0, summary.preview.find('\n'))};
+  if (texts.preview == texts.title) texts.preview.clear();
+  return texts;
+}
+
 ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeViewModel> model, Callbacks callbacks)
     : model_(std::move(model)), callbacks_(std::move(callbacks)) {
   root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -120,11 +126,10 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                        gtk_widget_set_visible(parts->spinner, loading);
                        return;
                      }
-                     const auto& summary = threads[position];
-                     gtk_label_set_text(GTK_LABEL(parts->title), displayTitle(summary).c_str());
-                     const auto firstLine = summary.preview.substr(0, summary.preview.find('\n'));
-                     gtk_label_set_text(GTK_LABEL(parts->preview), firstLine.c_str());
-                     gtk_widget_set_visible(parts->preview, !firstLine.empty() && firstLine != displayTitle(summary));
+                     const auto texts = rowTexts(threads[position]);
+                     gtk_label_set_text(GTK_LABEL(parts->title), texts.title.c_str());
+                     gtk_label_set_text(GTK_LABEL(parts->preview), texts.preview.c_str());
+                     gtk_widget_set_visible(parts->preview, !texts.preview.empty());
                    }),
                    this);
 
@@ -288,7 +293,7 @@ std::string ConversationHistoryListView::currentSearchTerm() const {
 void ConversationHistoryListView::refresh() {
   refreshItems();
   // Without rows the scroller itself is the Tab stop, and then shows the focus ring (the rows show their own).
-  if (shownIDs_.empty()) {
+  if (shownRows_.empty()) {
     gtk_widget_add_css_class(scroller_, "without-rows");
   } else {
     gtk_widget_remove_css_class(scroller_, "without-rows");
@@ -300,16 +305,25 @@ void ConversationHistoryListView::refresh() {
 void ConversationHistoryListView::refreshItems() {
   const auto& threads = model_->historyThreads();
   const bool footer = model_->historyHasMore();
-  const bool keepsPrefix = shownIDs_.size() <= threads.size() &&
-                           std::equal(shownIDs_.begin(), shownIDs_.end(), threads.begin(),
-                                      [](const std::string& id, const ConversationHistorySummary& row) { return id == row.id.rawValue(); });
+  const bool keepsPrefix = shownRows_.size() <= threads.size() &&
+                           std::equal(shownRows_.begin(), shownRows_.end(), threads.begin(),
+                                      [](const ShownRow& shown, const ConversationHistorySummary& row) { return shown.id == row.id.rawValue(); });
   // A next page appends: the rows on screen stay, only the new ones (and the footer) are made.
-  const guint keep = keepsPrefix ? static_cast<guint>(shownIDs_.size()) : 0;
+  const guint keep = keepsPrefix ? static_cast<guint>(shownRows_.size()) : 0;
+  // A row kept whose thread reads otherwise now (its first message became its preview, it got a name) is
+  // bound again, so it says what the header says.
+  for (guint index = 0; index < keep; ++index) {
+    auto texts = rowTexts(threads[index]);
+    if (texts == shownRows_[index].texts) continue;
+    shownRows_[index].texts = std::move(texts);
+    const char* const rebound[] = {shownRows_[index].id.c_str(), nullptr};
+    gtk_string_list_splice(items_, index, 1, rebound);
+  }
   std::vector<const char*> added;
   for (std::size_t index = keep; index < threads.size(); ++index) added.push_back(threads[index].id.rawValue().c_str());
   if (footer) added.push_back(kHistoryFooterItem);
   added.push_back(nullptr);
-  const guint removed = static_cast<guint>(shownIDs_.size() + (footerShown_ ? 1 : 0)) - keep;
+  const guint removed = static_cast<guint>(shownRows_.size() + (footerShown_ ? 1 : 0)) - keep;
   if (removed == 0 && added.size() == 1) return;
   if (removed == 1 && footerShown_ && footer && added.size() == 2) {
     // Only the footer's content changed (the button or the progress indicator): bind it again.
@@ -317,8 +331,10 @@ void ConversationHistoryListView::refreshItems() {
     return;
   }
   gtk_string_list_splice(items_, keep, removed, added.data());
-  shownIDs_.resize(keep);
-  for (std::size_t index = keep; index < threads.size(); ++index) shownIDs_.push_back(threads[index].id.rawValue());
+  shownRows_.resize(keep);
+  for (std::size_t index = keep; index < threads.size(); ++index) {
+    shownRows_.push_back({threads[index].id.rawValue(), rowTexts(threads[index])});
+  }
   footerShown_ = footer;
 }
 
@@ -341,8 +357,8 @@ void ConversationHistoryListView::refreshOverlay() {
 void ConversationHistoryListView::refreshSelection() {
   guint selected = GTK_INVALID_LIST_POSITION;
   if (const auto& id = model_->selectedThreadID()) {
-    for (std::size_t index = 0; index < shownIDs_.size(); ++index) {
-      if (shownIDs_[index] == id->rawValue()) selected = static_cast<guint>(index);
+    for (std::size_t index = 0; index < shownRows_.size(); ++index) {
+      if (shownRows_[index].id == id->rawValue()) selected = static_cast<guint>(index);
     }
   }
   if (gtk_single_selection_get_selected(selection_) != selected) gtk_single_selection_set_selected(selection_, selected);

@@ -47,6 +47,18 @@ class ConversationHistoryListView {
   void archiveFromContextMenu();
 
  private:
+  // What a thread's row says: its title, and the first line of its preview when that says more.
+  struct RowTexts {
+    std::string title;
+    std::string preview;  // empty: none shown
+    friend bool operator==(const RowTexts&, const RowTexts&) = default;
+  };
+  struct ShownRow {
+    std::string id;
+    RowTexts texts;
+  };
+  static RowTexts rowTexts(const ConversationHistorySummary& summary);
+
   void makeStates();
   void refresh();
   void refreshItems();
@@ -59,7 +71,7 @@ class ConversationHistoryListView {
   std::uint64_t observerToken_ = 0;
   Callbacks callbacks_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();
-  std::vector<std::string> shownIDs_;
+  std::vector<ShownRow> shownRows_;
   bool footerShown_ = false;
   GtkWidget* root_ = nullptr;
   GtkWidget* searchEntry_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/conversation/history_list/home_history_text.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
 #include "app/home/gates/home_permission_store.hpp"
 
 namespace wayfern {
@@ -89,6 +90,32 @@ TEST_F(HomeRecentConversationsTest, OpeningARowSelectsItsThreadAndOpensTheConver
   EXPECT_EQ(opened_, (std::vector<std::string>{"t-002", "(history)"}));
   EXPECT_EQ(events(), (std::vector<std::string>{"thread_open_clicked surface=home", "thread_history_open_clicked surface=home",
                                                 "thread_history_open_clicked surface=home"}));
+}
+
+// Nothing else of the history (no conversation window) is drawn in this program: the card alone brings its
+// look, as at a launch whose home window shows its rows before any other window opens.
+TEST_F(HomeRecentConversationsTest, TheCardDrawsItsRowsOnItselfWithoutAnyOtherWindowOpened) {
+  startCard(2);
+  recent_->setLaunchState(ready());
+  ASSERT_TRUE(runUntil([&] { return card().content() == Content::rows; }));
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(window), 560, -1);
+  gtk_window_set_child(GTK_WINDOW(window), recent_->widget());
+  const auto pixels = testing::renderShownWidget(window, recent_->widget(), {1, 1, 1, 1}, "home-recent-card-alone.png");
+  const auto colourAt = [&](GtkWidget* widget, float x, float y) {
+    graphene_point_t inCard{};
+    const graphene_point_t point{x, y};
+    EXPECT_TRUE(gtk_widget_compute_point(widget, recent_->widget(), &point, &inCard));
+    return pixels.rgb(static_cast<int>(inCard.x), static_cast<int>(inCard.y));
+  };
+  // Inside the first row, clear of its texts and its chevron, and in the card's gap below it: one colour, the
+  // card's, where a framed button would draw its own.
+  GtkWidget* row = card().rowButtons().front();
+  const float width = static_cast<float>(gtk_widget_get_width(row));
+  const float height = static_cast<float>(gtk_widget_get_height(row));
+  EXPECT_EQ(colourAt(row, 0.75F * width, height / 2), colourAt(row, 0.75F * width, height + 8));
+  gtk_window_set_child(GTK_WINDOW(window), nullptr);
+  gtk_window_destroy(GTK_WINDOW(window));
 }
 
 TEST_F(HomeRecentConversationsTest, RetryReloadsWhileTheRuntimeIsReadyAndStartsItOtherwiseInTheInterfaceLanguage) {

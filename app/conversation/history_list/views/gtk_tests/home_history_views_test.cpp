@@ -3,6 +3,8 @@
 // screenshots of all of them in the light and the dark appearance (CT_SCREENSHOT_DIR).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "app/conversation/history_list/views/home_history_palette.hpp"
 #include "app/conversation/history_list/views/home_history_search_field.hpp"
 #include "app/conversation/history_list/views/home_history_thread_action_menu.hpp"
@@ -110,6 +112,33 @@ TEST_P(HomeHistoryViewsTest, RowsShowSelectedOverHoveredOverNone) {
   EXPECT_EQ(at(rows[2]), (byte(plain.red) << 16) | (byte(plain.green) << 8) | byte(plain.blue));
   EXPECT_TRUE(HomeThreadApplicationIcon::of(HomeHistoryThreadRow::of(rows[2])->icon()) != nullptr);
   EXPECT_FALSE(HomeThreadApplicationIcon::of(HomeHistoryThreadRow::of(rows[2])->icon())->showsApplicationIcon());
+}
+
+TEST_P(HomeHistoryViewsTest, AnApplicationsIconShowsWhereItCanBeDrawnAndThePlaceholderElsewhere) {
+  struct Case {
+    const char* application;
+    bool showsIcon;
+  };
+  const std::vector<Case> cases{
+      {"chromium", true},                  // Debian's entry, its icon in the hicolor theme
+      {"ct.test.MissingIconName", false},  // an entry naming an icon no theme has
+      {"ct.test.MissingIconFile", false},  // an entry naming a file that is not there
+      {"org.gnome.TextEditor", false},     // not installed
+  };
+  auto* list = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  std::vector<GtkWidget*> rows;
+  for (const auto& [application, showsIcon] : cases) {
+    rows.push_back(HomeHistoryThreadRow::make(summary(fmt::format("t{}", rows.size()), application, "", 1min, application),
+                                              false, kEnglish, fixedNow()));
+    gtk_box_append(GTK_BOX(list), rows.back());
+  }
+  show(list, "home-history-row-icons");
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    auto* icon = HomeThreadApplicationIcon::of(HomeHistoryThreadRow::of(rows[index])->icon());
+    EXPECT_EQ(icon->showsApplicationIcon(), cases[index].showsIcon) << cases[index].application;
+    EXPECT_EQ(gtk_widget_has_css_class(icon->widget(), "home-thread-icon-placeholder"), !cases[index].showsIcon)
+        << cases[index].application;
+  }
 }
 
 TEST_P(HomeHistoryViewsTest, SearchFieldReportsEveryEditAndShowsItsPlaceholder) {
