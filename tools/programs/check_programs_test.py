@@ -54,7 +54,7 @@ NO_STARTS = {
     "a shell function, builtin and variable": ("run.sh", "#!/bin/sh\nhelp() { echo hi; }\nhelp\nprintf x\n\"$tool\" --x\n"),
     "a loop variable": ("run.sh", "for frobnicate in a b; do echo \"$frobnicate\"; done\n"),
     "an array and a here-document": ("run.sh", "list=(\n  frobnicate # (a note)\n)\ncore-tool <<'END'\nfrobnicate x\nEND\n"),
-    "a case pattern": ("run.sh", "case \"$1\" in\n  frobnicate) echo x ;;\n  *) exit 2 ;;\nesac\n"),
+    "a case pattern": ("run.sh", "case \"$1\" in\n  frobnicate) echo x ;;\n  a | frobnicate) core-tool ;;\n  *) exit 2 ;;\nesac\n"),
     "a CMake target as COMMAND": ("CMakeLists.txt", "add_executable(frobnicate main.cpp)\nadd_test(NAME t COMMAND frobnicate)\n"),
     "a message": ("run.sh", "echo 'install frobnicate first'\n"),
 }

@@ -141,6 +141,10 @@ def tokens(text, first_line, known, functions, found):
             word.text += character  # 2>file, {fd}>file
             position += 1
             continue
+        if operator == "|" and case_depth and case_depth[-1]:
+            end_word()  # between the alternatives of a case pattern
+            position += 1
+            continue
         if operator is not None:
             end_word()
             if operator == ")" and case_depth and case_depth[-1]:
