@@ -9,4 +9,10 @@ KeychainStatus storeData(GenericPasswordKeychain& keychain, const GenericPasswor
   return keychain.add(item, label, data);
 }
 
+std::optional<KeychainObstacle> obstacleBehind(GenericPasswordKeychain& keychain, const GenericPasswordItem& item,
+                                               KeychainStatus status) {
+  if (status != kKeychainNotAvailable && status != kKeychainInteractionNotAllowed) return std::nullopt;
+  return keychain.obstacle(item);
+}
+
 }  // namespace platform

@@ -32,13 +32,13 @@ struct HashTableRelease {
 struct SecretValueRelease {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
-struct ItemListRelease {
+struct ObjectListRelease {
   void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
 };
 
 using ServiceHandle = std::unique_ptr<SecretService, GObjectRelease>;
 using ErrorHandle = std::unique_ptr<GError, GErrorRelease>;
-using ItemList = std::unique_ptr<GList, ItemListRelease>;
+using ItemList = std::unique_ptr<GList, ObjectListRelease>;
 
 // A failed call: a locked collection or item needs the user; anything else means no usable service.
 KeychainStatus statusOfError(GError* raw) {
@@ -94,6 +94,27 @@ ItemSearch searchItems(SecretService* service, const GenericPasswordItem& item, 
 
 SecretItem* firstItem(const ItemList& items) { return static_cast<SecretItem*>(items->data); }
 
+using Collection = std::unique_ptr<SecretCollection, GObjectRelease>;
+
+KeychainObstacle lockedKeyring(SecretCollection* collection) {
+  std::unique_ptr<gchar, decltype(&g_free)> label(secret_collection_get_label(collection), &g_free);
+  return {KeychainObstacle::Kind::keyringLocked, label ? std::string(label.get()) : std::string()};
+}
+
+// The keyring an item lives in: the collection whose object path is the parent of the item's.
+Collection collectionOf(SecretService* service, SecretItem* item) {
+  const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+  const std::string parent = path.substr(0, path.rfind('/'));
+  if (!secret_service_load_collections_sync(service, nullptr, nullptr)) return nullptr;
+  const ItemList collections(secret_service_get_collections(service));
+  for (GList* entry = collections.get(); entry != nullptr; entry = entry->next) {
+    if (parent == g_dbus_proxy_get_object_path(G_DBUS_PROXY(entry->data))) {
+      return Collection(static_cast<SecretCollection*>(g_object_ref(entry->data)));
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 KeychainRead SecretServiceKeychain::copyData(const GenericPasswordItem& item) {
@@ -137,7 +158,7 @@ KeychainStatus SecretServiceKeychain::add(const GenericPasswordItem& item, const
   if (existing.items) return kKeychainDuplicateItem;
   if (existing.status != kKeychainItemNotFound) return existing.status;
   GError* error = nullptr;
-  std::unique_ptr<SecretCollection, GObjectRelease> collection(secret_collection_for_alias_sync(
+  Collection collection(secret_collection_for_alias_sync(
       connection.service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
   if (!collection) return error ? statusOfError(error) : kKeychainNotAvailable;
   if (secret_collection_get_locked(collection.get())) return kKeychainInteractionNotAllowed;
@@ -161,6 +182,31 @@ KeychainStatus SecretServiceKeychain::remove(const GenericPasswordItem& item) {
     if (!secret_item_delete_sync(found, nullptr, &error)) return statusOfError(error);
   }
   return kKeychainSuccess;
+}
+
+std::optional<KeychainObstacle> SecretServiceKeychain::obstacle(const GenericPasswordItem& item) {
+  using Kind = KeychainObstacle::Kind;
+  auto connection = connectSecretService();
+  if (!connection.service) return KeychainObstacle{Kind::serviceMissing, {}};
+  // The item's own keyring first: an item kept in a locked keyring other than the default one.
+  auto search = searchItems(connection.service.get(), item, SECRET_SEARCH_ALL);
+  if (search.status == kKeychainNotAvailable) return KeychainObstacle{Kind::serviceMissing, {}};
+  for (GList* entry = search.items.get(); entry != nullptr; entry = entry->next) {
+    auto* found = static_cast<SecretItem*>(entry->data);
+    if (!secret_item_get_locked(found)) continue;
+    const Collection holder = collectionOf(connection.service.get(), found);
+    return holder ? lockedKeyring(holder.get()) : KeychainObstacle{Kind::keyringLocked, {}};
+  }
+  GError* error = nullptr;
+  const Collection collection(secret_collection_for_alias_sync(connection.service.get(), SECRET_COLLECTION_DEFAULT,
+                                                               SECRET_COLLECTION_NONE, nullptr, &error));
+  if (!collection) {
+    if (!error) return KeychainObstacle{Kind::noDefaultKeyring, {}};
+    g_error_free(error);
+    return KeychainObstacle{Kind::serviceMissing, {}};
+  }
+  if (secret_collection_get_locked(collection.get())) return lockedKeyring(collection.get());
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@ class SecretServiceKeychain final : public GenericPasswordKeychain {
   KeychainStatus add(const GenericPasswordItem& item, const std::string& label,
                      const std::vector<std::uint8_t>& data) override;
   KeychainStatus remove(const GenericPasswordItem& item) override;
+  // No service on the bus, no default keyring, or the locked keyring of the item or the default one.
+  std::optional<KeychainObstacle> obstacle(const GenericPasswordItem& item) override;
 };
 
 }  // namespace platform

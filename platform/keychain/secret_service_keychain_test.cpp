@@ -62,11 +62,43 @@ TEST(SecretServiceKeychainTest, ALockedKeyringIsNeverReadAsMissing) {
   EXPECT_EQ(keychain.add(fresh, "label", bytes("value")), kKeychainInteractionNotAllowed);
 }
 
+TEST(SecretServiceKeychainTest, AUsableKeyringHasNoObstacle) {
+  SecretServiceKeychain keychain;
+  EXPECT_EQ(keychain.obstacle(kItem), std::nullopt);
+  ASSERT_EQ(keychain.add(kItem, "label", bytes("value")), kKeychainSuccess);
+  EXPECT_EQ(keychain.obstacle(kItem), std::nullopt);
+}
+
+// A locked default keyring stops an update of an item kept in it and an add of a new one alike.
+void expectTheLockedKeyringNamed(bool itemStored) {
+  SecretServiceKeychain keychain;
+  if (itemStored) {
+    ASSERT_EQ(keychain.add(kItem, "label", bytes("value")), kKeychainSuccess);
+  }
+  ASSERT_TRUE(testing::lockDefaultSecretCollection());
+  const auto status = itemStored ? keychain.updateData(kItem, bytes("new")) : keychain.add(kItem, "label", bytes("value"));
+  ASSERT_EQ(status, kKeychainInteractionNotAllowed);
+  EXPECT_EQ(obstacleBehind(keychain, kItem, status), (KeychainObstacle{KeychainObstacle::Kind::keyringLocked, "Login"}));
+}
+
+TEST(SecretServiceKeychainTest, ALockedKeyringHoldingTheItemIsNamedAsTheObstacle) { expectTheLockedKeyringNamed(true); }
+
+TEST(SecretServiceKeychainTest, ALockedDefaultKeyringIsNamedAsTheObstacleOfAnAdd) { expectTheLockedKeyringNamed(false); }
+
+TEST(SecretServiceKeychainTest, AServiceWithoutADefaultKeyringSaysSo) {
+  SecretServiceKeychain keychain;
+  ASSERT_TRUE(testing::removeDefaultSecretAlias());
+  const auto status = keychain.add(kItem, "label", bytes("value"));
+  EXPECT_EQ(status, kKeychainNotAvailable);
+  EXPECT_EQ(obstacleBehind(keychain, kItem, status), (KeychainObstacle{KeychainObstacle::Kind::noDefaultKeyring, ""}));
+}
+
 TEST(SecretServiceKeychainTest, WithoutASecretServiceNothingIsAvailable) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   SecretServiceKeychain keychain;
   EXPECT_EQ(keychain.copyData(kItem).status, kKeychainNotAvailable);
   EXPECT_EQ(keychain.add(kItem, "label", bytes("value")), kKeychainNotAvailable);
+  EXPECT_EQ(keychain.obstacle(kItem), (KeychainObstacle{KeychainObstacle::Kind::serviceMissing, ""}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // For tests that run against a private Secret Service (private_secret_service.hpp): look at its items
-// without going through our keychain layer, and lock its default collection.
+// without going through our keychain layer, lock its default collection or take its default alias away.
 #include <libsecret/secret.h>
 
 #include <string>
@@ -40,6 +40,16 @@ inline bool lockDefaultSecretCollection() {
   }
   g_object_unref(secrets);
   return locked;
+}
+
+// True when the service no longer names a default collection (as a fresh keyring daemon started by D-Bus
+// activation, with no keyring of its own, has none); the collection itself stays.
+inline bool removeDefaultSecretAlias() {
+  SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+  const bool removed = secrets != nullptr &&
+                       secret_service_set_alias_sync(secrets, SECRET_COLLECTION_DEFAULT, nullptr, nullptr, nullptr);
+  if (secrets != nullptr) g_object_unref(secrets);
+  return removed;
 }
 
 }  // namespace platform::testing

@@ -12,11 +12,16 @@ MacOSCorvaneCredentialStore::MacOSCorvaneCredentialStore(std::shared_ptr<platfor
     : keychain_(std::move(keychain)),
       item_{std::string(kCorvaneCredentialKeychainService), std::move(account), std::string()} {}
 
+CorvaneCredentialFailure MacOSCorvaneCredentialStore::writeFailed(platform::KeychainStatus status) {
+  return CorvaneCredentialFailure::keychainWriteFailed(status, platform::obstacleBehind(*keychain_, item_, status));
+}
+
 std::expected<CorvaneCredential, CorvaneCredentialFailure> MacOSCorvaneCredentialStore::loadCredential() {
   const platform::KeychainRead read = keychain_->copyData(item_);
   if (read.status == platform::kKeychainItemNotFound) return std::unexpected(CorvaneCredentialFailure::unavailable());
   if (read.status != platform::kKeychainSuccess) {
-    return std::unexpected(CorvaneCredentialFailure::keychainReadFailed(read.status));
+    return std::unexpected(
+        CorvaneCredentialFailure::keychainReadFailed(read.status, platform::obstacleBehind(*keychain_, item_, read.status)));
   }
   const std::string_view text(reinterpret_cast<const char*>(read.data.data()), read.data.size());
   const auto json = foundation::readJson(text);
@@ -39,14 +44,14 @@ std::expected<void, CorvaneCredentialFailure> MacOSCorvaneCredentialStore::saveC
   const std::vector<std::uint8_t> data(text->begin(), text->end());
   const platform::KeychainStatus status =
       platform::storeData(*keychain_, item_, std::string(kCorvaneCredentialKeychainLabel), data);
-  if (status != platform::kKeychainSuccess) return std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(status));
+  if (status != platform::kKeychainSuccess) return std::unexpected(writeFailed(status));
   return {};
 }
 
 std::expected<void, CorvaneCredentialFailure> MacOSCorvaneCredentialStore::deleteCredential() {
   const platform::KeychainStatus status = keychain_->remove(item_);
   if (status != platform::kKeychainSuccess && status != platform::kKeychainItemNotFound) {
-    return std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(status));
+    return std::unexpected(writeFailed(status));
   }
   return {};
 }

@@ -26,6 +26,9 @@ class MacOSCorvaneCredentialStore final : public CorvaneCredentialStoring {
   const std::string& account() const { return item_.account; }
 
  private:
+  // A failed update, add or delete, with what kept the keychain's store from being used.
+  CorvaneCredentialFailure writeFailed(platform::KeychainStatus status);
+
   const std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   const platform::GenericPasswordItem item_;
 };

@@ -75,24 +75,26 @@ TEST_F(MacOSCorvaneCredentialStoreTest, AnInvalidCredentialIsNeverWritten) {
   EXPECT_TRUE(platform::testing::labelsInSecretService(std::string(kCorvaneCredentialKeychainService)).empty());
 }
 
-TEST_F(MacOSCorvaneCredentialStoreTest, ALockedKeychainFailsWithItsStatus) {
+TEST_F(MacOSCorvaneCredentialStoreTest, ALockedKeychainFailsWithItsStatusAndNamesTheKeyring) {
   ASSERT_TRUE(store_.saveCredential(kCredential));
   ASSERT_TRUE(platform::testing::lockDefaultSecretCollection());
+  const platform::KeychainObstacle locked{platform::KeychainObstacle::Kind::keyringLocked, "Login"};
   EXPECT_EQ(store_.loadCredential(),
-            std::unexpected(CorvaneCredentialFailure::keychainReadFailed(platform::kKeychainInteractionNotAllowed)));
+            std::unexpected(CorvaneCredentialFailure::keychainReadFailed(platform::kKeychainInteractionNotAllowed, locked)));
   EXPECT_EQ(store_.saveCredential(kCredential),
-            std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(platform::kKeychainInteractionNotAllowed)));
+            std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(platform::kKeychainInteractionNotAllowed, locked)));
   EXPECT_EQ(store_.deleteCredential(),
-            std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(platform::kKeychainInteractionNotAllowed)));
+            std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(platform::kKeychainInteractionNotAllowed, locked)));
 }
 
 TEST(MacOSCorvaneCredentialStoreWithoutSecretService, FailsAndTriesNoOtherPlace) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   MacOSCorvaneCredentialStore store(std::make_shared<platform::SecretServiceKeychain>(), kCredentialAccount);
+  const platform::KeychainObstacle missing{platform::KeychainObstacle::Kind::serviceMissing, ""};
   EXPECT_EQ(store.loadCredential(),
-            std::unexpected(CorvaneCredentialFailure::keychainReadFailed(platform::kKeychainNotAvailable)));
+            std::unexpected(CorvaneCredentialFailure::keychainReadFailed(platform::kKeychainNotAvailable, missing)));
   EXPECT_EQ(store.saveCredential(kCredential),
-            std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(platform::kKeychainNotAvailable)));
+            std::unexpected(CorvaneCredentialFailure::keychainWriteFailed(platform::kKeychainNotAvailable, missing)));
 }
 
 }  // namespace

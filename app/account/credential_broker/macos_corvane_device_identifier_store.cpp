@@ -24,7 +24,8 @@ std::expected<std::string, CorvaneDeviceIdentifierFailure> MacOSCorvaneDeviceIde
   const platform::KeychainRead read = keychain_->copyData(item_);
   status = read.status;
   if (read.status != platform::kKeychainSuccess) {
-    return std::unexpected(CorvaneDeviceIdentifierFailure::keychainReadFailed(read.status));
+    return std::unexpected(
+        CorvaneDeviceIdentifierFailure::keychainReadFailed(read.status, platform::obstacleBehind(*keychain_, item_, read.status)));
   }
   std::string text(read.data.begin(), read.data.end());
   // A UUID text is ASCII, so parsing also proves the bytes are UTF-8.
@@ -44,7 +45,8 @@ std::expected<std::string, CorvaneDeviceIdentifierFailure> MacOSCorvaneDeviceIde
   if (added == platform::kKeychainSuccess) return created;
   // Another first call stored its identifier between our read and our add: that one is the identifier.
   if (added == platform::kKeychainDuplicateItem) return readStored(readStatus);
-  return std::unexpected(CorvaneDeviceIdentifierFailure::keychainWriteFailed(added));
+  return std::unexpected(
+      CorvaneDeviceIdentifierFailure::keychainWriteFailed(added, platform::obstacleBehind(*keychain_, item_, added)));
 }
 
 }  // namespace wayfern

@@ -114,8 +114,10 @@ TEST(MacOSCorvaneDeviceIdentifierStoreTest, ALockedKeychainIsAReadFailure) {
   MacOSCorvaneDeviceIdentifierStore store(keychain, kDeviceIdentifierAccount);
   ASSERT_TRUE(store.deviceIdentifier().has_value());
   ASSERT_TRUE(platform::testing::lockDefaultSecretCollection());
-  EXPECT_EQ(store.deviceIdentifier(),
-            std::unexpected(CorvaneDeviceIdentifierFailure::keychainReadFailed(platform::kKeychainInteractionNotAllowed)));
+  // The failure names the locked keyring, for the person's text.
+  const platform::KeychainObstacle locked{platform::KeychainObstacle::Kind::keyringLocked, "Login"};
+  EXPECT_EQ(store.deviceIdentifier(), std::unexpected(CorvaneDeviceIdentifierFailure::keychainReadFailed(
+                                          platform::kKeychainInteractionNotAllowed, locked)));
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ const HomeAccountCatalog& englishHomeAccountTexts() {
       {"home.signIn.failure.network", "The account service could not be reached."},
       {"home.signIn.failure.credential", "The sign-in could not be stored on this computer."},
       {"home.signIn.failure.account", "The account service did not accept the sign-in."},
+      {"home.signIn.keychain.serviceMissing",
+       "No keyring service answers in this desktop session: start the desktop's keyring, then sign in again."},
+      {"home.signIn.keychain.noDefaultKeyring",
+       "There is no default keyring: create one in the Passwords and Keys application, then sign in again."},
+      {"home.signIn.keychain.keyringLocked",
+       "The keyring “{keyring}” is locked: unlock it in the Passwords and Keys application, then sign in again."},
+      {"home.signIn.keychain.unnamedKeyringLocked",
+       "The default keyring is locked: unlock it in the Passwords and Keys application, then sign in again."},
       {"home.signIn.diagnostics", "Diagnostics"},
       {"home.signIn.copyDiagnostics", "Copy Diagnostics"},
       {"home.signIn.copyFailed", "The diagnostics could not be copied. Try again."},
@@ -40,6 +48,24 @@ std::string homeAccountText(std::string_view key, WayfernLanguage) {
   const auto& texts = englishHomeAccountTexts();
   const auto found = texts.find(key);
   return std::string(found == texts.end() ? key : found->second);
+}
+
+std::string homeKeychainObstacleText(const platform::KeychainObstacle& obstacle, WayfernLanguage language) {
+  using Kind = platform::KeychainObstacle::Kind;
+  switch (obstacle.kind) {
+    case Kind::serviceMissing:
+      return homeAccountText("home.signIn.keychain.serviceMissing", language);
+    case Kind::noDefaultKeyring:
+      return homeAccountText("home.signIn.keychain.noDefaultKeyring", language);
+    case Kind::keyringLocked:
+      break;
+  }
+  if (obstacle.keyringName.empty()) return homeAccountText("home.signIn.keychain.unnamedKeyringLocked", language);
+  // The name goes in as it is: no character of it is read as a placeholder.
+  std::string text = homeAccountText("home.signIn.keychain.keyringLocked", language);
+  constexpr std::string_view placeholder = "{keyring}";
+  if (const auto at = text.find(placeholder); at != std::string::npos) text.replace(at, placeholder.size(), obstacle.keyringName);
+  return text;
 }
 
 }  // namespace wayfern

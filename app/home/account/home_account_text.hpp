@@ -6,9 +6,13 @@
 #include <string_view>
 
 #include "app/shared_values/wayfern_language.hpp"
+#include "platform/keychain/keychain_obstacle.hpp"
 
 namespace wayfern {
 
 std::string homeAccountText(std::string_view key, WayfernLanguage language);
+
+// What the person can do about what kept the keychain's store from being used, naming the keyring.
+std::string homeKeychainObstacleText(const platform::KeychainObstacle& obstacle, WayfernLanguage language);
 
 }  // namespace wayfern

@@ -7,7 +7,8 @@ namespace wayfern {
 
 std::string homeSignInFailureDisplayText(const HomeAccountSignInFailure& failure, WayfernLanguage language) {
   const auto diagnosis = signInFailureDiagnosticText(failure.corvane);
-  return signInFailureDisplayText(homeAccountText(signInFailureCategoryTitleKey(diagnosis.category), language),
+  const auto advice = diagnosis.keychainObstacle ? homeKeychainObstacleText(*diagnosis.keychainObstacle, language) : "";
+  return signInFailureDisplayText(homeAccountText(signInFailureCategoryTitleKey(diagnosis.category), language), advice,
                                   diagnosis);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the sign-in failure sheet shows and does, apart from its widgets: the diagnosis in its display
-// form (the category's title, a blank line, the diagnostic text), the disclosure's state, and the copy
+// form (the category's title, what to do about a keychain that could not be used, a blank line, the
+// diagnostic text), the disclosure's state, and the copy
 // of that text to the clipboard with what came of it. A presentation starts collapsed and idle; the copy
 // state never returns to idle while the sheet is shown. Main thread only.
 #include <memory>
@@ -20,7 +21,8 @@ class HomeSignInFailureSheetModel {
                               WayfernLanguage language);
 
   const HomeAccountSignInFailure& failure() const { return failure_; }
-  // The localized category title, two line feeds, then the diagnostic text: shown and copied alike.
+  // The localized category title (and advice), two line feeds, then the diagnostic text: shown and copied
+  // alike.
   const std::string& displayText() const { return displayText_; }
   CopyState copyState() const { return copyState_; }
   bool diagnosticsExpanded() const { return diagnosticsExpanded_; }

@@ -7,11 +7,13 @@ FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneCredentialFailure, Payload);
 CorvaneCredentialFailure CorvaneCredentialFailure::invalid(CorvaneCredentialValidationFailure failure) {
   return {Case::invalid, failure};
 }
-CorvaneCredentialFailure CorvaneCredentialFailure::keychainReadFailed(std::int32_t status) {
-  return {Case::keychainReadFailed, KeychainStatus{status}};
+CorvaneCredentialFailure CorvaneCredentialFailure::keychainReadFailed(std::int32_t status,
+                                                                      std::optional<platform::KeychainObstacle> obstacle) {
+  return {Case::keychainReadFailed, KeychainStatus{status, std::move(obstacle)}};
 }
-CorvaneCredentialFailure CorvaneCredentialFailure::keychainWriteFailed(std::int32_t status) {
-  return {Case::keychainWriteFailed, KeychainStatus{status}};
+CorvaneCredentialFailure CorvaneCredentialFailure::keychainWriteFailed(std::int32_t status,
+                                                                       std::optional<platform::KeychainObstacle> obstacle) {
+  return {Case::keychainWriteFailed, KeychainStatus{status, std::move(obstacle)}};
 }
 CorvaneCredentialFailure CorvaneCredentialFailure::refreshFailed(CorvaneClientFailure failure) {
   return {Case::refreshFailed, std::move(failure)};

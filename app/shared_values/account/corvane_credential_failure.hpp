@@ -11,6 +11,7 @@
 #include "app/shared_values/account/corvane_credential_validation_failure.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/out_of_line_members.hpp"
+#include "platform/keychain/keychain_obstacle.hpp"
 
 namespace wayfern {
 
@@ -27,17 +28,21 @@ class CorvaneCredentialFailure {
     runtimeEpochExhausted
   );
 
-  // The keychain's status of a failed read, update, add or delete.
+  // The keychain's status of a failed read, update, add or delete, and what kept its store from being
+  // used when the keychain could tell (for the person's text; the status stays the stable value).
   struct KeychainStatus {
     std::int32_t status = 0;
+    std::optional<platform::KeychainObstacle> obstacle = std::nullopt;
     friend bool operator==(const KeychainStatus&, const KeychainStatus&) = default;
   };
   using Payload =
       std::variant<std::monostate, CorvaneCredentialValidationFailure, KeychainStatus, CorvaneClientFailure>;
 
   static CorvaneCredentialFailure invalid(CorvaneCredentialValidationFailure failure);
-  static CorvaneCredentialFailure keychainReadFailed(std::int32_t status);
-  static CorvaneCredentialFailure keychainWriteFailed(std::int32_t status);
+  static CorvaneCredentialFailure keychainReadFailed(std::int32_t status,
+                                                     std::optional<platform::KeychainObstacle> obstacle = std::nullopt);
+  static CorvaneCredentialFailure keychainWriteFailed(std::int32_t status,
+                                                      std::optional<platform::KeychainObstacle> obstacle = std::nullopt);
   static CorvaneCredentialFailure refreshFailed(CorvaneClientFailure failure);
   static CorvaneCredentialFailure unavailable();
   static CorvaneCredentialFailure keychainValueInvalid();

@@ -27,6 +27,11 @@ const Alternative& payloadOf(const Payload& payload) {
   return std::get<Alternative>(payload);
 }
 
+SignInFailureDiagnosis keychainFailure(std::string_view name, std::int32_t status,
+                                       const std::optional<platform::KeychainObstacle>& obstacle) {
+  return {Category::credential, parenthesized(name, status), obstacle};
+}
+
 }  // namespace
 
 std::string apiErrorEvidenceText(const CorvaneAPIErrorEvidence& evidence) {
@@ -97,11 +102,10 @@ SignInFailureDiagnosis credentialFailureDiagnosticText(const CorvaneCredentialFa
       return {Category::credential,
               "credentialInvalid / " + payloadOf<CorvaneCredentialValidationFailure>(payload).plainText()};
     case Case::keychainReadFailed:
-      return {Category::credential,
-              parenthesized("keychainReadFailed", payloadOf<CorvaneCredentialFailure::KeychainStatus>(payload).status)};
-    case Case::keychainWriteFailed:
-      return {Category::credential,
-              parenthesized("keychainWriteFailed", payloadOf<CorvaneCredentialFailure::KeychainStatus>(payload).status)};
+    case Case::keychainWriteFailed: {
+      const auto& keychain = payloadOf<CorvaneCredentialFailure::KeychainStatus>(payload);
+      return keychainFailure(failure.code(), keychain.status, keychain.obstacle);
+    }
     case Case::refreshFailed:
       return prefixed("credentialRefresh / ", clientFailureDiagnosticText(payloadOf<CorvaneClientFailure>(payload)));
     case Case::unavailable:
@@ -195,9 +199,8 @@ SignInFailureDiagnosis authenticationFailureDiagnosticText(const CorvaneAuthenti
       const auto& device = payloadOf<CorvaneDeviceIdentifierFailure>(payload);
       switch (device.kind()) {
         case CorvaneDeviceIdentifierFailure::Case::keychainReadFailed:
-          return {Category::credential, parenthesized("device.keychainReadFailed", device.status())};
         case CorvaneDeviceIdentifierFailure::Case::keychainWriteFailed:
-          return {Category::credential, parenthesized("device.keychainWriteFailed", device.status())};
+          return keychainFailure("device." + std::string(device.code()), device.status(), device.obstacle());
         case CorvaneDeviceIdentifierFailure::Case::keychainValueInvalid:
           break;
       }
@@ -260,8 +263,11 @@ std::string signInFailureCategoryTitleKey(SignInFailureCategory category) {
   return "home.signIn.failure." + std::string(foundation::caseName(category));
 }
 
-std::string signInFailureDisplayText(std::string_view localizedTitle, const SignInFailureDiagnosis& diagnosis) {
-  return std::string(localizedTitle) + "\n\n" + diagnosis.text;
+std::string signInFailureDisplayText(std::string_view localizedTitle, std::string_view localizedAdvice,
+                                     const SignInFailureDiagnosis& diagnosis) {
+  std::string text(localizedTitle);
+  if (!localizedAdvice.empty()) text += "\n" + std::string(localizedAdvice);
+  return text + "\n\n" + diagnosis.text;
 }
 
 }  // namespace wayfern

@@ -132,8 +132,34 @@ TEST(SignInFailureDiagnosisTest, TheServerMessageIsRedactedAndNothingElse) {
 TEST(SignInFailureDiagnosisTest, TitlesAndTheCopiedForm) {
   EXPECT_EQ(signInFailureCategoryTitleKey(Category::timeout), "home.signIn.failure.timeout");
   EXPECT_EQ(signInFailureCategoryTitleKey(Category::account), "home.signIn.failure.account");
-  EXPECT_EQ(signInFailureDisplayText("Timed out", {Category::timeout, "authentication / callbackTimedOut"}),
+  EXPECT_EQ(signInFailureDisplayText("Timed out", "", {Category::timeout, "authentication / callbackTimedOut"}),
             "Timed out\n\nauthentication / callbackTimedOut");
+  EXPECT_EQ(signInFailureDisplayText("Not stored.", "Unlock the keyring.", {Category::credential, "credential / x"}),
+            "Not stored.\nUnlock the keyring.\n\ncredential / x");
+}
+
+TEST(SignInFailureDiagnosisTest, AKeychainObstacleReachesTheDiagnosisThroughEveryLayerAndLeavesTheTextAsItWas) {
+  using Obstacle = platform::KeychainObstacle;
+  const Obstacle locked{Obstacle::Kind::keyringLocked, "Login"}, none{Obstacle::Kind::noDefaultKeyring, ""};
+  const struct {
+    CorvaneAccountServiceFailure failure;
+    std::string text;
+    platform::KeychainObstacle obstacle;
+  } cases[] = {
+      {Service::authentication(Auth::deviceIdentifier(CorvaneDeviceIdentifierFailure::keychainWriteFailed(-25291, none))),
+       "authentication / device.keychainWriteFailed (-25291)", none},
+      {Service::authentication(Auth::diagnosed(Auth::credentialSave(CorvaneCredentialFailure::keychainWriteFailed(-25308, locked)),
+                                               CorvaneSignInDiagnostics{})),
+       "authentication / credentialSave / keychainWriteFailed (-25308)\n\ncallback.channel=notReceived", locked},
+      {Service::credential(CorvaneCredentialFailure::keychainReadFailed(-25308, locked)),
+       "credential / keychainReadFailed (-25308)", locked},
+  };
+  for (const auto& c : cases) {
+    const auto diagnosis = signInFailureDiagnosticText(c.failure);
+    EXPECT_EQ(diagnosis.category, Category::credential) << c.text;
+    EXPECT_EQ(diagnosis.text, c.text);
+    EXPECT_EQ(diagnosis.keychainObstacle, c.obstacle) << c.text;
+  }
 }
 
 }  // namespace

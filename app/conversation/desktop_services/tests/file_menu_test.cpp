@@ -9,6 +9,7 @@
 #include "app/conversation/desktop_services/tests/main_context_run.hpp"
 #include "app/conversation/desktop_services/tests/stand_in_desktop.hpp"
 #include "platform/child_process.hpp"
+#include "platform/desktop/testing/screen_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -68,7 +69,7 @@ class FileMenuTest : public ::testing::Test {
     runUntil([&] { return std::chrono::steady_clock::now() >= drawn; });
     // For a person looking at the menu: CT_TEST_SCREENSHOTS names the folder the pictures go to.
     if (const char* pictures = std::getenv("CT_TEST_SCREENSHOTS")) {
-      run("/usr/bin/import", {"-window", "root", (std::filesystem::path(pictures) / screenshot).string()});
+      EXPECT_TRUE(platform::testing::saveScreenPicture(std::filesystem::path(pictures) / screenshot));
     }
     keys.insert(keys.begin(), {"key", "--delay", "80"});
     run("/usr/bin/xdotool", keys);

@@ -27,6 +27,7 @@
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
+#include "platform/desktop/testing/screen_picture.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
 namespace wayfern {
@@ -222,7 +223,7 @@ class LinkMenuDesktopTest : public ::testing::Test {
     const char* folder = std::getenv("CT_SCREENSHOT_DIR");
     if (folder == nullptr) return;
     testing::runMainLoopFor(std::chrono::milliseconds(300));
-    std::system(("/usr/bin/import -window root '" + std::string(folder) + "/" + name + "'").c_str());
+    EXPECT_TRUE(platform::testing::saveScreenPicture(std::filesystem::path(folder) / name));
   }
 
   foundation::SystemClock clock_;

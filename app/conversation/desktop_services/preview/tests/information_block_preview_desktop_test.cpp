@@ -19,6 +19,7 @@
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/desktop/testing/screen_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(InformationBlockPreviewTest, AFileTheBlockNamesOpensWithItsDefaultApplica
             generation + " en false");
   if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
     testing::runMainLoopFor(std::chrono::milliseconds(300));
-    std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview.png'").c_str());
+    EXPECT_TRUE(platform::testing::saveScreenPicture(std::filesystem::path(folder) / "information-block-preview.png"));
   }
   EXPECT_EQ(fileRequest(view, {{"generation", generation}, {"path", notes().string() + ":12"}, {"line", 12}}),
             "opened=true disposition=openedWithDefaultApplication members=2");
@@ -231,7 +232,7 @@ TEST_F(InformationBlockPreviewTest, AMenuRequestShowsTheFilesMenuOverThePreview)
   if (!outcome) {
     testing::runMainLoopFor(std::chrono::milliseconds(500));
     if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
-      std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-menu.png'").c_str());
+      EXPECT_TRUE(platform::testing::saveScreenPicture(std::filesystem::path(folder) / "information-block-preview-menu.png"));
     }
     std::system("/usr/bin/xdotool key Escape");
   }
@@ -269,7 +270,7 @@ TEST_F(InformationBlockPreviewPageTest, OurPageShowsTheBlockAloneAndOpensTheFile
                         " document.body.innerHTML.slice(0, 400)].join(' ## ');");
   if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
     testing::runMainLoopFor(std::chrono::milliseconds(300));
-    std::system(("/usr/bin/import -window root '" + std::string(folder) + "/information-block-preview-page.png'").c_str());
+    EXPECT_TRUE(platform::testing::saveScreenPicture(std::filesystem::path(folder) / "information-block-preview-page.png"));
   }
 
   const auto log = data_->path() / "opened.log";

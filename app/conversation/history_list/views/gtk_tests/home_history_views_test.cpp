@@ -14,6 +14,7 @@
 #include "app/conversation/shared_styles/gtk_system_colors.hpp"
 #include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
+#include "platform/desktop/testing/screen_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -194,8 +195,7 @@ TEST_P(HomeHistoryViewsTest, ActionMenuOffersOneEntryEnabledByItsInputs) {
   EXPECT_TRUE(gtk_widget_get_mapped(popover));
   // The popover is a surface of its own: the whole screen shows it over its row.
   if (const char* directory = std::getenv("CT_SCREENSHOT_DIR")) {
-    const auto command = "import -window root '" + std::string(directory) + "/" + shot("home-history-menu-screen") + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(platform::testing::saveScreenPicture(std::filesystem::path(directory) / shot("home-history-menu-screen")));
   }
   gtk_popover_popdown(GTK_POPOVER(popover));
   gtk_widget_unparent(popover);

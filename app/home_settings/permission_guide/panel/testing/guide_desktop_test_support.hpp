@@ -18,6 +18,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/screen_picture.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
@@ -96,7 +97,8 @@ inline std::filesystem::path guideScreenshot(const platform::testing::DesktopSes
                                              const std::filesystem::path& folder, const GuideTestLoop& runUntil) {
   const char* kept = std::getenv("CT_PERMISSION_GUIDE_SCREENSHOTS");
   const auto file = (kept != nullptr && *kept != '\0' ? std::filesystem::path(kept) : folder) / name;
-  EXPECT_TRUE(runOnGuideDesktop(session, "/usr/bin/import", {"-window", "root", file.string()}, runUntil));
+  const auto picture = platform::testing::screenPictureCommand(file);
+  EXPECT_TRUE(runOnGuideDesktop(session, picture.program, picture.arguments, runUntil));
   return file;
 }
 

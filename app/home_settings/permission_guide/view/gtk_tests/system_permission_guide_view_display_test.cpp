@@ -19,6 +19,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/screen_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -217,7 +218,8 @@ TEST_F(SystemPermissionGuideViewDisplayTest, LightAndDarkPanelsAsAPersonSeesThem
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", !light, nullptr);
     iterateFor(300ms);
     const auto shot = folder / (light ? "permission-guide-light.png" : "permission-guide-dark.png");
-    ASSERT_TRUE(run("/usr/bin/import", {"-window", "root", "-crop", "560x280+0+0", shot.string()}));
+    const auto picture = platform::testing::screenPictureCommand(shot, platform::testing::ScreenArea{0, 0, 560, 280});
+    ASSERT_TRUE(run(picture.program, picture.arguments));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
   }
 }
