@@ -109,9 +109,9 @@ std::vector<Json> ConversationStore::answer(const Json& id, std::string_view met
   }
   if (method == "thread/turns/list") return {answerPage(listTurns(*thread, params))};
   if (method == "thread/items/list") {
-    auto items = listItems(*thread, params);
-    if (!items && items.error().starts_with("turn not found")) return {errorResponse(id, kInvalidRequestCode, items.error())};
-    return {answerPage(std::move(items))};
+    const Json* turn = keptTurn(*thread, stringMember(params, "turnId"));
+    if (turn == nullptr) return {errorResponse(id, kInvalidRequestCode, "turn not found: " + stringMember(params, "turnId"))};
+    return {answerPage(listItems(*turn, params))};
   }
   // "thread/resume" and "thread/read" give the thread with its turns.
   return {response(id, JsonObject{{"cwd", Json(thread->cwd)}, {"thread", record(*thread, true)}})};
@@ -200,9 +200,7 @@ std::vector<Json> ConversationStore::interruptTurn(const Json& id, const Thread&
     return messages;
   }
   // A turn that ended before the interruption arrived has nothing left to stop.
-  if (std::ranges::any_of(thread.turns, [&](const Json& turn) { return stringMember(turn, "id") == turnID; })) {
-    return {response(id, JsonObject{})};
-  }
+  if (keptTurn(thread, turnID) != nullptr) return {response(id, JsonObject{})};
   return {errorResponse(id, kInvalidRequestCode, "turn not found: " + turnID)};
 }
 
@@ -328,12 +326,15 @@ std::expected<Json, std::string> ConversationStore::listTurns(const Thread& thre
   return page(std::move(turns), params);
 }
 
-std::expected<Json, std::string> ConversationStore::listItems(const Thread& thread, const Json& params) const {
-  const std::string turnID = stringMember(params, "turnId");
+const Json* ConversationStore::keptTurn(const Thread& thread, const std::string& turnID) {
   const auto turn = std::ranges::find_if(thread.turns, [&](const Json& kept) { return stringMember(kept, "id") == turnID; });
-  if (turn == thread.turns.end()) return std::unexpected("turn not found: " + turnID);
+  return turn == thread.turns.end() ? nullptr : &*turn;
+}
+
+std::expected<Json, std::string> ConversationStore::listItems(const Json& turn, const Json& params) {
+  const std::string turnID = stringMember(turn, "id");
   std::vector<Json> entries;
-  const Json* items = turn->find("items");
+  const Json* items = turn.find("items");
   for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {
     entries.push_back(JsonObject{{"item", item}, {"turnId", Json(turnID)}});
   }

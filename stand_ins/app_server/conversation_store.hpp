@@ -73,7 +73,9 @@ class ConversationStore {
   // A page, or why the cursor was refused.
   std::expected<Json, std::string> listThreads(const Json& params) const;
   std::expected<Json, std::string> listTurns(const Thread& thread, const Json& params) const;
-  std::expected<Json, std::string> listItems(const Thread& thread, const Json& params) const;
+  // The items of a kept turn, a page at a time.
+  static std::expected<Json, std::string> listItems(const Json& turn, const Json& params);
+  static const Json* keptTurn(const Thread& thread, const std::string& turnID);
 
   Thread* find(const Json& params);
   void touch(Thread& thread);
