@@ -6,6 +6,9 @@
 #include <expected>
 #include <utility>
 
+#include "stand_ins/app_server/conversation_messages.hpp"
+#include "stand_ins/app_server/reply_words.hpp"
+
 namespace stand_in {
 namespace {
 
@@ -15,21 +18,6 @@ using foundation::JsonObject;
 constexpr std::int64_t kInvalidRequestCode = -32600;
 constexpr std::int64_t kInvalidParamsCode = -32602;
 constexpr std::int64_t kDefaultPageSize = 25;
-
-Json response(const Json& id, Json result) { return JsonObject{{"id", id}, {"result", std::move(result)}}; }
-
-Json errorResponse(const Json& id, std::int64_t code, std::string message) {
-  return JsonObject{{"error", JsonObject{{"code", Json(code)}, {"message", Json(std::move(message))}}}, {"id", id}};
-}
-
-Json notification(std::string_view method, JsonObject params) {
-  return JsonObject{{"method", Json(method)}, {"params", Json(std::move(params))}};
-}
-
-std::string stringMember(const Json& object, std::string_view name) {
-  const std::string* value = object.findString(name);
-  return value ? *value : std::string();
-}
 
 // The turn's input items as the request gave them.
 JsonArray inputItems(const Json& params) {
@@ -78,11 +66,12 @@ bool inFolders(const std::string& cwd, const Json& params) {
 
 }  // namespace
 
-ConversationStore::ConversationStore(ConversationsBehaviour behaviour) : behaviour_(std::move(behaviour)) {}
+ConversationStore::ConversationStore(ConversationsBehaviour behaviour, Clock clock)
+    : behaviour_(std::move(behaviour)), clock_(std::move(clock)) {}
 
 ConversationStore::ConversationStore(ConversationsBehaviour behaviour, std::filesystem::path file,
-                                     std::function<void(std::string_view)> note)
-    : behaviour_(std::move(behaviour)), note_(std::move(note)) {
+                                     std::function<void(std::string_view)> note, Clock clock)
+    : behaviour_(std::move(behaviour)), clock_(std::move(clock)), note_(std::move(note)) {
   auto stored = readStoredConversations(file);
   if (!stored) {
     note_(stored.error() + "; it is left as it is, and this run's threads are not kept");
@@ -93,10 +82,12 @@ ConversationStore::ConversationStore(ConversationsBehaviour behaviour, std::file
 }
 
 bool ConversationStore::answers(std::string_view method) {
-  return method == "thread/start" || method == "thread/resume" || method == "thread/read" ||
-         method == "thread/list" || method == "thread/turns/list" || method == "turn/start" ||
-         method == "thread/unsubscribe" || method == "thread/archive" || method == "thread/unarchive" ||
-         method == "thread/delete";
+  static constexpr std::string_view methods[] = {
+      "thread/start",    "thread/resume",      "thread/read",      "thread/list",       "thread/turns/list",
+      "thread/items/list", "turn/start",       "turn/interrupt",   "turn/steer",        "thread/unsubscribe",
+      "thread/archive",  "thread/unarchive",   "thread/delete",    "thread/queue/add",  "thread/queue/list",
+      "thread/queue/delete", "thread/queue/start"};
+  return std::ranges::find(methods, method) != std::end(methods);
 }
 
 std::vector<Json> ConversationStore::answer(const Json& id, std::string_view method, const Json& params) {
@@ -110,10 +101,18 @@ std::vector<Json> ConversationStore::answer(const Json& id, std::string_view met
   if (method == "thread/unsubscribe") return {response(id, JsonObject{{"status", Json(thread ? "unsubscribed" : "notLoaded")}})};
   if (thread == nullptr) return {errorResponse(id, kInvalidRequestCode, "thread not found: " + stringMember(params, "threadId"))};
   if (method == "turn/start") return startTurn(id, params);
+  if (method == "turn/interrupt") return interruptTurn(id, *thread, params);
+  if (method == "turn/steer") return steerTurn(id, *thread, params);
+  if (method.starts_with("thread/queue/")) return answerQueue(id, method, *thread, params);
   if (method == "thread/archive" || method == "thread/unarchive" || method == "thread/delete") {
     return manage(id, method, *thread);
   }
   if (method == "thread/turns/list") return {answerPage(listTurns(*thread, params))};
+  if (method == "thread/items/list") {
+    const Json* turn = keptTurn(*thread, stringMember(params, "turnId"));
+    if (turn == nullptr) return {errorResponse(id, kInvalidRequestCode, "turn not found: " + stringMember(params, "turnId"))};
+    return {answerPage(listItems(*turn, params))};
+  }
   // "thread/resume" and "thread/read" give the thread with its turns.
   return {response(id, JsonObject{{"cwd", Json(thread->cwd)}, {"thread", record(*thread, true)}})};
 }
@@ -134,14 +133,12 @@ std::vector<Json> ConversationStore::startThread(const Json& id, const Json& par
 std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& params) {
   Thread& thread = *find(params);
   const JsonArray input = inputItems(params);
-  if (thread.preview.empty()) thread.preview = typedText(input);
+  const std::string typed = typedText(input);
+  if (thread.preview.empty()) thread.preview = typed;
   touch(thread);
   const std::string turnID = "turn-" + std::to_string(++state_.turnCount);
   const Json threadID(thread.id);
-  JsonObject userFields{{"content", Json(input)}, {"id", Json(turnID + "-user")}, {"type", Json("userMessage")}};
-  // The page tells its own copy of the message by the id it gave it.
-  if (const auto* clientID = params.findString("clientUserMessageId")) userFields.insert_or_assign("clientId", Json(*clientID));
-  const Json userMessage(std::move(userFields));
+  const Json userMessage = RunningTurn::userMessage(turnID + "-user", input, params.findString("clientUserMessageId"));
   const auto started = [&] { return Json(JsonObject{{"id", Json(turnID)}, {"items", Json(JsonArray{})}, {"status", Json("inProgress")}}); };
   const auto userEvent = [&](std::string_view method) {
     return notification(method, {{"item", userMessage}, {"threadId", threadID}, {"turnId", Json(turnID)}});
@@ -149,88 +146,153 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   std::vector<Json> messages{response(id, JsonObject{{"turn", started()}}),
                              notification("turn/started", {{"threadId", threadID}, {"turn", started()}}),
                              userEvent("item/started"), userEvent("item/completed")};
-  if (const ConversationToolCall* call = toolCallOfTurn(thread)) {
-    const std::string requestID = "stand-in-tool-call-" + std::to_string(++toolCallCount_);
-    JsonObject callParams{{"arguments", call->arguments},
-                          {"callId", Json(turnID + "-tool")},
-                          {"threadId", threadID},
-                          {"tool", Json(call->tool)},
-                          {"turnId", Json(turnID)}};
-    if (call->toolNamespace) callParams.insert_or_assign("namespace", Json(*call->toolNamespace));
-    messages.push_back(JsonObject{{"id", Json(requestID)}, {"method", Json("item/tool/call")}, {"params", Json(std::move(callParams))}});
-    waitingTurns_.insert_or_assign(requestID, WaitingTurn{thread.id, turnID, userMessage, call->reply.value_or(behaviour_.reply)});
-    return messages;
-  }
-  auto replied = reply(thread, turnID, userMessage, behaviour_.reply);
-  messages.insert(messages.end(), std::make_move_iterator(replied.begin()), std::make_move_iterator(replied.end()));
+  auto steps = stepsOfTurn(thread, typed);
+  const auto running = running_.try_emplace(turnID, thread.id, turnID, thread.cwd, userMessage, std::move(steps)).first;
+  auto ran = running->second.advance(clock_());
+  messages.insert(messages.end(), std::make_move_iterator(ran.begin()), std::make_move_iterator(ran.end()));
+  settle(running);
   return messages;
 }
 
-const ConversationToolCall* ConversationStore::toolCallOfTurn(const Thread& thread) const {
-  if (behaviour_.toolCall) return &*behaviour_.toolCall;
-  // A turn still waiting for its tool has not been kept yet, but it counts.
-  const auto waiting = std::ranges::count(waitingTurns_, thread.id, [](const auto& entry) { return entry.second.threadID; });
-  const auto index = thread.turns.size() + static_cast<std::size_t>(waiting);
-  return index < behaviour_.toolCalls.size() ? &behaviour_.toolCalls[index] : nullptr;
+std::deque<RunningTurn::Step> ConversationStore::stepsOfTurn(const Thread& thread, std::string_view typed) const {
+  using Step = RunningTurn::Step;
+  const ConversationToolCall* call = nullptr;
+  if (behaviour_.toolCall) {
+    call = &*behaviour_.toolCall;
+  } else {
+    // A turn still running has not been kept yet, but it counts.
+    const auto runningInThread = std::ranges::count(running_, thread.id, [](const auto& entry) { return entry.second.threadID(); });
+    const auto index = thread.turns.size() + static_cast<std::size_t>(runningInThread);
+    if (index < behaviour_.toolCalls.size()) call = &behaviour_.toolCalls[index];
+  }
+  if (call != nullptr) return {RunningTurn::CallTool{*call}, RunningTurn::Say{call->reply.value_or(behaviour_.reply), {}}};
+  const ConversationReply* chosen = replyNamedBy(behaviour_.replies, typed);
+  if (chosen == nullptr) return {RunningTurn::Say{behaviour_.reply, {}}};
+  std::deque<Step> steps;
+  if (chosen->approval) steps.push_back(RunningTurn::AskApproval{*chosen->approval});
+  if (chosen->edit) steps.push_back(RunningTurn::EditFolder{*chosen->edit});
+  steps.push_back(RunningTurn::Say{wordPieces(chosen->text), chosen->pace});
+  return steps;
+}
+
+RunningTurn* ConversationStore::runningTurn(const Thread& thread, const std::string& turnID) {
+  const auto running = running_.find(turnID);
+  return running == running_.end() || running->second.threadID() != thread.id ? nullptr : &running->second;
+}
+
+void ConversationStore::settle(std::map<std::string, RunningTurn>::iterator running) {
+  if (!running->second.completed()) return;
+  // The thread went while its turn ran: nothing is left to keep it in.
+  if (Thread* thread = find(JsonObject{{"threadId", Json(running->second.threadID())}})) {
+    thread->turns.push_back(running->second.record());
+    keep();
+  }
+  running_.erase(running);
+}
+
+std::vector<Json> ConversationStore::interruptTurn(const Json& id, const Thread& thread, const Json& params) {
+  const std::string turnID = stringMember(params, "turnId");
+  if (RunningTurn* turn = runningTurn(thread, turnID)) {
+    std::vector<Json> messages{response(id, JsonObject{})};
+    auto ended = turn->interrupt();
+    messages.insert(messages.end(), std::make_move_iterator(ended.begin()), std::make_move_iterator(ended.end()));
+    settle(running_.find(turnID));
+    return messages;
+  }
+  // A turn that ended before the interruption arrived has nothing left to stop.
+  if (keptTurn(thread, turnID) != nullptr) return {response(id, JsonObject{})};
+  return {errorResponse(id, kInvalidRequestCode, "turn not found: " + turnID)};
+}
+
+std::vector<Json> ConversationStore::steerTurn(const Json& id, const Thread& thread, const Json& params) {
+  const std::string turnID = stringMember(params, "expectedTurnId");
+  RunningTurn* turn = runningTurn(thread, turnID);
+  if (turn == nullptr) return {errorResponse(id, kInvalidRequestCode, "no running turn " + turnID + " to steer")};
+  const JsonArray input = inputItems(params);
+  std::vector<Json> messages{response(id, JsonObject{{"turnId", Json(turnID)}})};
+  auto steered = turn->steer(input, params.findString("clientUserMessageId"), {"Noted: you added “" + typedText(input) + "”."}, clock_());
+  messages.insert(messages.end(), std::make_move_iterator(steered.begin()), std::make_move_iterator(steered.end()));
+  settle(running_.find(turnID));
+  return messages;
+}
+
+std::vector<Json> ConversationStore::answerQueue(const Json& id, std::string_view method, const Thread& thread, const Json& params) {
+  std::deque<QueuedMessage>& queue = queues_[thread.id];
+  const auto entry = [](const QueuedMessage& queued) {
+    JsonObject fields{{"id", Json(queued.id)}, {"input", queued.input}};
+    if (queued.clientUserMessageID) fields.insert_or_assign("clientUserMessageId", Json(*queued.clientUserMessageID));
+    return Json(std::move(fields));
+  };
+  if (method == "thread/queue/add") {
+    const std::string* clientID = params.findString("clientUserMessageId");
+    queue.push_back({"queued-" + std::to_string(++queuedCount_), Json(inputItems(params)),
+                     clientID ? std::optional(*clientID) : std::nullopt});
+    return {response(id, JsonObject{{"queuedSubmission", entry(queue.back())}})};
+  }
+  if (method == "thread/queue/list") {
+    JsonArray data;
+    for (const QueuedMessage& queued : queue) data.push_back(entry(queued));
+    return {response(id, JsonObject{{"data", Json(std::move(data))}, {"nextCursor", Json()}})};
+  }
+  if (method == "thread/queue/delete") {
+    const std::string queuedID = stringMember(params, "id");
+    if (std::erase_if(queue, [&](const QueuedMessage& queued) { return queued.id == queuedID; }) == 0) {
+      return {errorResponse(id, kInvalidRequestCode, "no queued message " + queuedID)};
+    }
+    return {response(id, JsonObject{})};
+  }
+  // "thread/queue/start": the next queued message goes now, into the running turn or as a turn of its own.
+  if (queue.empty()) return {errorResponse(id, kInvalidRequestCode, "no message is queued in " + thread.id)};
+  const QueuedMessage next = std::move(queue.front());
+  queue.pop_front();
+  JsonObject turnParams{{"input", next.input}, {"threadId", Json(thread.id)}};
+  if (next.clientUserMessageID) turnParams.insert_or_assign("clientUserMessageId", Json(*next.clientUserMessageID));
+  const auto running = std::ranges::find_if(running_, [&](const auto& entry) { return entry.second.threadID() == thread.id; });
+  if (running == running_.end()) return startTurn(id, Json(std::move(turnParams)));
+  turnParams.insert_or_assign("expectedTurnId", Json(running->first));
+  return steerTurn(id, thread, Json(std::move(turnParams)));
 }
 
 bool ConversationStore::awaitsReply(const Json& id) const {
-  const std::string* text = id.ifString();
-  return text != nullptr && waitingTurns_.contains(*text);
+  return std::ranges::any_of(running_, [&](const auto& running) { return running.second.awaits(id); });
 }
 
-std::vector<Json> ConversationStore::finishTurn(const Json& id, const std::optional<Json>& result, const std::optional<Json>& error) {
-  const auto waiting = id.ifString() != nullptr ? waitingTurns_.find(*id.ifString()) : waitingTurns_.end();
-  if (waiting == waitingTurns_.end()) return {};
-  const WaitingTurn turn = std::move(waiting->second);
-  waitingTurns_.erase(waiting);
-  std::vector<std::string> deltas = turn.reply;
-  if (result) {
-    const Json* items = result->find("contentItems");
-    for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {
-      if (stringMember(item, "type") == "inputText") deltas.push_back("\n\n" + stringMember(item, "text"));
-    }
-  } else {
-    deltas.push_back("\n\nThe tool call failed: " + (error ? stringMember(*error, "message") : std::string("no answer")));
-  }
-  const Json threadKey = JsonObject{{"threadId", Json(turn.threadID)}};
-  Thread* thread = find(threadKey);
-  // The thread went while its tool ran: nothing is left to reply in.
-  if (thread == nullptr) return {};
-  return reply(*thread, turn.turnID, turn.userMessage, deltas);
+std::vector<Json> ConversationStore::receiveReply(const Json& id, const std::optional<Json>& result, const std::optional<Json>& error) {
+  const auto running = std::ranges::find_if(running_, [&](const auto& entry) { return entry.second.awaits(id); });
+  if (running == running_.end()) return {};
+  auto messages = running->second.receiveReply(result, error, clock_());
+  settle(running);
+  return messages;
 }
 
-std::vector<Json> ConversationStore::reply(Thread& thread, const std::string& turnID, const Json& userMessage,
-                                           const std::vector<std::string>& deltas) {
-  const Json threadID(thread.id);
-  std::string replyText;
-  for (const auto& delta : deltas) replyText += delta;
-  const auto agentMessage = [&](std::string_view shown) {
-    return Json(JsonObject{{"id", Json(turnID + "-agent")}, {"text", Json(shown)}, {"type", Json("agentMessage")}});
-  };
-  const auto itemEvent = [&](std::string_view method, const Json& item) {
-    return notification(method, {{"item", item}, {"threadId", threadID}, {"turnId", Json(turnID)}});
-  };
-  std::vector<Json> messages{itemEvent("item/started", agentMessage(""))};
-  for (const auto& delta : deltas) {
-    messages.push_back(notification("item/agentMessage/delta", {{"delta", Json(delta)},
-                                                                 {"itemId", Json(turnID + "-agent")},
-                                                                 {"threadId", threadID},
-                                                                 {"turnId", Json(turnID)}}));
+std::optional<RunningTurn::TimePoint> ConversationStore::nextDue() const {
+  std::optional<RunningTurn::TimePoint> earliest;
+  for (const auto& [turnID, turn] : running_) {
+    const auto due = turn.nextDue();
+    if (due && (!earliest || *due < *earliest)) earliest = due;
   }
-  messages.push_back(itemEvent("item/completed", agentMessage(replyText)));
-  const Json completed(JsonObject{{"id", Json(turnID)},
-                                  {"items", Json(JsonArray{userMessage, agentMessage(replyText)})},
-                                  {"status", Json("completed")}});
-  thread.turns.push_back(completed);
-  keep();
-  messages.push_back(notification("turn/completed", {{"threadId", threadID}, {"turn", completed}}));
+  return earliest;
+}
+
+std::vector<Json> ConversationStore::advance() {
+  std::vector<Json> messages;
+  const auto now = clock_();
+  for (auto running = running_.begin(); running != running_.end();) {
+    auto said = running->second.advance(now);
+    messages.insert(messages.end(), std::make_move_iterator(said.begin()), std::make_move_iterator(said.end()));
+    const auto next = std::next(running);
+    settle(running);
+    running = next;
+  }
   return messages;
 }
 
 std::vector<Json> ConversationStore::manage(const Json& id, std::string_view method, Thread& thread) {
   const Json threadID(thread.id);
   if (method == "thread/delete") {
+    // A turn still running in it stops without a word: there is no thread left to tell.
+    std::erase_if(running_, [&](const auto& running) { return running.second.threadID() == thread.id; });
+    queues_.erase(thread.id);
     std::erase_if(state_.threads, [&](const Thread& kept) { return Json(kept.id) == threadID; });
   } else {
     thread.archived = method == "thread/archive";
@@ -262,6 +324,22 @@ std::expected<Json, std::string> ConversationStore::listTurns(const Thread& thre
   std::vector<Json> turns = thread.turns;
   if (stringMember(params, "sortDirection") != "asc") std::ranges::reverse(turns);
   return page(std::move(turns), params);
+}
+
+const Json* ConversationStore::keptTurn(const Thread& thread, const std::string& turnID) {
+  const auto turn = std::ranges::find_if(thread.turns, [&](const Json& kept) { return stringMember(kept, "id") == turnID; });
+  return turn == thread.turns.end() ? nullptr : &*turn;
+}
+
+std::expected<Json, std::string> ConversationStore::listItems(const Json& turn, const Json& params) {
+  const std::string turnID = stringMember(turn, "id");
+  std::vector<Json> entries;
+  const Json* items = turn.find("items");
+  for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {
+    entries.push_back(JsonObject{{"item", item}, {"turnId", Json(turnID)}});
+  }
+  if (stringMember(params, "sortDirection") == "desc") std::ranges::reverse(entries);
+  return page(std::move(entries), params);
 }
 
 ConversationStore::Thread* ConversationStore::find(const Json& params) {

@@ -47,7 +47,7 @@ class ConversationStoreTest : public ::testing::Test {
     return ids;
   }
 
-  ConversationStore store_{ConversationsBehaviour{{"Hi", " there."}, std::nullopt, {}}};
+  ConversationStore store_{ConversationsBehaviour{{"Hi", " there."}, std::nullopt, {}, {}}};
 };
 
 // The methods of messages, "response" for a response.
@@ -59,7 +59,7 @@ std::vector<std::string> methodsOf(const std::vector<Json>& messages) {
 
 TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
   ConversationStore store(ConversationsBehaviour{
-      {"The program printed:"}, ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"), std::nullopt}, {}});
+      {"The program printed:"}, ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"), std::nullopt}, {}, {}});
   const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"go"}]})"));
   ASSERT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "item/started", "item/completed", "item/tool/call"}));
@@ -70,16 +70,16 @@ TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
   const Json id = *call.find("id");
   ASSERT_TRUE(store.awaitsReply(id));
 
-  const auto finished = store.finishTurn(id, read(R"({"contentItems":[{"type":"inputText","text":"42"},{"type":"inputImage","imageUrl":"x"}],"success":true})"), std::nullopt);
+  const auto finished = store.receiveReply(id, read(R"({"contentItems":[{"type":"inputText","text":"42"},{"type":"inputImage","imageUrl":"x"}],"success":true})"), std::nullopt);
   EXPECT_EQ(methodsOf(finished), (std::vector<std::string>{"item/started", "item/agentMessage/delta", "item/agentMessage/delta",
                                                            "item/completed", "turn/completed"}));
   EXPECT_EQ(*finished.at(2).find("params")->findString("delta"), "\n\n42");
   EXPECT_FALSE(store.awaitsReply(id));
-  EXPECT_TRUE(store.finishTurn(id, std::nullopt, std::nullopt).empty()) << "a second answer finishes nothing";
+  EXPECT_TRUE(store.receiveReply(id, std::nullopt, std::nullopt).empty()) << "a second answer finishes nothing";
 
   // An error reply is told in the reply.
   const auto next = store.answer(Json(3), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[]})"));
-  const auto failed = store.finishTurn(*next.back().find("id"), std::nullopt, read(R"({"code":-32601,"message":"Dynamic tool unavailable"})"));
+  const auto failed = store.receiveReply(*next.back().find("id"), std::nullopt, read(R"({"code":-32601,"message":"Dynamic tool unavailable"})"));
   EXPECT_EQ(*failed.at(2).find("params")->findString("delta"), "\n\nThe tool call failed: Dynamic tool unavailable");
 }
 
@@ -88,7 +88,8 @@ TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnc
       {"Done."},
       std::nullopt,
       {ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"first"})json"), std::vector<std::string>{"Step 1:"}},
-       ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"second"})json"), std::nullopt}}});
+       ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"second"})json"), std::nullopt}},
+      {}});
   const auto startThread = [&] {
     return *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   };
@@ -113,19 +114,53 @@ TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnc
   const auto thread = startThread();
   const auto first = startTurn(thread);
   EXPECT_EQ(codeOf(first), "first");
-  EXPECT_EQ(deltasOf(store.finishTurn(*first.back().find("id"), answered, std::nullopt)),
+  EXPECT_EQ(deltasOf(store.receiveReply(*first.back().find("id"), answered, std::nullopt)),
             (std::vector<std::string>{"Step 1:", "\n\nran"}));
   // Another thread starts from the first tool again, while this one goes on to the second.
   const auto other = startTurn(startThread());
   EXPECT_EQ(codeOf(other), "first");
   const auto second = startTurn(thread);
   EXPECT_EQ(codeOf(second), "second");
-  EXPECT_EQ(deltasOf(store.finishTurn(*second.back().find("id"), answered, std::nullopt)),
+  EXPECT_EQ(deltasOf(store.receiveReply(*second.back().find("id"), answered, std::nullopt)),
             (std::vector<std::string>{"Done.", "\n\nran"}));
   // Every tool was called: the turn replies at once.
   const auto third = startTurn(thread);
   EXPECT_EQ(methodsOf(third).back(), "turn/completed");
   EXPECT_EQ(deltasOf(third), (std::vector<std::string>{"Done."}));
+}
+
+TEST(ConversationStorePacedTest, APacedReplyStreamsEachWordWhenItIsDueAndAcknowledgesAMessageSteeredInAfterIt) {
+  using namespace std::chrono_literals;
+  RunningTurn::TimePoint now{};
+  ConversationStore store(ConversationsBehaviour{{"Default."}, std::nullopt, {}, {{{"long"}, "one two three", 100ms, std::nullopt, std::nullopt}}},
+                          [&] { return now; });
+  const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
+  const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"a long one"}]})"));
+  EXPECT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "item/started", "item/completed", "item/started"}));
+  EXPECT_EQ(store.nextDue(), now + 100ms);
+  EXPECT_TRUE(store.advance().empty()) << "nothing is due yet";
+
+  now += 100ms;
+  const auto first = store.advance();
+  ASSERT_EQ(methodsOf(first), (std::vector<std::string>{"item/agentMessage/delta"}));
+  EXPECT_EQ(*first.front().find("params")->findString("delta"), "one ");
+  EXPECT_EQ(store.nextDue(), now + 100ms);
+
+  const auto steered = store.answer(Json(3), "turn/steer", read(R"({"threadId":")" + thread +
+                                                                R"(","expectedTurnId":"turn-1","input":[{"type":"text","text":"shorter"}]})"));
+  EXPECT_EQ(methodsOf(steered), (std::vector<std::string>{"response", "item/started", "item/completed"}));
+
+  now += 250ms;  // late: what was due meanwhile comes at once
+  const auto rest = store.advance();
+  EXPECT_EQ(methodsOf(rest), (std::vector<std::string>{"item/agentMessage/delta", "item/agentMessage/delta", "item/completed",
+                                                       "item/started", "item/agentMessage/delta", "item/completed", "turn/completed"}));
+  EXPECT_EQ(*rest.at(5).find("params")->find("item")->findString("text"), "Noted: you added “shorter”.");
+  EXPECT_EQ(store.nextDue(), std::nullopt);
+  const Json kept = *store.answer(Json(4), "thread/read", read(R"({"threadId":")" + thread + R"("})")).at(0).find("result")->find("thread");
+  const auto& items = *kept.find("turns")->ifArray()->front().find("items")->ifArray();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(*items[1].findString("text"), "one two three");
+  EXPECT_EQ(*items[2].findString("id"), "turn-1-steer-1");
 }
 
 TEST_F(ConversationStoreTest, ThreadsItMadeAreListedNewestFirstAPageAtATime) {
@@ -230,7 +265,9 @@ TEST_F(ConversationStoreTest, ArchivingMovesAThreadBetweenTheListsAndDeletingFor
 
 TEST_F(ConversationStoreTest, AThreadItNeverMadeIsRefused) {
   startThread("/work/a");
-  for (const char* method : {"turn/start", "thread/resume", "thread/read", "thread/turns/list", "thread/archive", "thread/unarchive", "thread/delete"}) {
+  for (const char* method : {"turn/start", "turn/interrupt", "turn/steer", "thread/resume", "thread/read", "thread/turns/list",
+                             "thread/items/list", "thread/queue/add", "thread/queue/start", "thread/archive", "thread/unarchive",
+                             "thread/delete"}) {
     const auto answer = ask(method, R"({"threadId":"thread-9"})");
     ASSERT_EQ(answer.size(), 1u) << method;
     EXPECT_EQ(written(answer.front()), R"({"error":{"code":-32600,"message":"thread not found: thread-9"},"id":7})") << method;

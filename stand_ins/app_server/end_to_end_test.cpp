@@ -4,140 +4,16 @@
 
 #include <csignal>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "foundation/files/write_all.hpp"
-#include "foundation/json/json_text.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/pipe_reader.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "platform/child_process.hpp"
+#include "stand_ins/app_server/stand_in_process_fixture.hpp"
 
 namespace stand_in {
 namespace {
 
-using foundation::Json;
-using foundation::testing::readTestFile;
-using foundation::testing::TemporaryDirectory;
-using foundation::testing::writeTestFile;
-using platform::ChildTermination;
-
-// The built stand-in as a child process (`argv` starts with the program's path), spoken to over its
-// pipes; every read and wait is bounded by a deadline.
-class StandInChild {
- public:
-  StandInChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
-      : process_(spawned(argv, environment)) {}
-
-  pid_t pid() const { return process_.processID(); }
-
-  void write(std::string_view bytes) {
-    if (!foundation::writeAll(process_.standardInput(), bytes)) throw std::runtime_error("writing to the child failed");
-  }
-  void closeInput() { process_.closeStandardInput(); }
-  void closeOutput() { process_.closeStandardOutput(); }
-
-  std::optional<std::string> readLine() { return output_.readLine(); }
-  std::string readBytes(std::size_t count) { return output_.readBytes(count); }
-  std::optional<std::string> readOutputToEnd() { return output_.readToEnd(); }
-  std::optional<std::string> readErrorToEnd() { return error_.readToEnd(); }
-
-  void sendSignal(int signalNumber) {
-    if (!process_.sendSignal(signalNumber)) throw std::runtime_error("signalling the child failed");
-  }
-  // How the child ended, or nothing while it still runs when `timeout` passes.
-  std::optional<ChildTermination> waitForExit(std::chrono::milliseconds timeout = foundation::testing::PipeReader::defaultTimeout) {
-    auto ended = process_.waitForExit(timeout);
-    if (!ended) throw std::runtime_error(ended.error().describe());
-    return *ended;
-  }
-  bool hasExited() { return waitForExit(std::chrono::milliseconds(0)).has_value(); }
-  // The exit status of a child that exited, -1 otherwise (or when it does not end in time).
-  int exitStatus() {
-    const auto ended = waitForExit();
-    return ended && ended->kind == ChildTermination::Kind::exited ? ended->status : -1;
-  }
-
-  // True when the signal's disposition in the child is "ignore" (from /proc).
-  bool ignoresSignal(int signalNumber) const {
-    const std::string status = readTestFile("/proc/" + std::to_string(pid()) + "/status");
-    const auto field = status.find("SigIgn:");
-    if (field == std::string::npos) throw std::runtime_error("no SigIgn in /proc status");
-    const unsigned long long mask = std::stoull(status.substr(field + 7), nullptr, 16);
-    return (mask >> (signalNumber - 1) & 1U) != 0;
-  }
-
- private:
-  static platform::ChildProcess spawned(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-    auto child = platform::ChildProcess::spawn(argv.front(), {argv.begin() + 1, argv.end()}, environment);
-    if (!child) throw std::runtime_error(child.error().describe());
-    return std::move(*child);
-  }
-
-  platform::ChildProcess process_;
-  foundation::testing::PipeReader output_{process_.standardOutput()};
-  foundation::testing::PipeReader error_{process_.standardError()};
-};
-
-constexpr std::string_view initializeRequest =
-    R"({"id":1,"method":"initialize","params":{"capabilities":{"experimentalApi":true,"mcpServerDovuveFormElicitation":false,"requestAttestation":false},"clientInfo":{"name":"corvane-talvo","title":"Corvane Talvo","version":"1.0"}}})"
-    "\n";
-constexpr std::string_view initializedNotification = "{\"method\":\"initialized\"}\n";
-
-Json parsed(const std::optional<std::string>& line) {
-  EXPECT_TRUE(line.has_value()) << "no line arrived";
-  auto value = foundation::readJson(line.value_or("null"));
-  EXPECT_TRUE(value.has_value()) << *line;
-  return value.value_or(Json());
-}
-
-class StandInProcessTest : public ::testing::Test {
- private:
-  TemporaryDirectory home_;
-
- protected:
-  const std::filesystem::path& home() const { return home_.path(); }
-  const std::filesystem::path standInDirectory = home_.path() / "stand-in";
-
-  // The way the application launches it: fixed arguments, a complete environment naming the home.
-  const std::vector<std::string> launchArguments{foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"),
-                                                 "-c",
-                                                 "model=\"m\"",
-                                                 "--listen",
-                                                 "stdio://",
-                                                 "--session-source",
-                                                 "app-server",
-                                                 "--strict-config"};
-  std::vector<std::string> launchEnvironment() const {
-    return {"VADED_HOME=" + home_.path().string(), "HOME=/nonexistent", "LANG=en_US.UTF-8",
-            "PATH=/usr/bin:/bin"};
-  }
-
-  std::unique_ptr<StandInChild> launch(std::optional<std::string_view> scenario = std::nullopt) {
-    if (scenario) writeTestFile(standInDirectory / "scenario.json", *scenario);
-    return std::make_unique<StandInChild>(launchArguments, launchEnvironment());
-  }
-
-  // The way a test starts it directly: the scenario named on the command line.
-  std::unique_ptr<StandInChild> startWithScenario(std::string_view scenario) {
-    writeTestFile(scenarioFile(), scenario);
-    return std::make_unique<StandInChild>(
-        std::vector<std::string>{foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), "--scenario",
-                                 scenarioFile().string()},
-        std::vector<std::string>{});
-  }
-
-  std::filesystem::path scenarioFile() const { return home_.path() / "case" / "scenario.json"; }
-
-  static void handshake(StandInChild& child) {
-    child.write(initializeRequest);
-    ASSERT_TRUE(child.readLine().has_value());
-    child.write(initializedNotification);
-  }
-};
+using namespace testing;
 
 TEST_F(StandInProcessTest, ALaunchedRuntimeAnswersTheHandshakeEchoesRequestsAndRecordsItsLaunch) {
   auto child = launch();
@@ -172,7 +48,7 @@ TEST_F(StandInProcessTest, ALaunchedRuntimeAnswersTheHandshakeEchoesRequestsAndR
 
 TEST_F(StandInProcessTest, TheShippedScenarioHoldsAConversationAcrossItsRequests) {
   auto child =
-      launch(readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json"));
+      launch(shippedScenario("conversations"));
   handshake(*child);
   child->write(R"({"id":2,"method":"thread/start","params":{"cwd":"/work/notes"}})" "\n");
   EXPECT_EQ(*parsed(child->readLine()).find("result")->find("thread")->findString("id"), "thread-1");
@@ -186,7 +62,7 @@ TEST_F(StandInProcessTest, TheShippedScenarioHoldsAConversationAcrossItsRequests
     if (method && *method == "item/agentMessage/delta") streamed += *message.find("params")->findString("delta");
     if (message.isNull() || (method && *method == "turn/completed")) break;
   }
-  EXPECT_EQ(streamed, "Hello from the stand-in runtime.");
+  EXPECT_EQ(streamed, shippedDefaultReply());
   child->write(R"({"id":4,"method":"thread/list","params":{"cwd":["/work/notes"],"limit":10}})" "\n");
   const Json listed = parsed(child->readLine());
   EXPECT_EQ(foundation::writeJson(*listed.find("result")->find("nextCursor")), "null");
@@ -194,18 +70,6 @@ TEST_F(StandInProcessTest, TheShippedScenarioHoldsAConversationAcrossItsRequests
   EXPECT_EQ(*listed.find("result")->find("data")->ifArray()->front().findString("preview"), "Hi");
   child->closeInput();
   EXPECT_EQ(child->exitStatus(), 0);
-}
-
-// The answer to request `id`, read past the notifications before it (their methods go to `notified`).
-Json answerTo(StandInChild& child, int id, std::vector<std::string>* notified = nullptr) {
-  for (int read = 0; read < 40; ++read) {
-    const Json message = parsed(child.readLine());
-    if (message.isNull()) break;
-    if (const Json* answered = message.find("id"); answered && *answered == Json(id)) return message;
-    if (const std::string* method = message.findString("method"); method && notified) notified->push_back(*method);
-  }
-  ADD_FAILURE() << "no answer to request " << id;
-  return Json();
 }
 
 // The identifiers a "thread/list" answer holds, in order.
@@ -219,7 +83,7 @@ std::vector<std::string> listedThreads(const Json& answer) {
 }
 
 TEST_F(StandInProcessTest, TheShippedScenarioKeepsThreadsTurnsAndArchivedFlagsAcrossRestarts) {
-  const std::string scenario = readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json");
+  const std::string scenario = shippedScenario("conversations");
   int id = 10;
   // A notification follows the answer of its request, so it is read with the next answer.
   std::vector<std::string> notified;
@@ -252,7 +116,7 @@ TEST_F(StandInProcessTest, TheShippedScenarioKeepsThreadsTurnsAndArchivedFlagsAc
   const Json resumed = ask(*child, "thread/resume", R"({"threadId":"thread-1"})");
   const Json& turns = *resumed.find("result")->find("thread")->find("turns");
   ASSERT_EQ(turns.ifArray()->size(), 1u);
-  EXPECT_EQ(*turns.ifArray()->front().find("items")->ifArray()->back().findString("text"), "Hello from the stand-in runtime.");
+  EXPECT_EQ(*turns.ifArray()->front().find("items")->ifArray()->back().findString("text"), shippedDefaultReply());
   EXPECT_NE(ask(*child, "thread/unarchive", R"({"threadId":"thread-1"})").find("result"), nullptr);
   EXPECT_NE(ask(*child, "thread/delete", R"({"threadId":"thread-2"})").find("result"), nullptr);
   EXPECT_EQ(listedThreads(ask(*child, "thread/list", "{}")), (std::vector<std::string>{"thread-1"}));
@@ -270,7 +134,7 @@ TEST_F(StandInProcessTest, TheShippedScenarioKeepsThreadsTurnsAndArchivedFlagsAc
 }
 
 TEST_F(StandInProcessTest, TheShippedScenarioKeepsASkillSwitchAcrossRestarts) {
-  const std::string scenario = readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json");
+  const std::string scenario = shippedScenario("conversations");
   int id = 10;
   const auto ask = [&](StandInChild& child, std::string_view method, const std::string& params) {
     child.write(R"({"id":)" + std::to_string(++id) + R"(,"method":")" + std::string(method) + R"(","params":)" + params + "}\n");
@@ -304,7 +168,7 @@ TEST_F(StandInProcessTest, TheShippedScenarioKeepsASkillSwitchAcrossRestarts) {
 TEST_F(StandInProcessTest, ADamagedConversationFileIsReportedAndKeptAsItIs) {
   const std::string damaged = R"({"format":1,"threads":[{"id":"thread-1")";
   writeTestFile(standInDirectory / "conversations.json", damaged);
-  auto child = launch(readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json"));
+  auto child = launch(shippedScenario("conversations"));
   handshake(*child);
   // The runtime still answers; what it makes this run is not written over the file.
   child->write(R"({"id":2,"method":"thread/start","params":{"cwd":"/work/notes"}})" "\n");

@@ -17,9 +17,14 @@ void InputEventQueue::push(InputEvent event) {
   available_.notify_one();
 }
 
-InputEvent InputEventQueue::pop() {
+std::optional<InputEvent> InputEventQueue::popBefore(std::optional<std::chrono::steady_clock::time_point> deadline) {
   std::unique_lock lock(mutex_);
-  available_.wait(lock, [this] { return !events_.empty(); });
+  const auto arrived = [this] { return !events_.empty(); };
+  if (!deadline) {
+    available_.wait(lock, arrived);
+  } else if (!available_.wait_until(lock, *deadline, arrived)) {
+    return std::nullopt;
+  }
   InputEvent event = std::move(events_.front());
   events_.pop_front();
   return event;

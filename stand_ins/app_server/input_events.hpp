@@ -3,6 +3,7 @@
 // input thread keeps reading and recording while the engine is blocked writing (back-pressure on our
 // output must never hold back the application's writes to us).
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,8 +44,8 @@ class InputGate {
 class InputEventQueue {
  public:
   void push(InputEvent event);
-  // Waits for the next event.
-  InputEvent pop();
+  // Waits for the next event until `deadline` (none: for good); nothing when the deadline came first.
+  std::optional<InputEvent> popBefore(std::optional<std::chrono::steady_clock::time_point> deadline);
 
  private:
   std::mutex mutex_;

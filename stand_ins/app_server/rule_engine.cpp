@@ -115,7 +115,7 @@ Continuation RuleEngine::handleReply(const InboundReply& reply) {
     unansweredServerRequests_.erase(pending);
   }
   if (conversations_ && conversations_->awaitsReply(reply.id)) {
-    for (const Json& message : conversations_->finishTurn(reply.id, reply.result, reply.error)) writeMessage(message);
+    writeConversationMessages(conversations_->receiveReply(reply.id, reply.result, reply.error));
   }
   Rule* rule = firstMatchingRule(Trigger::reply, nullptr, &reply.id);
   return rule == nullptr ? Continuation{} : run(*rule, nullptr);
@@ -270,13 +270,26 @@ void RuleEngine::answerByDefault(const ReceivedRequest& request) {
     return;
   }
   const Json* params = request.defaultResult.find("params");
-  for (const Json& message : conversations_->answer(request.id, request.method, params ? *params : Json())) {
-    // A server request of its own (a turn's tool call): its reply is awaited like a rule's.
+  writeConversationMessages(conversations_->answer(request.id, request.method, params ? *params : Json()));
+}
+
+void RuleEngine::writeConversationMessages(const std::vector<Json>& messages) {
+  for (const Json& message : messages) {
+    // A server request of its own (a turn's tool call or approval): its reply is awaited like a rule's.
     if (message.find("method") != nullptr) {
       if (const Json* id = message.find("id")) unansweredServerRequests_.push_back(*id);
     }
     writeMessage(message);
   }
+}
+
+std::optional<std::chrono::steady_clock::time_point> RuleEngine::nextDue() const {
+  return conversations_ ? conversations_->nextDue() : std::nullopt;
+}
+
+Continuation RuleEngine::timeReached() {
+  if (conversations_) writeConversationMessages(conversations_->advance());
+  return {};
 }
 
 void RuleEngine::release(const ReleaseAction& action) {

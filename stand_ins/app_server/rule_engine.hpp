@@ -1,6 +1,8 @@
 #pragma once
 // The app-server side of the protocol: the handshake, default answers, and the scenario's rules run on
-// each event. The program feeds it events one at a time; only paced floods write from threads of their own.
+// each event. The program feeds it events one at a time, and the clock when a streamed reply is due;
+// only paced floods write from threads of their own.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -40,6 +42,9 @@ class RuleEngine {
   Continuation receiveLine(std::string_view line);
   // Standard input has ended: the rule for it runs, then the program exits 0 unless told otherwise.
   Continuation inputClosed();
+  // When a running turn has more to stream: `timeReached` is due then, even while no input arrives.
+  std::optional<std::chrono::steady_clock::time_point> nextDue() const;
+  Continuation timeReached();
 
  private:
   enum class Handshake { awaitingInitialize, awaitingInitialized, ready };
@@ -71,6 +76,8 @@ class RuleEngine {
   void answer(const ReceivedRequest& request, const Answer& answer);
   // What a request gets when no rule answers it: from the conversations when they hold its method.
   void answerByDefault(const ReceivedRequest& request);
+  // Messages of the conversations, their server requests noted as awaiting a reply.
+  void writeConversationMessages(const std::vector<Json>& messages);
   void streamReply(const ReceivedRequest& request, const StreamReplyAction& reply);
   void release(const ReleaseAction& action);
   void writeMessage(const Json& message);

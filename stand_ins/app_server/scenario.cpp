@@ -8,6 +8,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
+#include "foundation/text/utf8.hpp"
 #include "stand_ins/app_server/generated_lines.hpp"
 
 namespace stand_in {
@@ -203,9 +204,70 @@ ConversationToolCall parseConversationToolCall(const Json& value, std::string pa
   return call;
 }
 
+// Longer pauses between two words would read as a runtime that hangs.
+constexpr std::uint64_t kLongestPaceMilliseconds = 10'000;
+
+// An array of lines read as one text, each line ended by a line feed but the last.
+std::string parseLines(Members& members, std::string_view name) {
+  std::string text;
+  for (const std::string& line : parseDeltas(members, name)) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::vector<std::string> parseLineList(Members& members, std::string_view name) {
+  return members.has(name) ? parseDeltas(members, name) : std::vector<std::string>{};
+}
+
+FolderEdit parseFolderEdit(const Json& value, std::string path) {
+  Members members(value, std::move(path));
+  FolderEdit edit;
+  edit.fileName = members.requiredText("file");
+  if (edit.fileName.empty() || edit.fileName == "." || edit.fileName == ".." || edit.fileName.find('/') != std::string::npos ||
+      edit.fileName.find('\0') != std::string::npos || foundation::text::lowercased(edit.fileName) == ".git") {
+    members.failAt("file", "must be the name of a file in the working folder itself");
+  }
+  edit.createdLines = parseLineList(members, "created");
+  edit.appendedLines = parseDeltas(members, "appended");
+  edit.replyOutsideGit = parseLines(members, "outsideGit");
+  members.rejectUnread();
+  return edit;
+}
+
+FolderListingApproval parseFolderListingApproval(const Json& value, std::string path) {
+  Members members(value, std::move(path));
+  FolderListingApproval approval{members.requiredText("reason"), parseLines(members, "declined")};
+  members.rejectUnread();
+  return approval;
+}
+
+ConversationReply parseConversationReply(const Json& value, std::string path) {
+  Members members(value, std::move(path));
+  ConversationReply reply;
+  for (std::string word : parseDeltas(members, "words")) {
+    if (word.empty()) members.failAt("words", "must not hold an empty word");
+    reply.words.push_back(foundation::text::lowercased(word));
+  }
+  reply.text = parseLines(members, "text");
+  const std::uint64_t pace = members.count("pace").value_or(0);
+  if (pace > kLongestPaceMilliseconds) members.failAt("pace", "must be at most " + std::to_string(kLongestPaceMilliseconds) + " milliseconds");
+  reply.pace = std::chrono::milliseconds(pace);
+  if (const Json* approval = members.any("approval")) reply.approval = parseFolderListingApproval(*approval, members.pathOf("approval"));
+  if (const Json* edit = members.any("edit")) reply.edit = parseFolderEdit(*edit, members.pathOf("edit"));
+  members.rejectUnread();
+  return reply;
+}
+
 ConversationsBehaviour parseConversations(const Json& value) {
   Members members(value, "conversations");
-  ConversationsBehaviour conversations{parseDeltas(members, "reply"), std::nullopt, {}};
+  ConversationsBehaviour conversations{parseDeltas(members, "reply"), std::nullopt, {}, {}};
+  if (const Json* replies = members.any("replies")) {
+    const auto* entries = replies->ifArray();
+    if (entries == nullptr) members.failAt("replies", "must be an array of replies");
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+      conversations.replies.push_back(
+          parseConversationReply((*entries)[index], members.pathOf("replies") + "." + std::to_string(index)));
+    }
+  }
   if (members.has("toolCall") && members.has("toolCalls")) members.fail("takes at most one of \"toolCall\" and \"toolCalls\"");
   if (const Json* toolCall = members.any("toolCall")) {
     conversations.toolCall = parseConversationToolCall(*toolCall, members.pathOf("toolCall"));

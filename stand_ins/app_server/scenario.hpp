@@ -1,6 +1,7 @@
 #pragma once
 // The script a test gives the stand-in: what it answers to --version, and rules that say what it does
 // on cue. README.md describes the JSON form; this is its parsed shape.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -153,14 +154,43 @@ struct ConversationToolCall {
   friend bool operator==(const ConversationToolCall&, const ConversationToolCall&) = default;
 };
 
+// Lines a turn adds to a file of its working folder, when that folder is in a git working tree.
+struct FolderEdit {
+  std::string fileName;                    // a name in the working folder itself
+  std::vector<std::string> createdLines;   // written first when the file does not exist yet
+  std::vector<std::string> appendedLines;  // added by every edit
+  std::string replyOutsideGit;             // the reply in its place outside a git working tree; "{folder}" names the folder
+  friend bool operator==(const FolderEdit&, const FolderEdit&) = default;
+};
+
+// The person's approval a turn asks for before it lists its working folder ("ls -A").
+struct FolderListingApproval {
+  std::string reason;
+  std::string replyDeclined;  // the reply in place of the entry's when the person declines
+  friend bool operator==(const FolderListingApproval&, const FolderListingApproval&) = default;
+};
+
+// What a turn does when the person's message holds a word that begins with one of `words`: ask the
+// approval, make the edit, then stream `text` a word at a time, `pace` between two words.
+struct ConversationReply {
+  std::vector<std::string> words;  // lower case
+  std::string text;
+  std::chrono::milliseconds pace{0};
+  std::optional<FolderListingApproval> approval;
+  std::optional<FolderEdit> edit;
+  friend bool operator==(const ConversationReply&, const ConversationReply&) = default;
+};
+
 // Present: the stand-in holds conversations (threads it made, listed, resumed, each turn answered with
 // `reply`'s deltas, followed by the texts of the tool's answer when the turn calls one) for the requests
 // no rule answers itself. Every turn calls `toolCall`; or the n-th turn of a thread calls the n-th of
-// `toolCalls`, and the turns after the last call none (at most one of the two is given).
+// `toolCalls`, and the turns after the last call none (at most one of the two is given). A turn that
+// calls no tool answers with the first of `replies` its message names, else with `reply`.
 struct ConversationsBehaviour {
   std::vector<std::string> reply;
   std::optional<ConversationToolCall> toolCall;
   std::vector<ConversationToolCall> toolCalls;
+  std::vector<ConversationReply> replies;
   friend bool operator==(const ConversationsBehaviour&, const ConversationsBehaviour&) = default;
 };
 

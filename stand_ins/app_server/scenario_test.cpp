@@ -145,7 +145,20 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
        "rules.0.do.0.status: must be an integer from 0 to 255"},
       {R"({"conversations":true})", "conversations: must be an object"},
       {R"({"conversations":{}})", "conversations.reply: must be a non-empty array of strings"},
-      {R"({"conversations":{"reply":["a"],"replies":[]}})", "conversations.replies: is not a known member here"},
+      {R"({"conversations":{"reply":["a"],"replys":[]}})", "conversations.replys: is not a known member here"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"text":["b"]}]}})", "conversations.replies.0.words: must be a non-empty array"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":[""],"text":["b"]}]}})",
+       "conversations.replies.0.words: must not hold an empty word"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"pace":10001}]}})",
+       "conversations.replies.0.pace: must be at most 10000 milliseconds"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"edit":{"file":"../x","appended":["l"],"outsideGit":["n"]}}]}})",
+       "conversations.replies.0.edit.file: must be the name of a file in the working folder itself"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"edit":{"file":".GIT","appended":["l"],"outsideGit":["n"]}}]}})",
+       "conversations.replies.0.edit.file: must be the name of a file in the working folder itself"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"edit":{"file":"n.md","outsideGit":["n"]}}]}})",
+       "conversations.replies.0.edit.appended: must be a non-empty array"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"approval":{"declined":["n"]}}]}})",
+       "conversations.replies.0.approval.reason: is missing"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"arguments":{}}}})", "conversations.toolCall.tool: is missing"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js"}}})", "conversations.toolCall.arguments: is required"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js","arguments":{}},"toolCalls":[]}})",
@@ -182,6 +195,19 @@ TEST(Scenario, ConversationToolCallsAreReadInOrderEachWithItsOwnReplyWhenGiven) 
             (std::vector<ConversationToolCall>{
                 {"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}}, std::vector<std::string>{"First:"}},
                 {std::nullopt, "other", foundation::JsonArray{Json(2)}, std::nullopt}}));
+}
+
+TEST(Scenario, ConversationRepliesAreReadWithTheirWordsInLowerCaseAndTheirLinesJoined) {
+  const auto scenario = parsedScenario(R"json({"conversations":{"reply":["a"],"replies":[
+    {"words":["Long","story"],"text":["# Title","","Body"],"pace":40},
+    {"words":["edit"],"text":["Done."],"approval":{"reason":"Look around","declined":["Not","then."]},
+     "edit":{"file":"notes.md","created":["# Notes"],"appended":["- one"],"outsideGit":["No git here."]}}]}})json");
+  ASSERT_TRUE(scenario.conversations);
+  EXPECT_EQ(scenario.conversations->replies,
+            (std::vector<ConversationReply>{
+                {{"long", "story"}, "# Title\n\nBody", std::chrono::milliseconds(40), std::nullopt, std::nullopt},
+                {{"edit"}, "Done.", std::chrono::milliseconds(0), FolderListingApproval{"Look around", "Not\nthen."},
+                 FolderEdit{"notes.md", {"# Notes"}, {"- one"}, "No git here."}}}));
 }
 
 TEST(Scenario, DuplicateMembersInTheFileAreRefused) {

@@ -80,7 +80,12 @@ ServeEnd serveEvents(RuleEngine& engine, DescriptorOutput& output, InputEventQue
   Continuation next = engine.start();
   bool inputEnded = false;
   while (next.kind == Continuation::Kind::keepRunning) {
-    InputEvent event = events.pop();
+    std::optional<InputEvent> arrived = events.popBefore(engine.nextDue());
+    if (!arrived) {
+      next = engine.timeReached();
+      continue;
+    }
+    InputEvent& event = *arrived;
     if (auto* line = std::get_if<ReceivedLine>(&event)) {
       next = engine.receiveLine(line->bytes);
     } else if (const auto* overlong = std::get_if<OverlongLine>(&event)) {

@@ -110,7 +110,8 @@ class ConversationWindowSignInConversationTest : public ConversationWindowSignIn
 
     startNewTask();
     type("Tidy the notes");
-    EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
+    // A message that names none of the scenario's replies gets its greeting, which lists what to try.
+    EXPECT_TRUE(agentAnswers().starts_with("Hello from the stand-in runtime.")) << agentAnswers();
     type("And the list");
     EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].length", [](const std::string& count) { return count == "2"; }),
               "2");
