@@ -20,6 +20,9 @@ inline constexpr std::size_t kHeaderBytes = foundation::kFrameLengthBytes;
 inline constexpr std::uint32_t kMaximumFrameBytes = 16'777'216;
 // Room for the engine's deepest honest documents; deeper ones are refused, never recursed into.
 inline constexpr std::size_t kMaximumDepth = 1'024;
+// The CPU time one execution may use in the worker, in seconds: past it the system ends the worker
+// with SIGXCPU (its soft CPU limit), and the host says so.
+inline constexpr std::uint32_t kCellCpuSeconds = 11;
 
 // Every case ends the worker with exit status 1.
 enum class Failure {

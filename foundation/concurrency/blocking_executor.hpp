@@ -10,6 +10,9 @@
 // (The call is made apart from its await: g++ 12 destroys a lambda temporary inside a co_await
 // expression twice.)
 //
+// The call runs under the deadline bound around the awaiting task (call_deadline.hpp): its waits for
+// peers end by then.
+//
 // The call runs to its end whatever happens to the awaiting coroutine: cancelling that coroutine does
 // not cut the wait short (nor is it passed on: Asio would pass it to the pool through a pointer into
 // the coroutine's cancellation slot, which may be freed by then), so a call must bound itself (every blocking call has a deadline or a size

@@ -4,13 +4,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "foundation/computer_program_wire/computer_program_wire.hpp"
 #include "workers/worker_process/worker_process_start.hpp"
 
 namespace workers {
-
-namespace {
-constexpr rlim_t kCellCpuSeconds = 11;
-}
 
 void prepareWorkerProcess() {
   ::signal(SIGPIPE, SIG_DFL);
@@ -24,7 +21,7 @@ bool installCellCpuLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_CPU, &limit) != 0) return false;
   const auto used = static_cast<rlim_t>(usage.ru_utime.tv_sec) + static_cast<rlim_t>(usage.ru_stime.tv_sec);
-  const rlim_t soft = used + kCellCpuSeconds;
+  const rlim_t soft = used + foundation::ComputerProgramWire::kCellCpuSeconds;
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < soft) return false;
   limit.rlim_cur = soft;
   return ::setrlimit(RLIMIT_CPU, &limit) == 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ struct ComputerProgramNativeReply {
   // {"error": code, "decisionRequired": true}, success false, every other field empty.
   static ComputerProgramNativeReply failure(std::string code);
 };
+
+// Serves one native request of the running program. An exception ends the execution.
+using ComputerProgramNativeHandler =
+    std::function<boost::asio::awaitable<ComputerProgramNativeReply>(ComputerProgramNativeRequest)>;
 
 FOUNDATION_NAMED_ENUM(ComputerProgramNativeRoutingFailure,
   unavailable,     // nothing serves the method here

@@ -1,6 +1,7 @@
 #include "app/computer_use/program_host/computer_program_worker_connection.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,11 +13,14 @@
 #include <boost/asio/write.hpp>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "foundation/computer_program_wire/computer_program_wire.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/concurrency/task_local.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
 
 namespace wayfern {
@@ -38,8 +42,9 @@ std::expected<StreamDescriptor, Failure> watched(const boost::asio::any_io_execu
 
 // Kept out of the coroutines: g++ 12 miscompiles arrays and braced lists in coroutine frames.
 std::expected<platform::ChildProcess, platform::ChildProcessFailure> spawnWorker(const platform::ExecutableFile& executable) {
-  // No arguments, and nothing of the application's environment.
-  return platform::ChildProcess::spawn(executable, {}, {"LANG=en_US.UTF-8"});
+  // No arguments, and nothing of the application's environment. A group of its own, so that what it
+  // may leave behind ends with it.
+  return platform::ChildProcess::spawn(executable, {}, {"LANG=en_US.UTF-8"}, platform::ProcessGroup::own);
 }
 
 std::string frameHeader(std::size_t bodyBytes) {
@@ -55,7 +60,12 @@ ComputerProgramWorkerConnection::ComputerProgramWorkerConnection(platform::Child
       input_(std::move(input)),
       output_(std::move(output)),
       exitWatch_(std::move(exitWatch)),
-      frames_(foundation::ComputerProgramWire::kMaximumFrameBytes) {}
+      frames_(foundation::ComputerProgramWire::kMaximumFrameBytes),
+      chunk_(kReadChunkBytes) {}
+
+ComputerProgramWorkerConnection::~ComputerProgramWorkerConnection() {
+  if (!termination_) signalGroup(SIGKILL);
+}
 
 boost::asio::awaitable<std::expected<std::shared_ptr<ComputerProgramWorkerConnection>, Failure>>
 ComputerProgramWorkerConnection::start(const ComputerProgramWorkerLaunch& launch) {
@@ -75,17 +85,33 @@ ComputerProgramWorkerConnection::start(const ComputerProgramWorkerLaunch& launch
   auto input = watched(executor, spawned->standardInput());
   auto output = watched(executor, spawned->standardOutput());
   auto exitWatch = watched(executor, spawned->pidDescriptor());
+  auto endWatch = watched(executor, spawned->pidDescriptor());
   // Standard error is not read: the worker writes nothing there.
   spawned->closeStandardError();
-  if (!input || !output || !exitWatch) co_return std::unexpected(Failure::transportFailed);
+  if (!input || !output || !exitWatch || !endWatch) co_return std::unexpected(Failure::transportFailed);
   spawned->closeStandardInput();
   spawned->closeStandardOutput();
-  co_return std::make_shared<ComputerProgramWorkerConnection>(std::move(*spawned), std::move(*input),
-                                                              std::move(*output), std::move(*exitWatch));
+  auto connection = std::make_shared<ComputerProgramWorkerConnection>(std::move(*spawned), std::move(*input),
+                                                                      std::move(*output), std::move(*exitWatch));
+  // On the connection's strand, without what the starting task carries.
+  foundation::spawnTask(foundation::withoutTaskLocals(executor), watchForEnd(connection, std::move(*endWatch)),
+                        "computer program worker end watch");
+  co_return connection;
+}
+
+boost::asio::awaitable<void> ComputerProgramWorkerConnection::watchForEnd(std::weak_ptr<ComputerProgramWorkerConnection> watched,
+                                                                          StreamDescriptor ended) {
+  const auto [error] = co_await ended.async_wait(StreamDescriptor::wait_read, boost::asio::as_tuple(boost::asio::use_awaitable));
+  const auto connection = watched.lock();
+  if (error || !connection) co_return;
+  // A process the worker left behind may hold the pipes open: no end of file would come.
+  connection->exited_ = true;
+  boost::system::error_code ignored;
+  connection->output_.cancel(ignored);
+  connection->input_.cancel(ignored);
 }
 
 boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> ComputerProgramWorkerConnection::readMessage() {
-  std::vector<char> chunk(kReadChunkBytes);
   for (;;) {
     auto body = frames_.nextBody();
     if (!body) co_return std::unexpected(Failure::workerProtocolViolation);
@@ -97,13 +123,35 @@ boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> ComputerP
                                     : Failure::transportFailed);
     }
     if (closed_) co_return std::unexpected(Failure::workerExited);
+    if (exited_) {
+      if (leftOutputRead_) co_return std::unexpected(Failure::workerExited);
+      readLeftOutput();
+      continue;
+    }
     auto [error, count] =
-        co_await output_.async_read_some(boost::asio::buffer(chunk), boost::asio::as_tuple(boost::asio::use_awaitable));
+        co_await output_.async_read_some(boost::asio::buffer(chunk_), boost::asio::as_tuple(boost::asio::use_awaitable));
     if (closed_) co_return std::unexpected(Failure::workerExited);
-    if (error == boost::asio::error::operation_aborted) throw boost::system::system_error(error);
+    frames_.append(std::string_view(chunk_.data(), count));
+    if (error == boost::asio::error::operation_aborted) {
+      // Cut short by the worker's end: what it wrote before is read next.
+      if (exited_) continue;
+      throw boost::system::system_error(error);
+    }
     if (error == boost::asio::error::eof) co_return std::unexpected(Failure::workerExited);
     if (error) co_return std::unexpected(Failure::transportFailed);
-    frames_.append(std::string_view(chunk.data(), count));
+  }
+}
+
+void ComputerProgramWorkerConnection::readLeftOutput() {
+  leftOutputRead_ = true;
+  boost::system::error_code error;
+  output_.non_blocking(true, error);
+  // What the worker wrote is in the pipe by its end; a process it left behind may go on writing.
+  std::size_t taken = 0;
+  while (!error && taken <= foundation::ComputerProgramWire::kMaximumFrameBytes + foundation::ComputerProgramWire::kHeaderBytes) {
+    const std::size_t count = output_.read_some(boost::asio::buffer(chunk_), error);
+    frames_.append(std::string_view(chunk_.data(), count));
+    taken += count;
   }
 }
 
@@ -111,7 +159,7 @@ boost::asio::awaitable<std::expected<void, Failure>> ComputerProgramWorkerConnec
     const foundation::JsonObject& message) {
   auto body = foundation::ComputerProgramWire::encodeFrameBody(message);
   if (!body) co_return std::unexpected(Failure::nativeResultLimitExceeded);
-  if (closed_) co_return std::unexpected(Failure::workerExited);
+  if (closed_ || exited_) co_return std::unexpected(Failure::workerExited);
   const std::string header = frameHeader(body->size());
   std::vector<boost::asio::const_buffer> frame;
   frame.push_back(boost::asio::buffer(header));
@@ -119,7 +167,8 @@ boost::asio::awaitable<std::expected<void, Failure>> ComputerProgramWorkerConnec
   auto [error, written] =
       co_await boost::asio::async_write(input_, frame, boost::asio::as_tuple(boost::asio::use_awaitable));
   (void)written;
-  if (closed_) co_return std::unexpected(Failure::workerExited);
+  // A write the worker's end cut short: a process it left behind may hold its input open, full.
+  if (closed_ || (exited_ && error)) co_return std::unexpected(Failure::workerExited);
   if (error == boost::asio::error::operation_aborted) throw boost::system::system_error(error);
   // The reading end is gone with the worker: the same answer whether the write or the next read sees it.
   if (error == boost::asio::error::broken_pipe) co_return std::unexpected(Failure::workerExited);
@@ -143,9 +192,19 @@ std::expected<std::uint64_t, Failure> ComputerProgramWorkerConnection::residentB
   return residentPages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-bool ComputerProgramWorkerConnection::running() {
-  auto ended = child_.waitForExit(std::chrono::milliseconds(0));
-  return ended && !ended->has_value();
+bool ComputerProgramWorkerConnection::running() const {
+  if (termination_) return false;
+  pollfd ended{child_.pidDescriptor(), POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&ended, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 0;
+}
+
+void ComputerProgramWorkerConnection::signalGroup(int signalNumber) const {
+  // The worker is not reaped yet, so no other process can have its id, nor a group of that number.
+  ::kill(-child_.processID(), signalNumber);
 }
 
 void ComputerProgramWorkerConnection::close() {
@@ -155,18 +214,26 @@ void ComputerProgramWorkerConnection::close() {
   output_.close(ignored);
 }
 
-boost::asio::awaitable<void> ComputerProgramWorkerConnection::terminate(foundation::Clock& clock,
-                                                                        std::chrono::milliseconds grace) {
+boost::asio::awaitable<std::optional<platform::ChildTermination>> ComputerProgramWorkerConnection::terminate(
+    foundation::Clock& clock, std::chrono::milliseconds grace) {
   using namespace boost::asio::experimental::awaitable_operators;
   close();
-  if (!running()) co_return;
-  (void)child_.sendSignal(SIGTERM);
-  // Made apart from their await: g++ 12 destroys the temporaries of a co_await expression twice.
-  auto ended = foundation::waitUntilReadable(exitWatch_) || clock.sleepFor(grace);
-  if ((co_await std::move(ended)).index() == 0) co_return;
-  (void)child_.sendSignal(SIGKILL);
-  auto killed = foundation::waitUntilReadable(exitWatch_) || clock.sleepFor(kKilledProcessWait);
-  (void)co_await std::move(killed);
+  if (termination_) co_return termination_;
+  if (running()) {
+    signalGroup(SIGTERM);
+    // Made apart from their await: g++ 12 destroys the temporaries of a co_await expression twice.
+    auto ended = foundation::waitUntilReadable(exitWatch_) || clock.sleepFor(grace);
+    if ((co_await std::move(ended)).index() != 0) {
+      signalGroup(SIGKILL);
+      auto killed = foundation::waitUntilReadable(exitWatch_) || clock.sleepFor(kKilledProcessWait);
+      (void)co_await std::move(killed);
+    }
+  }
+  // What the worker left in its group (a process holding its pipes, say) ends with it.
+  signalGroup(SIGKILL);
+  auto reaped = child_.waitForExit(std::chrono::milliseconds(0));
+  if (reaped && *reaped) termination_ = **reaped;
+  co_return termination_;
 }
 
 }  // namespace wayfern

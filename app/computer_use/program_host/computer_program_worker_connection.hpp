@@ -1,9 +1,10 @@
 #pragma once
 // One running computer-program worker: started from the file that passed the code-identity check (run
-// through its open descriptor), spoken to in length-prefixed JSON frames over its standard input and
-// output, watched for its resident memory, and ended by SIGTERM with a bounded grace before SIGKILL.
-// Used on one strand only. `close` takes the pipes away: a read or write waiting then ends with
-// `workerExited`.
+// through its open descriptor) as the leader of a process group of its own, spoken to in length-prefixed
+// JSON frames over its standard input and output, watched for its resident memory and for its end (its
+// process descriptor, not only its pipes: a process it left behind may hold them open), and ended with
+// its whole group by SIGTERM with a bounded grace before SIGKILL. Used on one strand only. `close` takes
+// the pipes away: a read or write waiting then ends with `workerExited`.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -13,6 +14,8 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/computer_use/program_host/macos_computer_program_process_failure.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -47,34 +50,51 @@ class ComputerProgramWorkerConnection {
 
   // The next message, a JSON object: `workerProtocolViolation` for a length out of range or a body
   // that is JSON but no object, `transportFailed` for one that is no JSON, `workerExited` at the end of
-  // the output or once closed. Bytes behind the frame wait for the next call.
+  // the output, once the worker has ended (after the frames it wrote before its end), or once closed.
+  // Bytes behind the frame wait for the next call.
   boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> readMessage();
   // `nativeResultLimitExceeded` when the body would pass 16 MiB (nothing is written); `workerExited`
-  // when the worker has closed its input (it ended).
+  // when the worker has closed its input or ended.
   boost::asio::awaitable<std::expected<void, Failure>> sendMessage(const foundation::JsonObject& message);
 
   // Resident memory in bytes; `workerResourceObservationFailed` when it cannot be read.
   std::expected<std::uint64_t, Failure> residentBytes() const;
-  bool running();
-  pid_t processID() const { return child_.processID(); }
+  // Never reaps: until `terminate` has, the worker's process id (and so its group's) stays its own.
+  bool running() const;
 
-  // Closes the pipes, sends SIGTERM and waits up to `grace` for the end; then SIGKILL and a second
-  // bounded wait. Never waits without a deadline.
-  boost::asio::awaitable<void> terminate(foundation::Clock& clock, std::chrono::milliseconds grace);
+  // Closes the pipes, sends SIGTERM to the worker's group and waits up to `grace` for the worker's end;
+  // then SIGKILL and a second bounded wait. Whatever is left of the group is killed, and the worker is
+  // reaped. Never waits without a deadline. How the worker ended, when it has.
+  boost::asio::awaitable<std::optional<platform::ChildTermination>> terminate(foundation::Clock& clock,
+                                                                              std::chrono::milliseconds grace);
 
   ComputerProgramWorkerConnection(platform::ChildProcess child, boost::asio::posix::stream_descriptor input,
                                   boost::asio::posix::stream_descriptor output,
                                   boost::asio::posix::stream_descriptor exitWatch);
+  // A group that was never terminated is killed; the worker goes to the child reaper.
+  ~ComputerProgramWorkerConnection();
+  ComputerProgramWorkerConnection(const ComputerProgramWorkerConnection&) = delete;
+  ComputerProgramWorkerConnection& operator=(const ComputerProgramWorkerConnection&) = delete;
 
  private:
+  // Marks the worker ended once its process descriptor says so, and cuts short what waits on the pipes.
+  static boost::asio::awaitable<void> watchForEnd(std::weak_ptr<ComputerProgramWorkerConnection> watched,
+                                                  boost::asio::posix::stream_descriptor ended);
   void close();
+  void signalGroup(int signalNumber) const;
+  // Once the worker has ended: what it wrote before, at most one frame's worth.
+  void readLeftOutput();
 
   platform::ChildProcess child_;
   boost::asio::posix::stream_descriptor input_;
   boost::asio::posix::stream_descriptor output_;
   boost::asio::posix::stream_descriptor exitWatch_;
   foundation::LengthPrefixedFrameReader frames_;
+  std::vector<char> chunk_;
   bool closed_ = false;
+  bool exited_ = false;
+  bool leftOutputRead_ = false;
+  std::optional<platform::ChildTermination> termination_;
 };
 
 }  // namespace wayfern

@@ -11,6 +11,9 @@
 
 #include "app/computer_use/program_host/computer_program_action_window_observations.hpp"
 #include "app/computer_use/program_host/computer_program_cell_output.hpp"
+#include "app/computer_use/program_host/computer_program_leavable_native_call.hpp"
+#include "app/computer_use/program_host/computer_program_worker_end.hpp"
+#include "foundation/concurrency/call_deadline.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "foundation/text/base64.hpp"
@@ -21,6 +24,10 @@ namespace wayfern {
 // What one execution has done so far; the failure answer reports it.
 struct ComputerProgramCellState {
   std::string cellID;
+  // When the execution's time-out ends it, on the host's clock.
+  foundation::ContinuousClock::time_point ends;
+  // The host's strand carrying the same deadline, where the native calls run and wait no longer.
+  boost::asio::any_io_executor nativeCalls;
   ComputerProgramCellOutput output;
   std::int64_t operationCount = 0;
   std::int64_t completedActions = 0;
@@ -207,22 +214,26 @@ boost::asio::awaitable<bool> MacOSComputerProgramProcess::workerRunning() {
 }
 
 boost::asio::awaitable<void> MacOSComputerProgramProcess::resetSession() {
-  return onStrand([this]() -> boost::asio::awaitable<void> { co_await resetOnStrand(); });
+  return onStrand([this]() -> boost::asio::awaitable<void> { (void)co_await resetOnStrand(); });
 }
 
-boost::asio::awaitable<void> MacOSComputerProgramProcess::resetOnStrand() {
+boost::asio::awaitable<std::optional<platform::ChildTermination>> MacOSComputerProgramProcess::resetOnStrand() {
   requireOwnStrand();
   // Taken first, so that nothing started during the wait below uses the ending worker.
   auto worker = std::exchange(worker_, nullptr);
   observedAX_.clear();
   sessionWasReset_ = true;
-  if (worker) co_await worker->terminate(*configuration_.clock, configuration_.terminationGrace);
+  if (!worker) co_return std::nullopt;
+  auto ending = worker->terminate(*configuration_.clock, configuration_.terminationGrace);
+  co_return co_await std::move(ending);
 }
 
 boost::asio::awaitable<AgentRuntimeDynamicToolResponse> MacOSComputerProgramProcess::execute(
     std::string code, std::chrono::milliseconds timeout, ComputerProgramNativeHandler nativeHandler) {
+  // Shared: a native call the cell leaves at its end keeps it until the call ends.
   return onStrand([this, code = std::move(code), timeout,
-                   nativeHandler = std::move(nativeHandler)]() -> boost::asio::awaitable<AgentRuntimeDynamicToolResponse> {
+                   handler = std::make_shared<const ComputerProgramNativeHandler>(std::move(nativeHandler))]()
+                      -> boost::asio::awaitable<AgentRuntimeDynamicToolResponse> {
     if (busy_) {
       const ComputerProgramCellState refused;
       co_return failureResponse(refused, Failure::sessionBusy);
@@ -230,11 +241,14 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> MacOSComputerProgramProc
     busy_ = true;
     ComputerProgramCellState cell;
     cell.cellID = foundation::Uuid::random().text();
+    cell.ends = configuration_.clock->continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(timeout);
+    cell.nativeCalls = foundation::executorWithCallDeadline(co_await boost::asio::this_coro::executor,
+                                                            std::chrono::steady_clock::now() + timeout);
     std::optional<AgentRuntimeDynamicToolResponse> answer;
     Failure failure = Failure::workerProtocolViolation;
     try {
       // Made apart from their await: g++ 12 destroys the temporaries of a co_await expression twice.
-      auto race = firstToEnd(runCell(cell, code, nativeHandler, answer), enforceDeadline(timeout), watchWorkerMemory());
+      auto race = firstToEnd(runCell(cell, code, handler, answer), enforceDeadline(cell.ends), watchWorkerMemory());
       co_await std::move(race);
     } catch (const CellFailure& ended) {
       failure = ended.failure;
@@ -246,8 +260,8 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> MacOSComputerProgramProc
       failure = Failure::transportFailed;
     }
     if (!answer) {
-      co_await resetOnStrand();
-      answer = failureResponse(cell, failure);
+      const auto ended = co_await resetOnStrand();
+      answer = failureResponse(cell, failure, ended);
     }
     busy_ = false;
     co_return std::move(*answer);
@@ -264,7 +278,7 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::startWorker() {
 }
 
 boost::asio::awaitable<void> MacOSComputerProgramProcess::runCell(ComputerProgramCellState& cell, const std::string& code,
-                                                                  const ComputerProgramNativeHandler& nativeHandler,
+                                                                  const NativeHandler& nativeHandler,
                                                                   std::optional<AgentRuntimeDynamicToolResponse>& answer) {
   if (!worker_) {
     co_await startWorker();
@@ -303,7 +317,7 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::runCell(ComputerProgra
       if (const auto* error = foundation::findString(message, "error")) errorItems.push_back(Item::inputText(Texts::programError(*error)));
       if (*resetRequired->ifBool()) {
         errorItems.push_back(Item::inputText(std::string(Texts::kUnfinishedOperationReset)));
-        co_await resetOnStrand();
+        (void)co_await resetOnStrand();
       }
       answer = completedAnswer(cell, *success->ifBool(), std::move(errorItems));
       co_return;
@@ -313,8 +327,9 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::runCell(ComputerProgra
   }
 }
 
-boost::asio::awaitable<void> MacOSComputerProgramProcess::serveNativeRequest(
-    ComputerProgramCellState& cell, const JsonObject& message, const ComputerProgramNativeHandler& nativeHandler) {
+boost::asio::awaitable<void> MacOSComputerProgramProcess::serveNativeRequest(ComputerProgramCellState& cell,
+                                                                            const JsonObject& message,
+                                                                            const NativeHandler& nativeHandler) {
   const auto* id = foundation::findMember(message, "id");
   const auto* method = foundation::findString(message, "method");
   const auto* arguments = foundation::findMember(message, "arguments");
@@ -333,8 +348,11 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::serveNativeRequest(
   cell.nativeInFlight = *method;
   const ComputerProgramNativeRequest request = nativeRequest(*method, *arguments, *windowTarget, *emit->ifBool(),
                                                             *disableDiffing->ifBool());
-  auto handling = nativeHandler(request);
+  // Left unanswered at the cell's end, whatever the call waits for.
+  auto handling = serveLeavableNativeCall(cell.nativeCalls, nativeHandler, request);
   ComputerProgramNativeReply reply = co_await std::move(handling);
+  // A call whose waits ran out with the cell's time ends the cell as still in flight, not as its failure.
+  if (configuration_.clock->continuousNow() >= cell.ends) throw CellFailure{Failure::deadlineExceeded};
   cell.nativeInFlight.reset();
 
   if (reply.success) {
@@ -441,8 +459,8 @@ std::vector<Item> MacOSComputerProgramProcess::emissionItems(const ComputerProgr
   return {Item::inputText(rendering.renderText(reply.value))};
 }
 
-AgentRuntimeDynamicToolResponse MacOSComputerProgramProcess::failureResponse(const ComputerProgramCellState& cell,
-                                                                             Failure failure) const {
+AgentRuntimeDynamicToolResponse MacOSComputerProgramProcess::failureResponse(
+    const ComputerProgramCellState& cell, Failure failure, const std::optional<platform::ChildTermination>& workerEnd) const {
   const auto& rendering = *configuration_.rendering;
   JsonObject failureObject{
       {"error", std::string(foundation::caseName(failure))},
@@ -458,6 +476,7 @@ AgentRuntimeDynamicToolResponse MacOSComputerProgramProcess::failureResponse(con
       {"nativeOperationInFlight", cell.nativeInFlight ? Json(*cell.nativeInFlight) : Json(nullptr)},
       {"decisionRequired", true},
   };
+  failureObject.merge(computerProgramWorkerEndMembers(failure, workerEnd, kResidentMemoryLimit));
   AgentRuntimeDynamicToolResponse answer{{}, false};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());
@@ -466,10 +485,8 @@ AgentRuntimeDynamicToolResponse MacOSComputerProgramProcess::failureResponse(con
   return answer;
 }
 
-boost::asio::awaitable<void> MacOSComputerProgramProcess::enforceDeadline(std::chrono::milliseconds timeout) {
-  const auto& clock = *configuration_.clock;
-  co_await configuration_.clock->sleepUntilContinuous(
-      clock.continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(timeout));
+boost::asio::awaitable<void> MacOSComputerProgramProcess::enforceDeadline(foundation::ContinuousClock::time_point ends) {
+  co_await configuration_.clock->sleepUntilContinuous(ends);
   throw CellFailure{Failure::deadlineExceeded};
 }
 

@@ -2,7 +2,8 @@
 // MacOSComputerProgramProcess: the actor that owns one computer session's worker. It starts the worker
 // when a program has to run and none is alive, runs one program (a cell) at a time against the
 // execution's deadline and the worker's memory limit, serves the program's native requests one by one
-// through the handler the tool supplies, keeps the program's output within its budgets, and answers
+// through the handler the tool supplies (a call still running at the deadline is left to end on its own,
+// its reply dropped: the answer never waits for it), keeps the program's output within its budgets, and answers
 // with the output and a receipt, or with a failure object after which the session is reset. The
 // worker's JavaScript variables live as long as the worker; every failed execution ends it.
 #include <boost/asio/any_io_executor.hpp>
@@ -36,10 +37,6 @@ struct MacOSComputerProgramProcessConfiguration {
   std::chrono::milliseconds terminationGrace{2'000};
 };
 
-// Serves one native request of the running program. An exception ends the execution.
-using ComputerProgramNativeHandler =
-    std::function<boost::asio::awaitable<ComputerProgramNativeReply>(ComputerProgramNativeRequest)>;
-
 class MacOSComputerProgramProcess : public foundation::Actor {
  public:
   using Failure = MacOSComputerProgramProcessFailure;
@@ -68,19 +65,23 @@ class MacOSComputerProgramProcess : public foundation::Actor {
     foundation::Json value;
   };
 
-  boost::asio::awaitable<void> resetOnStrand();
+  using NativeHandler = std::shared_ptr<const ComputerProgramNativeHandler>;
+
+  // How the worker ended, when one did.
+  boost::asio::awaitable<std::optional<platform::ChildTermination>> resetOnStrand();
   // Sets `answer` when the worker completes the cell.
   boost::asio::awaitable<void> runCell(ComputerProgramCellState& cell, const std::string& code,
-                                       const ComputerProgramNativeHandler& nativeHandler,
+                                       const NativeHandler& nativeHandler,
                                        std::optional<AgentRuntimeDynamicToolResponse>& answer);
   boost::asio::awaitable<void> startWorker();
   boost::asio::awaitable<void> serveNativeRequest(ComputerProgramCellState& cell, const foundation::JsonObject& message,
-                                                  const ComputerProgramNativeHandler& nativeHandler);
-  boost::asio::awaitable<void> enforceDeadline(std::chrono::milliseconds timeout);
+                                                  const NativeHandler& nativeHandler);
+  boost::asio::awaitable<void> enforceDeadline(foundation::ContinuousClock::time_point ends);
   boost::asio::awaitable<void> watchWorkerMemory();
   std::vector<AgentRuntimeDynamicToolOutputContentItem> emissionItems(const ComputerProgramNativeReply& reply,
                                                                       bool disableDiffing, bool summariesAllowed);
-  AgentRuntimeDynamicToolResponse failureResponse(const ComputerProgramCellState& cell, Failure failure) const;
+  AgentRuntimeDynamicToolResponse failureResponse(const ComputerProgramCellState& cell, Failure failure,
+                                                  const std::optional<platform::ChildTermination>& workerEnd = std::nullopt) const;
 
   MacOSComputerProgramProcessConfiguration configuration_;
   std::shared_ptr<ComputerProgramWorkerConnection> worker_;

@@ -6,12 +6,19 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/computer_use/program_host/computer_program_cell_output.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
+#include "foundation/concurrency/call_deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -42,10 +49,23 @@ JsonObject failureObjectOf(const AgentRuntimeDynamicToolResponse& answer) {
   return *parsed->ifObject();
 }
 
-std::string errorOf(const AgentRuntimeDynamicToolResponse& answer) {
+// A text member of the failure object; "none" without it.
+std::string failureMember(const AgentRuntimeDynamicToolResponse& answer, std::string_view name) {
   const auto object = failureObjectOf(answer);
-  const auto* error = foundation::findString(object, "error");
-  return error != nullptr ? *error : "no failure object";
+  const auto* member = foundation::findString(object, name);
+  return member != nullptr ? *member : "none";
+}
+
+std::string errorOf(const AgentRuntimeDynamicToolResponse& answer) { return failureMember(answer, "error"); }
+
+// Gone, or a zombie nobody has reaped yet: it runs no more.
+bool processEnded(pid_t process) {
+  if (::kill(process, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string ignored;
+  std::string state;
+  stat >> ignored >> ignored >> state;
+  return state == "Z";
 }
 
 class ComputerProgramHostTest : public ::testing::Test {
@@ -165,16 +185,50 @@ TEST_F(ComputerProgramHostTest, TheDeadlineEndsTheCellAndTheNextCellStartsAFresh
   EXPECT_EQ(textsOf(next), (std::vector<std::string>{std::string(Texts::kResetNotice), "undefined", Texts::receipt(true, 0, 0)}));
 }
 
-TEST_F(ComputerProgramHostTest, ADeadlineDuringANativeCallNamesTheCallInFlight) {
+// The cell ends at its deadline, naming the call in flight, whether the call honours the cancellation
+// or blocks a thread of the pool where nothing reaches it; that one runs under the cell's deadline.
+TEST_F(ComputerProgramHostTest, ADeadlineDuringANativeCallEndsTheCellAtOnceAndNamesTheCallInFlight) {
   ComputerProgramWorkerPackage package;
   auto host = hostFor(package);
-  ComputerProgramNativeHandler slow = [this](ComputerProgramNativeRequest) -> boost::asio::awaitable<ComputerProgramNativeReply> {
-    co_await clock_.sleepFor(30s);
-    co_return ComputerProgramNativeReply{};
+  foundation::BlockingExecutor pool(1);
+  auto seenOnThePool = std::make_shared<std::promise<std::optional<foundation::CallDeadline>>>();
+  auto deadlineOnThePool = seenOnThePool->get_future();
+  const struct {
+    const char* name;
+    bool blocksThePool;
+    ComputerProgramNativeHandler handler;
+  } cases[] = {
+      {"a wait that a cancellation ends", false,
+       [this](ComputerProgramNativeRequest) -> boost::asio::awaitable<ComputerProgramNativeReply> {
+         co_await clock_.sleepFor(30s);
+         co_return ComputerProgramNativeReply{};
+       }},
+      {"blocking work that nothing ends", true,
+       [&pool, seenOnThePool](ComputerProgramNativeRequest) -> boost::asio::awaitable<ComputerProgramNativeReply> {
+         auto blocked = pool.run([seenOnThePool] {
+           seenOnThePool->set_value(foundation::blockingCallDeadline());
+           std::this_thread::sleep_for(2s);
+         });
+         co_await std::move(blocked);
+         co_return ComputerProgramNativeReply{};
+       }},
   };
-  const auto answer = wait(host->execute("await computer.listWindows()", 1'000ms, slow));
-  EXPECT_EQ(errorOf(answer), "deadlineExceeded");
-  EXPECT_EQ(*foundation::findString(failureObjectOf(answer), "nativeOperationInFlight"), "listWindows");
+  (void)run(*host, "var started = 1");
+  for (const auto& call : cases) {
+    SCOPED_TRACE(call.name);
+    const auto started = std::chrono::steady_clock::now();
+    const auto answer = wait(host->execute("await computer.listWindows()", 1'000ms, call.handler));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1'250ms);
+    EXPECT_EQ(errorOf(answer), "deadlineExceeded");
+    EXPECT_EQ(failureMember(answer, "nativeOperationInFlight"), "listWindows");
+    EXPECT_EQ(textsOf(run(*host, "emit('next')"))[1], "next");
+    if (call.blocksThePool) {
+      const auto deadline = deadlineOnThePool.get();
+      ASSERT_TRUE(deadline.has_value()) << "the blocking work ran without the cell's deadline";
+      EXPECT_LT(*deadline - started, 1'100ms);
+      EXPECT_GT(*deadline - started, 900ms);
+    }
+  }
 }
 
 TEST_F(ComputerProgramHostTest, AWorkerPastItsMemoryLimitIsStopped) {
@@ -184,6 +238,7 @@ TEST_F(ComputerProgramHostTest, AWorkerPastItsMemoryLimitIsStopped) {
                           "const kept = []; for (let i = 0; i < 64; i++) { kept.push(new Array(1e6).fill(i + 0.5)); "
                           "await new Promise(r => setTimeout(r, 1)) }");
   EXPECT_EQ(errorOf(answer), "workerMemoryLimitExceeded");
+  EXPECT_EQ(failureMember(answer, "limit"), "residentMemory");
   EXPECT_FALSE(wait(host->workerRunning()));
 }
 
@@ -193,7 +248,43 @@ TEST_F(ComputerProgramHostTest, AWorkerThatSpinsPastItsCpuAllowanceEndsAndTheNex
   // The worker's own CPU limit (about 11 s of CPU time) ends it well before the 60 s deadline.
   const auto answer = run(*host, "for (;;) {}", 60'000ms);
   EXPECT_EQ(errorOf(answer), "workerExited");
+  EXPECT_EQ(failureMember(answer, "limit"), "cpuTime");
   EXPECT_EQ(textsOf(run(*host, "emit('again')"))[1], "again");
+}
+
+// A worker that ends on its own is seen at once, even when a process it left behind holds its pipes
+// (that process ends with the worker's group), and the answer says how it ended.
+TEST_F(ComputerProgramHostTest, AWorkerThatEndsIsSeenAtOnceAndTheAnswerSaysHow) {
+  const std::string ready = "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n";
+  const struct {
+    const char* name;
+    std::string steps;
+    const char* workerExit;
+    const char* limit;
+  } cases[] = {
+      {"an exit while a child holds the pipes",
+       ready + "spawn-holder\n" R"(frame {"kind":"output","cell":"$CELL","text":"$HOLDER"})" "\nexit 3", "exit status 3",
+       "none"},
+      {"its CPU limit", ready + "cpu-limit 1\nspin", "signal SIGXCPU", "cpuTime"},
+  };
+  for (const auto& ending : cases) {
+    SCOPED_TRACE(ending.name);
+    ComputerProgramWorkerPackage package(ComputerProgramWorkerPackage::Script{ending.steps});
+    auto host = hostFor(package, 200ms);
+    const auto started = std::chrono::steady_clock::now();
+    const auto answer = run(*host, "", 10'000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(errorOf(answer), "workerExited");
+    EXPECT_EQ(failureMember(answer, "workerExit"), ending.workerExit);
+    EXPECT_EQ(failureMember(answer, "limit"), ending.limit);
+    if (ending.steps.find("spawn-holder") == std::string::npos) continue;
+    ASSERT_GE(answer.contentItems.size(), 2u);
+    const pid_t holder = std::stoi(answer.contentItems[1].value());
+    const auto waitedFrom = std::chrono::steady_clock::now();
+    while (!processEnded(holder) && std::chrono::steady_clock::now() - waitedFrom < 5s) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(processEnded(holder)) << "the worker's child " << holder << " still runs";
+    if (!processEnded(holder)) ::kill(holder, SIGKILL);
+  }
 }
 
 TEST_F(ComputerProgramHostTest, AWorkerThatIgnoresTheTerminationSignalIsKilledAfterTheGrace) {

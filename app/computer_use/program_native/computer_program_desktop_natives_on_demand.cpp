@@ -1,6 +1,7 @@
 #include "app/computer_use/program_native/computer_program_desktop_natives_on_demand.hpp"
 
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
+#include "foundation/concurrency/call_deadline.hpp"
 
 
 namespace wayfern {
@@ -22,6 +23,8 @@ boost::asio::awaitable<std::shared_ptr<ComputerProgramDesktopNatives>> ComputerP
     const std::scoped_lock lock(mutex_);
     if (!attempted_) {
       attempted_ = true;
+      // Opened once for every later call: not cut short by the deadline of the call that opens it.
+      const foundation::BlockingCallDeadlineScope unbounded(std::nullopt);
       auto natives = ComputerProgramDesktopNatives::open(options_, executor_, clock_, blocking_);
       if (natives) {
         natives_ = std::move(*natives);

@@ -3,6 +3,7 @@
 // methods answering them over X11 and AT-SPI.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -249,6 +250,84 @@ TEST_F(ProgramToolOnTheDesktopTest, CapturesTheTargetWindowIntoAPrivateFileAndRe
   const auto* byteCount = observed.find("bytes");
   ASSERT_TRUE(byteCount != nullptr && byteCount->ifInteger() != nullptr) << joined(answer);
   EXPECT_GT(*byteCount->ifInteger(), 0);
+}
+
+// Programs whose native call a stopped peer holds: the X server, or the target application on the
+// accessibility bus. The program ends at its deadline all the same, and once the peer goes on the
+// desktop serves the next program with no thread or descriptor left behind.
+class ProgramToolDeadlineOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
+ protected:
+  struct TimedAnswer {
+    std::vector<std::string> texts;
+    std::chrono::steady_clock::duration took;
+  };
+
+  TimedAnswer timedProgram(const std::string& code, std::int64_t timeoutMs) {
+    AgentRuntimeDynamicToolCall call{{VadedRequestID::integer(++requests_), generation_,
+                                      ThreadID::initValidatingAppServerValue("thr_1").value(),
+                                      AgentTurnID::initValidatingAppServerValue("turn_1").value(), "call"},
+                                     std::string(kComputerProgramNamespace),
+                                     std::string(kComputerProgramTool),
+                                     foundation::JsonObject{{"code", code}, {"timeoutMs", timeoutMs}},
+                                     std::nullopt};
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = drive(dispatcher_->handle(std::move(call)), "the program");
+    TimedAnswer answer{{}, std::chrono::steady_clock::now() - started};
+    if (!outcome) return {{"no response"}, answer.took};
+    for (const auto& item : outcome->contentItems) answer.texts.push_back(item.value());
+    return answer;
+  }
+
+  // The failure object of an answer that ended without the worker's completion.
+  static foundation::JsonObject failureOf(const std::vector<std::string>& texts) {
+    for (const auto& text : texts) {
+      auto parsed = foundation::readJson(text);
+      if (parsed && parsed->ifObject() != nullptr && foundation::findMember(*parsed->ifObject(), "sessionReset") != nullptr) {
+        return *parsed->ifObject();
+      }
+    }
+    return {};
+  }
+
+  static std::size_t entriesOf(const char* directory) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory),
+                                                  std::filesystem::directory_iterator()));
+  }
+};
+
+TEST_F(ProgramToolDeadlineOnTheDesktopTest, AProgramEndsAtItsDeadlineWhileAStoppedPeerHoldsItsNativeCall) {
+  const std::string observe = "const w = computer.getWindow(" + std::to_string(windowID_) + ");\n"
+                              "emit('observed ' + JSON.stringify(String(await w.getAXState({emit: false})).length > 0));\n";
+  struct Peer {
+    const char* name;
+    pid_t processID;
+  };
+  const Peer peers[] = {{"the X server", session_->displayServerProcessID()}, {"the target application", target_->processID()}};
+  // Everything the desktop keeps open is open once a first program has observed the window.
+  ASSERT_TRUE(anyContains(timedProgram(observe, 30'000).texts, "observed true"));
+  const auto threads = entriesOf("/proc/self/task");
+  const auto descriptors = entriesOf("/proc/self/fd");
+  for (const auto& peer : peers) {
+    SCOPED_TRACE(peer.name);
+    ASSERT_EQ(::kill(peer.processID, SIGSTOP), 0);
+    const auto held = timedProgram(observe, 1'000);
+    ASSERT_EQ(::kill(peer.processID, SIGCONT), 0);
+    RecordProperty(std::string(peer.name) + " took ms",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held.took).count()));
+    EXPECT_LT(held.took, std::chrono::milliseconds(1'250)) << joined(held.texts);
+    const auto failure = failureOf(held.texts);
+    const auto* error = foundation::findString(failure, "error");
+    const auto* inFlight = foundation::findString(failure, "nativeOperationInFlight");
+    EXPECT_EQ(error != nullptr ? *error : "none", "deadlineExceeded") << joined(held.texts);
+    EXPECT_EQ(inFlight != nullptr ? *inFlight : "none", "getAXState") << joined(held.texts);
+    const auto next = timedProgram(observe, 30'000);
+    EXPECT_TRUE(anyContains(next.texts, "observed true")) << joined(next.texts);
+    // The abandoned call ends by the program's deadline and gives its thread back.
+    EXPECT_TRUE(posted_.runUntil([&] { return entriesOf("/proc/self/task") <= threads && entriesOf("/proc/self/fd") <= descriptors; },
+                                 std::chrono::seconds(10)))
+        << entriesOf("/proc/self/task") << " threads (" << threads << " before), " << entriesOf("/proc/self/fd")
+        << " descriptors (" << descriptors << " before)";
+  }
 }
 
 // The account's credential as the broker hands it out: a token, or none while signed out.

@@ -16,6 +16,7 @@
 #include <future>
 #include <thread>
 
+#include "foundation/concurrency/call_deadline.hpp"
 #include "platform/accessibility/testing/accessibility_printing.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -430,6 +431,34 @@ TEST_F(AtspiAccessibilityClientTest, AStoppedTargetTimesOutWhileCallsToAnotherGo
   EXPECT_EQ(title, std::unexpected(AccessibilityError::cannotComplete));
   EXPECT_GE(took, 450ms);
   EXPECT_LT(took, 1500ms);
+}
+
+// A read made for a call whose deadline comes before the target's time-out waits no longer than that
+// call: alone or in a batch, and not at all once the deadline has passed.
+TEST_F(AtspiAccessibilityClientTest, AStoppedTargetsReadsEndWithTheDeadlineOfTheCallTheyServe) {
+  auto& stopped = startTarget();
+  const auto frame = openWindow(stopped, "main").second;
+  const std::vector<AccessibilityElement> elements{frame, frame};
+  const std::vector<std::string> attributes{"AXRole", "AXTitle"};
+  const struct {
+    const char* name;
+    std::chrono::milliseconds left;
+  } deadlines[] = {{"300 ms left", 300ms}, {"already passed", 0ms}};
+  ASSERT_EQ(::kill(stopped.processID(), SIGSTOP), 0);
+  for (const auto& deadline : deadlines) {
+    SCOPED_TRACE(deadline.name);
+    const auto started = std::chrono::steady_clock::now();
+    const foundation::BlockingCallDeadlineScope call(started + deadline.left);
+    EXPECT_EQ(client_->copyAttributeValue(frame, "AXTitle"), std::unexpected(AccessibilityError::cannotComplete));
+    const auto batched = client_->copyMultipleAttributeValuesOfElements(elements, attributes);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(batched.size(), elements.size());
+    for (const auto& read : batched) EXPECT_EQ(read, std::unexpected(AccessibilityError::cannotComplete));
+    // Two waits of the deadline's length at most, not of the target's two-second time-out.
+    EXPECT_LT(took, 2 * deadline.left + 400ms);
+  }
+  ::kill(stopped.processID(), SIGCONT);
+  EXPECT_EQ(client_->copyAttributeValue(frame, "AXTitle"), AccessibilityValue::string("Target main"));
 }
 
 TEST_F(AtspiAccessibilityClientTest, ACallToThisProcessFromTheThreadOfItsMainContextIsRefusedAtOnce) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "foundation/concurrency/call_deadline.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 
 namespace platform {
@@ -22,6 +24,20 @@ struct AtspiObjectUnref {
 int atspiMilliseconds(std::chrono::milliseconds timeout) {
   // GDBus takes -1 as "its default" and 0 as "none": a time-out always waits at least a millisecond.
   return static_cast<int>(std::clamp<std::int64_t>(timeout.count(), 1, std::numeric_limits<int>::max()));
+}
+
+// A call's own time-out, cut to what is left of the blocking call it is made for; nothing once that
+// call's deadline has passed (its caller has gone, and the call is not sent).
+std::optional<std::chrono::milliseconds> timeoutWithinCallDeadline(std::chrono::milliseconds timeout) {
+  const auto deadline = foundation::blockingCallDeadline();
+  if (!deadline) return timeout;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return std::nullopt;
+  return std::min(timeout, left);
+}
+
+AtspiCallError callDeadlinePassed(std::string_view method) {
+  return {AtspiCallFailure::timedOut, "not sent: the deadline of the call it serves has passed (" + std::string(method) + ")"};
 }
 
 std::expected<GDBusConnection*, std::string> connectWithin(const std::string& address,
@@ -152,11 +168,16 @@ std::expected<AtspiVariant, AtspiCallError> AtspiBus::call(std::string_view peer
     if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
     return std::unexpected(AtspiCallError{AtspiCallFailure::objectGone, "not an object path: " + pathText});
   }
+  const auto within = timeoutWithinCallDeadline(timeout);
+  if (!within) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return std::unexpected(callDeadlinePassed(method));
+  }
   GError* raw = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       connection_, peerText.c_str(), pathText.c_str(), interfaceText.c_str(), methodText.c_str(), parameters,
       replyType == nullptr ? nullptr : G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      atspiMilliseconds(timeout), nullptr, &raw);
+      atspiMilliseconds(*within), nullptr, &raw);
   AtspiOwnedError error(raw);
   if (reply == nullptr) return std::unexpected(atspiCallErrorOf(error.get()));
   return AtspiVariant(reply);
@@ -187,12 +208,17 @@ std::vector<AtspiReply> AtspiBus::callAll(std::vector<AtspiCallRequest> requests
       replies[index] = std::unexpected(AtspiCallError{AtspiCallFailure::objectGone, "not an object path: " + request.path});
       continue;
     }
+    const auto within = timeoutWithinCallDeadline(request.timeout);
+    if (!within) {
+      replies[index] = std::unexpected(callDeadlinePassed(request.method));
+      continue;
+    }
     pending.push_back({&replies, index, &outstanding});
     ++outstanding;
     g_dbus_connection_call(
         connection_, request.peer.c_str(), request.path.c_str(), request.interface.c_str(), request.method.c_str(),
         request.parameters.get(), request.replyType == nullptr ? nullptr : G_VARIANT_TYPE(request.replyType),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, atspiMilliseconds(request.timeout), nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, atspiMilliseconds(*within), nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
           auto* call = static_cast<Pending*>(data);
           GError* raw = nullptr;

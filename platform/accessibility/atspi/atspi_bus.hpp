@@ -1,7 +1,8 @@
 #pragma once
 // AtspiBus: one connection to the accessibility bus and the calls made on it. Every call waits for at
 // most its own time-out on the calling thread (GDBus does the I/O on a thread of its own, so calls
-// from several threads proceed side by side and a target that hangs holds up only its callers).
+// from several threads proceed side by side and a target that hangs holds up only its callers), and
+// never past the deadline of the blocking call the thread runs (foundation/concurrency/call_deadline.hpp).
 #include <gio/gio.h>
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "foundation/concurrency/call_deadline.hpp"
 #include "platform/accessibility/atspi/atspi_attributes.hpp"
 
 namespace platform {
@@ -153,7 +154,7 @@ AccessibilityResult<std::optional<AtspiScrollBarPart>> barOfAxis(AtspiClientCore
 // Waits until the value reaches `expected`, or the deadline; it must have moved from `before` by then.
 AccessibilityResult<void> awaitScrollValue(AtspiClientCore& core, const AtspiTarget& area, const AtspiObject& valueObject,
                                            double before, double expected) {
-  const auto deadline = std::chrono::steady_clock::now() + area.timeout;
+  const auto deadline = foundation::withinBlockingCallDeadline(std::chrono::steady_clock::now() + area.timeout);
   const auto reads = core.reads(valueObject, area.timeout);
   for (;;) {
     const auto current = reads.currentValue();

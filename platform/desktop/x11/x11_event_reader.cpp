@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/concurrency/call_deadline.hpp"
 #include "platform/desktop/x11/x11_properties.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
 
@@ -136,7 +137,8 @@ void X11EventReader::run() {
 bool X11EventReader::awaitInterestApplied() {
   std::unique_lock lock(interest_->mutex);
   const auto wanted = interest_->requested;
-  return interest_->changed.wait_for(lock, callTimeout_, [&] { return interest_->abandoned || interest_->applied >= wanted; }) &&
+  const auto deadline = foundation::withinBlockingCallDeadline(std::chrono::steady_clock::now() + callTimeout_);
+  return interest_->changed.wait_until(lock, deadline, [&] { return interest_->abandoned || interest_->applied >= wanted; }) &&
          !interest_->abandoned;
 }
 

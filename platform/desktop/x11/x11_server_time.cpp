@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include "foundation/concurrency/call_deadline.hpp"
+
 namespace platform {
 
 xcb_window_t createServerTimeWindow(XcbConnection& connection) {
@@ -16,6 +18,7 @@ std::optional<xcb_timestamp_t> readServerTime(XcbConnection& connection, xcb_win
   xcb_change_property(connection.raw(), XCB_PROP_MODE_APPEND, timeWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
                       nullptr);
   connection.flush();
+  deadline = foundation::withinBlockingCallDeadline(deadline);
   for (;;) {
     while (auto event = connection.nextEvent()) {
       if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;

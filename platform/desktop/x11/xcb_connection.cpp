@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/concurrency/call_deadline.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "platform/desktop/x11/xcb_xkb.hpp"
 
@@ -138,6 +139,8 @@ XcbReply<xcb_generic_event_t> XcbConnection::nextEvent() {
 
 std::expected<XcbReply<void>, X11ReplyError> XcbConnection::waitForReply(unsigned int sequence, X11Deadline deadline) {
   using Outcome = std::expected<XcbReply<void>, X11ReplyError>;
+  // A call whose own deadline comes first waits no longer than that: its caller has gone by then.
+  deadline = foundation::withinBlockingCallDeadline(deadline);
   // The outcome once the reply (or its error) has been read from the socket.
   const auto taken = [&]() -> std::optional<Outcome> {
     // A broken connection answers "would not block" with neither reply nor error.

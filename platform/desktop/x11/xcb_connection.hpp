@@ -1,5 +1,6 @@
 #pragma once
-// XcbConnection: one XCB connection whose every reply is awaited under a deadline. XCB itself only
+// XcbConnection: one XCB connection whose every reply is awaited under a deadline, never past the one
+// of the call the thread serves. XCB itself only
 // blocks without a limit; here a reply is polled for, the socket waited on with poll() for at most the
 // time left, and events read meanwhile are kept for `nextEvent`. A broken connection is reported as
 // `connectionLost` and never ends the process (XCB, unlike Xlib's default handler, never exits).
@@ -87,7 +88,8 @@ class XcbConnection {
   std::uint32_t resourceBase() const;
   std::uint32_t resourceMask() const;
 
-  // The reply to request `sequence`, or why it did not come by `deadline`.
+  // The reply to request `sequence`, or why it did not come by `deadline` (or by the deadline of the
+  // blocking call this thread runs, when that comes first: foundation/concurrency/call_deadline.hpp).
   std::expected<XcbReply<void>, X11ReplyError> waitForReply(unsigned int sequence, X11Deadline deadline);
   template <typename Reply, typename Cookie>
   std::expected<XcbReply<Reply>, X11ReplyError> reply(Cookie cookie, X11Deadline deadline) {

@@ -3,13 +3,17 @@
 //   ignore-termination   SIGTERM ignored from here on (also across exec)
 //   exec PATH            becomes PATH
 //   read-execute         reads one frame and keeps its "cell" text for $CELL
-//   frame TEXT           writes one frame of TEXT ($CELL replaced), with its length
+//   spawn-holder         starts a child that sleeps a minute holding its pipes, its id kept for $HOLDER
+//   cpu-limit N          a soft CPU limit of N seconds (its signal ends the process)
+//   spin                 burns CPU time for good
+//   frame TEXT           writes one frame of TEXT ($CELL and $HOLDER replaced), with its length
 //   bytes HEX            writes raw bytes
 //   repeat N TEXT        writes N frames of TEXT
 //   sleep-ms N
 //   exit N
 // After the last step it waits for the end of its input.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,9 +52,9 @@ std::string framed(const std::string& text) {
   return frame + text;
 }
 
-std::string substituted(std::string text, const std::string& cell) {
-  for (auto at = text.find("$CELL"); at != std::string::npos; at = text.find("$CELL", at + cell.size())) {
-    text.replace(at, 5, cell);
+std::string substituted(std::string text, const std::string& name, const std::string& value) {
+  for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
   }
   return text;
 }
@@ -61,6 +65,7 @@ int main(int argc, char* argv[]) {
   if (argc < 1) return 2;
   std::ifstream script{std::string(argv[0]) + ".script"};
   std::string cell;
+  std::string holder;
   std::string line;
   while (std::getline(script, line)) {
     std::istringstream words(line);
@@ -82,8 +87,24 @@ int main(int argc, char* argv[]) {
       if (!readExactly(body, size)) return 4;
       const auto at = body.find("\"cell\":\"");
       if (at != std::string::npos) cell = body.substr(at + 8, body.find('"', at + 8) - at - 8);
+    } else if (step == "spawn-holder") {
+      const pid_t child = ::fork();
+      if (child < 0) return 6;
+      if (child == 0) {
+        ::sleep(60);
+        ::_exit(0);
+      }
+      holder = std::to_string(child);
+    } else if (step == "cpu-limit") {
+      rlimit limit{};
+      if (::getrlimit(RLIMIT_CPU, &limit) != 0) return 7;
+      limit.rlim_cur = static_cast<rlim_t>(std::stoi(rest));
+      if (::setrlimit(RLIMIT_CPU, &limit) != 0) return 7;
+    } else if (step == "spin") {
+      for (volatile std::uint64_t turns = 0;; turns = turns + 1) {
+      }
     } else if (step == "frame") {
-      if (!writeAll(framed(substituted(rest, cell)))) return 5;
+      if (!writeAll(framed(substituted(substituted(rest, "$CELL", cell), "$HOLDER", holder)))) return 5;
     } else if (step == "repeat") {
       std::istringstream parts(rest);
       int count = 0;
@@ -91,7 +112,7 @@ int main(int argc, char* argv[]) {
       std::string text;
       std::getline(parts >> std::ws, text);
       for (int i = 0; i < count; ++i) {
-        if (!writeAll(framed(substituted(text, cell)))) return 5;
+        if (!writeAll(framed(substituted(text, "$CELL", cell)))) return 5;
       }
     } else if (step == "bytes") {
       std::string bytes;
