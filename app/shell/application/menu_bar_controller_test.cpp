@@ -2,8 +2,15 @@
 // runtime, read by a host on a private session bus.
 #include "app/shell/application/menu_bar_controller.hpp"
 
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/status_notifier/testing/status_menu_test_host.hpp"
 #include "platform/status_notifier/testing/status_notifier_test_bus.hpp"
 
 namespace wayfern {
@@ -11,23 +18,36 @@ namespace {
 
 class MenuBarControllerRecentTest : public testing::HomeViewModelFixture {
  protected:
-  std::unique_ptr<WayfernMenuBarController> makeController(AgentRuntimeLaunchState::Case launch) {
+  // `adjust` adds the sources a test needs beyond the launch state and the recent conversations.
+  std::unique_ptr<WayfernMenuBarController> makeController(
+      AgentRuntimeLaunchState::Case launch, const std::function<void(WayfernMenuBarController::Sources&)>& adjust = {}) {
     foundation::testing::writeTestFile(icons_.path() / "WayfernMenuBarIcon.svg", "<svg/>");
     foundation::testing::writeTestFile(icons_.path() / "corvy.svg", "<svg/>");
     launch_ = launch;
-    return std::make_unique<WayfernMenuBarController>(
-        WayfernMenuBarPresentationActions{},
-        WayfernMenuBarController::Sources{
-            .newTask = {},
-            .quit = {},
-            .launchState = [this] {
-              return launch_ == AgentRuntimeLaunchState::Case::ready ? AgentRuntimeLaunchState::ready(*identity_)
-                                                                     : AgentRuntimeLaunchState::starting();
-            },
-            .startRuntimeIfIdle = [this] { ++runtimeStarts_; },
-            .recent = model_,
-            .selectRecentThread = {}},
-        icons_.path());
+    WayfernMenuBarController::Sources sources{
+        .newTask = {},
+        .quit = {},
+        .launchState = [this] {
+          return launch_ == AgentRuntimeLaunchState::Case::ready ? AgentRuntimeLaunchState::ready(*identity_)
+                                                                 : AgentRuntimeLaunchState::starting();
+        },
+        .startRuntimeIfIdle = [this] { ++runtimeStarts_; },
+        .recent = model_,
+        .selectRecentThread = {}};
+    if (adjust) adjust(sources);
+    return std::make_unique<WayfernMenuBarController>(WayfernMenuBarPresentationActions{}, std::move(sources),
+                                                      icons_.path());
+  }
+  // Runs the model's main thread and the default main context, where the status item answers, until
+  // `condition` holds.
+  bool serveUntil(const std::function<bool()>& condition) {
+    return main_.runUntil(
+        [&] {
+          while (g_main_context_iteration(nullptr, FALSE)) {
+          }
+          return condition();
+        },
+        std::chrono::milliseconds(1), std::chrono::seconds(60));
   }
   std::string openMenu(WayfernMenuBarController& controller) {
     EXPECT_TRUE(controller.start(application_));
@@ -67,6 +87,89 @@ TEST_F(MenuBarControllerRecentTest, WhileTheRuntimeIsNotReadyOpeningTheMenuLoads
   runFor(std::chrono::milliseconds(300));
   EXPECT_EQ(model_->recentState().kind, HomeThreadCollectionState::Case::idle);
   EXPECT_EQ(standInReceivedCount("thread/list"), 0);
+  controller->stop();
+  controller.reset();
+  g_object_unref(application_);
+}
+
+// A panel opens the menu over and over for a while as conversations start, are renamed and archived on the
+// stand-in runtime and the account signs in and out: every item it is given is the layout's, in step with
+// the layout's revision, and a click runs the entry the panel showed.
+TEST_F(MenuBarControllerRecentTest, AHostOpeningTheMenuWhileConversationsAndTheAccountChangeIsGivenItemsInStepWithTheLayout) {
+  constexpr int kRenames = 60;
+  std::vector<std::string> renames;
+  for (int rename = 1; rename <= kRenames; ++rename) {
+    renames.push_back(fmt::format(
+        R"({{"on": "request", "method": "thread/read", "times": 1, "do": [{{"op": "notify", "method": "thread/name/updated", "params": {{"threadId": "t-{:03}", "threadName": "Renamed {}"}}}}]}})",
+        (rename - 1) % 4 + 1, rename));
+  }
+  startWith(testing::numberedThreads(4), renames);
+  model_->startHistoryChangeObservation();
+  const CorvaneSignInAttemptID attempt{foundation::Uuid::random()};
+  const CorvaneUserProfile ada{.id = "u1", .email = "ada@example.com", .phone = "", .avatarURL = "", .registerType = "",
+                               .nickname = "Ada"};
+  const std::vector<CorvaneAccountState> accountStates{CorvaneAccountState::SignedOut{},
+                                                       CorvaneAccountState::SigningIn{attempt, std::nullopt},
+                                                       CorvaneAccountState::Ready{CorvaneAccountSnapshot{ada, {}, {}}}};
+  std::size_t accountState = 0;
+  std::vector<std::string> chosen;
+  auto controller = makeController(AgentRuntimeLaunchState::Case::ready, [&](WayfernMenuBarController::Sources& sources) {
+    sources.account = [&] { return WayfernMenuBarMenuState::Account{true, accountStates[accountState % 3], false}; };
+    sources.selectRecentThread = [&](const ConversationHistorySummary& summary) { chosen.push_back(summary.id.rawValue()); };
+  });
+  ASSERT_TRUE(controller->start(application_));
+  platform::testing::StatusMenuTestHost host(sessionBus_, watcher_.registered().at(0), [](std::string_view label) {
+    return label.starts_with("Thread ") || label.starts_with("Renamed ");
+  });
+  ASSERT_TRUE(serveUntil([&] { return model_->recentState().kind == HomeThreadCollectionState::Case::ready; }));
+
+  // One change every 15 ms: a conversation started, one renamed, one archived, the account's next state.
+  const auto runtime = openChannel(AgentRuntimeDeliveryScope::runtime());
+  std::vector<std::future<AgentRuntimeBus::CommandResult>> commands;
+  const auto command = [&](AgentRuntimeMethod method, const std::string& params) {
+    commands.push_back(launch(bus_->executeCommand(method, testing::jsonValue(params), runtime->id(), std::nullopt,
+                                                   deadlineIn(std::chrono::seconds(30)), std::nullopt)));
+  };
+  int changes = 0;
+  auto nextChange = std::chrono::steady_clock::now();
+  const bool opened = serveUntil([&] {
+    if (std::chrono::steady_clock::now() < nextChange) return false;
+    nextChange = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
+    switch (changes++ % 4) {
+      case 0: command(AgentRuntimeMethod::threadStart, R"({"cwd": "/home/user"})"); break;
+      case 1: command(AgentRuntimeMethod::threadRead, fmt::format(R"({{"threadId": "t-{:03}"}})", (changes / 4) % 4 + 1)); break;
+      case 2:
+        // The oldest listed, so that the renamed ones stay.
+        if (!model_->recentThreads().empty()) {
+          command(AgentRuntimeMethod::threadArchive,
+                  fmt::format(R"({{"threadId": "{}"}})", model_->recentThreads().back().id.rawValue()));
+        }
+        break;
+      case 3:
+        ++accountState;
+        controller->refreshMenu();
+        break;
+    }
+    return changes >= 4 * kRenames && host.openings() >= 150;
+  });
+  const auto report = host.finish([&](const auto& condition) { return serveUntil(condition); });
+  EXPECT_TRUE(opened) << "the host opened the menu " << report.openings << " times";
+  EXPECT_EQ(report.faults, std::vector<std::string>{}) << report.faultCount << " faults";
+  EXPECT_GT(report.revisions.size(), 20u) << "the menu hardly changed while the host read it";
+  // The threads clicked, by the titles they had: "Thread k" is t-00k until its rename "Renamed n".
+  std::vector<std::string> clicked;
+  for (const auto& title : report.clicked) {
+    const int number = std::stoi(title.substr(title.find(' ') + 1));
+    clicked.push_back(fmt::format("t-{:03}", title.starts_with("Thread ") ? number : (number - 1) % 4 + 1));
+  }
+  auto next = clicked.begin();
+  for (const auto& thread : chosen) {
+    next = std::find(next, clicked.end(), thread);
+    ASSERT_NE(next, clicked.end()) << "the menu selected " << thread << ", which was not clicked then";
+    ++next;
+  }
+  EXPECT_FALSE(chosen.empty());
+  for (auto& pending : commands) EXPECT_TRUE(collect(pending));
   controller->stop();
   controller.reset();
   g_object_unref(application_);
