@@ -168,9 +168,13 @@ TEST_F(StatusNotifierItemTest, ReplacingTheMenuKeepsTheIdsOfTheEntriesStillShown
                                                 {"", {}},
                                                 {"Quit", [this] { chosen_.push_back("quit"); }, quitEnabled}};
   };
-  StatusNotifierItem item({.id = "corvane-talvo", .title = "Corvane Talvo", .iconName = "WayfernMenuBarIcon",
-                           .iconThemePath = "", .menu = menu({{"Untitled", {}, true, {}, "a"}, {"Untitled", {}, true, {}, "b"}}, true, " first"),
-                           .activate = {}});
+  StatusNotifierItem item(
+      {.id = "corvane-talvo",
+       .title = "Corvane Talvo",
+       .iconName = "WayfernMenuBarIcon",
+       .iconThemePath = "",
+       .menu = menu({{"Untitled", {}, true, {}, "a"}, {"Untitled", {}, true, {}, "b"}}, true, " first"),
+       .activate = {}});
   ASSERT_TRUE(item.install(application_));
   const std::string name = watcher.registered().at(0);
   const auto layout = [&](int parent, int depth, const char* names) {
@@ -190,8 +194,9 @@ TEST_F(StatusNotifierItemTest, ReplacingTheMenuKeepsTheIdsOfTheEntriesStillShown
   item.setMenu(menu({{"Untitled", {}, true, {}, "c"}, {"Untitled", {}, true, {}, "a"}, {"Trip", {}, true, {}, "b"}}, true,
                     " third"));
   EXPECT_EQ(host_.takeMenuSignals(name),
-            (std::vector<std::string>{"ItemsPropertiesUpdated ([(3, {'label': <'Trip'>, 'enabled': <true>, 'visible': <true>})], [])",
-                                      "LayoutUpdated (2, 0)"}));
+            (std::vector<std::string>{
+                "ItemsPropertiesUpdated ([(3, {'label': <'Trip'>, 'enabled': <true>, 'visible': <true>})], [])",
+                "LayoutUpdated (2, 0)"}));
   // The submenu alone, to the depth asked.
   EXPECT_EQ(layout(1, 1, "@as ['label']"),
             "(2, (1, {'label': <'Recent'>}, [<(6, {'label': <'Untitled'>}, @av [])>, "
@@ -204,8 +209,9 @@ TEST_F(StatusNotifierItemTest, ReplacingTheMenuKeepsTheIdsOfTheEntriesStillShown
   item.setMenu(menu({{"Untitled", {}, true, {}, "c"}, {"Trip", {}, true, {}, "b"}, {"Untitled", {}, true, {}, "a"}}, false,
                     " fifth"));
   EXPECT_EQ(host_.takeMenuSignals(name),
-            (std::vector<std::string>{"ItemsPropertiesUpdated ([(5, {'label': <'Quit'>, 'enabled': <false>, 'visible': <true>})], [])",
-                                      "LayoutUpdated (3, 0)", "LayoutUpdated (4, 0)"}));
+            (std::vector<std::string>{
+                "ItemsPropertiesUpdated ([(5, {'label': <'Quit'>, 'enabled': <false>, 'visible': <true>})], [])",
+                "LayoutUpdated (3, 0)", "LayoutUpdated (4, 0)"}));
   EXPECT_EQ(host_.menuAnswer(name, "GetGroupProperties", g_variant_new_parsed("([2, 3, 7], @as ['label'])")),
             "([(3, {'label': <'Trip'>}), (7, {'label': <'Untitled'>})],)");
   EXPECT_THROW(layout(2, -1, "@as []"), std::runtime_error);
@@ -292,7 +298,8 @@ bool serveUntil(const std::function<bool()>& condition) {
 bool isSubsequence(const std::vector<std::string>& chosen, const std::vector<std::string>& clicked) {
   auto next = clicked.begin();
   for (const auto& title : chosen) {
-    next = std::find_if(next, clicked.end(), [&](const std::string& shown) { return shown.starts_with(title + " (") || shown == title; });
+    next = std::find_if(next, clicked.end(),
+                        [&](const std::string& shown) { return shown == title || shown.starts_with(title + " ("); });
     if (next == clicked.end()) return false;
     ++next;
   }

@@ -38,6 +38,12 @@ class MenuBarControllerRecentTest : public testing::HomeViewModelFixture {
     return std::make_unique<WayfernMenuBarController>(WayfernMenuBarPresentationActions{}, std::move(sources),
                                                       icons_.path());
   }
+  // A command to the stand-in runtime, answered on a runtime channel of the test's own.
+  std::future<AgentRuntimeBus::CommandResult> runtimeCommand(AgentRuntimeMethod method, const std::string& params) {
+    if (!runtimeChannel_) runtimeChannel_ = openChannel(AgentRuntimeDeliveryScope::runtime());
+    return launch(bus_->executeCommand(method, testing::jsonValue(params), (*runtimeChannel_)->id(), std::nullopt,
+                                       deadlineIn(std::chrono::seconds(30)), std::nullopt));
+  }
   // Runs the model's main thread and the default main context, where the status item answers, until
   // `condition` holds.
   bool serveUntil(const std::function<bool()>& condition) {
@@ -62,6 +68,7 @@ class MenuBarControllerRecentTest : public testing::HomeViewModelFixture {
   platform::testing::StatusNotifierTestHost host_{sessionBus_};
   foundation::testing::TemporaryDirectory icons_;
   AgentRuntimeLaunchState::Case launch_ = AgentRuntimeLaunchState::Case::ready;
+  std::optional<AgentRuntimeBus::Channel> runtimeChannel_;
   int runtimeStarts_ = 0;
 };
 
@@ -92,16 +99,71 @@ TEST_F(MenuBarControllerRecentTest, WhileTheRuntimeIsNotReadyOpeningTheMenuLoads
   g_object_unref(application_);
 }
 
+// The ids of the menu's items labelled `label`, in the menu's order.
+std::vector<int> idsLabelled(GVariant* item, const std::string& label) {
+  gint32 id = 0;
+  GVariant* properties = nullptr;
+  GVariant* children = nullptr;
+  g_variant_get(item, "(i@a{sv}@av)", &id, &properties, &children);
+  std::vector<int> found;
+  const gchar* text = nullptr;
+  if (g_variant_lookup(properties, "label", "&s", &text) && text == label) found.push_back(id);
+  GVariantIter iter;
+  g_variant_iter_init(&iter, children);
+  GVariant* child = nullptr;
+  while (g_variant_iter_loop(&iter, "v", &child)) {
+    for (int inner : idsLabelled(child, label)) found.push_back(inner);
+  }
+  g_variant_unref(properties);
+  g_variant_unref(children);
+  return found;
+}
+
+// Two conversations of one title: once the first is archived, a click on the item a panel still shows
+// for it selects nothing, not the other conversation of that title.
+TEST_F(MenuBarControllerRecentTest, AClickOnAConversationNoLongerListedSelectsNoOtherOfTheSameTitle) {
+  startWith({{"t-001", "Same title", 2}, {"t-002", "Same title", 1}});
+  model_->startHistoryChangeObservation();
+  std::vector<std::string> chosen;
+  auto controller = makeController(AgentRuntimeLaunchState::Case::ready, [&](WayfernMenuBarController::Sources& sources) {
+    sources.selectRecentThread = [&](const ConversationHistorySummary& summary) { chosen.push_back(summary.id.rawValue()); };
+  });
+  const auto name = openMenu(*controller);
+  ASSERT_TRUE(serveUntil([&] { return model_->recentThreads().size() == 2; }));
+  GVariant* answer = host_.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  GVariant* layout = g_variant_get_child_value(answer, 1);
+  const auto shown = idsLabelled(layout, "Same title");
+  g_variant_unref(layout);
+  g_variant_unref(answer);
+  ASSERT_EQ(shown.size(), 2u);
+
+  auto archived = runtimeCommand(AgentRuntimeMethod::threadArchive, R"({"threadId": "t-001"})");
+  ASSERT_TRUE(serveUntil([&] {
+    return model_->recentThreads().size() == 1 && archived.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  EXPECT_TRUE(archived.get());
+  host_.click(name, shown[0]);
+  EXPECT_EQ(chosen, std::vector<std::string>{});
+  host_.click(name, shown[1]);
+  EXPECT_EQ(chosen, std::vector<std::string>{"t-002"});
+  controller->stop();
+  controller.reset();
+  g_object_unref(application_);
+}
+
 // A panel opens the menu over and over for a while as conversations start, are renamed and archived on the
 // stand-in runtime and the account signs in and out: every item it is given is the layout's, in step with
 // the layout's revision, and a click runs the entry the panel showed.
-TEST_F(MenuBarControllerRecentTest, AHostOpeningTheMenuWhileConversationsAndTheAccountChangeIsGivenItemsInStepWithTheLayout) {
+TEST_F(MenuBarControllerRecentTest,
+       AHostOpeningTheMenuWhileConversationsAndTheAccountChangeIsGivenItemsInStepWithTheLayout) {
   constexpr int kRenames = 60;
   std::vector<std::string> renames;
   for (int rename = 1; rename <= kRenames; ++rename) {
-    renames.push_back(fmt::format(
-        R"({{"on": "request", "method": "thread/read", "times": 1, "do": [{{"op": "notify", "method": "thread/name/updated", "params": {{"threadId": "t-{:03}", "threadName": "Renamed {}"}}}}]}})",
-        (rename - 1) % 4 + 1, rename));
+    renames.push_back(fmt::format(R"({{"on": "request", "method": "thread/read", "times": 1, "do": [{{"op": "notify", )"
+                                  R"("method": "thread/name/updated", "params": {{"threadId": "t-{:03}", )"
+                                  R"("threadName": "Renamed {}"}}}}]}})",
+                                  (rename - 1) % 4 + 1, rename));
   }
   startWith(testing::numberedThreads(4), renames);
   model_->startHistoryChangeObservation();
@@ -123,26 +185,29 @@ TEST_F(MenuBarControllerRecentTest, AHostOpeningTheMenuWhileConversationsAndTheA
   });
   ASSERT_TRUE(serveUntil([&] { return model_->recentState().kind == HomeThreadCollectionState::Case::ready; }));
 
-  // One change every 15 ms: a conversation started, one renamed, one archived, the account's next state.
-  const auto runtime = openChannel(AgentRuntimeDeliveryScope::runtime());
-  std::vector<std::future<AgentRuntimeBus::CommandResult>> commands;
-  const auto command = [&](AgentRuntimeMethod method, const std::string& params) {
-    commands.push_back(launch(bus_->executeCommand(method, testing::jsonValue(params), runtime->id(), std::nullopt,
-                                                   deadlineIn(std::chrono::seconds(30)), std::nullopt)));
-  };
+  // A change every 15 ms, the runtime's commands one at a time: a conversation started, one renamed, one
+  // archived, the account's next state.
+  std::optional<std::future<AgentRuntimeBus::CommandResult>> command;
+  const auto send = [&](AgentRuntimeMethod method, const std::string& params) { command = runtimeCommand(method, params); };
   int changes = 0;
   auto nextChange = std::chrono::steady_clock::now();
   const bool opened = serveUntil([&] {
     if (std::chrono::steady_clock::now() < nextChange) return false;
+    if (command) {
+      if (command->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+      const auto answered = command->get();
+      EXPECT_TRUE(answered) << answered.error().diagnosticCode();
+      command.reset();
+    }
     nextChange = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
     switch (changes++ % 4) {
-      case 0: command(AgentRuntimeMethod::threadStart, R"({"cwd": "/home/user"})"); break;
-      case 1: command(AgentRuntimeMethod::threadRead, fmt::format(R"({{"threadId": "t-{:03}"}})", (changes / 4) % 4 + 1)); break;
+      case 0: send(AgentRuntimeMethod::threadStart, R"({"cwd": "/home/user"})"); break;
+      case 1: send(AgentRuntimeMethod::threadRead, R"({"threadId": "t-001"})"); break;
       case 2:
         // The oldest listed, so that the renamed ones stay.
         if (!model_->recentThreads().empty()) {
-          command(AgentRuntimeMethod::threadArchive,
-                  fmt::format(R"({{"threadId": "{}"}})", model_->recentThreads().back().id.rawValue()));
+          send(AgentRuntimeMethod::threadArchive,
+               fmt::format(R"({{"threadId": "{}"}})", model_->recentThreads().back().id.rawValue()));
         }
         break;
       case 3:
@@ -169,7 +234,6 @@ TEST_F(MenuBarControllerRecentTest, AHostOpeningTheMenuWhileConversationsAndTheA
     ++next;
   }
   EXPECT_FALSE(chosen.empty());
-  for (auto& pending : commands) EXPECT_TRUE(collect(pending));
   controller->stop();
   controller.reset();
   g_object_unref(application_);

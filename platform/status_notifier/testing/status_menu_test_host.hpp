@@ -196,6 +196,10 @@ class StatusMenuTestHost {
     return {std::move(layout), arrived};
   }
 
+  static std::string atRevision(const Layout& layout) {
+    return " (revision " + std::to_string(layout.revision) + ")";
+  }
+
   // With the lock held.
   void note(std::string text) {
     ++report_.faultCount;
@@ -206,15 +210,24 @@ class StatusMenuTestHost {
     note(std::move(text));
   }
 
+  // One opening of the whole menu, as a panel opens it.
   void open() {
     g_variant_unref(call("AboutToShow", g_variant_new("(i)", 0)).first);
     auto [layout, arrived] = layoutOf(0);
+    checkLayout(layout, arrived);
+    checkGroupProperties(layout, arrived);
+    checkSubmenus(layout, arrived);
+    click(layout);
+  }
+
+  // The layout against the revisions announced and against what this host shows of the items it kept.
+  void checkLayout(const Layout& layout, const Arrived& arrived) {
     const std::uint32_t announced = arrived.announced;
     {
       std::lock_guard lock(mutex_);
       report_.revisions.insert(layout.revision);
     }
-    const std::string at = " (revision " + std::to_string(layout.revision) + ")";
+    const std::string at = atRevision(layout);
     if (layout.revision < lastRevision_) {
       fault("the layout's revision went back from " + std::to_string(lastRevision_) + at);
     }
@@ -227,10 +240,8 @@ class StatusMenuTestHost {
     printedAt_[layout.revision] = layout.printed;
     lastRevision_ = layout.revision;
 
-    std::vector<gint32> ids;
     for (const auto& [id, item] : layout.items) {
       if (id == layout.root) continue;
-      ids.push_back(id);
       const auto& properties = item.properties;
       const auto type = properties.find("type");
       if (type != properties.end() && type->second != "'standard'" && type->second != "'separator'") {
@@ -249,10 +260,20 @@ class StatusMenuTestHost {
     shown_.clear();
     for (const auto& [id, item] : layout.items) shown_[id] = item.properties;
     shownAt_ = arrived.sequence;
+  }
 
+  // The items' properties read after the layout: each id still names the item the layout gave it to.
+  void checkGroupProperties(const Layout& layout, const Arrived& arrived) {
+    const std::string at = atRevision(layout);
+    const std::uint32_t announced = arrived.announced;
+    std::vector<gint32> ids;
     GVariantBuilder asked;
     g_variant_builder_init(&asked, G_VARIANT_TYPE("ai"));
-    for (gint32 id : ids) g_variant_builder_add(&asked, "i", id);
+    for (const auto& [id, item] : layout.items) {
+      if (id == layout.root) continue;
+      ids.push_back(id);
+      g_variant_builder_add(&asked, "i", id);
+    }
     auto [group, arrivedAtGroup] =
         call("GetGroupProperties", g_variant_new("(@ai@as)", g_variant_builder_end(&asked), g_variant_new_strv(nullptr, 0)));
     const bool unchanged = arrivedAtGroup.announced == announced;
@@ -285,8 +306,12 @@ class StatusMenuTestHost {
       fault("GetGroupProperties left out " + std::to_string(ids.size() - answered.size()) +
             " items of the layout of the same revision" + at);
     }
+  }
 
-    // Each submenu as its host opens it.
+  // Each submenu as its panel opens it: its own layout, the whole layout's part when nothing changed.
+  void checkSubmenus(const Layout& layout, const Arrived& arrived) {
+    const std::string at = atRevision(layout);
+    const std::uint32_t announced = arrived.announced;
     for (const auto& [parent, item] : layout.items) {
       if (parent == layout.root || item.children.empty()) continue;
       try {
@@ -309,8 +334,6 @@ class StatusMenuTestHost {
         if (announced == announcedNow()) fault(std::string("the submenu's layout was refused: ") + failure.what() + at);
       }
     }
-
-    click(layout);
   }
 
   void click(const Layout& layout) {
