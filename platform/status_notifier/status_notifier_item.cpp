@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
+
+#include "platform/status_notifier/status_notifier_menu_layout.hpp"
 
 namespace platform {
 
@@ -71,82 +74,44 @@ std::atomic<int> installedItemCount{0};
 }  // namespace
 
 struct StatusNotifierItem::State {
-  Configuration configuration;
+  explicit State(Configuration settings)
+      : configuration(std::move(settings)), menu(std::exchange(configuration.menu, {})) {}
+  ~State() {
+    if (node) g_dbus_node_info_unref(node);
+  }
+
+  Configuration configuration;  // its menu is in `menu`
+  StatusNotifierMenuLayout menu;
   GDBusConnection* connection = nullptr;  // referenced while installed
   GDBusNodeInfo* node = nullptr;
   unsigned itemRegistration = 0;
   unsigned menuRegistration = 0;
   std::string busName;
-
-  ~State() {
-    if (node) g_dbus_node_info_unref(node);
-  }
-
   std::uint32_t revision = 1;
   bool rightToLeft = false;
-  // Every entry, submenus' entries included, depth first: entry i has the item id i + 1 under the root 0.
-  std::vector<const StatusNotifierMenuEntry*> entries;
 
-  void index() {
-    entries.clear();
-    const auto add = [this](const auto& self, const std::vector<StatusNotifierMenuEntry>& menu) -> void {
-      for (const auto& entry : menu) {
-        entries.push_back(&entry);
-        self(self, entry.children);
-      }
-    };
-    add(add, configuration.menu);
+  void emitMenuSignal(const char* name, GVariant* parameters) const {
+    g_dbus_connection_emit_signal(connection, nullptr, kMenuPath.data(), kMenuInterface, name, parameters, nullptr);
   }
 
-  GVariant* entryProperties(std::size_t index) const {
-    GVariantBuilder properties;
-    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-    const auto& entry = *entries[index];
-    if (entry.label.empty()) {
-      g_variant_builder_add(&properties, "{sv}", "type", g_variant_new_string("separator"));
-    } else {
-      g_variant_builder_add(&properties, "{sv}", "label", g_variant_new_string(entry.label.c_str()));
-      g_variant_builder_add(&properties, "{sv}", "enabled", g_variant_new_boolean(entry.enabled));
-      g_variant_builder_add(&properties, "{sv}", "visible", g_variant_new_boolean(TRUE));
-      if (!entry.children.empty()) {
-        g_variant_builder_add(&properties, "{sv}", "children-display", g_variant_new_string("submenu"));
-      }
+  void replaceMenu(std::vector<StatusNotifierMenuEntry> entries) {
+    const auto change = menu.replace(std::move(entries));
+    if (change.propertiesUpdated) {
+      if (connection) emitMenuSignal("ItemsPropertiesUpdated", change.propertiesUpdated);
+      else g_variant_unref(g_variant_ref_sink(change.propertiesUpdated));
     }
-    return g_variant_builder_end(&properties);
+    if (!change.changed) return;
+    ++revision;
+    if (connection) emitMenuSignal("LayoutUpdated", g_variant_new("(ui)", revision, 0));
   }
-
-  // The entries of `menu`, whose first entry has the index `first`; `first` moves past them all.
-  GVariant* children(const std::vector<StatusNotifierMenuEntry>& menu, std::size_t& next) const {
-    GVariantBuilder built;
-    g_variant_builder_init(&built, G_VARIANT_TYPE("av"));
-    for (const auto& entry : menu) {
-      const std::size_t own = next++;
-      GVariant* nested = children(entry.children, next);
-      g_variant_builder_add(&built, "v",
-                            g_variant_new("(i@a{sv}@av)", static_cast<gint32>(own + 1), entryProperties(own), nested));
-    }
-    return g_variant_builder_end(&built);
-  }
-
-  GVariant* layout() const {
-    std::size_t next = 0;
-    GVariant* top = children(configuration.menu, next);
-    GVariantBuilder rootProperties;
-    g_variant_builder_init(&rootProperties, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&rootProperties, "{sv}", "children-display", g_variant_new_string("submenu"));
-    return g_variant_new("(u(ia{sv}@av))", revision, 0, &rootProperties, top);
-  }
-
-  bool isEntry(gint32 id) const { return id >= 1 && static_cast<std::size_t>(id) <= entries.size(); }
 
   void choose(gint32 id) const {
-    if (!isEntry(id)) return;
-    const auto& entry = *entries[static_cast<std::size_t>(id - 1)];
+    const StatusNotifierMenuEntry* entry = menu.entry(id);
     // A copy: the action may replace the menu.
-    if (entry.enabled && entry.action) std::function<void()>(entry.action)();
+    if (entry && entry->enabled && entry->action) std::function<void()>(entry->action)();
   }
 
-  // The host is about to show the menu of entry `id` (0: the whole menu): the owner may replace it first.
+  // The host is about to show the menu of item `id` (0: the whole menu): the owner may replace it first.
   // True when it did, so that the host fetches the layout again.
   bool aboutToShow(gint32 id) {
     const auto before = revision;
@@ -197,21 +162,45 @@ GVariant* itemProperty(GDBusConnection*, const gchar*, const gchar*, const gchar
   return nullptr;
 }
 
+std::vector<std::string> propertyNames(GVariant* names) {
+  std::vector<std::string> picked;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, names);
+  const gchar* name = nullptr;
+  while (g_variant_iter_loop(&iter, "&s", &name)) picked.emplace_back(name);
+  return picked;
+}
+
+void returnNoSuchItem(GDBusMethodInvocation* invocation, gint32 id) {
+  const std::string message = "the menu has no item " + std::to_string(id) + "; fetch its layout again";
+  g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs", message.c_str());
+}
+
 void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
                     GDBusMethodInvocation* invocation, gpointer data) {
   auto* state = static_cast<State*>(data);
+  const auto& menu = state->menu;
   if (g_strcmp0(method, "GetLayout") == 0) {
-    g_dbus_method_invocation_return_value(invocation, state->layout());
+    gint32 parent = 0;
+    gint32 depth = -1;
+    GVariant* names = nullptr;
+    g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
+    GVariant* layout = menu.layout(parent, depth, propertyNames(names));
+    g_variant_unref(names);
+    if (!layout) return returnNoSuchItem(invocation, parent);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", state->revision, layout));
   } else if (g_strcmp0(method, "GetGroupProperties") == 0) {
     GVariantIter* ids = nullptr;
-    g_variant_get(parameters, "(ai@as)", &ids, nullptr);
+    GVariant* names = nullptr;
+    g_variant_get(parameters, "(ai@as)", &ids, &names);
+    const auto picked = propertyNames(names);
+    g_variant_unref(names);
     GVariantBuilder result;
     g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
     gint32 id = 0;
+    // Ids of items no longer shown are left out: the host has been told to fetch the layout again.
     while (g_variant_iter_loop(ids, "i", &id)) {
-      if (state->isEntry(id)) {
-        g_variant_builder_add(&result, "(i@a{sv})", id, state->entryProperties(static_cast<std::size_t>(id - 1)));
-      }
+      if (GVariant* properties = menu.properties(id, picked)) g_variant_builder_add(&result, "(i@a{sv})", id, properties);
     }
     g_variant_iter_free(ids);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &result));
@@ -219,9 +208,10 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     gint32 id = 0;
     const gchar* name = nullptr;
     g_variant_get(parameters, "(i&s)", &id, &name);
-    GVariant* properties = state->isEntry(id) ? state->entryProperties(static_cast<std::size_t>(id - 1)) : nullptr;
-    GVariant* value = properties ? g_variant_lookup_value(properties, name, nullptr) : nullptr;
-    if (properties) g_variant_unref(g_variant_ref_sink(properties));
+    GVariant* properties = menu.properties(id, {});
+    if (!properties) return returnNoSuchItem(invocation, id);
+    GVariant* value = g_variant_lookup_value(properties, name, nullptr);
+    g_variant_unref(g_variant_ref_sink(properties));
     if (!value) {
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs", "no such property");
       return;
@@ -245,12 +235,13 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     gint32 id = 0;
     const gchar* event = nullptr;
     while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      if (id != 0 && !state->isEntry(id)) g_variant_builder_add(&errors, "i", id);
+      if (id != 0 && !menu.entry(id)) g_variant_builder_add(&errors, "i", id);
       else if (g_strcmp0(event, "clicked") == 0) chosen.push_back(id);
       else if (g_strcmp0(event, "closed") == 0 && id == 0) chosen.push_back(0);
     }
     g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
+    // An action may replace the menu: the ids stay with their entries, so the later ones still mean theirs.
     for (gint32 entry : chosen) {
       if (entry == 0) state->closed();
       else state->choose(entry);
@@ -269,7 +260,7 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
     gint32 id = 0;
     while (g_variant_iter_loop(ids, "i", &id)) {
-      if (id != 0 && !state->isEntry(id)) g_variant_builder_add(&errors, "i", id);
+      if (id != 0 && !menu.entry(id)) g_variant_builder_add(&errors, "i", id);
       else if (state->aboutToShow(id)) g_variant_builder_add(&updates, "i", id);
     }
     g_variant_iter_free(ids);
@@ -320,20 +311,10 @@ std::string StatusNotifierItemFailure::describe() const {
   return reason;
 }
 
-StatusNotifierItem::StatusNotifierItem(Configuration configuration) : state_(std::make_unique<State>()) {
-  state_->configuration = std::move(configuration);
-  state_->index();
-}
+StatusNotifierItem::StatusNotifierItem(Configuration configuration)
+    : state_(std::make_unique<State>(std::move(configuration))) {}
 
-void StatusNotifierItem::setMenu(std::vector<StatusNotifierMenuEntry> menu) {
-  state_->configuration.menu = std::move(menu);
-  state_->index();
-  ++state_->revision;
-  if (isInstalled()) {
-    g_dbus_connection_emit_signal(state_->connection, nullptr, kMenuPath.data(), kMenuInterface, "LayoutUpdated",
-                                  g_variant_new("(ui)", state_->revision, 0), nullptr);
-  }
-}
+void StatusNotifierItem::setMenu(std::vector<StatusNotifierMenuEntry> menu) { state_->replaceMenu(std::move(menu)); }
 
 StatusNotifierItem::~StatusNotifierItem() { remove(); }
 

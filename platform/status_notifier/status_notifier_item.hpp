@@ -20,6 +20,9 @@ struct StatusNotifierMenuEntry {
   std::function<void()> action;      // runs when the entry is chosen
   bool enabled = true;
   std::vector<StatusNotifierMenuEntry> children = {};  // a submenu's entries
+  // What tells the entry from its siblings from one menu to the next (a conversation's id, when titles
+  // repeat or change); empty: its label.
+  std::string key = {};
 };
 
 struct StatusNotifierItemFailure {
@@ -61,7 +64,8 @@ class StatusNotifierItem {
   // Puts the item on `connection` and registers it; nothing when already installed. A failure
   // leaves nothing behind on the bus. Waits at most `timeoutMilliseconds` for each bus answer.
   std::expected<void, StatusNotifierItemFailure> install(GDBusConnection* connection, int timeoutMilliseconds = 2'000);
-  // Replaces the menu; an open menu's host is told to fetch it again.
+  // Replaces the menu. Hosts are told what changed, and nothing when it shows what it showed; an entry
+  // still shown keeps its item id.
   void setMenu(std::vector<StatusNotifierMenuEntry> menu);
   // Replaces the icon and tells the watcher's hosts.
   void setIconName(std::string iconName);

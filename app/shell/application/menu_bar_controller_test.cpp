@@ -2,8 +2,15 @@
 // runtime, read by a host on a private session bus.
 #include "app/shell/application/menu_bar_controller.hpp"
 
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/status_notifier/testing/status_menu_test_host.hpp"
 #include "platform/status_notifier/testing/status_notifier_test_bus.hpp"
 
 namespace wayfern {
@@ -11,23 +18,42 @@ namespace {
 
 class MenuBarControllerRecentTest : public testing::HomeViewModelFixture {
  protected:
-  std::unique_ptr<WayfernMenuBarController> makeController(AgentRuntimeLaunchState::Case launch) {
+  // `adjust` adds the sources a test needs beyond the launch state and the recent conversations.
+  std::unique_ptr<WayfernMenuBarController> makeController(
+      AgentRuntimeLaunchState::Case launch, const std::function<void(WayfernMenuBarController::Sources&)>& adjust = {}) {
     foundation::testing::writeTestFile(icons_.path() / "WayfernMenuBarIcon.svg", "<svg/>");
     foundation::testing::writeTestFile(icons_.path() / "corvy.svg", "<svg/>");
     launch_ = launch;
-    return std::make_unique<WayfernMenuBarController>(
-        WayfernMenuBarPresentationActions{},
-        WayfernMenuBarController::Sources{
-            .newTask = {},
-            .quit = {},
-            .launchState = [this] {
-              return launch_ == AgentRuntimeLaunchState::Case::ready ? AgentRuntimeLaunchState::ready(*identity_)
-                                                                     : AgentRuntimeLaunchState::starting();
-            },
-            .startRuntimeIfIdle = [this] { ++runtimeStarts_; },
-            .recent = model_,
-            .selectRecentThread = {}},
-        icons_.path());
+    WayfernMenuBarController::Sources sources{
+        .newTask = {},
+        .quit = {},
+        .launchState = [this] {
+          return launch_ == AgentRuntimeLaunchState::Case::ready ? AgentRuntimeLaunchState::ready(*identity_)
+                                                                 : AgentRuntimeLaunchState::starting();
+        },
+        .startRuntimeIfIdle = [this] { ++runtimeStarts_; },
+        .recent = model_,
+        .selectRecentThread = {}};
+    if (adjust) adjust(sources);
+    return std::make_unique<WayfernMenuBarController>(WayfernMenuBarPresentationActions{}, std::move(sources),
+                                                      icons_.path());
+  }
+  // A command to the stand-in runtime, answered on a runtime channel of the test's own.
+  std::future<AgentRuntimeBus::CommandResult> runtimeCommand(AgentRuntimeMethod method, const std::string& params) {
+    if (!runtimeChannel_) runtimeChannel_ = openChannel(AgentRuntimeDeliveryScope::runtime());
+    return launch(bus_->executeCommand(method, testing::jsonValue(params), (*runtimeChannel_)->id(), std::nullopt,
+                                       deadlineIn(std::chrono::seconds(30)), std::nullopt));
+  }
+  // Runs the model's main thread and the default main context, where the status item answers, until
+  // `condition` holds.
+  bool serveUntil(const std::function<bool()>& condition) {
+    return main_.runUntil(
+        [&] {
+          while (g_main_context_iteration(nullptr, FALSE)) {
+          }
+          return condition();
+        },
+        std::chrono::milliseconds(1), std::chrono::seconds(60));
   }
   std::string openMenu(WayfernMenuBarController& controller) {
     EXPECT_TRUE(controller.start(application_));
@@ -42,6 +68,7 @@ class MenuBarControllerRecentTest : public testing::HomeViewModelFixture {
   platform::testing::StatusNotifierTestHost host_{sessionBus_};
   foundation::testing::TemporaryDirectory icons_;
   AgentRuntimeLaunchState::Case launch_ = AgentRuntimeLaunchState::Case::ready;
+  std::optional<AgentRuntimeBus::Channel> runtimeChannel_;
   int runtimeStarts_ = 0;
 };
 
@@ -67,6 +94,146 @@ TEST_F(MenuBarControllerRecentTest, WhileTheRuntimeIsNotReadyOpeningTheMenuLoads
   runFor(std::chrono::milliseconds(300));
   EXPECT_EQ(model_->recentState().kind, HomeThreadCollectionState::Case::idle);
   EXPECT_EQ(standInReceivedCount("thread/list"), 0);
+  controller->stop();
+  controller.reset();
+  g_object_unref(application_);
+}
+
+// The ids of the menu's items labelled `label`, in the menu's order.
+std::vector<int> idsLabelled(GVariant* item, const std::string& label) {
+  gint32 id = 0;
+  GVariant* properties = nullptr;
+  GVariant* children = nullptr;
+  g_variant_get(item, "(i@a{sv}@av)", &id, &properties, &children);
+  std::vector<int> found;
+  const gchar* text = nullptr;
+  if (g_variant_lookup(properties, "label", "&s", &text) && text == label) found.push_back(id);
+  GVariantIter iter;
+  g_variant_iter_init(&iter, children);
+  GVariant* child = nullptr;
+  while (g_variant_iter_loop(&iter, "v", &child)) {
+    for (int inner : idsLabelled(child, label)) found.push_back(inner);
+  }
+  g_variant_unref(properties);
+  g_variant_unref(children);
+  return found;
+}
+
+// Two conversations of one title: once the first is archived, a click on the item a panel still shows
+// for it selects nothing, not the other conversation of that title.
+TEST_F(MenuBarControllerRecentTest, AClickOnAConversationNoLongerListedSelectsNoOtherOfTheSameTitle) {
+  startWith({{"t-001", "Same title", 2}, {"t-002", "Same title", 1}});
+  model_->startHistoryChangeObservation();
+  std::vector<std::string> chosen;
+  auto controller = makeController(AgentRuntimeLaunchState::Case::ready, [&](WayfernMenuBarController::Sources& sources) {
+    sources.selectRecentThread = [&](const ConversationHistorySummary& summary) { chosen.push_back(summary.id.rawValue()); };
+  });
+  const auto name = openMenu(*controller);
+  ASSERT_TRUE(serveUntil([&] { return model_->recentThreads().size() == 2; }));
+  GVariant* answer = host_.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  GVariant* layout = g_variant_get_child_value(answer, 1);
+  const auto shown = idsLabelled(layout, "Same title");
+  g_variant_unref(layout);
+  g_variant_unref(answer);
+  ASSERT_EQ(shown.size(), 2u);
+
+  auto archived = runtimeCommand(AgentRuntimeMethod::threadArchive, R"({"threadId": "t-001"})");
+  ASSERT_TRUE(serveUntil([&] {
+    return model_->recentThreads().size() == 1 && archived.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  EXPECT_TRUE(archived.get());
+  host_.click(name, shown[0]);
+  EXPECT_EQ(chosen, std::vector<std::string>{});
+  host_.click(name, shown[1]);
+  EXPECT_EQ(chosen, std::vector<std::string>{"t-002"});
+  controller->stop();
+  controller.reset();
+  g_object_unref(application_);
+}
+
+// A panel opens the menu over and over for a while as conversations start, are renamed and archived on the
+// stand-in runtime and the account signs in and out: every item it is given is the layout's, in step with
+// the layout's revision, and a click runs the entry the panel showed.
+TEST_F(MenuBarControllerRecentTest,
+       AHostOpeningTheMenuWhileConversationsAndTheAccountChangeIsGivenItemsInStepWithTheLayout) {
+  constexpr int kRenames = 60;
+  std::vector<std::string> renames;
+  for (int rename = 1; rename <= kRenames; ++rename) {
+    renames.push_back(fmt::format(R"({{"on": "request", "method": "thread/read", "times": 1, "do": [{{"op": "notify", )"
+                                  R"("method": "thread/name/updated", "params": {{"threadId": "t-{:03}", )"
+                                  R"("threadName": "Renamed {}"}}}}]}})",
+                                  (rename - 1) % 4 + 1, rename));
+  }
+  startWith(testing::numberedThreads(4), renames);
+  model_->startHistoryChangeObservation();
+  const CorvaneSignInAttemptID attempt{foundation::Uuid::random()};
+  const CorvaneUserProfile ada{.id = "u1", .email = "ada@example.com", .phone = "", .avatarURL = "", .registerType = "",
+                               .nickname = "Ada"};
+  const std::vector<CorvaneAccountState> accountStates{CorvaneAccountState::SignedOut{},
+                                                       CorvaneAccountState::SigningIn{attempt, std::nullopt},
+                                                       CorvaneAccountState::Ready{CorvaneAccountSnapshot{ada, {}, {}}}};
+  std::size_t accountState = 0;
+  std::vector<std::string> chosen;
+  auto controller = makeController(AgentRuntimeLaunchState::Case::ready, [&](WayfernMenuBarController::Sources& sources) {
+    sources.account = [&] { return WayfernMenuBarMenuState::Account{true, accountStates[accountState % 3], false}; };
+    sources.selectRecentThread = [&](const ConversationHistorySummary& summary) { chosen.push_back(summary.id.rawValue()); };
+  });
+  ASSERT_TRUE(controller->start(application_));
+  platform::testing::StatusMenuTestHost host(sessionBus_, watcher_.registered().at(0), [](std::string_view label) {
+    return label.starts_with("Thread ") || label.starts_with("Renamed ");
+  });
+  ASSERT_TRUE(serveUntil([&] { return model_->recentState().kind == HomeThreadCollectionState::Case::ready; }));
+
+  // A change every 15 ms, the runtime's commands one at a time: a conversation started, one renamed, one
+  // archived, the account's next state.
+  std::optional<std::future<AgentRuntimeBus::CommandResult>> command;
+  const auto send = [&](AgentRuntimeMethod method, const std::string& params) { command = runtimeCommand(method, params); };
+  int changes = 0;
+  auto nextChange = std::chrono::steady_clock::now();
+  const bool opened = serveUntil([&] {
+    if (std::chrono::steady_clock::now() < nextChange) return false;
+    if (command) {
+      if (command->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+      const auto answered = command->get();
+      EXPECT_TRUE(answered) << answered.error().diagnosticCode();
+      command.reset();
+    }
+    nextChange = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
+    switch (changes++ % 4) {
+      case 0: send(AgentRuntimeMethod::threadStart, R"({"cwd": "/home/user"})"); break;
+      case 1: send(AgentRuntimeMethod::threadRead, R"({"threadId": "t-001"})"); break;
+      case 2:
+        // The oldest listed, so that the renamed ones stay.
+        if (!model_->recentThreads().empty()) {
+          send(AgentRuntimeMethod::threadArchive,
+               fmt::format(R"({{"threadId": "{}"}})", model_->recentThreads().back().id.rawValue()));
+        }
+        break;
+      case 3:
+        ++accountState;
+        controller->refreshMenu();
+        break;
+    }
+    return changes >= 4 * kRenames && host.openings() >= 150;
+  });
+  const auto report = host.finish([&](const auto& condition) { return serveUntil(condition); });
+  EXPECT_TRUE(opened) << "the host opened the menu " << report.openings << " times";
+  EXPECT_EQ(report.faults, std::vector<std::string>{}) << report.faultCount << " faults";
+  EXPECT_GT(report.revisions.size(), 20u) << "the menu hardly changed while the host read it";
+  // The threads clicked, by the titles they had: "Thread k" is t-00k until its rename "Renamed n".
+  std::vector<std::string> clicked;
+  for (const auto& title : report.clicked) {
+    const int number = std::stoi(title.substr(title.find(' ') + 1));
+    clicked.push_back(fmt::format("t-{:03}", title.starts_with("Thread ") ? number : (number - 1) % 4 + 1));
+  }
+  auto next = clicked.begin();
+  for (const auto& thread : chosen) {
+    next = std::find(next, clicked.end(), thread);
+    ASSERT_NE(next, clicked.end()) << "the menu selected " << thread << ", which was not clicked then";
+    ++next;
+  }
+  EXPECT_FALSE(chosen.empty());
   controller->stop();
   controller.reset();
   g_object_unref(application_);

@@ -115,7 +115,10 @@ std::vector<MenuEntry> recentMenuEntries(const WayfernMenuBarMenuState& state, c
                                   if (select) select(summary);
                                   if (open) open();
                                 },
-                                state.presentationActionsSet});
+                                state.presentationActionsSet,
+                                {},
+                                // Titles repeat and change: the host tells the conversations apart by their ids.
+                                summary.id.rawValue()});
   }
   if (state.recentLoad == Load::failed) {
     entries.push_back(MenuEntry{});

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform::testing {
@@ -122,7 +122,8 @@ class TestWatcher {
   std::thread thread_;
 };
 
-// The host: calls an item over the bus and counts the item's signals, answered on the caller's thread.
+// The host: calls an item over the bus and records the item's and its menu's signals, answered on the
+// caller's thread.
 class StatusNotifierTestHost {
  public:
   explicit StatusNotifierTestHost(const PrivateSessionBus& bus) : connection_(bus.connect()) {
@@ -132,29 +133,48 @@ class StatusNotifierTestHost {
           static_cast<StatusNotifierTestHost*>(data)->signals_.emplace_back(signal);
         },
         this, nullptr);
+    menuSubscription_ = g_dbus_connection_signal_subscribe(
+        connection_, nullptr, "com.canonical.dbusmenu", nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant* parameters,
+           gpointer data) {
+          gchar* printed = g_variant_print(parameters, FALSE);
+          static_cast<StatusNotifierTestHost*>(data)->menuSignals_.push_back(std::string(signal) + " " + printed);
+          g_free(printed);
+        },
+        this, nullptr);
   }
   ~StatusNotifierTestHost() {
     g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+    g_dbus_connection_signal_unsubscribe(connection_, menuSubscription_);
     g_object_unref(connection_);
   }
   StatusNotifierTestHost(const StatusNotifierTestHost&) = delete;
   StatusNotifierTestHost& operator=(const StatusNotifierTestHost&) = delete;
 
+  // The answer; a refusal throws with the error's message.
   GVariant* call(const std::string& destination, const char* path, const char* interface, const char* method,
                  GVariant* parameters) {
-    std::optional<GVariant*> reply;
+    struct Reply {
+      bool arrived = false;
+      GVariant* value = nullptr;
+      std::string error;
+    } reply;
     g_dbus_connection_call(
         connection_, destination.c_str(), path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5'000,
         nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          *static_cast<std::optional<GVariant*>*>(data) =
-              g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+          auto* answered = static_cast<Reply*>(data);
+          GError* error = nullptr;
+          answered->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+          if (error) answered->error = error->message;
+          g_clear_error(&error);
+          answered->arrived = true;
         },
         &reply);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!reply && std::chrono::steady_clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
-    if (!reply || !*reply) throw std::runtime_error(std::string("no answer to ") + method);
-    return *reply;
+    while (!reply.arrived && std::chrono::steady_clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
+    if (!reply.value) throw std::runtime_error(std::string("no answer to ") + method + ": " + reply.error);
+    return reply.value;
   }
 
   // A call on the item whose answer carries nothing the test reads.
@@ -163,6 +183,16 @@ class StatusNotifierTestHost {
   }
   void callMenu(const std::string& name, const char* method, GVariant* parameters) {
     g_variant_unref(call(name, "/MenuBar", "com.canonical.dbusmenu", method, parameters));
+  }
+
+  // The answer of a menu method, printed.
+  std::string menuAnswer(const std::string& name, const char* method, GVariant* parameters) {
+    GVariant* answer = call(name, "/MenuBar", "com.canonical.dbusmenu", method, parameters);
+    gchar* printed = g_variant_print(answer, FALSE);
+    std::string text(printed);
+    g_free(printed);
+    g_variant_unref(answer);
+    return text;
   }
 
   // The whole menu as the host reads it, printed.
@@ -217,12 +247,20 @@ class StatusNotifierTestHost {
     return signals_;
   }
 
+  // The menu's signals received so far, each with its parameters printed, and forgets them.
+  std::vector<std::string> takeMenuSignals(const std::string& name) {
+    property(name, "org.kde.StatusNotifierItem", "Id");
+    return std::exchange(menuSignals_, {});
+  }
+
   GDBusConnection* connection() const { return connection_; }
 
  private:
   GDBusConnection* connection_;
   unsigned subscription_ = 0;
+  unsigned menuSubscription_ = 0;
   std::vector<std::string> signals_;
+  std::vector<std::string> menuSignals_;
 };
 
 }  // namespace platform::testing
