@@ -1,10 +1,12 @@
-// BMP files through gdk-pixbuf's BMP loader. The loader reports the header's size before it allocates
-// the image; an image over the bound is stopped there (a size of zero tells gdk-pixbuf loaders to stop
-// after the header, as its own size query does).
+// BMP files through gdk-pixbuf's BMP loader, once their headers are of a known version and within the
+// file. The loader reports the image's size before it allocates the image; an image over the bound is
+// stopped there (a size of zero tells gdk-pixbuf loaders to stop after the header, as its own size
+// query does).
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "platform/image_codec/image_file_decoders.hpp"
@@ -19,11 +21,10 @@ struct SizeCheck {
 
 void checkDeclaredSize(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
   auto* check = static_cast<SizeCheck*>(data);
-  if (width > 0 && height > 0 && !exceedsBound(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), *check->bound)) {
-    return;
-  }
-  check->tooLarge = width > 0 && height > 0;
-  gdk_pixbuf_loader_set_size(loader, 0, 0);
+  const bool sized = width > 0 && height > 0;
+  if (sized && !exceedsBound(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), *check->bound)) return;
+  check->tooLarge = sized;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);  // the loader stops before it allocates
 }
 
 struct ObjectUnref {
@@ -56,31 +57,55 @@ std::uint32_t littleEndian(std::span<const std::uint8_t> bytes, std::size_t at, 
   return value;
 }
 
-// Where the rows of an uncompressed BMP end, by its headers: the loader draws what a cut file holds and
-// says nothing of the rest. Nothing for compressed files, whose length only their data tells.
-std::optional<std::uint64_t> uncompressedRowsEnd(std::span<const std::uint8_t> bytes) {
+struct BmpLayout {
+  // Where the rows end when they are stored uncompressed: the loader draws what a cut file holds and
+  // says nothing of the rest. Compressed rows end where their data says.
+  std::optional<std::uint64_t> uncompressedRowsEnd;
+};
+
+// The layout the file header and the bitmap header state. Nothing for a bitmap header of no known
+// version, or headers or a colour table past the file's end: the loader would first reserve what such
+// a header claims.
+std::optional<BmpLayout> bmpLayout(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kFileHeaderSize = 14;
   constexpr std::uint32_t kCoreHeaderSize = 12;
-  constexpr std::size_t kInfoHeaderEnd = 14 + 20;
-  if (bytes.size() < 14 + kCoreHeaderSize) return std::nullopt;
+  constexpr std::uint32_t kKnownHeaderSizes[] = {kCoreHeaderSize, 16, 40, 52, 56, 64, 108, 124};
+  if (bytes.size() < kFileHeaderSize + 4) return std::nullopt;
+  const std::uint32_t headerSize = littleEndian(bytes, kFileHeaderSize, 4);
+  if (std::find(std::begin(kKnownHeaderSizes), std::end(kKnownHeaderSizes), headerSize) == std::end(kKnownHeaderSizes) ||
+      kFileHeaderSize + headerSize > bytes.size()) {
+    return std::nullopt;
+  }
   const std::uint64_t rowsStart = littleEndian(bytes, 10, 4);
-  const bool core = littleEndian(bytes, 14, 4) == kCoreHeaderSize;
-  if (!core && bytes.size() < kInfoHeaderEnd) return std::nullopt;
+  if (rowsStart > bytes.size()) return std::nullopt;
+  BmpLayout layout;
+  const bool core = headerSize == kCoreHeaderSize;
   const std::uint64_t width = core ? littleEndian(bytes, 18, 2) : littleEndian(bytes, 18, 4);
   // A negative height stores the rows top-down.
   const std::int64_t height = core ? littleEndian(bytes, 20, 2) : static_cast<std::int32_t>(littleEndian(bytes, 22, 4));
-  const auto rows = static_cast<std::uint64_t>(std::abs(height));
   const std::uint64_t bitsPerPixel = littleEndian(bytes, core ? 24 : 28, 2);
-  const std::uint32_t compression = core ? 0 : littleEndian(bytes, 30, 4);
+  const std::uint32_t compression = headerSize >= 20 ? littleEndian(bytes, 30, 4) : 0;
+  // The colour table follows the headers: as many colours as declared, or the full palette of the depth.
+  const std::uint64_t declaredColours = headerSize >= 40 ? littleEndian(bytes, 46, 4) : 0;
+  const std::uint64_t colours = declaredColours != 0 ? declaredColours : bitsPerPixel <= 8 ? 1u << bitsPerPixel : 0;
+  if (kFileHeaderSize + headerSize + colours * (core ? 3 : 4) > bytes.size()) return std::nullopt;
   constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-  if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) return std::nullopt;
-  const std::uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;  // rows padded to 4 bytes
-  return rowsStart + rowBytes * rows;
+  if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
+    const std::uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;  // rows padded to 4 bytes
+    const auto rows = static_cast<std::uint64_t>(std::abs(height));
+    constexpr auto kPastAnyFile = std::numeric_limits<std::uint64_t>::max();
+    layout.uncompressedRowsEnd = rows != 0 && rowBytes > (kPastAnyFile - rowsStart) / rows ? kPastAnyFile
+                                                                                          : rowsStart + rowBytes * rows;
+  }
+  return layout;
 }
 
 }  // namespace
 
 DecodedFile decodeBmpFile(std::span<const std::uint8_t> bytes, const ImageDecodingBound& bound) {
   const auto undecodable = std::unexpected(ImageDecodingFailure::undecodable);
+  const auto layout = bmpLayout(bytes);
+  if (!layout) return undecodable;
   const std::unique_ptr<GdkPixbufLoader, ObjectUnref> loader(gdk_pixbuf_loader_new_with_type("bmp", nullptr));
   if (!loader) return undecodable;
   SizeCheck check{&bound};
@@ -93,7 +118,7 @@ DecodedFile decodeBmpFile(std::span<const std::uint8_t> bytes, const ImageDecodi
   g_clear_error(&error);
   if (check.tooLarge) return std::unexpected(ImageDecodingFailure::tooLarge);
   GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-  const auto rowsEnd = uncompressedRowsEnd(bytes);
+  const auto rowsEnd = layout->uncompressedRowsEnd;
   if (pixbuf == nullptr || (rowsEnd && *rowsEnd > bytes.size())) return undecodable;
   auto image = pixbufRaster(pixbuf);
   if (!image) return undecodable;

@@ -231,6 +231,25 @@ TEST(ImageFileDecodingTest, DecodesLosslessFormatsToTheirExactPixels) {
   expectColourNear(testing::pixelAt(cmyk->firstImage, 3, 3), {204, 102, 0, 255}, 1);
 }
 
+TEST(ImageFileDecodingTest, KeepsTheAlphaOfHeifImagesStraight) {
+  // The top-left quadrant half transparent: large enough for the lossy codecs to keep its colour.
+  auto image = testing::quadrantImage(64, 48);
+  for (std::uint32_t y = 0; y < 24; ++y) {
+    for (std::uint32_t x = 0; x < 32; ++x) std::copy(kHalfClearOrange.begin(), kHalfClearOrange.end(), image.bytes.begin() + (y * 64 + x) * 4);
+  }
+  for (const bool premultiplied : {false, true}) {
+    for (const auto codec : {testing::HeifCodec::hevc, testing::HeifCodec::av1}) {
+      SCOPED_TRACE(::testing::Message() << (codec == testing::HeifCodec::hevc ? "HEIC" : "AVIF")
+                                        << (premultiplied ? ", premultiplied" : ", straight"));
+      const auto file = decoded(testing::heifFile(image, codec, {.premultipliedAlpha = premultiplied}));
+      ASSERT_TRUE(file.has_value());
+      const auto corners = quadrantColours(file->firstImage);
+      expectColourNear(corners[0], kHalfClearOrange, 12);
+      expectColourNear(corners[3], testing::kBottomRightYellow, 12);
+    }
+  }
+}
+
 TEST(ImageFileDecodingTest, TurnsTheFirstImageAsItDisplays) {
   const auto stored = testing::quadrantImage(64, 32);
   const auto exif = [](std::uint16_t orientation) { return testing::exifOrientationBlock(orientation); };
@@ -259,7 +278,7 @@ TEST(ImageFileDecodingTest, TurnsTheFirstImageAsItDisplays) {
       {"TIFF, Orientation 6", testing::rgbTiff(stored, {.orientation = 6}), {32, 64}, turnedRight, 0},
       {"TIFF, Orientation 3", testing::rgbTiff(stored, {.orientation = 3}), {64, 32}, halfTurned, 0},
       {"TIFF, Orientation 2", testing::rgbTiff(stored, {.orientation = 2}), {64, 32}, mirrored, 0},
-      {"HEIC, rotation for 6", testing::heifFile(stored, testing::HeifCodec::hevc, 6), {32, 64}, turnedRight, 24},
+      {"HEIC, rotation for 6", testing::heifFile(stored, testing::HeifCodec::hevc, {.orientation = 6}), {32, 64}, turnedRight, 24},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
@@ -299,7 +318,7 @@ TEST(ImageFileDecodingTest, RefusesAnImageOverTheBoundFromItsHeader) {
       // HEIF files whose decoder would go by other sizes than the stated ones (within the bound here, so
       // only the check before decoding refuses them).
       {"HEIC grid of 64 × 32 whose canvas is 2,000 × 2,000",
-       heifGridCanvasDeclaring(testing::heifFile(testing::quadrantImage(64, 32), testing::HeifCodec::hevc, 6), 2'000, 2'000)},
+       heifGridCanvasDeclaring(testing::heifFile(testing::quadrantImage(64, 32), testing::HeifCodec::hevc, {.orientation = 6}), 2'000, 2'000)},
       {"HEIC of 64 × 64 coded at 1,024 × 1,024",
        heifDeclaring(testing::heifFile(testing::quadrantImage(1024, 1024), testing::HeifCodec::hevc), 64, 64)},
       {"AVIF of 64 × 64 coded at 1,024 × 1,024",

@@ -302,7 +302,7 @@ std::string bmpFile(const CapturedImage& image) {
   return bytes;
 }
 
-std::string heifFile(const CapturedImage& image, HeifCodec codec, std::uint16_t orientation) {
+std::string heifFile(const CapturedImage& image, HeifCodec codec, HeifOptions options) {
   const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
   heif_encoder* encoder = nullptr;
   checkHeif(heif_context_get_encoder_for_format(
@@ -326,18 +326,23 @@ std::string heifFile(const CapturedImage& image, HeifCodec codec, std::uint16_t 
   std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     for (std::uint32_t x = 0; x < image.width; ++x) {
-      std::copy_n(image.bytes.data() + y * image.bytesPerRow + x * 4, channels,
-                  plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + x * channels);
+      const std::uint8_t* pixel = image.bytes.data() + y * image.bytesPerRow + x * 4;
+      std::uint8_t* sample = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + x * channels;
+      std::copy_n(pixel, channels, sample);
+      if (options.premultipliedAlpha) {
+        for (int channel = 0; channel < 3; ++channel) sample[channel] = static_cast<std::uint8_t>((pixel[channel] * pixel[3] + 127) / 255);
+      }
     }
   }
-  const std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
+  heif_image_set_premultiplied_alpha(picture, options.premultipliedAlpha ? 1 : 0);
+  const std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> encoding(
       heif_encoding_options_alloc(), heif_encoding_options_free);
-  options->image_orientation = static_cast<heif_orientation>(orientation);
-  checkHeif(heif_context_encode_image(context.get(), picture, encoder, options.get(), nullptr), "a HEIF encoding");
+  encoding->image_orientation = static_cast<heif_orientation>(options.orientation);
+  checkHeif(heif_context_encode_image(context.get(), picture, encoder, encoding.get(), nullptr), "a HEIF encoding");
   std::string bytes;
   heif_writer writer{1, appendHeifBytes};
   checkHeif(heif_context_write(context.get(), &writer, &bytes), "a HEIF file");
-  if (orientation >= 5) recordSizeBeforeTurning(bytes, image.width, image.height);
+  if (options.orientation >= 5) recordSizeBeforeTurning(bytes, image.width, image.height);
   return bytes;
 }
 

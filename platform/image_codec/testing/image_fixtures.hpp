@@ -61,9 +61,13 @@ std::string cmykTiff(std::uint32_t width, std::uint32_t height, std::array<std::
 std::string bmpFile(const CapturedImage& image);
 
 enum class HeifCodec { hevc, av1 };
-// A HEIF file of one image coded with `codec` at quality 90; `orientation` (EXIF values) becomes its
-// rotation and mirror boxes.
-std::string heifFile(const CapturedImage& image, HeifCodec codec, std::uint16_t orientation = 1);
+struct HeifOptions {
+  std::uint16_t orientation = 1;    // EXIF values, written as the image's rotation and mirror boxes
+  bool premultipliedAlpha = false;  // the colours stored multiplied by their alpha, and marked so
+};
+// A HEIF file of one image coded with `codec` at quality 90, with an alpha image where some pixel of
+// `image` is not opaque.
+std::string heifFile(const CapturedImage& image, HeifCodec codec, HeifOptions options = {});
 
 // The pixel at (x, y) of an `rgba` raster.
 Rgba pixelAt(const CapturedImage& image, std::uint32_t x, std::uint32_t y);
