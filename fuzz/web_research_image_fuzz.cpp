@@ -1,7 +1,7 @@
-// Arbitrary bytes through the web research image reader (PNG, JPEG and GIF decoding, EXIF orientation,
-// the preview drawn and written as JPEG). Any input must give a preview or `renderingFailed`, never a
-// crash, a hang or an allocation past the decoding bound; a preview must be a JPEG within its limits
-// with a size and at least one frame.
+// Arbitrary bytes through the web research image reader (PNG, JPEG with its ink spaces, GIF, WebP, TIFF,
+// BMP and HEIF decoding, EXIF and TIFF orientation, the preview drawn and written as JPEG). Any input
+// must give a preview or `renderingFailed`, never a crash, a hang or an allocation past the decoding
+// bound; a preview must be a JPEG within its limits with a size and at least one frame.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

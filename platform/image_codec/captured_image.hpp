@@ -3,6 +3,7 @@
 // `bytesPerRow` long (it may be padded past width × 4).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "foundation/text/case_name.hpp"
@@ -24,5 +25,9 @@ struct CapturedImage {
   bool isWellFormed() const;
   friend bool operator==(const CapturedImage&, const CapturedImage&) = default;
 };
+
+// An `rgba` raster of that size, every pixel transparent black, rows unpadded; nothing for a zero side
+// or a size that cannot be held.
+std::optional<CapturedImage> transparentImage(std::uint32_t width, std::uint32_t height);
 
 }  // namespace wayfern

@@ -96,21 +96,21 @@ bool isGifFile(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0);
 }
 
-std::optional<DecodedGif> decodeGifWithin(std::span<const std::uint8_t> bytes, std::uint64_t maximumPixels) {
-  if (!isGifFile(bytes)) return std::nullopt;
+std::expected<DecodedGif, ImageDecodingFailure> decodeGifWithin(std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t maximumPixels) {
+  const auto undecodable = std::unexpected(ImageDecodingFailure::undecodable);
+  if (!isGifFile(bytes)) return std::unexpected(ImageDecodingFailure::unrecognised);
   GifMemorySource source{bytes};
   const OpenGif gif(DGifOpen(&source, readGifMemory, nullptr));
-  if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0) return std::nullopt;
+  if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0) return undecodable;
   DecodedGif decoded;
   decoded.screen = {static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight)};
-  if (static_cast<std::uint64_t>(decoded.screen.width) * decoded.screen.height > maximumPixels) return std::nullopt;
-  decoded.firstFrame = {decoded.screen.width, decoded.screen.height, static_cast<std::size_t>(decoded.screen.width) * 4,
-                        CapturedImagePixelLayout::rgba, {}};
-  try {
-    decoded.firstFrame.bytes.assign(decoded.firstFrame.bytesPerRow * decoded.screen.height, 0);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
+  if (static_cast<std::uint64_t>(decoded.screen.width) * decoded.screen.height > maximumPixels) {
+    return std::unexpected(ImageDecodingFailure::tooLarge);
   }
+  auto screen = transparentImage(decoded.screen.width, decoded.screen.height);
+  if (!screen) return undecodable;
+  decoded.firstFrame = std::move(*screen);
   int transparentIndex = NO_TRANSPARENT_COLOR;
   for (GifRecordType record = UNDEFINED_RECORD_TYPE; record != TERMINATE_RECORD_TYPE;) {
     if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) break;  // a cut file keeps the frames read
@@ -120,13 +120,13 @@ std::optional<DecodedGif> decodeGifWithin(std::span<const std::uint8_t> bytes, s
       if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
       const bool drawn = decoded.frameCount == 0 ? drawFrame(gif.get(), transparentIndex, decoded.firstFrame)
                                                  : skipImageData(gif.get());
-      if (!drawn && decoded.frameCount == 0) return std::nullopt;
+      if (!drawn && decoded.frameCount == 0) return undecodable;
       ++decoded.frameCount;
       transparentIndex = NO_TRANSPARENT_COLOR;
       if (!drawn) break;
     }
   }
-  if (decoded.frameCount == 0) return std::nullopt;
+  if (decoded.frameCount == 0) return undecodable;
   return decoded;
 }
 

@@ -3,10 +3,11 @@
 // not reach or is transparent), with the screen's size and the number of frames the file holds. Only
 // the first frame is decoded; the others are skipped, their image data read past.
 #include <cstdint>
-#include <optional>
+#include <expected>
 #include <span>
 
 #include "platform/image_codec/captured_image.hpp"
+#include "platform/image_codec/image_decoding_bound.hpp"
 #include "platform/image_codec/image_pixel_size.hpp"
 
 namespace wayfern {
@@ -19,8 +20,10 @@ struct DecodedGif {
 
 bool isGifFile(std::span<const std::uint8_t> bytes);
 
-// Nothing for bytes that are no GIF, a damaged file, a file without frames or a zero screen size, or a
-// screen of more than `maximumPixels` pixels (checked before any pixel is decoded).
-std::optional<DecodedGif> decodeGifWithin(std::span<const std::uint8_t> bytes, std::uint64_t maximumPixels);
+// `unrecognised` for bytes that are no GIF; `tooLarge` for a screen of more than `maximumPixels` pixels
+// (checked before any pixel is decoded); `undecodable` for a damaged file, a file without frames or a
+// zero screen size.
+std::expected<DecodedGif, ImageDecodingFailure> decodeGifWithin(std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t maximumPixels);
 
 }  // namespace wayfern

@@ -9,6 +9,7 @@
 #include <span>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 namespace wayfern::image_codec {
@@ -32,12 +33,17 @@ inline void readPngMemory(png_structp png, png_bytep data, png_size_t length) {
 struct JpegErrorExit {
   jpeg_error_mgr manager;
   std::jmp_buf leave;
+  // The data ended before the image did: the codec only warns and fills the rest with grey.
+  bool endedEarly = false;
 };
 
 [[noreturn]] inline void leaveJpegOnError(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->leave, 1);
 }
 inline void ignoreJpegMessage(j_common_ptr) {}
+inline void noteJpegWarning(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegErrorExit*>(info->err)->endedEarly = true;
+}
 
 // Makes `errors` the error manager of `info`; set the jump point with setjmp(errors.leave) next.
 template <typename JpegInfo>
@@ -45,6 +51,7 @@ void useJpegErrorExit(JpegInfo& info, JpegErrorExit& errors) {
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = leaveJpegOnError;
   errors.manager.output_message = ignoreJpegMessage;
+  errors.manager.emit_message = noteJpegWarning;
 }
 
 }  // namespace wayfern::image_codec

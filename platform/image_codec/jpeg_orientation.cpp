@@ -19,7 +19,9 @@ std::optional<std::uint32_t> readExifInteger(std::span<const std::uint8_t> tiff,
   return value;
 }
 
-int orientationInTiff(std::span<const std::uint8_t> tiff) {
+}  // namespace
+
+int exifOrientation(std::span<const std::uint8_t> tiff) {
   if (tiff.size() < 8) return 1;
   const bool bigEndian = tiff[0] == 'M' && tiff[1] == 'M';
   if (!bigEndian && !(tiff[0] == 'I' && tiff[1] == 'I')) return 1;
@@ -38,8 +40,6 @@ int orientationInTiff(std::span<const std::uint8_t> tiff) {
   return 1;
 }
 
-}  // namespace
-
 int jpegOrientation(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 1;
   std::size_t at = 2;
@@ -50,7 +50,7 @@ int jpegOrientation(std::span<const std::uint8_t> bytes) {
     if (length < 2 || at + 2 + length > bytes.size()) break;
     const auto segment = bytes.subspan(at + 4, length - 2);
     if (marker == 0xE1 && segment.size() > 6 && std::memcmp(segment.data(), "Exif\0\0", 6) == 0) {
-      return orientationInTiff(segment.subspan(6));
+      return exifOrientation(segment.subspan(6));
     }
     at += 2 + length;
   }

@@ -8,16 +8,11 @@
 namespace wayfern {
 
 std::optional<CapturedImage> solidCanvas(std::uint32_t width, std::uint32_t height, std::uint8_t level) {
-  if (width == 0 || height == 0) return std::nullopt;
-  CapturedImage canvas{width, height, static_cast<std::size_t>(width) * 4, CapturedImagePixelLayout::rgba, {}};
-  try {
-    canvas.bytes.resize(canvas.bytesPerRow * height);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  for (std::size_t offset = 0; offset < canvas.bytes.size(); offset += 4) {
-    canvas.bytes[offset] = canvas.bytes[offset + 1] = canvas.bytes[offset + 2] = level;
-    canvas.bytes[offset + 3] = 255;
+  auto canvas = transparentImage(width, height);
+  if (!canvas) return std::nullopt;
+  for (std::size_t offset = 0; offset < canvas->bytes.size(); offset += 4) {
+    canvas->bytes[offset] = canvas->bytes[offset + 1] = canvas->bytes[offset + 2] = level;
+    canvas->bytes[offset + 3] = 255;
   }
   return canvas;
 }

@@ -2,21 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <span>
 
-#include "app/agent_tools/web_research/images/image_frame_count.hpp"
-#include "platform/image_codec/captured_image_decoding.hpp"
-#include "platform/image_codec/gif_decoding.hpp"
+#include "platform/image_codec/image_file_decoding.hpp"
 #include "platform/image_codec/image_file_encoding.hpp"
-#include "platform/image_codec/image_pixel_size.hpp"
-#include "platform/image_codec/jpeg_orientation.hpp"
 #include "platform/image_codec/stretched_drawing.hpp"
 
 namespace wayfern {
 namespace {
 
-// 160 MB of RGBA: an 8,000 × 5,000 PNG still previews; larger JPEGs decode scaled down first.
+// 160 MB of RGBA: an 8,000 × 5,000 image still previews; larger JPEGs decode scaled down first.
 constexpr std::uint64_t kMaximumDecodedPixels = 40'000'000;
 constexpr int kPreviewJpegQuality = 90;
 constexpr std::uint8_t kWhite = 255;
@@ -26,7 +21,8 @@ std::unexpected<WebResearchFailure> renderingFailed() {
 }
 
 // The preview's size: the displayed image with its longer side brought down to the bound.
-std::pair<std::uint32_t, std::uint32_t> previewSize(std::uint32_t width, std::uint32_t height) {
+std::pair<std::uint32_t, std::uint32_t> previewSize(ImagePixelSize displayed) {
+  const auto [width, height] = displayed;
   const std::uint32_t longer = std::max(width, height);
   if (longer <= MacOSWebResearchImageReader::kMaximumPreviewSide) return {width, height};
   const double scale = static_cast<double>(MacOSWebResearchImageReader::kMaximumPreviewSide) / longer;
@@ -36,44 +32,20 @@ std::pair<std::uint32_t, std::uint32_t> previewSize(std::uint32_t width, std::ui
   return {scaled(width), scaled(height)};
 }
 
-struct DecodedSource {
-  ImagePixelSize size;  // as the file stores it, before any orientation
-  std::int64_t frameCount = 0;
-  CapturedImage firstImage;
-};
-
-std::optional<DecodedSource> decodedSource(std::span<const std::uint8_t> encoded) {
-  if (isGifFile(encoded)) {
-    auto gif = decodeGifWithin(encoded, kMaximumDecodedPixels);
-    if (!gif) return std::nullopt;
-    return DecodedSource{gif->screen, gif->frameCount, std::move(gif->firstFrame)};
-  }
-  const auto size = readImagePixelSize(encoded);
-  if (!size) return std::nullopt;
-  auto decoded = decodeCapturedImageWithin(encoded, {kMaximumDecodedPixels, MacOSWebResearchImageReader::kMaximumPreviewSide});
-  if (!decoded) return std::nullopt;
-  const std::string_view text(reinterpret_cast<const char*>(encoded.data()), encoded.size());
-  return DecodedSource{*size, imageFrameCount(text), std::move(*decoded)};
-}
-
 }  // namespace
 
 std::expected<MacOSWebResearchImageReader::Preview, WebResearchFailure> MacOSWebResearchImageReader::preview(
     std::string_view bytes) {
   const std::span<const std::uint8_t> encoded(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  auto source = decodedSource(encoded);
+  const auto source = decodeImageFileWithin(encoded, {kMaximumDecodedPixels, kMaximumPreviewSide});
   if (!source) return renderingFailed();
-  const auto& size = source->size;
-  const int orientation = jpegOrientation(encoded);
-  const bool turned = orientation >= 5;
-  const auto [width, height] = previewSize(turned ? size.height : size.width, turned ? size.width : size.height);
-  const auto displayed = orientedAsDisplayed(std::move(source->firstImage), orientation);
+  const auto [width, height] = previewSize(source->displayedSize);
   auto canvas = solidCanvas(width, height, kWhite);
   if (!canvas) return renderingFailed();
-  drawStretched(*canvas, displayed, {0, 0, static_cast<double>(width), static_cast<double>(height)});
+  drawStretched(*canvas, source->firstImage, {0, 0, static_cast<double>(width), static_cast<double>(height)});
   const auto jpeg = encodeJpegFile(*canvas, kPreviewJpegQuality);
   if (!jpeg || jpeg->size() > kMaximumPreviewBytes) return renderingFailed();
-  return Preview{size.width, size.height, source->frameCount, std::string(jpeg->begin(), jpeg->end())};
+  return Preview{source->size.width, source->size.height, source->frameCount, std::string(jpeg->begin(), jpeg->end())};
 }
 
 }  // namespace wayfern

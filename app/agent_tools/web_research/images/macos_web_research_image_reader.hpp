@@ -1,7 +1,8 @@
 #pragma once
 // MacOSWebResearchImageReader: an image's pixel size and frame count, and a bounded JPEG preview of its
-// first frame as it displays (EXIF orientation applied, transparency on white), for PNG (animated ones
-// counted by their declared frames), JPEG and GIF files. Stateless. The pixel count is bounded from the
+// first frame as it displays (its orientation applied, transparency on white), for every format the
+// platform's image decoder reads (PNG, animated PNG, JPEG in RGB, grey, CMYK or YCCK, GIF, WebP, TIFF,
+// BMP, HEIC and AVIF), told by the bytes themselves. Stateless. The pixel count is bounded from the
 // header before anything is decoded, and large JPEGs decode through the codec's DCT scaling, so a
 // hostile header cannot make it allocate the full image.
 //

@@ -10,69 +10,36 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_tools/web_research/images/image_frame_count.hpp"
 #include "platform/image_codec/image_file_encoding.hpp"
 #include "platform/image_codec/testing/decoded_image.hpp"
+#include "platform/image_codec/testing/image_fixtures.hpp"
 
 namespace wayfern {
 namespace {
-
-std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::span<const std::uint8_t> jpegBytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// An `rgba` raster of one colour.
-CapturedImage plainImage(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
-  CapturedImage image{width, height, static_cast<std::size_t>(width) * 4, CapturedImagePixelLayout::rgba, {}};
-  image.bytes.resize(image.bytesPerRow * height);
-  for (std::size_t at = 0; at < image.bytes.size(); at += 4) std::copy(rgba.begin(), rgba.end(), image.bytes.begin() + at);
-  return image;
-}
-
-std::string jpegOf(const CapturedImage& image) { return textOf(*encodeJpegFile(image, 90)); }
-std::string pngOf(const CapturedImage& image) { return textOf(*encodePngFile(image)); }
+std::string jpegOf(const CapturedImage& image) { return testing::jpegFile(image); }
+std::string pngOf(const CapturedImage& image) { return testing::pngFile(image); }
 
 void putBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (int index = 0; index < 4; ++index) bytes[at + index] = static_cast<char>(value >> (24 - 8 * index));
-}
-
-std::uint32_t crcOf(std::string_view bytes) {
-  return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
-// A PNG chunk: length, type, data, CRC of type and data.
-std::string pngChunk(std::string_view type, std::string_view data) {
-  std::string chunk(4, '\0');
-  putBigEndian32(chunk, 0, static_cast<std::uint32_t>(data.size()));
-  chunk += type;
-  chunk += data;
-  std::string crc(4, '\0');
-  putBigEndian32(crc, 0, crcOf(chunk.substr(4)));
-  return chunk + crc;
 }
 
 // `png` declaring another size in its header, its CRC made right: the pixel data stays as small as it was.
 std::string withDeclaredSize(std::string png, std::uint32_t width, std::uint32_t height) {
   putBigEndian32(png, 16, width);
   putBigEndian32(png, 20, height);
-  putBigEndian32(png, 29, crcOf(std::string_view(png).substr(12, 17)));
+  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+  putBigEndian32(png, 29, static_cast<std::uint32_t>(crc));
   return png;
 }
 
-// A JPEG turned by an EXIF orientation: an APP1 segment right after the start of image.
+// A JPEG turned by an EXIF orientation.
 std::string withOrientation(const std::string& jpeg, std::uint16_t orientation) {
-  std::string tiff("MM\0\x2A\0\0\0\x08", 8);
-  tiff += std::string("\0\x01", 2);                                    // one entry
-  tiff += std::string("\x01\x12\0\x03\0\0\0\x01", 8);                  // orientation, SHORT, count 1
-  tiff += {static_cast<char>(orientation >> 8), static_cast<char>(orientation & 0xFF), 0, 0};
-  tiff += std::string(4, '\0');                                        // no next directory
-  const std::string payload = std::string("Exif\0\0", 6) + tiff;
-  const auto length = static_cast<std::uint16_t>(payload.size() + 2);
-  std::string segment = {static_cast<char>(0xFF), static_cast<char>(0xE1), static_cast<char>(length >> 8),
-                         static_cast<char>(length & 0xFF)};
-  return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
+  return testing::jpegWithExif(jpeg, testing::exifOrientationBlock(orientation));
 }
 
 int appendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
@@ -135,7 +102,7 @@ TEST(MacOSWebResearchImageReaderTest, KeepsSmallImagesAtTheirSize) {
 }
 
 TEST(MacOSWebResearchImageReaderTest, PutsTransparentAreasOnWhite) {
-  const auto pixels = previewPixels(previewOrFail(pngOf(plainImage(64, 48, {0, 0, 0, 0}))));
+  const auto pixels = previewPixels(previewOrFail(pngOf(testing::plainImage(64, 48, {0, 0, 0, 0}))));
   ASSERT_EQ(pixels.rgba.size(), 64u * 48 * 4);
   for (std::size_t at = 0; at < pixels.rgba.size(); at += 4) {
     ASSERT_GE(pixels.rgba[at], 250);
@@ -146,7 +113,7 @@ TEST(MacOSWebResearchImageReaderTest, PutsTransparentAreasOnWhite) {
 
 TEST(MacOSWebResearchImageReaderTest, TurnsThePreviewAsTheImageDisplays) {
   // Stored 2,000 × 1,000, displayed a quarter turned: the preview stands upright, the sizes stay stored.
-  const auto preview = previewOrFail(withOrientation(jpegOf(plainImage(2000, 1000, {200, 30, 30, 255})), 6));
+  const auto preview = previewOrFail(withOrientation(jpegOf(testing::plainImage(2000, 1000, {200, 30, 30, 255})), 6));
   EXPECT_EQ(preview.width, 2000);
   EXPECT_EQ(preview.height, 1000);
   const auto pixels = previewPixels(preview);
@@ -155,13 +122,11 @@ TEST(MacOSWebResearchImageReaderTest, TurnsThePreviewAsTheImageDisplays) {
 }
 
 TEST(MacOSWebResearchImageReaderTest, CountsTheFramesAnAnimatedPNGDeclares) {
-  const auto still = pngOf(plainImage(8, 8, {1, 2, 3, 255}));
-  // The animation control chunk goes right after the header chunk (8 signature + 25 header bytes).
+  const auto still = pngOf(testing::plainImage(8, 8, {1, 2, 3, 255}));
   std::string control(8, '\0');
   putBigEndian32(control, 0, 12);
-  const auto animated = still.substr(0, 33) + pngChunk("acTL", control) + still.substr(33);
-  EXPECT_EQ(imageFrameCount(still), 1);
-  EXPECT_EQ(imageFrameCount(animated), 12);
+  const auto animated = testing::pngWithChunk(still, "acTL", control);
+  EXPECT_EQ(previewOrFail(still).frameCount, 1);
   EXPECT_EQ(previewOrFail(animated).frameCount, 12);
 }
 
@@ -180,9 +145,96 @@ TEST(MacOSWebResearchImageReaderTest, PreviewsTheFirstFrameOfAnAnimatedGIFAndCou
   EXPECT_LE(at(35, 15)[2], 80);
 }
 
+testing::Rgba colourAt(const testing::DecodedImage& pixels, std::uint32_t x, std::uint32_t y) {
+  const auto* pixel = pixels.rgba.data() + (static_cast<std::size_t>(y) * pixels.width + x) * 4;
+  return {pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+
+void expectColourNear(testing::Rgba actual, testing::Rgba expected, int tolerance) {
+  for (int channel = 0; channel < 3; ++channel) {
+    EXPECT_NEAR(actual[channel], expected[channel], tolerance) << "channel " << channel;
+  }
+}
+
+// The quadrant image with its top-left quadrant transparent: white in every preview.
+CapturedImage quadrantsWithClearCorner(std::uint32_t width, std::uint32_t height) {
+  auto image = testing::quadrantImage(width, height);
+  for (std::uint32_t y = 0; y < height / 2; ++y) {
+    for (std::uint32_t x = 0; x < width / 2; ++x) image.bytes[y * image.bytesPerRow + x * 4 + 3] = 0;
+  }
+  return image;
+}
+
+constexpr testing::Rgba kWhite{255, 255, 255, 255};
+// 0 % cyan, 50 % magenta, 100 % yellow, 20 % black: (255 × 0.8, 127 × 0.8, 0) in RGB.
+constexpr std::array<std::uint8_t, 4> kOrangeInk{0, 128, 255, 51};
+constexpr testing::Rgba kOrange{204, 102, 0, 255};
+
+struct FormatCase {
+  const char* name;
+  std::string bytes;
+  std::int64_t width;
+  std::int64_t height;
+  std::int64_t frameCount;
+  std::array<testing::Rgba, 4> quadrants;  // top left, top right, bottom left, bottom right of the preview
+};
+
+std::array<testing::Rgba, 4> stillQuadrants(testing::Rgba topLeft = testing::kTopLeftRed) {
+  return {topLeft, testing::kTopRightGreen, testing::kBottomLeftBlue, testing::kBottomRightYellow};
+}
+
+std::array<testing::Rgba, 4> oneColour(testing::Rgba colour) { return {colour, colour, colour, colour}; }
+
+TEST(MacOSWebResearchImageReaderTest, PreviewsEveryFormatAtItsSizeInItsColours) {
+  const auto quadrants = testing::quadrantImage(64, 48);
+  const auto clearCorner = quadrantsWithClearCorner(64, 48);
+  // Each frame differs from the one before: the encoder merges equal neighbours.
+  const std::vector<CapturedImage> frames = {quadrants, testing::plainImage(64, 48, testing::kBottomLeftBlue),
+                                             testing::plainImage(64, 48, testing::kBottomRightYellow)};
+  const std::vector<FormatCase> cases = {
+      {"lossy WebP", testing::webpFile(quadrants, testing::WebpCompression::lossy), 64, 48, 1, stillQuadrants()},
+      {"lossless WebP with a transparent corner", testing::webpFile(clearCorner, testing::WebpCompression::lossless), 64,
+       48, 1, stillQuadrants(kWhite)},
+      {"animated WebP of three frames", testing::animatedWebp(frames), 64, 48, 3, stillQuadrants()},
+      {"RGB TIFF", testing::rgbTiff(quadrants), 64, 48, 1, stillQuadrants()},
+      {"RGBA TIFF with a transparent corner", testing::rgbTiff(clearCorner, {.alpha = true}), 64, 48, 1,
+       stillQuadrants(kWhite)},
+      {"TIFF of three pages", testing::rgbTiff(quadrants, {.pages = 3}), 64, 48, 3, stillQuadrants()},
+      {"CMYK TIFF", testing::cmykTiff(40, 30, kOrangeInk), 40, 30, 1, oneColour(kOrange)},
+      {"BMP", testing::bmpFile(quadrants), 64, 48, 1, stillQuadrants()},
+      {"HEIC", testing::heifFile(quadrants, testing::HeifCodec::hevc), 64, 48, 1, stillQuadrants()},
+      {"AVIF", testing::heifFile(quadrants, testing::HeifCodec::av1), 64, 48, 1, stillQuadrants()},
+      {"Adobe CMYK JPEG", testing::inkJpeg(40, 30, kOrangeInk, testing::InkJpeg::adobeCmyk), 40, 30, 1,
+       oneColour(kOrange)},
+      {"Adobe YCCK JPEG", testing::inkJpeg(40, 30, kOrangeInk, testing::InkJpeg::adobeYcck), 40, 30, 1,
+       oneColour(kOrange)},
+      {"CMYK JPEG without the Adobe marker", testing::inkJpeg(40, 30, kOrangeInk, testing::InkJpeg::plainCmyk), 40, 30,
+       1, oneColour(kOrange)},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const auto preview = MacOSWebResearchImageReader::preview(each.bytes);
+    EXPECT_TRUE(preview.has_value());
+    if (!preview) continue;
+    EXPECT_EQ(preview->width, each.width);
+    EXPECT_EQ(preview->height, each.height);
+    EXPECT_EQ(preview->frameCount, each.frameCount);
+    const auto pixels = previewPixels(*preview);
+    EXPECT_EQ(pixels.width, static_cast<std::uint32_t>(each.width));
+    EXPECT_EQ(pixels.height, static_cast<std::uint32_t>(each.height));
+    if (pixels.width != each.width || pixels.height != each.height) continue;
+    const std::uint32_t left = pixels.width / 4, right = pixels.width * 3 / 4;
+    const std::uint32_t top = pixels.height / 4, bottom = pixels.height * 3 / 4;
+    expectColourNear(colourAt(pixels, left, top), each.quadrants[0], 24);
+    expectColourNear(colourAt(pixels, right, top), each.quadrants[1], 24);
+    expectColourNear(colourAt(pixels, left, bottom), each.quadrants[2], 24);
+    expectColourNear(colourAt(pixels, right, bottom), each.quadrants[3], 24);
+  }
+}
+
 TEST(MacOSWebResearchImageReaderTest, FailsWithRenderingFailedForWhatItCannotShow) {
-  const auto png = pngOf(plainImage(16, 16, {9, 9, 9, 255}));
-  auto hugeJpeg = jpegOf(plainImage(16, 16, {9, 9, 9, 255}));
+  const auto png = pngOf(testing::plainImage(16, 16, {9, 9, 9, 255}));
+  auto hugeJpeg = jpegOf(testing::plainImage(16, 16, {9, 9, 9, 255}));
   const auto frame = hugeJpeg.find("\xFF\xC0");
   ASSERT_NE(frame, std::string::npos);
   hugeJpeg[frame + 5] = hugeJpeg[frame + 6] = hugeJpeg[frame + 7] = hugeJpeg[frame + 8] = '\xFF';  // 65,535 square
