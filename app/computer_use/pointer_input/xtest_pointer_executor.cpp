@@ -29,24 +29,6 @@ std::vector<ComputerPointerPoint> pointsOf(const ComputerPointerAction& action) 
   return {action.point};
 }
 
-ComputerPointerRoutingFailure foregroundRoutingFailure(const MacOSComputerExactWindowForegroundFailure& failure) {
-  using Foreground = MacOSComputerExactWindowForegroundFailure::Case;
-  switch (failure.kind) {
-    case Foreground::activationMessageRejected: {
-      ComputerPointerRoutingFailure rejected(Reason::foregroundActivationMessageRejected);
-      rejected.code = failure.code;
-      return rejected;
-    }
-    case Foreground::activationPostconditionTimedOut: {
-      ComputerPointerRoutingFailure timedOut(Reason::foregroundActivationPostconditionTimedOut);
-      timedOut.activation = failure.evidence;
-      return timedOut;
-    }
-    case Foreground::cancelled: break;
-  }
-  return ComputerPointerRoutingFailure(Reason::cancelled);
-}
-
 ComputerPointerRoutingFailure sequenceRoutingFailure(const MacOSComputerForegroundEventSequenceFailure& failure) {
   if (failure.kind == MacOSComputerForegroundEventSequenceFailure::Case::cancelled) {
     return ComputerPointerRoutingFailure(failure.eventSubmitted ? Reason::cancelledAfterDispatch : Reason::cancelled);
@@ -172,7 +154,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
                                                             const std::vector<ComputerPointerPoint>& points) {
     const auto resolves = [&] { return resolver_.resolve(windowID, processID, points, true).has_value(); };
     auto prepared = preparer_.prepareForPointer(windowID, processID, resolves, cancellation_);
-    if (!prepared) return std::unexpected(foregroundRoutingFailure(prepared.error()));
+    if (!prepared) return std::unexpected(foregroundPreparationFailure<ComputerPointerRoutingFailure>(prepared.error()));
     return {};
   }
 

@@ -1,5 +1,7 @@
 #include "app/computer_use/request_model/computer_pointer_routing_failure.hpp"
 
+#include "app/computer_use/request_model/computer_foreground_takeover.hpp"
+
 namespace wayfern {
 
 using PointerRouting = ComputerPointerRoutingFailure;
@@ -60,6 +62,10 @@ void PointerRouting::appendEvidence(foundation::JsonObject& object) const {
     case Case::foregroundActivationPostconditionTimedOut: object.insert_or_assign("activation", activation.jsonValue()); break;
     case Case::foregroundActivationMessageRejected:
     case Case::foregroundCursorMoveRejected: object.insert_or_assign("code", code); break;
+    case Case::foregroundTakenOverByUser:
+      object.insert_or_assign("decisionRequired", true);
+      object.insert_or_assign("message", kForegroundTakenOverByUserMessage);
+      break;
     case Case::elementReference:
       if (elementReference) object.insert_or_assign("cause", elementReference->jsonValue());
       break;

@@ -22,7 +22,7 @@ struct ComputerPointerRoutingFailure {
                                windowRaiseFailed, focusedWindowReadFailed, focusedWindowMismatch,
                                foregroundApplicationNotFrontmost, foregroundActivationRejected,
                                foregroundActivationMessageRejected, foregroundActivationPostconditionTimedOut,
-                               foregroundWindowMismatch, foregroundCursorMoveRejected, elementReference,
+                               foregroundTakenOverByUser, foregroundWindowMismatch, foregroundCursorMoveRejected, elementReference,
                                backgroundRouting, cancelled, cancelledAfterDispatch, accessibilityPermissionDenied,
                                windowUnavailable, windowBoundsInvalid, windowOwnerInvalid, pointOutsideWindow,
                                crossWindowDragRequiresForeground, foregroundWindowUnavailable,

@@ -1,5 +1,7 @@
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 
+#include "app/computer_use/input/foreground/agent_window_activation.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -19,6 +21,9 @@ std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExac
   if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
   if (activation_.activeWindow() == windowID) return {};
   if (const auto status = activation_.activateWindow(windowID); status != 0) {
+    if (status == MacOSComputerAgentWindowActivation::kTakenOverByUserStatus) {
+      return foregroundFailure(ForegroundFailure::Case::takenOverByUser);
+    }
     auto failure = foregroundFailure(ForegroundFailure::Case::activationMessageRejected);
     failure.error().code = status;
     return failure;

@@ -1,7 +1,9 @@
 #pragma once
 // MacOSComputerExactWindowForegroundPreparer: makes one window the active one before foreground input,
 // through the window manager (the EWMH activation request), and watches for the manager to carry it
-// out: at most `kActivationObservations` looks `kActivationObservationInterval` apart. For pointer
+// out: at most `kActivationObservations` looks `kActivationObservationInterval` apart. Over the agent's
+// window activations (agent_window_activation.hpp) a request the person's takeover refuses fails
+// `takenOverByUser`. For pointer
 // input it then waits, at most `kPointerSettleAttempts` times, until the caller's own check (the hit
 // test of the pointer route) passes, since a raise can land after the focus. Calls block: run them on
 // the blocking executor.
@@ -19,7 +21,7 @@
 namespace wayfern {
 
 struct MacOSComputerExactWindowForegroundFailure {
-  enum class Case { activationMessageRejected, activationPostconditionTimedOut, cancelled };
+  enum class Case { activationMessageRejected, activationPostconditionTimedOut, takenOverByUser, cancelled };
   Case kind = Case::cancelled;
   std::int64_t code = 0;  // activationMessageRejected: the desktop's status
   ComputerApplicationActivationEvidence evidence;  // activationPostconditionTimedOut
@@ -50,5 +52,26 @@ class MacOSComputerExactWindowForegroundPreparer {
   platform::WindowActivation& activation_;
   const MacOSComputerActionPause& pause_;
 };
+
+// The pointer's or the keyboard's reason (`RoutingFailure`) for a preparation that failed.
+template <typename RoutingFailure>
+RoutingFailure foregroundPreparationFailure(const MacOSComputerExactWindowForegroundFailure& failure) {
+  using Case = typename RoutingFailure::Case;
+  switch (failure.kind) {
+    case MacOSComputerExactWindowForegroundFailure::Case::activationMessageRejected: {
+      RoutingFailure rejected(Case::foregroundActivationMessageRejected);
+      rejected.code = failure.code;
+      return rejected;
+    }
+    case MacOSComputerExactWindowForegroundFailure::Case::activationPostconditionTimedOut: {
+      RoutingFailure timedOut(Case::foregroundActivationPostconditionTimedOut);
+      timedOut.activation = failure.evidence;
+      return timedOut;
+    }
+    case MacOSComputerExactWindowForegroundFailure::Case::takenOverByUser: return RoutingFailure(Case::foregroundTakenOverByUser);
+    case MacOSComputerExactWindowForegroundFailure::Case::cancelled: break;
+  }
+  return RoutingFailure(Case::cancelled);
+}
 
 }  // namespace wayfern
