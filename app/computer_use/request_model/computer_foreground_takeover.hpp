@@ -1,5 +1,6 @@
 #pragma once
-// What the model reads when foreground input was refused because the user took the keyboard over.
+// What the model reads when foreground input gave way to the user: they took the keyboard over, or
+// moved the pointer during a gesture.
 #include <string_view>
 
 namespace wayfern {
@@ -9,5 +10,11 @@ inline constexpr std::string_view kForegroundTakenOverByUserMessage =
     "input, so the target was not brought back to the front and no input was sent. Foreground input stays refused "
     "until the user's next message, so that their typing reaches where they put it. Use background input or "
     "accessibility actions, or stop and wait for the user.";
+
+inline constexpr std::string_view kForegroundPointerMovedByUserMessage =
+    "The user moved the pointer while this foreground gesture was prepared or posted, so it was stopped there: no "
+    "button is left held and the pointer stays where the user put it. Part of the gesture may already have reached "
+    "the target. Observe the target before deciding whether to repeat it, and leave the pointer to the user while "
+    "they use it.";
 
 }  // namespace wayfern

@@ -38,6 +38,8 @@ TEST(ComputerPointerFailure, Renderings) {
   ComputerPointerRoutingFailure ambiguous(PointerRoutingCase::backgroundRouting);
   ambiguous.routing = ComputerScrollWindowRoutingFailure::of(BackgroundCase::accessibilityTargetAmbiguous);
   ambiguous.routing.count = 3;
+  ComputerPointerRoutingFailure movedByUser(PointerRoutingCase::foregroundPointerMovedByUser);
+  movedByUser.eventSubmitted = true;
   auto withPolicy = pointerFailureOf(ComputerPointerRoutingFailure(PointerRoutingCase::cancelled));
   withPolicy.deliveryPolicy = ComputerPointerDelivery::backgroundOnly;
   withPolicy.attemptedDelivery = ComputerPointerResolvedDelivery::background;
@@ -64,6 +66,9 @@ TEST(ComputerPointerFailure, Renderings) {
       {pointerFailureOf(ambiguous),
        R"({"candidateCount":3,"deliveryPolicy":"defaultBackground","error":"backgroundRoutingFailed",)" + common +
            R"("operation":"click","reason":"accessibilityTargetAmbiguous","status":"failed","windowId":7})"},
+      {pointerFailureOf(movedByUser),
+       R"({"decisionRequired":true,"deliveryPolicy":"defaultBackground","error":"foregroundPointerMovedByUser",)" + common +
+           R"("message":")" + std::string(kForegroundPointerMovedByUserMessage) + R"(","operation":"click","status":"outcomeUnknown","windowId":7})"},
       {pointerFailureOf(ComputerPointerRoutingFailure(PointerRoutingCase::foregroundTakenOverByUser)),
        R"({"decisionRequired":true,"deliveryPolicy":"defaultBackground","error":"foregroundTakenOverByUser",)" + common +
            R"("message":")" + std::string(kForegroundTakenOverByUserMessage) + R"(","operation":"click","status":"failed","windowId":7})"},
@@ -117,7 +122,7 @@ TEST(ComputerKeyboardFailure, Renderings) {
   };
   for (const auto& [failure, expected] : cases) EXPECT_EQ(text(failure.jsonValue()), expected);
   EXPECT_EQ(foundation::caseCount<KeyboardRoutingCase>, 40u);
-  EXPECT_EQ(foundation::caseCount<PointerRoutingCase>, 33u);
+  EXPECT_EQ(foundation::caseCount<PointerRoutingCase>, 34u);
 }
 
 }  // namespace

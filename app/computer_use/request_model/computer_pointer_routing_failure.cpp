@@ -19,7 +19,8 @@ bool PointerRouting::isOutcomeUnknown() const {
   switch (kind) {
     case Case::cleanupAfterDispatchFailed:
     case Case::cancelledAfterDispatch: return true;
-    case Case::foregroundCursorMoveRejected: return eventSubmitted;
+    case Case::foregroundCursorMoveRejected:
+    case Case::foregroundPointerMovedByUser: return eventSubmitted;
     case Case::deliveryAndCleanupFailed: return (primary && (*primary)->isOutcomeUnknown()) || routing.isOutcomeUnknown();
     case Case::backgroundRouting: return routing.isOutcomeUnknown();
     default: return false;
@@ -65,6 +66,10 @@ void PointerRouting::appendEvidence(foundation::JsonObject& object) const {
     case Case::foregroundTakenOverByUser:
       object.insert_or_assign("decisionRequired", true);
       object.insert_or_assign("message", kForegroundTakenOverByUserMessage);
+      break;
+    case Case::foregroundPointerMovedByUser:
+      object.insert_or_assign("decisionRequired", true);
+      object.insert_or_assign("message", kForegroundPointerMovedByUserMessage);
       break;
     case Case::elementReference:
       if (elementReference) object.insert_or_assign("cause", elementReference->jsonValue());

@@ -33,6 +33,11 @@ std::int32_t MacOSComputerAgentWindowActivation::activateWindow(std::uint32_t wi
   return status;
 }
 
+void MacOSComputerAgentWindowActivation::inputGoesTo(std::uint32_t windowID) {
+  const std::lock_guard lock(mutex_);
+  agentFront_ = windowID;
+}
+
 void MacOSComputerAgentWindowActivation::endTurn() {
   const std::lock_guard lock(mutex_);
   ++turn_;

@@ -1,8 +1,9 @@
 #pragma once
 // MacOSComputerAgentWindowActivation: the window activations of the agent's input, over the desktop's,
 // which keep the agent from taking the keyboard back from the person. Once the agent has put a window
-// in front during a turn, one of this application's own windows holding the focus got it from the
-// person (the agent never activates ours over its target): they took the keyboard over, and every
+// in front during a turn, or sent its input to one it found in front, one of this application's own
+// windows holding the focus got it from the person (the agent never activates ours over its target):
+// they took the keyboard over, and every
 // later activation of another application's window is refused (`kTakenOverByUserStatus`) until the
 // turn ends, so the agent's input never brings its target back over the window the person types in.
 // A window the agent finds already active needs no activation and is not refused: the person may give
@@ -35,6 +36,8 @@ class MacOSComputerAgentWindowActivation final : public platform::WindowActivati
   // `kTakenOverByUserStatus` when the person has the keyboard; otherwise the desktop's answer.
   std::int32_t activateWindow(std::uint32_t windowID) override;
 
+  // The agent's input goes to `windowID`, found active without an activation.
+  void inputGoesTo(std::uint32_t windowID);
   void endTurn();
 
  private:
@@ -46,7 +49,7 @@ class MacOSComputerAgentWindowActivation final : public platform::WindowActivati
   std::mutex mutex_;
   // Counts the turns ended, so that an activation that outlived its turn leaves the next one alone.
   std::uint64_t turn_ = 0;
-  // The window the agent last put in front in this turn.
+  // The window the agent last put in front, or found there, in this turn.
   std::optional<std::uint32_t> agentFront_;
   bool takenOver_ = false;
 };

@@ -61,6 +61,14 @@ TEST_F(AgentWindowActivationTest, OnceThePersonClickedOurWindowNoActivationOfThe
   EXPECT_EQ(desktop_.activeWindow(), kTarget);
 }
 
+TEST_F(AgentWindowActivationTest, InputToAWindowFoundInFrontCountsAsTheAgentsForeground) {
+  focusMovesTo(kTarget);
+  activations_.inputGoesTo(kTarget);
+  focusMovesTo(kConversation);
+  EXPECT_EQ(activations_.activateWindow(kTarget), kRefused);
+  EXPECT_EQ(desktop_.activeWindow(), kConversation);
+}
+
 TEST_F(AgentWindowActivationTest, OurWindowTheAgentGaveTheFocusBackToIsNoTakeover) {
   ASSERT_EQ(activations_.activateWindow(kTarget), 0);
   ASSERT_EQ(activations_.activateWindow(kConversation), 0);

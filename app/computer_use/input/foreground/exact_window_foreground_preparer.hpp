@@ -3,7 +3,7 @@
 // through the window manager (the EWMH activation request), and watches for the manager to carry it
 // out: at most `kActivationObservations` looks `kActivationObservationInterval` apart. Over the agent's
 // window activations (agent_window_activation.hpp) a request the person's takeover refuses fails
-// `takenOverByUser`. For pointer
+// `takenOverByUser`, and a window found active already is noted as the one the agent's input goes to. For pointer
 // input it then waits, at most `kPointerSettleAttempts` times, until the caller's own check (the hit
 // test of the pointer route) passes, since a raise can land after the focus. Calls block: run them on
 // the blocking executor.
@@ -15,6 +15,7 @@
 #include <stop_token>
 
 #include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/input/foreground/agent_window_activation.hpp"
 #include "app/computer_use/request_model/computer_action_evidence.hpp"
 #include "platform/desktop/window_activation.hpp"
 
@@ -37,8 +38,7 @@ class MacOSComputerExactWindowForegroundPreparer {
   static constexpr std::chrono::milliseconds kPointerSettleInterval{100};
 
   // Both must outlive the preparer.
-  MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, const MacOSComputerActionPause& pause)
-      : activation_(activation), pause_(pause) {}
+  MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, const MacOSComputerActionPause& pause);
 
   std::expected<void, MacOSComputerExactWindowForegroundFailure> prepare(std::uint32_t windowID, std::int32_t processID,
                                                                          const std::stop_token& cancellation) const;
@@ -50,6 +50,8 @@ class MacOSComputerExactWindowForegroundPreparer {
 
  private:
   platform::WindowActivation& activation_;
+  // `activation_` when it is the agent's window activations.
+  MacOSComputerAgentWindowActivation* agent_;
   const MacOSComputerActionPause& pause_;
 };
 
