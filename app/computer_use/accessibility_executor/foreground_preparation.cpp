@@ -1,5 +1,7 @@
 #include "app/computer_use/accessibility_executor/foreground_preparation.hpp"
 
+#include "app/computer_use/request_model/computer_foreground_takeover.hpp"
+
 namespace wayfern {
 
 std::expected<void, std::string> MacOSComputerExactWindowForegroundPreparation::prepare(std::int32_t processID,
@@ -14,6 +16,8 @@ std::expected<void, std::string> MacOSComputerExactWindowForegroundPreparation::
     case MacOSComputerExactWindowForegroundFailure::Case::activationPostconditionTimedOut:
       return std::unexpected("foregroundActivationPostconditionTimedOut: " + window +
                              " did not become the active window in time");
+    case MacOSComputerExactWindowForegroundFailure::Case::takenOverByUser:
+      return std::unexpected("foregroundTakenOverByUser: " + std::string(kForegroundTakenOverByUserMessage));
     case MacOSComputerExactWindowForegroundFailure::Case::cancelled:
       break;
   }

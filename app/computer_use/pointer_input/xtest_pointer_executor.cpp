@@ -29,27 +29,17 @@ std::vector<ComputerPointerPoint> pointsOf(const ComputerPointerAction& action) 
   return {action.point};
 }
 
-ComputerPointerRoutingFailure foregroundRoutingFailure(const MacOSComputerExactWindowForegroundFailure& failure) {
-  using Foreground = MacOSComputerExactWindowForegroundFailure::Case;
-  switch (failure.kind) {
-    case Foreground::activationMessageRejected: {
-      ComputerPointerRoutingFailure rejected(Reason::foregroundActivationMessageRejected);
-      rejected.code = failure.code;
-      return rejected;
-    }
-    case Foreground::activationPostconditionTimedOut: {
-      ComputerPointerRoutingFailure timedOut(Reason::foregroundActivationPostconditionTimedOut);
-      timedOut.activation = failure.evidence;
-      return timedOut;
-    }
-    case Foreground::cancelled: break;
-  }
-  return ComputerPointerRoutingFailure(Reason::cancelled);
-}
-
 ComputerPointerRoutingFailure sequenceRoutingFailure(const MacOSComputerForegroundEventSequenceFailure& failure) {
-  if (failure.kind == MacOSComputerForegroundEventSequenceFailure::Case::cancelled) {
-    return ComputerPointerRoutingFailure(failure.eventSubmitted ? Reason::cancelledAfterDispatch : Reason::cancelled);
+  using Sequence = MacOSComputerForegroundEventSequenceFailure::Case;
+  switch (failure.kind) {
+    case Sequence::cancelled:
+      return ComputerPointerRoutingFailure(failure.eventSubmitted ? Reason::cancelledAfterDispatch : Reason::cancelled);
+    case Sequence::pointerMovedByUser: {
+      ComputerPointerRoutingFailure moved(Reason::foregroundPointerMovedByUser);
+      moved.eventSubmitted = failure.eventSubmitted;
+      return moved;
+    }
+    case Sequence::cursorMoveRejected: break;
   }
   ComputerPointerRoutingFailure rejected(Reason::foregroundCursorMoveRejected);
   rejected.code = failure.code;
@@ -118,12 +108,14 @@ class MacOSComputerXTestPointerExecutor::Delivery {
       if (!delivered) return std::unexpected(std::move(delivered).error());
       return route->processID;
     }
+    // Where the person's pointer was before the preparation: the gesture stops if they move it meanwhile.
+    const auto pointerBefore = operations_.pointerLocation();
     if (auto prepared = prepare(request_.windowID, route->processID, points); !prepared) {
       return std::unexpected(prepared.error());
     }
     const auto events = actionEvents(action, *route);
     if (!events) return std::unexpected(events.error());
-    if (auto delivered = deliver(*events); !delivered) return std::unexpected(delivered.error());
+    if (auto delivered = deliver(*events, pointerBefore); !delivered) return std::unexpected(delivered.error());
     return route->processID;
   }
 
@@ -154,6 +146,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const std::vector destination{action.to};
     const auto unchecked = resolver_.resolve(request_.windowID, expectedOwner, source, false);
     if (!unchecked) return std::unexpected(unchecked.error());
+    const auto pointerBefore = operations_.pointerLocation();
     if (auto prepared = prepare(request_.windowID, unchecked->processID, source); !prepared) {
       return std::unexpected(prepared.error());
     }
@@ -164,7 +157,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     auto events = MacOSComputerPointerEventFactory::makeCrossWindowDragEvents(*from, *to, action.durationMilliseconds,
                                                                               action.from, action.to);
     if (!events) return std::unexpected(events.error());
-    if (auto delivered = deliver(*events); !delivered) return std::unexpected(delivered.error());
+    if (auto delivered = deliver(*events, pointerBefore); !delivered) return std::unexpected(delivered.error());
     return from->processID;
   }
 
@@ -172,7 +165,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
                                                             const std::vector<ComputerPointerPoint>& points) {
     const auto resolves = [&] { return resolver_.resolve(windowID, processID, points, true).has_value(); };
     auto prepared = preparer_.prepareForPointer(windowID, processID, resolves, cancellation_);
-    if (!prepared) return std::unexpected(foregroundRoutingFailure(prepared.error()));
+    if (!prepared) return std::unexpected(foregroundPreparationFailure<ComputerPointerRoutingFailure>(prepared.error()));
     return {};
   }
 
@@ -208,9 +201,10 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     return ComputerPointerPoint{centre.x - route.targetFrame.x, centre.y - route.targetFrame.y};
   }
 
-  std::expected<void, ComputerPointerRoutingFailure> deliver(const std::vector<MacOSComputerWindowAddressedEvent>& events) {
+  std::expected<void, ComputerPointerRoutingFailure> deliver(const std::vector<MacOSComputerWindowAddressedEvent>& events,
+                                                            std::optional<platform::DesktopPoint> pointerBefore) {
     const auto steps = MacOSComputerPointerEventFactory::foregroundSteps(events);
-    auto ran = MacOSComputerForegroundEventSequence::run(steps, operations_, cancellation_);
+    auto ran = MacOSComputerForegroundEventSequence::run(steps, operations_, cancellation_, pointerBefore);
     if (!ran) return std::unexpected(sequenceRoutingFailure(ran.error()));
     return {};
   }

@@ -23,6 +23,7 @@
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
+#include "app/computer_use/input/foreground/agent_window_activation.hpp"
 #include "app/computer_use/input/menu_protection/menu_event_tap.hpp"
 #include "app/computer_use/observation/focus/action_focus_observer.hpp"
 #include "app/computer_use/observation/inventory/action_window_inventory_executor.hpp"
@@ -64,6 +65,8 @@ struct ComputerProgramDesktopNatives::Stack {
   foundation::Clock& clock;
   foundation::BlockingExecutor& blocking;
   std::shared_ptr<platform::X11Desktop> desktop;
+  // Every window activation of the agent's input goes through it.
+  std::optional<MacOSComputerAgentWindowActivation> activations;
   std::unique_ptr<platform::AtspiAccessibilityClient> client;
   std::unique_ptr<platform::WindowScreenshotter> screenshotter;
   std::unique_ptr<platform::TextRecognizer> recognizer;
@@ -184,6 +187,8 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   if (!desktop) return std::unexpected("the desktop program tool cannot reach the X display: " + desktop.error().describe());
   stack->desktop = std::move(*desktop);
   auto& x11 = *stack->desktop;
+  stack->activations.emplace(x11, x11, static_cast<std::int32_t>(::getpid()));
+  auto& activations = *stack->activations;
   auto client = platform::AtspiAccessibilityClient::open(
       {options.sessionBusAddress, options.displayName, options.post, &x11, &x11, std::chrono::seconds(5)});
   if (!client) return std::unexpected("the desktop program tool cannot reach the accessibility bus: " + client.error());
@@ -203,7 +208,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                                                                     *stack->windows});
   stack->revealScroller.emplace(MacOSComputerObservedRevealPageScroller::Collaborators{
       accessibility, clock, *stack->windows, stack->elements, stack->pageScroll, *stack->operations, stack->own});
-  stack->foregroundPreparer.emplace(x11, stack->pause);
+  stack->foregroundPreparer.emplace(activations, stack->pause);
   stack->foreground.emplace(*stack->foregroundPreparer);
   stack->accessibilityActions.emplace(MacOSComputerAccessibilityExecutorParts{
       accessibility, clock, stack->own, *stack->windows, stack->elements, stack->pageScroll, *stack->foreground, *stack->operations,
@@ -219,15 +224,16 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   // Background scrolls go to the window as sent wheel buttons; the pointer is never moved for them.
   stack->backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
   auto pointer = MacOSComputerXTestPointerExecutor::open(
-      options.displayName, {accessibility, clock, x11, x11, *stack->resolver, nullptr, &*stack->backgroundScrolls});
+      options.displayName, {accessibility, clock, x11, activations, *stack->resolver, nullptr, &*stack->backgroundScrolls});
   if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
   stack->pointer = std::move(*pointer);
-  auto keyboard = MacOSComputerXTestKeyboardExecutor::open(options.displayName, {x11, x11, *stack->pointer, stack->pause, &accessibility});
+  auto keyboard =
+      MacOSComputerXTestKeyboardExecutor::open(options.displayName, {x11, activations, *stack->pointer, stack->pause, &accessibility});
   if (!keyboard) return std::unexpected("the desktop program tool cannot deliver keyboard input: " + keyboard.error());
   stack->keyboard = std::move(*keyboard);
   stack->assertion = std::make_shared<MacOSComputerCompatibilityAssertion>(stack->preferences, clock);
   stack->runningApplications.emplace(x11);
-  stack->focusController.emplace(x11, blocking);
+  stack->focusController.emplace(activations, blocking);
   stack->webReadiness.emplace(accessibility, x11, clock, blocking);
   stack->enablement.emplace(accessibility, x11, *stack->webReadiness, blocking,
                             ApplicationCompatibilityServices{*stack->runningApplications, stack->assertion, *stack->focusController,
@@ -293,7 +299,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
     MacOSComputerScanScrollArtifactWriter::sweepEarlierRunFolders(*stack->artifactBudget, *options.artifactRoot / "ScrollScans");
     // Scan-scrolls scroll through a pointer executor of their own.
     auto scanPointer = MacOSComputerXTestPointerExecutor::open(
-        options.displayName, {accessibility, clock, x11, x11, *stack->resolver, nullptr, &*stack->backgroundScrolls});
+        options.displayName, {accessibility, clock, x11, activations, *stack->resolver, nullptr, &*stack->backgroundScrolls});
     if (!scanPointer) return std::unexpected("the desktop program tool cannot scroll regions: " + scanPointer.error());
     stack->scanScroll.emplace(executor, MacOSComputerDesktopScanScrollParts{
         .capture = captureParts(*stack),
@@ -320,7 +326,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                          [executor, &parts = stack->actionObservation->windows] {
                            return std::make_shared<MacOSComputerProgramActionWindowObservations>(executor, parts);
                          },
-                         &*stack->actionObservation);
+                         &*stack->actionObservation, &activations);
   return std::make_shared<ComputerProgramDesktopNatives>(std::move(stack));
 }
 

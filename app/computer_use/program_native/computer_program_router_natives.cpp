@@ -28,6 +28,7 @@ ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, Comput
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerToolCallScope turn) {
+  if (activations_ != nullptr) activations_->endTurn();
   {
     const std::scoped_lock lock(executionsMutex_);
     watchedScopes_.erase(turn);
@@ -41,6 +42,7 @@ boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerT
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseAll() {
+  if (activations_ != nullptr) activations_->endTurn();
   std::vector<ComputerToolCallScope> scopes;
   {
     const std::scoped_lock lock(executionsMutex_);

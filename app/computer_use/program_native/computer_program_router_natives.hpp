@@ -2,7 +2,7 @@
 // The worker host's view of the native methods: each request of a running program goes to the router
 // with its execution's scope and image budget, and its answer back as the host's reply. The turn, thread
 // and runtime hooks reach the menu protection, the settler, accessibility enablement and the native
-// service's releases and shutdown.
+// service's releases and shutdown, and the end of the person's keyboard takeover.
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/computer_use/input/foreground/agent_window_activation.hpp"
 #include "app/computer_use/native_service/computer_native_service.hpp"
 #include "app/computer_use/program_native/computer_program_action_observation.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
@@ -25,15 +26,18 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   // Each execution's window baselines, from `makeWindowObservations` (none: no baselines are kept).
   using WindowObservationsMaker = std::function<std::shared_ptr<MacOSComputerProgramActionWindowObservations>()>;
 
-  // All three outlive this. With `observation`, a turn's end stops its menu watches, and the stop ends
-  // every menu watch and every settle.
+  // All outlive this. With `observation`, a turn's end stops its menu watches, and the stop ends every
+  // menu watch and every settle; with `activations`, a turn's end and the stop give the agent the
+  // foreground again.
   ComputerProgramRouterNatives(ComputerProgramNativeRouter& router, const ComputerNativeService& service,
                                WindowObservationsMaker makeWindowObservations = {},
-                               const ComputerProgramActionObservationParts* observation = nullptr)
+                               const ComputerProgramActionObservationParts* observation = nullptr,
+                               MacOSComputerAgentWindowActivation* activations = nullptr)
       : router_(router),
         service_(service),
         makeWindowObservations_(std::move(makeWindowObservations)),
-        observation_(observation) {}
+        observation_(observation),
+        activations_(activations) {}
 
   boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
       ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
@@ -57,6 +61,7 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   const ComputerNativeService& service_;
   WindowObservationsMaker makeWindowObservations_;
   const ComputerProgramActionObservationParts* observation_;
+  MacOSComputerAgentWindowActivation* activations_;
   std::mutex executionsMutex_;
   std::deque<Execution> executions_;
   std::unordered_set<ComputerToolCallScope> watchedScopes_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/computer_use/request_model/computer_foreground_takeover.hpp"
 #include "app/computer_use/request_model/computer_pointer_routing_failure.hpp"
 #include "app/computer_use/request_model/testing/json_text.hpp"
 
@@ -37,6 +38,8 @@ TEST(ComputerPointerFailure, Renderings) {
   ComputerPointerRoutingFailure ambiguous(PointerRoutingCase::backgroundRouting);
   ambiguous.routing = ComputerScrollWindowRoutingFailure::of(BackgroundCase::accessibilityTargetAmbiguous);
   ambiguous.routing.count = 3;
+  ComputerPointerRoutingFailure movedByUser(PointerRoutingCase::foregroundPointerMovedByUser);
+  movedByUser.eventSubmitted = true;
   auto withPolicy = pointerFailureOf(ComputerPointerRoutingFailure(PointerRoutingCase::cancelled));
   withPolicy.deliveryPolicy = ComputerPointerDelivery::backgroundOnly;
   withPolicy.attemptedDelivery = ComputerPointerResolvedDelivery::background;
@@ -63,6 +66,12 @@ TEST(ComputerPointerFailure, Renderings) {
       {pointerFailureOf(ambiguous),
        R"({"candidateCount":3,"deliveryPolicy":"defaultBackground","error":"backgroundRoutingFailed",)" + common +
            R"("operation":"click","reason":"accessibilityTargetAmbiguous","status":"failed","windowId":7})"},
+      {pointerFailureOf(movedByUser),
+       R"({"decisionRequired":true,"deliveryPolicy":"defaultBackground","error":"foregroundPointerMovedByUser",)" + common +
+           R"("message":")" + std::string(kForegroundPointerMovedByUserMessage) + R"(","operation":"click","status":"outcomeUnknown","windowId":7})"},
+      {pointerFailureOf(ComputerPointerRoutingFailure(PointerRoutingCase::foregroundTakenOverByUser)),
+       R"({"decisionRequired":true,"deliveryPolicy":"defaultBackground","error":"foregroundTakenOverByUser",)" + common +
+           R"("message":")" + std::string(kForegroundTakenOverByUserMessage) + R"(","operation":"click","status":"failed","windowId":7})"},
   };
   for (const auto& [failure, expected] : cases) EXPECT_EQ(text(failure.jsonValue()), expected);
 }
@@ -107,10 +116,13 @@ TEST(ComputerKeyboardFailure, Renderings) {
       {foreground, R"({"actualPid":0,"delivery":"foreground","error":"windowOwnerChanged","eventsSubmitted":0,"expectedPid":0,"failedIndex":0,"focusClickSubmitted":true,"status":"failed","windowId":7})"},
       {keyboardFailureOf(ComputerKeyboardRoutingFailure(KeyboardRoutingCase::keyUnsupported)),
        "{" + head + R"("error":"keyUnsupported",)" + counts + R"("status":"failed","windowId":7})"},
+      {keyboardFailureOf(ComputerKeyboardRoutingFailure(KeyboardRoutingCase::foregroundTakenOverByUser)),
+       R"({"decisionRequired":true,)" + head + R"("error":"foregroundTakenOverByUser",)" + counts + R"("message":")" +
+           std::string(kForegroundTakenOverByUserMessage) + R"(","status":"failed","windowId":7})"},
   };
   for (const auto& [failure, expected] : cases) EXPECT_EQ(text(failure.jsonValue()), expected);
-  EXPECT_EQ(foundation::caseCount<KeyboardRoutingCase>, 39u);
-  EXPECT_EQ(foundation::caseCount<PointerRoutingCase>, 32u);
+  EXPECT_EQ(foundation::caseCount<KeyboardRoutingCase>, 40u);
+  EXPECT_EQ(foundation::caseCount<PointerRoutingCase>, 34u);
 }
 
 }  // namespace

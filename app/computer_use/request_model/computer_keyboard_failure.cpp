@@ -1,5 +1,7 @@
 #include "app/computer_use/request_model/computer_keyboard_failure.hpp"
 
+#include "app/computer_use/request_model/computer_foreground_takeover.hpp"
+
 namespace wayfern {
 
 using KeyboardRouting = ComputerKeyboardRoutingFailure;
@@ -122,6 +124,10 @@ void appendKeyboardEvidence(const KeyboardRouting& reason, foundation::JsonObjec
       object.insert_or_assign("activation", reason.activation.jsonValue());
       break;
     case Case::foregroundActivationMessageRejected: object.insert_or_assign("code", reason.code); break;
+    case Case::foregroundTakenOverByUser:
+      object.insert_or_assign("decisionRequired", true);
+      object.insert_or_assign("message", kForegroundTakenOverByUserMessage);
+      break;
     case Case::focusPointer:
       if (reason.pointer) object.insert_or_assign("reason", reason.pointer->errorCode());
       break;

@@ -1,5 +1,7 @@
 #include "app/computer_use/request_model/computer_pointer_routing_failure.hpp"
 
+#include "app/computer_use/request_model/computer_foreground_takeover.hpp"
+
 namespace wayfern {
 
 using PointerRouting = ComputerPointerRoutingFailure;
@@ -17,7 +19,8 @@ bool PointerRouting::isOutcomeUnknown() const {
   switch (kind) {
     case Case::cleanupAfterDispatchFailed:
     case Case::cancelledAfterDispatch: return true;
-    case Case::foregroundCursorMoveRejected: return eventSubmitted;
+    case Case::foregroundCursorMoveRejected:
+    case Case::foregroundPointerMovedByUser: return eventSubmitted;
     case Case::deliveryAndCleanupFailed: return (primary && (*primary)->isOutcomeUnknown()) || routing.isOutcomeUnknown();
     case Case::backgroundRouting: return routing.isOutcomeUnknown();
     default: return false;
@@ -60,6 +63,14 @@ void PointerRouting::appendEvidence(foundation::JsonObject& object) const {
     case Case::foregroundActivationPostconditionTimedOut: object.insert_or_assign("activation", activation.jsonValue()); break;
     case Case::foregroundActivationMessageRejected:
     case Case::foregroundCursorMoveRejected: object.insert_or_assign("code", code); break;
+    case Case::foregroundTakenOverByUser:
+      object.insert_or_assign("decisionRequired", true);
+      object.insert_or_assign("message", kForegroundTakenOverByUserMessage);
+      break;
+    case Case::foregroundPointerMovedByUser:
+      object.insert_or_assign("decisionRequired", true);
+      object.insert_or_assign("message", kForegroundPointerMovedByUserMessage);
+      break;
     case Case::elementReference:
       if (elementReference) object.insert_or_assign("cause", elementReference->jsonValue());
       break;

@@ -22,7 +22,7 @@ struct ComputerPointerRoutingFailure {
                                windowRaiseFailed, focusedWindowReadFailed, focusedWindowMismatch,
                                foregroundApplicationNotFrontmost, foregroundActivationRejected,
                                foregroundActivationMessageRejected, foregroundActivationPostconditionTimedOut,
-                               foregroundWindowMismatch, foregroundCursorMoveRejected, elementReference,
+                               foregroundTakenOverByUser, foregroundPointerMovedByUser, foregroundWindowMismatch, foregroundCursorMoveRejected, elementReference,
                                backgroundRouting, cancelled, cancelledAfterDispatch, accessibilityPermissionDenied,
                                windowUnavailable, windowBoundsInvalid, windowOwnerInvalid, pointOutsideWindow,
                                crossWindowDragRequiresForeground, foregroundWindowUnavailable,
@@ -43,7 +43,7 @@ struct ComputerPointerRoutingFailure {
   AccessibilityFailureCode accessibilityCode = AccessibilityFailureCode::Case::failure;
   ComputerApplicationActivationEvidence activation;
   std::int64_t code = 0;                       // foregroundActivationMessageRejected, foregroundCursorMoveRejected
-  bool eventSubmitted = false;                 // foregroundCursorMoveRejected
+  bool eventSubmitted = false;                 // foregroundCursorMoveRejected, foregroundPointerMovedByUser
   std::optional<ComputerElementReferenceResolutionFailure> elementReference;
 
   std::string_view errorCode() const;

@@ -14,11 +14,21 @@ std::unexpected<ForegroundFailure> foregroundFailure(ForegroundFailure::Case kin
 
 }  // namespace
 
+MacOSComputerExactWindowForegroundPreparer::MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation,
+                                                                                       const MacOSComputerActionPause& pause)
+    : activation_(activation), agent_(dynamic_cast<MacOSComputerAgentWindowActivation*>(&activation)), pause_(pause) {}
+
 std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExactWindowForegroundPreparer::prepare(
     std::uint32_t windowID, std::int32_t processID, const std::stop_token& cancellation) const {
   if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
-  if (activation_.activeWindow() == windowID) return {};
+  if (activation_.activeWindow() == windowID) {
+    if (agent_ != nullptr) agent_->inputGoesTo(windowID);
+    return {};
+  }
   if (const auto status = activation_.activateWindow(windowID); status != 0) {
+    if (status == MacOSComputerAgentWindowActivation::kTakenOverByUserStatus) {
+      return foregroundFailure(ForegroundFailure::Case::takenOverByUser);
+    }
     auto failure = foregroundFailure(ForegroundFailure::Case::activationMessageRejected);
     failure.error().code = status;
     return failure;

@@ -1,7 +1,9 @@
 #pragma once
 // MacOSComputerExactWindowForegroundPreparer: makes one window the active one before foreground input,
 // through the window manager (the EWMH activation request), and watches for the manager to carry it
-// out: at most `kActivationObservations` looks `kActivationObservationInterval` apart. For pointer
+// out: at most `kActivationObservations` looks `kActivationObservationInterval` apart. Over the agent's
+// window activations (agent_window_activation.hpp) a request the person's takeover refuses fails
+// `takenOverByUser`, and a window found active already is noted as the one the agent's input goes to. For pointer
 // input it then waits, at most `kPointerSettleAttempts` times, until the caller's own check (the hit
 // test of the pointer route) passes, since a raise can land after the focus. Calls block: run them on
 // the blocking executor.
@@ -13,13 +15,14 @@
 #include <stop_token>
 
 #include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/input/foreground/agent_window_activation.hpp"
 #include "app/computer_use/request_model/computer_action_evidence.hpp"
 #include "platform/desktop/window_activation.hpp"
 
 namespace wayfern {
 
 struct MacOSComputerExactWindowForegroundFailure {
-  enum class Case { activationMessageRejected, activationPostconditionTimedOut, cancelled };
+  enum class Case { activationMessageRejected, activationPostconditionTimedOut, takenOverByUser, cancelled };
   Case kind = Case::cancelled;
   std::int64_t code = 0;  // activationMessageRejected: the desktop's status
   ComputerApplicationActivationEvidence evidence;  // activationPostconditionTimedOut
@@ -35,8 +38,7 @@ class MacOSComputerExactWindowForegroundPreparer {
   static constexpr std::chrono::milliseconds kPointerSettleInterval{100};
 
   // Both must outlive the preparer.
-  MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, const MacOSComputerActionPause& pause)
-      : activation_(activation), pause_(pause) {}
+  MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, const MacOSComputerActionPause& pause);
 
   std::expected<void, MacOSComputerExactWindowForegroundFailure> prepare(std::uint32_t windowID, std::int32_t processID,
                                                                          const std::stop_token& cancellation) const;
@@ -48,7 +50,30 @@ class MacOSComputerExactWindowForegroundPreparer {
 
  private:
   platform::WindowActivation& activation_;
+  // `activation_` when it is the agent's window activations.
+  MacOSComputerAgentWindowActivation* agent_;
   const MacOSComputerActionPause& pause_;
 };
+
+// The pointer's or the keyboard's reason (`RoutingFailure`) for a preparation that failed.
+template <typename RoutingFailure>
+RoutingFailure foregroundPreparationFailure(const MacOSComputerExactWindowForegroundFailure& failure) {
+  using Case = typename RoutingFailure::Case;
+  switch (failure.kind) {
+    case MacOSComputerExactWindowForegroundFailure::Case::activationMessageRejected: {
+      RoutingFailure rejected(Case::foregroundActivationMessageRejected);
+      rejected.code = failure.code;
+      return rejected;
+    }
+    case MacOSComputerExactWindowForegroundFailure::Case::activationPostconditionTimedOut: {
+      RoutingFailure timedOut(Case::foregroundActivationPostconditionTimedOut);
+      timedOut.activation = failure.evidence;
+      return timedOut;
+    }
+    case MacOSComputerExactWindowForegroundFailure::Case::takenOverByUser: return RoutingFailure(Case::foregroundTakenOverByUser);
+    case MacOSComputerExactWindowForegroundFailure::Case::cancelled: break;
+  }
+  return RoutingFailure(Case::cancelled);
+}
 
 }  // namespace wayfern

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/computer_use/input/foreground/agent_window_activation.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
@@ -59,6 +60,11 @@ TEST_F(ExactWindowForegroundPreparerTest, ReportsARefusedRequestATimeOutAndCance
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, PreparedCase::activationMessageRejected);
   EXPECT_EQ(refused.error().code, 77);
+  desktop_.failNextCalls(platform::SimulatedDesktopOperation::activateWindow,
+                         MacOSComputerAgentWindowActivation::kTakenOverByUserStatus);
+  const auto takenOver = preparer.prepare(10, 500, pause_.source.get_token());
+  ASSERT_FALSE(takenOver);
+  EXPECT_EQ(takenOver.error().kind, PreparedCase::takenOverByUser);
 
   IgnoringActivation ignoring;
   const MacOSComputerExactWindowForegroundPreparer waiting(ignoring, pause_);

@@ -4,6 +4,11 @@
 // more than half a point away from the step, posts the event, and remembers the buttons it pressed:
 // a cancelled or failed sequence posts their releases, so it never leaves a button held down. How to
 // read and move the cursor, post and sleep is the caller's, and blocks the calling thread.
+//
+// The cursor is the person's too: found more than half a point away from where the gesture left it
+// (or, before the first step, from where it was when the caller began preparing), it was moved by the
+// person, and the gesture stops there (`pointerMovedByUser`) rather than take it back from them; the
+// releases leave it where they put it. The pointer is watched through the waits between steps too.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -33,7 +38,7 @@ class MacOSComputerForegroundEventOperations {
 };
 
 struct MacOSComputerForegroundEventSequenceFailure {
-  enum class Case { cancelled, cursorMoveRejected };
+  enum class Case { cancelled, cursorMoveRejected, pointerMovedByUser };
   Case kind = Case::cancelled;
   std::int32_t code = 0;  // cursorMoveRejected
   bool eventSubmitted = false;
@@ -46,9 +51,10 @@ class MacOSComputerForegroundEventSequence {
   static constexpr std::uint32_t kSleepSliceMicroseconds = 10'000;
   static constexpr double kCursorTolerance = 0.5;
 
+  // `pointerBefore`: where the cursor was before the caller prepared the gesture (none: not known).
   static std::expected<void, MacOSComputerForegroundEventSequenceFailure> run(
       std::span<const MacOSComputerForegroundEventStep> steps, MacOSComputerForegroundEventOperations& operations,
-      const std::stop_token& cancellation);
+      const std::stop_token& cancellation, std::optional<platform::DesktopPoint> pointerBefore = std::nullopt);
 };
 
 }  // namespace wayfern

@@ -27,6 +27,7 @@ class RecordingOperations final : public MacOSComputerForegroundEventOperations 
   void post(const MacOSComputerPointerEvent& event) override {
     posted.push_back(event);
     if (cancelAfterPosts != 0 && posted.size() == cancelAfterPosts) source.request_stop();
+    if (personMovesAfterPosts != 0 && posted.size() == personMovesAfterPosts) pointer = personPoint;
   }
   void sleep(std::uint32_t microseconds, const std::stop_token&) override { sleeps.push_back(microseconds); }
 
@@ -35,6 +36,9 @@ class RecordingOperations final : public MacOSComputerForegroundEventOperations 
   int moves = 0;
   int failingMove = 0;
   std::size_t cancelAfterPosts = 0;
+  // The person puts the pointer at `personPoint` after that many posts.
+  std::size_t personMovesAfterPosts = 0;
+  platform::DesktopPoint personPoint{300, 300};
   std::vector<MacOSComputerPointerEvent> posted;
   std::vector<std::uint32_t> sleeps;
   std::stop_source source;
@@ -132,6 +136,44 @@ TEST(ForegroundEventSequence, ARejectedCursorMoveReleasesPressedButtonsRightBefo
   EXPECT_EQ(outcome.error(), (SequenceOutcome{SequenceOutcome::Case::cursorMoveRejected, 1001, true}));
   EXPECT_EQ(typesOf(operations.posted),
             (std::vector{StepType::rightMouseDown, StepType::otherMouseDown, StepType::rightMouseUp, StepType::otherMouseUp}));
+}
+
+TEST(ForegroundEventSequence, APointerThePersonMovedStopsTheGestureWhereTheyPutIt) {
+  const std::vector click{sequenceStep(StepType::mouseMoved, 10, 10), sequenceStep(StepType::leftMouseDown, 10, 10, 20'000),
+                          sequenceStep(StepType::leftMouseUp, 10, 10, 20'000)};
+  struct Case {
+    std::string name;
+    std::size_t personMovesAfterPosts;
+    std::optional<platform::DesktopPoint> pointerBefore;
+    std::vector<StepType> posted;
+    bool submitted;
+    std::size_t sleeps;
+  };
+  const std::vector<StepType> released{StepType::mouseMoved, StepType::leftMouseDown, StepType::leftMouseUp};
+  for (const auto& test : std::vector<Case>{
+           // At the first slice of the wait, not once the hold is over.
+           {"while the button is down", 2, std::nullopt, released, true, 3},
+           {"between the move and the press", 1, std::nullopt, {StepType::mouseMoved}, true, 1},
+           {"while the gesture was prepared", 0, platform::DesktopPoint{80, 80}, {}, false, 0},
+       }) {
+    RecordingOperations operations;
+    operations.pointer = {300, 300};
+    operations.personMovesAfterPosts = test.personMovesAfterPosts;
+    const auto outcome = MacOSComputerForegroundEventSequence::run(click, operations, operations.source.get_token(), test.pointerBefore);
+    ASSERT_FALSE(outcome) << test.name;
+    EXPECT_EQ(outcome.error(), (SequenceOutcome{SequenceOutcome::Case::pointerMovedByUser, 0, test.submitted})) << test.name;
+    EXPECT_EQ(typesOf(operations.posted), test.posted) << test.name;
+    EXPECT_EQ(operations.sleeps.size(), test.sleeps) << test.name;
+    // Released without taking the pointer back.
+    EXPECT_EQ(operations.pointer, (platform::DesktopPoint{300, 300})) << test.name;
+    EXPECT_EQ(operations.moves, test.pointerBefore ? 0 : 1) << test.name;
+  }
+
+  // Left where it was (within half a point), the gesture runs.
+  RecordingOperations still;
+  still.pointer = {80.4, 80};
+  ASSERT_TRUE(MacOSComputerForegroundEventSequence::run(click, still, still.source.get_token(), platform::DesktopPoint{80, 80}));
+  EXPECT_EQ(typesOf(still.posted), (std::vector{StepType::mouseMoved, StepType::leftMouseDown, StepType::leftMouseUp}));
 }
 
 TEST(ForegroundEventSequence, AnEmptySequenceCallsNothing) {

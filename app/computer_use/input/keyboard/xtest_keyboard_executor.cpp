@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 #include "app/computer_use/input/keyboard/keyboard_event_factory.hpp"
 #include "app/computer_use/input/keyboard/keyboard_key_resolver.hpp"
 #include "app/computer_use/input/keyboard/paste_observation.hpp"
@@ -389,25 +390,11 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
       return failed(index, completed, backgroundUnavailable(parts_, request.windowID, *owner, hasFocusPoint(action)));
     }
 
-    if (parts_.activation.activeWindow() != request.windowID) {
-      const auto status = parts_.activation.activateWindow(request.windowID);
-      if (status != 0) {
-        Failure rejected(Reason::foregroundActivationMessageRejected);
-        rejected.code = status;
-        return failed(index, completed, rejected);
-      }
-      ComputerApplicationActivationEvidence evidence;
-      evidence.requestAccepted = true;
-      evidence.targetProcessID = *owner;
-      while (parts_.activation.activeWindow() != request.windowID) {
-        if (evidence.observations++ >= kActivationPolls) {
-          Failure timedOut(Reason::foregroundActivationPostconditionTimedOut);
-          evidence.lastFrontmostProcessID = activeOwner(parts_);
-          timedOut.activation = evidence;
-          return failed(index, completed, timedOut);
-        }
-        if (!parts_.pause.pause(kActivationPoll, cancellation)) return failed(index, completed, cancelled(false));
-      }
+    const MacOSComputerExactWindowForegroundPreparer foreground(parts_.activation, parts_.pause);
+    if (auto prepared = foreground.prepare(request.windowID, *owner, cancellation); !prepared) {
+      auto reason = foregroundPreparationFailure<Failure>(prepared.error());
+      if (reason.kind == Reason::foregroundActivationPostconditionTimedOut) reason.activation.lastFrontmostProcessID = activeOwner(parts_);
+      return failed(index, completed, reason);
     }
     if (auto proved = proveTarget(parts_, request.windowID, *owner); !proved) return failed(index, completed, proved.error());
 

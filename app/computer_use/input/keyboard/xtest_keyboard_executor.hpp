@@ -1,6 +1,7 @@
 #pragma once
 // Keyboard input through the X server's test extension (XTest), the X11 form of the foreground path:
-// the window is activated through the window manager, and the keys go to whatever holds the X input
+// the window is activated through the window manager (as the exact-window foreground preparer does it,
+// so over the agent's window activations the person's takeover refuses it), and the keys go to whatever holds the X input
 // focus, so before every key-down and modifier event the window is proved again (it still exists,
 // has the same owner and is the active window) and after it a bounded round trip confirms the server
 // took it. X11 lets no client hold back or re-route another client's input, so a focus change in the
@@ -52,8 +53,6 @@ class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExe
     const MacOSComputerBlockingFocusLeases* backgroundFocus = nullptr;
   };
 
-  static constexpr int kActivationPolls = 40;
-  static constexpr std::chrono::milliseconds kActivationPoll{10};
   static constexpr std::chrono::milliseconds kFocusClickSettle{200};
   // How long a lent keycode stays lent after its last key, so the target has read the key first.
   static constexpr std::chrono::milliseconds kLentKeycodeSettle{50};

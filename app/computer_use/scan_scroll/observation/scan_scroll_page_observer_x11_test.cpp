@@ -16,6 +16,7 @@
 #include "app/computer_use/capture/testing/desktop_capture_fixture.hpp"
 #include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
