@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  firstMessagePrepareParams, historyPage, historyPageParams, historyPageSize, modelChoices, permissionConfiguration, resumeFailureCode, resumesThread, permissionModes, serverRequestReplyParams, settingsUpdateParams,
+  firstMessagePrepareParams, historyPage, historyPageParams, historyPageSize, modelChoices, permissionConfiguration, queuedMessages, resumeFailureCode, resumesThread, permissionModes, serverRequestReplyParams, settingsUpdateParams,
   submissionKind, submissionParams, userInputResult,
 } from '../src/app/composer_commands.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -33,6 +33,20 @@ test('turn parameters hold exactly the message id and its input; steering names 
   assert.deepEqual(first.thread, {threadSource: 'user', historyMode: 'paginated', model: 'model-a'});
   assert.equal('threadId' in first.threadSettings, false);
   assert.equal(first.permissionConfiguration.agentMode, 'fullAccess');
+});
+
+test('a follow-up shows what the person typed, never the submission time the application appended', () => {
+  const submissionTime = {type: 'text', text: '\n\n<corvane_talvo_message_submission_time version="1">\n...',
+                          text_elements: [{byteRange: {start: 0, end: 60}, placeholder: 'Corvane Talvo message submission time v1'}]};
+  const cases = [
+    [[{type: 'text', text: 'Then tidy the notes'}, submissionTime], 'Then tidy the notes'],
+    [[{type: 'text', text: 'First line'}, {type: 'text', text: 'second part'}, submissionTime], 'First line\nsecond part'],
+    [[submissionTime], ''],
+  ];
+  for (const [input, text] of cases) {
+    assert.deepEqual(queuedMessages({data: [{id: 'queued-1', input}], nextCursor: null}), [{id: 'queued-1', text}],
+                     JSON.stringify(input));
+  }
 });
 
 test('each agent mode sends a permission configuration of its allowed shape', () => {

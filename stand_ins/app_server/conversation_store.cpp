@@ -36,6 +36,16 @@ std::string typedText(const JsonArray& input) {
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+// A thread's status as records and "thread/status/changed" give it: active while a turn of it runs.
+Json threadStatus(bool active) {
+  if (!active) return JsonObject{{"type", Json("idle")}};
+  return JsonObject{{"activeFlags", JsonArray{}}, {"type", Json("active")}};
+}
+
+Json statusChanged(const std::string& threadID, bool active) {
+  return notification("thread/status/changed", {{"status", threadStatus(active)}, {"threadId", Json(threadID)}});
+}
+
 // One page of `entries` (already in the order asked for) from the offset the cursor names.
 std::expected<Json, std::string> page(std::vector<Json> entries, const Json& params) {
   std::size_t offset = 0;
@@ -127,14 +137,17 @@ std::vector<Json> ConversationStore::startThread(const Json& id, const Json& par
   keep();
   const Thread& made = state_.threads.back();
   return {response(id, JsonObject{{"cwd", Json(made.cwd)}, {"thread", record(made, true)}}),
-          notification("thread/started", {{"thread", record(made, false)}})};
+          notification("thread/started", {{"thread", record(made, true)}})};
 }
 
 std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& params) {
   Thread& thread = *find(params);
   const JsonArray input = inputItems(params);
   const std::string typed = typedText(input);
+  // The first message names the thread; the lists that show it hear of that as of any other new name.
+  const bool named = thread.preview.empty() && !typed.empty();
   if (thread.preview.empty()) thread.preview = typed;
+  const bool wasActive = isActive(thread.id);
   touch(thread);
   const std::string turnID = "turn-" + std::to_string(++state_.turnCount);
   const Json threadID(thread.id);
@@ -144,13 +157,16 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
     return notification(method, {{"item", userMessage}, {"threadId", threadID}, {"turnId", Json(turnID)}});
   };
   std::vector<Json> messages{response(id, JsonObject{{"turn", started()}}),
-                             notification("turn/started", {{"threadId", threadID}, {"turn", started()}}),
-                             userEvent("item/started"), userEvent("item/completed")};
+                             notification("turn/started", {{"threadId", threadID}, {"turn", started()}})};
+  if (!wasActive) messages.push_back(statusChanged(thread.id, true));
+  if (named) messages.push_back(notification("thread/name/updated", {{"threadId", threadID}, {"threadName", Json(typed)}}));
+  messages.push_back(userEvent("item/started"));
+  messages.push_back(userEvent("item/completed"));
   auto steps = stepsOfTurn(thread, typed);
   const auto running = running_.try_emplace(turnID, thread.id, turnID, thread.cwd, userMessage, std::move(steps)).first;
   auto ran = running->second.advance(clock_());
   messages.insert(messages.end(), std::make_move_iterator(ran.begin()), std::make_move_iterator(ran.end()));
-  settle(running);
+  settle(running, messages);
   return messages;
 }
 
@@ -180,14 +196,21 @@ RunningTurn* ConversationStore::runningTurn(const Thread& thread, const std::str
   return running == running_.end() || running->second.threadID() != thread.id ? nullptr : &running->second;
 }
 
-void ConversationStore::settle(std::map<std::string, RunningTurn>::iterator running) {
+bool ConversationStore::isActive(const std::string& threadID) const {
+  return std::ranges::any_of(running_, [&](const auto& running) { return running.second.threadID() == threadID; });
+}
+
+void ConversationStore::settle(std::map<std::string, RunningTurn>::iterator running, std::vector<Json>& messages) {
   if (!running->second.completed()) return;
+  const std::string threadID = running->second.threadID();
   // The thread went while its turn ran: nothing is left to keep it in.
-  if (Thread* thread = find(JsonObject{{"threadId", Json(running->second.threadID())}})) {
+  Thread* thread = find(JsonObject{{"threadId", Json(threadID)}});
+  if (thread != nullptr) {
     thread->turns.push_back(running->second.record());
     keep();
   }
   running_.erase(running);
+  if (thread != nullptr && !isActive(threadID)) messages.push_back(statusChanged(threadID, false));
 }
 
 std::vector<Json> ConversationStore::interruptTurn(const Json& id, const Thread& thread, const Json& params) {
@@ -196,7 +219,7 @@ std::vector<Json> ConversationStore::interruptTurn(const Json& id, const Thread&
     std::vector<Json> messages{response(id, JsonObject{})};
     auto ended = turn->interrupt();
     messages.insert(messages.end(), std::make_move_iterator(ended.begin()), std::make_move_iterator(ended.end()));
-    settle(running_.find(turnID));
+    settle(running_.find(turnID), messages);
     return messages;
   }
   // A turn that ended before the interruption arrived has nothing left to stop.
@@ -212,7 +235,7 @@ std::vector<Json> ConversationStore::steerTurn(const Json& id, const Thread& thr
   std::vector<Json> messages{response(id, JsonObject{{"turnId", Json(turnID)}})};
   auto steered = turn->steer(input, params.findString("clientUserMessageId"), {"Noted: you added “" + typedText(input) + "”."}, clock_());
   messages.insert(messages.end(), std::make_move_iterator(steered.begin()), std::make_move_iterator(steered.end()));
-  settle(running_.find(turnID));
+  settle(running_.find(turnID), messages);
   return messages;
 }
 
@@ -261,7 +284,7 @@ std::vector<Json> ConversationStore::receiveReply(const Json& id, const std::opt
   const auto running = std::ranges::find_if(running_, [&](const auto& entry) { return entry.second.awaits(id); });
   if (running == running_.end()) return {};
   auto messages = running->second.receiveReply(result, error, clock_());
-  settle(running);
+  settle(running, messages);
   return messages;
 }
 
@@ -281,7 +304,7 @@ std::vector<Json> ConversationStore::advance() {
     auto said = running->second.advance(now);
     messages.insert(messages.end(), std::make_move_iterator(said.begin()), std::make_move_iterator(said.end()));
     const auto next = std::next(running);
-    settle(running);
+    settle(running, messages);
     running = next;
   }
   return messages;
@@ -358,14 +381,17 @@ void ConversationStore::keep() {
   if (auto written = writeStoredConversations(*file_, state_); !written) note_(written.error());
 }
 
-Json ConversationStore::record(const Thread& thread, bool withTurns) {
+Json ConversationStore::record(const Thread& thread, bool withTurns) const {
+  // Every thread is one the application started over this protocol, kept between runs.
   JsonObject record{{"createdAt", Json(thread.createdAt)},
                     {"cwd", Json(thread.cwd)},
+                    {"ephemeral", Json(false)},
                     {"id", Json(thread.id)},
                     {"name", thread.preview.empty() ? Json() : Json(thread.preview)},
                     {"preview", Json(thread.preview)},
                     {"recencyAt", Json(thread.recencyAt)},
-                    {"status", JsonObject{{"type", Json("idle")}}},
+                    {"source", Json("appServer")},
+                    {"status", threadStatus(isActive(thread.id))},
                     {"updatedAt", Json(thread.recencyAt)}};
   if (withTurns) record.emplace("turns", JsonArray(thread.turns));
   return record;

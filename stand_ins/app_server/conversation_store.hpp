@@ -1,7 +1,8 @@
 #pragma once
 // The threads a stand-in runtime holds when its scenario asks for conversations: "thread/start" makes a
 // thread in the cwd it is given, "turn/start" runs a turn (its reply chosen by the words of the message)
-// and keeps it once it completes, "turn/interrupt" ends a running turn and "turn/steer" adds to it,
+// and keeps it once it completes, the thread active meanwhile ("thread/status/changed" as it starts and
+// ends) and named by its first message, "turn/interrupt" ends a running turn and "turn/steer" adds to it,
 // "thread/list", "thread/resume", "thread/read", "thread/turns/list" and "thread/items/list" answer from
 // what was kept (lists newest first, a page at a time), "thread/archive" and "thread/unarchive" move a
 // thread between the listed and the archived ones, "thread/delete" forgets it, and "thread/queue/*" hold
@@ -79,7 +80,7 @@ class ConversationStore {
 
   Thread* find(const Json& params);
   void touch(Thread& thread);
-  static Json record(const Thread& thread, bool withTurns);
+  Json record(const Thread& thread, bool withTurns) const;
 
   void keep();
 
@@ -87,8 +88,11 @@ class ConversationStore {
   std::deque<RunningTurn::Step> stepsOfTurn(const Thread& thread, std::string_view typed) const;
   // The running turn of `thread` with that id, if any.
   RunningTurn* runningTurn(const Thread& thread, const std::string& turnID);
-  // A turn that completed moves into its thread (unless the thread went meanwhile).
-  void settle(std::map<std::string, RunningTurn>::iterator running);
+  // Whether a turn of the thread runs.
+  bool isActive(const std::string& threadID) const;
+  // A turn that completed moves into its thread (unless the thread went meanwhile), which goes idle once
+  // none of its turns runs: `messages` get that status change.
+  void settle(std::map<std::string, RunningTurn>::iterator running, std::vector<Json>& messages);
 
   ConversationsBehaviour behaviour_;
   Clock clock_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,8 @@ TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
       {"The program printed:"}, ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"), std::nullopt}, {}, {}});
   const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"go"}]})"));
-  ASSERT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "item/started", "item/completed", "item/tool/call"}));
+  ASSERT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "thread/status/changed", "thread/name/updated",
+                                                          "item/started", "item/completed", "item/tool/call"}));
   const Json& call = started.back();
   EXPECT_EQ(written(*call.find("params")),
             R"json({"arguments":{"code":"emit(42)"},"callId":"turn-1-tool","namespace":"corvane_talvo_desktop","threadId":")json" + thread +
@@ -72,7 +74,7 @@ TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
 
   const auto finished = store.receiveReply(id, read(R"({"contentItems":[{"type":"inputText","text":"42"},{"type":"inputImage","imageUrl":"x"}],"success":true})"), std::nullopt);
   EXPECT_EQ(methodsOf(finished), (std::vector<std::string>{"item/started", "item/agentMessage/delta", "item/agentMessage/delta",
-                                                           "item/completed", "turn/completed"}));
+                                                           "item/completed", "turn/completed", "thread/status/changed"}));
   EXPECT_EQ(*finished.at(2).find("params")->findString("delta"), "\n\n42");
   EXPECT_FALSE(store.awaitsReply(id));
   EXPECT_TRUE(store.receiveReply(id, std::nullopt, std::nullopt).empty()) << "a second answer finishes nothing";
@@ -125,7 +127,7 @@ TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnc
             (std::vector<std::string>{"Done.", "\n\nran"}));
   // Every tool was called: the turn replies at once.
   const auto third = startTurn(thread);
-  EXPECT_EQ(methodsOf(third).back(), "turn/completed");
+  EXPECT_EQ(methodsOf(third).back(), "thread/status/changed");
   EXPECT_EQ(deltasOf(third), (std::vector<std::string>{"Done."}));
 }
 
@@ -136,7 +138,8 @@ TEST(ConversationStorePacedTest, APacedReplyStreamsEachWordWhenItIsDueAndAcknowl
                           [&] { return now; });
   const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"a long one"}]})"));
-  EXPECT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "item/started", "item/completed", "item/started"}));
+  EXPECT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "thread/status/changed", "thread/name/updated",
+                                                          "item/started", "item/completed", "item/started"}));
   EXPECT_EQ(store.nextDue(), now + 100ms);
   EXPECT_TRUE(store.advance().empty()) << "nothing is due yet";
 
@@ -153,7 +156,8 @@ TEST(ConversationStorePacedTest, APacedReplyStreamsEachWordWhenItIsDueAndAcknowl
   now += 250ms;  // late: what was due meanwhile comes at once
   const auto rest = store.advance();
   EXPECT_EQ(methodsOf(rest), (std::vector<std::string>{"item/agentMessage/delta", "item/agentMessage/delta", "item/completed",
-                                                       "item/started", "item/agentMessage/delta", "item/completed", "turn/completed"}));
+                                                       "item/started", "item/agentMessage/delta", "item/completed", "turn/completed",
+                                                       "thread/status/changed"}));
   EXPECT_EQ(*rest.at(5).find("params")->find("item")->findString("text"), "Noted: you added “shorter”.");
   EXPECT_EQ(store.nextDue(), std::nullopt);
   const Json kept = *store.answer(Json(4), "thread/read", read(R"({"threadId":")" + thread + R"("})")).at(0).find("result")->find("thread");
@@ -161,6 +165,79 @@ TEST(ConversationStorePacedTest, APacedReplyStreamsEachWordWhenItIsDueAndAcknowl
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(*items[1].findString("text"), "one two three");
   EXPECT_EQ(*items[2].findString("id"), "turn-1-steer-1");
+}
+
+// The thread's status and name changes among messages, each as "method params".
+std::vector<std::string> threadChanges(const std::vector<Json>& messages) {
+  std::vector<std::string> changes;
+  for (const Json& message : messages) {
+    const std::string* method = message.findString("method");
+    if (method && (*method == "thread/status/changed" || *method == "thread/name/updated")) {
+      changes.push_back(*method + " " + written(*message.find("params")));
+    }
+  }
+  return changes;
+}
+
+TEST(ConversationStoreThreadStatusTest, AThreadIsActiveWhileATurnRunsAndIdleOnceItEndsHoweverItEnds) {
+  using namespace std::chrono_literals;
+  RunningTurn::TimePoint now{};
+  ConversationStore store(
+      ConversationsBehaviour{{"Done."}, std::nullopt, {},
+                             {{{"long"}, "one two", 100ms, std::nullopt, std::nullopt},
+                              {{"approve"}, "Listed.", 0ms, FolderListingApproval{"List the folder?", "Not listed."}, std::nullopt}}},
+      [&] { return now; });
+  const auto startThread = [&] {
+    const auto started = store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})"));
+    EXPECT_EQ(*started.at(1).findString("method"), "thread/started");
+    return *started.at(1).find("params")->find("thread")->findString("id");
+  };
+  const auto listedStatus = [&](const std::string& thread) {
+    const Json page = *store.answer(Json(2), "thread/list", read("{}")).at(0).find("result");
+    for (const Json& record : *page.find("data")->ifArray()) {
+      if (*record.findString("id") == thread) return written(*record.find("status"));
+    }
+    return std::string("(not listed)");
+  };
+  const auto startTurn = [&](const std::string& thread, std::string_view text) {
+    return store.answer(Json(3), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":")" +
+                                                    std::string(text) + R"("}]})"));
+  };
+  const struct {
+    std::string message;
+    std::function<std::vector<Json>(const std::string& thread, const std::vector<Json>& started)> end;
+  } cases[] = {
+      {"Hello", [](const std::string&, const std::vector<Json>&) { return std::vector<Json>{}; }},
+      {"A long one", [&](const std::string&, const std::vector<Json>&) { now += 1s; return store.advance(); }},
+      {"A long one, stopped",
+       [&](const std::string& thread, const std::vector<Json>& started) {
+         const std::string turn = *started.front().find("result")->find("turn")->findString("id");
+         return store.answer(Json(4), "turn/interrupt", read(R"({"threadId":")" + thread + R"(","turnId":")" + turn + R"("})"));
+       }},
+      {"Approve a listing, then cancel",
+       [&](const std::string&, const std::vector<Json>& started) {
+         return store.receiveReply(*started.back().find("id"), read(R"({"decision":"cancel"})"), std::nullopt);
+       }},
+  };
+  for (const auto& [message, end] : cases) {
+    const std::string thread = startThread();
+    EXPECT_EQ(listedStatus(thread), R"({"type":"idle"})") << message;
+    const auto started = startTurn(thread, message);
+    const bool runsOn = methodsOf(started).back() != "thread/status/changed";
+    if (runsOn) {
+      EXPECT_EQ(listedStatus(thread), R"({"activeFlags":[],"type":"active"})") << message;
+    }
+    auto messages = started;
+    const auto ended = end(thread, started);
+    messages.insert(messages.end(), ended.begin(), ended.end());
+    EXPECT_EQ(threadChanges(messages),
+              (std::vector<std::string>{R"(thread/status/changed {"status":{"activeFlags":[],"type":"active"},"threadId":")" + thread + R"("})",
+                                        R"(thread/name/updated {"threadId":")" + thread + R"(","threadName":")" + message + R"("})",
+                                        R"(thread/status/changed {"status":{"type":"idle"},"threadId":")" + thread + R"("})"}))
+        << message;
+    EXPECT_EQ(methodsOf(messages).back(), "thread/status/changed") << message << ": the thread is idle once the turn ended";
+    EXPECT_EQ(listedStatus(thread), R"({"type":"idle"})") << message;
+  }
 }
 
 TEST_F(ConversationStoreTest, ThreadsItMadeAreListedNewestFirstAPageAtATime) {
@@ -203,9 +280,10 @@ TEST_F(ConversationStoreTest, ATurnIsStreamedThenKeptForResumeAndHistory) {
     methods.push_back(method ? *method : "(response)");
     if (method && *method == "item/agentMessage/delta") streamed += *message.find("params")->findString("delta");
   }
-  EXPECT_EQ(methods, (std::vector<std::string>{"(response)", "turn/started", "item/started", "item/completed", "item/started",
-                                               "item/agentMessage/delta", "item/agentMessage/delta", "item/completed",
-                                               "turn/completed"}));
+  EXPECT_EQ(methods, (std::vector<std::string>{"(response)", "turn/started", "thread/status/changed", "thread/name/updated",
+                                               "item/started", "item/completed", "item/started", "item/agentMessage/delta",
+                                               "item/agentMessage/delta", "item/completed", "turn/completed",
+                                               "thread/status/changed"}));
   EXPECT_EQ(streamed, "Hi there.");
   EXPECT_EQ(*turn.at(0).find("result")->find("turn")->findString("status"), "inProgress");
 

@@ -121,7 +121,9 @@ TEST_F(ShippedConversationsTest, AnInterruptStopsALongStreamedTurnAtOnceWithWhat
   ASSERT_FALSE(itemsOf(turnOf(completed)).empty());
   EXPECT_EQ(*itemsOf(turnOf(completed)).back().findString("text"), partial);
 
-  // Nothing more streams: the next answer comes straight after the completion.
+  // Nothing more streams: the next answer comes straight after the completion and the thread's going idle.
+  EXPECT_EQ(foundation::writeJson(*readNotification("thread/status/changed").find("params")).value(),
+            R"({"status":{"type":"idle"},"threadId":")" + thread + R"("})");
   seen_.clear();
   const Json listed = ask("thread/turns/list", R"({"threadId":")" + thread + R"("})");
   EXPECT_EQ(seen_.size(), 1u) << foundation::writeJson(seen_.front()).value();

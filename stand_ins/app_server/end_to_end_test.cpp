@@ -54,15 +54,18 @@ TEST_F(StandInProcessTest, TheShippedScenarioHoldsAConversationAcrossItsRequests
   EXPECT_EQ(*parsed(child->readLine()).find("result")->find("thread")->findString("id"), "thread-1");
   EXPECT_EQ(*parsed(child->readLine()).findString("method"), "thread/started");
   child->write(R"({"id":3,"method":"turn/start","params":{"threadId":"thread-1","input":[{"type":"text","text":"Hi"}]}})" "\n");
-  // The answer, then the turn's notifications up to its completion.
+  // The answer, then the turn's notifications up to its completion, after which the thread is idle again.
   std::string streamed;
-  for (int read = 0; read < 20; ++read) {
+  std::vector<std::string> statuses;
+  for (int read = 0; read < 40; ++read) {
     const Json message = parsed(child->readLine());
     const std::string* method = message.findString("method");
     if (method && *method == "item/agentMessage/delta") streamed += *message.find("params")->findString("delta");
-    if (message.isNull() || (method && *method == "turn/completed")) break;
+    if (method && *method == "thread/status/changed") statuses.push_back(*message.find("params")->find("status")->findString("type"));
+    if (message.isNull() || (method && *method == "thread/status/changed" && statuses.back() == "idle")) break;
   }
   EXPECT_EQ(streamed, shippedDefaultReply());
+  EXPECT_EQ(statuses, (std::vector<std::string>{"active", "idle"}));
   child->write(R"({"id":4,"method":"thread/list","params":{"cwd":["/work/notes"],"limit":10}})" "\n");
   const Json listed = parsed(child->readLine());
   EXPECT_EQ(foundation::writeJson(*listed.find("result")->find("nextCursor")), "null");

@@ -2,8 +2,11 @@
 // recent list, paging and search of the history, stale answers dropped, list changes followed.
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
 
+#include <fmt/ranges.h>
+
 #include "app/conversation/history_catalog/services/conversation_history_list_change.hpp"
 #include "app/conversation/history_list/home_history_search.hpp"
+#include "app/conversation/history_list/home_thread_display_title.hpp"
 
 namespace wayfern {
 namespace {
@@ -142,6 +145,39 @@ TEST_F(HomeViewModelTest, ThreadListChangesReachTheListsWhileObserved) {
                                          std::nullopt)));
   runFor(500ms);
   EXPECT_TRUE(std::ranges::count(ids(model_->historyThreads()), std::string("t-002")) == 1);
+}
+
+// What the conversation window's sidebar and header and the home window's recent card show: a conversation
+// started now is listed untitled, and its first message titles it in both lists as soon as its turn runs.
+TEST_F(HomeViewModelTest, ANewConversationTakesItsFirstMessageAsItsTitleWhileItsTurnRuns) {
+  startWith(testing::numberedThreads(3));
+  model_->startHistoryChangeObservation();
+  runOnMain(model_->loadRecentThreads(false, false));
+  runOnMain(model_->loadHistoryPage("", false, false, false));
+  const auto channel = openChannel(AgentRuntimeDeliveryScope::runtime());
+  // The thread's title in the recent list and in the history.
+  const auto titles = [&](const std::string& thread) {
+    const auto titleIn = [&](const std::vector<ConversationHistorySummary>& rows) {
+      const auto row = std::ranges::find(rows, thread, [](const auto& summary) { return summary.id.rawValue(); });
+      return row == rows.end() ? std::string("(not listed)") : displayTitle(*row);
+    };
+    return std::vector<std::string>{titleIn(model_->recentThreads()), titleIn(model_->historyThreads())};
+  };
+  for (const std::string message : {"Plan the garden beds", "Sort the seed packets"}) {
+    const auto started = await(bus_->startThread(*foundation::readJson(R"({"cwd": "/home/user"})"), channel->id(), deadlineIn(30s)));
+    ASSERT_TRUE(started) << started.error().diagnosticCode();
+    const std::string thread = started->threadID.rawValue();
+    const std::vector<std::string> untitled(2, "Untitled conversation");
+    EXPECT_TRUE(runUntil([&] { return titles(thread) == untitled; })) << fmt::format("{}", fmt::join(titles(thread), " | "));
+
+    const auto turn = await(bus_->startTurn(
+        started->threadID,
+        *foundation::readJson(R"({"clientUserMessageId": "m-)" + thread + R"(", "input": [{"type": "text", "text": ")" + message + R"("}]})"),
+        AgentRuntimeSourceWindowArgument::notGiven(), std::nullopt, channel->id(), deadlineIn(30s)));
+    ASSERT_TRUE(turn) << turn.error().diagnosticCode();
+    const std::vector<std::string> titled(2, message);
+    EXPECT_TRUE(runUntil([&] { return titles(thread) == titled; })) << fmt::format("{}", fmt::join(titles(thread), " | "));
+  }
 }
 
 TEST_F(HomeViewModelTest, TheObservationDoesNotKeepTheModelAlive) {

@@ -2,6 +2,7 @@
 // page asks of the native side can be checked without a document.
 
 import {messageInput} from './attachments.js';
+import {isSubmissionTimePart} from './conversation_model.js';
 
 // The three agent modes a person picks from, with the permission configuration each one stands for.
 export const permissionModes = Object.freeze([
@@ -152,7 +153,7 @@ export function modelChoices(result) {
       }));
 }
 
-// Follow-up messages from the runtime's queue list.
+// Follow-up messages from the runtime's queue list, with the typed text only (as sent messages show it).
 export function queuedMessages(result) {
   const list = Array.isArray(result?.data) ? result.data : Array.isArray(result?.items) ? result.items :
       Array.isArray(result?.queue) ? result.queue : [];
@@ -160,7 +161,8 @@ export function queuedMessages(result) {
       .map((entry) => ({
         id: entry.id,
         text: (Array.isArray(entry.input) ? entry.input : [])
-                  .filter((part) => part && part.type === 'text' && typeof part.text === 'string')
+                  .filter((part) => part && part.type === 'text' && typeof part.text === 'string' &&
+                                    !isSubmissionTimePart(part))
                   .map((part) => part.text).join('\n') || (typeof entry.text === 'string' ? entry.text : ''),
       }));
 }

@@ -16,7 +16,7 @@ function textOf(value) {
 // never typed it.
 const submissionTimePlaceholder = 'Corvane Talvo message submission time v1';
 
-function isSubmissionTimePart(part) {
+export function isSubmissionTimePart(part) {
   return Array.isArray(part.text_elements) &&
       part.text_elements.some((element) => element?.placeholder === submissionTimePlaceholder);
 }
