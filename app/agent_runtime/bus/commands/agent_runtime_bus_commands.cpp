@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -16,14 +17,19 @@ namespace {
 
 using MediaRecoveryCommand = AgentRuntimeMediaRecovery::Command;
 
-// A request that may have run keeps its pending command and gate slot for its late response.
+// A request that may have run keeps its pending command and gate slot while something will still
+// settle them: its late response, once the client stopped waiting for a line it wrote, or the stop of
+// a connection that ended. A relay step refused after the runtime's answer, or a request that threw,
+// has no answer left to come.
 bool keepsPendingCommand(const AgentRuntimeBusFailure& failure) {
   switch (failure.kind()) {
     case AgentRuntimeBusFailure::Case::deadlineExceeded:
     case AgentRuntimeBusFailure::Case::localWaitCancelled:
-    case AgentRuntimeBusFailure::Case::unexpectedRequestFailure:
-    case AgentRuntimeBusFailure::Case::transport:
       return failure.requestMayHaveExecuted();
+    case AgentRuntimeBusFailure::Case::transport:
+      return failure.requestMayHaveExecuted() &&
+             std::get<AgentRuntimeBusFailure::Transport>(failure.payload()).failure.kind() !=
+                 VadedClientFailure::Case::relayControlFailed;
     default:
       return false;
   }
