@@ -1,23 +1,35 @@
 // The bus's command path: admission, the pending commands' bookkeeping on the routes and the
 // provenance ledger, and what a settled request changes. AgentRuntimeCommandPath runs the requests.
+#include <exception>
+#include <optional>
 #include <utility>
+#include <variant>
+
+#include <boost/asio/cancellation_state.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
+#include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 namespace {
 
 using MediaRecoveryCommand = AgentRuntimeMediaRecovery::Command;
 
-// A request that may have run keeps its pending command and gate slot for its late response.
+// A request that may have run keeps its pending command and gate slot while something will still
+// settle them: its late response, once the client stopped waiting for a line it wrote, or the stop of
+// a connection that ended. A relay step refused after the runtime's answer, or a request that threw,
+// has no answer left to come.
 bool keepsPendingCommand(const AgentRuntimeBusFailure& failure) {
   switch (failure.kind()) {
     case AgentRuntimeBusFailure::Case::deadlineExceeded:
     case AgentRuntimeBusFailure::Case::localWaitCancelled:
-    case AgentRuntimeBusFailure::Case::unexpectedRequestFailure:
-    case AgentRuntimeBusFailure::Case::transport:
       return failure.requestMayHaveExecuted();
+    case AgentRuntimeBusFailure::Case::transport:
+      return failure.requestMayHaveExecuted() &&
+             std::get<AgentRuntimeBusFailure::Transport>(failure.payload()).failure.kind() !=
+                 VadedClientFailure::Case::relayControlFailed;
     default:
       return false;
   }
@@ -76,6 +88,32 @@ boost::asio::awaitable<AgentRuntimeBusCore::CommandResult> AgentRuntimeBusCore::
     AgentRuntimeDeliveryChannelID responseChannelID, std::optional<ThreadID> threadID, Deadline deadline,
     std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
   binding_.requireBusStrand();
+  // A cancelled caller ends the steps below as values: an await that threw instead would keep the gate
+  // slot and the pending command for good. The caller's own choice holds again for what it awaits next.
+  const bool callerThrowsIfCancelled = co_await boost::asio::this_coro::throw_if_cancelled();
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
+  std::optional<CommandResult> result;
+  std::exception_ptr escaped;
+  try {
+    result.emplace(co_await admitAndSendCommand(method, std::move(params), std::move(encoded), responseChannelID,
+                                                std::move(threadID), deadline, std::move(provenanceIntent)));
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+  co_await boost::asio::this_coro::throw_if_cancelled(callerThrowsIfCancelled);
+  if (escaped) std::rethrow_exception(escaped);
+  co_return std::move(*result);
+}
+
+boost::asio::awaitable<AgentRuntimeBusCore::CommandResult> AgentRuntimeBusCore::admitAndSendCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, std::expected<VadedEncodedParams, AgentRuntimeBusFailure> encoded,
+    AgentRuntimeDeliveryChannelID responseChannelID, std::optional<ThreadID> threadID, Deadline deadline,
+    std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
+  // A handle on the live state: it also shows cancellations that arrive later.
+  const boost::asio::cancellation_state cancellation = co_await boost::asio::this_coro::cancellation_state;
+  if (foundation::isCancelled(cancellation)) {
+    co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
+  }
   if (!launch_.acceptsWork() || !launch_.generation()) {
     co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   }
@@ -93,7 +131,12 @@ boost::asio::awaitable<AgentRuntimeBusCore::CommandResult> AgentRuntimeBusCore::
   if (auto admitted = co_await commands_.acquireSlot(deadline); !admitted) {
     co_return std::unexpected(AgentRuntimeBusFailure::fromCommandGateFailure(method, admitted.error()));
   }
-  // The slot was waited for: the runtime may have stopped or started again meanwhile.
+  // The slot was waited for: the caller may have stopped waiting as it came, and the runtime may have
+  // stopped or started again meanwhile. Nothing suspends from here to the send.
+  if (foundation::isCancelled(cancellation)) {
+    co_await commands_.releaseSlot();
+    co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
+  }
   if (!launch_.acceptsWork() || launch_.generation() != generation) {
     co_await commands_.releaseSlot();
     co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());

@@ -144,6 +144,11 @@ class AgentRuntimeBusCore final : private AgentRuntimeDynamicToolCallHost,
                             const AgentRuntimeGeneration& generation, AgentRuntimeDeliveryChannelID responseChannelID,
                             const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
                             const std::optional<AgentSubmissionProvenanceIntent>& intent);
+  // executeEncodedCommand's steps, every cancellation met on the way ending them as a value.
+  boost::asio::awaitable<CommandResult> admitAndSendCommand(
+      AgentRuntimeMethod method, VadedJSONValue params,
+      std::expected<VadedEncodedParams, AgentRuntimeBusFailure> encoded, AgentRuntimeDeliveryChannelID responseChannelID,
+      std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
   std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
   // Projects a successful answer to a pending command into the turn records.
   void applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response);

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
+
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/post.hpp>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
+#include "foundation/concurrency/one_shot.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -21,6 +26,8 @@ VadedEncodedParams supervisorRelayEncoded(const VadedJSONValue& params) {
 class RecordingRelayControl final : public ResponsesRelayCredentialControl {
  public:
   std::vector<std::string> refused;
+  // When set, a prepare waits for it (or for its caller's cancellation) once recorded.
+  std::shared_ptr<foundation::OneShot<bool>> preparing;
 
   std::vector<std::string> log() const {
     std::lock_guard lock(mutex_);
@@ -29,6 +36,7 @@ class RecordingRelayControl final : public ResponsesRelayCredentialControl {
 
   boost::asio::awaitable<Result<CorvaneCredentialEpoch>> prepareCorvaneCredential(std::string apiKey) override {
     if (!record("prepare " + apiKey)) co_return std::unexpected(ResponsesRelayControlFailure{"prepare refused"});
+    if (preparing) co_await preparing->wait();
     co_return CorvaneCredentialEpoch{7};
   }
   boost::asio::awaitable<Result<void>> commitCorvaneCredential(CorvaneCredentialEpoch epoch) override {
@@ -138,6 +146,59 @@ TEST_F(AgentRuntimeSupervisorRelayTest, AStoppedRuntimeRefusesAfterTheKeyWasPrep
                                                VadedRequestOriginID{foundation::Uuid::random()}));
   EXPECT_EQ(answer.error(), VadedClientFailure::notConnected());
   EXPECT_EQ(control->log(), std::vector<std::string>{"prepare sk-2"}) << "the prepared key stays for the next rotation";
+}
+
+// The runtime answered and the relay then refused its step: the request may have run, but its answer
+// was taken already, so no late answer will come for the bus to wait for.
+TEST_F(AgentRuntimeSupervisorRelayTest, ARelayStepRefusedAfterTheRuntimesAnswerKeepsNoPendingCommand) {
+  auto control = std::make_shared<RecordingRelayControl>();
+  control->refused = {"commit", "clear"};
+  relayControl_ = control;
+  compose();
+  start();
+  const auto channel = openChannel(AgentRuntimeDeliveryScope::runtime());
+  struct Case {
+    std::string name;
+    AgentRuntimeMethod method;
+    std::string params;
+    std::string relayCode;
+  };
+  const std::vector<Case> cases = {
+      {"a refused commit", AgentRuntimeMethod::accountLoginStart, R"({"type": "apiKey", "apiKey": "sk-3"})",
+       "commit refused"},
+      {"a refused clear", AgentRuntimeMethod::accountLogout, "{}", "clear refused"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = await(bus_->executeCommand(c.method, testing::json(c.params), channel->id(), std::nullopt,
+                                                   deadlineIn(30s), std::nullopt));
+    ASSERT_FALSE(answer) << c.name;
+    EXPECT_EQ(answer.error(),
+              AgentRuntimeBusFailure::transport(c.method, VadedClientFailure::relayControlFailed(c.relayCode, true), true))
+        << c.name;
+    EXPECT_TRUE(await(bus_->pendingCommandsSnapshot()).empty()) << c.name << " kept its pending command and gate slot";
+  }
+}
+
+// Cancelled while the relay prepares the key, the sign-in throws before anything reached the runtime:
+// nothing is pending and the slot is free again.
+TEST_F(AgentRuntimeSupervisorRelayTest, ACommandCancelledWhileTheRelayPreparesKeepsNoPendingCommand) {
+  auto control = std::make_shared<RecordingRelayControl>();
+  control->preparing = std::make_shared<foundation::OneShot<bool>>();
+  relayControl_ = control;
+  compose();
+  start();
+  const auto channel = openChannel(AgentRuntimeDeliveryScope::runtime());
+  boost::asio::cancellation_signal cancel;
+  auto signIn = launch(bus_->executeCommand(AgentRuntimeMethod::accountLoginStart,
+                                            testing::json(R"({"type": "apiKey", "apiKey": "sk-4"})"), channel->id(),
+                                            std::nullopt, deadlineIn(30s), std::nullopt),
+                       cancel.slot());
+  for (int attempt = 0; attempt < 2'000 && control->log().empty(); ++attempt) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(control->log(), std::vector<std::string>{"prepare sk-4"});
+  boost::asio::post(io_, [&cancel] { cancel.emit(boost::asio::cancellation_type::terminal); });
+  EXPECT_FALSE(collect(signIn));
+  EXPECT_TRUE(await(bus_->pendingCommandsSnapshot()).empty()) << "the cancelled sign-in kept its pending command";
+  EXPECT_EQ(standInReceivedCount("sk-4"), 0) << "the sign-in reached the runtime";
 }
 
 }  // namespace
