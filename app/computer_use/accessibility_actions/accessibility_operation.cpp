@@ -5,7 +5,7 @@ namespace wayfern {
 ComputerAccessibilityFailure MacOSComputerAccessibilityOperation::failure(ComputerAccessibilityFailure::Case kind) const {
   ComputerAccessibilityFailure result(kind, actionIndex, performed);
   result.windowID = reader.windowID;
-  result.elementID = std::string(elementID);
+  result.elementID = elementID;
   return result;
 }
 

@@ -4,7 +4,6 @@
 // the batch failure that stops it; failures carry the operation's index and the count performed before.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
 #include "app/computer_use/accessibility_reader/accessibility_writes.hpp"
@@ -27,7 +26,8 @@ struct MacOSComputerAccessibilityCollaborators {
 
 struct MacOSComputerAccessibilityOperation {
   const ComputerAccessibilityAction& action;
-  std::string_view elementID;
+  // Owned: the executor makes the text when it builds the operation, and readers use it after that.
+  std::string elementID;
   const platform::AccessibilityElement& element;
   const MacOSComputerElementFacts& facts;
   const MacOSComputerAccessibilityReader& reader;

@@ -23,7 +23,7 @@ InspectResult<void> confirmElementWindow(const MacOSComputerAccessibilityOperati
                  reader.copyElementAttribute(operation.element, "AXWindow", ComputerAccessibilityAttribute::window));
   if (!elementWindow || *elementWindow != window) {
     ComputerInspectFailure unavailable(ComputerInspectFailure::Case::elementUnavailable, reader.windowID);
-    unavailable.elementID = std::string(operation.elementID);
+    unavailable.elementID = operation.elementID;
     return std::unexpected(std::move(unavailable));
   }
   return reader.checkCancellationAndDeadline();

@@ -33,7 +33,7 @@ class RevealAttempt {
     if (!sighting) return std::unexpected(observationFailure(std::move(sighting).error()));
     if (!sighting->sameElement) {
       auto unavailable = operation_.reader.failure(ComputerInspectFailure::Case::elementUnavailable);
-      unavailable.elementID = std::string(operation_.elementID);
+      unavailable.elementID = operation_.elementID;
       return std::unexpected(observationFailure(std::move(unavailable)));
     }
     return *sighting;
@@ -41,7 +41,7 @@ class RevealAttempt {
 
   std::optional<ComputerAccessibilityRevealedElement> revealed(const MacOSComputerRevealSighting& sighting) const {
     if (!sighting.visible || !sighting.frame) return std::nullopt;
-    return ComputerAccessibilityRevealedElement{operation_.actionIndex, std::string(operation_.elementID),
+    return ComputerAccessibilityRevealedElement{operation_.actionIndex, operation_.elementID,
                                                 windowLocalBounds(*sighting.frame, sighting.windowFrame)};
   }
 

@@ -22,6 +22,7 @@
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/task_local.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace wayfern {
 namespace {
@@ -42,9 +43,10 @@ std::expected<StreamDescriptor, Failure> watched(const boost::asio::any_io_execu
 
 // Kept out of the coroutines: g++ 12 miscompiles arrays and braced lists in coroutine frames.
 std::expected<platform::ChildProcess, platform::ChildProcessFailure> spawnWorker(const platform::ExecutableFile& executable) {
-  // No arguments, and nothing of the application's environment. A group of its own, so that what it
-  // may leave behind ends with it.
-  return platform::ChildProcess::spawn(executable, {}, {"LANG=en_US.UTF-8"}, platform::ProcessGroup::own);
+  // No arguments, and nothing of the application's environment but a sanitized build's settings. A
+  // group of its own, so that what it may leave behind ends with it.
+  return platform::ChildProcess::spawn(executable, {}, platform::withSanitizerEnvironment({"LANG=en_US.UTF-8"}),
+                                       platform::ProcessGroup::own);
 }
 
 std::string frameHeader(std::size_t bodyBytes) {

@@ -99,13 +99,14 @@ class ScreenCapturePermissionPromptCoordinatorTest : public ::testing::Test {
     }
   }
 
-  std::vector<std::shared_ptr<Page>> pages_;
-  std::function<void()> atOutcome_;  // run as each wait's outcome lands
   boost::asio::io_context main_;
   boost::asio::io_context elsewhere_;
   AgentRuntimeGeneration generation_{foundation::Uuid::random()};
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> coordinator_ =
       std::make_shared<ScreenCapturePermissionPromptCoordinator>(main_.get_executor());
+  // After the contexts: a stream posts its leaving to the main one as it goes.
+  std::vector<std::shared_ptr<Page>> pages_;
+  std::function<void()> atOutcome_;  // run as each wait's outcome lands
 };
 
 using PromptLists = std::vector<std::vector<std::string>>;

@@ -1,7 +1,7 @@
 #pragma once
 // For tests: the host's side of a real computer-program worker process, started as the host starts it
-// (no arguments, LANG alone in the environment, two pipes) and spoken to in frames. Every read has a
-// deadline.
+// (no arguments, LANG and a sanitized build's settings alone in the environment, two pipes) and spoken
+// to in frames. Every read has a deadline.
 #include <poll.h>
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // For tests: the parent's side of a real worker process, started as its host starts it (the given
-// arguments, LANG alone in the environment, three pipes): write to its input, close it, and wait for
+// arguments, LANG and a sanitized build's settings alone in the environment, three pipes): write to its input, close it, and wait for
 // its end. Each worker's own peer adds how its output is read.
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace workers::testing {
 
@@ -19,7 +20,8 @@ class WorkerProcessPeer {
   static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(20);
 
   WorkerProcessPeer(const platform::ExecutableFile& program, const std::vector<std::string>& arguments)
-      : process_(platform::ChildProcess::spawn(program, arguments, {"LANG=en_US.UTF-8"}).value()) {}
+      : process_(platform::ChildProcess::spawn(program, arguments, platform::withSanitizerEnvironment({"LANG=en_US.UTF-8"}))
+                     .value()) {}
 
   platform::ChildProcess& process() { return process_; }
 

@@ -127,7 +127,7 @@ TEST_F(RecompressPNGTest, RecompressesEveryColourTypeToSmallerEqualPixelsKeeping
 
 TEST_F(RecompressPNGTest, OtherFormatsAndShortFilesAreNotPNGAndCreateNothing) {
   const std::vector<std::string> files{
-      std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 16),
+      std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 16),
       std::string("RIFF\x24\x00\x00\x00WEBPVP8 ", 16),
       std::string("\x89PNG\r\n\x1a", 7),
       std::string(),

@@ -179,7 +179,8 @@ TEST(ObservationSettlerTest, ReleasesDropPendingSettlesAndEndRunningOnes) {
     SettlerWorld world;
     world.announce(settlerTurn("turn-1"));
     world.announce(ComputerToolCallScope::debug());
-    const auto& runtime = *settlerTurn("turn-1").runtimeTurn();
+    const auto turn = settlerTurn("turn-1");
+    const auto& runtime = *turn.runtimeTurn();
     auto released = boost::asio::co_spawn(world.io, world.settler.releaseThread(runtime.generation, runtime.threadID),
                                           boost::asio::use_future);
     world.drive(released);

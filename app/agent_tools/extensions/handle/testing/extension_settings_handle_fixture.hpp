@@ -42,7 +42,13 @@ struct ReportedOperationFailure {
   friend bool operator==(const ReportedOperationFailure&, const ReportedOperationFailure&) = default;
 };
 
-class ExtensionSettingsHandleFixture : public RunningBusFixture {
+// The test's main thread in a base of its own, made before the bus and gone after it: the bus's thread
+// posts to it until the bus has stopped.
+struct ExtensionSettingsMainContext {
+  foundation::testing::MainContextDriver main_;
+};
+
+class ExtensionSettingsHandleFixture : protected ExtensionSettingsMainContext, public RunningBusFixture {
  protected:
   ~ExtensionSettingsHandleFixture() override {
     handle_.reset();
@@ -112,7 +118,6 @@ class ExtensionSettingsHandleFixture : public RunningBusFixture {
 
   static VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
 
-  foundation::testing::MainContextDriver main_;
   std::shared_ptr<RecordingAuthorizationOpener> opener_ = std::make_shared<RecordingAuthorizationOpener>();
   std::shared_ptr<std::vector<ReportedOperationFailure>> failures_ = std::make_shared<std::vector<ReportedOperationFailure>>();
   std::shared_ptr<AgentExtensionSettingsHandle> handle_;
