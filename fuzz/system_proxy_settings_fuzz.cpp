@@ -1,6 +1,8 @@
 // The system's proxy settings where the desktop has none: the proxy variables of the environment, read
 // into settings, written into the result text for a URL, and read from that text back into routes. None
 // may crash; the text written is always one the route source reads as routes or as its own failure.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,15 +23,15 @@ namespace {
 // GIO finds no settings schema, so the settings come from the environment as on a desktop without
 // GNOME's: the schemas' data directories are an empty one of this run.
 void withoutSettingsSchemas() {
-  static const bool once = [] {
-    const auto empty = std::filesystem::temp_directory_path() / "corvane-talvo-proxy-fuzz-no-schemas";
-    std::filesystem::create_directories(empty);
-    ::setenv("XDG_DATA_DIRS", empty.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", empty.c_str(), 1);
+  static const std::filesystem::path& empty = *new std::filesystem::path([] {
+    auto made = std::filesystem::temp_directory_path() / ("corvane-talvo-proxy-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(made);
+    ::setenv("XDG_DATA_DIRS", made.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", made.c_str(), 1);
     ::unsetenv("GSETTINGS_SCHEMA_DIR");
-    return true;
-  }();
-  (void)once;
+    std::atexit([] { std::filesystem::remove_all(empty); });
+    return made;
+  }());
 }
 
 }  // namespace
