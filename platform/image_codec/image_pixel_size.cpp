@@ -23,6 +23,9 @@ std::optional<ImagePixelSize> readPngPixelSize(std::span<const std::uint8_t> byt
     return std::nullopt;
   }
   png_set_read_fn(png, &source, image_codec::readPngMemory);
+  // The size is the header's: every ancillary chunk is passed over unread, so a damaged length cannot
+  // make libpng take room for a chunk far longer than the file.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   const ImagePixelSize size{png_get_image_width(png, info), png_get_image_height(png, info)};
   png_destroy_read_struct(&png, &info, nullptr);

@@ -7,6 +7,7 @@
 
 #include "platform/business_errors/corvane_business_error_category.hpp"
 #include "platform/business_errors/corvane_known_business_error.hpp"
+#include "relay/body/json_object.hpp"
 #include "relay/body/json_scanner.hpp"
 
 namespace relay {
@@ -140,10 +141,10 @@ bool mayCarryBusinessFailure(std::string_view payload) {
     const auto valueEnd = scanJsonValue(payload, at);
     if (!valueEnd) return true;
     if (name == "\"type\"") {
-      const std::string_view value = payload.substr(at, *valueEnd - at);
-      if (value.size() < 2 || value.front() != '"' || value.find('\\') != std::string_view::npos) return true;
-      const std::string_view type = value.substr(1, value.size() - 2);
-      return type.empty() || type == "error" || type == "response.failed";
+      // A type the normalisation cannot read as a text (another value, bytes that are no UTF-8) is no
+      // type to it, as good as none.
+      const auto type = decodeJsonString(payload.substr(at, *valueEnd - at));
+      return !type || type->empty() || *type == "error" || *type == "response.failed";
     }
     at = skipJsonWhiteSpace(payload, *valueEnd);
     if (at >= payload.size() || payload[at] != ',') return true;

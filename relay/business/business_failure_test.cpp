@@ -71,7 +71,8 @@ TEST(BusinessFailureFrames, OnlyEventsThatMayCarryAFailureAreDecoded) {
   EXPECT_FALSE(mayCarryBusinessFailure(R"({"type":"response.output_text.delta","delta":"error"})"));
   EXPECT_FALSE(mayCarryBusinessFailure(R"({"delta":"x", "type" : "response.created"})"));
   for (const auto* payload : {R"({"type":"error","code":1001})", R"({"type":"response.failed"})", R"({"code":1001})",
-                              R"({"type":"\u0065rror"})", R"({"type":""})", "not json"}) {
+                              R"({"type":"\u0065rror"})", R"({"type":""})", R"({"type":5,"code":1001})",
+                              "{\"type\":\"e\xb3-or\",\"code\":\"1001\"}", "not json"}) {
     EXPECT_TRUE(mayCarryBusinessFailure(payload)) << payload;
   }
   EXPECT_EQ(rewrittenBusinessFailureFrame("data: {\"type\":\"response.output_text.delta\"}\n\n"), std::nullopt);

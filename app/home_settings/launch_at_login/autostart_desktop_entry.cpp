@@ -131,9 +131,10 @@ std::optional<std::string> autostartEntryText(std::string_view entry, std::strin
   bool sawMainGroup = false;
   for (const std::string_view line : linesOf(entry)) {
     if (isGroupHeader(line)) {
-      inMainGroup = line == kMainGroup && !sawMainGroup;
+      // A repeated main group is the same group to a reader of the entry: its keys count too.
+      inMainGroup = line == kMainGroup;
       text.append(line).append("\n");
-      if (inMainGroup) {
+      if (inMainGroup && !sawMainGroup) {
         sawMainGroup = true;
         text.append("Exec=").append(execValue).append("\n");
       }

@@ -41,6 +41,9 @@ TEST(AutostartDesktopEntry, TheAutostartEntryKeepsTheInstalledEntryWithOurExecLi
             "# comment\n[Desktop Entry]\nExec=\"/opt/app\"\nType=Application\nName=Corvane Talvo\n"
             "Name[de]=Corvane Talvo\nIcon=WayfernMenuBarIcon\n[Desktop Action new]\nExec=corvane-talvo --new\n");
   EXPECT_FALSE(autostartEntryText("[Other]\nExec=x\n", "x"));
+  EXPECT_EQ(autostartEntryText("[Desktop Entry]\nName=A\n[Desktop Entry]\nExec=b\nTryExec=b\nHidden=true\nIcon=c\n", "a"),
+            "[Desktop Entry]\nExec=a\nName=A\n[Desktop Entry]\nIcon=c\n")
+      << "a main group given twice is read as one";
 
   const auto keys = desktopEntryKeys(installed);
   ASSERT_TRUE(keys);

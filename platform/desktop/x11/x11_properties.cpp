@@ -20,4 +20,26 @@ X11PropertyValues propertyValues(const xcb_get_property_reply_t* reply, xcb_atom
   return {X11PropertyValues::State::present, std::move(values)};
 }
 
+std::optional<std::string> propertyText(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+  if (reply == nullptr || reply->type != type || reply->format != 8) return std::nullopt;
+  const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
+  return std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+}
+
+std::optional<std::string> windowClassOf(const xcb_get_property_reply_t* reply) {
+  const auto both = propertyText(reply, XCB_ATOM_STRING);
+  if (!both) return std::nullopt;
+  const auto separator = both->find('\0');
+  if (separator == std::string::npos) return std::nullopt;
+  std::string windowClass = both->substr(separator + 1);
+  if (const auto end = windowClass.find('\0'); end != std::string::npos) windowClass.resize(end);
+  if (windowClass.empty()) return std::nullopt;
+  return windowClass;
+}
+
+std::array<double, 4> frameExtentsOf(const X11PropertyValues& values) {
+  if (!values.present() || values.values.size() < 4) return {0, 0, 0, 0};
+  return {double(values.values[0]), double(values.values[1]), double(values.values[2]), double(values.values[3])};
+}
+
 }  // namespace platform

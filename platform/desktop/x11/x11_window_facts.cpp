@@ -3,7 +3,6 @@
 #include <xcb/res.h>
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <string>
 
@@ -39,12 +38,6 @@ std::optional<std::int32_t> processIDIn(const xcb_res_query_client_ids_reply_t* 
     }
   }
   return std::nullopt;
-}
-
-// Left, right, top, bottom; zeros when absent or malformed.
-std::array<double, 4> extentsOf(const X11PropertyValues& values) {
-  if (!values.present() || values.values.size() < 4) return {0, 0, 0, 0};
-  return {double(values.values[0]), double(values.values[1]), double(values.values[2]), double(values.values[3])};
 }
 
 }  // namespace
@@ -95,8 +88,8 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
 
     X11WindowFacts window;
     window.window = windows[index];
-    const auto frame = extentsOf(propertyValues(frameExtents.get(), XCB_ATOM_CARDINAL));
-    const auto shadow = extentsOf(propertyValues(clientShadow.get(), XCB_ATOM_CARDINAL));
+    const auto frame = frameExtentsOf(propertyValues(frameExtents.get(), XCB_ATOM_CARDINAL));
+    const auto shadow = frameExtentsOf(propertyValues(clientShadow.get(), XCB_ATOM_CARDINAL));
     window.outerFrame = DesktopRect{
         double(origin->dst_x) - frame[0] + shadow[0],
         double(origin->dst_y) - frame[2] + shadow[2],

@@ -8,25 +8,6 @@ namespace {
 // Long enough for any title a person reads (in 32-bit units).
 constexpr std::uint32_t kTextPropertyLength = 1024;
 
-// The bytes of an 8-bit property of that type; nothing when absent or of another type.
-std::optional<std::string> textOf(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
-  if (reply == nullptr || reply->type != type || reply->format != 8) return std::nullopt;
-  const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
-  return std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-}
-
-// WM_CLASS is "instance\0class\0".
-std::optional<std::string> classOf(const xcb_get_property_reply_t* reply) {
-  const auto both = textOf(reply, XCB_ATOM_STRING);
-  if (!both) return std::nullopt;
-  const auto separator = both->find('\0');
-  if (separator == std::string::npos) return std::nullopt;
-  std::string windowClass = both->substr(separator + 1);
-  if (const auto end = windowClass.find('\0'); end != std::string::npos) windowClass.resize(end);
-  if (windowClass.empty()) return std::nullopt;
-  return windowClass;
-}
-
 }  // namespace
 
 X11WindowTextRequests requestWindowTexts(XcbConnection& connection, std::span<const xcb_window_t> windows,
@@ -76,9 +57,9 @@ std::expected<std::vector<X11WindowTexts>, X11ReplyError> collectWindowTexts(Xcb
     const auto title = collect(cookies[0]);
     const auto applicationID = collect(cookies[1]);
     const auto windowClass = collect(cookies[2]);
-    texts[index].title = textOf(title.get(), atoms.utf8String);
-    texts[index].applicationID = textOf(applicationID.get(), atoms.utf8String);
-    texts[index].windowClass = classOf(windowClass.get());
+    texts[index].title = propertyText(title.get(), atoms.utf8String);
+    texts[index].applicationID = propertyText(applicationID.get(), atoms.utf8String);
+    texts[index].windowClass = windowClassOf(windowClass.get());
     if (!texts[index].title) untitled.push_back(index);
   }
   std::vector<xcb_get_property_cookie_t> legacy;
@@ -88,7 +69,7 @@ std::expected<std::vector<X11WindowTexts>, X11ReplyError> collectWindowTexts(Xcb
   }
   for (std::size_t position = 0; position < untitled.size(); ++position) {
     const auto name = collect(legacy[position]);
-    texts[untitled[position]].title = textOf(name.get(), XCB_ATOM_STRING);
+    texts[untitled[position]].title = propertyText(name.get(), XCB_ATOM_STRING);
   }
   if (failure) return std::unexpected(*failure);
   return texts;

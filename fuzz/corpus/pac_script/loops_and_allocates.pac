@@ -1,0 +1,7 @@
+http://loop/
+loop
+var cache = [];
+function FindProxyForURL(url, host) {
+  if (host == "loop") { for (;;) { cache.push(url + url); } }
+  return "DIRECT";
+}
