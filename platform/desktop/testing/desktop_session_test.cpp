@@ -1,15 +1,11 @@
 #include "platform/desktop/testing/desktop_session.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -17,31 +13,12 @@
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/process_descendants.hpp"
 
 namespace platform::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Every descendant of `ancestor`, by process ID, with its command name.
-std::map<pid_t, std::string> descendantsOf(pid_t ancestor) {
-  std::map<pid_t, std::string> found;
-  std::vector<pid_t> parents{ancestor};
-  while (!parents.empty()) {
-    const pid_t parent = parents.back();
-    parents.pop_back();
-    std::error_code gone;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", gone)) {
-      std::ifstream children(task.path() / "children");
-      for (pid_t child = 0; children >> child;) {
-        std::ifstream command("/proc/" + std::to_string(child) + "/comm");
-        std::getline(command, found[child]);
-        parents.push_back(child);
-      }
-    }
-  }
-  return found;
-}
 
 // A program holding a desktop session (holder/): what it said when the session was up.
 struct Holder {
@@ -85,15 +62,11 @@ TEST(DesktopSession, EndsWithTheProgramHoldingItHoweverThatEnds) {
     ASSERT_TRUE(holder.process);
     const auto processes = descendantsOf(holder.process->processID());
     std::multiset<std::string> names;
-    std::map<int, std::string> watched;
-    for (const auto& [processID, name] : processes) {
-      names.insert(name);
-      const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, processID, 0));
-      if (descriptor >= 0) watched.emplace(descriptor, name + " " + std::to_string(processID));
-    }
+    for (const auto& entry : processes) names.insert(entry.second);
     EXPECT_EQ(names.count("Xvfb"), 1u);
     EXPECT_EQ(names.count("openbox"), 1u);
     EXPECT_EQ(names.count("dbus-daemon"), 2u) << "the session bus and the accessibility bus";
+    const ProcessWatch watch(processes);
 
     if (command != nullptr) {
       const std::string line = std::string(command) + "\n";
@@ -104,13 +77,7 @@ TEST(DesktopSession, EndsWithTheProgramHoldingItHoweverThatEnds) {
     const auto ended = holder.process->waitForExit(10s);
     ASSERT_TRUE(ended && *ended);
 
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    for (const auto& [descriptor, process] : watched) {
-      pollfd end{descriptor, POLLIN, 0};
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      EXPECT_EQ(::poll(&end, 1, static_cast<int>(std::max(left, 0ms).count())), 1) << process << " outlived the session";
-      ::close(descriptor);
-    }
+    EXPECT_EQ(watch.stillRunningAfter(15s), std::vector<std::string>{}) << "outlived the session";
     EXPECT_FALSE(std::filesystem::exists(holder.directory)) << holder.directory;
   }
 }
