@@ -98,6 +98,10 @@ class InformationBlockPreviewTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", data_->path().c_str(), 1);
     testing::startGtkOnce();
   }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
+  }
 
   void SetUp() override {
     const auto resources = directory_.path() / "Resources";
