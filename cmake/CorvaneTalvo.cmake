@@ -192,8 +192,9 @@ endfunction()
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
 #                  [LABELS <labels...>]): tests that need a display. They run as one CTest entry, labelled gtk,
-# under a virtual X server inside a private session bus, so they neither need nor touch the desktop of
-# whoever runs the tests. BUILD_PATHS go to ct_build_paths(); DEPENDS are built first (stand-in programs,
+# under a virtual X server with a private session bus, so they neither need nor touch the desktop of
+# whoever runs the tests; the session's keeper (platform/desktop/testing/keeper) runs the program and ends
+# the servers, and whatever the program left behind, however the program ends. BUILD_PATHS go to ct_build_paths(); DEPENDS are built first (stand-in programs,
 # the page). Several entries can share one program (each names its sources; FILTER picks the entry's
 # tests), so tests built on the same fixture compile together while their entries still run side by side.
 function(ct_display_tests test_name)
@@ -222,8 +223,9 @@ function(ct_display_tests test_name)
   if(ARG_FILTER)
     set(filter "--gtest_filter=${ARG_FILTER}")
   endif()
+  add_dependencies(${ARG_PROGRAM} desktop_session_keeper)
   add_test(NAME ${test_name}
-           COMMAND dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ARG_PROGRAM}> ${filter})
+           COMMAND $<TARGET_FILE:desktop_session_keeper> --screen 1280x1024 -- $<TARGET_FILE:${ARG_PROGRAM}> ${filter})
   set(labels gtk ${ARG_LABELS})
   set_tests_properties(${test_name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "${ARG_ENVIRONMENT}")

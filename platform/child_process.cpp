@@ -18,6 +18,7 @@
 #include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "platform/child_reaper.hpp"
+#include "platform/exec_report.hpp"
 
 namespace platform {
 namespace {
@@ -135,13 +136,8 @@ int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<
     ::close(report[0]);
     return forkError;
   }
-  int childError = 0;
-  ::ssize_t count = 0;
-  do {
-    count = ::read(report[0], &childError, sizeof childError);
-  } while (count < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (count != static_cast<::ssize_t>(sizeof childError)) {
+  const int childError = readExecReport(report[0]);
+  if (childError == 0) {
     processID = child;
     return 0;
   }

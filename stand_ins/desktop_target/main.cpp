@@ -13,6 +13,7 @@
 //   bounds NAME CONTROL      where entry, slider or list lies on the screen    -> "ok X Y WIDTH HEIGHT"
 //   state NAME               what the pointer did to them -> "ok selection=TEXT|slider=VALUE|scroll=VALUE"
 //   scroll-position NAME     how far a scrolled list is scrolled -> "ok value=VALUE|page=PAGE|upper=UPPER"
+//   wheel-clicks NAME        the wheel clicks it took since last asked -> "ok clicks=N TIME:LAYOUTS..."
 //   full-state NAME          what was done to a full window -> "ok pressed=COUNT|chosen=ITEM|name=TEXT"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
@@ -167,9 +168,11 @@ void handle(Target& target, const TargetCommand& command) {
     if (!answer) return reply("error no controls for: " + verb + " " + command.rest(0));
     return reply("ok " + *answer);
   }
-  if (verb == "scroll-position" && words.size() == 1) {
+  if ((verb == "scroll-position" || verb == "wheel-clicks") && words.size() == 1) {
     GtkWindow* window = windowNamed(target, command);
-    const auto answer = window == nullptr ? std::nullopt : scrolledListPosition(window);
+    const auto answer = window == nullptr              ? std::nullopt
+                        : verb == "scroll-position" ? scrolledListPosition(window)
+                                                    : takeWheelClicks(window);
     if (!answer) return reply("error no scrolled list for: " + verb + " " + command.rest(0));
     return reply("ok " + *answer);
   }

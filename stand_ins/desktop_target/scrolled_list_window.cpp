@@ -2,11 +2,37 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace stand_in {
 namespace {
 
 constexpr const char* kScrolledKey = "stand-in-scrolled-list";
+constexpr const char* kWheelKey = "stand-in-wheel-clicks";
+
+// The wheel clicks the list took, and how many times the window has laid itself out.
+struct WheelRecord {
+  struct Click {
+    guint32 serverTime;
+    guint64 layoutsBefore;
+  };
+  std::vector<Click> clicks;
+  guint64 layouts = 0;
+};
+
+gboolean recordWheelClick(GtkEventControllerScroll* controller, double, double, gpointer data) {
+  auto* record = static_cast<WheelRecord*>(data);
+  GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+  if (event != nullptr && gdk_scroll_event_get_direction(event) != GDK_SCROLL_SMOOTH) {
+    record->clicks.push_back({gdk_event_get_time(event), record->layouts});
+  }
+  return FALSE;
+}
+
+void countLayouts(GtkWidget* window, gpointer data) {
+  g_signal_connect_swapped(gtk_widget_get_frame_clock(window), "layout",
+                           G_CALLBACK(+[](WheelRecord* record) { ++record->layouts; }), data);
+}
 
 void setUpRow(GtkSignalListItemFactory*, GObject* item, gpointer) {
   GtkWidget* label = gtk_label_new("");
@@ -39,9 +65,29 @@ GtkWindow* openScrolledListWindow(int rowCount, const std::string& title, Window
   GtkWidget* scrolled = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), list);
+  auto* record = new WheelRecord();
+  GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+  // Seen before the scrolled window takes the click.
+  gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
+  g_signal_connect(wheel, "scroll", G_CALLBACK(recordWheelClick), record);
+  gtk_widget_add_controller(scrolled, wheel);
   GtkWindow* window = openTargetWindowWithContent(title, scrolled, 320, 420, std::move(mapped));
   g_object_set_data(G_OBJECT(window), kScrolledKey, scrolled);
+  g_object_set_data_full(G_OBJECT(window), kWheelKey, record, [](gpointer data) { delete static_cast<WheelRecord*>(data); });
+  // Presenting the window has realized it, so it has its frame clock.
+  countLayouts(GTK_WIDGET(window), record);
   return window;
+}
+
+std::optional<std::string> takeWheelClicks(GtkWindow* window) {
+  auto* record = static_cast<WheelRecord*>(g_object_get_data(G_OBJECT(window), kWheelKey));
+  if (record == nullptr) return std::nullopt;
+  std::string text = "clicks=" + std::to_string(record->clicks.size());
+  for (const auto& click : record->clicks) {
+    text += " " + std::to_string(click.serverTime) + ":" + std::to_string(click.layoutsBefore);
+  }
+  record->clicks.clear();
+  return text;
 }
 
 std::optional<std::string> scrolledListPosition(GtkWindow* window) {

@@ -14,5 +14,9 @@ GtkWindow* openScrolledListWindow(int rowCount, const std::string& title, Window
 // "value=VALUE|page=PAGE|upper=UPPER" of the list's vertical scrolling, in pixels to three decimals;
 // nullopt for another window.
 std::optional<std::string> scrolledListPosition(GtkWindow* window);
+// "clicks=COUNT TIME:LAYOUTS ...": the wheel clicks the list took since the last time asked, each with
+// the server's time of the click and how many times the window had laid itself out before it took it
+// (two clicks with the same count came between the same two layouts); nullopt for another window.
+std::optional<std::string> takeWheelClicks(GtkWindow* window);
 
 }  // namespace stand_in

@@ -135,8 +135,11 @@ TEST_F(PointerInputOnTheDesktop, AScrollMovesTheList) {
 }
 
 // The desktop target's long list (the kind of list a scan reads page by page): every scroll of five
-// wheel clicks moves it by five clicks' distance, two hundred times in a row, far into the list, where
-// clicks sent in one burst made GTK scroll rows further.
+// wheel clicks reaches the list as five clicks the spacing apart in the server's time, and moves it by
+// five clicks' distance, two hundred times in a row, far into the list, where clicks sent in one burst
+// made GTK scroll rows further. GTK's list view does so whenever it takes two clicks between the same
+// two layouts: a target too starved to lay itself out in between (a loaded machine) takes even spaced
+// clicks so, and of such a scroll only that it moved on is sure.
 TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactlyItsClicks) {
   const auto opened = target_->command("open-scrolled rows 4000 Rows");
   ASSERT_TRUE(opened) << opened.error();
@@ -171,6 +174,30 @@ TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactl
     scroll.deltaY = clicks * MacOSComputerXTestEventOperations::kScrollPixelsPerWheelStep;
     return pointer_->execute({listID, ComputerPointerDelivery::foregroundOnly, {scroll}}, {});
   };
+  // The clicks the list took since asked last: the server's time of each, and whether two came between
+  // the same two layouts of its window.
+  struct WheelClicks {
+    std::vector<std::uint32_t> times;
+    bool betweenTheSameLayouts = false;
+  };
+  const auto takeWheelClicks = [&] {
+    const auto answer = target_->command("wheel-clicks rows").value_or("no answer");
+    std::istringstream words(answer);
+    std::string ok;
+    std::string count;
+    words >> ok >> count;
+    EXPECT_EQ(ok, "ok") << answer;
+    WheelClicks clicks;
+    std::optional<std::uint64_t> lastLayouts;
+    for (std::string click; words >> click;) {
+      const auto separator = click.find(':');
+      const auto layouts = std::stoull(click.substr(separator + 1));
+      clicks.times.push_back(static_cast<std::uint32_t>(std::stoul(click.substr(0, separator))));
+      clicks.betweenTheSameLayouts = clicks.betweenTheSameLayouts || lastLayouts == layouts;
+      lastLayouts = layouts;
+    }
+    return clicks;
+  };
 
   // Scrolls reach the list only once it is laid out: its content taller than its page.
   const auto number = [](const std::string& answer, const std::string& key) {
@@ -187,16 +214,33 @@ TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactl
   ASSERT_TRUE(once) << describe(once);
   const auto clickDistance = restingValue(0);
   ASSERT_TRUE(clickDistance && *clickDistance > 0) << "one click did not move the list";
-  double expected = *clickDistance;
+  ASSERT_EQ(takeWheelClicks().times.size(), 1u);
+  double position = *clickDistance;
+  int takenBetweenTheSameLayouts = 0;
   for (int step = 1; step <= 200; ++step) {
     SCOPED_TRACE("scroll " + std::to_string(step));
     const auto scrolled = scrollDown(5);
     ASSERT_TRUE(scrolled) << describe(scrolled);
-    expected += 5 * *clickDistance;
-    const auto value = restingValue(expected - 5 * *clickDistance);
+    const auto value = restingValue(position);
     ASSERT_TRUE(value) << "the list did not move";
-    ASSERT_EQ(*value, expected) << "five clicks moved the list by " << (*value - expected) / *clickDistance + 5 << " clicks";
+    const auto clicks = takeWheelClicks();
+    ASSERT_EQ(clicks.times.size(), 5u) << "the list took " << clicks.times.size() << " clicks";
+    for (std::size_t click = 1; click < clicks.times.size(); ++click) {
+      // The server's clock counts whole milliseconds.
+      ASSERT_GE(clicks.times[click] - clicks.times[click - 1],
+                MacOSComputerXTestEventOperations::kWheelClickSpacing.count() - 1)
+          << "click " << click << " reached the list too soon after the one before";
+    }
+    const double expected = position + 5 * *clickDistance;
+    if (clicks.betweenTheSameLayouts) {
+      ++takenBetweenTheSameLayouts;
+      ASSERT_GE(*value, expected) << "five clicks moved the list by " << (*value - position) / *clickDistance << " clicks";
+    } else {
+      ASSERT_EQ(*value, expected) << "five clicks moved the list by " << (*value - position) / *clickDistance << " clicks";
+    }
+    position = *value;
   }
+  RecordProperty("scrollsTakenBetweenTheSameLayouts", takenBetweenTheSameLayouts);
 }
 
 TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {

@@ -73,7 +73,11 @@ void MacOSComputerXTestEventOperations::wheel(const MacOSComputerPointerEvent& e
     const auto wheelButton = wheel < 0 ? towards : away;
     for (std::int64_t step = 0; step < wheelSteps(wheel); ++step, ++sent) {
       if (sent > 0 && sent < kPacedWheelClicks) {
-        xcb_flush(connection_.raw());
+        // The spacing counts from when the server has handled the click before: a server that falls
+        // behind (a loaded machine) would otherwise handle the queued clicks at once, and give them
+        // one time.
+        connection_.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_.raw()),
+                                                       std::chrono::steady_clock::now() + deadline_);
         if (!pause_.pause(kWheelClickSpacing, cancellation_)) return false;
       }
       button(XCB_BUTTON_PRESS, wheelButton);

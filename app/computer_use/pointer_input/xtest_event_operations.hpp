@@ -2,9 +2,9 @@
 // The foreground sequence's operations over XTest: the server's pointer is read and moved, buttons
 // are pressed and released, and a scroll is turned into wheel-button clicks (X11 has no pixel wheel:
 // `kScrollPixelsPerWheelStep` pixels make one click, a non-zero delta at least one). The clicks of one
-// scroll go `kWheelClickSpacing` apart: GTK 4 takes clicks that come closer for a fast spin of the wheel
-// and scrolls rows further than the clicks say, so a scroll of n clicks would not move n click
-// distances. Every wait for the server is bounded by `deadline`; a cursor move the server does not
+// scroll reach the server `kWheelClickSpacing` apart in its own time, each sent once it has handled the
+// one before: GTK 4's list view scrolls rows further than the clicks say when it takes several between
+// two layouts, so a scroll of n clicks would not move n click distances. Every wait for the server is bounded by `deadline`; a cursor move the server does not
 // confirm in time is rejected. Cancellation ends a scroll between two clicks.
 #include <chrono>
 #include <cstdint>

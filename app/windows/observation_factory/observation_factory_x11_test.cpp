@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 
 class ObservationFactoryOnX11Test : public testing::X11SourceSession {
  protected:
+  static constexpr int kControllerStarts = 3;
+
   void SetUp() override {
     X11SourceSession::SetUp();
     if (HasFatalFailure()) return;
@@ -34,7 +36,7 @@ class ObservationFactoryOnX11Test : public testing::X11SourceSession {
     accessibility = std::move(*client);
     ASSERT_TRUE(accessibility->isProcessTrusted()) << accessibility->busFailure();
     auto made = MacOSWindowObservationControllerFactory::make(
-        {io.get_executor(), clock, blocking, topology, *accessibility, blockingAccessibilityCallLanes(blocking),
+        {io.get_executor(), clock, calls, topology, *accessibility, blockingAccessibilityCallLanes(calls),
          desktop, desktop, desktop, desktop},
         50ms, 50ms, 50ms);
     ASSERT_TRUE(made);
@@ -66,25 +68,67 @@ class ObservationFactoryOnX11Test : public testing::X11SourceSession {
     return known->candidate.value.frame.rawValue;
   }
 
-  // Opens the target's window and starts a controller on it once every source can see it.
-  void observeTargetWindow(const std::string& name) {
+  // Whether the accessibility source vouches for the frame the snapshot knows: it is observing.
+  bool accessibilityVouchesForTheFrame() const {
+    const auto snapshot = latestSnapshot();
+    const auto* known = snapshot ? std::get_if<WindowFact<WindowGeometry>::known>(&snapshot->geometry.value) : nullptr;
+    return known != nullptr && std::ranges::any_of(known->candidate.evidence, [](const WindowEvidence& evidence) {
+             return evidence.source == WindowEvidenceSource::accessibility;
+           });
+  }
+
+  // Opens the target's window and waits until every source can see it; its X window.
+  std::uint32_t openObservableWindow(const std::string& name) {
     const auto window = openTargetWindow(name);
-    ASSERT_NE(window, 0u);
+    EXPECT_NE(window, 0u);
     // Its application registers on the accessibility bus a little after the window maps: the test waits,
     // as a caller observing an existing window would not need to.
-    ASSERT_TRUE(runUntil([&] {
+    EXPECT_TRUE(runUntil([&] {
       return testing::windowIsOnAccessibilityBus(*accessibility, static_cast<std::int32_t>(target->processID()), window);
     }));
     // The controller starts from the frontmost application: the window manager activates the new window.
-    ASSERT_TRUE(runUntil([&] { return desktop->frontmostApplicationProcessID() == target->processID(); }));
+    EXPECT_TRUE(runUntil([&] { return desktop->frontmostApplicationProcessID() == target->processID(); }));
+    return window;
+  }
+
+  // Opens the target's window and starts a controller on it once every source can see it.
+  void observeTargetWindow(const std::string& name) {
+    const auto window = openObservableWindow(name);
+    ASSERT_FALSE(HasFailure());
+    startController(window);
+    ASSERT_FALSE(HasFatalFailure());
+    // The sources that report it agree on the frame, so the snapshot's geometry is known, not conflicted.
+    ASSERT_TRUE(runUntil([&] { return knownFrame().has_value(); }));
+  }
+
+  // As `observeTargetWindow`, until the controller's accessibility source observes the window too.
+  // GTK registers the accessible objects of a window it has just activated over the moments that follow,
+  // and asked meanwhile it answers that they do not exist: an accessibility source starting then fails for
+  // a moment, and the controller leaves it off until the next activation, as it should. What a test of
+  // this needs follows through the source, so such a controller gives way to a new one.
+  void observeTargetWindowThroughAccessibility(const std::string& name) {
+    const auto window = openObservableWindow(name);
+    ASSERT_FALSE(HasFailure());
+    for (int start = 1; start <= kControllerStarts; ++start) {
+      startController(window);
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_TRUE(runUntil([&] { return accessibilityVouchesForTheFrame() || hasEvent("supplementarySourceFailed"); }))
+          << eventNames();
+      if (accessibilityVouchesForTheFrame()) return;
+      reader.reset();
+      controller->stop();
+      io.poll();
+    }
+    FAIL() << "the accessibility source did not start in " << kControllerStarts << " controllers";
+  }
+
+  void startController(std::uint32_t window) {
     controller = factory->makeController({window, target->processID()});
     auto started = foundation::testing::futureOfAwaitable(io.get_executor(), controller->start());
     ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(started); }));
     auto stream = started.get();
     ASSERT_TRUE(stream) << "failure case " << stream.error().value.index();
     reader.emplace(io.get_executor(), std::move(*stream));
-    // The sources that report it agree on the frame, so the snapshot's geometry is known, not conflicted.
-    ASSERT_TRUE(runUntil([&] { return knownFrame().has_value(); }));
   }
 
   std::string eventNames() const {
@@ -98,13 +142,17 @@ class ObservationFactoryOnX11Test : public testing::X11SourceSession {
   }
 
   std::unique_ptr<platform::AtspiAccessibilityClient> accessibility;
+  // The sources' blocking calls and lanes. Declared after the client, so destroyed before it: its
+  // destructor waits for the registrations' last work (detaching their observers), which a stopped
+  // controller leaves running and which uses the client.
+  foundation::BlockingExecutor calls;
   std::shared_ptr<MacOSWindowObservationControllerFactory> factory;
   std::shared_ptr<WindowObservationController> controller;
   std::optional<testing::ControllerEventReader> reader;
 };
 
 TEST_F(ObservationFactoryOnX11Test, AControllerFollowsTheTargetWindowMoveMinimiseAndClose) {
-  observeTargetWindow("main");
+  observeTargetWindowThroughAccessibility("main");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(target->expectOk("move main 300 200"));
   ASSERT_TRUE(runUntil([&] { return knownFrame() && knownFrame()->x == 300; }));

@@ -3,119 +3,74 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <xcb/xcb.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 
-#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/broken_pipe_signal.hpp"
+#include "platform/desktop/testing/keeper/session_logs.hpp"
 
 namespace platform::testing {
 namespace {
 
-constexpr const char* kAccessibilityBusLauncher = "/usr/libexec/at-spi-bus-launcher";
-constexpr auto kStopTimeout = std::chrono::seconds(3);
-// Enough of a log to say why a program did not start.
-constexpr std::size_t kLogReadLimit = 1 << 20;
-
-std::chrono::milliseconds left(std::chrono::steady_clock::time_point deadline) {
-  return std::max(std::chrono::milliseconds(0),
-                  std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
-}
-
-// True once the window manager has announced itself on the root window.
-bool windowManagerAnnounced(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t check) {
-  auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1),
-                                       nullptr);
-  const bool announced = reply != nullptr && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) == 4;
-  std::free(reply);
-  return announced;
-}
+// The keeper gives each program this long to end before it kills it, and ends orphans in turn.
+constexpr auto kKeeperStopTimeout = std::chrono::seconds(15);
+constexpr auto kServerEndTimeout = std::chrono::seconds(3);
 
 }  // namespace
 
 std::expected<std::unique_ptr<DesktopSession>, std::string> DesktopSession::start(DesktopSessionOptions options) {
   ignoreBrokenPipeSignal();
   std::unique_ptr<DesktopSession> session(new DesktopSession());
-  const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
+  session->accessibilityBus_ = options.accessibilityBus;
   std::filesystem::create_directories(session->directory() / "home");
   std::filesystem::create_directories(session->directory() / "runtime");
   ::chmod((session->directory() / "runtime").c_str(), 0700);
 
-  // -displayfd: the server picks a free display and writes its number once it accepts clients.
-  const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-  auto server = session->spawnLogged(
-      "Xvfb", {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, true);
-  if (!server) return std::unexpected(server.error());
-  session->displayServer_.emplace(std::move(*server));
-  foundation::testing::PipeReader serverOutput(session->displayServer_->standardOutput());
-  const auto number = serverOutput.readLine(left(deadline));
-  if (!number || number->empty()) return std::unexpected("Xvfb did not report its display:\n" + session->logs());
-  session->displayName_ = ":" + *number;
-
-  auto bus = session->spawnLogged(
-      "dbus-daemon", {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, true);
-  if (!bus) return std::unexpected(bus.error());
-  session->sessionBus_.emplace(std::move(*bus));
-  foundation::testing::PipeReader busOutput(session->sessionBus_->standardOutput());
-  const auto address = busOutput.readLine(left(deadline));
-  if (!address || address->empty()) return std::unexpected("dbus-daemon did not report its address:\n" + session->logs());
-  session->sessionBusAddress_ = *address;
-
-  if (options.accessibilityBus) {
-    auto launcher = session->spawnLogged("at-spi-bus-launcher", {kAccessibilityBusLauncher, "--launch-immediately"}, false);
-    if (!launcher) return std::unexpected(launcher.error());
-    session->accessibilityBus_.emplace(std::move(*launcher));
+  std::vector<std::string> arguments{"--directory", session->directory().string(), "--start-timeout-ms",
+                                     std::to_string(options.startTimeout.count())};
+  if (options.displayServer) {
+    arguments.insert(arguments.end(), {"--screen", std::to_string(options.width) + "x" + std::to_string(options.height)});
+    if (options.windowManager) arguments.emplace_back("--window-manager");
+  } else {
+    arguments.emplace_back("--no-display");
   }
-  if (options.windowManager) {
-    if (auto ready = session->waitForWindowManager(deadline); !ready) return std::unexpected(ready.error());
+  if (options.accessibilityBus) arguments.emplace_back("--accessibility-bus");
+  // Its own process group: Ctrl-C in a terminal reaches the test, which then ends the session itself.
+  auto keeper = ChildProcess::spawn(ExecutableFile(foundation::testing::buildPath("DESKTOP_SESSION_KEEPER_PATH")),
+                                    arguments, session->clientEnvironment(), ProcessGroup::own);
+  if (!keeper) return std::unexpected("cannot start the session's keeper: " + keeper.error().describe());
+  session->keeper_.emplace(std::move(*keeper));
+  // The keeper's own deadline covers the servers; this one a keeper that hangs.
+  if (auto reported = session->readKeeperReport(options.startTimeout + std::chrono::seconds(5)); !reported) {
+    return std::unexpected(reported.error() + "\n" + session->logs());
   }
   return session;
 }
 
-std::expected<void, std::string> DesktopSession::waitForWindowManager(std::chrono::steady_clock::time_point deadline) {
-  xcb_connection_t* connection = xcb_connect(displayName_.c_str(), nullptr);
-  const auto disconnect = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)>(connection, xcb_disconnect);
-  if (xcb_connection_has_error(connection) != 0) return std::unexpected("cannot connect to " + displayName_);
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &propertyChanges);
-  constexpr std::string_view name = "_NET_SUPPORTING_WM_CHECK";
-  auto* interned = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.data()), nullptr);
-  if (interned == nullptr) return std::unexpected("cannot intern " + std::string(name));
-  const xcb_atom_t check = interned->atom;
-  std::free(interned);
-
-  auto manager = spawnLogged("openbox", {"/usr/bin/openbox", "--sm-disable"}, false);
-  if (!manager) return std::unexpected(manager.error());
-  windowManager_.emplace(std::move(*manager));
-  // Each property change on the root is a chance that the manager has announced itself.
-  while (!windowManagerAnnounced(connection, root, check)) {
-    while (auto* event = xcb_poll_for_event(connection)) std::free(event);
-    if (windowManagerAnnounced(connection, root, check)) break;
-    const auto remaining = left(deadline);
-    if (remaining.count() == 0) return std::unexpected("openbox did not start:\n" + logs());
-    pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
-    ::poll(&socket, 1, static_cast<int>(remaining.count()));
+std::expected<void, std::string> DesktopSession::readKeeperReport(std::chrono::milliseconds timeout) {
+  foundation::testing::PipeReader report(keeper_->standardOutput());
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto line = report.readLine(std::max(left, std::chrono::milliseconds(0)));
+    if (!line) return std::unexpected("the session's keeper ended or said nothing before the session was ready");
+    const auto space = line->find(' ');
+    const std::string word = line->substr(0, space);
+    const std::string value = space == std::string::npos ? "" : line->substr(space + 1);
+    if (word == "ready") return {};
+    if (word == "failed") return std::unexpected("the session did not start: " + value);
+    if (word == "display") displayName_ = value;
+    if (word == "bus") sessionBusAddress_ = value;
+    if (word == "server") {
+      displayServerProcessID_ = static_cast<pid_t>(std::stol(value));
+      // The server lives until the session ends it or a test kills it: the ID is its own here.
+      displayServerDescriptor_ = static_cast<int>(::syscall(SYS_pidfd_open, displayServerProcessID_, 0));
+    }
   }
-  return {};
-}
-
-std::expected<ChildProcess, std::string> DesktopSession::spawnLogged(const std::string& name,
-                                                                      const std::vector<std::string>& command,
-                                                                      bool keepOutput) {
-  // A shell that hands over to the program with its error output in a log file (and its standard output
-  // thrown away unless it is read), so that no pipe left unread can stall it. The program is killed when
-  // the test process ends, even when it is killed before it could stop the session.
-  const auto log = (directory() / (name + ".log")).string();
-  std::vector<std::string> arguments{"-c", std::string("exec \"$@\" 2>>'") + log + "'" + (keepOutput ? "" : " >/dev/null"),
-                                     name, "/usr/bin/setpriv", "--pdeathsig", "KILL", "--"};
-  arguments.insert(arguments.end(), command.begin(), command.end());
-  auto child = ChildProcess::spawn(ExecutableFile("/bin/sh"), arguments, clientEnvironment(), ProcessGroup::own);
-  if (!child) return std::unexpected("cannot start " + name + ": " + child.error().describe());
-  return std::move(*child);
 }
 
 std::vector<std::string> DesktopSession::clientEnvironment() const {
@@ -135,50 +90,35 @@ std::vector<std::string> DesktopSession::clientEnvironment() const {
   return environment;
 }
 
-pid_t DesktopSession::displayServerProcessID() const { return displayServer_ ? displayServer_->processID() : 0; }
+void DesktopSession::signalDisplayServer(int signalNumber) {
+  if (displayServerDescriptor_ >= 0) ::syscall(SYS_pidfd_send_signal, displayServerDescriptor_, signalNumber, nullptr, 0);
+}
 
 void DesktopSession::killDisplayServer() {
-  if (!displayServer_) return;
-  displayServer_->sendSignal(SIGKILL);
-  displayServer_->waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kStopTimeout));
+  if (displayServerDescriptor_ < 0) return;
+  signalDisplayServer(SIGKILL);
+  // Readable once the server has ended.
+  pollfd ended{displayServerDescriptor_, POLLIN, 0};
+  ::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(kServerEndTimeout).count()));
 }
 
-void DesktopSession::pauseDisplayServer() {
-  if (displayServer_) displayServer_->sendSignal(SIGSTOP);
-}
+void DesktopSession::pauseDisplayServer() { signalDisplayServer(SIGSTOP); }
 
-void DesktopSession::resumeDisplayServer() {
-  if (displayServer_) displayServer_->sendSignal(SIGCONT);
-}
-
-void DesktopSession::stop(std::optional<ChildProcess>& child) {
-  if (!child) return;
-  child->sendSignal(SIGTERM);
-  const auto ended = child->waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kStopTimeout));
-  if (!ended || !*ended) {
-    child->sendSignal(SIGKILL);
-    child->waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kStopTimeout));
-  }
-  child.reset();
-}
+void DesktopSession::resumeDisplayServer() { signalDisplayServer(SIGCONT); }
 
 DesktopSession::~DesktopSession() {
-  resumeDisplayServer();
-  stop(accessibilityBus_);
-  stop(windowManager_);
-  stop(sessionBus_);
-  stop(displayServer_);
+  if (keeper_) {
+    // The end of its standard input tells the keeper to end the session.
+    keeper_->closeStandardInput();
+    const auto ended = keeper_->waitForExit(kKeeperStopTimeout);
+    if (!ended || !*ended) {
+      keeper_->sendSignal(SIGKILL);
+      keeper_->waitForExit(kKeeperStopTimeout);
+    }
+  }
+  if (displayServerDescriptor_ >= 0) ::close(displayServerDescriptor_);
 }
 
-std::string DesktopSession::logs() const {
-  std::ostringstream text;
-  for (const auto& entry : std::filesystem::directory_iterator(directory())) {
-    if (entry.path().extension() != ".log") continue;
-    const auto log = foundation::readRegularFile(entry.path(), kLogReadLimit);
-    text << "--- " << entry.path().filename().string() << "\n"
-         << (log ? log->bytes : "(unreadable: " + log.error().describe() + ")") << "\n";
-  }
-  return text.str();
-}
+std::string DesktopSession::logs() const { return sessionLogs(directory()); }
 
 }  // namespace platform::testing

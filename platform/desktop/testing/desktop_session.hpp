@@ -2,8 +2,11 @@
 // For tests: a desktop of their own. Starts an X server (Xvfb, on a display it picks itself), the
 // openbox window manager, a private session bus and the accessibility bus, and stops them all again.
 // It never reads or passes on the DISPLAY or session bus it was started with, so a person running the
-// tests never gets windows or input on their own desktop. Each child's standard error goes to a log
+// tests never gets windows or input on their own desktop. Each server's standard error goes to a log
 // file in the session's directory (`logs()` gives their text for a failure message).
+// The servers run under a keeper process (keeper/), which ends them, whatever they leave behind and the
+// session's directory when the session is destroyed or the test process ends, however it ends (an abort,
+// a crash, a kill); nothing of it depends on the thread that started the session.
 #include <sys/types.h>
 
 #include <chrono>
@@ -19,6 +22,8 @@
 namespace platform::testing {
 
 struct DesktopSessionOptions {
+  // False: a session bus alone (with the accessibility bus if asked), for tests of bus services.
+  bool displayServer = true;
   int width = 1920;
   int height = 1080;
   bool windowManager = true;
@@ -33,14 +38,14 @@ class DesktopSession {
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;
 
-  // ":N".
+  // ":N"; empty without a display server.
   const std::string& displayName() const { return displayName_; }
   const std::string& sessionBusAddress() const { return sessionBusAddress_; }
   // What a client program of the session needs: this display and bus, the X11 backend of GDK, a home
   // and runtime directory of the session's own.
   std::vector<std::string> clientEnvironment() const;
-  pid_t displayServerProcessID() const;
-  // Ends the X server at once (SIGKILL) and reaps it, as a crash would.
+  pid_t displayServerProcessID() const { return displayServerProcessID_; }
+  // Ends the X server at once (SIGKILL) and waits for its end, as a crash would.
   void killDisplayServer();
   // Stops the X server (SIGSTOP) so that it answers nothing, as a hung server would, and lets it go on.
   void pauseDisplayServer();
@@ -51,18 +56,17 @@ class DesktopSession {
 
  private:
   DesktopSession() = default;
-  std::expected<ChildProcess, std::string> spawnLogged(const std::string& name, const std::vector<std::string>& command,
-                                                       bool keepOutput);
-  std::expected<void, std::string> waitForWindowManager(std::chrono::steady_clock::time_point deadline);
-  void stop(std::optional<ChildProcess>& child);
+  std::expected<void, std::string> readKeeperReport(std::chrono::milliseconds timeout);
+  void signalDisplayServer(int signalNumber);
 
   foundation::testing::TemporaryDirectory directory_;
+  bool accessibilityBus_ = false;
   std::string displayName_;
   std::string sessionBusAddress_;
-  std::optional<ChildProcess> displayServer_;
-  std::optional<ChildProcess> windowManager_;
-  std::optional<ChildProcess> sessionBus_;
-  std::optional<ChildProcess> accessibilityBus_;
+  pid_t displayServerProcessID_ = 0;
+  // Signals reach the X server through it, never a recycled process ID; -1 without a server.
+  int displayServerDescriptor_ = -1;
+  std::optional<ChildProcess> keeper_;
 };
 
 }  // namespace platform::testing

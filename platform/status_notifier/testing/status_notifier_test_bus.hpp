@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -13,34 +14,25 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/testing/desktop_session.hpp"
+
 namespace platform::testing {
 
-// A dbus-daemon of the test's own, ended at the test's end.
+// A session bus of the test's own (a desktop session without a display), ended at the test's end or
+// with the test process, however that ends.
 class PrivateSessionBus {
  public:
   PrivateSessionBus() {
-    GError* error = nullptr;
-    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session", "--nofork",
-                               "--print-address=1", nullptr);
-    if (!daemon_) throw std::runtime_error(std::string("cannot start dbus-daemon: ") + error->message);
-    GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
-    char* line = g_data_input_stream_read_line(lines, nullptr, nullptr, &error);
-    g_object_unref(lines);
-    if (!line) throw std::runtime_error("dbus-daemon printed no address");
-    address_ = line;
-    g_free(line);
-  }
-  ~PrivateSessionBus() {
-    g_subprocess_force_exit(daemon_);
-    g_subprocess_wait(daemon_, nullptr, nullptr);
-    g_object_unref(daemon_);
+    auto session = DesktopSession::start({.displayServer = false, .windowManager = false, .accessibilityBus = false});
+    if (!session) throw std::runtime_error("cannot start a session bus: " + session.error());
+    session_ = std::move(*session);
   }
 
   // A new connection, its calls served on the caller's thread-default main context.
   GDBusConnection* connect() const {
     GError* error = nullptr;
     auto* connection = g_dbus_connection_new_for_address_sync(
-        address_.c_str(),
+        session_->sessionBusAddress().c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
@@ -49,8 +41,7 @@ class PrivateSessionBus {
   }
 
  private:
-  GSubprocess* daemon_ = nullptr;
-  std::string address_;
+  std::unique_ptr<DesktopSession> session_;
 };
 
 // The desktop's side: a watcher that records the items registered with it, on a thread of its own so

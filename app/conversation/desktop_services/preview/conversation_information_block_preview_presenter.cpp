@@ -60,7 +60,7 @@ std::optional<std::int32_t> positiveLine(std::optional<std::int64_t> value, bool
 struct ConversationInformationBlockPreviewPresenter::State : std::enable_shared_from_this<State> {
   struct Preview {
     GtkWindow* window = nullptr;
-    WebKitWebView* view = nullptr;
+    WebKitWebView* view = nullptr;  // a reference of its own, until the preview is detached
     std::string generation;
     WayfernLanguage language = WayfernLanguage::english;
     MacOSConversationLocalFileAccess files;
@@ -139,6 +139,7 @@ void previewWindowDestroyed(GtkWidget* window, gpointer data) {
   const auto found = std::ranges::find(state->previews, GTK_WINDOW(window), &PreviewState::Preview::window);
   if (found == state->previews.end()) return;
   state->detach(*found);
+  g_object_unref(found->view);
   state->previews.erase(found);
 }
 
@@ -224,6 +225,7 @@ ConversationInformationBlockPreviewPresenter::~ConversationInformationBlockPrevi
   for (auto& preview : previews) {
     state_->detach(preview);
     gtk_window_destroy(preview.window);
+    g_object_unref(preview.view);
   }
 }
 
@@ -258,8 +260,9 @@ bool ConversationInformationBlockPreviewPresenter::present(const ConversationInf
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
   gtk_window_set_title(window, block.title.c_str());
   gtk_window_set_default_size(window, kWindowWidth, kWindowHeight);
+  // The preview keeps the reference it was made with: a window destroys its child before it says it is
+  // destroyed, and the view's handlers are taken off it then.
   gtk_window_set_child(window, GTK_WIDGET(view));
-  g_object_unref(view);  // the window holds it now
   g_signal_connect_data(window, "destroy", G_CALLBACK(&previewWindowDestroyed), new ViewData{weak, view},
                         &ViewData::free, GConnectFlags{});
   state_->previews.push_back({window, view, generation.text(), language, MacOSConversationLocalFileAccess{}, false});

@@ -87,7 +87,9 @@ class InformationBlockPreviewTest : public ::testing::Test {
     data_ = new foundation::testing::TemporaryDirectory();
     const auto applications = data_->path() / "applications";
     const auto recorder = data_->path() / "recorder.sh";
-    foundation::testing::writeTestFile(recorder, "#!/bin/sh\necho \"$@\" >> '" + (data_->path() / "opened.log").string() + "'\n");
+    // The log appears whole: the shell would make it before it writes to it.
+    const auto log = (data_->path() / "opened.log").string();
+    foundation::testing::writeTestFile(recorder, "#!/bin/sh\necho \"$@\" > '" + log + ".part' && mv '" + log + ".part' '" + log + "'\n");
     ::chmod(recorder.c_str(), 0700);
     foundation::testing::writeTestFile(applications / "recorder.desktop",
                                        "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + recorder.string() +
@@ -96,6 +98,10 @@ class InformationBlockPreviewTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", data_->path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", data_->path().c_str(), 1);
     testing::startGtkOnce();
+  }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
   }
 
   void SetUp() override {
@@ -276,8 +282,7 @@ TEST_F(InformationBlockPreviewPageTest, OurPageShowsTheBlockAloneAndOpensTheFile
   const auto log = data_->path() / "opened.log";
   std::filesystem::remove(log);
   evaluate(view, "document.querySelector('.local-file-link').click(); return 'clicked';");
-  // The recorder's shell makes the log before it writes to it.
-  ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(log) && std::filesystem::file_size(log) > 0; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(log); }));
   EXPECT_EQ(foundation::readRegularFile(log, 4096).value().bytes, notes().string() + "\n");
 
   evaluate(view, "const link = document.querySelector('.local-file-link'); const box = link.getBoundingClientRect();"
