@@ -123,7 +123,8 @@ TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentLeavesOurWindowOverARealEditorOnc
   const std::string text = "{ x: 300, y: 300 }";
   const auto clicked = program(find + attempt("click", "await w.click(" + text + ", { delivery: 'foreground' })"));
   ASSERT_EQ(outcome(clicked, "click"), "done");
-  const auto* editorWindow = emitted(clicked, "editor").ifInteger();
+  const auto editorListed = emitted(clicked, "editor");
+  const auto* editorWindow = editorListed.ifInteger();
   ASSERT_NE(editorWindow, nullptr) << joined(clicked);
   ASSERT_EQ(desktop_->activeWindow(), static_cast<std::uint32_t>(*editorWindow));
 
