@@ -101,7 +101,11 @@ int main(int argc, char* argv[]) {
       limit.rlim_cur = static_cast<rlim_t>(std::stoi(rest));
       if (::setrlimit(RLIMIT_CPU, &limit) != 0) return 7;
     } else if (step == "spin") {
-      for (volatile std::uint64_t turns = 0;; turns = turns + 1) {
+      // Busy until the CPU limit ends it; the volatile read and write keep the loop from being optimised away.
+      volatile std::uint64_t turns = 0;
+      for (;;) {
+        const std::uint64_t seen = turns;
+        turns = seen + 1;
       }
     } else if (step == "frame") {
       if (!writeAll(framed(substituted(substituted(rest, "$CELL", cell), "$HOLDER", holder)))) return 5;
