@@ -270,7 +270,7 @@ std::vector<Json> ConversationStore::answerQueue(const Json& id, std::string_vie
   queue.pop_front();
   JsonObject turnParams{{"input", next.input}, {"threadId", Json(thread.id)}};
   if (next.clientUserMessageID) turnParams.insert_or_assign("clientUserMessageId", Json(*next.clientUserMessageID));
-  const auto running = std::ranges::find_if(running_, [&](const auto& entry) { return entry.second.threadID() == thread.id; });
+  const auto running = std::ranges::find_if(running_, [&](const auto& runningTurn) { return runningTurn.second.threadID() == thread.id; });
   if (running == running_.end()) return startTurn(id, Json(std::move(turnParams)));
   turnParams.insert_or_assign("expectedTurnId", Json(running->first));
   return steerTurn(id, thread, Json(std::move(turnParams)));
