@@ -88,7 +88,9 @@ TEST(WorkingFolder, EachEditReportsAChangeThatGitTurnsBackIntoTheFileBefore) {
     EXPECT_EQ(readTestFile(file), after);
     undoWithGit(folder.path(), *change);
     EXPECT_EQ(std::filesystem::exists(file), before.has_value()) << after;
-    if (before) EXPECT_EQ(readTestFile(file), *before);
+    if (before) {
+      EXPECT_EQ(readTestFile(file), *before);
+    }
   }
 }
 
