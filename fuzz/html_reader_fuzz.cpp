@@ -46,15 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  // The parser drops NUL characters from text, and UTF-16 or a character set the page names itself can
-  // spell the marker's letters from other bytes; a body without any of these must never show it.
+  // The parser drops NUL characters and markup from text, so text on both sides of a tag or comment joins
+  // up; UTF-16 or a character set the page names itself can spell the marker's letters from other bytes.
+  // A body that spells it none of these ways must never show it.
   std::string withoutNul;
+  std::string textOnly;
+  bool inMarkup = false;
   for (char byte : body) {
-    if (byte != '\0') withoutNul.push_back(byte);
+    if (byte == '<') inMarkup = true;
+    if (byte != '\0') {
+      withoutNul.push_back(byte);
+      if (!inMarkup) textOnly.push_back(byte);
+    }
+    if (byte == '>') inMarkup = false;
   }
   std::string scanned(body.substr(0, 4096));
   for (char& byte : scanned) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-  const bool markerMayShow = withoutNul.find("dursa_") != std::string::npos || declared == "utf-16" ||
+  const bool markerMayShow = withoutNul.find("dursa_") != std::string::npos ||
+                             textOnly.find("dursa_") != std::string::npos || declared == "utf-16" ||
                              scanned.find("charset") != std::string::npos;
   checkText(content->title, markerMayShow);
   if (foundation::text::graphemeCount(content->title) > 512) violated("title over 512 characters", content->title);
