@@ -11,10 +11,10 @@
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
 #include "app/home_settings/update/unconfigured_update_driver.hpp"
+#include "app/shell/composition/testing/composition_test_inputs.hpp"
 #include "platform/file_user_defaults.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
 namespace {
@@ -23,29 +23,10 @@ using namespace std::chrono_literals;
 using foundation::testing::TemporaryDirectory;
 using Launch = AgentRuntimeLaunchState::Case;
 
-class IgnoredTheme final : public WayfernAppearanceApplying {
- public:
-  void applyTheme(WayfernTheme) override {}
-};
-
 class ApplicationCompositionTest : public ::testing::Test {
  protected:
-  platform::Environment environment(bool withServiceAddress) const {
-    std::map<std::string, std::string, std::less<>> variables{
-        {"XDG_DATA_HOME", (home_.path() / "data").string()},
-        {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-        {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
-        {"XDG_DATA_DIRS", (home_.path() / "share").string()}};
-    if (withServiceAddress) variables[ApplicationComposition::kServiceBaseURLVariable] = "http://127.0.0.1:9";
-    return platform::Environment::of(std::move(variables));
-  }
-
   std::unique_ptr<ApplicationComposition> compose(const std::filesystem::path& package, bool withServiceAddress) {
-    return std::make_unique<ApplicationComposition>(ApplicationComposition::Inputs{
-        .package = platform::ApplicationPackage(package),
-        .environment = environment(withServiceAddress),
-        .appearance = std::make_shared<IgnoredTheme>(),
-        .keychain = std::make_shared<platform::SimulatedKeychain>()});
+    return std::make_unique<ApplicationComposition>(testing::scratchCompositionInputs(package, home_.path(), withServiceAddress));
   }
 
   static std::optional<std::string> reasonOf(const ApplicationComposition& composition, std::string_view name) {
@@ -53,15 +34,6 @@ class ApplicationCompositionTest : public ::testing::Test {
       if (service.name == name) return service.unavailableReason.value_or("available");
     }
     return std::nullopt;
-  }
-
-  static AgentRuntimeLaunchState settledState(ApplicationComposition& composition) {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      auto state = composition.run(composition.appModel()->agentRuntimeLaunchState()).get();
-      if (state.kind() != Launch::notStarted && state.kind() != Launch::starting) return state;
-      std::this_thread::sleep_for(10ms);  // the runtime is another process
-    }
-    throw std::runtime_error("the runtime never left starting");
   }
 
   static CorvaneModelCatalogState catalogStateAfterLoad(ApplicationComposition& composition) {
@@ -103,7 +75,7 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 
   composition->run(composition->appModel()->start()).get();
-  const auto ready = settledState(*composition);
+  const auto ready = testing::settledLaunchState(*composition);
   ASSERT_EQ(ready.kind(), Launch::ready) << ready.plainText();
   EXPECT_TRUE(std::holds_alternative<CorvaneModelCatalogState::Ready>(catalogStateAfterLoad(*composition).value));
   // The first refresh finds no credential in the keychain: nobody is signed in, and no request was made.
@@ -127,7 +99,7 @@ TEST_F(ApplicationCompositionTest, TheMemorySettingsAndInstructionsReadTheRuntim
   const auto home = *composition->vadedHomeURL();
   foundation::testing::writeTestFile(home / "stand-in" / "scenario.json", R"({"configuration": {}})");
   composition->run(composition->appModel()->start()).get();
-  ASSERT_EQ(settledState(*composition).kind(), Launch::ready);
+  ASSERT_EQ(testing::settledLaunchState(*composition).kind(), Launch::ready);
 
   const auto handle = composition->memorySettings();
   ASSERT_EQ(testing::runOnMainContext(refreshedMemorySettings(handle)), true);
@@ -156,7 +128,7 @@ TEST_F(ApplicationCompositionTest, TheHistoryCatalogListsTheRuntimesThreadsWithT
           R"(", "preview": "p", "recencyAt": 100, "status": {"type": "idle"}}], "nextCursor": null}}]}]})");
 
   composition->run(composition->appModel()->start()).get();
-  ASSERT_EQ(settledState(*composition).kind(), Launch::ready);
+  ASSERT_EQ(testing::settledLaunchState(*composition).kind(), Launch::ready);
   const auto page = composition->run(composition->appModel()->conversationHistory()->load(
                                          {ConversationHistoryScope::all(), std::nullopt, false}, 50, false))
                         .get();
@@ -205,7 +177,7 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);
     composition->run(composition->appModel()->start()).get();
     EXPECT_EQ(composition->run(composition->appModel()->phase()).get(), AppPhase::ready);
-    EXPECT_EQ(settledState(*composition).kind(), Launch::unavailable);
+    EXPECT_EQ(testing::settledLaunchState(*composition).kind(), Launch::unavailable);
     // The history is composed all the same; its queries say why there is nothing to list.
     const auto page = composition->run(composition->appModel()->conversationHistory()->load(
                                            {ConversationHistoryScope::all(), std::nullopt, false}, 50, false))

@@ -2,27 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/shell/composition/application_composition.hpp"
+#include "app/shell/composition/testing/composition_test_inputs.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-class UnappliedTheme final : public WayfernAppearanceApplying {
- public:
-  void applyTheme(WayfernTheme) override {}
-};
 
 class SettingsPageObserversTest : public ::testing::Test {
  protected:
@@ -46,15 +39,8 @@ class SettingsPageObserversTest : public ::testing::Test {
   }
 
   foundation::testing::TemporaryDirectory home_;
-  std::unique_ptr<ApplicationComposition> composition_ = std::make_unique<ApplicationComposition>(ApplicationComposition::Inputs{
-      .package = platform::ApplicationPackage(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE")),
-      .environment = platform::Environment::of(std::map<std::string, std::string, std::less<>>{
-          {"XDG_DATA_HOME", (home_.path() / "data").string()},
-          {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-          {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
-          {"XDG_DATA_DIRS", (home_.path() / "share").string()}}),
-      .appearance = std::make_shared<UnappliedTheme>(),
-      .keychain = std::make_shared<platform::SimulatedKeychain>()});
+  std::unique_ptr<ApplicationComposition> composition_ = std::make_unique<ApplicationComposition>(
+      testing::scratchCompositionInputs(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), home_.path(), false));
   GtkWindow* window_ = nullptr;
 };
 

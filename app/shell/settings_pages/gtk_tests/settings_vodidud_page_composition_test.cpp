@@ -5,19 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "app/shell/composition/application_composition.hpp"
+#include "app/shell/composition/testing/composition_test_inputs.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
 namespace {
@@ -25,35 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using Launch = AgentRuntimeLaunchState::Case;
 using foundation::testing::TemporaryDirectory;
-
-class ThemeNotApplied final : public WayfernAppearanceApplying {
- public:
-  void applyTheme(WayfernTheme) override {}
-};
-
-std::unique_ptr<ApplicationComposition> composeWithReplacedAddress(const std::filesystem::path& package,
-                                                                   const std::filesystem::path& home) {
-  return std::make_unique<ApplicationComposition>(ApplicationComposition::Inputs{
-      .package = platform::ApplicationPackage(package),
-      .environment = platform::Environment::of(std::map<std::string, std::string, std::less<>>{
-          {"XDG_DATA_HOME", (home / "data").string()},
-          {"XDG_CONFIG_HOME", (home / "config").string()},
-          {"XDG_CACHE_HOME", (home / "cache").string()},
-          {"XDG_DATA_DIRS", (home / "share").string()},
-          // As `./dev run` starts it: the model service at an address nothing answers.
-          {ApplicationComposition::kServiceBaseURLVariable, "http://127.0.0.1:9"}}),
-      .appearance = std::make_shared<ThemeNotApplied>(),
-      .keychain = std::make_shared<platform::SimulatedKeychain>()});
-}
-
-Launch settledLaunch(ApplicationComposition& composition) {
-  for (int attempt = 0; attempt < 2'000; ++attempt) {
-    const auto state = composition.run(composition.appModel()->agentRuntimeLaunchState()).get();
-    if (state.kind() != Launch::notStarted && state.kind() != Launch::starting) return state.kind();
-    std::this_thread::sleep_for(10ms);  // the runtime is another process
-  }
-  throw std::runtime_error("the runtime never left starting");
-}
 
 bool showsText(GtkWidget* page, const std::string& text) {
   GtkWidget* label = testing::settingsFindLabel(page, text);
@@ -81,9 +49,10 @@ TEST(SettingsVodiDUDPageCompositionTest, WithoutAConnectionThePageSaysWhyAndBlam
   for (const auto& example : cases) {
     SCOPED_TRACE(example.what);
     TemporaryDirectory home;
-    auto composition = composeWithReplacedAddress(example.package, home.path());
+    // As `./dev run` starts it: the model service at an address nothing answers.
+    auto composition = std::make_unique<ApplicationComposition>(testing::scratchCompositionInputs(example.package, home.path(), true));
     composition->run(composition->appModel()->start()).get();
-    ASSERT_EQ(settledLaunch(*composition), example.launch);
+    ASSERT_EQ(testing::settledLaunchState(*composition).kind(), example.launch);
 
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     auto content = makeSettingsPageContent(SettingsPage::vodidud, {.composition = composition.get(),
