@@ -44,6 +44,11 @@ void SimulatedSessionInput::onActivationPosted(std::function<void(const Simulate
   activationHook_ = std::move(hook);
 }
 
+void SimulatedSessionInput::onInstall(std::function<void()> hook) {
+  const std::lock_guard lock(mutex_);
+  installHook_ = std::move(hook);
+}
+
 std::vector<SimulatedFocusPost> SimulatedSessionInput::posts() const {
   const std::lock_guard lock(mutex_);
   return posts_;
@@ -60,6 +65,12 @@ std::size_t SimulatedSessionInput::installCount() const {
 }
 
 std::expected<FocusFilterToken, FocusFilterInstallFailure> SimulatedSessionInput::installFilter(FocusEventFilter filter) {
+  std::function<void()> hook;
+  {
+    const std::lock_guard lock(mutex_);
+    hook = installHook_;
+  }
+  if (hook) hook();
   const std::lock_guard lock(mutex_);
   if (nextInstallFailure_) {
     const auto failure = *nextInstallFailure_;

@@ -37,6 +37,8 @@ class SimulatedSessionInput final : public FocusEventStream, public SyntheticFoc
   void setCanDrop(bool canDrop);
   void setWindowAddressedEventsAvailable(bool available);
   void onActivationPosted(std::function<void(const SimulatedFocusPost&)> hook);
+  // Runs at the start of every install, outside the lock: a test holds an install under way with it.
+  void onInstall(std::function<void()> hook);
   std::vector<SimulatedFocusPost> posts() const;
   std::size_t installedFilterCount() const;
   std::size_t installCount() const;
@@ -68,6 +70,7 @@ class SimulatedSessionInput final : public FocusEventStream, public SyntheticFoc
   bool windowAddressedEvents_ = true;
   std::vector<SimulatedFocusPost> posts_;
   std::function<void(const SimulatedFocusPost&)> activationHook_;
+  std::function<void()> installHook_;
 };
 
 }  // namespace platform

@@ -103,7 +103,12 @@ boost::asio::awaitable<bool> MacOSComputerSystemFocusStealPreventer::ensureInsta
               return filterFocusStreamEvent(*state, event, uptimeNanoseconds(clock.now()), settler);
             });
           });
-      task->resolve(co_await std::move(installing));
+      auto installed = co_await std::move(installing);
+      if (installed && installationTask_ != task) {
+        // Every begin that waited for it was cancelled and the idle clean-up dropped it meanwhile.
+        co_await removeFilter(*installed);
+      }
+      task->resolve(std::move(installed));
     };
     foundation::spawnTask(strand(), install, "focus filter installation");
   }
@@ -128,7 +133,11 @@ boost::asio::awaitable<void> MacOSComputerSystemFocusStealPreventer::uninstallIf
   installation_.reset();
   installationTask_.reset();
   if (!installation) co_return;
-  auto removing = parts_.blocking.run([&stream = parts_.stream, token = *installation] { stream.removeFilter(token); });
+  co_await removeFilter(*installation);
+}
+
+boost::asio::awaitable<void> MacOSComputerSystemFocusStealPreventer::removeFilter(platform::FocusFilterToken token) {
+  auto removing = parts_.blocking.run([&stream = parts_.stream, token] { stream.removeFilter(token); });
   co_await std::move(removing);
 }
 

@@ -76,6 +76,7 @@ class MacOSComputerSystemFocusStealPreventer : public foundation::Actor {
   boost::asio::awaitable<std::optional<std::int32_t>> frontmostProcess();
   boost::asio::awaitable<bool> ensureInstalled();
   boost::asio::awaitable<void> uninstallIfIdle();
+  boost::asio::awaitable<void> removeFilter(platform::FocusFilterToken token);
   FocusStealUptime now() const;
 
   MacOSComputerFocusStealPreventerParts parts_;

@@ -11,6 +11,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <functional>
 #include <future>
 
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -68,6 +69,11 @@ class FocusStealPreventerTest : public ::testing::Test {
       io.restart();
       io.run_for(std::chrono::milliseconds(1));
     }
+  }
+  // Settles until `done` holds, at most 10 s of real time (work on the blocking pool takes real time).
+  void settleUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) settle();
   }
   void advance(std::chrono::milliseconds by) {
     clock.advance(by, [&] { io.poll(); });
@@ -205,6 +211,17 @@ TEST_F(FocusStealPreventerTest, UnavailableWithoutReleaseOrFilterAndRetriedLater
   EXPECT_EQ(input.installedFilterCount(), 1u);
 }
 
+// The caller sees the cancellation (as Asio reports it) or `inputCancelled` with nothing submitted.
+void expectCancelledBegin(const std::function<std::expected<PreventionLease, ComputerScrollWindowRoutingFailure>()>& finish) {
+  try {
+    const auto outcome = finish();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), ComputerScrollWindowRoutingFailure::inputCancelledAfter(false));
+  } catch (const boost::system::system_error& failure) {
+    EXPECT_EQ(failure.code(), boost::asio::error::operation_aborted);
+  }
+}
+
 TEST_F(FocusStealPreventerTest, CancelledBeginLeavesNothingProtected) {
   boost::asio::cancellation_signal cancel;
   auto begun = boost::asio::co_spawn(io, preventer.beginPrevention(kPreventedTarget),
@@ -212,16 +229,37 @@ TEST_F(FocusStealPreventerTest, CancelledBeginLeavesNothingProtected) {
   io.poll();
   cancel.emit(boost::asio::cancellation_type::terminal);
   settle();
-  // The caller sees the cancellation (as Asio reports it) or `inputCancelled` with nothing submitted.
-  try {
-    const auto outcome = finish(begun);
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error(), ComputerScrollWindowRoutingFailure::inputCancelledAfter(false));
-  } catch (const boost::system::system_error& failure) {
-    EXPECT_EQ(failure.code(), boost::asio::error::operation_aborted);
-  }
+  expectCancelledBegin([&] { return finish(begun); });
   EXPECT_TRUE(preventer.snapshot().processIDs.empty());
+  // An install already handed to the blocking pool may land after the begin ended; it is removed then.
+  settleUntil([&] { return input.installedFilterCount() == 0; });
   EXPECT_EQ(input.installedFilterCount(), 0u);
+}
+
+TEST_F(FocusStealPreventerTest, FilterInstalledAfterItsBeginWasCancelledIsRemoved) {
+  std::promise<void> installStarted;
+  std::promise<void> releaseInstall;
+  auto released = releaseInstall.get_future().share();
+  input.onInstall([&installStarted, released] {
+    installStarted.set_value();
+    released.wait();
+  });
+  boost::asio::cancellation_signal cancel;
+  auto begun = boost::asio::co_spawn(io, preventer.beginPrevention(kPreventedTarget),
+                                     boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+  auto started = installStarted.get_future();
+  while (started.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) settle();
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  settle();
+  expectCancelledBegin([&] { return finish(begun); });
+  input.onInstall(nullptr);
+  releaseInstall.set_value();
+  settleUntil([&] { return input.installCount() == 1 && input.installedFilterCount() == 0; });
+  EXPECT_EQ(input.installCount(), 1u);
+  EXPECT_EQ(input.installedFilterCount(), 0u) << "the late filter stayed installed with nothing protected";
+  // The next protection period installs a filter of its own.
+  begin(kPreventedTarget);
+  EXPECT_EQ(input.installedFilterCount(), 1u);
 }
 
 }  // namespace
