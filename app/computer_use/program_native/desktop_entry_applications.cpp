@@ -4,8 +4,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "app/computer_use/applications/desktop_application_identity.hpp"
 #include "platform/child_reaper.hpp"
@@ -22,6 +24,30 @@ using DesktopAppInfoHandle = std::unique_ptr<GDesktopAppInfo, DesktopEntryObject
 std::optional<ComputerProgramInstalledApplication> installedApplication(std::optional<DesktopEntry> entry) {
   if (!entry) return std::nullopt;
   return ComputerProgramInstalledApplication{std::move(entry->identifier), entry->path.string(), std::move(entry->name)};
+}
+
+constexpr std::string_view kSessionBusVariable = "DBUS_SESSION_BUS_ADDRESS=";
+
+// Whether `environment` names a session bus other than this process's own.
+bool namesAnotherSessionBus(const std::vector<std::string>& environment) {
+  const char* own = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  return std::ranges::any_of(environment, [own](const std::string& variable) {
+    return variable.starts_with(kSessionBusVariable) && (own == nullptr || variable.substr(kSessionBusVariable.size()) != own);
+  });
+}
+
+// The entry as it is launched. GIO starts a D-Bus activatable entry over this process's own session bus,
+// whatever bus the launch environment names; for a launch into another session the entry runs by its Exec
+// line instead, so the application comes up on that session's bus and display.
+DesktopAppInfoHandle launchableEntry(const std::string& path, bool anotherSession) {
+  DesktopAppInfoHandle info(g_desktop_app_info_new_from_filename(path.c_str()));
+  if (!info || !anotherSession || !g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) {
+    return info;
+  }
+  std::unique_ptr<GKeyFile, decltype(&g_key_file_unref)> keys(g_key_file_new(), &g_key_file_unref);
+  if (!g_key_file_load_from_file(keys.get(), path.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) return nullptr;
+  g_key_file_remove_key(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE, nullptr);
+  return DesktopAppInfoHandle(g_desktop_app_info_new_from_keyfile(keys.get()));
 }
 
 void reapLaunchedProcess(GDesktopAppInfo*, GPid processID, gpointer) {
@@ -70,7 +96,7 @@ std::vector<ComputerProgramRunningApplication> DesktopEntryApplications::running
 
 std::expected<ComputerProgramRunningApplication, std::string> DesktopEntryApplications::launch(
     const ComputerProgramInstalledApplication& application) {
-  DesktopAppInfoHandle info(g_desktop_app_info_new_from_filename(application.path.c_str()));
+  const auto info = launchableEntry(application.path, namesAnotherSessionBus(launchEnvironment_));
   if (!info) return std::unexpected("the desktop entry " + application.path + " cannot be read");
   GPid launchedProcess = 0;
   GError* error = nullptr;

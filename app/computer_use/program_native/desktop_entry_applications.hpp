@@ -4,8 +4,9 @@
 // then each of `$XDG_DATA_DIRS`); a program may name one by its desktop-file id, its Name or the path of its
 // entry, never by any other file. Running applications are the owners of the desktop's shown windows,
 // named by the desktop's application identity (app/computer_use/applications), the same the listings name
-// them by. Launches go through GIO; the launched process is reaped when it ends, never killed. Blocking:
-// the desktop and the file system are asked.
+// them by. Launches go through GIO (into another session, when the launch environment names its bus, a
+// D-Bus activatable entry runs by its Exec line); the launched process is reaped when it ends, never
+// killed. Blocking: the desktop and the file system are asked.
 #include <filesystem>
 #include <vector>
 
