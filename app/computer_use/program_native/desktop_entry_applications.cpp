@@ -16,6 +16,8 @@ namespace wayfern {
 
 namespace {
 
+constexpr std::string_view kSessionBusVariable = "DBUS_SESSION_BUS_ADDRESS=";
+
 struct DesktopEntryObjectRelease {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -25,8 +27,6 @@ std::optional<ComputerProgramInstalledApplication> installedApplication(std::opt
   if (!entry) return std::nullopt;
   return ComputerProgramInstalledApplication{std::move(entry->identifier), entry->path.string(), std::move(entry->name)};
 }
-
-constexpr std::string_view kSessionBusVariable = "DBUS_SESSION_BUS_ADDRESS=";
 
 // Whether `environment` names a session bus other than this process's own.
 bool namesAnotherSessionBus(const std::vector<std::string>& environment) {
