@@ -36,6 +36,9 @@ struct AtspiClientLife {
   std::optional<WorkspaceObserverToken> activations;
 };
 
+// Both beside the life's definition: a constructor that throws destroys the members it made.
+AtspiClientCore::AtspiClientCore(AtspiAccessibilityClientOptions givenOptions)
+    : options(std::move(givenOptions)), observers(std::make_shared<AccessibilityObservers>(options.post)) {}
 AtspiClientCore::~AtspiClientCore() = default;
 
 namespace {
@@ -387,6 +390,16 @@ AccessibilityResult<std::uint32_t> AtspiAccessibilityClient::windowNumber(const 
   if (!window) return std::unexpected(window.error());
   if (!*window) return std::unexpected(AccessibilityError::illegalArgument);
   return core_->windowOfFrame(**window);
+}
+
+std::optional<std::string> AtspiAccessibilityClient::windowNumberFailureReason(const AccessibilityElement& element) {
+  const auto target = core_->reach(element);
+  if (!target) return std::nullopt;
+  if (target->control) return "the element is a window control, not a window";
+  const auto window = core_->windowElementOf(*target);
+  if (!window) return std::nullopt;
+  if (!*window) return "the element is an application, not a window";
+  return core_->frameMismatchOf(**window);
 }
 
 AccessibilityResult<AccessibilityObserverToken> AtspiAccessibilityClient::createObserver(
