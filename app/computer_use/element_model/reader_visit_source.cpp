@@ -8,11 +8,9 @@ using Attribute = ComputerAccessibilityAttribute;
 
 namespace {
 
-// What readSnapshot reads one by one.
-const std::vector<std::string> kSnapshotNames{"AXHidden", "AXPosition", "AXSize", "AXRole", "AXSubrole", "AXDisclosing"};
-
-std::vector<std::string> semanticBatchNames() {
-  std::vector<std::string> names;
+// What readSnapshot reads one by one, then the facts' semantic batch of every element.
+std::vector<std::string> visitReadNames() {
+  std::vector<std::string> names{"AXHidden", "AXPosition", "AXSize", "AXRole", "AXSubrole", "AXDisclosing"};
   for (const auto& request : semanticBatchRequests(false, false)) names.push_back(request.name);
   return names;
 }
@@ -21,16 +19,10 @@ std::vector<std::string> semanticBatchNames() {
 
 void MacOSComputerReaderVisitSource::readAhead(std::span<const platform::AccessibilityElement> elements,
                                                std::span<const std::string> alsoNames) {
-  // The snapshots first: of an element hidden or not drawn (a closed menu's items) no facts are read.
-  auto names = kSnapshotNames;
+  static const std::vector<std::string> kVisitNames = visitReadNames();
+  auto names = kVisitNames;
   names.insert(names.end(), alsoNames.begin(), alsoNames.end());
   reader_.readAhead(elements, names);
-  std::vector<platform::AccessibilityElement> shown;
-  for (const auto& element : elements) {
-    if (!reader_.isKnownUnshown(element)) shown.push_back(element);
-  }
-  static const std::vector<std::string> kFactsNames = semanticBatchNames();
-  reader_.readAhead(shown, kFactsNames);
 }
 
 MacOSComputerElementVisitSource::Result<std::optional<MacOSComputerInspectElementSnapshot>>
