@@ -1,5 +1,5 @@
 // The compatibility assertion on real desktop settings: the installed schemas with a key file of the
-// test's own as the settings store, read back from the file after each step.
+// test's own as the settings store, read back from the file after each step, and its restore record.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,6 +57,7 @@ class DesktopCompatibilityPreferencesTest : public ::testing::Test {
 
   foundation::testing::TemporaryDirectory home_;
   const std::filesystem::path keyFile_ = home_.path() / "glib-2.0" / "settings" / "keyfile";
+  const std::filesystem::path record_ = home_.path() / "data" / std::string(kToolkitAccessibilityRestoreRecordName);
   foundation::SystemClock clock_;
   const foundation::Uuid controllerID_ = foundation::Uuid::random();
   const platform::ProcessInstanceIdentity self_ = platform::readProcessInstanceIdentity(::getpid()).value();
@@ -87,12 +88,13 @@ TEST_F(DesktopCompatibilityPreferencesTest, TheToolkitSettingIsSwitchedOnAndPutB
     std::filesystem::remove(keyFile_);
     if (!testCase.storedBefore.empty()) foundation::testing::writeTestFile(keyFile_, testCase.storedBefore);
     const auto screenReaderBefore = storedValue(keyFile_, kScreenReaderGroup, kScreenReaderKey);
-    DesktopCompatibilityPreferences preferences(kInstalledSchemas, keyFile_);
+    DesktopCompatibilityPreferences preferences(kInstalledSchemas, keyFile_, record_);
 
     EXPECT_EQ(evidenceText(assertWith(preferences)), testCase.evidence);
     EXPECT_EQ(storedValue(keyFile_, kInterfaceGroup, kToolkitAccessibilityKey), testCase.toolkitWhileAsserted);
     release();
     EXPECT_EQ(storedValue(keyFile_, kInterfaceGroup, kToolkitAccessibilityKey), testCase.toolkitAfter);
+    EXPECT_FALSE(std::filesystem::exists(record_)) << "the restore record outlived the assertion";
     EXPECT_EQ(storedValue(keyFile_, kScreenReaderGroup, kScreenReaderKey), screenReaderBefore)
         << "the screen reader setting was written";
   }
@@ -114,12 +116,50 @@ TEST_F(DesktopCompatibilityPreferencesTest, WithoutTheDesktopsSchemaThePreferenc
 
   for (const auto& schemas : {otherSchemas, noSchemas}) {
     SCOPED_TRACE(schemas.filename().string());
-    DesktopCompatibilityPreferences preferences(schemas, keyFile_);
+    DesktopCompatibilityPreferences preferences(schemas, keyFile_, record_);
     EXPECT_EQ(evidenceText(assertWith(preferences)), evidenceText(foundation::Json(foundation::JsonObject{{"status", "compatibilityPreferencesUnavailable"}})));
     EXPECT_TRUE(assertion_->owners().empty());
     release();
     EXPECT_FALSE(std::filesystem::exists(keyFile_)) << "a setting was written";
   }
+}
+
+TEST_F(DesktopCompatibilityPreferencesTest, AnAssertionARunLeftInPlaceIsPutBackAtTheNextStart) {
+  struct Case {
+    std::string name;
+    std::string storedBefore;
+    std::optional<std::string> toolkitAfter;
+  };
+  const std::vector<Case> cases = {
+      {"nothing stored", "", std::nullopt},
+      {"switched off", "[" + kInterfaceGroup + "]\ntoolkit-accessibility=false\n", "false"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    std::filesystem::remove(keyFile_);
+    if (!testCase.storedBefore.empty()) foundation::testing::writeTestFile(keyFile_, testCase.storedBefore);
+    {
+      // The run ends with its owner still holding the assertion.
+      DesktopCompatibilityPreferences preferences(kInstalledSchemas, keyFile_, record_);
+      EXPECT_EQ(evidenceText(assertWith(preferences)), assertionEvidenceText("enabled", true));
+      assertion_.reset();
+    }
+    EXPECT_EQ(storedValue(keyFile_, kInterfaceGroup, kToolkitAccessibilityKey), "true");
+    EXPECT_TRUE(std::filesystem::exists(record_));
+
+    const DesktopCompatibilityPreferences nextStart(kInstalledSchemas, keyFile_, record_);
+    EXPECT_EQ(storedValue(keyFile_, kInterfaceGroup, kToolkitAccessibilityKey), testCase.toolkitAfter);
+    EXPECT_FALSE(std::filesystem::exists(record_));
+  }
+}
+
+TEST_F(DesktopCompatibilityPreferencesTest, WithoutARestoreRecordTheSettingIsNotWritten) {
+  // A file stands where the record's folder would be.
+  foundation::testing::writeTestFile(home_.path() / "data", "");
+  DesktopCompatibilityPreferences preferences(kInstalledSchemas, keyFile_, record_);
+  EXPECT_EQ(evidenceText(assertWith(preferences)), assertionEvidenceText("enablementUnconfirmed", true));
+  release();
+  EXPECT_EQ(storedValue(keyFile_, kInterfaceGroup, kToolkitAccessibilityKey), std::nullopt);
 }
 
 }  // namespace
