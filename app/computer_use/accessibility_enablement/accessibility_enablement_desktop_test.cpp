@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
+#include "app/computer_use/accessibility_enablement/desktop_compatibility_preferences.hpp"
+#include "app/computer_use/accessibility_enablement/testing/evidence_text.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
@@ -23,9 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string evidenceText(const std::optional<foundation::Json>& evidence) {
-  return evidence ? foundation::writeJson(*evidence).value_or("unwritable") : "none";
-}
+using testing::evidenceText;
 
 class AccessibilityEnablementOnTheDesktop : public ::testing::Test {
  protected:
@@ -87,7 +87,7 @@ class AccessibilityEnablementOnTheDesktop : public ::testing::Test {
 
   foundation::SystemClock clock_;
   foundation::BlockingExecutor blocking_{1};
-  UnavailableCompatibilityPreferences preferences_;
+  DesktopCompatibilityPreferences preferences_;
   std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
       std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
   std::unique_ptr<DesktopRunningApplications> runningApplications_;

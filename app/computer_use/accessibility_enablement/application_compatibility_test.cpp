@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/computer_use/accessibility_enablement/testing/enablement_fixture.hpp"
+#include "app/computer_use/accessibility_enablement/testing/evidence_text.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -15,26 +16,20 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::AccessibilityValue;
+using testing::assertionEvidenceText;
 using testing::enablementEvidence;
 using testing::enablementScope;
+using testing::evidenceText;
 using testing::onlyScope;
 namespace attributes = accessibility_enablement_attribute;
 
 const std::string kAssertedKey(kCompatibilityKey);
 const std::string kAssertionNotification(kCompatibilityNotification);
 
-std::string compatibilityEvidenceText(const std::optional<foundation::Json>& evidence) {
-  return evidence ? foundation::writeJson(*evidence).value_or("?") : "none";
-}
 // One member of the preparation evidence.
 std::string preparationMember(const std::optional<foundation::Json>& evidence, std::string_view name) {
   const auto* found = evidence ? evidence->find(name) : nullptr;
   return found != nullptr ? foundation::writeJson(*found).value_or("?") : "absent";
-}
-std::string assertionEvidenceText(std::string_view status, bool changed = false) {
-  foundation::JsonObject members{{"status", std::string(status)}, {"method", "voiceOverCompatibilityAssertion"}};
-  if (changed) members.emplace("changed", true);
-  return compatibilityEvidenceText(foundation::Json(std::move(members)));
 }
 
 class ApplicationCompatibilityTest : public testing::EnablementFixture {
@@ -69,7 +64,7 @@ TEST_F(ApplicationCompatibilityTest, OwnersOfSeveralScopesHoldTheAssertionUntilT
     const auto prepared = prepare(target.identity(), first, std::nullopt);
     EXPECT_EQ(preparationMember(prepared, "applicationCompatibility"), assertionEvidenceText("enabled", true));
     EXPECT_EQ(preparationMember(prepared, "attributeMode"),
-              compatibilityEvidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}, {"changed", true}})));
+              evidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}, {"changed", true}})));
     EXPECT_EQ(preparationMember(prepared, "focusPreparation"), "null");
     EXPECT_EQ(preparationMember(prepared, "webAreaReadiness"), "null");
     EXPECT_EQ(preparationMember(prepared, "changed"), "true");
@@ -102,10 +97,10 @@ TEST_F(ApplicationCompatibilityTest, AnAssertionThatCannotOrNeedNotBeMadeChanges
   };
   const std::vector<Case> cases = {
       {"a value that is no number", "com.apple.Music", foundation::Json("on"), true,
-       compatibilityEvidenceText(enablementEvidence({{"status", "compatibilityInitialValueInvalid"}})), 0},
+       evidenceText(enablementEvidence({{"status", "compatibilityInitialValueInvalid"}})), 0},
       {"already on", "com.apple.Music", foundation::Json(true), true, assertionEvidenceText("alreadyEnabled"), 1},
       {"the domain does not open", "com.apple.Music", std::nullopt, false,
-       compatibilityEvidenceText(enablementEvidence({{"status", "compatibilityPreferencesUnavailable"}})), 0},
+       evidenceText(enablementEvidence({{"status", "compatibilityPreferencesUnavailable"}})), 0},
       {"an application that is not listed", "org.example.Editor", std::nullopt, true, "absent", 0},
   };
   for (const auto& testCase : cases) {
@@ -223,9 +218,9 @@ TEST_F(FocusPreparationTest, TheAttributeIsWrittenUnderAFocusLeaseThatIsGivenBac
   const auto application = background(target);
   const auto prepared = prepare(target.identity(), enablementScope(1), kTargetWindow);
   EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
-            compatibilityEvidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
+            evidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
   EXPECT_EQ(preparationMember(prepared, "attributeMode"),
-            compatibilityEvidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
+            evidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
   EXPECT_EQ(preparationMember(prepared, "applicationCompatibility"), "null");
   EXPECT_EQ(preparationMember(prepared, "changed"), "true");
   EXPECT_EQ(activeAtWrite, std::optional(std::optional(kTargetWindow))) << "written without the focus";
@@ -246,9 +241,9 @@ TEST_F(FocusPreparationTest, ATargetThatNeverBecomesActiveIsWrittenAfterOneSecon
   const auto started = clock_.now();
   const auto prepared = prepare(target.identity(), enablementScope(1), kTargetWindow);
   EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
-            compatibilityEvidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
+            evidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
   EXPECT_EQ(preparationMember(prepared, "attributeMode"),
-            compatibilityEvidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
+            evidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
   ASSERT_TRUE(activeAtWrite);
   EXPECT_GE(clock_.now() - started, 1s);
   EXPECT_EQ(focus_.leaseCount(), 0U);
@@ -267,7 +262,7 @@ TEST_F(FocusPreparationTest, AReleaseDuringTheWaitSkipsTheAttributeButStillGives
   const auto prepared = driving_.finish(preparation);
   EXPECT_EQ(preparationMember(prepared, "attributeMode"), "null");
   EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
-            compatibilityEvidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
+            evidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
   EXPECT_FALSE(activeAtWrite) << "the attribute was written after the release";
   EXPECT_EQ(valueOf(application, attributes::enhancedUserInterface), AccessibilityValue::boolean(false));
   EXPECT_EQ(focus_.leaseCount(), 0U);
@@ -280,7 +275,7 @@ TEST_F(FocusPreparationTest, AFocusThatCannotBeTakenIsReportedWithItsCause) {
   desktop_.failNextCalls(platform::SimulatedDesktopOperation::activateWindow, 3);
   const auto prepared = prepare(target.identity(), enablementScope(1), kTargetWindow);
   EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
-            compatibilityEvidenceText(enablementEvidence({{"status", "preparationFocusFailed"},
+            evidenceText(enablementEvidence({{"status", "preparationFocusFailed"},
                                      {"cause", "the desktop refused to activate window 41 (status 3)"},
                                      {"changed", true}})));
   EXPECT_EQ(preparationMember(prepared, "attributeMode"), "null");
@@ -319,7 +314,7 @@ TEST_F(FocusPreparationTest, OnlyABackgroundTargetWithItsInterfaceOffAndItsOwnWi
     testCase.arrange(target, application);
     const auto prepared = prepare(target.identity(), enablementScope(1), testCase.windowID);
     const auto evidence = prepared && prepared->find("attributeMode") ? prepared->find("attributeMode") : &*prepared;
-    EXPECT_EQ(preparationMember(*evidence, "status"), testCase.attributeStatus) << compatibilityEvidenceText(prepared);
+    EXPECT_EQ(preparationMember(*evidence, "status"), testCase.attributeStatus) << evidenceText(prepared);
     EXPECT_EQ(preparationMember(prepared, "focusPreparation"), prepared->find("attributeMode") ? "null" : "absent");
     EXPECT_EQ(focus_.leaseCount(), 0U);
     enablement_.restoreAll();

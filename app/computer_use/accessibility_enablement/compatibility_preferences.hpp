@@ -1,10 +1,8 @@
 #pragma once
 // CompatibilityPreferences: the preference domain of another program that holds the screen-reader
 // compatibility key, and the announcement that it changed. Values are JSON values (a Boolean is a
-// number to the readers: see MacOSComputerCompatibilityAssertion).
-//
-// UnavailableCompatibilityPreferences is this desktop's answer: no such domain opens, so the assertion
-// reports itself unavailable and changes nothing.
+// number to the readers: see MacOSComputerCompatibilityAssertion). DesktopCompatibilityPreferences is
+// this desktop's.
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,12 +25,6 @@ class CompatibilityPreferences {
   // Null when the domain cannot be opened.
   virtual std::shared_ptr<CompatibilityPreferenceDomain> open(std::string_view domain) = 0;
   virtual void postNotification(std::string_view name) = 0;
-};
-
-class UnavailableCompatibilityPreferences final : public CompatibilityPreferences {
- public:
-  std::shared_ptr<CompatibilityPreferenceDomain> open(std::string_view) override { return nullptr; }
-  void postNotification(std::string_view) override {}
 };
 
 }  // namespace wayfern

@@ -14,7 +14,7 @@
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
 #include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/accessibility_enablement/compatibility_assertion.hpp"
-#include "app/computer_use/accessibility_enablement/compatibility_preferences.hpp"
+#include "app/computer_use/accessibility_enablement/desktop_compatibility_preferences.hpp"
 #include "app/computer_use/accessibility_enablement/running_applications.hpp"
 #include "app/computer_use/accessibility_enablement/web_area_readiness.hpp"
 #include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"
@@ -99,7 +99,7 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerBlockingWindowAddressedScrollPoster> backgroundScrolls;
   std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer;
   std::unique_ptr<MacOSComputerXTestKeyboardExecutor> keyboard;
-  UnavailableCompatibilityPreferences preferences;
+  DesktopCompatibilityPreferences preferences;
   std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion;
   std::optional<DesktopRunningApplications> runningApplications;
   std::optional<MacOSComputerWindowActivationFocusController> focusController;
