@@ -50,13 +50,14 @@ class BackgroundDeliveryOnTheDesktopTest : public RealApplicationOnTheDesktopTes
     EXPECT_TRUE(holdsInputFocus(person.windowID)) << "the input focus moved";
   }
 
-  // The window's first multi-line text, breadth first.
-  std::optional<platform::AccessibilityElement> textArea(const RealApplicationWindow& window) {
+  // The window's first element of `role` ("AXTextArea": its multi-line text), breadth first.
+  std::optional<platform::AccessibilityElement> firstOfRole(const RealApplicationWindow& window,
+                                                            const std::string& role = "AXTextArea") {
     std::deque<platform::AccessibilityElement> pending{window.frame};
     for (int visited = 0; !pending.empty() && visited < 3000; ++visited) {
       auto element = std::move(pending.front());
       pending.pop_front();
-      if (client_->copyAttributeValue(element, "AXRole") == platform::AccessibilityValue::string("AXTextArea")) return element;
+      if (client_->copyAttributeValue(element, "AXRole") == platform::AccessibilityValue::string(role)) return element;
       const auto children = client_->copyAttributeValue(element, "AXChildren");
       const auto list = children ? children->elementArray() : std::nullopt;
       if (list) pending.insert(pending.end(), list->begin(), list->end());
@@ -105,17 +106,21 @@ class BackgroundTextOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTest
                                        public ::testing::WithParamInterface<BackgroundEditor> {};
 
 TEST_P(BackgroundTextOnTheDesktopTest, TypesIntoTheEditorBehindThePersonsWindow) {
-  constexpr std::string_view kTyped = "typed behind the person's window";
+  constexpr std::string_view kTyped = "typed behind the person's window ";
   const auto editor = launch(GetParam().path);
   ASSERT_FALSE(HasFatalFailure());
-  const auto area = textArea(editor);
+  const auto area = firstOfRole(editor);
   ASSERT_TRUE(area) << "the editor shows no text area";
+  // A document with its caret in the middle: typing goes in there, the rest stays.
+  ASSERT_TRUE(client_->setAttributeValue(*area, "AXValue", platform::AccessibilityValue::string("start end")));
+  ASSERT_TRUE(client_->setAttributeValue(*area, "AXSelectedTextRange", platform::AccessibilityValue::range({6, 0})));
   const auto focus = GetParam().targeted ? ", { focus: " + windowPointOf(editor, *area) + " }" : std::string();
   const auto person = personInFront();
   ASSERT_FALSE(HasFatalFailure());
 
   EXPECT_EQ(outcomeOf(editor, "w.typeText(" + foundation::writeJson(std::string(kTyped)).value() + focus + ")"), "done");
-  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == kTyped; }, std::chrono::seconds(10)))
+  const auto expected = "start " + std::string(kTyped) + "end";
+  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == expected; }, std::chrono::seconds(10)))
       << "the document holds \"" << textOf(*area) << "\"";
   expectFocusStaysWith(person);
 }
@@ -140,7 +145,7 @@ TEST_F(BackgroundDeliveryOnTheDesktopTest, RefusesTypedWhereNoWayLeadsIntoTheWin
   for (const auto& testCase : cases) {
     const auto editor = launch(testCase.path);
     ASSERT_FALSE(HasFatalFailure());
-    const auto area = textArea(editor);
+    const auto area = firstOfRole(editor);
     ASSERT_TRUE(area) << "the editor shows no text area";
     const auto person = personInFront();
     ASSERT_FALSE(HasFatalFailure());
@@ -153,6 +158,26 @@ TEST_F(BackgroundDeliveryOnTheDesktopTest, RefusesTypedWhereNoWayLeadsIntoTheWin
       expectFocusStaysWith(person);
     }
   }
+}
+
+TEST_F(BackgroundDeliveryOnTheDesktopTest, TypesANumberIntoASliderBehindThePersonsWindow) {
+  const auto dialog = launch("/usr/bin/zenity", {"--scale", "--text=Level", "--min-value=0", "--max-value=100", "--value=10"});
+  ASSERT_FALSE(HasFatalFailure());
+  const auto slider = firstOfRole(dialog, "AXSlider");
+  ASSERT_TRUE(slider) << "the dialog shows no slider";
+  const auto point = windowPointOf(dialog, *slider);
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto value = [&] { return client_->copyAttributeValue(*slider, "AXValue"); };
+
+  // A slider takes a number, never words: those are refused with the write's reason.
+  const auto words = outcomeOf(dialog, "w.typeText('many', { focus: " + point + " })");
+  EXPECT_NE(words.find("\"code\":\"backgroundRoutingFailed\""), std::string::npos) << words;
+  EXPECT_NE(words.find("illegalArgument"), std::string::npos) << words;
+  EXPECT_EQ(outcomeOf(dialog, "w.typeText('42', { focus: " + point + " })"), "done");
+  EXPECT_TRUE(posted_.runUntil([&] { return value() == platform::AccessibilityValue::real(42); }, std::chrono::seconds(10)))
+      << "the slider holds " << ::testing::PrintToString(value());
+  expectFocusStaysWith(person);
 }
 
 TEST_F(BackgroundDeliveryOnTheDesktopTest, SendsKeysToAPlainXEditorThatReadsThem) {
