@@ -228,24 +228,26 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   stack->reads.emplace(*stack->paths, x11);
   stack->applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
   stack->focus.emplace(accessibility, platform::readProcessInstanceIdentity);
-  auto sessionInput = platform::X11SessionInput::open(options.displayName, std::chrono::seconds(5));
-  if (!sessionInput) return std::unexpected("the desktop program tool cannot watch the session's input: " + sessionInput.error().describe());
-  stack->sessionInput = std::move(*sessionInput);
-  auto& sessionInputs = *stack->sessionInput;
-  // A stolen focus goes back to the window the person had: that is no activation of the agent's.
-  stack->backgroundFocusController.emplace(
-      MacOSComputerSyntheticFocusControllerParts{executor, clock, blocking, x11, x11, sessionInputs, sessionInputs, &x11});
-  stack->backgroundFocus.emplace(*stack->backgroundFocusController, executor);
+  // Without the session's input (a display without XInput 2) there are no leases, and background
+  // keyboard and pointer input fails typed.
+  if (auto sessionInput = platform::X11SessionInput::open(options.displayName, std::chrono::seconds(5))) {
+    stack->sessionInput = std::move(*sessionInput);
+    auto& sessionInputs = *stack->sessionInput;
+    // A stolen focus goes back to the window the person had: that is no activation of the agent's.
+    stack->backgroundFocusController.emplace(
+        MacOSComputerSyntheticFocusControllerParts{executor, clock, blocking, x11, x11, sessionInputs, sessionInputs, &x11});
+    stack->backgroundFocus.emplace(*stack->backgroundFocusController, executor);
+  }
+  const auto* backgroundFocus = stack->backgroundFocus ? &*stack->backgroundFocus : nullptr;
   // Background scrolls go to the window as sent wheel buttons; the pointer is never moved for them.
   stack->backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
   auto pointer = MacOSComputerXTestPointerExecutor::open(
-      options.displayName,
-      {accessibility, clock, x11, activations, *stack->resolver, &*stack->backgroundFocus, &*stack->backgroundScrolls});
+      options.displayName, {accessibility, clock, x11, activations, *stack->resolver, backgroundFocus, &*stack->backgroundScrolls});
   if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
   stack->pointer = std::move(*pointer);
   auto keyboard = MacOSComputerXTestKeyboardExecutor::open(
       options.displayName,
-      {x11, activations, *stack->pointer, stack->pause, &accessibility, &*stack->backgroundFocus, &sessionInputs});
+      {x11, activations, *stack->pointer, stack->pause, &accessibility, backgroundFocus, stack->sessionInput.get()});
   if (!keyboard) return std::unexpected("the desktop program tool cannot deliver keyboard input: " + keyboard.error());
   stack->keyboard = std::move(*keyboard);
   stack->assertion = std::make_shared<MacOSComputerCompatibilityAssertion>(stack->preferences, clock);
