@@ -4,8 +4,9 @@
 // without moving the pointer. Calls block until the events are sent (at most the call time-out): make
 // them on threads of their own.
 //
-// On X11 such events carry the "sent" flag, and toolkits that read XInput 2 (GTK 4) let neither clicks
-// nor keys through: window-addressed clicks are then unavailable (`windowAddressedEventsAvailable`).
+// On X11 such events carry the "sent" flag. A toolkit that reads its input through XInput 2 (GTK 3 and
+// GTK 4) selects no core button events and takes no sent click; GTK 3 does take the sent focus change.
+// Whether a window takes window-addressed clicks is asked of it (`windowAddressedEventsAvailable`).
 #include <cstdint>
 
 #include "platform/desktop/desktop_geometry.hpp"
@@ -18,7 +19,8 @@ class SyntheticFocusPosting {
   // The activation pair: the process becomes active, then the window takes the focus. Reports nothing:
   // a process that is gone simply receives nothing.
   virtual void postApplicationActivation(std::int32_t processID, std::uint32_t windowID) = 0;
-  virtual bool windowAddressedEventsAvailable() = 0;
+  // Whether a client of the window takes the clicks addressed to it.
+  virtual bool windowAddressedEventsAvailable(std::uint32_t windowID) = 0;
   // A left-button press and release at `windowLocal` (from the window's top-left), `screen` in global
   // top-left coordinates; only where window-addressed events are available.
   virtual void postFocusClick(std::int32_t processID, std::uint32_t windowID, DesktopPoint screen,

@@ -176,12 +176,11 @@ MacOSComputerSyntheticFocusLeaseController::freshLease(std::int32_t processID, s
   };
   std::optional<FocusClick> focusClick;
   if (eventsNeeded && includeFocusClick) {
-    auto reading = parts_.blocking.run([&posting = parts_.posting, &screens = parts_.screens] {
-      return std::optional<double>(posting.windowAddressedEventsAvailable() ? std::optional(mainDisplayMaxY(screens))
-                                                                            : std::nullopt);
+    auto reading = parts_.blocking.run([&posting = parts_.posting, &screens = parts_.screens, windowID] {
+      return posting.windowAddressedEventsAvailable(windowID) ? std::optional(mainDisplayMaxY(screens)) : std::nullopt;
     });
     const auto maxY = co_await std::move(reading);
-    // Window-addressed clicks are the bridge's; without them it has no framework to post through.
+    // Window-addressed clicks are the bridge's; a window that takes none gives it nothing to post through.
     if (!maxY) co_return giveBack(Failure::of(FailureCase::frameworkUnavailable));
     focusClick = FocusClick{{-1, *maxY + 1}, {-1 - windowFrame.x, *maxY + 1 - windowFrame.y}};
   }

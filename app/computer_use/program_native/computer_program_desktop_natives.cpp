@@ -23,6 +23,7 @@
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
+#include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
 #include "app/computer_use/input/foreground/agent_window_activation.hpp"
 #include "app/computer_use/input/menu_protection/menu_event_tap.hpp"
 #include "app/computer_use/observation/focus/action_focus_observer.hpp"
@@ -50,6 +51,7 @@
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/window_list_shareable_content.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
+#include "platform/desktop/x11/x11_session_input.hpp"
 #include "platform/desktop/x11/x11_window_screenshotter.hpp"
 #include "platform/process_instance_identity.hpp"
 #include "platform/text_recognition/tesseract/tesseract_text_recognizer.hpp"
@@ -96,6 +98,11 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerReadAccessibilityExecutor> reads;
   std::optional<DesktopEntryApplications> applications;
   std::optional<AccessibilityProcessFocus> focus;
+  // Background input: the focus events and sent keys for windows behind the person's, the focus
+  // leases of the keyboard and pointer executors, and their blocking form the executors call.
+  std::unique_ptr<platform::X11SessionInput> sessionInput;
+  std::optional<MacOSComputerSyntheticFocusLeaseController> backgroundFocusController;
+  std::optional<MacOSComputerBlockingFocusLeases> backgroundFocus;
   std::optional<MacOSComputerBlockingWindowAddressedScrollPoster> backgroundScrolls;
   std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer;
   std::unique_ptr<MacOSComputerXTestKeyboardExecutor> keyboard;
@@ -221,14 +228,26 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   stack->reads.emplace(*stack->paths, x11);
   stack->applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
   stack->focus.emplace(accessibility, platform::readProcessInstanceIdentity);
+  // Without the session's input (a display without XInput 2) there are no leases, and background
+  // keyboard and pointer input fails typed.
+  if (auto sessionInput = platform::X11SessionInput::open(options.displayName, std::chrono::seconds(5))) {
+    stack->sessionInput = std::move(*sessionInput);
+    auto& sessionInputs = *stack->sessionInput;
+    // A stolen focus goes back to the window the person had: that is no activation of the agent's.
+    stack->backgroundFocusController.emplace(
+        MacOSComputerSyntheticFocusControllerParts{executor, clock, blocking, x11, x11, sessionInputs, sessionInputs, &x11});
+    stack->backgroundFocus.emplace(*stack->backgroundFocusController, executor);
+  }
+  const auto* backgroundFocus = stack->backgroundFocus ? &*stack->backgroundFocus : nullptr;
   // Background scrolls go to the window as sent wheel buttons; the pointer is never moved for them.
   stack->backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
   auto pointer = MacOSComputerXTestPointerExecutor::open(
-      options.displayName, {accessibility, clock, x11, activations, *stack->resolver, nullptr, &*stack->backgroundScrolls});
+      options.displayName, {accessibility, clock, x11, activations, *stack->resolver, backgroundFocus, &*stack->backgroundScrolls});
   if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
   stack->pointer = std::move(*pointer);
-  auto keyboard =
-      MacOSComputerXTestKeyboardExecutor::open(options.displayName, {x11, activations, *stack->pointer, stack->pause, &accessibility});
+  auto keyboard = MacOSComputerXTestKeyboardExecutor::open(
+      options.displayName,
+      {x11, activations, *stack->pointer, stack->pause, &accessibility, backgroundFocus, stack->sessionInput.get()});
   if (!keyboard) return std::unexpected("the desktop program tool cannot deliver keyboard input: " + keyboard.error());
   stack->keyboard = std::move(*keyboard);
   stack->assertion = std::make_shared<MacOSComputerCompatibilityAssertion>(stack->preferences, clock);

@@ -61,8 +61,9 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
   EXPECT_TRUE(anyContains(pressedAgain, "pressed twice true")) << joined(pressedAgain);
 }
 
-TEST_F(ProgramToolOnTheDesktopTest, TypesIntoTheTargetsTextViewInTheForeground) {
-  // The text view is its window's one focusable widget: the keys land there.
+TEST_F(ProgramToolOnTheDesktopTest, TypesIntoTheTargetsTextViewInTheBackgroundAndInTheForeground) {
+  // The text view is its window's one focusable widget: the text lands there, over AT-SPI in the
+  // background and as keys in the foreground.
   const auto opened = target_->command("open-text notes Notes");
   ASSERT_TRUE(opened) << opened.error();
   const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
@@ -71,6 +72,7 @@ TEST_F(ProgramToolOnTheDesktopTest, TypesIntoTheTargetsTextViewInTheForeground) 
       "let background;\n"
       "try { await w.typeText('behind'); background = 'typed'; } catch (error) { background = String(error.message || error); }\n"
       "emit('background ' + background);\n"
+      "emit('behind ' + (await w.waitFor({ text: 'behind' }, { timeoutMs: 3000 })).conditionMet);\n"
       "await w.typeText('typed from a program', { delivery: 'foreground' });\n"
       "let shown = false;\n"
       "for (let attempt = 0; attempt < 5 && !shown; ++attempt) {\n"
@@ -78,8 +80,9 @@ TEST_F(ProgramToolOnTheDesktopTest, TypesIntoTheTargetsTextViewInTheForeground) 
       "}\n"
       "emit('shown ' + shown);\n");
   RecordProperty("answer", joined(answer));
-  EXPECT_TRUE(anyContains(answer, "background ") && anyContains(answer, "backgroundRoutingFailed")) << joined(answer);
+  EXPECT_TRUE(anyContains(answer, "background typed")) << joined(answer);
   EXPECT_TRUE(anyContains(answer, "shown true")) << joined(answer);
+  EXPECT_TRUE(anyContains(answer, "behind true")) << joined(answer);
 }
 
 TEST_F(ProgramToolOnTheDesktopTest, CapturesTheTargetWindowIntoAPrivateFileAndReadsItsText) {

@@ -226,6 +226,14 @@ TEST_F(AtspiAccessibilityClientTest, APressAValueWriteAndASelectionTakeEffect) {
   EXPECT_EQ(client_->setAttributeValue(*entry, "AXSelectedTextRange", AccessibilityValue::range({7, 1})),
             std::unexpected(AccessibilityError::illegalArgument))
       << "inside the surrogate pair";
+  // Typed text takes the selection's place, then goes in at the caret it leaves.
+  EXPECT_EQ(client_->isAttributeSettable(*entry, "AXSelectedText"), true);
+  ASSERT_TRUE(client_->setAttributeValue(*entry, "AXSelectedTextRange", AccessibilityValue::range({9, 5})));
+  ASSERT_TRUE(client_->setAttributeValue(*entry, "AXSelectedText", AccessibilityValue::string("мир")));
+  EXPECT_EQ(client_->copyAttributeValue(*entry, "AXValue"), AccessibilityValue::string("hello 😀 мир"));
+  ASSERT_TRUE(client_->setAttributeValue(*entry, "AXSelectedTextRange", AccessibilityValue::range({5, 0})));
+  ASSERT_TRUE(client_->setAttributeValue(*entry, "AXSelectedText", AccessibilityValue::string(",")));
+  EXPECT_EQ(client_->copyAttributeValue(*entry, "AXValue"), AccessibilityValue::string("hello, 😀 мир"));
 
 
   // The window gives the focus to its first control, the menu's button; GTK 4.8 lets no one else move

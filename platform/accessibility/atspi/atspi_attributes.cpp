@@ -342,6 +342,27 @@ AttributeRead<AtspiTextRead> selectionOf(const AtspiObjectReads& reads) {
   return AtspiTextRead{std::move(*text), *caret, *caret};
 }
 
+// A call that answers whether it did what it was asked.
+AccessibilityResult<void> written(const AtspiObjectReads::Read<bool>& outcome) {
+  if (!outcome) return std::unexpected(accessibilityErrorOf(outcome.error()));
+  if (!*outcome) return std::unexpected(AccessibilityError::failure);
+  return {};
+}
+
+// As typing does: the selection gives way to the text, else it goes in at the caret, else at the end.
+AccessibilityResult<void> replaceSelectedText(const AtspiObjectReads& reads, const std::string& replacement) {
+  const auto selection = selectionOf(reads);
+  if (!selection) return std::unexpected(selection.error());
+  auto start = std::min(selection->start, selection->end);
+  const auto end = std::max(selection->start, selection->end);
+  if (start < 0) {
+    start = static_cast<std::int32_t>(codePointOfUtf16Offset(selection->text, utf16Length(selection->text)).value_or(0));
+  } else if (end > start) {
+    if (auto deleted = written(reads.deleteText(start, end)); !deleted) return deleted;
+  }
+  return written(reads.insertText(start, replacement));
+}
+
 AttributeRead<AccessibilityValue> textAttribute(const AtspiObjectReads& reads, const AtspiElementFacts& facts,
                                                 std::string_view attribute) {
   const bool secret = isSecretTextRole(facts.role);
@@ -631,6 +652,9 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
            ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);
   }
   if (attribute == "AXSelectedTextRange") return (facts->interfaces & atspi_interface::text) != 0;
+  if (attribute == "AXSelectedText") {
+    return (facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable);
+  }
   if (attribute == "AXFocused") return !isWindowRole(facts->role) && states->has(atspi_state::focusable);
   if (attribute == "AXPosition" || attribute == "AXSize") return isWindowRole(facts->role);
   return false;
@@ -642,11 +666,6 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
   if (!settable) return std::unexpected(settable.error());
   if (!*settable) return std::unexpected(AccessibilityError::attributeUnsupported);
   const auto reads = core.reads(target);
-  const auto done = [](const AtspiObjectReads::Read<bool>& outcome) -> AccessibilityResult<void> {
-    if (!outcome) return std::unexpected(accessibilityErrorOf(outcome.error()));
-    if (!*outcome) return std::unexpected(AccessibilityError::failure);
-    return {};
-  };
   if (const auto facts = core.factsOf(target); attribute == "AXValue" && facts && facts->role == atspi_role::scrollBar) {
     const auto* number = value.as<double>();
     const auto* integer = value.as<std::int64_t>();
@@ -654,8 +673,8 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     return writeAtspiScrollBarValue(core, target, number != nullptr ? *number : static_cast<double>(*integer));
   }
   if (attribute == "AXValue") {
-    if (const auto* text = value.as<std::string>()) return done(reads.setTextContents(*text));
-    if (const auto* text = value.as<AccessibilityAttributedString>()) return done(reads.setTextContents(text->text));
+    if (const auto* text = value.as<std::string>()) return written(reads.setTextContents(*text));
+    if (const auto* text = value.as<AccessibilityAttributedString>()) return written(reads.setTextContents(text->text));
     const auto* number = value.as<double>();
     const auto* integer = value.as<std::int64_t>();
     if (number == nullptr && integer == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
@@ -671,8 +690,14 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     const auto start = codePointOfUtf16Offset(*text, range->location);
     const auto end = codePointOfUtf16Offset(*text, range->location + range->length);
     if (!start || !end) return std::unexpected(AccessibilityError::illegalArgument);
-    if (*start == *end) return done(reads.setCaretOffset(static_cast<std::int32_t>(*start)));
-    return done(reads.setSelection(static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end)));
+    if (*start == *end) return written(reads.setCaretOffset(static_cast<std::int32_t>(*start)));
+    return written(reads.setSelection(static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end)));
+  }
+  if (attribute == "AXSelectedText") {
+    const auto* typed = value.as<std::string>();
+    const auto* attributed = value.as<AccessibilityAttributedString>();
+    if (typed == nullptr && attributed == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    return replaceSelectedText(reads, typed != nullptr ? *typed : attributed->text);
   }
   if (attribute == "AXPosition" || attribute == "AXSize") return writeWindowFrame(core, target, attribute, value);
   if (attribute == "AXFocused") {
@@ -680,7 +705,7 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     if (focused == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
     // Focus cannot be given away, only taken.
     if (!*focused) return std::unexpected(AccessibilityError::cannotComplete);
-    return done(reads.grabFocus());
+    return written(reads.grabFocus());
   }
   return std::unexpected(AccessibilityError::attributeUnsupported);
 }

@@ -278,6 +278,16 @@ AtspiObjectReads::Read<bool> AtspiObjectReads::setTextContents(const std::string
   return booleanCall(kEditableTextInterface, "SetTextContents", g_variant_new("(s)", text.c_str()));
 }
 
+AtspiObjectReads::Read<bool> AtspiObjectReads::insertText(std::int32_t position, const std::string& text) const {
+  // The length is the text's in bytes, as the interface counts it.
+  return booleanCall(kEditableTextInterface, "InsertText",
+                     g_variant_new("(isi)", position, text.c_str(), static_cast<gint32>(text.size())));
+}
+
+AtspiObjectReads::Read<bool> AtspiObjectReads::deleteText(std::int32_t start, std::int32_t end) const {
+  return booleanCall(kEditableTextInterface, "DeleteText", g_variant_new("(ii)", start, end));
+}
+
 AtspiObjectReads::Read<bool> AtspiObjectReads::setCaretOffset(std::int32_t offset) const {
   return booleanCall(kTextInterface, "SetCaretOffset", g_variant_new("(i)", offset));
 }

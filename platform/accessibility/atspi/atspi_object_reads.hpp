@@ -79,6 +79,9 @@ class AtspiObjectReads {
   Read<std::vector<AtspiActionDescription>> actions() const;
   Read<bool> doAction(std::int32_t index) const;
   Read<bool> setTextContents(const std::string& text) const;
+  // `text` goes in before the character at `position`; `start` to `end` are removed (code points).
+  Read<bool> insertText(std::int32_t position, const std::string& text) const;
+  Read<bool> deleteText(std::int32_t start, std::int32_t end) const;
   Read<bool> setCaretOffset(std::int32_t offset) const;
   Read<bool> setSelection(std::int32_t start, std::int32_t end) const;
   Read<bool> grabFocus() const;

@@ -112,7 +112,7 @@ void SimulatedSessionInput::postApplicationActivation(std::int32_t processID, st
   if (hook) hook(post);
 }
 
-bool SimulatedSessionInput::windowAddressedEventsAvailable() {
+bool SimulatedSessionInput::windowAddressedEventsAvailable(std::uint32_t) {
   const std::lock_guard lock(mutex_);
   return windowAddressedEvents_;
 }

@@ -50,7 +50,7 @@ class SimulatedSessionInput final : public FocusEventStream, public SyntheticFoc
   bool canDrop() const override;
   // --- SyntheticFocusPosting ---
   void postApplicationActivation(std::int32_t processID, std::uint32_t windowID) override;
-  bool windowAddressedEventsAvailable() override;
+  bool windowAddressedEventsAvailable(std::uint32_t windowID) override;
   void postFocusClick(std::int32_t processID, std::uint32_t windowID, DesktopPoint screen,
                       DesktopPoint windowLocal) override;
 

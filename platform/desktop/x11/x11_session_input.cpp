@@ -211,6 +211,36 @@ void X11SessionInput::postApplicationActivation(std::int32_t, std::uint32_t wind
   (void)answered;
 }
 
+bool X11SessionInput::selectsCoreEvents(std::uint32_t windowID, std::uint32_t mask) {
+  const std::lock_guard lock(postingMutex_);
+  auto attributes = posting_->reply<xcb_get_window_attributes_reply_t>(
+      xcb_get_window_attributes(posting_->raw(), windowID), deadline());
+  return attributes && ((*attributes)->all_event_masks & mask) != 0;
+}
+
+bool X11SessionInput::windowAddressedEventsAvailable(std::uint32_t windowID) {
+  return selectsCoreEvents(windowID, XCB_EVENT_MASK_BUTTON_PRESS);
+}
+
+bool X11SessionInput::takesKeys(std::uint32_t windowID) { return selectsCoreEvents(windowID, XCB_EVENT_MASK_KEY_PRESS); }
+
+bool X11SessionInput::postKey(std::uint32_t windowID, std::uint8_t keycode, std::uint16_t modifierState, bool press) {
+  xcb_key_press_event_t key{};
+  key.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+  key.detail = keycode;
+  key.time = XCB_CURRENT_TIME;
+  key.event = windowID;
+  key.state = modifierState;
+  key.same_screen = 1;
+  const std::lock_guard lock(postingMutex_);
+  key.root = posting_->root();
+  std::array<char, 32> bytes{};
+  std::memcpy(bytes.data(), &key, sizeof key);
+  // To the clients that read keys on the window (the check above found one), not only its creator.
+  xcb_send_event(posting_->raw(), 0, windowID, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, bytes.data());
+  return posting_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(posting_->raw()), deadline()).has_value();
+}
+
 void X11SessionInput::postFocusClick(std::int32_t, std::uint32_t windowID, DesktopPoint screen, DesktopPoint windowLocal) {
   const std::lock_guard lock(postingMutex_);
   for (const auto type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {

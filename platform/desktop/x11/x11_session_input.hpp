@@ -8,9 +8,10 @@
 // lets no client hold back another's events, so the stream cannot drop: the focus is given back by
 // activating that window again. Devices plugged in later are read as they were at the start.
 //
-// Posting sends the client its activation as a synthetic FocusIn. Clicks and keys a client receives
-// through the server's event sending are marked as sent, and GTK 4 (which reads XInput 2) takes
-// neither: window-addressed clicks are unavailable.
+// Posting sends the client its activation as a synthetic FocusIn (GTK 3 takes it and shows its focus
+// widget focused; GTK 4 ignores it). Clicks and keys a client receives through the server's event
+// sending are marked as sent; a window takes them only when a client selected the core events on it,
+// which toolkits reading XInput 2 (GTK 3 and GTK 4) never do, while plain X clients (Xt, Xaw) do.
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -25,13 +26,14 @@
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/desktop/focus_event_stream.hpp"
 #include "platform/desktop/synthetic_focus_posting.hpp"
+#include "platform/desktop/window_addressed_keys.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
 
 namespace platform {
 
 class XcbConnection;
 
-class X11SessionInput final : public FocusEventStream, public SyntheticFocusPosting {
+class X11SessionInput final : public FocusEventStream, public SyntheticFocusPosting, public WindowAddressedKeys {
  public:
   // Connects twice to `displayName` (never an inherited DISPLAY); every call waits at most `callTimeout`.
   static std::expected<std::unique_ptr<X11SessionInput>, X11DesktopFailure> open(const std::string& displayName,
@@ -48,9 +50,14 @@ class X11SessionInput final : public FocusEventStream, public SyntheticFocusPost
   bool canDrop() const override { return false; }
   // --- SyntheticFocusPosting ---
   void postApplicationActivation(std::int32_t processID, std::uint32_t windowID) override;
-  bool windowAddressedEventsAvailable() override { return false; }
-  // Sends the press and release as the server's sent events, which the toolkits here ignore.
+  // A client selected core button presses on the window, where the focus click arrives.
+  bool windowAddressedEventsAvailable(std::uint32_t windowID) override;
+  // Sends the press and release as the server's sent events.
   void postFocusClick(std::int32_t processID, std::uint32_t windowID, DesktopPoint screen, DesktopPoint windowLocal) override;
+  // --- WindowAddressedKeys ---
+  // A client selected core key presses on the window.
+  bool takesKeys(std::uint32_t windowID) override;
+  bool postKey(std::uint32_t windowID, std::uint8_t keycode, std::uint16_t modifierState, bool press) override;
 
  private:
   X11SessionInput(std::unique_ptr<XcbConnection> watching, std::unique_ptr<XcbConnection> posting,
@@ -60,6 +67,8 @@ class X11SessionInput final : public FocusEventStream, public SyntheticFocusPost
   void activeWindowMayHaveChanged();
   void deliver(const FocusStreamEvent& event);
   std::optional<std::int32_t> ownerOf(std::uint32_t window);
+  // Whether some client selected any of the core events of `mask` on the window; false when it is gone.
+  bool selectsCoreEvents(std::uint32_t windowID, std::uint32_t mask);
   std::chrono::steady_clock::time_point deadline() const { return std::chrono::steady_clock::now() + callTimeout_; }
 
   std::unique_ptr<XcbConnection> watching_;  // the reader thread only

@@ -1,6 +1,7 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the XTest
 // keyboard executor types into the desktop target's name field and pastes through the X clipboard,
-// and the field is read back over AT-SPI; background batches under focus leases fail typed.
+// and the field is read back over AT-SPI; background batches under focus leases write the field over
+// AT-SPI and refuse keys typed.
 #include <gtest/gtest.h>
 
 #include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
@@ -101,8 +102,8 @@ TEST_F(AtspiKeyboardTest, RefusalsComeBeforeAnyInput) {
       {"a key that names nothing, third", windowID_, ComputerKeyboardDelivery::foreground,
        {typed("x"), typed("y"), pressed("page down")}, Reason::keyUnsupported, 2, 0},
       {"background delivery", windowID_, std::nullopt, {typed("x")}, Reason::backgroundRouting, 0, 0},
-      {"background Unicode text", windowID_, ComputerKeyboardDelivery::background, {typed("жук")},
-       Reason::unicodeTypingRequiresPaste, 0, 0},
+      {"background Unicode text without leases", windowID_, ComputerKeyboardDelivery::background, {typed("жук")},
+       Reason::backgroundRouting, 0, 0},
       {"a window that does not exist", 1, ComputerKeyboardDelivery::foreground, {typed("x")}, Reason::windowUnavailable, 0, 0},
   };
   for (const auto& testCase : cases) {
@@ -117,7 +118,7 @@ TEST_F(AtspiKeyboardTest, RefusalsComeBeforeAnyInput) {
   EXPECT_EQ(fieldText().value_or(""), "") << "a refused batch typed something";
 }
 
-TEST_F(AtspiKeyboardTest, BackgroundDeliveryUnderFocusLeasesFailsTypedAndTypesNothing) {
+TEST_F(AtspiKeyboardTest, BackgroundDeliveryUnderFocusLeasesWritesTheFieldAndRefusesKeys) {
   auto focusLeases = DesktopSessionFocusLeases::open(session_->displayName(), *desktop_);
   ASSERT_TRUE(focusLeases) << focusLeases.error();
   const auto& leases = (*focusLeases)->leases();
@@ -125,22 +126,34 @@ TEST_F(AtspiKeyboardTest, BackgroundDeliveryUnderFocusLeasesFailsTypedAndTypesNo
       session_->displayName(), {*desktop_, *desktop_, *pointer_, pause_, client_.get(), &leases});
   ASSERT_TRUE(keyboard) << keyboard.error();
 
-  // With the focus click the lease itself is refused; clicking its own focus point, the action gets
-  // its lease and then finds no way to send keys the target takes. Either way nothing is typed and
-  // the lease is given back.
-  for (const auto& action : {typed("x"), typed("y", fieldPoint())}) {
-    const auto outcome = (*keyboard)->execute({windowID_, ComputerKeyboardDelivery::background, {action}}, {});
+  // Text goes into the field at a focus point over AT-SPI (Unicode too); a key has no way into a GTK
+  // window behind: refused, nothing sent. Each batch gives its lease back.
+  struct Case {
+    std::string name;
+    ComputerKeyboardAction action;
+    std::optional<ComputerScrollWindowRoutingFailure::Case> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"at its point", typed("жук", fieldPoint()), std::nullopt},
+      {"a key", pressed("a"), ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const auto outcome = (*keyboard)->execute({windowID_, ComputerKeyboardDelivery::background, {testCase.action}}, {});
+    if (!testCase.refusal) {
+      EXPECT_TRUE(outcome) << describe(outcome);
+      continue;
+    }
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().reason.kind, ComputerKeyboardRoutingFailure::Case::backgroundRouting) << describe(outcome);
-    EXPECT_EQ(outcome.error().reason.routing.kind, ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable)
-        << describe(outcome);
+    EXPECT_EQ(outcome.error().reason.routing.kind, *testCase.refusal) << describe(outcome);
     EXPECT_EQ(outcome.error().eventsSubmitted, 0);
     EXPECT_FALSE(outcome.error().focusClickSubmitted);
   }
   const auto again = leases.lease(target_->processID(), windowID_, false, {}, std::nullopt);
   ASSERT_TRUE(again) << "a lease was left behind: " << again.error().describe();
   EXPECT_TRUE(leases.release(*again, std::nullopt));
-  EXPECT_EQ(fieldText().value_or(""), "") << "a background batch typed something";
+  EXPECT_EQ(fieldText().value_or(""), "жук");
 }
 
 TEST_F(AtspiKeyboardTest, AMegabytePasteLeavesTheUsersClipboardAsItWas) {

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
+#include "app/computer_use/input/keyboard/keyboard_background_delivery.hpp"
+#include "app/computer_use/input/keyboard/keyboard_delivery_failures.hpp"
 #include "app/computer_use/input/keyboard/keyboard_event_factory.hpp"
 #include "app/computer_use/input/keyboard/keyboard_key_resolver.hpp"
 #include "app/computer_use/input/keyboard/paste_observation.hpp"
@@ -28,71 +30,17 @@ using Executor = MacOSComputerXTestKeyboardExecutor;
 
 platform::X11Deadline keyboardDeadline() { return std::chrono::steady_clock::now() + kXTestServerDeadline; }
 
-Failure cancelled(bool outcomeUnknown) {
-  Failure failure(Reason::cancelled);
-  failure.outcomeUnknown = outcomeUnknown;
-  return failure;
-}
-
-Failure wrapped(Reason kind, Failure primary, std::optional<Failure> cleanup = std::nullopt, std::int64_t events = 0) {
-  Failure failure(kind);
-  failure.primary = IndirectValue<Failure>(std::move(primary));
-  if (cleanup) failure.cleanup = IndirectValue<Failure>(std::move(*cleanup));
-  failure.nativeEventsSubmitted = events;
-  return failure;
-}
-
-// The owner process of a window as the window list gives it, with the keyboard's reasons.
-std::expected<std::int32_t, Failure> windowOwner(platform::WindowListQueries& windows, std::uint32_t windowID) {
-  const auto records = windows.copyWindowRecords(windowID);
-  if (!records || records->empty()) return std::unexpected(Failure(Reason::windowUnavailable));
-  if (records->size() != 1) return std::unexpected(Failure(Reason::windowBoundsInvalid));
-  const auto& record = records->front();
-  const auto* bounds = record.find(platform::window_record_key::bounds);
-  if (bounds == nullptr || !platform::rectFromBoundsRecord(*bounds)) return std::unexpected(Failure(Reason::windowBoundsInvalid));
-  const auto* owner = record.find(platform::window_record_key::ownerPID);
-  const auto pid = owner != nullptr && owner->isNumber() && !owner->isBoolean() ? owner->integerValue() : std::nullopt;
-  if (!pid || *pid < 1 || *pid > INT32_MAX) return std::unexpected(Failure(Reason::windowOwnerInvalid));
-  return static_cast<std::int32_t>(*pid);
-}
-
-Failure backgroundRouting(ComputerScrollWindowRoutingFailure routing) {
-  Failure failure(Reason::backgroundRouting);
-  failure.routing = std::move(routing);
-  return failure;
-}
-
-// Background delivery: the batch's lease when leases are given (a lease that cannot be had fails with
-// its reason), then the keys, which no X11 toolkit takes sent: `frameworkUnavailable`, once the lease
-// is given back.
-Failure backgroundUnavailable(const Executor::Parts& parts, std::uint32_t windowID, std::int32_t owner, bool clicksFocusPoint) {
-  const auto unavailable = backgroundRouting(ComputerScrollWindowRoutingFailure::of(ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable));
-  if (parts.backgroundFocus == nullptr) return unavailable;
-  const auto records = parts.windows.copyWindowRecords(windowID);
-  const auto* bounds = records && records->size() == 1 ? records->front().find(platform::window_record_key::bounds) : nullptr;
-  const auto frame = bounds != nullptr ? platform::rectFromBoundsRecord(*bounds) : std::nullopt;
-  if (!frame) return Failure(Reason::windowBoundsInvalid);
-  const auto lease = parts.backgroundFocus->lease(owner, windowID, !clicksFocusPoint, *frame, std::nullopt);
-  if (!lease) return backgroundRouting(lease.error());
-  auto primary = unavailable;
-  if (auto valid = parts.backgroundFocus->validate(*lease); !valid) primary = backgroundRouting(valid.error());
-  if (auto released = parts.backgroundFocus->release(*lease, std::nullopt); !released) {
-    return wrapped(Reason::deliveryAndCleanupFailed, primary, backgroundRouting(released.error()));
-  }
-  return primary;
-}
-
 // The owner of the active window, for a mismatch report; nullopt when none is active.
 std::optional<std::int32_t> activeOwner(const Executor::Parts& parts) {
   const auto active = parts.activation.activeWindow();
   if (!active) return std::nullopt;
-  const auto owner = windowOwner(parts.windows, *active);
+  const auto owner = keyboardWindowOwner(parts.windows, *active);
   return owner ? std::optional<std::int32_t>(*owner) : std::optional<std::int32_t>(0);
 }
 
 // The window still exists with owner P and is the active window.
 std::expected<void, Failure> proveTarget(const Executor::Parts& parts, std::uint32_t windowID, std::int32_t owner) {
-  const auto current = windowOwner(parts.windows, windowID);
+  const auto current = keyboardWindowOwner(parts.windows, windowID);
   if (!current) return std::unexpected(current.error());
   if (*current != owner) {
     Failure failure(Reason::windowOwnerChanged);
@@ -146,12 +94,12 @@ class KeyPoster {
       if (event.delayBeforeMicroseconds != 0 && !cancellation_.stop_requested()) {
         parts_.pause.pause(std::chrono::microseconds(event.delayBeforeMicroseconds), cancellation_);
       }
-      if (cancellation_.stop_requested()) return cleanup(cancelled(posted_));
+      if (cancellation_.stop_requested()) return cleanup(keyboardCancelled(posted_));
       // A modifier event that changes nothing sends nothing: there is nothing to prove or confirm.
       if (event.type == Event::Type::flagsChanged && !changesModifiers(event)) continue;
       if (event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers) {
         if (auto proved = proveTarget(parts_, windowID, owner); !proved) {
-          return cleanup(wrapped(Reason::inputTargetChanged, proved.error(), std::nullopt, submitted));
+          return cleanup(wrappedKeyboardFailure(Reason::inputTargetChanged, proved.error(), std::nullopt, submitted));
         }
       }
       if (auto applied = apply(event); !applied) return cleanup(applied.error());
@@ -159,7 +107,7 @@ class KeyPoster {
       // A key-up or modifier restore is confirmed with the next proved event's round trip, or the last.
       const bool proved = event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers;
       if ((proved || index + 1 == events.size()) && !xtestRoundTrip(connection_)) {
-        return cleanup(wrapped(Reason::inputTargetChanged, Failure(Reason::foregroundDeliveryUnconfirmed), std::nullopt,
+        return cleanup(wrappedKeyboardFailure(Reason::inputTargetChanged, Failure(Reason::foregroundDeliveryUnconfirmed), std::nullopt,
                                submitted + 1));
       }
     }
@@ -284,7 +232,8 @@ class KeyPoster {
     holdModifiers(0, false);
     giveBackKeycodes();
     if (!xtestRoundTrip(connection_)) {
-      return std::unexpected(wrapped(Reason::deliveryAndCleanupFailed, std::move(failure), Failure(Reason::eventCreationFailed)));
+      return std::unexpected(
+          wrappedKeyboardFailure(Reason::deliveryAndCleanupFailed, std::move(failure), Failure(Reason::eventCreationFailed)));
     }
     return std::unexpected(std::move(failure));
   }
@@ -305,6 +254,38 @@ class KeyPoster {
 };
 
 bool hasFocusPoint(const ComputerKeyboardAction& action) { return action.focus.has_value(); }
+
+// The action's key events on the layout the text is typed with; a paste is Command+V.
+std::expected<MacOSComputerKeyboardEventList, Failure> actionEvents(const ComputerKeyboardAction& action,
+                                                                    const MacOSComputerX11KeyboardLayout& layout,
+                                                                    ComputerKeyboardDelivery delivery) {
+  switch (action.kind) {
+    case ComputerKeyboardAction::Case::press:
+    case ComputerKeyboardAction::Case::targetedPress:
+      return MacOSComputerKeyboardEventFactory::keyPressEvents(action.key, action.modifiers, action.count);
+    case ComputerKeyboardAction::Case::paste:
+      return MacOSComputerKeyboardEventFactory::keyPressEvents("v", {ComputerKeyboardModifier::command}, 1);
+    case ComputerKeyboardAction::Case::typeText:
+    case ComputerKeyboardAction::Case::targetedText: {
+      const auto units = MacOSComputerKeyboardTextSplit::splitUnits(
+          MacOSComputerKeyboardTextSplit::utf16(action.text), [&](char16_t unit) { return layout.layoutKey(unit); });
+      return MacOSComputerKeyboardEventFactory::textEvents(units, delivery);
+    }
+  }
+  return std::unexpected(Failure(Reason::eventCreationFailed));
+}
+
+// Whether the target read the clipboard of the batch's pastes, once all of them were delivered.
+void notePasteboardRead(const ComputerKeyboardRequest& request, ComputerKeyboardResult& result) {
+  const bool pasted = std::ranges::any_of(request.actions, [](const ComputerKeyboardAction& action) {
+    return action.kind == ComputerKeyboardAction::Case::paste;
+  });
+  if (!pasted) return;
+  const bool missed = std::ranges::any_of(result.warnings, [](const Failure& warning) {
+    return warning.kind == Reason::pasteboardReadNotObserved;
+  });
+  result.pasteboardRead = missed ? ComputerPasteboardReadObservation::notObserved : ComputerPasteboardReadObservation::observed;
+}
 
 }  // namespace
 
@@ -327,6 +308,36 @@ Executor::MacOSComputerXTestKeyboardExecutor(std::unique_ptr<platform::XcbConnec
 
 Executor::~MacOSComputerXTestKeyboardExecutor() = default;
 
+std::expected<void, Failure> Executor::paste(const ComputerKeyboardAction& action, std::uint32_t windowID, std::int32_t owner,
+                                             const MacOSComputerKeyboardEventList& keys, const PostKeys& post,
+                                             ComputerKeyboardResult& result, const std::stop_token& cancellation) const {
+  std::optional<MacOSComputerPasteObservation> observation;
+  if (parts_.accessibility != nullptr) observation.emplace(*parts_.accessibility, owner, windowID);
+  auto transaction = clipboard_->begin(
+      action.text, action.format, windowID,
+      [&observation] {
+        if (observation) observation->markRead();
+      },
+      cancellation);
+  if (!transaction) return std::unexpected(transaction.error());
+  if (observation) observation->markPrepared();
+  auto posted = post(keys);
+  std::function<bool()> settled;
+  if (observation && observation->observing()) settled = [&observation] { return observation->hasSettled(); };
+  const auto read = posted ? clipboard_->waitForRead(*transaction, settled, parts_.pause, cancellation)
+                           : std::expected<bool, Failure>(std::unexpected(posted.error()));
+  const auto restored = clipboard_->restore(*transaction);
+  const auto settlement = observation ? observation->finish() : ComputerPasteSettlement::unavailable;
+  if (!read) {
+    if (!restored) return std::unexpected(wrappedKeyboardFailure(Reason::deliveryAndCleanupFailed, read.error(), restored.error()));
+    return std::unexpected(read.error());
+  }
+  if (!*read) result.warnings.emplace_back(Reason::pasteboardReadNotObserved);
+  if (!restored) result.warnings.push_back(restored.error());
+  result.pasteSettlements.push_back(settlement);
+  return {};
+}
+
 std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute(const ComputerKeyboardRequest& request,
                                                                                  const std::stop_token& cancellation) const {
   const std::lock_guard lock(delivering_);
@@ -347,47 +358,48 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
     const bool keyed = action.kind == ComputerKeyboardAction::Case::press || action.kind == ComputerKeyboardAction::Case::targetedPress;
     if (keyed && !MacOSComputerKeyboardKeyResolver::resolve(action.key)) return failed(index, 0, Failure(Reason::keyUnsupported));
   }
+  // The layout is read again for every action, so that a layout switch counts at once.
+  const auto eventsOf = [&](const ComputerKeyboardAction& action) -> std::expected<MacOSComputerKeyboardEventList, Failure> {
+    const auto layout = MacOSComputerX11KeyboardLayout::read(*connection_, keyboardDeadline());
+    if (!layout) return std::unexpected(Failure(Reason::keyboardLayoutUnavailable));
+    return actionEvents(action, *layout, delivery);
+  };
+
+  if (delivery == ComputerKeyboardDelivery::background) {
+    const MacOSComputerKeyboardBackgroundDelivery background(
+        {parts_.windows, parts_.pause, parts_.accessibility, parts_.backgroundFocus, parts_.backgroundKeys});
+    const MacOSComputerKeyboardBackgroundDelivery::KeyActions keyActions{
+        eventsOf, [&](const ComputerKeyboardAction& action, std::int32_t owner, const PostKeys& post,
+                      ComputerKeyboardResult& result) -> std::expected<void, Failure> {
+          const auto keys = eventsOf(action);
+          if (!keys) return std::unexpected(keys.error());
+          return paste(action, request.windowID, owner, *keys, post, result, cancellation);
+        }};
+    auto delivered = background.execute(request, keyActions, cancellation);
+    if (delivered) notePasteboardRead(request, *delivered);
+    return delivered;
+  }
 
   ComputerKeyboardResult result;
   result.delivery = delivery;
-  bool pasted = false;
   std::optional<std::int32_t> expectedOwner;
   for (std::size_t index = 0; index < request.actions.size(); ++index) {
     const auto& action = request.actions[index];
     const auto completed = static_cast<std::int64_t>(index);
-    if (cancellation.stop_requested()) return failed(index, completed, cancelled(false));
+    if (cancellation.stop_requested()) return failed(index, completed, keyboardCancelled(false));
 
     auto layout = MacOSComputerX11KeyboardLayout::read(*connection_, keyboardDeadline());
     if (!layout) return failed(index, completed, Failure(Reason::keyboardLayoutUnavailable));
-    std::expected<MacOSComputerKeyboardEventList, Failure> events;
-    switch (action.kind) {
-      case ComputerKeyboardAction::Case::press:
-      case ComputerKeyboardAction::Case::targetedPress:
-        events = MacOSComputerKeyboardEventFactory::keyPressEvents(action.key, action.modifiers, action.count);
-        break;
-      case ComputerKeyboardAction::Case::paste:
-        events = MacOSComputerKeyboardEventFactory::keyPressEvents("v", {ComputerKeyboardModifier::command}, 1);
-        break;
-      case ComputerKeyboardAction::Case::typeText:
-      case ComputerKeyboardAction::Case::targetedText: {
-        const auto units = MacOSComputerKeyboardTextSplit::splitUnits(
-            MacOSComputerKeyboardTextSplit::utf16(action.text), [&](char16_t unit) { return layout->layoutKey(unit); });
-        events = MacOSComputerKeyboardEventFactory::textEvents(units, delivery);
-        break;
-      }
-    }
+    const auto events = actionEvents(action, *layout, delivery);
     if (!events) return failed(index, completed, events.error());
 
-    const auto owner = windowOwner(parts_.windows, request.windowID);
+    const auto owner = keyboardWindowOwner(parts_.windows, request.windowID);
     if (!owner) return failed(index, completed, owner.error());
     if (expectedOwner && *expectedOwner != *owner) {
       Failure changed(Reason::windowOwnerChanged);
       changed.expectedProcessID = *expectedOwner;
       changed.actualProcessID = *owner;
       return failed(index, completed, changed);
-    }
-    if (delivery == ComputerKeyboardDelivery::background) {
-      return failed(index, completed, backgroundUnavailable(parts_, request.windowID, *owner, hasFocusPoint(action)));
     }
 
     const MacOSComputerExactWindowForegroundPreparer foreground(parts_.activation, parts_.pause);
@@ -409,48 +421,19 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
         return failed(index, completed, pointer);
       }
       focusClicked = true;
-      if (!parts_.pause.pause(kFocusClickSettle, cancellation)) return failed(index, completed, cancelled(true));
+      if (!parts_.pause.pause(kFocusClickSettle, cancellation)) return failed(index, completed, keyboardCancelled(true));
       if (auto proved = proveTarget(parts_, request.windowID, *owner); !proved) return failed(index, completed, proved.error());
     }
 
     KeyPoster poster(*connection_, *layout, parts_, cancellation);
-    if (action.kind != ComputerKeyboardAction::Case::paste) {
-      if (auto posted = poster.post(*events, request.windowID, *owner); !posted) return failed(index, completed, posted.error());
-    } else {
-      pasted = true;
-      std::optional<MacOSComputerPasteObservation> observation;
-      if (parts_.accessibility != nullptr) observation.emplace(*parts_.accessibility, *owner, request.windowID);
-      auto transaction = clipboard_->begin(
-          action.text, action.format, request.windowID,
-          [&observation] {
-            if (observation) observation->markRead();
-          },
-          cancellation);
-      if (!transaction) return failed(index, completed, transaction.error());
-      if (observation) observation->markPrepared();
-      auto posted = poster.post(*events, request.windowID, *owner);
-      std::function<bool()> settled;
-      if (observation && observation->observing()) settled = [&observation] { return observation->hasSettled(); };
-      const auto read = posted ? clipboard_->waitForRead(*transaction, settled, parts_.pause, cancellation)
-                               : std::expected<bool, Failure>(std::unexpected(posted.error()));
-      const auto restored = clipboard_->restore(*transaction);
-      const auto settlement = observation ? observation->finish() : ComputerPasteSettlement::unavailable;
-      if (!read) {
-        if (!restored) return failed(index, completed, wrapped(Reason::deliveryAndCleanupFailed, read.error(), restored.error()));
-        return failed(index, completed, read.error());
-      }
-      if (!*read) result.warnings.emplace_back(Reason::pasteboardReadNotObserved);
-      if (!restored) result.warnings.push_back(restored.error());
-      result.pasteSettlements.push_back(settlement);
-    }
+    const PostKeys post = [&](const MacOSComputerKeyboardEventList& keys) { return poster.post(keys, request.windowID, *owner); };
+    const auto delivered = action.kind == ComputerKeyboardAction::Case::paste
+                               ? paste(action, request.windowID, *owner, *events, post, result, cancellation)
+                               : post(*events);
+    if (!delivered) return failed(index, completed, delivered.error());
     expectedOwner = *owner;
   }
-  if (pasted) {
-    const bool missed = std::ranges::any_of(result.warnings, [](const Failure& warning) {
-      return warning.kind == Reason::pasteboardReadNotObserved;
-    });
-    result.pasteboardRead = missed ? ComputerPasteboardReadObservation::notObserved : ComputerPasteboardReadObservation::observed;
-  }
+  notePasteboardRead(request, result);
   return result;
 }
 

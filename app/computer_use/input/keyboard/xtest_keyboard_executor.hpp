@@ -7,12 +7,9 @@
 // took it. X11 lets no client hold back or re-route another client's input, so a focus change in the
 // few milliseconds between the check and the event cannot be stopped.
 //
-// Background delivery has no X11 counterpart that toolkits accept (synthetic key events are marked as
-// sent and GTK ignores them): it fails `backgroundRoutingFailed` (`frameworkUnavailable`) and sends no
-// key. With background focus leases given, the batch first takes its one lease (with the focus click
-// unless the action clicks its own focus point), so a lease that cannot be had fails with its reason;
-// the lease is given back before the failure is reported. A missing delivery is background, as
-// everywhere in the request model.
+// Background delivery goes the ways X11 and the accessibility bus offer without moving the focus (see
+// MacOSComputerKeyboardBackgroundDelivery); a missing delivery is background, as everywhere in the
+// request model.
 //
 // Command stands for Control, the X toolkits' shortcut modifier (Command+V pastes); the key named
 // "command" itself is Super. Function has no X modifier and is left out. Characters the layout has no
@@ -24,6 +21,7 @@
 
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/focus_control/blocking_focus_leases.hpp"
+#include "app/computer_use/input/keyboard/keyboard_background_delivery.hpp"
 #include "app/computer_use/input/keyboard/keyboard_executor.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
@@ -51,6 +49,8 @@ class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExe
     platform::AccessibilityClient* accessibility = nullptr;
     // Background focus leases; without them background delivery fails before any lease.
     const MacOSComputerBlockingFocusLeases* backgroundFocus = nullptr;
+    // Keys sent to a window in the background; without them no key goes to a window behind.
+    platform::WindowAddressedKeys* backgroundKeys = nullptr;
   };
 
   static constexpr std::chrono::milliseconds kFocusClickSettle{200};
@@ -68,6 +68,15 @@ class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExe
                                                                          const std::stop_token& cancellation) const override;
 
  private:
+  using PostKeys = MacOSComputerKeyboardBackgroundDelivery::PostKeys;
+
+  // One paste: its text on the clipboard for the window, `keys` posted, the read awaited, the clipboard
+  // given back; the settlement and warnings go to `result`.
+  std::expected<void, ComputerKeyboardRoutingFailure> paste(const ComputerKeyboardAction& action, std::uint32_t windowID,
+                                                            std::int32_t owner, const MacOSComputerKeyboardEventList& keys,
+                                                            const PostKeys& post, ComputerKeyboardResult& result,
+                                                            const std::stop_token& cancellation) const;
+
   MacOSComputerXTestKeyboardExecutor(std::unique_ptr<platform::XcbConnection> connection,
                                      std::unique_ptr<MacOSComputerX11Clipboard> clipboard, Parts parts);
 

@@ -36,9 +36,10 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
   }
 
   // Starts the program at `path` ("/usr/bin/mousepad"; its package goes to tools/programs/programs.tsv)
-  // with `arguments` and waits for its first titled window on screen and in the accessibility tree. The window becomes the fixture's
+  // with `arguments` and waits for its first titled window on screen and in the accessibility tree (a
+  // program that is not `accessible`, such as a plain X client, only on screen). The window becomes the fixture's
   // `windowID_` and `frame_`, so the readers of the base fixture read it.
-  RealApplicationWindow launch(const std::string& path, const std::vector<std::string>& arguments = {}) {
+  RealApplicationWindow launch(const std::string& path, const std::vector<std::string>& arguments = {}, bool accessible = true) {
     RealApplicationWindow window;
     [&] {
       const auto home = temporary_.path() / ("home-" + std::to_string(applications_.size()));
@@ -55,9 +56,10 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
       applications_.push_back(std::move(*child));
       ASSERT_TRUE(posted_.runUntil([&] { return findListedWindow(window); }, std::chrono::seconds(30)))
           << path << " showed no titled window on screen";
+      windowID_ = window.windowID;
+      if (!accessible) return;
       ASSERT_TRUE(posted_.runUntil([&] { return findAccessibleWindow(window); }, std::chrono::seconds(30)))
           << path << "'s window \"" << window.title << "\" never showed in the accessibility tree";
-      windowID_ = window.windowID;
       frame_ = window.frame;
     }();
     return window;
