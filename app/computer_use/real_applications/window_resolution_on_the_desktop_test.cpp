@@ -15,8 +15,6 @@ constexpr std::string_view kFileText = "notes kept by a real application";
 struct ReadApplication {
   std::string name;
   std::string path;
-  // A text of the window early enough in its tree for a read to reach it.
-  std::string shown;
   friend void PrintTo(const ReadApplication& application, std::ostream* out) { *out << application.path; }
 };
 
@@ -28,7 +26,7 @@ TEST_P(ReadsARealApplicationsWindowOnTheDesktopTest, InspectsReadsAndWaitsOnIt) 
   std::ofstream(file) << kFileText << "\n";
   const auto window = launch(GetParam().path, {file.string()});
   ASSERT_FALSE(HasFatalFailure());
-  const std::string shown = "'" + GetParam().shown + "'";
+  const std::string shown = "'" + std::string(kFileText) + "'";
 
   const auto inspected = programOn(window,
                                    "const started = Date.now();\n"
@@ -53,10 +51,8 @@ TEST_P(ReadsARealApplicationsWindowOnTheDesktopTest, InspectsReadsAndWaitsOnIt) 
 
 INSTANTIATE_TEST_SUITE_P(
     Editors, ReadsARealApplicationsWindowOnTheDesktopTest,
-    ::testing::Values(
-        // Its closed menus come first in its tree and take up a read's budget: its menu bar is what shows.
-        ReadApplication{"mousepad", "/usr/bin/mousepad", "File menu"},
-        ReadApplication{"gnomeTextEditor", "/usr/bin/gnome-text-editor", std::string(kFileText)}),
+    ::testing::Values(ReadApplication{"mousepad", "/usr/bin/mousepad"},
+                      ReadApplication{"gnomeTextEditor", "/usr/bin/gnome-text-editor"}),
     [](const auto& parameter) { return parameter.param.name; });
 
 }  // namespace

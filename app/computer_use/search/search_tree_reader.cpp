@@ -89,8 +89,10 @@ class SearchTreeWalk {
     const auto marked = added.candidateIndex ? added.candidateIndex : added.childContext.semanticParentIndex;
 
     COMPUTER_INSPECT_CHECK(reader_.checkCancellationAndDeadline());
-    const bool visibleRead = pending.expandsOffscreen || (visited->facts && isScrollContainerRole(visited->facts->role));
-    auto children = visibleRead ? reader_.readVisibleChildren(pending.element) : reader_.readChildren(pending.element);
+    const bool expandsOffscreen = pending.expandsOffscreen || (visited->facts && isScrollContainerRole(visited->facts->role));
+    // Every child, as an observation reads them: a child its parent does not list as shown (a GTK 3
+    // notebook's page, whose own extents have no area) is judged by its own visit.
+    auto children = reader_.readVisibleChildren(pending.element);
     if (!children) {
       if (!isAbsorbedChildrenRead(children.error())) return std::unexpected(std::move(children).error());
       state_.truncated = true;
@@ -111,7 +113,7 @@ class SearchTreeWalk {
     std::vector<platform::AccessibilityElement> elements;
     for (const auto& child : children->children) {
       queue.push_back({child.element, pending.elementID + "/" + std::to_string(child.index), pending.depth + 1,
-                       child.visibilityEvidence, added.childContext, clip, visibleRead});
+                       child.visibilityEvidence, added.childContext, clip, expandsOffscreen});
       elements.push_back(child.element);
     }
     readChildrenAhead(source_, reader_, elements, pending.elementID);
@@ -154,7 +156,7 @@ InspectResult<std::vector<SearchPendingElement>> searchRoots(const MacOSComputer
     queue.push_back({sheet->element, sheet->id, 1, SearchReadEvidence::visibleChildren, {}, windowFrame, false});
     return queue;
   }
-  FOUNDATION_TRY(children, reader.readChildren(window));
+  FOUNDATION_TRY(children, reader.readVisibleChildren(window));
   if (children.incomplete) state.truncated = true;
   for (const auto& child : children.children) {
     queue.push_back({child.element, "0/" + std::to_string(child.index), 1, child.visibilityEvidence, {}, windowFrame, false});

@@ -1,9 +1,11 @@
 #pragma once
 // Reads one window's accessibility tree for a search: breadth first from the window's roots (or from one
 // scope element), within 10 seconds, 4096 visited elements and 64 levels, skipping elements of other
-// windows and noting those windows. Besides the flat candidate list it keeps each candidate's live
-// element under its id, so elements of the read can be read again without resolving their paths. A
-// deadline met after the first candidate gives a partial tree, not a failure.
+// windows and noting those windows. Like an observation it reads every child of an element and lets
+// each visit judge what shows: a parent's list of shown children only spares its listed ones that
+// check. Besides the flat candidate list it keeps each candidate's live element under its id, so
+// elements of the read can be read again without resolving their paths. A deadline met after the first
+// candidate gives a partial tree, not a failure.
 //
 // Blocks for the whole read: call it on the blocking executor or a thread of its own.
 #include <chrono>

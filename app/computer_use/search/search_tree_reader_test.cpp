@@ -1,6 +1,6 @@
 // The search tree read of a simulated window: breadth-first order with the menu bar last, elements of
-// other windows, lists that keep their offscreen rows, the visit budget, the read's deadline and fresh
-// facts of an element of the read.
+// other windows, lists that keep their offscreen rows, children a parent does not list as shown, the
+// visit budget, the read's deadline and fresh facts of an element of the read.
 #include "app/computer_use/search/search_tree_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -100,6 +100,57 @@ TEST_F(SearchTreeReaderTest, ListsKeepTheirOffscreenRowsWhileGroupsDropWhatLiesO
   // The button below the group lies outside the window: dropped.
   EXPECT_EQ(readIDs(*result), (std::vector<std::string>{"0/0", "0/1", "0/0/0", "0/0/1"}));
   EXPECT_EQ(result->tree.candidates[3].visibility, MacOSComputerElementVisibility::offscreen);
+}
+
+struct UnlistedChildCase {
+  std::string name;
+  std::string containerRole;
+  bool listedShown;                                 // the container lists its child among its visible children
+  std::optional<platform::DesktopRect> childFrame;  // none: a child without area
+  bool reached;
+};
+
+// A parent's list of shown children is a hint, as in an observation: a child it leaves out is still read
+// and judged by its own frame.
+TEST_F(SearchTreeReaderTest, ReadsTheTextUnderChildrenTheirParentDoesNotListAsShown) {
+  constexpr platform::DesktopRect kInside{120, 260, 300, 200};
+  constexpr platform::DesktopRect kNotDrawn{-2147483648.0, -2147483648.0, 300, 200};
+  const std::vector<UnlistedChildCase> cases = {
+      {"a tab page without area the tab group does not list", "AXTabGroup", false, std::nullopt, true},
+      {"a page the tab group lists", "AXTabGroup", true, kInside, true},
+      {"a child the group does not list but shows", "AXGroup", false, kInside, true},
+      {"a child the toolkit does not draw", "AXGroup", false, kNotDrawn, false},
+      {"a child outside the window", "AXGroup", false, platform::DesktopRect{120, 1500, 300, 200}, false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const auto text = element("AXTextArea");
+    accessibility.setAttribute(text, "AXValue", Value::string("notes kept by a real application\n"));
+    const auto scroll = element("AXScrollArea");
+    accessibility.setAttribute(scroll, "AXChildren", Value::elements({text}));
+    const auto page = element("AXRadioButton");
+    accessibility.setAttribute(page, "AXChildren", Value::elements({scroll}));
+    if (testCase.childFrame) {
+      place(page, *testCase.childFrame);
+      place(scroll, *testCase.childFrame);
+      place(text, *testCase.childFrame);
+    } else {
+      place(scroll, kInside);
+      place(text, kInside);
+    }
+    const auto container = element(testCase.containerRole);
+    place(container, {110, 230, 600, 400});
+    accessibility.setAttribute(container, "AXChildren", Value::elements({page}));
+    accessibility.setAttribute(container, "AXVisibleChildren",
+                               Value::elements(testCase.listedShown ? std::vector<Element>{page} : std::vector<Element>{}));
+    setWindowChildren({container});
+
+    const auto result = read();
+    ASSERT_TRUE(result) << ::testing::PrintToString(result.error());
+    const auto ids = readIDs(*result);
+    EXPECT_EQ(std::ranges::find(ids, "0/0/0/0/0") != ids.end(), testCase.reached) << ::testing::PrintToString(ids);
+    EXPECT_FALSE(result->tree.truncated);
+  }
 }
 
 TEST_F(SearchTreeReaderTest, StopsAtTheVisitBudgetAndAtItsDeadlineWithAPartialTree) {
