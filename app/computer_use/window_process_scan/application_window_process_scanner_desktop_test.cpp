@@ -51,8 +51,11 @@ TEST_F(ApplicationWindowProcessScanOnTheDesktop, ListsEachTargetOnceInStackingOr
   ASSERT_TRUE(firstMain) << firstMain.error();
   const auto secondMain = second->openWindow("main", "Second main");
   ASSERT_TRUE(secondMain) << secondMain.error();
+  // The stacking is the test's own: the window manager may keep a new window below the focused one.
+  EXPECT_EQ(desktop_->activateWindow(*secondMain), 0);
   const auto firstOther = first->openWindow("other", "First other", true);
   ASSERT_TRUE(firstOther) << firstOther.error();
+  EXPECT_EQ(desktop_->activateWindow(*firstOther), 0);
 
   const MacOSComputerApplicationWindowProcessScanner scanner(*desktop_);
   // The first target's newest window is frontmost, the second's window below it; this test owns none.
