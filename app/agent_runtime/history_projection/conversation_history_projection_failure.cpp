@@ -1,8 +1,9 @@
 #include "app/agent_runtime/history_projection/conversation_history_projection_failure.hpp"
 
 namespace wayfern {
-
+namespace {
 using Failure = ConversationHistoryProjectionFailure;
+}  // namespace
 
 Failure Failure::threadObjectMissing(std::int64_t index) { return Failure(Case::threadObjectMissing, Index{index}); }
 Failure Failure::identifierMissing(std::int64_t index) { return Failure(Case::identifierMissing, Index{index}); }

@@ -37,6 +37,12 @@ class AtspiReaderFixture : public ::testing::Test {
         {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), std::chrono::seconds(5)});
     ASSERT_TRUE(client) << client.error();
     client_ = std::move(*client);
+    startTarget();
+  }
+
+  // Starts the program the tests read and sets `windowID_` and `frame_`: the desktop target with its main
+  // window, unless a fixture of other programs starts its own.
+  virtual void startTarget() {
     auto target = platform::testing::DesktopTargetProgram::start(*session_);
     ASSERT_TRUE(target) << target.error();
     target_ = std::move(*target);

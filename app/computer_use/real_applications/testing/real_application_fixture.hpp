@@ -1,0 +1,119 @@
+#pragma once
+// The desktop program tool over applications we did not write: a Debian application started on the
+// test's own display (openbox with its decorations, the accessibility bus) with a home of its own,
+// found over X11 and AT-SPI, and "js" programs run against its windows as the runtime would run them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/computer_use/program_native/testing/program_tool_desktop_fixture.hpp"
+#include "app/computer_use/window_resolution/window_record.hpp"
+
+namespace wayfern {
+
+// One top-level window of a started application, as X11 and AT-SPI know it.
+struct RealApplicationWindow {
+  std::int32_t processID = 0;
+  std::uint32_t windowID = 0;
+  std::string title;
+  platform::AccessibilityElement frame;
+};
+
+class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
+ protected:
+  // No desktop target: each test starts the applications it needs.
+  void startTarget() override {}
+
+  void TearDown() override {
+    ProgramToolOnTheDesktopTest::TearDown();
+    applications_.clear();
+  }
+
+  // Starts the program at `path` ("/usr/bin/mousepad"; its package goes to tools/programs/programs.tsv)
+  // with `arguments` and waits for its first titled window on screen and in the accessibility tree. The window becomes the fixture's
+  // `windowID_` and `frame_`, so the readers of the base fixture read it.
+  RealApplicationWindow launch(const std::string& path, const std::vector<std::string>& arguments = {}) {
+    RealApplicationWindow window;
+    [&] {
+      const auto home = temporary_.path() / ("home-" + std::to_string(applications_.size()));
+      for (const auto* place : {"", "/config", "/data", "/cache", "/runtime"}) {
+        std::filesystem::create_directories(home.string() + place);
+      }
+      ::chmod((home / "runtime").c_str(), 0700);
+      auto child = platform::ChildProcess::spawn(platform::ExecutableFile(path), arguments,
+                                                 applicationEnvironment(home), platform::ProcessGroup::own);
+      ASSERT_TRUE(child) << path << ": " << child.error().describe();
+      // Its warnings are not read; closing our end lets a chatty toolkit fail its writes instead of stalling.
+      child->closeStandardError();
+      window.processID = child->processID();
+      applications_.push_back(std::move(*child));
+      ASSERT_TRUE(posted_.runUntil([&] { return findListedWindow(window); }, std::chrono::seconds(30)))
+          << path << " showed no titled window on screen";
+      ASSERT_TRUE(posted_.runUntil([&] { return findAccessibleWindow(window); }, std::chrono::seconds(30)))
+          << path << "'s window \"" << window.title << "\" never showed in the accessibility tree";
+      windowID_ = window.windowID;
+      frame_ = window.frame;
+    }();
+    return window;
+  }
+
+  // A program against `window`: `w` is `computer.getWindow` of it; `body` runs after that line.
+  std::vector<std::string> programOn(const RealApplicationWindow& window, const std::string& body) {
+    return program("const w = computer.getWindow(" + std::to_string(window.windowID) + ");\n" + body);
+  }
+
+  // What a program emitted after `label` (see `emitted`) as compact JSON text, to compare whole values.
+  static std::string emittedText(const std::vector<std::string>& texts, const std::string& label) {
+    return foundation::writeJson(emitted(texts, label)).value_or("(not writable as JSON)");
+  }
+
+ private:
+  // The session's client environment with the application's own home and XDG directories.
+  std::vector<std::string> applicationEnvironment(const std::filesystem::path& home) const {
+    std::vector<std::string> environment;
+    for (auto& entry : session_->clientEnvironment()) {
+      if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_")) environment.push_back(std::move(entry));
+    }
+    environment.push_back("HOME=" + home.string());
+    environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+    environment.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
+    return environment;
+  }
+
+  bool findListedWindow(RealApplicationWindow& window) {
+    const auto records = MacOSComputerWindowRecord::listWindows(*desktop_, window.processID, false);
+    if (!records) return false;
+    for (const auto& record : *records) {
+      if (record.isOnScreen && record.title) {
+        window.windowID = record.windowID;
+        window.title = *record.title;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool findAccessibleWindow(RealApplicationWindow& window) {
+    const auto windows = client_->copyAttributeValue(client_->applicationElement(window.processID), "AXWindows");
+    if (!windows) return false;
+    for (const auto& candidate : windows->elementArray().value_or(std::vector<platform::AccessibilityElement>{})) {
+      if (client_->copyAttributeValue(candidate, "AXTitle") == platform::AccessibilityValue::string(window.title)) {
+        window.frame = candidate;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::vector<platform::ChildProcess> applications_;
+};
+
+}  // namespace wayfern
