@@ -25,6 +25,10 @@ AccessibilityResult<AccessibilityValue> AccessibilityClient::copyParameterizedAt
   return std::unexpected(AccessibilityError::parameterizedAttributeUnsupported);
 }
 
+std::optional<std::string> AccessibilityClient::windowNumberFailureReason(const AccessibilityElement&) {
+  return std::nullopt;
+}
+
 std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
 AccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
                                                            std::span<const std::string> attributes) {

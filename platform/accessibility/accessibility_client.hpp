@@ -120,6 +120,9 @@ class AccessibilityClient {
   // The window-server number of the window a window element stands for; `illegalArgument` when the
   // element is no window or its window cannot be told apart.
   virtual AccessibilityResult<std::uint32_t> windowNumber(const AccessibilityElement& element) = 0;
+  // Why windowNumber failed for the element, for a person to read in the failure: what the element
+  // gave and which windows did not fit it. nullopt when the backend cannot tell.
+  virtual std::optional<std::string> windowNumberFailureReason(const AccessibilityElement& element);
 
   virtual AccessibilityResult<AccessibilityObserverToken> createObserver(std::int32_t processID,
                                                                          AccessibilityNotificationHandler handler) = 0;

@@ -1,5 +1,7 @@
-// An application's identity from what its windows name on the simulated desktop, for this test
-// program's own process, which runs and names no installed desktop entry.
+// An application's identity by the one rule, from each thing that can tell it (a window's application
+// id and class, the entry that launched the process, its executable) over desktop entries of a temporary
+// directory, and from real processes: the test program itself and children started with a launching
+// entry of their own or one inherited from another process.
 #include "app/computer_use/applications/desktop_application_identity.hpp"
 
 #include <gtest/gtest.h>
@@ -7,8 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/child_process.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
@@ -42,6 +47,103 @@ TEST(DesktopApplicationIdentityTest, AProcessThatDoesNotRunHasNone) {
   platform::SimulatedDesktop desktop;
   EXPECT_EQ(desktopApplicationIdentity(0, desktop), std::nullopt);
   EXPECT_EQ(desktopApplicationIdentity(std::numeric_limits<std::int32_t>::max(), ComputerApplicationWindowHints{}), std::nullopt);
+}
+
+class DesktopApplicationIdentityRuleTest : public ::testing::Test {
+ protected:
+  DesktopApplicationIdentityRuleTest() {
+    std::filesystem::create_directories(user());
+    std::filesystem::create_directories(system());
+    writeEntry(user(), "org.example.Editor", "Editor", "StartupWMClass=EditorWindow\n");
+    writeEntry(system(), "org.example.Viewer", "Viewer");
+    writeEntry(system(), "org.example.Twin", "Twin", "StartupWMClass=Shared\n");
+    writeEntry(system(), "org.example.TwinToo", "Twin Too", "StartupWMClass=Shared\n");
+    writeEntry(system(), "org.example.Hidden", "Hidden", "Hidden=true\nStartupWMClass=HiddenWindow\n");
+    writeEntry(directory_.path(), "org.example.Stray", "Stray");
+  }
+  std::filesystem::path user() const { return directory_.path() / "home" / "applications"; }
+  std::filesystem::path system() const { return directory_.path() / "share" / "applications"; }
+  std::string entryPath(const std::filesystem::path& directory, const std::string& id) const {
+    return (directory / (id + ".desktop")).string();
+  }
+  static void writeEntry(const std::filesystem::path& directory, const std::string& id, const std::string& name,
+                         const std::string& extra = "") {
+    std::ofstream(directory / (id + ".desktop")) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=true\n" << extra;
+  }
+  // A `sleep` whose environment names `entry` as the one it was launched from; by its own process id
+  // unless `inherited`, as a child of the launched process would have it.
+  platform::ChildProcess launchedFrom(const std::string& entry, bool inherited) {
+    const std::string processVariable = inherited ? "GIO_LAUNCHED_DESKTOP_FILE_PID=1" : "GIO_LAUNCHED_DESKTOP_FILE_PID=$$";
+    auto child = platform::ChildProcess::spawn("/bin/sh", {"-c", processVariable + " exec sleep 60"},
+                                               {"PATH=/usr/bin:/bin", "GIO_LAUNCHED_DESKTOP_FILE=" + entry});
+    EXPECT_TRUE(child) << child.error().describe();
+    // The shell has become `sleep` once its executable says so.
+    for (int attempt = 0; attempt < 500 && executableName(child->processID()) != "sleep"; ++attempt) ::usleep(2000);
+    return std::move(*child);
+  }
+
+  foundation::testing::TemporaryDirectory directory_;
+  DesktopEntryDirectories entries_{{user(), system()}};
+};
+
+TEST_F(DesktopApplicationIdentityRuleTest, EachEvidenceInItsOrder) {
+  const DesktopApplicationIdentity editor{"org.example.Editor", "Editor", entryPath(user(), "org.example.Editor")};
+  const DesktopApplicationIdentity viewer{"org.example.Viewer", "Viewer", entryPath(system(), "org.example.Viewer")};
+  const DesktopApplicationIdentity executable{"editor-bin", "editor-bin"};
+  struct Case {
+    std::string name;
+    DesktopApplicationEvidence evidence;
+    DesktopApplicationIdentity expected;
+  };
+  const std::vector<Case> cases = {
+      {"the window names an installed entry", {"org.example.Editor", "Other", std::nullopt, "editor-bin"}, editor},
+      {"the window's entry before the launching entry",
+       {"org.example.Editor", std::nullopt, entryPath(system(), "org.example.Viewer"), "editor-bin"}, editor},
+      {"the launching entry before an id no entry has",
+       {"org.example.Unknown", std::nullopt, entryPath(system(), "org.example.Viewer"), "editor-bin"}, viewer},
+      {"the launching entry, named by the path as given",
+       {std::nullopt, std::nullopt, (system() / ".." / "applications" / "org.example.Viewer.desktop").string(), "editor-bin"},
+       {"org.example.Viewer", "Viewer", (system() / ".." / "applications" / "org.example.Viewer.desktop").string()}},
+      {"a launching entry outside the directories", {std::nullopt, std::nullopt, entryPath(directory_.path(), "org.example.Stray"), "editor-bin"},
+       executable},
+      {"the launching entry before the window class",
+       {std::nullopt, "EditorWindow", entryPath(system(), "org.example.Viewer"), "editor-bin"}, viewer},
+      {"the one entry the window class starts", {std::nullopt, "EditorWindow", std::nullopt, "editor-bin"}, editor},
+      {"the entry the class starts before an id no entry has", {"org.example.Unknown", "EditorWindow", std::nullopt, "editor-bin"},
+       editor},
+      {"a class two entries start names neither", {std::nullopt, "Shared", std::nullopt, "editor-bin"}, executable},
+      {"a class only a hidden entry starts", {std::nullopt, "HiddenWindow", std::nullopt, "editor-bin"}, executable},
+      {"an id no entry has", {"org.example.Unknown", "Shared", std::nullopt, "editor-bin"},
+       {"org.example.Unknown", "org.example.Unknown"}},
+      {"a hidden entry's id", {"org.example.Hidden", std::nullopt, std::nullopt, "editor-bin"}, {"org.example.Hidden", "org.example.Hidden"}},
+      {"an id that no application can have", {"../share/applications/org.example.Viewer", std::nullopt, std::nullopt, "editor-bin"},
+       executable},
+      {"nothing but the executable", {std::nullopt, std::nullopt, std::nullopt, "editor-bin"}, executable},
+      {"nothing at all", {}, {}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    EXPECT_EQ(identifyDesktopApplication(testCase.evidence, entries_), testCase.expected);
+  }
+}
+
+TEST_F(DesktopApplicationIdentityRuleTest, AProcessIsNamedByTheEntryThatLaunchedItButNotByOneItInherited) {
+  const auto viewer = entryPath(system(), "org.example.Viewer");
+  auto launched = launchedFrom(viewer, false);
+  auto inheriting = launchedFrom(viewer, true);
+  EXPECT_EQ(launchingDesktopEntry(launched.processID()), viewer);
+  EXPECT_EQ(launchingDesktopEntry(inheriting.processID()), std::nullopt);
+  EXPECT_EQ(launchingDesktopEntry(static_cast<std::int32_t>(getpid())), std::nullopt);
+
+  EXPECT_EQ(desktopApplicationIdentity(launched.processID(), ComputerApplicationWindowHints{}, entries_),
+            (DesktopApplicationIdentity{"org.example.Viewer", "Viewer", viewer}));
+  EXPECT_EQ(desktopApplicationIdentity(inheriting.processID(), ComputerApplicationWindowHints{}, entries_),
+            (DesktopApplicationIdentity{"sleep", "sleep"}));
+  // What the windows name comes first.
+  ComputerApplicationWindowHints editorWindow;
+  editorWindow.applicationID = "org.example.Editor";
+  EXPECT_EQ(desktopApplicationIdentity(launched.processID(), editorWindow, entries_),
+            (DesktopApplicationIdentity{"org.example.Editor", "Editor", entryPath(user(), "org.example.Editor")}));
 }
 
 }  // namespace

@@ -17,10 +17,64 @@ class AppWindowSelectionTest : public ::testing::Test {
 TEST_F(AppWindowSelectionTest, FocusedWindowIsThePrimaryWindow) {
   world_.addWindow(12, 500);
   world_.addWindow(13, 500);
-  world_.desktop.activateWindow(12);
+  world_.focusWindow(12);
   const auto result = select();
   EXPECT_TRUE(result.success);
   EXPECT_EQ(result.value, testing::routerJSON(R"({"windowId":12,"selectionEvidence":"applicationPrimaryWindow","accessibilityPreparation":[]})"));
+}
+
+// The window the application holds as its own is its primary window, whichever window of another
+// application is active.
+TEST(AppWindowSelectionOfTheApplicationsOwnFocusTest, PrefersTheWindowTheApplicationHolds) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::NativeRouterWorld&)> arrange;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"its focused window", [](auto& world) { world.focusWindow(13); },
+       R"({"windowId":13,"selectionEvidence":"applicationPrimaryWindow","accessibilityPreparation":[]})"},
+      {"the window of its focused element", [](auto& world) {
+         const auto field = world.accessibility.addElement(500, "AXTextField");
+         world.accessibility.setWindowNumber(field, 12);
+         world.accessibility.setAttribute(world.applicationElements.at(500), "AXFocusedUIElement",
+                                          platform::AccessibilityValue::element(field));
+       },
+       R"({"windowId":12,"selectionEvidence":"applicationPrimaryWindow","accessibilityPreparation":[]})"},
+      {"its main window, past a focused element of another process", [](auto& world) {
+         world.accessibility.setAttribute(world.applicationElements.at(500), "AXFocusedUIElement",
+                                          platform::AccessibilityValue::element(world.windowElements.at(30)));
+         world.accessibility.setAttribute(world.applicationElements.at(500), "AXMainWindow",
+                                          platform::AccessibilityValue::element(world.windowElements.at(13)));
+       },
+       R"({"windowId":13,"selectionEvidence":"applicationPrimaryWindow","accessibilityPreparation":[]})"},
+      {"the last window it lists", [](auto& world) {
+         world.accessibility.setAttribute(world.applicationElements.at(500), "AXWindows",
+                                          platform::AccessibilityValue::elements({world.windowElements.at(12),
+                                                                                  world.windowElements.at(13)}));
+       },
+       R"({"windowId":13,"selectionEvidence":"applicationPrimaryWindow","accessibilityPreparation":[]})"},
+      {"a list of its windows that cannot be read", [](auto& world) {
+         world.accessibility.setAttributeError(world.applicationElements.at(500), "AXWindows",
+                                               platform::AccessibilityError::cannotComplete);
+       },
+       R"({"error":"appWindowSelectionRequired","bundleIdentifier":"org.example.Editor","decisionRequired":true,)"
+       R"("focusObservationFailures":[{"processId":500,"error":"readFailed: windows cannotComplete"}]})"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    testing::NativeRouterWorld world;
+    world.applications.running = {{500, "org.example.Editor", "Editor", std::nullopt}};
+    world.addWindow(12, 500);
+    world.addWindow(13, 500);
+    world.addWindow(30, 700);
+    ASSERT_EQ(world.desktop.activateWindow(30), 0);
+    testCase.arrange(world);
+    auto result = world.dispatch("resolveAppWindow", R"({"bundleIdentifier":"org.example.Editor"})");
+    // The candidate listing is told by the other cases.
+    if (auto* value = result.value.ifObject()) value->erase("windows");
+    EXPECT_EQ(result.value, testing::routerJSON(testCase.expected)) << ComputerProgramNativeResult::renderText(result.value);
+  }
 }
 
 TEST_F(AppWindowSelectionTest, TwoWindowsWithoutFocusLeaveTheChoiceToTheModel) {

@@ -95,7 +95,7 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerInspectExecutor> inspect;
   std::optional<MacOSComputerReadAccessibilityExecutor> reads;
   std::optional<DesktopEntryApplications> applications;
-  std::optional<DesktopProcessFocus> focus;
+  std::optional<AccessibilityProcessFocus> focus;
   std::optional<MacOSComputerBlockingWindowAddressedScrollPoster> backgroundScrolls;
   std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer;
   std::unique_ptr<MacOSComputerXTestKeyboardExecutor> keyboard;
@@ -220,7 +220,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   stack->inspect.emplace(MacOSComputerVisibleTreeReader{.windowResolver = &*stack->windows, .scopedRootResolver = {}});
   stack->reads.emplace(*stack->paths, x11);
   stack->applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
-  stack->focus.emplace(x11, x11);
+  stack->focus.emplace(accessibility, platform::readProcessInstanceIdentity);
   // Background scrolls go to the window as sent wheel buttons; the pointer is never moved for them.
   stack->backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
   auto pointer = MacOSComputerXTestPointerExecutor::open(

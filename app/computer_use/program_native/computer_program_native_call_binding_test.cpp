@@ -10,18 +10,24 @@ using testing::routerJSON;
 
 class NativeCallBindingTest : public ::testing::Test {
  protected:
-  NativeCallBindingTest() {
-    world_.addWindow(12, 500);
-    world_.addWindow(13, 500);
-    world_.addWindow(9, testing::kRouterOwnProcessID);
-    world_.applications.running = {{500, "org.example.Editor", "Editor", std::nullopt}};
+  NativeCallBindingTest() { furnish(world_); }
+  // The editor's two windows and one of this application's own.
+  static void furnish(testing::NativeRouterWorld& world) {
+    world.addWindow(12, 500);
+    world.addWindow(13, 500);
+    world.addWindow(9, testing::kRouterOwnProcessID);
+    world.applications.running = {{500, "org.example.Editor", "Editor", std::nullopt}};
   }
-  std::string windowTarget(std::uint32_t windowID, const std::string& extra = "") {
-    return "{\"windowId\":" + std::to_string(windowID) + ",\"binding\":" + foundation::writeJson(world_.bindingOf(windowID, 500)).value() +
+  static std::string windowTargetIn(testing::NativeRouterWorld& world, std::uint32_t windowID, const std::string& extra = "") {
+    return "{\"windowId\":" + std::to_string(windowID) + ",\"binding\":" + foundation::writeJson(world.bindingOf(windowID, 500)).value() +
            extra + "}";
   }
+  static std::string applicationTargetIn(testing::NativeRouterWorld& world, std::uint32_t windowID, const std::string& extra = "") {
+    return windowTargetIn(world, windowID, ",\"application\":true,\"applicationBundleIdentifier\":\"org.example.Editor\"" + extra);
+  }
+  std::string windowTarget(std::uint32_t windowID, const std::string& extra = "") { return windowTargetIn(world_, windowID, extra); }
   std::string applicationTarget(std::uint32_t windowID, const std::string& extra = "") {
-    return windowTarget(windowID, ",\"application\":true,\"applicationBundleIdentifier\":\"org.example.Editor\"" + extra);
+    return applicationTargetIn(world_, windowID, extra);
   }
   std::string errorOf(const ComputerProgramNativeResult& result) {
     const auto* error = result.value.findString("error");
@@ -104,7 +110,7 @@ TEST_F(NativeCallBindingTest, OwnWindowsAllowOnlyListingsAndGeometry) {
 }
 
 TEST_F(NativeCallBindingTest, ApplicationHandleFollowsTheFocusedWindow) {
-  world_.desktop.activateWindow(13);
+  world_.focusWindow(13);
   const auto moved = world_.dispatch("getWindowGeometry", R"({"windowId":12})", applicationTarget(12));
   EXPECT_TRUE(moved.success) << ComputerProgramNativeResult::renderText(moved.value);
   EXPECT_EQ(moved.windowBinding, world_.bindingOf(13, 500));
@@ -116,6 +122,49 @@ TEST_F(NativeCallBindingTest, ApplicationHandleFollowsTheFocusedWindow) {
 
 TEST_F(NativeCallBindingTest, ApplicationWithoutFocusedWindowIsUnavailable) {
   EXPECT_EQ(errorOf(world_.dispatch("getWindowGeometry", R"({"windowId":12})", applicationTarget(12))), "appWindowUnavailable");
+}
+
+// Whichever window of another application is active (the conversation window when a turn starts), an
+// application handle goes to the window its application holds as its own.
+TEST_F(NativeCallBindingTest, ApplicationHandleFollowsItsApplicationsOwnFocusWhileAnotherIsActive) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::NativeRouterWorld&)> arrange;
+    std::optional<std::uint32_t> boundWindow;  // none: refused with `error`
+    const char* error = "";
+  };
+  const std::vector<Case> cases = {
+      {"its focused window", [](auto& world) { world.focusWindow(13); }, 13},
+      {"the handle's own window, still focused", [](auto& world) { world.focusWindow(12); }, 12},
+      {"no window it holds", [](auto&) {}, std::nullopt, "appWindowUnavailable"},
+      {"its focus cannot be read", [](auto& world) {
+         world.focusWindow(13);
+         world.accessibility.setTrusted(false);
+       },
+       std::nullopt, "applicationPrimaryWindowUnavailable"},
+      {"its focused window has no number", [](auto& world) {
+         world.focusWindow(13);
+         world.accessibility.failNextCalls(platform::SimulatedAccessibilityCall::windowNumber,
+                                           platform::AccessibilityError::cannotComplete);
+       },
+       std::nullopt, "applicationPrimaryWindowUnavailable"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    testing::NativeRouterWorld world;
+    furnish(world);
+    world.addWindow(30, 700);
+    ASSERT_EQ(world.desktop.activateWindow(30), 0);
+    testCase.arrange(world);
+    const auto result = world.dispatch("getWindowGeometry", R"({"windowId":12})", applicationTargetIn(world, 12));
+    if (testCase.boundWindow) {
+      EXPECT_TRUE(result.success) << ComputerProgramNativeResult::renderText(result.value);
+      EXPECT_EQ(result.windowBinding, world.bindingOf(*testCase.boundWindow, 500))
+          << ComputerProgramNativeResult::renderText(result.windowBinding);
+    } else {
+      EXPECT_EQ(errorOf(result), testCase.error);
+    }
+  }
 }
 
 TEST_F(NativeCallBindingTest, QuitApplicationIsResolvedAgain) {

@@ -1,19 +1,29 @@
 #include "app/computer_use/program_native/computer_program_process_focus.hpp"
 
+#include <stop_token>
+
+#include "app/computer_use/observation/focus/action_target_identity_executor.hpp"
+
 namespace wayfern {
 
-std::expected<std::optional<ComputerProgramFocusedWindow>, std::string> DesktopProcessFocus::focusedWindow(
+std::expected<std::optional<ComputerProgramFocusedWindow>, std::string> AccessibilityProcessFocus::focusedWindow(
     std::int32_t processID) {
-  const auto active = activation_.activeWindow();
-  if (!active) return std::nullopt;
-  const auto records = windows_.copyWindowRecords(*active);
-  if (!records) return std::unexpected("readFailed: the window server gave no record of the active window " + std::to_string(*active));
-  for (const auto& record : *records) {
-    const auto* owner = record.find(platform::window_record_key::ownerPID);
-    const auto ownerID = owner != nullptr ? owner->integerValue() : std::nullopt;
-    if (ownerID && *ownerID == processID) return ComputerProgramFocusedWindow{*active, processID};
+  // Already on the blocking pool: the caller looks at its task's cancellation around the call.
+  const auto window = MacOSComputerActionTargetIdentityExecutor::read(client_, readIdentity_, processID, std::stop_token{});
+  if (!window) return std::unexpected(describeFocusObservationFailure(window.error()));
+  if (!*window) return std::nullopt;
+  return ComputerProgramFocusedWindow{(*window)->windowID, (*window)->processID};
+}
+
+std::string describeFocusObservationFailure(const ComputerActionFocusObservationFailure& failure) {
+  using Case = ComputerActionFocusObservationFailure::Case;
+  std::string text(foundation::caseName(failure.kind));
+  if (failure.kind == Case::readFailed || failure.kind == Case::valueInvalid) {
+    text += ": ";
+    text += foundation::caseName(failure.attribute);
+    if (!failure.diagnosticCode.empty()) text += " " + failure.diagnosticCode;
   }
-  return std::nullopt;
+  return text;
 }
 
 }  // namespace wayfern

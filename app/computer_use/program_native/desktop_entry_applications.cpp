@@ -4,46 +4,50 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <memory>
 #include <set>
-#include <sstream>
+#include <string_view>
 
-#include "app/computer_use/accessibility_enablement/running_applications.hpp"
+#include "app/computer_use/applications/desktop_application_identity.hpp"
 #include "platform/child_reaper.hpp"
 
 namespace wayfern {
 
 namespace {
 
-constexpr std::string_view kDesktopEntrySuffix = ".desktop";
-constexpr std::string_view kLaunchedEntryVariable = "GIO_LAUNCHED_DESKTOP_FILE=";
-// A process environment larger than this is not read for its launching entry.
-constexpr std::streamsize kMaximumEnvironmentBytes = 1 << 20;
+constexpr std::string_view kSessionBusVariable = "DBUS_SESSION_BUS_ADDRESS=";
 
 struct DesktopEntryObjectRelease {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
 using DesktopAppInfoHandle = std::unique_ptr<GDesktopAppInfo, DesktopEntryObjectRelease>;
 
-bool isDesktopEntryIdentifier(const std::string& identifier) {
-  return !identifier.empty() && identifier.find('/') == std::string::npos && identifier != "." && identifier != "..";
+std::optional<ComputerProgramInstalledApplication> installedApplication(std::optional<DesktopEntry> entry) {
+  if (!entry) return std::nullopt;
+  return ComputerProgramInstalledApplication{std::move(entry->identifier), entry->path.string(), std::move(entry->name)};
 }
 
-std::optional<std::string> launchingEntryOf(std::int32_t processID) {
-  std::ifstream environment("/proc/" + std::to_string(processID) + "/environ", std::ios::binary);
-  if (!environment) return std::nullopt;
-  std::string entries(static_cast<std::size_t>(kMaximumEnvironmentBytes), '\0');
-  environment.read(entries.data(), kMaximumEnvironmentBytes);
-  entries.resize(static_cast<std::size_t>(environment.gcount()));
-  std::size_t start = 0;
-  while (start < entries.size()) {
-    const auto end = std::min(entries.find('\0', start), entries.size());
-    const std::string_view entry(entries.data() + start, end - start);
-    if (entry.starts_with(kLaunchedEntryVariable)) return std::string(entry.substr(kLaunchedEntryVariable.size()));
-    start = end + 1;
+// Whether `environment` names a session bus other than this process's own.
+bool namesAnotherSessionBus(const std::vector<std::string>& environment) {
+  const char* own = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  return std::ranges::any_of(environment, [own](const std::string& variable) {
+    return variable.starts_with(kSessionBusVariable) && (own == nullptr || variable.substr(kSessionBusVariable.size()) != own);
+  });
+}
+
+// The entry as it is launched. GIO starts a D-Bus activatable entry over this process's own session bus,
+// whatever bus the launch environment names; for a launch into another session the entry runs by its Exec
+// line instead, so the application comes up on that session's bus and display.
+DesktopAppInfoHandle launchableEntry(const std::string& path, bool anotherSession) {
+  DesktopAppInfoHandle info(g_desktop_app_info_new_from_filename(path.c_str()));
+  if (!info || !anotherSession || !g_desktop_app_info_get_boolean(info.get(), G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) {
+    return info;
   }
-  return std::nullopt;
+  std::unique_ptr<GKeyFile, decltype(&g_key_file_unref)> keys(g_key_file_new(), &g_key_file_unref);
+  if (!g_key_file_load_from_file(keys.get(), path.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) return nullptr;
+  g_key_file_remove_key(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE, nullptr);
+  return DesktopAppInfoHandle(g_desktop_app_info_new_from_keyfile(keys.get()));
 }
 
 void reapLaunchedProcess(GDesktopAppInfo*, GPid processID, gpointer) {
@@ -53,111 +57,46 @@ void reapLaunchedProcess(GDesktopAppInfo*, GPid processID, gpointer) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> DesktopEntryApplications::applicationDirectories() {
-  std::vector<std::filesystem::path> directories;
-  directories.emplace_back(std::filesystem::path(g_get_user_data_dir()) / "applications");
-  for (const gchar* const* directory = g_get_system_data_dirs(); *directory != nullptr; ++directory) {
-    directories.emplace_back(std::filesystem::path(*directory) / "applications");
-  }
-  return directories;
-}
-
-DesktopEntryApplications::DesktopEntryApplications(platform::WindowListQueries& windows,
+DesktopEntryApplications::DesktopEntryApplications(platform::WindowInventoryQueries& windows,
                                                    std::vector<std::filesystem::path> directories,
                                                    std::vector<std::string> launchEnvironment)
-    : windows_(windows), launchEnvironment_(std::move(launchEnvironment)) {
-  for (auto& directory : directories) {
-    std::error_code error;
-    auto canonical = std::filesystem::weakly_canonical(directory, error);
-    directories_.push_back(error ? std::move(directory) : std::move(canonical));
-  }
-}
-
-std::optional<ComputerProgramInstalledApplication> DesktopEntryApplications::entryAt(const std::filesystem::path& path) const {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  DesktopAppInfoHandle info(g_desktop_app_info_new_from_filename(path.c_str()));
-  if (!info || g_desktop_app_info_get_is_hidden(info.get())) return std::nullopt;
-  auto identifier = path.filename().string();
-  identifier.resize(identifier.size() - kDesktopEntrySuffix.size());
-  const char* name = g_app_info_get_name(G_APP_INFO(info.get()));
-  return ComputerProgramInstalledApplication{identifier, path.string(),
-                                             name != nullptr ? std::optional<std::string>(name) : std::nullopt};
-}
+    : windows_(windows), entries_(std::move(directories)), launchEnvironment_(std::move(launchEnvironment)) {}
 
 std::optional<ComputerProgramInstalledApplication> DesktopEntryApplications::installedByIdentifier(
     const std::string& bundleIdentifier) {
-  if (!isDesktopEntryIdentifier(bundleIdentifier)) return std::nullopt;
-  for (const auto& directory : directories_) {
-    if (auto entry = entryAt(directory / (bundleIdentifier + std::string(kDesktopEntrySuffix)))) return entry;
-  }
-  return std::nullopt;
+  return installedApplication(entries_.withIdentifier(bundleIdentifier));
 }
 
 std::optional<ComputerProgramInstalledApplication> DesktopEntryApplications::installedByName(const std::string& name) {
-  std::set<std::string> seenIdentifiers;
-  for (const auto& directory : directories_) {
-    std::error_code error;
-    std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator entries(directory, error), end; !error && entries != end; entries.increment(error)) {
-      if (entries->path().extension() == kDesktopEntrySuffix) files.push_back(entries->path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-      // An entry of an earlier directory hides the entries of the same id after it.
-      if (!seenIdentifiers.insert(file.filename().string()).second) continue;
-      auto entry = entryAt(file);
-      if (entry && entry->localizedName == name) return entry;
-    }
-  }
-  return std::nullopt;
+  return installedApplication(entries_.withName(name));
 }
 
 std::optional<ComputerProgramInstalledApplication> DesktopEntryApplications::installedAtPath(const std::string& standardizedPath) {
-  const std::filesystem::path path(standardizedPath);
-  if (path.extension() != kDesktopEntrySuffix) return std::nullopt;
-  std::error_code error;
-  const auto canonical = std::filesystem::canonical(path, error);
-  if (error) return std::nullopt;
-  for (const auto& directory : directories_) {
-    if (canonical.parent_path() == directory) {
-      auto entry = entryAt(canonical);
-      if (entry) entry->path = standardizedPath;
-      return entry;
-    }
-  }
-  return std::nullopt;
+  return installedApplication(entries_.atPath(standardizedPath));
 }
 
 std::vector<ComputerProgramRunningApplication> DesktopEntryApplications::runningApplications() {
   std::vector<ComputerProgramRunningApplication> applications;
-  const auto windows = windows_.copyOnScreenWindowList();
+  const auto windows = MacOSComputerWindowRecord::listWindows(windows_, std::nullopt, false);
   if (!windows) return applications;
+  // Every window of a process, shown or not, tells of its application, as in the listings.
+  const auto hints = applicationWindowHintsByProcess(*windows, nullptr);
   std::set<std::int32_t> seen;
   for (const auto& record : *windows) {
-    const auto* owner = record.find(platform::window_record_key::ownerPID);
-    const auto processID = owner != nullptr ? owner->integerValue() : std::nullopt;
-    if (!processID || *processID <= 0 || !seen.insert(static_cast<std::int32_t>(*processID)).second) continue;
-    ComputerProgramRunningApplication application{static_cast<std::int32_t>(*processID), {}, {}, {}};
-    if (const auto launching = launchingEntryOf(application.processID)) {
-      if (const auto entry = installedAtPath(*launching)) {
-        application.bundleIdentifier = entry->bundleIdentifier;
-        application.localizedName = entry->localizedName;
-        application.bundlePath = entry->path;
-      }
-    }
-    if (!application.bundleIdentifier) {
-      application.bundleIdentifier = executableName(application.processID);
-      application.localizedName = application.bundleIdentifier;
-    }
-    applications.push_back(std::move(application));
+    if (!record.isOnScreen || !seen.insert(record.processID).second) continue;
+    auto identity = desktopApplicationIdentity(record.processID, hints.at(record.processID), entries_);
+    if (!identity) continue;
+    std::optional<std::string> bundlePath;
+    if (identity->entryPath) bundlePath = identity->entryPath->string();
+    applications.push_back({record.processID, std::move(identity->bundleIdentifier), std::move(identity->localizedName),
+                            std::move(bundlePath)});
   }
   return applications;
 }
 
 std::expected<ComputerProgramRunningApplication, std::string> DesktopEntryApplications::launch(
     const ComputerProgramInstalledApplication& application) {
-  DesktopAppInfoHandle info(g_desktop_app_info_new_from_filename(application.path.c_str()));
+  const auto info = launchableEntry(application.path, namesAnotherSessionBus(launchEnvironment_));
   if (!info) return std::unexpected("the desktop entry " + application.path + " cannot be read");
   GPid launchedProcess = 0;
   GError* error = nullptr;

@@ -1,10 +1,17 @@
 #include "app/computer_use/program_native/desktop_entry_applications.hpp"
 
+#include <unistd.h>
+
 #include <fstream>
 
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include "app/computer_use/program_native/computer_program_application_launch.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/child_process.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
@@ -67,6 +74,51 @@ TEST_F(DesktopEntryApplicationsTest, EntryWithoutItsProgramIsNotInstalledAndCann
   const auto launched = applications_.launch(*broken);
   ASSERT_FALSE(launched);
   EXPECT_FALSE(launched.error().empty());
+}
+
+// A real process, so that /proc tells of it; `environment` its whole environment.
+platform::ChildProcess sleeper(const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"}) {
+  auto child = platform::ChildProcess::spawn("/bin/sh", {"-c", "GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec sleep 60"}, environment);
+  EXPECT_TRUE(child) << child.error().describe();
+  for (int attempt = 0; attempt < 500 && std::filesystem::read_symlink("/proc/" + std::to_string(child->processID()) + "/exe")
+                                                 .filename() != "sleep";
+       ++attempt) {
+    ::usleep(2000);
+  }
+  return std::move(*child);
+}
+
+TEST_F(DesktopEntryApplicationsTest, RunningApplicationsAreNamedAsTheListingsNameThem) {
+  auto editor = sleeper();
+  auto viewer = sleeper({"PATH=/usr/bin:/bin", "GIO_LAUNCHED_DESKTOP_FILE=" + (system() / "org.example.Viewer.desktop").string()});
+  auto plain = sleeper();
+  const auto pid = [](const platform::ChildProcess& child) { return static_cast<std::int32_t>(child.processID()); };
+  // The application id is on a window shown; the one beside it names nothing.
+  desktop_.addWindow({.windowID = 10, .ownerProcessID = pid(editor), .bounds = {0, 0, 300, 200}, .title = std::string("Draft"),
+                      .applicationID = std::string("org.example.Editor"), .windowClass = std::string("editor")});
+  desktop_.addWindow({.windowID = 11, .ownerProcessID = pid(editor), .bounds = {0, 0, 300, 200}, .title = std::string("Other")});
+  desktop_.addWindow({.windowID = 12, .ownerProcessID = pid(viewer), .bounds = {0, 0, 300, 200}, .title = std::string("View")});
+  desktop_.addWindow({.windowID = 13, .ownerProcessID = pid(plain), .bounds = {0, 0, 300, 200}, .title = std::string("Plain")});
+  // A process with no window shown is not running as an application.
+  auto hidden = sleeper();
+  desktop_.addWindow({.windowID = 14, .ownerProcessID = pid(hidden), .bounds = {0, 0, 300, 200}, .onScreen = false,
+                      .title = std::string("Hidden"), .applicationID = std::string("org.example.Viewer")});
+
+  const auto running = applications_.runningApplications();
+  // Frontmost first: the window added last.
+  EXPECT_EQ(running, (std::vector<ComputerProgramRunningApplication>{
+                         {pid(plain), "sleep", "sleep", std::nullopt},
+                         {pid(viewer), "org.example.Viewer", "Viewer", (system() / "org.example.Viewer.desktop").string()},
+                         {pid(editor), "org.example.Editor", "Editor", (user() / "org.example.Editor.desktop").string()}}));
+
+  // The program resolves the application by the identity the listings give it, and nothing is launched.
+  boost::asio::io_context io;
+  foundation::BlockingExecutor blocking{1};
+  const auto resolved = foundation::testing::runToEnd(
+      io, launchComputerProgramApplication("org.example.Editor", applications_, static_cast<std::int32_t>(getpid()), blocking));
+  EXPECT_EQ(resolved.value, foundation::readJson(R"({"bundleIdentifier":"org.example.Editor","displayName":"Editor","path":")" +
+                                                 (user() / "org.example.Editor.desktop").string() + R"(","wasRunning":true})")
+                                .value());
 }
 
 }  // namespace

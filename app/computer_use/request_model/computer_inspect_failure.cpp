@@ -46,6 +46,7 @@ foundation::Json ComputerInspectFailure::jsonValue() const {
         for (const auto& each : codes) names.emplace_back(accessibilityErrorName(each));
         object.emplace("codes", Json(std::move(names)));
       }
+      if (!reasons.empty()) object.emplace("reasons", Json(foundation::JsonArray(reasons.begin(), reasons.end())));
       break;
     case Case::accessibilityWindowAmbiguous: object.emplace("count", count); break;
     case Case::accessibilitySurfaceMissing: object.emplace("kind", foundation::caseName(surfaceKind)); break;

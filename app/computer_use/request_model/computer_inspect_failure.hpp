@@ -48,6 +48,8 @@ struct ComputerInspectFailure {
   ComputerAccessibilityAttribute attribute = ComputerAccessibilityAttribute::windows;
   AccessibilityFailureCode code = AccessibilityFailureCode::Case::failure;
   std::vector<AccessibilityFailureCode> codes;
+  // accessibilityWindowEnumerationIncomplete: why windows could not be told apart, as the backend says.
+  std::vector<std::string> reasons;
   std::int64_t count = 0;
   ComputerRelatedWindowKind surfaceKind = ComputerRelatedWindowKind::unknown;
   std::string elementID;

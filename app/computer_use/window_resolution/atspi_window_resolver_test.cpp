@@ -102,6 +102,24 @@ TEST_F(AtspiWindowResolverTest, AnOpenMenuWindowResolvesToItsMenu) {
   EXPECT_EQ(textOf(*menu, "AXRole"), "AXMenu");
 }
 
+TEST_F(AtspiWindowResolverTest, TwinWindowsNoTitleOrSizeTellsApartFailSayingWhy) {
+  const auto first = target_->openWindow("first", "Twin");
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(target_->openWindow("second", "Twin"));
+  InspectResult<platform::AccessibilityElement> twin = resolve(*first);
+  // Until both are in the tree the one there may resolve.
+  const auto failsWithReasons = [&] {
+    twin = resolve(*first);
+    return !twin && !twin.error().reasons.empty();
+  };
+  ASSERT_TRUE(posted_.runUntil(failsWithReasons)) << describe(twin);
+  EXPECT_EQ(twin.error().kind, ComputerInspectFailure::Case::accessibilityWindowEnumerationIncomplete);
+  const auto rendered = describe(twin);
+  RecordProperty("failure", rendered);
+  EXPECT_NE(rendered.find(R"(2 windows have the title \"Twin\" and the size )"), std::string::npos) << rendered;
+  EXPECT_NE(rendered.find(std::to_string(*first)), std::string::npos) << "the windows are listed: " << rendered;
+}
+
 TEST_F(AtspiWindowResolverTest, AWindowOfThisProcessIsRefused) {
   auto connection = platform::XcbConnection::open(session_->displayName());
   ASSERT_TRUE(connection) << connection.error().describe();

@@ -79,7 +79,7 @@ InspectResult<AccessibilityElement> MacOSComputerWindowResolver::resolveWindowEl
   const auto windows = listed->elementArray();
   if (!windows) return std::unexpected(reader.valueInvalid(ComputerAccessibilityAttribute::windows));
 
-  MacOSComputerWindowSearch search{client_, reader, record.processID, {}, false};
+  MacOSComputerWindowSearch search{client_, reader, record.processID, {}, false, {}};
   std::optional<AccessibilityElement> found;
   for (const auto strategy : {&MacOSComputerWindowSearch::searchWindowList,
                               &MacOSComputerWindowSearch::searchWindowSurfaces}) {

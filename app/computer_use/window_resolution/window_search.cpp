@@ -31,8 +31,19 @@ ComputerInspectFailure incompleteWith(std::uint32_t windowID, std::vector<Access
 }  // namespace
 
 ComputerInspectFailure MacOSComputerWindowSearch::notFound() const {
-  if (incomplete) return incompleteWith(reader.windowID, codes);
-  return reader.failure(Case::accessibilityWindowMissing);
+  if (!incomplete) return reader.failure(Case::accessibilityWindowMissing);
+  auto failure = incompleteWith(reader.windowID, codes);
+  std::vector<AccessibilityElement> asked;
+  for (const auto& element : unnumbered) {
+    if (asked.size() == kMaximumExplainedElements) break;
+    if (std::ranges::find(asked, element) != asked.end()) continue;
+    asked.push_back(element);
+    auto reason = client.windowNumberFailureReason(element);
+    if (reason && std::ranges::find(failure.reasons, *reason) == failure.reasons.end()) {
+      failure.reasons.push_back(std::move(*reason));
+    }
+  }
+  return failure;
 }
 
 MacOSComputerWindowSearch::Found MacOSComputerWindowSearch::searchWindowList(
@@ -44,6 +55,7 @@ MacOSComputerWindowSearch::Found MacOSComputerWindowSearch::searchWindowList(
     const auto number = client.windowNumber(window);
     if (!number) {
       unreadable.push_back(codeOf(number.error()));
+      unnumbered.push_back(window);
     } else if (*number == reader.windowID) {
       matches.push_back(window);
     }
@@ -99,6 +111,7 @@ MacOSComputerWindowSearch::Found MacOSComputerWindowSearch::searchWindowSurfaces
       const auto number = client.windowNumber(child);
       if (!number) {
         unreadable.push_back(codeOf(number.error()));
+        unnumbered.push_back(child);
       } else if (*number == reader.windowID) {
         matches.push_back(child);
       }
@@ -166,6 +179,7 @@ MacOSComputerWindowSearch::Found MacOSComputerWindowSearch::searchFocusAttribute
     const auto number = client.windowNumber(*element);
     if (!number) {
       unreadable.push_back(codeOf(number.error()));
+      unnumbered.push_back(*element);
       continue;
     }
     COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());

@@ -12,19 +12,25 @@
 namespace wayfern {
 
 struct MacOSComputerWindowSearch {
+  // How many of the unnumbered elements the failure explains.
+  static constexpr std::size_t kMaximumExplainedElements = 8;
+
   platform::AccessibilityClient& client;
   // The target window, the deadline and the cancellation; no diagnostics.
   const MacOSComputerAccessibilityReader& reader;
   std::int32_t processID = 0;
   std::vector<AccessibilityFailureCode> codes;
   bool incomplete = false;
+  // The elements whose window number could not be read, for the failure to say why.
+  std::vector<platform::AccessibilityElement> unnumbered;
 
   using Found = InspectResult<std::optional<platform::AccessibilityElement>>;
   Found searchWindowList(const std::vector<platform::AccessibilityElement>& windows);
   Found searchWindowSurfaces(const std::vector<platform::AccessibilityElement>& windows);
   Found searchFocusAttributes(const platform::AccessibilityElement& application);
 
-  // `accessibilityWindowEnumerationIncomplete` with every collected code, or `accessibilityWindowMissing`.
+  // `accessibilityWindowEnumerationIncomplete` with every collected code and the client's reasons for
+  // the window numbers it could not read, or `accessibilityWindowMissing`.
   ComputerInspectFailure notFound() const;
 };
 

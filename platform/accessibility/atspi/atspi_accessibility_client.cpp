@@ -389,6 +389,16 @@ AccessibilityResult<std::uint32_t> AtspiAccessibilityClient::windowNumber(const 
   return core_->windowOfFrame(**window);
 }
 
+std::optional<std::string> AtspiAccessibilityClient::windowNumberFailureReason(const AccessibilityElement& element) {
+  const auto target = core_->reach(element);
+  if (!target) return std::nullopt;
+  if (target->control) return "the element is a window control, not a window";
+  const auto window = core_->windowElementOf(*target);
+  if (!window) return std::nullopt;
+  if (!*window) return "the element is an application, not a window";
+  return core_->frameMismatchOf(**window);
+}
+
 AccessibilityResult<AccessibilityObserverToken> AtspiAccessibilityClient::createObserver(
     std::int32_t processID, AccessibilityNotificationHandler handler) {
   if (!core_->bus) return std::unexpected(AccessibilityError::apiDisabled);

@@ -112,6 +112,7 @@ class AtspiAccessibilityClient final : public AccessibilityClient {
   AccessibilityResult<void> setMessagingTimeout(const AccessibilityElement& element, double seconds) override;
   AccessibilityResult<std::int32_t> getPid(const AccessibilityElement& element) override;
   AccessibilityResult<std::uint32_t> windowNumber(const AccessibilityElement& element) override;
+  std::optional<std::string> windowNumberFailureReason(const AccessibilityElement& element) override;
   AccessibilityResult<AccessibilityObserverToken> createObserver(std::int32_t processID,
                                                                  AccessibilityNotificationHandler handler) override;
   AccessibilityResult<void> addNotification(AccessibilityObserverToken observer, const AccessibilityElement& element,

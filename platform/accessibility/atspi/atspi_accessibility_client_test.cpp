@@ -672,5 +672,31 @@ TEST_F(AtspiAccessibilityClientTest, AStoppedTargetFailsItsElementsOfABatchWithi
   EXPECT_LT(namesTook, 3s) << "the stopped target's calls waited side by side, not one after another";
 }
 
+// An application's focused window is its own: while another application's window is active, it is the
+// window of its own that was active last, not the one it opened last.
+TEST_F(AtspiAccessibilityClientTest, TheFocusedWindowOfAnInactiveApplicationIsItsWindowActiveLast) {
+  auto& target = startTarget();
+  const auto [first, firstFrame] = openWindow(target, "first");
+  const auto [second, secondFrame] = openWindow(target, "second");
+  auto& other = startTarget();
+  const auto [otherWindow, otherFrame] = openWindow(other, "other");
+  const auto application = client_->applicationElement(target.processID());
+  for (const auto& [window, frame] : {std::pair{first, firstFrame}, std::pair{second, secondFrame}, std::pair{first, firstFrame}}) {
+    ASSERT_EQ(desktop_->activateWindow(window), 0);
+    ASSERT_TRUE(posted_.runUntil([&, frame = frame] {
+      return client_->copyAttributeValue(application, "AXFocusedWindow") == AccessibilityValue::element(frame);
+    })) << "the window " << window << " never became the application's focused window";
+  }
+  ASSERT_EQ(desktop_->activateWindow(otherWindow), 0);
+  ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == otherWindow; }));
+  EXPECT_TRUE(posted_.runUntil([&] {
+    const auto focused = client_->copyAttributeValue(application, "AXFocusedWindow");
+    return focused && *focused == AccessibilityValue::element(firstFrame);
+  }));
+  const auto focused = client_->copyAttributeValue(application, "AXFocusedWindow");
+  ASSERT_TRUE(focused && focused->as<AccessibilityElement>());
+  EXPECT_EQ(client_->windowNumber(*focused->as<AccessibilityElement>()), first);
+}
+
 }  // namespace
 }  // namespace platform

@@ -133,8 +133,9 @@ AttributeRead<std::optional<DesktopPoint>> popupOffsetOf(AtspiClientCore& core, 
   if (!popups) return std::unexpected(AccessibilityError::cannotComplete);
   const auto chosen = matchFrameWindow(*popups, *name, extents->width, extents->height);
   if (!chosen) return std::optional<DesktopPoint>{};
-  const auto window = std::ranges::find(*popups, *chosen, &X11ClientWindow::window);
-  return std::optional(DesktopPoint{window->contentFrame.x - extents->x, window->contentFrame.y - extents->y});
+  const auto window = std::ranges::find(*popups, chosen->window, &X11ClientWindow::window);
+  const auto content = measuredFrame(*window, *chosen);
+  return std::optional(DesktopPoint{content.x - extents->x, content.y - extents->y});
 }
 
 // Window-relative extents placed on the screen, in window-server coordinates: on a popup's own window

@@ -244,9 +244,22 @@ AccessibilityResult<std::uint32_t> AtspiClientCore::windowOfFrame(const AtspiTar
   return client->window;
 }
 
+namespace {
+
+AccessibilityElement frameKey(const AtspiTarget& frame) {
+  return {frame.element.processID, frame.object.peer, frame.object.path};
+}
+
+X11ClientWindow matched(X11ClientWindow window, const FrameWindowMatch& match) {
+  window.contentFrame = measuredFrame(window, match);
+  return window;
+}
+
+}  // namespace
+
 AccessibilityResult<X11ClientWindow> AtspiClientCore::clientWindowOf(const AtspiTarget& frame) {
-  const AccessibilityElement key{frame.element.processID, frame.object.peer, frame.object.path};
-  std::optional<std::uint32_t> known;
+  const auto key = frameKey(frame);
+  std::optional<FrameWindowMatch> known;
   {
     std::lock_guard lock(mutex);
     if (const auto found = frameWindows.find(key); found != frameWindows.end()) known = found->second;
@@ -255,30 +268,50 @@ AccessibilityResult<X11ClientWindow> AtspiClientCore::clientWindowOf(const Atspi
   // title becomes.
   if (known) {
     // In a batch the window is read once for all its elements.
-    auto window = frame.batch == nullptr ? windows->window(*known) : [&] {
+    auto window = frame.batch == nullptr ? windows->window(known->window) : [&] {
       auto& reads = frame.batch->windows;
-      if (const auto held = reads.find(*known); held != reads.end()) return held->second;
-      return reads.emplace(*known, windows->window(*known)).first->second;
+      if (const auto held = reads.find(known->window); held != reads.end()) return held->second;
+      return reads.emplace(known->window, windows->window(known->window)).first->second;
     }();
     if (!window) return std::unexpected(AccessibilityError::cannotComplete);
-    if (*window && (*window)->processID == frame.element.processID) return **window;
+    if (*window && (*window)->processID == frame.element.processID) return matched(**window, *known);
   }
+  const auto mismatch = [&](std::string reason, AccessibilityError error) -> AccessibilityResult<X11ClientWindow> {
+    std::lock_guard lock(mutex);
+    if (frameMismatches.size() >= kAtspiFactsCacheLimit) frameMismatches.clear();
+    frameMismatches[key] = std::move(reason);
+    return std::unexpected(error);
+  };
   const auto objectReads = reads(frame);
   const auto name = objectReads.name();
-  if (!name) return std::unexpected(accessibilityErrorOf(name.error(), AccessibilityError::invalidUIElement));
+  if (!name) {
+    return mismatch("its name could not be read", accessibilityErrorOf(name.error(), AccessibilityError::invalidUIElement));
+  }
   const auto extents = objectReads.windowExtents();
-  if (!extents) return std::unexpected(accessibilityErrorOf(extents.error(), AccessibilityError::illegalArgument));
+  if (!extents) {
+    return mismatch("the window \"" + *name + "\" gives no size",
+                    accessibilityErrorOf(extents.error(), AccessibilityError::illegalArgument));
+  }
   const auto candidates = windows->windowsOf(frame.element.processID);
-  if (!candidates) return std::unexpected(AccessibilityError::cannotComplete);
+  if (!candidates) {
+    return mismatch("the process's windows could not be listed: " + candidates.error(), AccessibilityError::cannotComplete);
+  }
   const auto chosen = matchFrameWindow(*candidates, *name, extents->width, extents->height);
-  if (!chosen) return std::unexpected(AccessibilityError::illegalArgument);
+  if (!chosen) return mismatch("the window \"" + *name + "\": " + chosen.error(), AccessibilityError::illegalArgument);
   std::lock_guard lock(mutex);
   if (frameWindows.size() >= kAtspiFactsCacheLimit) frameWindows.clear();
+  frameMismatches.erase(key);
   frameWindows[key] = *chosen;
   for (const auto& candidate : *candidates) {
-    if (candidate.window == *chosen) return candidate;
+    if (candidate.window == chosen->window) return matched(candidate, *chosen);
   }
   return std::unexpected(AccessibilityError::failure);
+}
+
+std::optional<std::string> AtspiClientCore::frameMismatchOf(const AtspiTarget& frame) const {
+  std::lock_guard lock(mutex);
+  if (const auto found = frameMismatches.find(frameKey(frame)); found != frameMismatches.end()) return found->second;
+  return std::nullopt;
 }
 
 }  // namespace platform

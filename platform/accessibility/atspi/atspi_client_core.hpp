@@ -83,7 +83,9 @@ struct AtspiClientCore {
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
   std::unordered_map<AccessibilityElement, AtspiElementFacts> facts;
-  std::unordered_map<AccessibilityElement, std::uint32_t> frameWindows;
+  std::unordered_map<AccessibilityElement, FrameWindowMatch> frameWindows;
+  // Why a window element's X window could not be told, as its last match said.
+  std::unordered_map<AccessibilityElement, std::string> frameMismatches;
   // The object of each application that AT-SPI last said took the focus.
   std::unordered_map<std::string, AtspiObject> focusedObjects;
   // The window object of an element, and its popup, as its ancestors last said.
@@ -121,9 +123,12 @@ struct AtspiClientCore {
   // The popup element the element belongs to (itself for a popup); nullopt outside popups.
   AccessibilityResult<std::optional<AtspiTarget>> popupElementOf(const AtspiTarget& target);
   AccessibilityResult<std::optional<AtspiWindowPlace>> placeOf(const AtspiTarget& target);
-  // The X window of a window element.
+  // The X window of a window element. Its content frame is the frame the element's extents measure
+  // (`measuredFrame`), which its window-relative extents are relative to.
   AccessibilityResult<std::uint32_t> windowOfFrame(const AtspiTarget& frame);
   AccessibilityResult<X11ClientWindow> clientWindowOf(const AtspiTarget& frame);
+  // Why the last match of a window element found no X window; nullopt when it found one or none was made.
+  std::optional<std::string> frameMismatchOf(const AtspiTarget& frame) const;
   // The peer of a process's application on the bus (blocking registry scan when not known).
   std::optional<std::string> findApplicationPeer(std::int32_t processID, std::chrono::milliseconds timeout);
   std::optional<std::int32_t> processOfPeer(const std::string& peer, std::chrono::milliseconds timeout);

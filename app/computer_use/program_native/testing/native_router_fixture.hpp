@@ -1,7 +1,8 @@
 #pragma once
 // The world of the native routing tests: a simulated desktop whose windows belong to processes of a
-// scripted process table (restarts under the same pid included), a scripted workspace, and scripted
-// answers of the native service's operations, all behind the router's real parts. `run` drives a routed
+// scripted process table (restarts under the same pid included), each window with its element in the
+// owner's simulated accessibility tree, a scripted workspace, and scripted answers of the native service's
+// operations, all behind the router's real parts. `run` drives a routed
 // call to its end on an io_context and the virtual clock.
 #include <cerrno>
 #include <deque>
@@ -17,6 +18,7 @@
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/accessibility/simulated/simulated_accessibility.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern::testing {
@@ -108,7 +110,7 @@ inline ComputerProgramNativeResult searchObservation(std::uint32_t windowID, con
 class NativeRouterWorld {
  public:
   NativeRouterWorld()
-      : focus_(desktop, desktop),
+      : focus_(accessibility, [this](std::int32_t processID) { return readIdentity(processID); }),
         router_(ComputerProgramNativeRouterParts{
             desktop, applications, focus_, services, clock, blocking, AgentApplicationDescriptionCatalog{},
             [this](std::int32_t processID) { return readIdentity(processID); }, [] { return kRouterOwnProcessID; },
@@ -116,10 +118,19 @@ class NativeRouterWorld {
     router_.parts().applicationDescriptions->descriptionsByIdentifier.emplace("org.example.Editor", "Save with Control+S.");
   }
 
-  // A window of a running process (started now, unless the process already runs).
+  // A window of a running process (started now, unless the process already runs) and its element.
   void addWindow(std::uint32_t windowID, std::int32_t processID, platform::DesktopRect bounds = {10, 20, 300, 200}) {
-    processes.try_emplace(processID, platform::ProcessInstanceIdentity{processID, 1000, 5});
+    if (processes.try_emplace(processID, platform::ProcessInstanceIdentity{processID, 1000, 5}).second) {
+      applicationElements[processID] = accessibility.addApplication(processID);
+    }
     desktop.addWindow(platform::SimulatedWindow{.windowID = windowID, .ownerProcessID = processID, .bounds = bounds});
+    windowElements[windowID] = accessibility.addWindowElement(processID, windowID);
+  }
+  // The window becomes the focused window of its owner, as the owner's accessibility tree says.
+  void focusWindow(std::uint32_t windowID) {
+    const auto owner = desktop.window(windowID)->ownerProcessID;
+    accessibility.setAttribute(applicationElements.at(owner), "AXFocusedWindow",
+                               platform::AccessibilityValue::element(windowElements.at(windowID)));
   }
   void restartProcess(std::int32_t processID) { processes[processID].startSeconds += 1; }
   void endProcess(std::int32_t processID) {
@@ -165,13 +176,16 @@ class NativeRouterWorld {
   boost::asio::io_context io;
   foundation::VirtualClock clock;
   platform::SimulatedDesktop desktop;
+  platform::SimulatedAccessibility accessibility{&clock, &desktop};
+  std::map<std::int32_t, platform::AccessibilityElement> applicationElements;
+  std::map<std::uint32_t, platform::AccessibilityElement> windowElements;
   std::map<std::int32_t, platform::ProcessInstanceIdentity> processes;
   ScriptedProgramApplications applications;
   ScriptedNativeServices services;
   foundation::BlockingExecutor blocking{1};
 
  private:
-  DesktopProcessFocus focus_;
+  AccessibilityProcessFocus focus_;
   ComputerProgramNativeRouter router_;
 };
 
