@@ -3,13 +3,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <cmath>
-
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
-#include "app/computer_use/page_scroll/value_page_scroll.hpp"
 #include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
+#include "app/computer_use/pointer_input/element_scroll_distance.hpp"
 #include "app/computer_use/pointer_input/pointer_background_delivery.hpp"
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
@@ -76,25 +74,12 @@ std::expected<platform::AccessibilityElement, ComputerPointerRoutingFailure> res
   return *element;
 }
 
-// The distance an element scroll moves: `pages` of the element's extent along the axis, at least 100
-// points of it, rounded half away from zero.
-std::expected<std::int32_t, ComputerPointerRoutingFailure> elementScrollDistance(const ComputerPointerElementScroll& scroll,
-                                                                                 const platform::DesktopRect& frame) {
-  const bool horizontal = pageScrollAxis(scroll.direction) == ComputerScrollAxis::horizontal;
-  const double extent = horizontal ? frame.width : frame.height;
-  const double distance = std::round(scroll.pages * std::max(extent, 100.0));
-  if (!std::isfinite(distance) || distance < 0 || distance >= 2147483648.0) {
-    return std::unexpected(ComputerPointerRoutingFailure(Reason::eventCreationFailed));
-  }
-  return static_cast<std::int32_t>(distance);
-}
-
-// Down and right are positive deltas.
-void setScrollDeltas(ComputerPointerAction& action, ComputerAccessibilityPageScrollDirection direction, std::int32_t distance) {
-  const auto signedDistance = pagesTowardEnd(direction) ? distance : -distance;
-  const bool horizontal = pageScrollAxis(direction) == ComputerScrollAxis::horizontal;
-  action.deltaX = horizontal ? signedDistance : 0;
-  action.deltaY = horizontal ? 0 : signedDistance;
+// AXPick before AXPress; nothing for an element that declares neither.
+std::optional<ComputerPointerElementActivation> declaredActivation(const std::vector<std::string>& names) {
+  const auto declares = [&](std::string_view name) { return std::ranges::find(names, name) != names.end(); };
+  if (declares("AXPick")) return ComputerPointerElementActivation::pick;
+  if (declares("AXPress")) return ComputerPointerElementActivation::press;
+  return std::nullopt;
 }
 
 bool takesNoSentWheel(const ComputerPointerRoutingFailure& failure) {
@@ -186,7 +171,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
       if (request_.elementScroll) {
         const auto distance = elementScrollDistance(*request_.elementScroll, element->frame);
         if (!distance) return std::unexpected(distance.error());
-        setScrollDeltas(aimed, request_.elementScroll->direction, *distance);
+        setElementScrollDeltas(aimed, request_.elementScroll->direction, *distance);
         element->distance = *distance;
       }
       aimed_ = std::move(*element);
@@ -314,20 +299,26 @@ class MacOSComputerXTestPointerExecutor::Delivery {
 std::expected<std::optional<ComputerPointerElementActivation>, ComputerPointerRoutingFailure>
 MacOSComputerXTestPointerExecutor::elementActivation(const ComputerPointerElementTarget& target,
                                                      const std::stop_token& cancellation) const {
-  const auto element = resolvedElement(parts_.references, target, cancellation);
-  if (!element) return std::unexpected(element.error());
   MacOSComputerAccessibilityReader reader;
   reader.client = &parts_.client;
   reader.clock = &parts_.clock;
   reader.windowID = target.descriptor.windowID;
   reader.deadline = parts_.clock.now() + kElementActivationBudget;
   reader.cancellation = cancellation;
+  // The element kept with the reference answers at once: finding it again costs a walk of its
+  // ancestors, and the press that follows finds it again exactly before it acts anyway. Only its press
+  // or pick is taken from it: a kept element that is gone may read as declaring nothing.
+  const auto& retained = target.descriptor.retainedIdentity;
+  if (const auto* kept = retained ? MacOSComputerNativeElementIdentity::elementOf(*retained) : nullptr) {
+    if (const auto names = reader.readActionNames(*kept)) {
+      if (auto activation = declaredActivation(*names)) return activation;
+    }
+  }
+  const auto element = resolvedElement(parts_.references, target, cancellation);
+  if (!element) return std::unexpected(element.error());
   const auto names = reader.readActionNames(*element);
   if (!names) return std::unexpected(inspectionFailure(names.error()));
-  const auto declares = [&](std::string_view name) { return std::ranges::find(*names, name) != names->end(); };
-  if (declares("AXPick")) return ComputerPointerElementActivation::pick;
-  if (declares("AXPress")) return ComputerPointerElementActivation::press;
-  return std::nullopt;
+  return declaredActivation(*names);
 }
 
 std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> MacOSComputerXTestPointerExecutor::open(

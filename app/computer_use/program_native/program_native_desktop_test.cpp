@@ -248,6 +248,24 @@ TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAWindowThatTakesCoreButtonsInTheBac
   EXPECT_EQ(output.readLine(std::chrono::milliseconds(300)), std::nullopt) << "the refused scroll reached another window";
 }
 
+TEST_F(ProgramNativeOnTheDesktopTest, ADefaultClickOnAButtonThatIsGoneFailsBeforeAnyInput) {
+  const auto inspected = dispatch("inspect", VadedJSONObject{{"windowId", windowID_}});
+  ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
+  const auto* press = elementDescribed(*inspected.value.find("elements"), "Press me");
+  ASSERT_NE(press, nullptr) << ComputerProgramNativeResult::renderText(inspected.value);
+  ASSERT_TRUE(target_->expectOk("remove-button main Press me"));
+  const auto clicked = dispatch("clickElement", VadedJSONObject{{"windowId", windowID_},
+                                                                {"elementId", *press->findString("id")},
+                                                                {"button", "left"},
+                                                                {"count", 1}});
+  // The look-up of its press finds no such element: answered before any input, no action.
+  EXPECT_FALSE(clicked.success);
+  EXPECT_FALSE(clicked.isAction);
+  EXPECT_EQ(*clicked.value.findString("error"), "pointerElementResolutionFailed") << ComputerProgramNativeResult::renderText(clicked.value);
+  EXPECT_EQ(clicked.value.find("delivery"), nullptr) << ComputerProgramNativeResult::renderText(clicked.value);
+  EXPECT_EQ(target_->command("full-state main").value_or("no answer").find("pressed=0"), 3U);
+}
+
 // The vertical scrolling of a scrolled list of the desktop target, in pixels.
 struct ListScrolling {
   double value = -1;

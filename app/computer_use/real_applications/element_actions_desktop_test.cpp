@@ -50,18 +50,6 @@ class ElementActionsOnTheDesktopTest : public RealApplicationOnTheDesktopTest {
     }
   }
 
-  // Whether an element of the window shows `part` in its title or value.
-  bool windowShows(std::string_view part) {
-    std::vector<AccessibilityElement> found;
-    collect(frame_, [&](const AccessibilityElement& element) {
-      for (const auto* attribute : {"AXTitle", "AXValue"}) {
-        if (text(element, attribute).value_or("").find(part) != std::string::npos) return true;
-      }
-      return false;
-    }, found);
-    return !found.empty();
-  }
-
   // The window's scroll area with the longest content to scroll vertically (the smallest increment).
   std::optional<AccessibilityElement> mainScrollArea() {
     std::vector<AccessibilityElement> areas;
@@ -133,24 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // OK stays insensitive until the box is checked.
                       DialogCase{"termsAccepted",
                                  {"--text-info", "--filename", "TERMS", "--checkbox", "I read and accept the terms"},
-                                 {"check box “I read and accept the terms”", "button “OK”"},
+                                 {"checkbox “I read and accept the terms”", "button “OK”"},
                                  0}),
     [](const auto& parameter) { return parameter.param.name; });
 
-TEST_F(ElementActionsOnTheDesktopTest, ClicksAMenuItemOfAClosedMenu) {
+// GTK 3 activates an item of a menu that is not open: Edit > Select All selects the document's text
+// without the menu opening.
+TEST_F(ElementActionsOnTheDesktopTest, ClicksAnItemOfAClosedMenu) {
+  constexpr std::string_view kText = "notes kept in a file";
   const auto file = temporary_.path() / "notes.txt";
-  std::ofstream(file) << "notes\n";
+  std::ofstream(file) << kText;
   const auto window = launch("/usr/bin/mousepad", {file.string()});
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_FALSE(windowShows("Column")) << "the status bar shows from the start";
+  std::vector<AccessibilityElement> editors;
+  collect(frame_, [&](const AccessibilityElement& element) { return text(element, "AXRole") == "AXTextArea"; }, editors);
+  ASSERT_EQ(editors.size(), 1U);
+  ASSERT_EQ(text(editors.front(), "AXSelectedText"), "");
+  const auto before = desktop_->mouseLocation();
   const auto answer = programOn(window,
                                 "const observed = await w.inspect({ emit: false });\n"
-                                "const item = observed.nodes.find((node) => String(node.description).includes('Statusbar'));\n"
+                                "const item = observed.nodes.find((node) => String(node.description).startsWith('menu item “Select All'));\n"
                                 "await w.click(item);\n"
                                 "emit('clicked ' + JSON.stringify(item.description));\n");
   ASSERT_TRUE(anyContains(answer, "clicked ")) << joined(answer);
-  EXPECT_TRUE(posted_.runUntil([&] { return windowShows("Column"); }, std::chrono::seconds(5)))
-      << "View > Statusbar showed no status bar\n" << joined(answer);
+  EXPECT_TRUE(posted_.runUntil([&] { return text(editors.front(), "AXSelectedText") == kText; }, std::chrono::seconds(5)))
+      << "Edit > Select All selected " << text(editors.front(), "AXSelectedText").value_or("nothing readable") << "\n"
+      << joined(answer);
+  EXPECT_EQ(desktop_->mouseLocation(), before) << "the click moved the pointer";
 }
 
 struct ScrolledApplication {
@@ -200,29 +197,29 @@ TEST_P(ScrollsRealApplicationsOnTheDesktopTest, MovesTheContentsScrollBarByTheDi
   EXPECT_EQ(desktop_->mouseLocation(), pointer) << "the scroll moved the pointer";
 }
 
-TEST_P(ScrollsRealApplicationsOnTheDesktopTest, ScrollsAnElementByPagesBehindTheUsersBack) {
-  const auto window = start();
+INSTANTIATE_TEST_SUITE_P(Applications, ScrollsRealApplicationsOnTheDesktopTest,
+                         ::testing::Values(ScrolledApplication{"mousepad", "/usr/bin/mousepad", true},
+                                           ScrolledApplication{"gnomeCharacters", "/usr/bin/gnome-characters", false}),
+                         [](const auto& parameter) { return parameter.param.name; });
+
+// The character grid of a GTK 4 application, scrolled by a program two pages down: its scroll bar
+// moves, the pointer does not.
+TEST_F(ElementActionsOnTheDesktopTest, ScrollsALongListByPagesBehindTheUsersBack) {
+  const auto window = launch("/usr/bin/gnome-characters");
   ASSERT_FALSE(HasFatalFailure());
   std::optional<AccessibilityElement> area;
   ASSERT_TRUE(posted_.runUntil([&] { return (area = mainScrollArea()).has_value(); }, std::chrono::seconds(10)));
   const auto bar = verticalBar(*area);
   const auto pointer = desktop_->mouseLocation();
-  // The largest scroll area of the observation, as the test found it over AT-SPI.
   const auto answer = programOn(window,
                                 "const observed = await w.inspect({ emit: false });\n"
-                                "const areas = observed.nodes.filter((node) => String(node.description).startsWith('scroll area') && node.bounds);\n"
-                                "areas.sort((a, b) => b.bounds.width * b.bounds.height - a.bounds.width * a.bounds.height);\n"
-                                "await w.scroll(areas[0], 'down', 2);\n"
-                                "emit('scrolled ' + JSON.stringify(areas[0].description));\n");
+                                "const grid = observed.nodes.find((node) => String(node.description).includes('Gjs_CharactersView'));\n"
+                                "await w.scroll(grid, 'down', 2);\n"
+                                "emit('scrolled ' + JSON.stringify(grid.description));\n");
   ASSERT_TRUE(anyContains(answer, "scrolled ")) << joined(answer);
   EXPECT_GT(number(bar, "AXValue"), 0) << joined(answer);
   EXPECT_EQ(desktop_->mouseLocation(), pointer) << "the scroll moved the pointer";
 }
-
-INSTANTIATE_TEST_SUITE_P(Applications, ScrollsRealApplicationsOnTheDesktopTest,
-                         ::testing::Values(ScrolledApplication{"mousepad", "/usr/bin/mousepad", true},
-                                           ScrolledApplication{"gnomeCharacters", "/usr/bin/gnome-characters", false}),
-                         [](const auto& parameter) { return parameter.param.name; });
 
 }  // namespace
 }  // namespace wayfern

@@ -17,6 +17,9 @@ namespace {
 constexpr auto kScrollReadBackInterval = std::chrono::milliseconds(10);
 // Positions closer than this (in the toolkit's pixels) are the same.
 constexpr double kScrollTolerance = 0.5;
+// GTK takes a written value at once but lays its content out at its next frame: what shows after a
+// write is read once this has passed (two frames of 60 Hz, and some).
+constexpr auto kWrittenValueLayout = std::chrono::milliseconds(50);
 
 struct AtspiPageAction {
   std::string_view name;
@@ -191,7 +194,10 @@ bool writeToolkitValue(AtspiClientCore& core, const AtspiTarget& area, const Ats
   const auto reads = core.reads(state.valueObject, area.timeout);
   if (!reads.setCurrentValue(target)) return false;
   const auto now = reads.currentValue();
-  return now && std::abs(*now - state.current) >= kScrollTolerance;
+  if (!now || std::abs(*now - state.current) < kScrollTolerance) return false;
+  const auto laidOut = foundation::withinBlockingCallDeadline(std::chrono::steady_clock::now() + kWrittenValueLayout);
+  std::this_thread::sleep_until(laidOut);
+  return true;
 }
 
 // Turns the wheel over the area's visible centre and waits for the value to arrive.

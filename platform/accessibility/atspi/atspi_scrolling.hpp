@@ -12,7 +12,8 @@
 //   orientation.
 // - "AXScrollUpByPage" and the other page actions, and writing a scroll bar's "AXValue", write the
 //   toolkit's value (GTK 3 and GTK 4.8 take it): the content scrolls in the background and the
-//   pointer stays where it is. Where the value does not move, they turn the pointer's wheel at the
+//   pointer stays where it is, and they return once the toolkit has had its next frames to lay the
+//   content out (50 ms). Where the value does not move, they turn the pointer's wheel at the
 //   scroll area's visible centre instead (X11WheelInput: this moves the pointer) by as many notches
 //   as a page takes (GTK scrolls page^(2/3) per notch), then wait for the value to arrive where those
 //   notches take it. A page moves by the distance of those notches either way. An area already at its
