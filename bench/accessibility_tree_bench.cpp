@@ -11,10 +11,7 @@
 //   level-by-level read of the same window in the same run.
 // The benchmark starts a display of its own (Xvfb + openbox + the accessibility bus).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -22,14 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/computer_use/inspect/inspect_executor.hpp"
-#include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "bench/pyatspi_tree_walk.hpp"
 #include "bench/side_by_side.hpp"
-#include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/pipe_reader.hpp"
+#include "bench/window_inspection.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
-#include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -152,62 +145,11 @@ std::size_t inspectTreeByLevels(platform::AccessibilityClient& client, const pla
   return read;
 }
 
-// The pyatspi walk (bench/pyatspi_tree_walk.py) in the benchmark's session, asked for one walk at a time.
-class PyatspiTreeWalk {
- public:
-  static PyatspiTreeWalk start(const AccessibilityTreeBench& bench) {
-    auto child = platform::ChildProcess::spawn(
-        platform::ExecutableFile("/usr/bin/python3"),
-        {foundation::testing::buildPath("PYATSPI_TREE_WALK_SCRIPT"), std::to_string(bench.target->processID()),
-         kInspectedWindowTitle},
-        bench.session->clientEnvironment(), platform::ProcessGroup::own);
-    if (!child) accessibilityTreeBenchFailed("cannot start the pyatspi walk: " + child.error().describe());
-    PyatspiTreeWalk walk(std::move(*child));
-    const auto ready = walk.output_.readLine(std::chrono::seconds(30));
-    if (ready != "ready") {
-      accessibilityTreeBenchFailed("the pyatspi walk did not start (is python3-pyatspi installed?): " +
-                                   ready.value_or("(no answer)"));
-    }
-    return walk;
-  }
-  PyatspiTreeWalk(PyatspiTreeWalk&&) = default;
-  ~PyatspiTreeWalk() {
-    child_.closeStandardInput();
-    if (const auto ended = child_.waitForExit(std::chrono::seconds(5)); !ended || !*ended) {
-      child_.sendSignal(SIGKILL);
-      child_.waitForExit(std::chrono::seconds(5));
-    }
-  }
-
-  struct Walked {
-    std::size_t elements = 0;
-    double microseconds = 0;
-  };
-  // One whole walk, as the script timed it.
-  Walked walk() {
-    constexpr std::string_view line = "walk\n";
-    if (::write(child_.standardInput(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-      accessibilityTreeBenchFailed("the pyatspi walk no longer reads its input");
-    }
-    const auto answer = output_.readLine(std::chrono::seconds(60));
-    Walked walked;
-    if (!answer || std::sscanf(answer->c_str(), "walked %zu %lf", &walked.elements, &walked.microseconds) != 2) {
-      accessibilityTreeBenchFailed("the pyatspi walk answered " + answer.value_or("nothing"));
-    }
-    return walked;
-  }
-
- private:
-  explicit PyatspiTreeWalk(platform::ChildProcess child)
-      : child_(std::move(child)), output_(child_.standardOutput()) {}
-  platform::ChildProcess child_;
-  foundation::testing::PipeReader output_;
-};
-
 // Counters: figure_us (our walk), baseline_us (the pyatspi walk), ratio, and the elements each read.
 void AtspiWholeWindowAgainstPyatspi(benchmark::State& state) {
   auto& bench = accessibilityTreeBench();
-  auto python = PyatspiTreeWalk::start(bench);
+  auto python = wayfern::bench::PyatspiTreeWalk::start(bench.session->clientEnvironment(), bench.target->processID(),
+                                                       kInspectedWindowTitle);
   std::size_t ours = 0;
   std::size_t theirs = 0;
   wayfern::bench::measureSideBySide(
@@ -239,35 +181,16 @@ void AtspiInspectedAttributesAgainstOneAttribute(benchmark::State& state) {
 }
 BENCHMARK(AtspiInspectedAttributesAgainstOneAttribute)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-std::size_t countInspected(const std::vector<wayfern::ComputerInspectElement>& elements) {
-  std::size_t count = elements.size();
-  for (const auto& element : elements) count += countInspected(element.children);
-  return count;
-}
-
 // Counters: figure_us (inspect of the window), baseline_us (the level-by-level read of it), ratio, and
 // the elements each answered.
 void InspectOfTheTargetWindowAgainstTheRawTreeRead(benchmark::State& state) {
   auto& bench = accessibilityTreeBench();
-  const foundation::SystemClock resolverClock;
-  const wayfern::MacOSComputerWindowResolver resolver(*bench.desktop, *bench.client, resolverClock);
-  const wayfern::MacOSComputerInspectExecutor executor(
-      wayfern::MacOSComputerVisibleTreeReader{.windowResolver = &resolver, .scopedRootResolver = {}});
-  const foundation::SystemClock clock;
-  const wayfern::MacOSComputerTargetWindow target{bench.windowID, bench.target->processID()};
+  const wayfern::bench::WindowInspection inspection(*bench.desktop, *bench.client, {bench.windowID, bench.target->processID()});
   std::size_t inspected = 0;
   std::size_t read = 0;
   wayfern::bench::measureSideBySide(
       state,
-      [&] {
-        auto timed = [&] {
-          const auto result = executor.inspect(target, std::nullopt, {*bench.client, clock, {}, std::nullopt});
-          inspected = result ? countInspected(result->elements) : 0;
-        };
-        const double elapsed = wayfern::bench::microsecondsOf(timed);
-        if (inspected == 0) state.SkipWithError("the inspect failed or found nothing");
-        return elapsed;
-      },
+      [&] { return inspection.inspect(state, inspected); },
       [&] {
         auto timed = [&] { read = inspectTreeByLevels(*bench.client, bench.window); };
         const double elapsed = wayfern::bench::microsecondsOf(timed);

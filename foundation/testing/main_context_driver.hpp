@@ -35,6 +35,19 @@ class MainContextDriver : public boost::asio::io_context {
     }
     return pending.get();
   }
+
+  // Runs the context until no work is left on it: every handler run, every coroutine started on it ended.
+  // False once `limit` passed first.
+  bool runUntilIdle(std::chrono::steady_clock::duration limit = std::chrono::seconds(20)) {
+    restart();
+    run_for(limit);
+    return stopped();
+  }
+
+  // Destroys what is still queued on the context, suspended coroutines among it, without running it: what
+  // they hold goes now, while the owners of its parts (another context's strands) still exist. The context
+  // runs nothing after.
+  void discardPending() { shutdown(); }
 };
 
 }  // namespace foundation::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
+#include "app/computer_use/accessibility_reader/not_drawn_placement.hpp"
 
 namespace wayfern {
 
@@ -39,6 +40,18 @@ void MacOSComputerAccessibilityReader::readAhead(std::span<const platform::Acces
   }
 }
 
+bool MacOSComputerAccessibilityReader::isKnownUnshown(const platform::AccessibilityElement& element) const {
+  if (!observationDiagnostics) return false;
+  const auto known = [&](std::string_view name) {
+    const auto value = observationDiagnostics->cachedAttributeValue(element, name);
+    return value && value->object ? value->object : std::nullopt;
+  };
+  if (known("AXHidden") == platform::AccessibilityValue::boolean(true)) return true;
+  const auto position = known("AXPosition");
+  const auto* origin = position ? position->as<platform::DesktopPoint>() : nullptr;
+  return origin != nullptr && isNotDrawnOrigin(*origin);
+}
+
 void MacOSComputerAccessibilityReader::readActionsAhead(std::span<const platform::AccessibilityElement> elements) const {
   auto* diagnostics = observationDiagnostics.get();
   if (diagnostics == nullptr || elements.empty()) return;
@@ -50,7 +63,7 @@ void MacOSComputerAccessibilityReader::readActionsAhead(std::span<const platform
   std::vector<platform::AccessibilityElement> visible;
   for (const auto& element : elements) {
     if (!diagnostics->ensureInvalidationMonitor(element) || diagnostics->cachedActionNames(element)) continue;
-    if (readValue(element, "AXHidden") == platform::AccessibilityValue::boolean(true)) continue;
+    if (isKnownUnshown(element)) continue;
     if (std::ranges::find(visible, element) == visible.end()) visible.push_back(element);
   }
   if (visible.empty()) return;

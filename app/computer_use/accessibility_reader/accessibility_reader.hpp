@@ -92,14 +92,18 @@ struct MacOSComputerAccessibilityReader {
   // find decides, and they check cancellation and the deadline.
   void readAhead(std::span<const platform::AccessibilityElement> elements, std::span<const std::string> names) const;
 
-  // Within an observation: the action names of the elements that are not hidden, and whether "AXSelected"
+  // Within an observation: whether what was read ahead of the element shows it hidden or not drawn, so
+  // nothing more of it is worth asking for.
+  bool isKnownUnshown(const platform::AccessibilityElement& element) const;
+
+  // Within an observation: the action names of the elements that are not unshown, and whether "AXSelected"
   // and "AXDisclosing" are settable where read ahead found their values, each asked of the target in one
   // call and kept, so readActionNames and isAttributeSettable find them. An element whose call failed
   // keeps nothing and is read as before.
   void readActionsAhead(std::span<const platform::AccessibilityElement> elements) const;
 
   // Within an observation: the child lists of the elements whose children read ahead listed a few (up to
-  // one chunk) and that are not hidden, asked in one call, so readVisibleChildren finds them cached.
+  // one chunk) and that are not unshown, asked in one call, so readVisibleChildren finds them cached.
   void readChildListsAhead(std::span<const platform::AccessibilityElement> elements) const;
 
   // The application's visible children where it lists them, else every child (see child_enumeration.cpp).

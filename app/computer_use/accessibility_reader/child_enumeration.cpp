@@ -139,10 +139,7 @@ void MacOSComputerAccessibilityReader::readChildListsAhead(std::span<const Acces
       const auto listed = value.elementArray();
       return listed && !listed->empty() && static_cast<std::int64_t>(listed->size()) <= kChildChunk;
     });
-    const bool hidden = holds(element, "AXHidden", [](const platform::AccessibilityValue& value) {
-      return value == platform::AccessibilityValue::boolean(true);
-    });
-    if (fewChildren && !hidden) parents.push_back(element);
+    if (fewChildren && !isKnownUnshown(element)) parents.push_back(element);
   }
   readAhead(parents, kChildListNames);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/computer_use/accessibility_reader/not_drawn_placement.hpp"
 #include "app/computer_use/element_model/element_roles.hpp"
 
 namespace wayfern {
@@ -38,6 +39,10 @@ std::expected<std::optional<MacOSComputerVisitedElement>, ComputerInspectFailure
   if (!snapshot) return std::nullopt;
 
   const auto& frame = snapshot->frame;
+  // Not drawn (a closed menu's items, a hidden bar): pruned even where offscreen elements are kept, as no
+  // scroll shows it.
+  if (frame && isNotDrawnOrigin({frame->x, frame->y})) return std::nullopt;
+  // A menu without a frame is closed: neither it nor its items show.
   if (snapshot->role == std::optional<std::string>("AXMenu") && (!frame || isEmpty(*frame))) return std::nullopt;
   bool clippedOut = true;
   bool exposesBounds = false;

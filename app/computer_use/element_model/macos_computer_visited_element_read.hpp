@@ -54,7 +54,8 @@ struct MacOSComputerVisitOptions {
   bool actionDetails = false;  // settable attributes and page-scroll directions with the facts
 };
 
-// Nothing for a hidden element, a menu without a frame, and (without `keepOffscreen`) an element outside
+// Nothing for a hidden element, a menu without a frame, an element its toolkit does not draw (placed at
+// its "nowhere" origin, whatever `keepOffscreen` says), and (without `keepOffscreen`) an element outside
 // the clip. No clip means an unbounded one: nothing is clipped out and no bounds are shown.
 std::expected<std::optional<MacOSComputerVisitedElement>, ComputerInspectFailure> readVisitedElement(
     const platform::AccessibilityElement& element, MacOSComputerElementVisitSource& source,

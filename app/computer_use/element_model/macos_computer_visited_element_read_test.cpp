@@ -64,6 +64,10 @@ TEST(MacOSComputerVisitedElement, GeometryVisibilityAndFacts) {
   const platform::DesktopRect inside{10, 10, 50, 20};
   const platform::DesktopRect outside{400, 10, 50, 20};
   const platform::DesktopRect hairline{0, 199, 300, 1.005};
+  // GTK 3's origin of a widget it does not draw, moved onto the screen by its window's offset.
+  const platform::DesktopRect notDrawn{-2147483328, -2147483369, 1, 1};
+  // Drawn, far below the clip: the end of a long document, which a scroll brings into view.
+  const platform::DesktopRect farBelow{10, 60000, 50, 20};
   auto disclosing = snapshotOf("AXDisclosureTriangle", inside);
   disclosing.disclosing = false;
   const Row rows[] = {
@@ -90,6 +94,16 @@ TEST(MacOSComputerVisitedElement, GeometryVisibilityAndFacts) {
        std::nullopt, false, V::unknown, {"snapshot", "actions", "facts"}},
       {"menu without a frame", snapshotOf("AXMenu", std::nullopt), {}, false, {true, true, false}, kClip, false, {}, false,
        V::visible, {"snapshot"}},
+      {"closed submenu, not drawn", snapshotOf("AXMenu", notDrawn), {}, false, {true, true, false}, kClip, false, {}, false,
+       V::visible, {"snapshot"}},
+      {"menu of the menu bar, drawn", snapshotOf("AXMenu", inside), {"AXPress"}, false, {true, true, false}, kClip, true,
+       inside, true, V::visible, {"snapshot", "actions", "facts"}},
+      {"closed menu's item, not drawn, where offscreen elements are kept", snapshotOf("AXMenuItem", notDrawn), {"AXPress"},
+       false, {true, true, false}, kClip, false, {}, false, V::visible, {"snapshot"}},
+      {"closed menu's item, not drawn, unbounded clip", snapshotOf("AXMenuItem", notDrawn), {"AXPress"}, false,
+       {false, true, false}, std::nullopt, false, {}, false, V::visible, {"snapshot"}},
+      {"drawn far below the clip, kept offscreen", snapshotOf("AXStaticText", farBelow), {}, false, {true, true, false}, kClip,
+       true, std::nullopt, true, V::offscreen, {"snapshot", "actions", "facts"}},
       {"no role", snapshotOf(std::nullopt, inside), {}, false, {true, false, false}, kClip, true, inside, true, V::visible,
        {"snapshot", "actions"}},
       {"plain element, value not settable", snapshotOf("AXUnknown", inside), {}, false, {true, false, false}, kClip, true,

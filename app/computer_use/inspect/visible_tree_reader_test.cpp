@@ -121,5 +121,53 @@ TEST_F(VisibleTreeReaderTest, AnOpenMenuOrASheetIsReadAlone) {
   }
 }
 
+TEST_F(VisibleTreeReaderTest, WhatIsNotDrawnIsNeitherReadNorKept) {
+  // A menu bar inside the window with a menu whose items GTK 3 keeps in the tree while the menu is
+  // closed, placed where nothing is drawn; an open menu's submenu stays closed.
+  const platform::DesktopRect notDrawn{-2147483328, -2147483369, 1, 1};
+  struct Case {
+    std::string name;
+    bool menuOpen;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"closed menu", false, {"0/0/0", "0/1/0", "0/1/1"}},
+      {"open menu", true, {"0/0/0", "0/0/0/0", "0/0/0/1", "0/1/0", "0/1/1"}},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    auto menuBar = element("AXMenuBar");
+    place(menuBar, {100, 200, 800, 25});
+    auto file = titled("AXMenu", "File", {100, 200, 40, 25});
+    auto newItem = titled("AXMenuItem", "New", entry.menuOpen ? platform::DesktopRect{100, 225, 200, 25} : notDrawn);
+    auto recent = titled("AXMenu", "Open Recent", entry.menuOpen ? platform::DesktopRect{100, 250, 200, 25} : notDrawn);
+    auto clear = titled("AXMenuItem", "Clear History", notDrawn);
+    setChildren(recent, {clear});
+    accessibility.setAttribute(recent, "AXVisibleChildren", Value::elements({}));
+    setChildren(file, {newItem, recent});
+    setChildren(menuBar, {file});
+    // The document: one line shown, one scrolled far below, one in a page not shown.
+    auto document = element("AXScrollArea");
+    place(document, {100, 225, 800, 575});
+    auto shown = titled("AXStaticText", "Quokka lantern parade", {110, 230, 200, 20});
+    auto below = titled("AXStaticText", "Marmoset violin harbour", {110, 60000, 200, 20});
+    auto hidden = titled("AXStaticText", "Unseen page", notDrawn);
+    setChildren(document, {shown, below, hidden});
+    setChildren(window, {menuBar, document});
+
+    const auto tree = read();
+    ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
+    auto got = ids(*tree);
+    std::erase_if(got, [](const std::string& id) { return id == "0/0" || id == "0/1"; });  // the bar and the area
+    EXPECT_EQ(got, entry.ids);
+    for (const auto& candidate : tree->candidates) {
+      const bool offscreen = candidate.id == "0/1/1";
+      EXPECT_EQ(candidate.visibility == MacOSComputerElementVisibility::offscreen, offscreen) << candidate.id;
+    }
+    // The child lists of a closed submenu are not asked for.
+    if (!entry.menuOpen) EXPECT_EQ(accessibility.attributeReadCount(recent, "AXVisibleChildren"), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace wayfern

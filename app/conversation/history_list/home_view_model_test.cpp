@@ -106,7 +106,11 @@ TEST_F(HomeViewModelTest, ClosingWhileAPageLoadsDropsItsResult) {
   model_->closeHistory();
   EXPECT_FALSE(model_->isLoadingMoreHistory());
   EXPECT_EQ(model_->historyState().kind, State::idle);
-  // The held page is answered only when the bus stops; by then nothing of it may change the model.
+  // The held page is answered only when the bus stops; nothing of it may change the model.
+  await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+  finish(more);
+  EXPECT_FALSE(model_->isLoadingMoreHistory());
+  EXPECT_EQ(model_->historyState().kind, State::idle);
   EXPECT_TRUE(model_->historyThreads().empty());
   EXPECT_FALSE(model_->historyHasMore());
 }

@@ -11,7 +11,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/agent_runtime/bus/testing/main_context_bus_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
 #include "app/settings_window/memory/testing/settings_memory_test_page.hpp"
@@ -24,7 +24,7 @@ using Section = SettingsMemoryContent::Section;
 using ResetResult = SettingsMemoryContent::ResetResult;
 using MemoryEvent = std::pair<std::string, std::map<std::string, std::string>>;
 
-class SettingsMemoryPageTest : public RunningBusFixture {
+class SettingsMemoryPageTest : public MainContextBusFixture {
  protected:
   void composeWith(std::string_view scenario) {
     compose(scenario);
@@ -94,18 +94,7 @@ class SettingsMemoryPageTest : public RunningBusFixture {
                                      deadlineIn(30s), std::nullopt));
   }
 
-  // The bus stops first, so that every request still waiting ends while the main context runs.
-  ~SettingsMemoryPageTest() override {
-    if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
-    (void)foundation::testing::runIoContextUntil(main_, [] { return false; }, std::chrono::milliseconds(50));
-    page_.reset();
-    handle_.reset();
-    (void)foundation::testing::runIoContextUntil(main_, [] { return false; }, std::chrono::milliseconds(50));
-    bus_.reset();
-  }
-
   ScopedRecordingClient analytics_;
-  boost::asio::io_context main_;
   std::optional<VadedAppServerProcessIdentity> identity_;
   std::shared_ptr<AgentMemorySettingsHandle> handle_;
   std::shared_ptr<SettingsMemoryPage> page_;

@@ -36,6 +36,9 @@ struct AtspiClientLife {
   std::optional<WorkspaceObserverToken> activations;
 };
 
+// Both beside the life's definition: a constructor that throws destroys the members it made.
+AtspiClientCore::AtspiClientCore(AtspiAccessibilityClientOptions givenOptions)
+    : options(std::move(givenOptions)), observers(std::make_shared<AccessibilityObservers>(options.post)) {}
 AtspiClientCore::~AtspiClientCore() = default;
 
 namespace {

@@ -129,11 +129,22 @@ AttributeRead<std::optional<DesktopPoint>> popupOffsetOf(AtspiClientCore& core, 
   if (!extents) return failedRead<std::optional<DesktopPoint>>(extents.error());
   const auto name = popupReads.name();
   if (!name) return failedRead<std::optional<DesktopPoint>>(name.error(), AccessibilityError::invalidUIElement);
-  const auto popups = core.windows->popupsOf(target.element.processID);
-  if (!popups) return std::unexpected(AccessibilityError::cannotComplete);
-  const auto chosen = matchFrameWindow(*popups, *name, extents->width, extents->height);
+  // In a batch the process's popup windows are listed once for all its elements.
+  const auto processID = target.element.processID;
+  std::expected<std::vector<X11ClientWindow>, std::string> unbatched;
+  const auto* popups = &unbatched;
+  if (target.batch != nullptr) {
+    auto& lists = target.batch->popups;
+    auto held = lists.find(processID);
+    if (held == lists.end()) held = lists.emplace(processID, core.windows->popupsOf(processID)).first;
+    popups = &held->second;
+  } else {
+    unbatched = core.windows->popupsOf(processID);
+  }
+  if (!*popups) return std::unexpected(AccessibilityError::cannotComplete);
+  const auto chosen = matchFrameWindow(**popups, *name, extents->width, extents->height);
   if (!chosen) return std::optional<DesktopPoint>{};
-  const auto window = std::ranges::find(*popups, chosen->window, &X11ClientWindow::window);
+  const auto window = std::ranges::find(**popups, chosen->window, &X11ClientWindow::window);
   const auto content = measuredFrame(*window, *chosen);
   return std::optional(DesktopPoint{content.x - extents->x, content.y - extents->y});
 }

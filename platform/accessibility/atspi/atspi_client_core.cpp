@@ -56,9 +56,6 @@ std::optional<AtspiWindowControl> windowControlOfPath(std::string_view path, std
   return found->control;
 }
 
-AtspiClientCore::AtspiClientCore(AtspiAccessibilityClientOptions givenOptions)
-    : options(std::move(givenOptions)), observers(std::make_shared<AccessibilityObservers>(options.post)) {}
-
 std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& peer,
                                                            std::chrono::milliseconds timeout) {
   {

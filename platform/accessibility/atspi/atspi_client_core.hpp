@@ -34,6 +34,8 @@ enum class AtspiWindowControl { close, minimize, zoom };
 struct AtspiReadBatch {
   AtspiReplies replies;
   std::unordered_map<std::uint32_t, std::expected<std::optional<X11ClientWindow>, std::string>> windows;
+  // The popup windows of each process, listed once for all the batch's elements.
+  std::unordered_map<std::int32_t, std::expected<std::vector<X11ClientWindow>, std::string>> popups;
 };
 
 // An element reached: its object on the bus and how long its calls may wait.

@@ -88,9 +88,14 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     if (!needs.frames) return;
     const auto window = core.windowElementOf(target);
     if (!window || !*window) return;
-    // Its name and size tell its X window when that is not known yet.
+    // Its name and size tell its X window when that is not known yet; a popup's tell the popup window
+    // its elements are placed on, or that it shows none (a closed menu).
     replies.requestAllProperties((*window)->object, kAheadAccessible, target.timeout);
     requestExtents(replies, (*window)->object, target.timeout);
+    const auto popup = core.popupElementOf(target);
+    if (!popup || !*popup) return;
+    replies.requestAllProperties((*popup)->object, kAheadAccessible, target.timeout);
+    requestExtents(replies, (*popup)->object, target.timeout);
   };
 
   std::vector<const AtspiTarget*> later;

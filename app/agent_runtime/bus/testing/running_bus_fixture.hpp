@@ -50,7 +50,13 @@ class RunningBusFixture : public ::testing::Test {
  protected:
   RunningBusFixture() : runner_([this] { io_.run(); }) {}
 
-  ~RunningBusFixture() override {
+  ~RunningBusFixture() override { stopBus(); }
+
+  // Stops the bus and the thread that runs its context (once; the destructor does it if no one did). A
+  // fixture whose main context holds parts of the bus stops it first, then lets go of what that context
+  // still holds while the bus's context exists.
+  void stopBus() {
+    if (!runner_.joinable()) return;
     if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
     bus_.reset();
     guard_.reset();

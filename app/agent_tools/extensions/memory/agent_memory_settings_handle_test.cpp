@@ -10,7 +10,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/agent_runtime/bus/testing/main_context_bus_fixture.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
@@ -19,7 +19,7 @@ namespace {
 using Phase = AgentMemorySettingsPhase;
 using MemoryCase = AgentMemorySettingsFailure::Case;
 
-class MemorySettingsHandleTest : public RunningBusFixture {
+class MemorySettingsHandleTest : public MainContextBusFixture {
  protected:
   void startWith(std::string_view scenario) {
     compose(scenario);
@@ -69,16 +69,6 @@ class MemorySettingsHandleTest : public RunningBusFixture {
     return reads;
   }
 
-  // The bus stops first, so that every request still waiting ends while the main context runs.
-  ~MemorySettingsHandleTest() override {
-    if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
-    runFor(std::chrono::milliseconds(50));
-    handle_.reset();
-    runFor(std::chrono::milliseconds(50));
-    bus_.reset();
-  }
-
-  boost::asio::io_context main_;
   std::optional<VadedAppServerProcessIdentity> identity_;
   std::shared_ptr<AgentMemorySettingsHandle> handle_;
   std::vector<std::string> reported_;

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                          void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
+#endif
 
 #include "app/agent_tools/image_generation/png_stream/testing/png_recompression_failure_printing.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
@@ -255,35 +264,59 @@ TEST_F(RecompressPNGTest, FileSystemFailuresAndCancellationLeaveExistingFilesAlo
   EXPECT_FALSE(std::filesystem::exists(output()));
 }
 
-// The peak resident memory of the process since the last reset, in bytes.
-std::size_t peakResidentBytesSinceReset() {
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed memory waits in a quarantine and stays resident, so the resident peak
+// says nothing of what the code holds: the allocator's hooks count the bytes live at once instead.
+std::atomic<std::size_t> liveHeapBytes{0};
+std::atomic<std::size_t> peakLiveHeapBytes{0};
+
+void countAllocation(const volatile void*, std::size_t size) {
+  const std::size_t live = liveHeapBytes += size;
+  std::size_t peak = peakLiveHeapBytes.load();
+  while (live > peak && !peakLiveHeapBytes.compare_exchange_weak(peak, live)) {
+  }
+}
+void countRelease(const volatile void* pointer) {
+  liveHeapBytes -= __sanitizer_get_allocated_size(pointer);
+}
+
+// How much more memory `work` held at its peak than before it.
+std::size_t peakGrowthOf(const std::function<void()>& work) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease) != 0;
+  EXPECT_TRUE(installed);
+  const std::size_t before = liveHeapBytes.load();
+  peakLiveHeapBytes = before;
+  work();
+  return peakLiveHeapBytes.load() - before;
+}
+#else
+std::size_t residentBytes(std::string_view field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
+    if (line.starts_with(field)) return std::stoul(line.substr(field.size())) * 1024;
   }
   return 0;
 }
 
-std::size_t currentResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
+// How much more resident memory the process had at its peak during `work` than before it.
+std::size_t peakGrowthOf(const std::function<void()>& work) {
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak starts again from the current size
   }
-  return 0;
+  const std::size_t before = residentBytes("VmRSS:");
+  work();
+  const std::size_t peak = residentBytes("VmHWM:");
+  return peak - std::min(before, peak);
 }
+#endif
 
 TEST_F(RecompressPNGTest, AFiftyMegabyteImageStreamsInConstantMemory) {
   // Stored without compression: 4,096 × 4,096 RGB is about 50 MB on disk.
   ASSERT_TRUE(testing::writeTestPNG(
       input(), {.width = 4096, .height = 4096, .compressionLevel = 0, .imageDataChunkBytes = 65'536}));
   ASSERT_GT(std::filesystem::file_size(input()), 50'000'000u);
-  {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";  // the peak starts again from the current size
-  }
-  const std::size_t before = currentResidentBytes();
-  ASSERT_EQ(recompress(), true);
-  const std::size_t growth = peakResidentBytesSinceReset() - std::min(before, peakResidentBytesSinceReset());
+  const std::size_t growth = peakGrowthOf([&] { ASSERT_EQ(recompress(), true); });
   EXPECT_LT(growth, std::size_t{8} << 20) << "the recompression grew the process by " << growth << " bytes";
   EXPECT_LT(std::filesystem::file_size(output()), std::filesystem::file_size(input()) / 2);
   EXPECT_EQ(testing::decodeTestPNG(output()), testing::decodeTestPNG(input()));

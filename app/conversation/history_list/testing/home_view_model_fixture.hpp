@@ -13,8 +13,7 @@
 #include <boost/asio/use_future.hpp>
 #include <fmt/format.h>
 
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "foundation/testing/main_context_driver.hpp"
+#include "app/agent_runtime/bus/testing/main_context_bus_fixture.hpp"
 #include "app/conversation/history_catalog/services/agent_runtime_bus_conversation_list_evidence_source.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
@@ -54,7 +53,7 @@ inline std::vector<SeededThread> numberedThreads(int count) {
   return threads;
 }
 
-class HomeViewModelFixture : public RunningBusFixture {
+class HomeViewModelFixture : public MainContextBusFixture {
  protected:
   // `rules` answer before the kept threads (a held archive, a refusal...).
   void startWith(const std::vector<SeededThread>& threads, const std::vector<std::string>& rules = {}) {
@@ -136,18 +135,8 @@ class HomeViewModelFixture : public RunningBusFixture {
     return logged;
   }
 
-  // The bus stops first, so that every catalog call still waiting ends while the main context runs.
-  ~HomeViewModelFixture() override {
-    if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
-    bus_.reset();
-    runFor(std::chrono::milliseconds(100));
-    model_.reset();
-    runFor(std::chrono::milliseconds(20));
-  }
-
   ScopedRecordingClient analytics_;
   std::optional<VadedAppServerProcessIdentity> identity_;
-  foundation::testing::MainContextDriver main_;
   std::shared_ptr<ConversationHistoryCatalog> catalog_;
   std::shared_ptr<ConversationHistoryListChanges> listChanges_;
   std::shared_ptr<HomeViewModel> model_;

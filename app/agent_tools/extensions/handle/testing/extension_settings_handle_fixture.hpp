@@ -13,8 +13,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "foundation/testing/main_context_driver.hpp"
+#include "app/agent_runtime/bus/testing/main_context_bus_fixture.hpp"
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 
 namespace wayfern::testing {
@@ -42,20 +41,8 @@ struct ReportedOperationFailure {
   friend bool operator==(const ReportedOperationFailure&, const ReportedOperationFailure&) = default;
 };
 
-// The test's main thread in a base of its own, made before the bus and gone after it: the bus's thread
-// posts to it until the bus has stopped.
-struct ExtensionSettingsMainContext {
-  foundation::testing::MainContextDriver main_;
-};
-
-class ExtensionSettingsHandleFixture : protected ExtensionSettingsMainContext, public RunningBusFixture {
+class ExtensionSettingsHandleFixture : public MainContextBusFixture {
  protected:
-  ~ExtensionSettingsHandleFixture() override {
-    handle_.reset();
-    main_.restart();
-    main_.poll();
-  }
-
   // Composes and starts the bus with the stand-in following `scenario`, then makes the handle.
   void startWith(std::string_view scenario) {
     compose(scenario);
