@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  0}),
     [](const auto& parameter) { return parameter.param.name; });
 
-// GTK 3 activates an item of a menu that is not open: Edit > Select All selects the document's text
-// without the menu opening.
-TEST_F(ElementActionsOnTheDesktopTest, ClicksAnItemOfAClosedMenu) {
+// A menu of the menu bar opens on its press, and the observation then holds its items: Edit > Select
+// All selects the document's text, behind the user's back.
+TEST_F(ElementActionsOnTheDesktopTest, OpensAMenuAndClicksItsItem) {
   constexpr std::string_view kText = "notes kept in a file";
   const auto file = temporary_.path() / "notes.txt";
   std::ofstream(file) << kText;
@@ -139,8 +139,9 @@ TEST_F(ElementActionsOnTheDesktopTest, ClicksAnItemOfAClosedMenu) {
   ASSERT_EQ(text(editors.front(), "AXSelectedText"), "");
   const auto before = desktop_->mouseLocation();
   const auto answer = programOn(window,
-                                "const observed = await w.inspect({ emit: false });\n"
-                                "const item = observed.nodes.find((node) => String(node.description).startsWith('menu item “Select All'));\n"
+                                "const described = (observed, start) => observed.nodes.find((node) => String(node.description).startsWith(start));\n"
+                                "await w.click(described(await w.inspect({ emit: false }), 'AXMenu “Edit'));\n"
+                                "const item = described(await w.inspect({ emit: false }), 'menu item “Select All');\n"
                                 "await w.click(item);\n"
                                 "emit('clicked ' + JSON.stringify(item.description));\n");
   ASSERT_TRUE(anyContains(answer, "clicked ")) << joined(answer);
@@ -154,6 +155,8 @@ struct ScrolledApplication {
   std::string name;
   std::string path;
   bool opensLongFile;
+  // What the observation's description of its long content contains.
+  std::string content;
   friend void PrintTo(const ScrolledApplication& application, std::ostream* out) { *out << application.path; }
 };
 
@@ -197,15 +200,9 @@ TEST_P(ScrollsRealApplicationsOnTheDesktopTest, MovesTheContentsScrollBarByTheDi
   EXPECT_EQ(desktop_->mouseLocation(), pointer) << "the scroll moved the pointer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Applications, ScrollsRealApplicationsOnTheDesktopTest,
-                         ::testing::Values(ScrolledApplication{"mousepad", "/usr/bin/mousepad", true},
-                                           ScrolledApplication{"gnomeCharacters", "/usr/bin/gnome-characters", false}),
-                         [](const auto& parameter) { return parameter.param.name; });
-
-// The character grid of a GTK 4 application, scrolled by a program two pages down: its scroll bar
-// moves, the pointer does not.
-TEST_F(ElementActionsOnTheDesktopTest, ScrollsALongListByPagesBehindTheUsersBack) {
-  const auto window = launch("/usr/bin/gnome-characters");
+// The long content scrolled by a program two pages down: its scroll bar moves, the pointer does not.
+TEST_P(ScrollsRealApplicationsOnTheDesktopTest, ScrollsItsContentByPagesBehindTheUsersBack) {
+  const auto window = start();
   ASSERT_FALSE(HasFatalFailure());
   std::optional<AccessibilityElement> area;
   ASSERT_TRUE(posted_.runUntil([&] { return (area = mainScrollArea()).has_value(); }, std::chrono::seconds(10)));
@@ -213,13 +210,20 @@ TEST_F(ElementActionsOnTheDesktopTest, ScrollsALongListByPagesBehindTheUsersBack
   const auto pointer = desktop_->mouseLocation();
   const auto answer = programOn(window,
                                 "const observed = await w.inspect({ emit: false });\n"
-                                "const grid = observed.nodes.find((node) => String(node.description).includes('Gjs_CharactersView'));\n"
-                                "await w.scroll(grid, 'down', 2);\n"
-                                "emit('scrolled ' + JSON.stringify(grid.description));\n");
+                                "const content = observed.nodes.find((node) => String(node.description).includes(" +
+                                    foundation::writeJson(foundation::Json(GetParam().content)).value() + "));\n"
+                                "await w.scroll(content, 'down', 2);\n"
+                                "emit('scrolled ' + JSON.stringify(content.description));\n");
   ASSERT_TRUE(anyContains(answer, "scrolled ")) << joined(answer);
   EXPECT_GT(number(bar, "AXValue"), 0) << joined(answer);
   EXPECT_EQ(desktop_->mouseLocation(), pointer) << "the scroll moved the pointer";
 }
+
+INSTANTIATE_TEST_SUITE_P(Applications, ScrollsRealApplicationsOnTheDesktopTest,
+                         ::testing::Values(ScrolledApplication{"mousepad", "/usr/bin/mousepad", true, "text area “line number 1"},
+                                           ScrolledApplication{"gnomeCharacters", "/usr/bin/gnome-characters", false,
+                                                               "Gjs_CharactersView"}),
+                         [](const auto& parameter) { return parameter.param.name; });
 
 }  // namespace
 }  // namespace wayfern
