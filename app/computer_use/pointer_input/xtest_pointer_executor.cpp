@@ -6,6 +6,8 @@
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
+#include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
+#include "app/computer_use/pointer_input/element_scroll_distance.hpp"
 #include "app/computer_use/pointer_input/pointer_background_delivery.hpp"
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
@@ -45,6 +47,44 @@ ComputerPointerRoutingFailure sequenceRoutingFailure(const MacOSComputerForegrou
   rejected.code = failure.code;
   rejected.eventSubmitted = failure.eventSubmitted;
   return rejected;
+}
+
+ComputerPointerRoutingFailure referenceFailure(ComputerElementReferenceResolutionFailure failure) {
+  ComputerPointerRoutingFailure reason(Reason::elementReference);
+  reason.elementReference = std::move(failure);
+  return reason;
+}
+
+ComputerPointerRoutingFailure inspectionFailure(ComputerInspectFailure failure) {
+  return referenceFailure(ComputerElementReferenceResolutionFailure::inspectionFailed(std::move(failure)));
+}
+
+// The element a stored reference designates now, read exactly.
+std::expected<platform::AccessibilityElement, ComputerPointerRoutingFailure> resolvedElement(
+    const MacOSComputerElementReferenceResolver& references, const ComputerPointerElementTarget& target,
+    const std::stop_token& cancellation) {
+  const auto resolved = references.resolve(target.descriptor, target.reference, true, cancellation);
+  if (!resolved) return std::unexpected(referenceFailure(resolved.error()));
+  const auto* element =
+      resolved->retainedIdentity ? MacOSComputerNativeElementIdentity::elementOf(*resolved->retainedIdentity) : nullptr;
+  if (element == nullptr) {
+    return std::unexpected(referenceFailure(ComputerElementReferenceResolutionFailure::of(
+        ComputerElementReferenceResolutionFailure::Case::unavailable, target.descriptor.windowID, target.reference)));
+  }
+  return *element;
+}
+
+// AXPick before AXPress; nothing for an element that declares neither.
+std::optional<ComputerPointerElementActivation> declaredActivation(const std::vector<std::string>& names) {
+  const auto declares = [&](std::string_view name) { return std::ranges::find(names, name) != names.end(); };
+  if (declares("AXPick")) return ComputerPointerElementActivation::pick;
+  if (declares("AXPress")) return ComputerPointerElementActivation::press;
+  return std::nullopt;
+}
+
+bool takesNoSentWheel(const ComputerPointerRoutingFailure& failure) {
+  return failure.kind == Reason::backgroundRouting &&
+         failure.routing.kind == ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable;
 }
 
 }  // namespace
@@ -97,14 +137,15 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     if (action.kind == ComputerPointerAction::Case::drag && action.destinationWindowID) {
       return crossWindowDrag(action, expectedOwner);
     }
-    if (action.elementTarget && (request_.actions.size() != 1 || action.kind != ComputerPointerAction::Case::click)) {
-      return std::unexpected(ComputerPointerRoutingFailure(Reason::eventCreationFailed));
-    }
+    if (!aimsAsAllowed(action)) return std::unexpected(ComputerPointerRoutingFailure(Reason::eventCreationFailed));
     const auto points = pointsOf(action);
     const auto route = resolver_.resolve(request_.windowID, expectedOwner, points, false);
     if (!route) return std::unexpected(route.error());
     if (!foreground_) {
       auto delivered = background_.deliver(action, *route, [&] { return actionEvents(action, *route); }, cancellation_);
+      if (!delivered && request_.elementScroll && aimed_ && takesNoSentWheel(delivered.error())) {
+        delivered = scrollByAccessibility(*aimed_, std::move(delivered).error());
+      }
       if (!delivered) return std::unexpected(std::move(delivered).error());
       return route->processID;
     }
@@ -124,9 +165,16 @@ class MacOSComputerXTestPointerExecutor::Delivery {
   MacOSComputerPointerEvents actionEvents(const ComputerPointerAction& action, const MacOSComputerPointerRoute& route) {
     auto aimed = action;
     if (action.elementTarget) {
-      auto point = elementPoint(*action.elementTarget, route);
-      if (!point) return std::unexpected(point.error());
-      aimed.point = *point;
+      auto element = aimAt(*action.elementTarget, route);
+      if (!element) return std::unexpected(element.error());
+      aimed.point = element->point;
+      if (request_.elementScroll) {
+        const auto distance = elementScrollDistance(*request_.elementScroll, element->frame);
+        if (!distance) return std::unexpected(distance.error());
+        setElementScrollDeltas(aimed, request_.elementScroll->direction, *distance);
+        element->distance = *distance;
+      }
+      aimed_ = std::move(*element);
     }
     const auto checked = resolver_.resolve(request_.windowID, route.processID, pointsOf(plain(aimed)), foreground_);
     if (!checked) return std::unexpected(checked.error());
@@ -169,25 +217,40 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     return {};
   }
 
-  // The element's centre as it is now, in the window's own points.
-  std::expected<ComputerPointerPoint, ComputerPointerRoutingFailure> elementPoint(const ComputerPointerElementTarget& target,
-                                                                                 const MacOSComputerPointerRoute& route) {
+  // A target only on the one action of a request: a click, or a scroll with the request's element scroll.
+  bool aimsAsAllowed(const ComputerPointerAction& action) const {
+    using Kind = ComputerPointerAction::Case;
+    if (!action.elementTarget) return !request_.elementScroll;
+    if (request_.actions.size() != 1) return false;
+    return request_.elementScroll ? action.kind == Kind::scroll : action.kind == Kind::click;
+  }
+
+  // The element of an action as it was aimed at: its centre in the window's own points, its frame, and
+  // the distance of an element scroll.
+  struct AimedElement {
+    platform::AccessibilityElement element;
+    platform::DesktopRect frame;
+    ComputerPointerPoint point;
+    std::int32_t distance = 0;
+  };
+
+  MacOSComputerAccessibilityReader elementReader() const {
     const auto& parts = executor_.parts_;
-    const auto resolved = parts.references.resolve(target.descriptor, target.reference, true, cancellation_);
-    if (!resolved) {
-      ComputerPointerRoutingFailure reason(Reason::elementReference);
-      reason.elementReference = resolved.error();
-      return std::unexpected(std::move(reason));
-    }
-    const auto* element =
-        resolved->retainedIdentity ? MacOSComputerNativeElementIdentity::elementOf(*resolved->retainedIdentity) : nullptr;
     MacOSComputerAccessibilityReader reader;
     reader.client = &parts.client;
     reader.clock = &parts.clock;
     reader.windowID = request_.windowID;
     reader.deadline = parts.clock.now() + MacOSComputerElementReferenceResolver::kElementReadBudget;
     reader.cancellation = cancellation_;
-    const auto frame = element != nullptr ? reader.readFrame(*element) : InspectResult<std::optional<platform::DesktopRect>>{};
+    return reader;
+  }
+
+  // The element as it is now.
+  std::expected<AimedElement, ComputerPointerRoutingFailure> aimAt(const ComputerPointerElementTarget& target,
+                                                                   const MacOSComputerPointerRoute& route) {
+    auto element = resolvedElement(executor_.parts_.references, target, cancellation_);
+    if (!element) return std::unexpected(std::move(element).error());
+    const auto frame = elementReader().readFrame(*element);
     if (!frame || !*frame || (*frame)->width <= 0 || (*frame)->height <= 0) {
       return std::unexpected(ComputerPointerRoutingFailure(Reason::elementBoundsUnavailable));
     }
@@ -198,7 +261,19 @@ class MacOSComputerXTestPointerExecutor::Delivery {
       reason.windowBounds = globalBounds(route.targetFrame);
       return std::unexpected(std::move(reason));
     }
-    return ComputerPointerPoint{centre.x - route.targetFrame.x, centre.y - route.targetFrame.y};
+    return AimedElement{std::move(*element), **frame, {centre.x - route.targetFrame.x, centre.y - route.targetFrame.y}};
+  }
+
+  // The element scroll the window took no sent wheel for, through the element's scroll area; the
+  // refusal stands when nothing there can move.
+  std::expected<void, ComputerPointerRoutingFailure> scrollByAccessibility(const AimedElement& aimed,
+                                                                           ComputerPointerRoutingFailure refusal) {
+    using Outcome = MacOSComputerElementAccessibilityScroll::Outcome;
+    const auto scrolled = MacOSComputerElementAccessibilityScroll::scroll(aimed.element, request_.elementScroll->direction,
+                                                                          aimed.distance, elementReader());
+    if (!scrolled) return std::unexpected(inspectionFailure(scrolled.error()));
+    if (*scrolled == Outcome::noScrollBar || *scrolled == Outcome::writeRefused) return std::unexpected(std::move(refusal));
+    return {};
   }
 
   std::expected<void, ComputerPointerRoutingFailure> deliver(const std::vector<MacOSComputerWindowAddressedEvent>& events,
@@ -217,7 +292,34 @@ class MacOSComputerXTestPointerExecutor::Delivery {
   MacOSComputerXTestEventOperations operations_;
   MacOSComputerPointerBackgroundDelivery background_;
   bool foreground_;
+  // The element the last action was aimed at.
+  std::optional<AimedElement> aimed_;
 };
+
+std::expected<std::optional<ComputerPointerElementActivation>, ComputerPointerRoutingFailure>
+MacOSComputerXTestPointerExecutor::elementActivation(const ComputerPointerElementTarget& target,
+                                                     const std::stop_token& cancellation) const {
+  MacOSComputerAccessibilityReader reader;
+  reader.client = &parts_.client;
+  reader.clock = &parts_.clock;
+  reader.windowID = target.descriptor.windowID;
+  reader.deadline = parts_.clock.now() + kElementActivationBudget;
+  reader.cancellation = cancellation;
+  // The element kept with the reference answers at once: finding it again costs a walk of its
+  // ancestors, and the press that follows finds it again exactly before it acts anyway. Only its press
+  // or pick is taken from it: a kept element that is gone may read as declaring nothing.
+  const auto& retained = target.descriptor.retainedIdentity;
+  if (const auto* kept = retained ? MacOSComputerNativeElementIdentity::elementOf(*retained) : nullptr) {
+    if (const auto names = reader.readActionNames(*kept)) {
+      if (auto activation = declaredActivation(*names)) return activation;
+    }
+  }
+  const auto element = resolvedElement(parts_.references, target, cancellation);
+  if (!element) return std::unexpected(element.error());
+  const auto names = reader.readActionNames(*element);
+  if (!names) return std::unexpected(inspectionFailure(names.error()));
+  return declaredActivation(*names);
+}
 
 std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> MacOSComputerXTestPointerExecutor::open(
     const std::string& displayName, Parts parts) {

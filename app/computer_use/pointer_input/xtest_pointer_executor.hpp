@@ -8,7 +8,9 @@
 // `backgroundPreferred` or no delivery) other than a scroll fails typed with nothing posted and the
 // pointer left alone; a background scroll goes to the background scroll route, which reaches windows
 // that take sent wheel buttons (see MacOSComputerPointerBackgroundDelivery). Whether to try the
-// foreground after a refusal is the caller's choice.
+// foreground after a refusal is the caller's choice. A background scroll aimed at an element whose
+// window takes no sent wheel buttons moves the element's scroll area through accessibility instead
+// (MacOSComputerElementAccessibilityScroll), again without input.
 // The pointer stays where the last action left it: moved away at once, the target may take the click
 // for one that left the button before it ended. Every wait for the server is bounded: a server that
 // does not answer in `kXTestServerDeadline` fails the delivery.
@@ -51,8 +53,13 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
   MacOSComputerXTestPointerExecutor(const MacOSComputerXTestPointerExecutor&) = delete;
   MacOSComputerXTestPointerExecutor& operator=(const MacOSComputerXTestPointerExecutor&) = delete;
 
+  // Reading an element's activation takes at most this long.
+  static constexpr std::chrono::seconds kElementActivationBudget{10};
+
   std::expected<void, ComputerPointerFailure> execute(const ComputerPointerRequest& request,
                                                       const std::stop_token& cancellation) const override;
+  std::expected<std::optional<ComputerPointerElementActivation>, ComputerPointerRoutingFailure> elementActivation(
+      const ComputerPointerElementTarget& target, const std::stop_token& cancellation) const override;
 
  private:
   class Delivery;

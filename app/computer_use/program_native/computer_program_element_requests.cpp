@@ -29,8 +29,48 @@ std::expected<ComputerElementReferenceDescriptor, ComputerProgramNativeResult> r
   return std::move(*descriptor);
 }
 
-// The pointer delivery of an element scroll is not built yet: answered before any input.
-ComputerProgramNativeResult elementDeliveryUnavailable() { return ComputerProgramNativeResult::failure("unavailable"); }
+// A default click: delivered as the element's own activation when it declares one.
+bool isDefaultClick(const ComputerPointerRequest& request) {
+  if (request.delivery == ComputerPointerDelivery::foregroundOnly || request.actions.empty()) return false;
+  const auto& action = request.actions.front();
+  return action.kind == ComputerPointerAction::Case::click && action.button == ComputerPointerButton::left && action.count == 1;
+}
+
+// The activation the element declares; the failure answers the click before any input.
+boost::asio::awaitable<std::expected<std::optional<ComputerPointerElementActivation>, ComputerProgramNativeResult>>
+lookUpActivation(ComputerProgramNativeRouter& router, const ComputerPointerRequest& request,
+                 const ComputerPointerElementTarget& target) {
+  const auto* pointer = router.parts().pointer;
+  if (pointer == nullptr) co_return std::unexpected(ComputerProgramNativeResult::failure("unavailable"));
+  auto looking = router.parts().blocking.run([pointer, &target] { return pointer->elementActivation(target, {}); });
+  auto found = co_await std::move(looking);
+  if (found) co_return *found;
+  ComputerPointerFailure failure;
+  failure.windowID = request.windowID;
+  failure.deliveryPolicy = request.delivery;
+  failure.operation = ComputerPointerOperation::click;
+  failure.reason = std::move(found).error();
+  co_return std::unexpected(ComputerProgramNativeResult::failureWithValue(failure.jsonValue()));
+}
+
+// The click as the routing's "accessibility" batch of one action on the element; a failed activation
+// is the answer, never retried with the pointer.
+boost::asio::awaitable<ComputerProgramNativeResult> activate(ComputerProgramNativeRouter& router, std::uint32_t windowID,
+                                                             const std::string& alias,
+                                                             ComputerPointerElementActivation activation,
+                                                             const ComputerToolCallScope& scope) {
+  const auto action = std::string(foundation::caseName(activation));
+  VadedJSONValue arguments = VadedJSONObject{
+      {"windowId", windowID},
+      {"actions", VadedJSONArray{VadedJSONObject{{"elementId", alias}, {"operation", "performAction"}, {"action", action}}}},
+      {"interActionDelayMs", 0}};
+  auto activating = router.routeNativeMethod("accessibility", std::move(arguments), scope);
+  auto result = co_await std::move(activating);
+  if (auto* value = result.value.ifObject()) {
+    (*value)["executionMethod"] = activation == ComputerPointerElementActivation::pick ? "accessibilityPick" : "accessibilityPress";
+  }
+  co_return result;
+}
 
 }  // namespace
 
@@ -59,9 +99,19 @@ boost::asio::awaitable<ComputerProgramNativeResult> scrollComputerProgramElement
   if (!std::isfinite(pageCount) || pageCount <= 0 || pageCount > kComputerProgramMaximumScrollPages) {
     co_return ComputerProgramNativeResult::failure("invalidScrollPages");
   }
-  const auto descriptor = resolvedAlias(router, *alias, scope, *windowID);
+  auto descriptor = resolvedAlias(router, *alias, scope, *windowID);
   if (!descriptor) co_return descriptor.error();
-  co_return elementDeliveryUnavailable();
+  ComputerPointerAction scroll;
+  scroll.kind = ComputerPointerAction::Case::scroll;
+  scroll.elementTarget = ComputerPointerElementTarget{*alias, std::move(*descriptor)};
+  ComputerPointerRequest request;
+  request.windowID = *windowID;
+  request.delivery = ComputerPointerDelivery::backgroundOnly;
+  request.actions = {std::move(scroll)};
+  request.elementScroll =
+      ComputerPointerElementScroll{*foundation::caseFromName<ComputerAccessibilityPageScrollDirection>(*direction), pageCount};
+  auto delivering = router.deliverPointerRequest(std::move(request));
+  co_return co_await std::move(delivering);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> clickComputerProgramElement(const VadedJSONValue& arguments,
@@ -89,10 +139,18 @@ boost::asio::awaitable<ComputerProgramNativeResult> clickComputerProgramElement(
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
   auto descriptor = resolvedAlias(router, *alias, scope, request->windowID);
   if (!descriptor) co_return descriptor.error();
-  // The element's own pick or press action is not looked up yet (the lookup is the input subsystem's), so
-  // every click takes the pointer path.
   auto aimed = *request;
-  aimed.actions.front().elementTarget = ComputerPointerElementTarget{*alias, std::move(*descriptor)};
+  auto& target = aimed.actions.front().elementTarget;
+  target = ComputerPointerElementTarget{*alias, std::move(*descriptor)};
+  if (isDefaultClick(aimed)) {
+    auto looking = lookUpActivation(router, aimed, *target);
+    const auto activation = co_await std::move(looking);
+    if (!activation) co_return activation.error();
+    if (*activation) {
+      auto activating = activate(router, aimed.windowID, *alias, **activation, scope);
+      co_return co_await std::move(activating);
+    }
+  }
   auto delivering = router.deliverPointerRequest(std::move(aimed));
   auto result = co_await std::move(delivering);
   if (result.success) {

@@ -1,7 +1,9 @@
 #pragma once
 // "clickElement" and "scrollElement": a click or scroll aimed at an element the program observed, named by
-// its alias. The arguments are checked and the alias resolved here; the pointer delivery with an element
-// target is the input subsystem's.
+// its alias. The arguments are checked and the alias resolved here. A default click (left, once, not
+// foreground-only) on an element that declares a pick or press action is that action, performed as an
+// "accessibility" batch; every other click, and every scroll, is a pointer request with the element as
+// its target, whose delivery is the input subsystem's.
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"

@@ -258,7 +258,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     ComputerPointerRequest request) {
   const auto* pointer = parts_.pointer;
   if (pointer == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
-  auto delivering = parts_.blocking.run([pointer, request = std::move(request)] { return pointer->execute(request, {}); });
+  auto delivering = parts_.blocking.run([pointer, &request] { return pointer->execute(request, {}); });
   const auto delivered = co_await std::move(delivering);
   ComputerProgramNativeResult result;
   result.isAction = true;
@@ -266,8 +266,10 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     result.value = delivered.error().jsonValue();
     co_return result;
   }
-  // The pointer executor of this desktop delivers through the X server's test extension, in the foreground.
-  result.value = VadedJSONObject{{"delivery", "foreground"}, {"inputEventDelivery", "posted"}};
+  // Only `foregroundOnly` is delivered in the foreground; the executor never switches a request over.
+  const auto delivery = request.delivery == ComputerPointerDelivery::foregroundOnly ? ComputerPointerResolvedDelivery::foreground
+                                                                                     : ComputerPointerResolvedDelivery::background;
+  result.value = pointerReceiptJSON(delivery, 0, false);
   result.success = true;
   co_return result;
 }

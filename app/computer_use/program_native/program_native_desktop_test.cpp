@@ -132,22 +132,44 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   ASSERT_NE(readButton, nullptr) << ComputerProgramNativeResult::renderText(read.value);
   EXPECT_EQ(*readButton->findString("id"), alias) << ComputerProgramNativeResult::renderText(read.value);
 
-  // Behind the user's back the click has no way into an X11 toolkit: it fails typed and presses nothing.
-  const auto background = dispatch("clickElement",
-                                   VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
+  // A default click is the button's own press action: it presses behind the user's back, and the
+  // pointer stays where it was.
+  const auto before = pointerPosition();
+  const auto activated = dispatch("clickElement",
+                                  VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
+  ASSERT_TRUE(activated.success) << ComputerProgramNativeResult::renderText(activated.value);
+  EXPECT_TRUE(activated.isAction);
+  EXPECT_EQ(*activated.value.findString("executionMethod"), "accessibilityPress");
+  const auto pressedOnce = dispatch(
+      "waitFor", desktopJSON(R"({"condition":{"text":"Pressed 1 time"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
+  EXPECT_EQ(*pressedOnce.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(pressedOnce.value);
+  EXPECT_EQ(pointerPosition(), before) << "the press moved the pointer";
+
+  // The press renamed the button: it is named by the alias of a fresh observation.
+  const auto renamed = numbering.apply(dispatch("inspect", arguments, handle).value, true);
+  ASSERT_TRUE(renamed);
+  const auto* pressedButton = elementDescribed(*renamed->find("elements"), "Pressed 1 time");
+  ASSERT_NE(pressedButton, nullptr) << ComputerProgramNativeResult::renderText(*renamed);
+  const auto pressedAlias = *pressedButton->findString("id");
+  // Any other click takes the pointer, which has no way into an X11 toolkit behind the user's back: it
+  // fails typed and presses nothing.
+  const auto background = dispatch(
+      "clickElement", VadedJSONObject{{"windowId", windowID_}, {"elementId", pressedAlias}, {"button", "right"}, {"count", 1}},
+      handle);
   EXPECT_FALSE(background.success);
   EXPECT_EQ(*background.value.findString("error"), "backgroundRoutingFailed") << ComputerProgramNativeResult::renderText(background.value);
   // The program clicks the element by its number in the foreground: the number names the alias, the
   // alias the element.
   const auto clicked = dispatch("clickElement",
-                                VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1},
+                                VadedJSONObject{{"windowId", windowID_}, {"elementId", pressedAlias}, {"button", "left"}, {"count", 1},
                                                 {"delivery", "foregroundOnly"}},
                                 handle);
   ASSERT_TRUE(clicked.success) << ComputerProgramNativeResult::renderText(clicked.value);
   EXPECT_TRUE(clicked.isAction);
   EXPECT_EQ(*clicked.value.findString("executionMethod"), "pointer");
+  EXPECT_EQ(*clicked.value.findString("delivery"), "foreground");
   const auto pressed = dispatch(
-      "waitFor", desktopJSON(R"({"condition":{"text":"Pressed 1 time"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
+      "waitFor", desktopJSON(R"({"condition":{"text":"Pressed 2 times"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
   EXPECT_EQ(*pressed.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(pressed.value);
   const auto unknownAlias = dispatch(
       "clickElement", VadedJSONObject{{"windowId", windowID_}, {"elementId", "e999999"}, {"button", "left"}, {"count", 1}}, handle);
@@ -224,6 +246,71 @@ TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAWindowThatTakesCoreButtonsInTheBac
   EXPECT_NE(ComputerProgramNativeResult::renderText(refused.value).find("frameworkUnavailable"), std::string::npos)
       << ComputerProgramNativeResult::renderText(refused.value);
   EXPECT_EQ(output.readLine(std::chrono::milliseconds(300)), std::nullopt) << "the refused scroll reached another window";
+}
+
+TEST_F(ProgramNativeOnTheDesktopTest, ADefaultClickOnAButtonThatIsGoneFailsBeforeAnyInput) {
+  const auto inspected = dispatch("inspect", VadedJSONObject{{"windowId", windowID_}});
+  ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
+  const auto* press = elementDescribed(*inspected.value.find("elements"), "Press me");
+  ASSERT_NE(press, nullptr) << ComputerProgramNativeResult::renderText(inspected.value);
+  ASSERT_TRUE(target_->expectOk("remove-button main Press me"));
+  const auto clicked = dispatch("clickElement", VadedJSONObject{{"windowId", windowID_},
+                                                                {"elementId", *press->findString("id")},
+                                                                {"button", "left"},
+                                                                {"count", 1}});
+  // The look-up of its press finds no such element: answered before any input, no action.
+  EXPECT_FALSE(clicked.success);
+  EXPECT_FALSE(clicked.isAction);
+  EXPECT_EQ(*clicked.value.findString("error"), "pointerElementResolutionFailed") << ComputerProgramNativeResult::renderText(clicked.value);
+  EXPECT_EQ(clicked.value.find("delivery"), nullptr) << ComputerProgramNativeResult::renderText(clicked.value);
+  EXPECT_EQ(target_->command("full-state main").value_or("no answer").find("pressed=0"), 3U);
+}
+
+// The vertical scrolling of a scrolled list of the desktop target, in pixels.
+struct ListScrolling {
+  double value = -1;
+  double page = 0;
+};
+
+ListScrolling listScrolling(platform::testing::DesktopTargetProgram& target, const std::string& name) {
+  const auto answer = target.command("scroll-position " + name);
+  ListScrolling scrolling;
+  if (answer) std::sscanf(answer->c_str(), "ok value=%lf|page=%lf", &scrolling.value, &scrolling.page);
+  return scrolling;
+}
+
+TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAnElementByPagesOfItsExtentBehindTheUsersBack) {
+  const auto opened = target_->command("open-scrolled rows 400 Long rows");
+  ASSERT_TRUE(opened) << opened.error();
+  const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+  const VadedJSONValue arguments = VadedJSONObject{{"windowId", windowID}};
+  const auto inspected = dispatch("inspect", arguments);
+  ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
+  const auto* list = elementDescribed(*inspected.value.find("elements"), "list");
+  ASSERT_NE(list, nullptr) << ComputerProgramNativeResult::renderText(inspected.value);
+  const auto alias = *list->findString("id");
+  const auto page = listScrolling(*target_, "rows").page;
+  ASSERT_GT(page, 100) << "the list shows less than the least distance a scroll goes";
+  const auto before = pointerPosition();
+
+  // Each scroll goes its pages of the list's own height (which the viewport's is), clamped at the top.
+  struct Step {
+    const char* direction;
+    double pages;
+    double value;  // in pages
+  };
+  for (const auto& step : {Step{"down", 1, 1}, Step{"down", 1.5, 2.5}, Step{"up", 0.5, 2}, Step{"up", 32, 0}}) {
+    SCOPED_TRACE(std::string(step.direction) + " " + std::to_string(step.pages));
+    const auto scrolled = dispatch("scrollElement", VadedJSONObject{{"windowId", windowID},
+                                                                    {"elementId", alias},
+                                                                    {"direction", step.direction},
+                                                                    {"pages", step.pages}});
+    ASSERT_TRUE(scrolled.success) << ComputerProgramNativeResult::renderText(scrolled.value);
+    EXPECT_TRUE(scrolled.isAction);
+    EXPECT_EQ(*scrolled.value.findString("delivery"), "background");
+    EXPECT_NEAR(listScrolling(*target_, "rows").value, step.value * page, 2);
+  }
+  EXPECT_EQ(pointerPosition(), before) << "the background scroll moved the pointer";
 }
 
 }  // namespace

@@ -35,30 +35,36 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
       "const w = computer.getWindow(" + window + ");\n"
       "const observed = await w.inspect({ emit: false });\n"
       "const button = observed.nodes.find((node) => String(node.description).includes('Press me'));\n"
-      // Behind the user's back the click has no way into an X11 toolkit; in the foreground it lands.
+      // A default click is the button's own press action, which works behind the user's back.
+      "await w.click(button);\n"
+      "emit('pressed ' + await shows(w, 'Pressed 1 time'));\n"
+      "const renamed = (await w.inspect({ emit: false })).nodes.find((node) => String(node.description).includes('Pressed 1 time'));\n"
+      // Any other click takes the pointer, which has no way into an X11 toolkit behind the user's back;
+      // in the foreground it lands.
       "let background;\n"
-      "try { background = JSON.stringify(await w.click(button)); } catch (error) { background = String(error.message || error); }\n"
+      "try { background = JSON.stringify(await w.click(renamed, { count: 2 })); } catch (error) { background = String(error.message || error); }\n"
       "emit('background ' + background);\n"
-      "await w.click(button, { delivery: 'foreground' });\n"
-      "emit('clicked ' + button.id);\n"
-      "emit('pressed ' + await shows(w, 'Pressed 1 time'));\n");
+      "await w.click(renamed, { delivery: 'foreground' });\n"
+      "emit('clicked ' + renamed.id);\n"
+      "emit('pressed twice ' + await shows(w, 'Pressed 2 times'));\n");
   RecordProperty("answer", joined(clicked));
   EXPECT_TRUE(anyContains(clicked, R"("title":"Target main","windowId":)" + window + "}")) << joined(clicked);
+  EXPECT_TRUE(anyContains(clicked, "pressed true")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "backgroundRoutingFailed")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "clicked e")) << joined(clicked);
-  EXPECT_TRUE(anyContains(clicked, "pressed true")) << joined(clicked);
+  EXPECT_TRUE(anyContains(clicked, "pressed twice true")) << joined(clicked);
 
   // An accessibility batch presses the button, named by the alias of a fresh observation (the press
   // renamed it, so the earlier alias no longer matches its state).
   const auto pressedAgain = program(
       "const w = computer.getWindow(" + window + ");\n"
       "const observed = await w.inspect({ emit: false });\n"
-      "const button = observed.nodes.find((node) => String(node.description).includes('Pressed 1 time'));\n"
+      "const button = observed.nodes.find((node) => String(node.description).includes('Pressed 2 times'));\n"
       "const done = await w.performAction(button, 'AXPress');\n"
       "emit('performed ' + JSON.stringify(done));\n"
-      "emit('pressed twice ' + await shows(w, 'Pressed 2 times'));\n");
+      "emit('pressed thrice ' + await shows(w, 'Pressed 3 times'));\n");
   RecordProperty("batch", joined(pressedAgain));
-  EXPECT_TRUE(anyContains(pressedAgain, "pressed twice true")) << joined(pressedAgain);
+  EXPECT_TRUE(anyContains(pressedAgain, "pressed thrice true")) << joined(pressedAgain);
 }
 
 TEST_F(ProgramToolOnTheDesktopTest, TypesIntoTheTargetsTextViewInTheBackgroundAndInTheForeground) {

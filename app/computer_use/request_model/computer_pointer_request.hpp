@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/computer_use/request_model/computer_accessibility_vocabulary.hpp"
 #include "app/computer_use/request_model/computer_element_reference.hpp"
 #include "app/computer_use/request_model/computer_input_decoding_failure.hpp"
 #include "app/computer_use/request_model/computer_keyboard_request.hpp"
@@ -27,6 +28,13 @@ struct ComputerPointerElementTarget {
   std::string reference;  // the element id or alias, for failures
   ComputerElementReferenceDescriptor descriptor;
   friend bool operator==(const ComputerPointerElementTarget&, const ComputerPointerElementTarget&) = default;
+};
+
+// How far an element scroll goes: `pages` of the element's extent (at least 100 points) that way.
+struct ComputerPointerElementScroll {
+  ComputerAccessibilityPageScrollDirection direction = ComputerAccessibilityPageScrollDirection::down;
+  double pages = 1;
+  friend bool operator==(const ComputerPointerElementScroll&, const ComputerPointerElementScroll&) = default;
 };
 
 struct ComputerPointerAction {
@@ -53,6 +61,8 @@ struct ComputerPointerRequest {
   std::uint32_t windowID = 0;
   std::optional<ComputerPointerDelivery> delivery;  // absent: the executor's default, "defaultBackground"
   std::vector<ComputerPointerAction> actions;
+  // With one scroll aimed at an element: its deltas come from the element's extent.
+  std::optional<ComputerPointerElementScroll> elementScroll = std::nullopt;
 
   static std::expected<ComputerPointerRequest, ComputerPointerRequestDecodingFailure> decode(const foundation::Json& arguments);
   friend bool operator==(const ComputerPointerRequest&, const ComputerPointerRequest&) = default;

@@ -17,6 +17,9 @@ namespace {
 constexpr auto kScrollReadBackInterval = std::chrono::milliseconds(10);
 // Positions closer than this (in the toolkit's pixels) are the same.
 constexpr double kScrollTolerance = 0.5;
+// GTK takes a written value at once but lays its content out at its next frame: what shows after a
+// write is read once this has passed (two frames of 60 Hz, and some).
+constexpr auto kWrittenValueLayout = std::chrono::milliseconds(50);
 
 struct AtspiPageAction {
   std::string_view name;
@@ -79,7 +82,10 @@ struct AtspiScrollBarState {
   double maximum = 0;
   double current = 0;
   double page = 0;
-  double scrollable() const { return std::max(0.0, maximum - minimum - page); }
+  // GTK 3's bar carries the value itself, and its maximum is the last position already; GTK 4's range
+  // child gives the content's length, the page included.
+  bool maximumIsLastPosition = false;
+  double scrollable() const { return std::max(0.0, maximum - minimum - (maximumIsLastPosition ? 0 : page)); }
   double position() const {
     const double range = scrollable();
     return range > 0 ? std::clamp((current - minimum) / range, 0.0, 1.0) : 0.0;
@@ -96,27 +102,40 @@ AccessibilityResult<double> lengthOf(AtspiClientCore& core, const AtspiTarget& r
   return vertical ? extents->height : extents->width;
 }
 
-AccessibilityResult<AtspiScrollBarState> readBarState(AtspiClientCore& core, const AtspiTarget& area,
-                                                      const AtspiScrollBarPart& bar) {
+bool carriesValue(AtspiClientCore& core, const AtspiTarget& relative, const AtspiObject& object) {
+  const auto interfaces = core.reads(object, relative).interfaces();
+  return interfaces && (*interfaces & atspi_interface::value) != 0;
+}
+
+// The object holding the bar's value: the bar itself (GTK 3) or its child (GTK 4).
+AccessibilityResult<std::pair<AtspiObject, bool>> valueHolderOf(AtspiClientCore& core, const AtspiTarget& area,
+                                                                const AtspiScrollBarPart& bar) {
+  if (carriesValue(core, area, bar.object)) return std::pair{bar.object, true};
   const auto children = core.reads(bar.object, area).children();
   if (!children) return std::unexpected(accessibilityErrorOf(children.error(), AccessibilityError::invalidUIElement));
   for (const auto& child : *children) {
-    const auto reads = core.reads(child, area);
-    const auto interfaces = reads.interfaces();
-    if (!interfaces || (*interfaces & atspi_interface::value) == 0) continue;
-    const auto minimum = reads.minimumValue();
-    const auto maximum = reads.maximumValue();
-    const auto current = reads.currentValue();
-    if (!minimum || !maximum || !current) {
-      return std::unexpected(scrollReadError(!minimum ? minimum.error() : !maximum ? maximum.error() : current.error()));
-    }
-    // The bar spans the viewport; a hidden one has no length, the area's stands for it then.
-    auto page = lengthOf(core, area, bar.object, bar.vertical);
-    if (page && *page <= 0) page = lengthOf(core, area, area.object, bar.vertical);
-    if (!page) return std::unexpected(page.error());
-    return AtspiScrollBarState{child, *minimum, *maximum, *current, *page};
+    if (carriesValue(core, area, child)) return std::pair{child, false};
   }
   return std::unexpected(AccessibilityError::noValue);
+}
+
+AccessibilityResult<AtspiScrollBarState> readBarState(AtspiClientCore& core, const AtspiTarget& area,
+                                                      const AtspiScrollBarPart& bar) {
+  const auto holder = valueHolderOf(core, area, bar);
+  if (!holder) return std::unexpected(holder.error());
+  const auto& [valueObject, ownValue] = *holder;
+  const auto reads = core.reads(valueObject, area);
+  const auto minimum = reads.minimumValue();
+  const auto maximum = reads.maximumValue();
+  const auto current = reads.currentValue();
+  if (!minimum || !maximum || !current) {
+    return std::unexpected(scrollReadError(!minimum ? minimum.error() : !maximum ? maximum.error() : current.error()));
+  }
+  // The bar spans the viewport; a hidden one has no length, the area's stands for it then.
+  auto page = lengthOf(core, area, bar.object, bar.vertical);
+  if (page && *page <= 0) page = lengthOf(core, area, area.object, bar.vertical);
+  if (!page) return std::unexpected(page.error());
+  return AtspiScrollBarState{valueObject, *minimum, *maximum, *current, *page, ownValue};
 }
 
 // The scroll area of a scroll area or scroll bar element.
@@ -169,6 +188,18 @@ AccessibilityResult<void> awaitScrollValue(AtspiClientCore& core, const AtspiTar
   }
 }
 
+// Writes the toolkit's value where it takes one (GTK 3 and GTK 4.8 both do): the content scrolls
+// exactly and nothing moves the pointer. False when the value did not move, for the wheel to try.
+bool writeToolkitValue(AtspiClientCore& core, const AtspiTarget& area, const AtspiScrollBarState& state, double target) {
+  const auto reads = core.reads(state.valueObject, area.timeout);
+  if (!reads.setCurrentValue(target)) return false;
+  const auto now = reads.currentValue();
+  if (!now || std::abs(*now - state.current) < kScrollTolerance) return false;
+  const auto laidOut = foundation::withinBlockingCallDeadline(std::chrono::steady_clock::now() + kWrittenValueLayout);
+  std::this_thread::sleep_until(laidOut);
+  return true;
+}
+
 // Turns the wheel over the area's visible centre and waits for the value to arrive.
 AccessibilityResult<void> turnWheel(AtspiClientCore& core, const AtspiTarget& area, const AtspiScrollBarState& state,
                                     WheelTurn turn, int notches, double expected) {
@@ -216,19 +247,21 @@ std::optional<AccessibilityResult<AccessibilityValue>> readAtspiScrollAttribute(
     if (!bar) return Result(std::unexpected(bar.error()));
     return Result(AccessibilityValue::string(std::string(bar->vertical ? "AXVerticalOrientation" : "AXHorizontalOrientation")));
   }
-  if (attribute != "AXValue") return std::nullopt;
+  if (attribute != "AXValue" && attribute != "AXValueIncrement") return std::nullopt;
   const auto area = areaOf(core, target, facts);
   if (!area) return Result(std::unexpected(area.error()));
   const auto bar = ownBarOf(core, target);
   if (!bar) return Result(std::unexpected(bar.error()));
   const auto state = readBarState(core, *area, *bar);
   if (!state) return Result(std::unexpected(state.error()));
-  return Result(AccessibilityValue::real(state->position()));
+  if (attribute == "AXValue") return Result(AccessibilityValue::real(state->position()));
+  const double range = state->scrollable();
+  return Result(AccessibilityValue::real(range > 0 ? 1 / range : 0));
 }
 
 std::vector<std::string> atspiScrollAttributeNames(const AtspiElementFacts& facts) {
   if (isScrollAreaRole(facts.role)) return {"AXVerticalScrollBar", "AXHorizontalScrollBar", "AXContents"};
-  if (facts.role == atspi_role::scrollBar) return {"AXValue", "AXMinValue", "AXMaxValue", "AXOrientation"};
+  if (facts.role == atspi_role::scrollBar) return {"AXValue", "AXMinValue", "AXMaxValue", "AXValueIncrement", "AXOrientation"};
   return {};
 }
 
@@ -272,6 +305,7 @@ std::optional<AccessibilityResult<void>> performAtspiPageAction(AtspiClientCore&
   const int notches = std::max(1, static_cast<int>(std::floor(state->page / state->notch())));
   const double step = notches * state->notch();
   const double expected = state->clamped(state->current + (page->forward ? step : -step));
+  if (writeToolkitValue(core, *area, *state, expected)) return Result();
   return turnWheel(core, *area, *state, page->turn, notches, expected);
 }
 
@@ -286,6 +320,8 @@ AccessibilityResult<void> writeAtspiScrollBarValue(AtspiClientCore& core, const 
   if (!state) return std::unexpected(state.error());
   const double wanted = state->minimum + std::clamp(position, 0.0, 1.0) * state->scrollable();
   const double distance = wanted - state->current;
+  if (std::abs(distance) < kScrollTolerance) return {};
+  if (writeToolkitValue(core, *area, *state, wanted)) return {};
   // The wheel moves in notches: the nearest it can reach.
   const auto notches = static_cast<int>(std::lround(std::abs(distance) / state->notch()));
   if (notches == 0) return {};
