@@ -1,0 +1,43 @@
+// The wait before the read that follows a click which changes nothing in a Debian editor: the settle
+// answers "quiet" once the editor's accessibility notifications have been silent for the quiet window,
+// never earlier, and without running into its deadline or paying more than a little on top.
+#include <algorithm>
+
+#include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+TEST_F(RealApplicationOnTheDesktopTest, TheReadAfterAnInertClickInAGtk3EditorWaitsOnlyTheQuietWindow) {
+  constexpr int kClicks = 5;
+  const auto window = launch("/usr/bin/mousepad");
+  ASSERT_FALSE(HasFatalFailure());
+  // The first click puts the caret in the document; the ones after it land on the same spot and change nothing.
+  const auto got = programOn(window,
+                             "await w.click([200, 200], { delivery: 'foreground' });\n"
+                             "await w.inspect({ emit: false });\n"
+                             "const settles = [];\n"
+                             "for (let click = 0; click < " + std::to_string(kClicks) + "; ++click) {\n"
+                             "  await w.click([200, 200], { delivery: 'foreground' });\n"
+                             "  settles.push((await w.inspect({ emit: false })).observationSettle);\n"
+                             "}\n"
+                             "emit('settles ' + JSON.stringify(settles));\n");
+  const auto settles = emitted(got, "settles");
+  const auto* list = settles.ifArray();
+  ASSERT_TRUE(list != nullptr && list->size() == kClicks) << joined(got);
+  std::vector<std::int64_t> elapsed;
+  for (const auto& settle : *list) {
+    const auto* status = settle.findString("status");
+    EXPECT_TRUE(status != nullptr && *status == "quiet") << joined(got);
+    const auto* milliseconds = settle.find("elapsedMs");
+    ASSERT_TRUE(milliseconds != nullptr && milliseconds->ifInteger() != nullptr) << joined(got);
+    elapsed.push_back(*milliseconds->ifInteger());
+  }
+  std::ranges::sort(elapsed);
+  // Silence is only established by a whole quiet window.
+  EXPECT_GE(elapsed.front(), MacOSComputerObservationSettler::kQuietWindow.count()) << joined(got);
+  EXPECT_LT(elapsed[elapsed.size() / 2], MacOSComputerObservationSettler::kQuietWindow.count() + 100) << joined(got);
+}
+
+}  // namespace
+}  // namespace wayfern
