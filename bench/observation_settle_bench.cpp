@@ -1,9 +1,13 @@
-// The settle after a click on an idle target, on the real accessibility bus: the desktop target
-// program's "Press me" button is clicked (its label changes, nothing else happens), the settler waits
-// for the application's notifications to fall quiet, and the figure is how long after the quiet window
-// (250 ms past the last notification heard, or past the settle's start when none came after it) the
-// settle answered. A second observer of the same notifications stamps each one as it is delivered.
-// Goal: median under 20 ms. The benchmark starts a display of its own (Xvfb + openbox + accessibility bus).
+// The settle after a click on an idle target, on the real accessibility bus. Two targets: the desktop
+// target program's "Press me" button is clicked (its label changes, nothing else happens), and a click
+// lands in the document of a Debian editor (mousepad, GTK 3) on the spot where its caret already is
+// (nothing changes at all). The settler waits for the application's notifications to fall quiet; a
+// second observer of the same notifications stamps each one as it is delivered.
+// Figures: for the target program, how long after the quiet window (250 ms past the last notification
+// heard, or past the settle's start when none came after it) the settle answered, goal: median under
+// 20 ms; for the editor, the whole settle from its start to its answer, goal: median under 270 ms
+// (the quiet window and the same 20 ms). The benchmark starts a display of its own (Xvfb + openbox +
+// accessibility bus).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/observation/settler/observation_settler.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -45,10 +50,35 @@ struct SettleBenchDesktop {
   std::unique_ptr<platform::testing::DesktopSession> session;
   std::shared_ptr<platform::X11Desktop> desktop;
   std::unique_ptr<platform::AtspiAccessibilityClient> client;
+  // One of the two runs the clicked window.
   std::unique_ptr<platform::testing::DesktopTargetProgram> target;
+  std::optional<platform::ChildProcess> editor;
+  foundation::testing::TemporaryDirectory editorHome;
+  std::int32_t processID = 0;
   std::uint32_t window = 0;
-  platform::DesktopPoint button;
+  // Where the clicks land, in screen coordinates.
+  platform::DesktopPoint clicked;
 };
+
+// A display with the accessibility bus, the window server and the accessibility client over it.
+std::unique_ptr<SettleBenchDesktop> startSettleBenchDesktop() {
+  auto bench = std::make_unique<SettleBenchDesktop>();
+  auto session = platform::testing::DesktopSession::start();
+  if (!session) settleBenchFailed(session.error());
+  bench->session = std::move(*session);
+  platform::X11DesktopOptions options;
+  options.displayName = bench->session->displayName();
+  options.post = bench->posted.poster();
+  auto desktop = platform::X11Desktop::open(std::move(options));
+  if (!desktop) settleBenchFailed(desktop.error().describe());
+  bench->desktop = std::move(*desktop);
+  auto client = platform::AtspiAccessibilityClient::open({bench->session->sessionBusAddress(), bench->session->displayName(),
+                                                          bench->posted.poster(), bench->desktop.get(), bench->desktop.get(),
+                                                          std::chrono::seconds(5)});
+  if (!client) settleBenchFailed(client.error());
+  bench->client = std::move(*client);
+  return bench;
+}
 
 // The centre of the first element with this role and title, breadth first from the application.
 std::optional<platform::DesktopPoint> centreOf(platform::AccessibilityClient& client, std::int32_t processID,
@@ -77,24 +107,11 @@ std::optional<platform::DesktopPoint> centreOf(platform::AccessibilityClient& cl
 
 SettleBenchDesktop& settleBenchDesktop() {
   static const std::unique_ptr<SettleBenchDesktop> prepared = [] {
-    auto bench = std::make_unique<SettleBenchDesktop>();
-    auto session = platform::testing::DesktopSession::start();
-    if (!session) settleBenchFailed(session.error());
-    bench->session = std::move(*session);
-    platform::X11DesktopOptions options;
-    options.displayName = bench->session->displayName();
-    options.post = bench->posted.poster();
-    auto desktop = platform::X11Desktop::open(std::move(options));
-    if (!desktop) settleBenchFailed(desktop.error().describe());
-    bench->desktop = std::move(*desktop);
-    auto client = platform::AtspiAccessibilityClient::open({bench->session->sessionBusAddress(), bench->session->displayName(),
-                                                            bench->posted.poster(), bench->desktop.get(), bench->desktop.get(),
-                                                            std::chrono::seconds(5)});
-    if (!client) settleBenchFailed(client.error());
-    bench->client = std::move(*client);
+    auto bench = startSettleBenchDesktop();
     auto target = platform::testing::DesktopTargetProgram::start(*bench->session);
     if (!target) settleBenchFailed(target.error());
     bench->target = std::move(*target);
+    bench->processID = bench->target->processID();
     const auto window = bench->target->openWindow("main", "Target main");
     if (!window) settleBenchFailed(window.error());
     bench->window = *window;
@@ -102,7 +119,7 @@ SettleBenchDesktop& settleBenchDesktop() {
     bench->posted.runUntil([&] { return (button = centreOf(*bench->client, bench->target->processID(), "AXButton", "Press me")).has_value(); },
                            std::chrono::seconds(20), std::chrono::milliseconds(50));
     if (!button) settleBenchFailed("the button never showed in the tree");
-    bench->button = *button;
+    bench->clicked = *button;
     return bench;
   }();
   return *prepared;
@@ -118,19 +135,77 @@ void clickAt(SettleBenchDesktop& bench, platform::DesktopPoint point) {
   if (!ended || !*ended) settleBenchFailed("xdotool did not end");
 }
 
+// mousepad with a home of its own, its window on screen and in the accessibility tree, the clicks aimed
+// into its document.
+SettleBenchDesktop& editorBenchDesktop() {
+  static const std::unique_ptr<SettleBenchDesktop> prepared = [] {
+    auto bench = startSettleBenchDesktop();
+    const auto home = bench->editorHome.path();
+    std::vector<std::string> environment;
+    for (auto& entry : bench->session->clientEnvironment()) {
+      if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_")) environment.push_back(std::move(entry));
+    }
+    for (const auto& [name, place] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
+                                      {"XDG_CACHE_HOME", "/cache"}, {"XDG_RUNTIME_DIR", "/runtime"}}) {
+      std::filesystem::create_directories(home.string() + place);
+      std::filesystem::permissions(home.string() + place, std::filesystem::perms::owner_all);
+      environment.push_back(std::string(name) + "=" + home.string() + place);
+    }
+    auto editor = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/mousepad"), {}, environment,
+                                                platform::ProcessGroup::own);
+    if (!editor) settleBenchFailed("mousepad cannot be started: " + editor.error().describe());
+    editor->closeStandardError();
+    bench->processID = editor->processID();
+    bench->editor.emplace(std::move(*editor));
+    std::optional<platform::DesktopRect> frame;
+    bench->posted.runUntil(
+        [&] {
+          for (const auto& record : bench->desktop->copyOnScreenWindowList().value_or(platform::WindowRecordList{})) {
+            const auto* owner = record.find(platform::window_record_key::ownerPID);
+            const auto* bounds = record.find(platform::window_record_key::bounds);
+            if (owner == nullptr || owner->integerValue() != bench->processID || bounds == nullptr) continue;
+            bench->window = static_cast<std::uint32_t>(*record.find(platform::window_record_key::windowNumber)->integerValue());
+            frame = platform::rectFromBoundsRecord(*bounds);
+          }
+          return frame.has_value();
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(50));
+    if (!frame) settleBenchFailed("mousepad showed no window");
+    const bool accessible = bench->posted.runUntil(
+        [&] {
+          const auto windows = bench->client->copyAttributeValue(bench->client->applicationElement(bench->processID), "AXWindows");
+          return windows && !windows->elementArray().value_or(std::vector<platform::AccessibilityElement>{}).empty();
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(50));
+    if (!accessible) settleBenchFailed("mousepad never showed in the accessibility tree");
+    bench->clicked = {frame->x + 200, frame->y + 200};
+    // The caret goes to the clicked spot once; the measured clicks after it change nothing.
+    clickAt(*bench, bench->clicked);
+    return bench;
+  }();
+  return *prepared;
+}
+
 double medianMilliseconds(std::vector<SettleBenchClock::duration> samples) {
   std::sort(samples.begin(), samples.end());
   return samples.empty() ? 0 : std::chrono::duration<double, std::milli>(samples[samples.size() / 2]).count();
 }
 
-void SettleAfterClickOnIdleTarget(benchmark::State& state) {
-  auto& bench = settleBenchDesktop();
+// One settle after each click, its start and answer and the last notification heard before the answer.
+struct SettleAfterClick {
+  SettleBenchClock::time_point started;
+  SettleBenchClock::time_point answered;
+  std::optional<SettleBenchClock::time_point> lastHeard;
+  std::size_t notificationsHeard = 0;
+};
+
+std::vector<SettleAfterClick> settleAfterClicks(SettleBenchDesktop& bench, benchmark::State& state) {
   boost::asio::io_context io;
   // Polled between waits: it must not stop when it runs out of work.
   auto keepPolled = boost::asio::make_work_guard(io);
   foundation::BlockingExecutor blocking(2);
   foundation::SystemClock clock;
-  const auto processID = bench.target->processID();
+  const auto processID = bench.processID;
   const auto process = platform::readProcessInstanceIdentity(processID);
   if (!process) settleBenchFailed("the target's identity cannot be read");
   wayfern::MacOSComputerObservationSettler settler(
@@ -152,14 +227,13 @@ void SettleAfterClickOnIdleTarget(benchmark::State& state) {
     (void)bench.client->addNotification(*recorder, application, name);
   }
 
-  std::vector<SettleBenchClock::duration> lateness;
-  std::int64_t notificationsHeard = 0;
+  std::vector<SettleAfterClick> settles;
   for (auto _ : state) {
     auto registering = boost::asio::co_spawn(io, settler.registerSettle(wayfern::ComputerToolCallScope::debug(), *process),
                                              boost::asio::use_future);
     bench.posted.runUntil([&] { io.poll(); return registering.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                           std::chrono::seconds(5), std::chrono::milliseconds(1));
-    clickAt(bench, bench.button);
+    clickAt(bench, bench.clicked);
     {
       const std::lock_guard lock(heardMutex);
       heard.clear();
@@ -179,14 +253,37 @@ void SettleAfterClickOnIdleTarget(benchmark::State& state) {
       settleBenchFailed("the settle answered " + (status != nullptr ? *status : std::string("nothing")));
     }
     const std::lock_guard lock(heardMutex);
-    notificationsHeard += static_cast<std::int64_t>(heard.size());
-    const auto last = heard.empty() ? started : std::max(started, heard.back());
-    lateness.push_back(ended - last - wayfern::MacOSComputerObservationSettler::kQuietWindow);
+    settles.push_back({started, ended, heard.empty() ? std::nullopt : std::optional(heard.back()), heard.size()});
   }
   bench.client->destroyObserver(*recorder);
+  return settles;
+}
+
+double notificationsPerSettle(const std::vector<SettleAfterClick>& settles) {
+  std::size_t heard = 0;
+  for (const auto& settle : settles) heard += settle.notificationsHeard;
+  return settles.empty() ? 0 : static_cast<double>(heard) / static_cast<double>(settles.size());
+}
+
+void SettleAfterClickOnIdleTarget(benchmark::State& state) {
+  const auto settles = settleAfterClicks(settleBenchDesktop(), state);
+  std::vector<SettleBenchClock::duration> lateness;
+  for (const auto& settle : settles) {
+    const auto last = std::max(settle.started, settle.lastHeard.value_or(settle.started));
+    lateness.push_back(settle.answered - last - wayfern::MacOSComputerObservationSettler::kQuietWindow);
+  }
   state.counters["figure_us"] = medianMilliseconds(lateness) * 1000;
-  state.counters["notifications_per_settle"] = static_cast<double>(notificationsHeard) / static_cast<double>(lateness.size());
+  state.counters["notifications_per_settle"] = notificationsPerSettle(settles);
 }
 BENCHMARK(SettleAfterClickOnIdleTarget)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void SettleAfterAnInertClickInAGtk3Editor(benchmark::State& state) {
+  const auto settles = settleAfterClicks(editorBenchDesktop(), state);
+  std::vector<SettleBenchClock::duration> whole;
+  for (const auto& settle : settles) whole.push_back(settle.answered - settle.started);
+  state.counters["figure_us"] = medianMilliseconds(whole) * 1000;
+  state.counters["notifications_per_settle"] = notificationsPerSettle(settles);
+}
+BENCHMARK(SettleAfterAnInertClickInAGtk3Editor)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

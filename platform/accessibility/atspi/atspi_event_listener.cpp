@@ -13,6 +13,7 @@ constexpr std::array<const char*, 2> kAtspiEventInterfaces{"org.a11y.atspi.Event
 constexpr std::array<const char*, 4> kAtspiListenedEvents{"object:state-changed", "object:children-changed",
                                                           "object:property-change", "window"};
 constexpr std::chrono::milliseconds kAtspiRegistrationTimeout{1000};
+constexpr const char* kAtspiRegistry = "org.a11y.atspi.Registry";
 
 }  // namespace
 
@@ -25,18 +26,35 @@ AtspiEventListener::AtspiEventListener(const AtspiBus& bus, Handler handler)
                                                                 nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                                 &AtspiEventListener::onSignal, this, nullptr));
   }
+  // The bus starts the registry with the first application that embeds itself, which may come after
+  // this listener: a registration sent before that reached no one, and GTK 3 programs would send none
+  // of their events.
+  subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+      bus_.connection(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+      kAtspiRegistry, G_DBUS_SIGNAL_FLAGS_NONE, &AtspiEventListener::onRegistryOwnerChanged, this, nullptr));
   g_main_context_pop_thread_default(context_);
   thread_ = std::thread([this] {
     g_main_context_push_thread_default(context_);
     g_main_loop_run(loop_);
     g_main_context_pop_thread_default(context_);
   });
+  registerListenedEvents();
+}
+
+void AtspiEventListener::registerListenedEvents() const {
   for (const char* event : kAtspiListenedEvents) {
     // Best effort: a registry that does not answer leaves GTK 4, which always sends, unaffected.
-    (void)bus_.call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
-                    "RegisterEvent", g_variant_new("(s@ass)", event, g_variant_new_strv(nullptr, 0), ""), nullptr,
+    (void)bus_.call(kAtspiRegistry, "/org/a11y/atspi/registry", kAtspiRegistry, "RegisterEvent",
+                    g_variant_new("(s@ass)", event, g_variant_new_strv(nullptr, 0), ""), nullptr,
                     kAtspiRegistrationTimeout);
   }
+}
+
+void AtspiEventListener::onRegistryOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                                GVariant* parameters, gpointer self) {
+  const gchar* newOwner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &newOwner);
+  if (newOwner != nullptr && *newOwner != '\0') static_cast<AtspiEventListener*>(self)->registerListenedEvents();
 }
 
 AtspiEventListener::~AtspiEventListener() {

@@ -36,6 +36,10 @@ class AtspiEventListener {
  private:
   static void onSignal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                        const gchar* member, GVariant* parameters, gpointer self);
+  static void onRegistryOwnerChanged(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                                     const gchar* member, GVariant* parameters, gpointer self);
+  // Tells the registry which events this listener wants; it forgets them when it restarts.
+  void registerListenedEvents() const;
 
   const AtspiBus& bus_;
   Handler handler_;
