@@ -124,7 +124,7 @@ TEST_P(HomeHistoryViewsTest, AnApplicationsIconShowsWhereItCanBeDrawnAndThePlace
       {"chromium", true},                  // Debian's entry, its icon in the hicolor theme
       {"ct.test.MissingIconName", false},  // an entry naming an icon no theme has
       {"ct.test.MissingIconFile", false},  // an entry naming a file that is not there
-      {"org.gnome.TextEditor", false},     // not installed
+      {"ct.test.NotInstalled", false},     // no entry at all
   };
   auto* list = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   std::vector<GtkWidget*> rows;
