@@ -165,7 +165,9 @@ TEST_F(VisibleTreeReaderTest, WhatIsNotDrawnIsNeitherReadNorKept) {
       EXPECT_EQ(candidate.visibility == MacOSComputerElementVisibility::offscreen, offscreen) << candidate.id;
     }
     // The child lists of a closed submenu are not asked for.
-    if (!entry.menuOpen) EXPECT_EQ(accessibility.attributeReadCount(recent, "AXVisibleChildren"), 0u);
+    if (!entry.menuOpen) {
+      EXPECT_EQ(accessibility.attributeReadCount(recent, "AXVisibleChildren"), 0u);
+    }
   }
 }
 
