@@ -37,6 +37,16 @@ if(CT_SANITIZE)
   target_compile_options(ct_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(ct_options INTERFACE -fsanitize=address,undefined)
+  # The sanitizers' checks and their records make the code several times larger, and a test program linked
+  # statically carries its own copy of every library it reaches: the sanitized tree was mostly copies of the
+  # same libraries (48 GB). Sanitized builds make the libraries shared, each linked once into one folder that
+  # every program finds through its run path. Everything is position-independent, so that libraries and
+  # programs still share the precompiled headers.
+  set(CT_LIBRARY_TYPE SHARED)
+  target_compile_options(ct_options INTERFACE -fPIC)
+  set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+else()
+  set(CT_LIBRARY_TYPE STATIC)
 endif()
 
 # Precompiled headers: the standard library headers most sources include, and GoogleTest for the test
@@ -65,9 +75,27 @@ endfunction()
 # ct_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 function(ct_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} ${CT_LIBRARY_TYPE} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ct_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   ct_precompiled_headers(${name} ct_pch_library)
+  if(CT_LIBRARY_TYPE STREQUAL "SHARED")
+    # Once the directory has given the library all its links (a deferred call reads its arguments when it
+    # runs, so the name goes in as text).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL ct_link_as_if_static [[${name}]])")
+  endif()
+endfunction()
+
+# ct_link_as_if_static(<library>): whatever links the shared <library> also links what it links privately,
+# as it would a static one, so that every program's link line is the one the static build has (some
+# programs and libraries use what a library they link links privately).
+function(ct_link_as_if_static library)
+  get_target_property(links ${library} LINK_LIBRARIES)
+  foreach(link IN LISTS links)
+    # Markers of links given from another directory.
+    if(NOT link MATCHES "^::@")
+      target_link_libraries(${library} INTERFACE "$<LINK_ONLY:${link}>")
+    endif()
+  endforeach()
 endfunction()
 
 # ct_test_program(<program> [OWN_PCH] [SERIAL] [SECRET_SERVICE]): one test program for a whole area. Called in

@@ -2,18 +2,27 @@
 
 #include <string_view>
 
-#include "platform/environment.hpp"
-
 namespace platform {
 
 std::vector<std::string> withSanitizerEnvironment(std::vector<std::string> environment) {
 #ifdef CT_SANITIZE
-  const auto process = Environment::process();
-  for (const std::string_view name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (auto value = process.value(name)) environment.push_back(std::string(name) + "=" + *value);
-  }
+  for (auto& entry : workerSanitizerEntries(Environment::process())) environment.push_back(std::move(entry));
 #endif
   return environment;
+}
+
+std::vector<std::string> workerSanitizerEntries(const Environment& process) {
+  std::vector<std::string> entries;
+  auto addressOptions = process.value("ASAN_OPTIONS").value_or("");
+  if (!addressOptions.contains("quarantine_size_mb=")) {
+    if (!addressOptions.empty()) addressOptions += ":";
+    addressOptions += "quarantine_size_mb=" + std::to_string(kWorkerSanitizerQuarantineMebibytes);
+  }
+  entries.push_back("ASAN_OPTIONS=" + addressOptions);
+  for (const std::string_view name : {"LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (auto value = process.value(name)) entries.push_back(std::string(name) + "=" + *value);
+  }
+  return entries;
 }
 
 }  // namespace platform

@@ -1,13 +1,24 @@
 #pragma once
-// The sanitizer settings of this process as environment entries for a child started with an environment
-// of its own, so that the child reads the same options and suppressions. Only sanitized builds pass them;
-// other builds give a child nothing of ours.
+// The sanitizer settings of this process as environment entries for a worker started with an environment
+// of its own, so that the worker reads the same options and suppressions. Only sanitized builds pass them;
+// other builds give a worker nothing of ours.
 #include <string>
 #include <vector>
 
+#include "platform/environment.hpp"
+
 namespace platform {
 
-// `environment` ("NAME=value" entries) with, in sanitized builds, each sanitizer variable this process has.
+// The workers are held to a resident-memory limit (the computer-program worker's 256 MiB, the owned-browser
+// worker's 512 MiB). AddressSanitizer keeps up to 256 MiB of freed memory resident by default, to catch late
+// uses of it, which alone would take a worker past its limit: theirs is bounded to this.
+inline constexpr int kWorkerSanitizerQuarantineMebibytes = 64;
+
+// `environment` ("NAME=value" entries) with, in sanitized builds, the worker's sanitizer entries for this process.
 std::vector<std::string> withSanitizerEnvironment(std::vector<std::string> environment);
+
+// Each sanitizer variable `process` has, as an entry, and AddressSanitizer's quarantine bounded to
+// kWorkerSanitizerQuarantineMebibytes unless `process` sets its size itself.
+std::vector<std::string> workerSanitizerEntries(const Environment& process);
 
 }  // namespace platform

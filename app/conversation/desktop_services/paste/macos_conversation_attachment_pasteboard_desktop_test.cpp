@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -28,6 +30,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using PastedCase = ConversationAttachmentPasteFailure::Case;
+
+// The display `name` with GDK's settings applied. GDK reads them (GDK_DEBUG, where the sanitized suite turns
+// GL off so that no leak of the GL driver's is reported) when GTK initialises, and a display opened before
+// that ignores them. GTK initialises here without a display: the inherited DISPLAY, which the tests never
+// use, is hidden meanwhile, so the initialisation stops after reading the settings.
+GdkDisplay* openDisplayWithGdkSettings(const std::string& name) {
+  const char* inherited = std::getenv("DISPLAY");
+  const std::optional<std::string> saved = inherited ? std::optional<std::string>(inherited) : std::nullopt;
+  ::unsetenv("DISPLAY");
+  gtk_init_check();
+  if (saved) ::setenv("DISPLAY", saved->c_str(), 1);
+  return gdk_display_open(name.c_str());
+}
 
 // A small picture written as the given image type ("png", "tiff").
 std::string writePicture(const std::filesystem::path& path, const char* type, int side) {
@@ -48,7 +63,7 @@ class AttachmentPasteboardOnTheDesktopTest : public ::testing::Test {
     ASSERT_TRUE(target) << target.error();
     target_ = std::move(*target);
     ::setenv("GDK_BACKEND", "x11", 1);
-    display_ = gdk_display_open(session_->displayName().c_str());
+    display_ = openDisplayWithGdkSettings(session_->displayName());
     ASSERT_NE(display_, nullptr);
     pasteboard_.emplace(MacOSConversationAttachmentPasteboard::Dependencies{display_, &clock_, &blocking_});
     std::filesystem::create_directories(workspace());

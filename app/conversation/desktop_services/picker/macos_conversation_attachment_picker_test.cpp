@@ -94,11 +94,13 @@ class GtkAttachmentPickerTest : public ::testing::Test {
     return chooser ? std::to_string(*chooser) : "";
   }
 
+  // Outlives the context: a pick still waiting when a test ends is destroyed with the context, and its
+  // cancellation hook is taken off this signal then.
+  boost::asio::cancellation_signal stop_;
   boost::asio::io_context io_;
   GtkWindow* window_ = nullptr;
   std::shared_ptr<GtkConversationPickerAnchor> anchor_;
   std::shared_ptr<MacOSConversationAttachmentPicker> picker_ = std::make_shared<MacOSConversationAttachmentPicker>();
-  boost::asio::cancellation_signal stop_;
   std::optional<Result> result_;
   foundation::testing::TemporaryDirectory directory_;
 };

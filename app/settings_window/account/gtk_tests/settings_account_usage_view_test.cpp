@@ -216,11 +216,16 @@ TEST_F(SettingsAccountUsageViewTest, RightToLeftTheSignedInPageMirrors) {
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   showComposed(SignInPerson::signsIn, nullptr, WayfernLanguage::arabic);
   signIn();
-  // Labels at the right edge, their values at the left.
-  GtkWidget* label = settingsFindLabel(view_->column(), "Name");
-  GtkWidget* value = settingsFindLabel(view_->column(), "Person");
-  ASSERT_NE(label, nullptr);
-  ASSERT_NE(value, nullptr);
+  // Labels at the right edge, their values at the left. The page draws its cards afresh at each change it
+  // shows, and a card has its place only once GTK has laid the window out after it: the labels are looked
+  // up in the page as last drawn, until it has been laid out.
+  GtkWidget* label = nullptr;
+  GtkWidget* value = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    label = settingsFindLabel(view_->column(), "Name");
+    value = settingsFindLabel(view_->column(), "Person");
+    return label && value && gtk_widget_get_width(label) > 0 && gtk_widget_get_width(value) > 0;
+  }));
   EXPECT_GT(testing::settingsBounds(label, view_->widget()).origin.x, testing::settingsBounds(value, view_->widget()).origin.x);
   photograph("signed_in_rtl");
 }
