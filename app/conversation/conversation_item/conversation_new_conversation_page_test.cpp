@@ -151,5 +151,34 @@ TEST_F(NewConversationPageTest, RetiringTheItemGivesBackTheLeaseOfAThreadNoRetry
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1) << "no thread was made for the page itself";
 }
 
+// The person sent the first message and the conversation went before the runtime answered its thread start:
+// the thread it makes lives in the conversation's folder, which stays, and the start gives the thread back.
+TEST_F(NewConversationPageTest, AConversationGoneWhileItsThreadIsMadeKeepsTheFolderTheThreadLivesIn) {
+  const auto workspaces = directory_.path() / "AgentWorkspaces";
+  const AgentWorkspaceID workspaceID{foundation::Uuid::random()};
+  const auto folder = workspaces / "org.example.Editor" / workspaceID.directoryName();
+  const std::string answer = R"({"thread": {"id": "thread-1", "cwd": )" + quotedJson(folder.string()) + R"(}, "cwd": )" +
+                             quotedJson(folder.string()) + "}";
+  compose(R"({"rules": [
+    {"on": "request", "method": "thread/start", "do": [{"op": "hold", "label": "start"}]},
+    {"on": "request", "method": "config/read", "do": [{"op": "release", "label": "start", "merge": )" + answer + "}]}]}");
+  start();
+  showNewConversationMadeIn(workspaces, workspaceID);
+  type("Tidy the notes");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("\"thread/start\"") == 1; }, 60s));
+
+  bool retired = false;
+  boost::asio::co_spawn(bridge_->mainExecutor(), assembly_->retire(), [&](std::exception_ptr) { retired = true; });
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return retired; }, 30s));
+  EXPECT_TRUE(std::filesystem::is_directory(folder)) << "the runtime is making a thread there";
+
+  const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
+  (void)await(bus_->readConfig(responses->id(), deadlineIn(30s)));
+  // Its lease given back, nothing holds the thread any more: the bus lets the runtime unsubscribe it.
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("\"thread/unsubscribe\"") == 1; }, 30s));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -148,12 +148,12 @@ ConversationGitChangesItemState ConversationWebItemAssembly::gitChangesState(con
 boost::asio::awaitable<void> ConversationWebItemAssembly::retire() {
   auto self = shared_from_this();
   // No thread was made for the page: the workspace folder made for it goes with the prepared thread.
+  // A first message whose thread the runtime is still making keeps it: the thread will live there.
   bool goesWithoutThread = false;
   if (coordinator_) {
-    const std::optional<ThreadID> pending = co_await coordinator_->pendingThread();
-    goesWithoutThread = !threadID() && !unadopted_ && !pending;
     auto bus = dependencies_.bridge->runtime().bus();
-    co_await coordinator_->abandon(std::move(bus));
+    const bool threadMayLiveInWorkspace = co_await coordinator_->abandon(std::move(bus));
+    goesWithoutThread = !threadID() && !unadopted_ && !threadMayLiveInWorkspace;
   }
   co_await releaseUnadoptedFirstMessageThread(*self, *adoptionLeases_);
   if (goesWithoutThread && dependencies_.workspacePreparation) {

@@ -111,12 +111,16 @@ ConversationFirstMessageCoordinator::start(VadedJSONValue threadParams, std::sha
     if (pendingCommit_) co_return co_await commitPendingFirstMessage();
     auto workspace = co_await workspaceStep();
     if (!workspace) co_return std::unexpected(std::move(workspace.error()));
+    // Abandoned while the workspace was prepared: no thread is made for a conversation that is gone.
+    if (isAbandoned_) co_return std::unexpected(coordinatorFailure(CoordinatorFailure::Case::coordinatorAbandoned));
 
     auto phase = PendingPhase::persistence;
     std::string service;
     std::optional<CoordinatorFailure> deferred;
     auto params = threadStartParametersWithWorkspace(std::move(threadParams), *workspace);
+    std::optional<InFlightCalls::Scope> starting(std::in_place, threadStarts_);
     auto started = co_await bus->startThread(std::move(params), responseChannelID, deadline);
+    starting.reset();
     std::optional<AgentRuntimeThreadStartReceipt> receipt;
     if (started) {
       receipt = std::move(*started);
@@ -141,6 +145,7 @@ ConversationFirstMessageCoordinator::start(VadedJSONValue threadParams, std::sha
       co_return std::unexpected(std::move(placed.error()));
     }
     pendingCommit_ = PendingCommit{std::move(*receipt), *workspace, phase, std::move(service)};
+    threadMadeInWorkspace_ = true;
     if (deferred) co_return std::unexpected(std::move(*deferred));
     co_return co_await commitPendingFirstMessage();
   };
@@ -178,12 +183,15 @@ ConversationFirstMessageCoordinator::commitPendingFirstMessage() {
                                             std::move(commit.receipt.response)};
 }
 
-boost::asio::awaitable<void> ConversationFirstMessageCoordinator::abandon(std::shared_ptr<AgentRuntimeBus> bus) {
-  return onStrand([this, bus = std::move(bus)]() -> boost::asio::awaitable<void> {
+boost::asio::awaitable<bool> ConversationFirstMessageCoordinator::abandon(std::shared_ptr<AgentRuntimeBus> bus) {
+  return onStrand([this, bus = std::move(bus)]() -> boost::asio::awaitable<bool> {
     isAbandoned_ = true;
+    // Read before any await: a start under way may still make its thread there.
+    const bool threadMayLiveInWorkspace = threadStarts_.any() || threadMadeInWorkspace_;
     if (bus && preparedWorkspaceURL_) co_await bus->discardPrewarmedThread(preparedWorkspaceURL_->string(), preparationOwnerID_);
     auto commit = std::exchange(pendingCommit_, std::nullopt);
     if (commit && bus) co_await adoptionLeases_->releaseThreadAdoptionLease(commit->receipt.threadID);
+    co_return threadMayLiveInWorkspace;
   });
 }
 

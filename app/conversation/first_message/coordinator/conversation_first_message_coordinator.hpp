@@ -19,6 +19,7 @@
 #include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
 #include "app/conversation/first_message/coordinator/thread_adoption_lease_releasing.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
+#include "app/conversation/first_message/workspace/in_flight_calls.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -58,8 +59,9 @@ class ConversationFirstMessageCoordinator final : public foundation::Actor {
                                                                         std::shared_ptr<AgentRuntimeBus> bus,
                                                                         AgentRuntimeDeliveryChannelID responseChannelID,
                                                                         AgentRuntimeBusDeadline deadline);
-  // Gives up for good; `bus` is absent when the runtime is unavailable. Never fails.
-  boost::asio::awaitable<void> abandon(std::shared_ptr<AgentRuntimeBus> bus);
+  // Gives up for good; `bus` is absent when the runtime is unavailable. Never fails. Whether a thread
+  // may live in the workspace: one was made there (handed out or not), or a start was still on its way.
+  boost::asio::awaitable<bool> abandon(std::shared_ptr<AgentRuntimeBus> bus);
 
   // The thread a failed start left behind, if any; the web item records it for the page.
   boost::asio::awaitable<std::optional<ThreadID>> pendingThread();
@@ -93,6 +95,8 @@ class ConversationFirstMessageCoordinator final : public foundation::Actor {
   const std::shared_ptr<ThreadAdoptionLeaseReleasing> adoptionLeases_;
   const std::shared_ptr<ConversationModelServiceStore> modelServices_;
   std::optional<PendingCommit> pendingCommit_;
+  InFlightCalls threadStarts_;  // the starts waiting for the runtime's answer
+  bool threadMadeInWorkspace_ = false;
   bool isAbandoned_ = false;
   std::optional<std::filesystem::path> preparedWorkspaceURL_;
   const foundation::Uuid preparationOwnerID_ = foundation::Uuid::random();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -85,6 +86,16 @@ class FirstMessageCoordinatorTest : public testing::RunningBusFixture {
                                      clock_.continuousNow() + 30s));
   }
 
+  // The start under way; the test collects it later.
+  std::future<std::optional<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>> startInBackground() {
+    // Spawned work must give a default-constructible value.
+    auto started = [](boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>> start)
+        -> boost::asio::awaitable<std::optional<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>> {
+      co_return co_await std::move(start);
+    };
+    return launch(started(coordinator_->start(jsonValue("{}"), bus_, responses_->id(), clock_.continuousNow() + 30s)));
+  }
+
   int threadStartsReceived() const {
     const auto methods = standInRequestMethods();
     return static_cast<int>(std::ranges::count(methods, std::string("thread/start")));
@@ -143,15 +154,9 @@ TEST_F(FirstMessageCoordinatorTest, AbandonedWhileTheThreadStartsTheStartRelease
   composeAnswering(workspace().string(), R"({"on": "request", "method": "thread/start", "times": 1, "do": [{"op": "hold", "label": "start"}]},
     {"on": "request", "method": "config/read", "do": [{"op": "release", "label": "start", "merge": {"thread": {"id": "thread-1"}, "cwd": ")" +
                                                          workspace().string() + R"("}}]})");
-  // Spawned work must give a default-constructible value.
-  auto startInBackground = [](boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>
-                                  started) -> boost::asio::awaitable<std::optional<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>> {
-    co_return co_await std::move(started);
-  };
-  auto pending = launch(startInBackground(coordinator_->start(jsonValue("{}"), bus_, responses_->id(),
-                                                                            clock_.continuousNow() + 30s)));
+  auto pending = startInBackground();
   ASSERT_TRUE(standInReceived("thread/start"));
-  await(coordinator_->abandon(bus_));
+  EXPECT_TRUE(await(coordinator_->abandon(bus_))) << "the thread on its way lives in the workspace";
   (void)await(bus_->readConfig(responses_->id(), clock_.continuousNow() + 30s));
   auto abandoned = *collect(pending);
   ASSERT_FALSE(abandoned);
@@ -160,6 +165,27 @@ TEST_F(FirstMessageCoordinatorTest, AbandonedWhileTheThreadStartsTheStartRelease
   EXPECT_EQ(leases_->released(), std::vector<std::string>{"thread-1"});
   EXPECT_EQ(startFirstMessage().error().kind, CoordinatorCase::coordinatorAbandoned);
   EXPECT_TRUE(await(coordinator_->prewarm(jsonValue("{}"), bus_))) << "an abandoned coordinator prewarms nothing";
+}
+
+TEST_F(FirstMessageCoordinatorTest, AbandonedWhileItsWorkspaceIsMadeTheStartMakesNoThread) {
+  composeAnswering(workspace().string());
+  // The making waits behind a held call until the coordinator was abandoned.
+  foundation::BlockingExecutor making{1};
+  std::promise<void> hold;
+  making.post([held = hold.get_future().share()] { held.wait(); });
+  makeCoordinator(ConversationWorkspacePreparation::pending(
+      io_.get_executor(),
+      {std::make_shared<AgentWorkspaceProvisioner>(directory_.path() / "Workspaces"), "org.example.Editor", {foundation::Uuid::random()}},
+      making));
+  auto pending = startInBackground();
+  const bool threadMayLiveInWorkspace = await(coordinator_->abandon(bus_));
+  hold.set_value();
+  auto abandoned = *collect(pending);
+  EXPECT_FALSE(threadMayLiveInWorkspace);
+  ASSERT_FALSE(abandoned);
+  EXPECT_EQ(abandoned.error().kind, CoordinatorCase::coordinatorAbandoned);
+  EXPECT_EQ(threadStartsReceived(), 0);
+  EXPECT_TRUE(leases_->released().empty());
 }
 
 TEST_F(FirstMessageCoordinatorTest, AModelServiceNotRecordedIsRecordedByTheRetryWithoutASecondThread) {

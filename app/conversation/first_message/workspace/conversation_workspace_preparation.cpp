@@ -23,6 +23,7 @@ boost::asio::awaitable<ConversationWorkspacePreparation::Result> ConversationWor
     auto provision = [pending = std::get<Pending>(state_)] {
       return pending.provisioner->provisionWorkspace(pending.bundleIdentifier, pending.workspaceID);
     };
+    const InFlightCalls::Scope making(provisionings_);
     auto provisioned = co_await blocking_->run(std::move(provision));
     if (!provisioned) co_return std::unexpected(ConversationWorkspacePreparationFailure{provisioned.error()});
     if (std::holds_alternative<Pending>(state_)) made_ = std::get<Pending>(state_);
@@ -33,6 +34,8 @@ boost::asio::awaitable<ConversationWorkspacePreparation::Result> ConversationWor
 
 boost::asio::awaitable<AgentWorkspaceRemoval> ConversationWorkspacePreparation::removeUnusedWorkspace() {
   return onStrand([this]() -> boost::asio::awaitable<AgentWorkspaceRemoval> {
+    // A making under way may still create the folder after this call looked: it goes too, once made.
+    co_await provisionings_.idle();
     if (!made_) co_return AgentWorkspaceRemoval{AgentWorkspaceRemoval::Outcome::absent};
     // Named, as in prepare(): g++ 12 destroys a lambda temporary of a co_await expression twice.
     auto remove = [made = *made_] { return made.provisioner->removeEmptyWorkspace(made.bundleIdentifier, made.workspaceID); };

@@ -15,6 +15,7 @@
 
 #include "app/shared_values/agent_workspace_id.hpp"
 #include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
+#include "app/conversation/first_message/workspace/in_flight_calls.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 
@@ -45,8 +46,9 @@ class ConversationWorkspacePreparation final : public foundation::Actor {
 
   // The workspace directory; the same on every call once made.
   boost::asio::awaitable<Result> prepare();
-  // For a conversation that goes without a thread: removes the folder made here when it is empty. A
-  // workspace given from the start, or not made, is left alone (`absent`).
+  // For a conversation that goes without a thread: removes the folder made here when it is empty, also
+  // one a making under way creates (it waits for that). A workspace given from the start, or not made,
+  // is left alone (`absent`).
   boost::asio::awaitable<AgentWorkspaceRemoval> removeUnusedWorkspace();
 
  private:
@@ -57,6 +59,7 @@ class ConversationWorkspacePreparation final : public foundation::Actor {
 
   State state_;
   std::optional<Pending> made_;  // what made the directory here, once made
+  InFlightCalls provisionings_;
   foundation::BlockingExecutor* const blocking_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -20,15 +21,18 @@ using namespace std::chrono_literals;
 
 class WorkspacePreparationTest : public ::testing::Test {
  protected:
+  template <typename T>
+  T answerOf(std::future<T> answer, const std::string& what) {
+    return foundation::testing::waitOnIoContext(io_, std::move(answer), 20s, what);
+  }
+
   AgentWorkspaceRemoval removeUnused(ConversationWorkspacePreparation& preparation) {
-    return foundation::testing::waitOnIoContext(
-        io_, boost::asio::co_spawn(io_, preparation.removeUnusedWorkspace(), boost::asio::use_future), 20s,
-        "the workspace removal");
+    return answerOf(boost::asio::co_spawn(io_, preparation.removeUnusedWorkspace(), boost::asio::use_future),
+                    "the workspace removal");
   }
 
   ConversationWorkspacePreparation::Result prepare(ConversationWorkspacePreparation& preparation) {
-    return foundation::testing::waitOnIoContext(
-        io_, boost::asio::co_spawn(io_, preparation.prepare(), boost::asio::use_future), 20s, "the workspace preparation");
+    return answerOf(boost::asio::co_spawn(io_, preparation.prepare(), boost::asio::use_future), "the workspace preparation");
   }
 
   std::shared_ptr<ConversationWorkspacePreparation> pendingFor(std::string bundleIdentifier) {
@@ -107,6 +111,21 @@ TEST_F(WorkspacePreparationTest, AConversationWithoutAThreadTakesOnlyTheEmptyFol
   EXPECT_EQ(removeUnused(*made).outcome, RemovalOutcome::removed);
   EXPECT_FALSE(std::filesystem::exists(workspace));
   EXPECT_TRUE(std::filesystem::is_directory(workspace.parent_path()));
+}
+
+TEST_F(WorkspacePreparationTest, ARemovalAskedWhileTheFolderIsBeingMadeTakesItAlongOnceMade) {
+  auto preparation = pendingFor("org.example.Editor");
+  // The pool's one thread is held, so the folder is made only after the removal was asked for.
+  std::promise<void> hold;
+  blocking_.post([held = hold.get_future().share()] { held.wait(); });
+  auto preparing = boost::asio::co_spawn(io_, preparation->prepare(), boost::asio::use_future);
+  auto removing = boost::asio::co_spawn(io_, preparation->removeUnusedWorkspace(), boost::asio::use_future);
+  io_.poll();
+  hold.set_value();
+  const auto workspace = answerOf(std::move(preparing), "the workspace preparation").value();
+  const auto removal = answerOf(std::move(removing), "the workspace removal");
+  EXPECT_EQ(removal.outcome, AgentWorkspaceRemoval::Outcome::removed);
+  EXPECT_FALSE(std::filesystem::exists(workspace));
 }
 
 }  // namespace
