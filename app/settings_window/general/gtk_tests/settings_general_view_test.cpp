@@ -120,6 +120,11 @@ TEST_F(GeneralPageTest, EachControlLogsItsEventAndThenChangesItsModel) {
     EXPECT_EQ(lines.front(), binding.event) << "the event comes before any change of the model";
     EXPECT_EQ(linesStartingWith("event").size(), 1u);
     EXPECT_GT(linesStartingWith("model").size(), 0u);
+    // A save ends with its flag's second change, which can come after the page shows the value: the next
+    // control's sequence starts once it has.
+    ASSERT_TRUE(pageShows([&] {
+      return (linesStartingWith("model isSaving").size() + linesStartingWith("model isUpdating").size()) % 2 == 0;
+    })) << "a save never ended";
   }
   screenshot("settings-general-changed");
 }
