@@ -10,11 +10,7 @@ namespace {
 TEST_F(RealApplicationOnTheDesktopTest, AClickOnAMenuOfADecoratedGtk3WindowOpensIt) {
   const auto window = launch("/usr/bin/mousepad");
   ASSERT_FALSE(HasFatalFailure());
-  const auto clicked = programOn(window,
-                                 "const observed = await w.inspect({ emit: false });\n"
-                                 "const menu = observed.nodes.find((node) => String(node.description).includes('File menu'));\n"
-                                 "await w.click(menu, { delivery: 'foreground' });\n"
-                                 "emit('clicked ' + JSON.stringify(menu.id));\n");
+  const auto clicked = clickInTheForeground(window, "File menu");
   ASSERT_NE(emittedText(clicked, "clicked"), "null") << joined(clicked);
   // The menu opens in a window of its own, above the editor's.
   const auto menuShows = [&] {

@@ -58,11 +58,7 @@ TEST_F(RealApplicationOnTheDesktopTest, AGtk3EditorStartedAfterTheAccessibilityC
                            "AXMenuOpened", "AXCreated"}) {
     ASSERT_TRUE(client_->addNotification(*observer, application, name)) << name;
   }
-  const auto clicked = programOn(window,
-                                 "const observed = await w.inspect({ emit: false });\n"
-                                 "const menu = observed.nodes.find((node) => String(node.description).includes('File menu'));\n"
-                                 "await w.click(menu, { delivery: 'foreground' });\n"
-                                 "emit('clicked ' + JSON.stringify(menu.id));\n");
+  const auto clicked = clickInTheForeground(window, "File menu");
   ASSERT_NE(emittedText(clicked, "clicked"), "null") << joined(clicked);
   const auto menuOpened = [&] {
     const std::lock_guard lock(heardMutex);

@@ -70,6 +70,17 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
     return program("const w = computer.getWindow(" + std::to_string(window.windowID) + ");\n" + body);
   }
 
+  // A program that finds the element whose description holds `description` in a fresh inspection and
+  // clicks it in the foreground; it emits "clicked" with the element's id (null when none was found).
+  std::vector<std::string> clickInTheForeground(const RealApplicationWindow& window, const std::string& description) {
+    return programOn(window,
+                     "const observed = await w.inspect({ emit: false });\n"
+                     "const element = observed.nodes.find((node) => String(node.description).includes(" +
+                         foundation::writeJson(foundation::Json(description)).value_or("''") + "));\n"
+                     "await w.click(element, { delivery: 'foreground' });\n"
+                     "emit('clicked ' + JSON.stringify(element.id));\n");
+  }
+
   // What a program emitted after `label` (see `emitted`) as compact JSON text, to compare whole values.
   static std::string emittedText(const std::vector<std::string>& texts, const std::string& label) {
     return foundation::writeJson(emitted(texts, label)).value_or("(not writable as JSON)");
