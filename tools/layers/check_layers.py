@@ -30,9 +30,19 @@ APPLICATION_LAYERS = [
     # The application's shared vocabulary: theme, language, settings values, shortcuts, turn and
     # permission values.
     ["app/shared_values"],
+    # The companion's vocabulary: identities, surfaces, the attachment gate, target-window work and the
+    # thread-window binding records; then the binding store and our own windows' classification.
+    ["app/companion/model"],
+    ["app/companion/bindings", "app/companion/owned_windows"],
     # The models the service offers, and the feedback, telemetry and agent tool records.
     ["app/model_catalog", "app/feedback_telemetry", "app/agent_tools"],
     ["app/home_settings"],
+    # The companion over the settings: activation registry, surface model, desktop policy and access,
+    # mascot targets; then the panels and the presentation coordinator, then the mascot's presentation.
+    ["app/companion/registry", "app/companion/surface", "app/companion/desktop",
+     "app/companion/mascot_target_resolution"],
+    ["app/companion/panels", "app/companion/presentation"],
+    ["app/companion/mascot_presentation"],
     ["app/agent_runtime"],
     # The answer shapes the agent's own tools share: the bus's tool response as one JSON object.
     ["app/agent_tools/tool_answers"],
@@ -52,6 +62,11 @@ APPLICATION_LAYERS = [
     # The extension settings: requests through the composed runtime, failures that carry the bus's.
     ["app/agent_tools/extensions"],
     ["app/conversation"],
+    # The companion's hosts show conversations; its header, activation and entry points sit above them.
+    ["app/companion/hosts"],
+    ["app/companion/header"],
+    ["app/companion/activation"],
+    ["app/companion/entry_points"],
     # The home window's views and models: the conversation's pieces it shows, below the application.
     ["app/home"],
     # The settings window: its pages bind the settings, extension and memory handles and show the
