@@ -113,7 +113,9 @@ class ConversationAttachmentsPageTest : public testing::NewConversationPageFixtu
 
 TEST_F(ConversationAttachmentsPageTest, PickedAttachmentsShowAsChipsGoWithTheMessageAndComeBackWithTheThreadsHistory) {
   showNewConversation(workspace());
-  ASSERT_EQ(waitFor("document.querySelector('.attach-images').disabled", [](const std::string& value) { return value == "false"; }),
+  // The attach buttons are enabled from the start, but a pick before the page's delivery channel exists is
+  // refused ("still connecting"): sending becomes possible once it does.
+  ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
             "false");
   call("document.querySelector('.attach-images').click(); return true;");
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return picker_->kinds.size() == 1; }, 60s));

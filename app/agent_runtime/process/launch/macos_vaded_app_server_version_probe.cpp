@@ -138,6 +138,13 @@ MacOSVadedAppServerVersionProbe::MacOSVadedAppServerVersionProbe()
 MacOSVadedAppServerVersionProbe::MacOSVadedAppServerVersionProbe(std::vector<std::string> environment)
     : environment_(std::move(environment)) {}
 
+MacOSVadedAppServerVersionProbe MacOSVadedAppServerVersionProbe::forRuntimeHome(const std::filesystem::path& runtimeHome) {
+  auto environment = processEnvironment();
+  std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("VADED_HOME="); });
+  environment.push_back("VADED_HOME=" + runtimeHome.string());
+  return MacOSVadedAppServerVersionProbe(std::move(environment));
+}
+
 boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSVadedAppServerVersionProbe::probe(
     platform::ExecutableFile executable, std::int32_t timeoutMilliseconds, foundation::Clock& clock,
     std::stop_token cancellation) const {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ class MacOSVadedAppServerVersionProbe {
   // The probe's child gets `environment` ("NAME=value" entries): the application's own by default.
   MacOSVadedAppServerVersionProbe();
   explicit MacOSVadedAppServerVersionProbe(std::vector<std::string> environment);
+  // The application's own environment naming `runtimeHome` as the probe's home: another application's
+  // claim counts an app-server without a readable home as one using its home (and never retries), so a
+  // probe says which home it belongs to.
+  static MacOSVadedAppServerVersionProbe forRuntimeHome(const std::filesystem::path& runtimeHome);
 
   // Runs `executable`: the verified package's open app-server, so the file run is the file checked.
   // The runtime version, or versionProbeLaunchFailed, versionProbeExited, versionProbeTimedOut,

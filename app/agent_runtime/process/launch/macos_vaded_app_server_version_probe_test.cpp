@@ -106,6 +106,30 @@ TEST_F(VersionProbeTest, RunsTheExecutableWithOnlyVersionAndTheGivenEnvironment)
             foundation::Json(foundation::JsonObject{{"PROBE_MARK", "1"}, {"VADED_HOME", home_.path().string()}}));
 }
 
+// Another application's claim counts an app-server whose home it cannot read as one using its own home:
+// the probe names the home it belongs to, in place of any the application's environment names.
+TEST_F(VersionProbeTest, AProbeForARuntimeHomeCarriesTheApplicationsEnvironmentWithThatHome) {
+  ASSERT_EQ(::setenv("VADED_HOME", "/somewhere/else", 1), 0);
+  ASSERT_EQ(::setenv("PROBE_MARK", "2", 1), 0);
+  const auto probe = MacOSVadedAppServerVersionProbe::forRuntimeHome(home_.path());
+  ::unsetenv("VADED_HOME");
+  ::unsetenv("PROBE_MARK");
+  answer(foundation::JsonObject{});
+  foundation::SystemClock clock;
+  auto result = foundation::testing::futureOfAwaitable(
+      io_.get_executor(), probe.probe(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), 10'000, clock));
+  io_.run();
+  ASSERT_EQ(result.get(), Result("0.156.0"));
+
+  const auto launch = versionLaunch();
+  const auto* environment = launch.find("environment");
+  ASSERT_NE(environment, nullptr);
+  ASSERT_NE(environment->find("VADED_HOME"), nullptr);
+  EXPECT_EQ(*environment->find("VADED_HOME"), foundation::Json(home_.path().string()));
+  ASSERT_NE(environment->find("PROBE_MARK"), nullptr);
+  EXPECT_EQ(*environment->find("PROBE_MARK"), foundation::Json("2"));
+}
+
 TEST_F(VersionProbeTest, AChildIgnoringTerminationIsKilledAfterTwoTimeOutsOnTheInjectedClock) {
   answer(foundation::JsonObject{{"output", ""}, {"hang", true}});
   foundation::VirtualClock clock;

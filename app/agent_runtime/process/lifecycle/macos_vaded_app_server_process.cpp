@@ -48,6 +48,7 @@ MacOSVadedAppServerProcess::MacOSVadedAppServerProcess(ConstructionToken, const 
       verifier_(std::move(environment.signatureValidator),
                 vadedRuntimeVerificationRecordPath(configuration_.fields().vadedHomeURL),
                 std::move(environment.buildExpectations)),
+      versionProbe_(MacOSVadedAppServerVersionProbe::forRuntimeHome(configuration_.fields().vadedHomeURL)),
       historyMigration_(configuration_.fields().vadedHomeURL),
       clock_(required(environment.clock, "the app-server process requires a clock")),
       blockingExecutor_(required(environment.blockingExecutor, "the app-server process requires a blocking executor")),

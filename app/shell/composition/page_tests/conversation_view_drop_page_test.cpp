@@ -110,7 +110,9 @@ TEST_F(ConversationViewDropPageTest, DroppedFilesImagesAndTextBecomeWhatAPasteOf
   compose();
   start();
   showNewConversation(workspace());
-  ASSERT_EQ(waitFor("document.querySelector('.attach-images').disabled", [](const std::string& value) { return value == "false"; }),
+  // A drop before the page's delivery channel exists is refused ("still connecting"): sending becomes
+  // possible once it does.
+  ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
             "false");
 
   // A file manager's file: used where it lies.

@@ -52,7 +52,8 @@ TEST(SettingsVodiDUDPageCompositionTest, WithoutAConnectionThePageSaysWhyAndBlam
     // As `./dev run` starts it: the model service at an address nothing answers.
     auto composition = std::make_unique<ApplicationComposition>(testing::scratchCompositionInputs(example.package, home.path(), true));
     composition->run(composition->appModel()->start()).get();
-    ASSERT_EQ(testing::settledLaunchState(*composition).kind(), example.launch);
+    const auto launch = testing::settledLaunchState(*composition);
+    ASSERT_EQ(launch.kind(), example.launch) << launch.plainText();
 
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     auto content = makeSettingsPageContent(SettingsPage::vodidud, {.composition = composition.get(),

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"
@@ -66,6 +67,8 @@ class DesktopAccessibilitySession {
     return true;
   }
   ~DesktopAccessibilitySession() {
+    // The lanes' calls under way use the client: they end before it goes.
+    pool_.reset();
     targets_.clear();
     client_.reset();
     desktop_.reset();
@@ -91,17 +94,17 @@ class DesktopAccessibilitySession {
     return true;
   }
 
-  AccessibilityCallLanes lanes() { return blockingAccessibilityCallLanes(pool); }
+  AccessibilityCallLanes lanes() { return blockingAccessibilityCallLanes(*pool_); }
   platform::AccessibilityClient& accessibility() { return *client_; }
   platform::X11Desktop& desktop() { return *desktop_; }
   std::string logs() const { return session_ ? session_->logs() : std::string(); }
 
   boost::asio::io_context io;
   foundation::test_support::PollGuard pollGuard{io.get_executor()};
-  // Destroyed before the io_context its callers resume on.
-  foundation::BlockingExecutor pool{2};
 
  private:
+  // Destroyed first: before the client its calls use and the io_context its callers resume on.
+  std::optional<foundation::BlockingExecutor> pool_{std::in_place, 2};
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::shared_ptr<platform::X11Desktop> desktop_;
   std::unique_ptr<platform::AtspiAccessibilityClient> client_;
