@@ -1,0 +1,40 @@
+#include "app/companion/model/identity/companion_thread_association.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "foundation/json/tagged_variant.hpp"
+
+namespace wayfern {
+namespace {
+
+constexpr std::array<std::string_view, 2> kCaseNames{"bound", "unbound"};
+
+}  // namespace
+
+std::optional<ThreadID> CompanionThreadAssociation::boundThreadID() const {
+  if (const auto* isBound = std::get_if<bound>(&value)) return isBound->binding.threadID;
+  return std::nullopt;
+}
+
+foundation::Json toJSON(const CompanionThreadAssociation& association) {
+  if (const auto* isBound = std::get_if<CompanionThreadAssociation::bound>(&association.value)) {
+    return foundation::taggedCase(kCaseNames[0], foundation::unlabelledPayload(toJSON(isBound->binding)));
+  }
+  return foundation::taggedCase(kCaseNames[1]);
+}
+
+foundation::Decoded<CompanionThreadAssociation> fromJSON(const foundation::Json& json,
+                                                         foundation::JsonTag<CompanionThreadAssociation>) {
+  FOUNDATION_TRY(tagged, foundation::readTaggedCase(json, kCaseNames));
+  if (tagged.name == kCaseNames[0]) {
+    FOUNDATION_TRY(binding, foundation::readUnlabelledPayload<CompanionThreadBinding>(tagged));
+    return CompanionThreadAssociation(CompanionThreadAssociation::bound{std::move(binding)});
+  }
+  // The unbound case's object is required but its members are not read.
+  auto payload = foundation::JsonObjectReader::of(*tagged.payload);
+  if (!payload) return std::unexpected(foundation::insideKey(std::move(payload).error(), tagged.name));
+  return CompanionThreadAssociation(CompanionThreadAssociation::unbound{});
+}
+
+}  // namespace wayfern
