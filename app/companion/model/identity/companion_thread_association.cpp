@@ -31,9 +31,8 @@ foundation::Decoded<CompanionThreadAssociation> fromJSON(const foundation::Json&
     FOUNDATION_TRY(binding, foundation::readUnlabelledPayload<CompanionThreadBinding>(tagged));
     return CompanionThreadAssociation(CompanionThreadAssociation::bound{std::move(binding)});
   }
-  // The unbound case's object is required but its members are not read.
-  auto payload = foundation::JsonObjectReader::of(*tagged.payload);
-  if (!payload) return std::unexpected(foundation::insideKey(std::move(payload).error(), tagged.name));
+  FOUNDATION_TRY(object, foundation::readCaseObject(tagged));
+  static_cast<void>(object);
   return CompanionThreadAssociation(CompanionThreadAssociation::unbound{});
 }
 
