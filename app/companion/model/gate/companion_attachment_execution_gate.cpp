@@ -1,12 +1,30 @@
 #include "app/companion/model/gate/companion_attachment_execution_gate.hpp"
 
+#include <cstring>
+
 namespace wayfern {
 namespace {
 
-using Failure = CompanionAttachmentExecutionGateFailure;
+// Word-wise, so the check inlines to a few loads instead of library comparisons of the bytes; the gate's
+// success path is taken by every panel update and target write.
+bool sameUuid(const foundation::Uuid& a, const foundation::Uuid& b) {
+  std::uint64_t words[4];
+  std::memcpy(&words[0], a.bytes().data(), 16);
+  std::memcpy(&words[2], b.bytes().data(), 16);
+  return ((words[0] ^ words[2]) | (words[1] ^ words[3])) == 0;
+}
 
-std::optional<Failure> scopeMismatch(const CompanionAttachmentExecutionScope& scope, const SurfaceID& surfaceID,
+bool inScope(const CompanionAttachmentExecutionScope& scope, const SurfaceID& surfaceID,
+             const SurfaceTargetContextID& contextID, const WindowSnapshotToken& token) {
+  return sameUuid(surfaceID.rawValue, scope.surfaceID.rawValue) &&
+         sameUuid(contextID.ownerID, scope.targetContextID.ownerID) &&
+         sameUuid(contextID.activationID, scope.targetContextID.activationID) &&
+         sameUuid(token.observationID.rawValue, scope.observationID.rawValue) && token.identity == scope.identity;
+}
+
+std::optional<CompanionAttachmentExecutionGateFailure> scopeMismatch(const CompanionAttachmentExecutionScope& scope, const SurfaceID& surfaceID,
                                      const SurfaceTargetContextID& contextID, const WindowSnapshotToken& token) {
+  using Failure = CompanionAttachmentExecutionGateFailure;
   if (surfaceID != scope.surfaceID) return Failure::surfaceMismatch{scope.surfaceID, surfaceID};
   if (contextID != scope.targetContextID) return Failure::contextMismatch{scope.targetContextID, contextID};
   if (token.observationID != scope.observationID) {
@@ -24,7 +42,10 @@ CompanionAttachmentAdmission CompanionAttachmentExecutionGate::admit(const Compa
                                                                     const SurfaceID& surfaceID,
                                                                     const SurfaceTargetContextID& contextID,
                                                                     const WindowSnapshotToken& token, Rule rule) {
-  if (auto mismatch = scopeMismatch(scope, surfaceID, contextID, token)) return std::unexpected(*mismatch);
+  using Failure = CompanionAttachmentExecutionGateFailure;
+  if (!inScope(scope, surfaceID, contextID, token)) [[unlikely]] {
+    return std::unexpected(*scopeMismatch(scope, surfaceID, contextID, token));
+  }
   std::optional<Failure> refusal;
   {
     const std::lock_guard lock(mutex);
@@ -41,6 +62,7 @@ CompanionAttachmentAdmission CompanionAttachmentExecutionGate::admit(const Compa
 
 CompanionAttachmentAdmission CompanionAttachmentExecutionGate::authorizeSnapshot(
     const SurfaceID& surfaceID, const SurfaceTargetContextID& contextID, const WindowSnapshotToken& token) {
+  using Failure = CompanionAttachmentExecutionGateFailure;
   return admit(scope_, mutex_, state_, surfaceID, contextID, token,
                [](std::optional<std::uint64_t>& current, std::uint64_t revision) -> std::optional<Failure> {
                  if (current && revision < *current) return Failure::revisionDecreased{*current, revision};
@@ -51,6 +73,7 @@ CompanionAttachmentAdmission CompanionAttachmentExecutionGate::authorizeSnapshot
 
 CompanionAttachmentAdmission CompanionAttachmentExecutionGate::validateCurrentSnapshot(
     const SurfaceID& surfaceID, const SurfaceTargetContextID& contextID, const WindowSnapshotToken& token) const {
+  using Failure = CompanionAttachmentExecutionGateFailure;
   return admit(scope_, mutex_, state_, surfaceID, contextID, token,
                [](const std::optional<std::uint64_t>& current, std::uint64_t revision) -> std::optional<Failure> {
                  if (!current) return Failure::revisionNotEstablished{};
@@ -61,6 +84,7 @@ CompanionAttachmentAdmission CompanionAttachmentExecutionGate::validateCurrentSn
 
 CompanionAttachmentAdmission CompanionAttachmentExecutionGate::validateAuthorizedSnapshot(
     const SurfaceID& surfaceID, const SurfaceTargetContextID& contextID, const WindowSnapshotToken& token) const {
+  using Failure = CompanionAttachmentExecutionGateFailure;
   return admit(scope_, mutex_, state_, surfaceID, contextID, token,
                [](const std::optional<std::uint64_t>& current, std::uint64_t revision) -> std::optional<Failure> {
                  if (!current) return Failure::revisionNotEstablished{};
@@ -72,8 +96,8 @@ CompanionAttachmentAdmission CompanionAttachmentExecutionGate::validateAuthorize
 CompanionAttachmentAdmission CompanionAttachmentExecutionGate::validateScope(const SurfaceID& surfaceID,
                                                                             const SurfaceTargetContextID& contextID,
                                                                             const WindowSnapshotToken& token) const {
-  if (auto mismatch = scopeMismatch(scope_, surfaceID, contextID, token)) return std::unexpected(*mismatch);
-  return {};
+  if (inScope(scope_, surfaceID, contextID, token)) return {};
+  return std::unexpected(*scopeMismatch(scope_, surfaceID, contextID, token));
 }
 
 void CompanionAttachmentExecutionGate::revoke(CompanionAttachmentRevocationReason reason) {

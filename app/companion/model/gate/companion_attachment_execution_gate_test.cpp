@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace wayfern {
-namespace {
+namespace companion_attachment_execution_gate_test {
 
 using Failure = CompanionAttachmentExecutionGateFailure;
 using Reason = CompanionAttachmentRevocationReason;
@@ -202,5 +202,5 @@ TEST(CompanionAttachmentExecutionGate, ConcurrentAuthorisationsNeverLowerTheCurr
   EXPECT_TRUE(attachment.current(highest.load()));
 }
 
-}  // namespace
+}  // namespace companion_attachment_execution_gate_test
 }  // namespace wayfern

@@ -11,7 +11,7 @@
 #include "foundation/json/tagged_variant.hpp"
 
 namespace wayfern {
-namespace {
+namespace companion_identity_test {
 
 foundation::Uuid uuid(std::string_view text) { return *foundation::Uuid::parse(text); }
 
@@ -141,5 +141,5 @@ TEST(CompanionActivationContext, WritesItsThreeMembersAndKeysTablesByAllOfThem) 
   EXPECT_TRUE(table.contains(kContext));
 }
 
-}  // namespace
+}  // namespace companion_identity_test
 }  // namespace wayfern

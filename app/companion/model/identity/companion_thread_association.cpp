@@ -8,7 +8,7 @@
 namespace wayfern {
 namespace {
 
-constexpr std::array<std::string_view, 2> kCaseNames{"bound", "unbound"};
+constexpr std::array<std::string_view, 2> kAssociationCaseNames{"bound", "unbound"};
 
 }  // namespace
 
@@ -19,15 +19,15 @@ std::optional<ThreadID> CompanionThreadAssociation::boundThreadID() const {
 
 foundation::Json toJSON(const CompanionThreadAssociation& association) {
   if (const auto* isBound = std::get_if<CompanionThreadAssociation::bound>(&association.value)) {
-    return foundation::taggedCase(kCaseNames[0], foundation::unlabelledPayload(toJSON(isBound->binding)));
+    return foundation::taggedCase(kAssociationCaseNames[0], foundation::unlabelledPayload(toJSON(isBound->binding)));
   }
-  return foundation::taggedCase(kCaseNames[1]);
+  return foundation::taggedCase(kAssociationCaseNames[1]);
 }
 
 foundation::Decoded<CompanionThreadAssociation> fromJSON(const foundation::Json& json,
                                                          foundation::JsonTag<CompanionThreadAssociation>) {
-  FOUNDATION_TRY(tagged, foundation::readTaggedCase(json, kCaseNames));
-  if (tagged.name == kCaseNames[0]) {
+  FOUNDATION_TRY(tagged, foundation::readTaggedCase(json, kAssociationCaseNames));
+  if (tagged.name == kAssociationCaseNames[0]) {
     FOUNDATION_TRY(binding, foundation::readUnlabelledPayload<CompanionThreadBinding>(tagged));
     return CompanionThreadAssociation(CompanionThreadAssociation::bound{std::move(binding)});
   }

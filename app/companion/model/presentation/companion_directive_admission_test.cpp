@@ -6,7 +6,7 @@
 #include <optional>
 
 namespace wayfern {
-namespace {
+namespace companion_directive_admission_test {
 
 using Failure = CompanionPresentationFailure;
 using Phase = CompanionFullscreenTileBridgePhase;
@@ -202,5 +202,5 @@ TEST(CompanionFullscreenTileExit, LeavesOnlyAnActiveTileOnceTheGateAdmitsTheRequ
                                  GateFailure::revoked{CompanionAttachmentRevocationReason::userClosed}}));
 }
 
-}  // namespace
+}  // namespace companion_directive_admission_test
 }  // namespace wayfern

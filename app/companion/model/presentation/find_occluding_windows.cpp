@@ -6,13 +6,13 @@ namespace wayfern {
 namespace {
 
 // A rectangle with an origin that is not a number or infinite is the null rectangle.
-bool isNull(const GeometryRect& rect) { return !std::isfinite(rect.x) || !std::isfinite(rect.y); }
+bool isNullRect(const GeometryRect& rect) { return !std::isfinite(rect.x) || !std::isfinite(rect.y); }
 
-bool hasArea(const GeometryRect& rect) { return !isNull(rect) && rect.width > 0 && rect.height > 0; }
+bool hasVisibleArea(const GeometryRect& rect) { return !isNullRect(rect) && rect.width > 0 && rect.height > 0; }
 
 // Neither null nor empty: both rectangles share an area.
-bool overlaps(const GeometryRect& a, const GeometryRect& b) {
-  return !isNull(a) && !isNull(b) && a.intersectionArea(b) > 0;
+bool sharesArea(const GeometryRect& a, const GeometryRect& b) {
+  return !isNullRect(a) && !isNullRect(b) && a.intersectionArea(b) > 0;
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ std::vector<OnScreenWindowCandidate> findOccludingWindows(const OnScreenWindowCa
   for (const OnScreenWindowCandidate& window : windows) {
     if (window.identity == target.identity || window.identity == panel.identity) continue;
     if (window.orderIndex >= target.orderIndex || window.layer != target.layer) continue;
-    if (!window.isOnScreen || !(window.alpha > 0) || !hasArea(window.frame.rect)) continue;
-    if (overlaps(window.frame.rect, target.frame.rect) || overlaps(window.frame.rect, panel.frame.rect)) {
+    if (!window.isOnScreen || !(window.alpha > 0) || !hasVisibleArea(window.frame.rect)) continue;
+    if (sharesArea(window.frame.rect, target.frame.rect) || sharesArea(window.frame.rect, panel.frame.rect)) {
       covering.push_back(window);
     }
   }

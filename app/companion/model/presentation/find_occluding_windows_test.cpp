@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace wayfern {
-namespace {
+namespace find_occluding_windows_test {
 
 OnScreenWindowCandidate window(std::uint32_t number, int orderIndex, GeometryRect rect) {
   return {{number, 900}, orderIndex, {rect, WindowCoordinateSpace::windowServerGlobalTopLeft}, 0, true, 1};
@@ -81,5 +81,5 @@ TEST(FindOccludingWindows, ReturnsTheCoveringWindowsInListOrder) {
   EXPECT_EQ(covering[2], list[5]);
 }
 
-}  // namespace
+}  // namespace find_occluding_windows_test
 }  // namespace wayfern

@@ -10,7 +10,7 @@
 #include "foundation/json/tagged_variant.hpp"
 
 namespace wayfern {
-namespace {
+namespace companion_target_window_geometry_intent_test {
 
 using Intent = CompanionTargetWindowGeometryIntent;
 using Kind = foundation::DecodingFailure::Kind;
@@ -75,5 +75,5 @@ TEST(CompanionTargetWindowOperationID, IsItsUpperCaseUuidUnderRawValue) {
   EXPECT_EQ(missing.error().kind, Kind::keyNotFound);
 }
 
-}  // namespace
+}  // namespace companion_target_window_geometry_intent_test
 }  // namespace wayfern

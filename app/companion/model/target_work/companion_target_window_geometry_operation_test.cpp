@@ -10,7 +10,7 @@
 #include "app/companion/model/target_work/companion_target_geometry_write.hpp"
 
 namespace wayfern {
-namespace {
+namespace companion_target_window_geometry_operation_test {
 
 using Intent = CompanionTargetWindowGeometryIntent;
 using Failure = CompanionTargetWindowGeometryOperationFailure;
@@ -187,5 +187,5 @@ TEST(CompanionTargetGeometryWrite, ChecksTheFrameReadBackAgainstTheOneWritten) {
   }
 }
 
-}  // namespace
+}  // namespace companion_target_window_geometry_operation_test
 }  // namespace wayfern
