@@ -22,16 +22,17 @@ bool inScope(const CompanionAttachmentExecutionScope& scope, const SurfaceID& su
          sameUuid(token.observationID.rawValue, scope.observationID.rawValue) && token.identity == scope.identity;
 }
 
-std::optional<CompanionAttachmentExecutionGateFailure> scopeMismatch(const CompanionAttachmentExecutionScope& scope, const SurfaceID& surfaceID,
-                                     const SurfaceTargetContextID& contextID, const WindowSnapshotToken& token) {
+// The first field out of scope, in the order surface, context, observation, window; for work `inScope` refused.
+CompanionAttachmentExecutionGateFailure scopeMismatch(const CompanionAttachmentExecutionScope& scope,
+                                                      const SurfaceID& surfaceID, const SurfaceTargetContextID& contextID,
+                                                      const WindowSnapshotToken& token) {
   using Failure = CompanionAttachmentExecutionGateFailure;
   if (surfaceID != scope.surfaceID) return Failure::surfaceMismatch{scope.surfaceID, surfaceID};
   if (contextID != scope.targetContextID) return Failure::contextMismatch{scope.targetContextID, contextID};
   if (token.observationID != scope.observationID) {
     return Failure::observationMismatch{scope.observationID, token.observationID};
   }
-  if (token.identity != scope.identity) return Failure::identityMismatch{scope.identity, token.identity};
-  return std::nullopt;
+  return Failure::identityMismatch{scope.identity, token.identity};
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ CompanionAttachmentAdmission CompanionAttachmentExecutionGate::admit(const Compa
                                                                     const WindowSnapshotToken& token, Rule rule) {
   using Failure = CompanionAttachmentExecutionGateFailure;
   if (!inScope(scope, surfaceID, contextID, token)) [[unlikely]] {
-    return std::unexpected(*scopeMismatch(scope, surfaceID, contextID, token));
+    return std::unexpected(scopeMismatch(scope, surfaceID, contextID, token));
   }
   std::optional<Failure> refusal;
   {
@@ -97,7 +98,7 @@ CompanionAttachmentAdmission CompanionAttachmentExecutionGate::validateScope(con
                                                                             const SurfaceTargetContextID& contextID,
                                                                             const WindowSnapshotToken& token) const {
   if (inScope(scope_, surfaceID, contextID, token)) return {};
-  return std::unexpected(*scopeMismatch(scope_, surfaceID, contextID, token));
+  return std::unexpected(scopeMismatch(scope_, surfaceID, contextID, token));
 }
 
 void CompanionAttachmentExecutionGate::revoke(CompanionAttachmentRevocationReason reason) {

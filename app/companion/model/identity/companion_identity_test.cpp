@@ -85,7 +85,8 @@ TEST(CompanionThreadAssociation, ReadsTheOneCaseMemberAmongOthersAndRefusesAnyth
   using Association = CompanionThreadAssociation;
   using Kind = foundation::DecodingFailure::Kind;
   constexpr std::string_view kBinding =
-      R"({"bindingID":{"bindingID":{"rawValue":"0f8fad5b-d9cb-469f-a165-70867728950e"}},"bindingRevision":{"rawValue":3},"threadID":"thr_7"})";
+      R"({"bindingID":{"bindingID":{"rawValue":"0f8fad5b-d9cb-469f-a165-70867728950e"}},)"
+      R"("bindingRevision":{"rawValue":3},"threadID":"thr_7"})";
   const std::string boundText = std::string(R"({"note":1,"bound":{"_0":)") + std::string(kBinding) + "}}";
   const std::string emptyThread = std::string(R"({"bound":{"_0":)") +
                                   R"({"bindingID":{"bindingID":{"rawValue":"0f8fad5b-d9cb-469f-a165-70867728950e"}},)"
