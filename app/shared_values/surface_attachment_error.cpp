@@ -2,21 +2,27 @@
 
 namespace wayfern {
 
+std::expected<void, SurfaceAttachmentError> checkAttachedSnapshotToken(AttachedSurfaceKind kind,
+                                                                       const WindowSnapshotToken& configured,
+                                                                       const WindowSnapshotToken& actual) {
+  using Error = SurfaceAttachmentError;
+  if (actual.identity != configured.identity) {
+    return std::unexpected(Error::targetIdentityMismatch{kind, configured.identity, actual.identity});
+  }
+  if (actual.observationID != configured.observationID) {
+    return std::unexpected(
+        Error::observationScopeMismatch{kind, actual.identity, configured.observationID, actual.observationID});
+  }
+  if (actual.revision != configured.revision) {
+    return std::unexpected(Error::snapshotRevisionMismatch{kind, actual.identity, configured.revision, actual.revision});
+  }
+  return {};
+}
+
 std::expected<void, SurfaceAttachmentError> checkAttachedSurfaceSnapshot(AttachedSurfaceKind kind,
                                                                          const WindowSnapshotToken& target,
                                                                          const WindowSnapshot& snapshot) {
-  using Error = SurfaceAttachmentError;
-  if (snapshot.identity != target.identity) {
-    return std::unexpected(Error::targetIdentityMismatch{kind, target.identity, snapshot.identity});
-  }
-  if (snapshot.observationID != target.observationID) {
-    return std::unexpected(
-        Error::observationScopeMismatch{kind, target.identity, target.observationID, snapshot.observationID});
-  }
-  if (snapshot.revision != target.revision) {
-    return std::unexpected(Error::snapshotRevisionMismatch{kind, target.identity, target.revision, snapshot.revision});
-  }
-  return {};
+  return checkAttachedSnapshotToken(kind, target, WindowSnapshotToken::of(snapshot));
 }
 
 }  // namespace wayfern

@@ -2,7 +2,16 @@
 
 #include <limits>
 
+#include "app/shared_values/uuid_identifiers.hpp"
+
 namespace wayfern {
+
+foundation::Json toJSON(const SurfaceID& id) { return uuidRecordToJSON(id.rawValue); }
+
+foundation::Decoded<SurfaceID> fromJSON(const foundation::Json& json, foundation::JsonTag<SurfaceID>) {
+  FOUNDATION_TRY(uuid, uuidRecordFromJSON(json));
+  return SurfaceID{uuid};
+}
 
 std::expected<std::pair<SurfaceCommandID, SurfaceCommandCursor>, SurfaceCommandOrderError>
 SurfaceCommandCursor::nextCommandID() const {
@@ -18,7 +27,7 @@ SurfaceCommandCursor::nextCommandID() const {
   return std::pair{next, SurfaceCommandCursor{surfaceID, next}};
 }
 
-std::expected<SurfaceCommandCursor, SurfaceCommandOrderError> SurfaceCommandCursor::accepting(
+std::expected<SurfaceCommandCursor, SurfaceCommandOrderError> SurfaceCommandCursor::acceptCommandID(
     const SurfaceCommandID& commandID) const {
   if (commandID.surfaceID != surfaceID) {
     return std::unexpected(SurfaceCommandOrderError::surfaceMismatch{surfaceID, commandID.surfaceID});

@@ -2,14 +2,18 @@
 // The command numbering of a surface of ours drawn over another application's window: every directive
 // for a surface carries the next sequence number of the surface's cursor, and a presenter refuses one
 // that is not newer than the last it accepted, so a late directive can never undo a newer one.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <variant>
 
 #include "app/windows/observation_model/observation_cases.hpp"
+#include "foundation/json/json_coding.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/combined_hash.hpp"
 
 namespace wayfern {
 
@@ -19,6 +23,10 @@ struct SurfaceID {
   static SurfaceID random() { return {foundation::Uuid::random()}; }
   friend bool operator==(const SurfaceID&, const SurfaceID&) = default;
 };
+
+// {"rawValue": the UUID in upper case}; read in either case.
+foundation::Json toJSON(const SurfaceID& id);
+foundation::Decoded<SurfaceID> fromJSON(const foundation::Json& json, foundation::JsonTag<SurfaceID>);
 
 struct SurfaceCommandID {
   SurfaceID surfaceID;
@@ -43,9 +51,23 @@ struct SurfaceCommandCursor {
   // advanced to it. Fails once the last accepted sequence is the largest there is.
   std::expected<std::pair<SurfaceCommandID, SurfaceCommandCursor>, SurfaceCommandOrderError> nextCommandID() const;
   // The cursor having accepted `commandID`: one of this surface, with a sequence above the last accepted.
-  std::expected<SurfaceCommandCursor, SurfaceCommandOrderError> accepting(const SurfaceCommandID& commandID) const;
+  std::expected<SurfaceCommandCursor, SurfaceCommandOrderError> acceptCommandID(const SurfaceCommandID& commandID) const;
 
   friend bool operator==(const SurfaceCommandCursor&, const SurfaceCommandCursor&) = default;
 };
 
 }  // namespace wayfern
+
+template <>
+struct std::hash<wayfern::SurfaceID> {
+  std::size_t operator()(const wayfern::SurfaceID& id) const noexcept {
+    return std::hash<foundation::Uuid>{}(id.rawValue);
+  }
+};
+
+template <>
+struct std::hash<wayfern::SurfaceCommandID> {
+  std::size_t operator()(const wayfern::SurfaceCommandID& id) const noexcept {
+    return foundation::combinedHash(id.surfaceID, id.sequence);
+  }
+};

@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "app/windows/observation_model/window_snapshot.hpp"
+#include "foundation/json/json_coding.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/combined_hash.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
@@ -21,6 +23,11 @@ struct SurfaceTargetContextID {
   friend bool operator==(const SurfaceTargetContextID&, const SurfaceTargetContextID&) = default;
 };
 
+// {"ownerID": UUID text, "activationID": UUID text}: both bare strings, both required.
+foundation::Json toJSON(const SurfaceTargetContextID& id);
+foundation::Decoded<SurfaceTargetContextID> fromJSON(const foundation::Json& json,
+                                                     foundation::JsonTag<SurfaceTargetContextID>);
+
 template <class Target>
 concept SurfaceDirectiveTarget = requires(const Target& target) {
   { Target::attachedSurfaceKind } -> std::convertible_to<AttachedSurfaceKind>;
@@ -33,8 +40,6 @@ concept SurfaceDirectiveTarget = requires(const Target& target) {
 template <>
 struct std::hash<wayfern::SurfaceTargetContextID> {
   std::size_t operator()(const wayfern::SurfaceTargetContextID& id) const noexcept {
-    std::size_t seed = std::hash<foundation::Uuid>{}(id.ownerID);
-    seed ^= std::hash<foundation::Uuid>{}(id.activationID) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
+    return foundation::combinedHash(id.ownerID, id.activationID);
   }
 };

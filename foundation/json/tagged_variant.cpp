@@ -18,6 +18,12 @@ Decoded<TaggedCase> readTaggedCase(const Json& json, std::span<const std::string
   return *found;
 }
 
+Decoded<const JsonObject*> readCaseObject(const TaggedCase& tagged) {
+  auto reader = JsonObjectReader::of(*tagged.payload);
+  if (!reader) return std::unexpected(insideKey(std::move(reader).error(), tagged.name));
+  return &reader->members();
+}
+
 Json taggedCase(std::string_view caseName, Json payload) {
   JsonObject object;
   object.emplace(std::string(caseName), std::move(payload));

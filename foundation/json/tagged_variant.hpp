@@ -8,6 +8,7 @@
 
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace foundation {
 
@@ -34,6 +35,23 @@ Decoded<T> readUnlabelledPayload(const TaggedCase& tagged) {
   auto value = reader->template required<T>(kUnlabelledPayloadKey);
   if (!value) return std::unexpected(insideKey(std::move(value).error(), tagged.name));
   return value;
+}
+
+// The object of a case without payload: it must be an object; its members are not read.
+Decoded<const JsonObject*> readCaseObject(const TaggedCase& tagged);
+
+// An enumeration whose cases carry no payload, stored as {"<case name>": {}}.
+template <NamedEnum E>
+Json payloadlessCase(E value) {
+  return taggedCase(caseName(value));
+}
+
+template <NamedEnum E>
+Decoded<E> readPayloadlessCase(const Json& json) {
+  FOUNDATION_TRY(tagged, readTaggedCase(json, caseNames<E>()));
+  FOUNDATION_TRY(object, readCaseObject(tagged));
+  static_cast<void>(object);
+  return *caseFromName<E>(tagged.name);
 }
 
 }  // namespace foundation

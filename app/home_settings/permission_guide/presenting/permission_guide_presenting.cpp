@@ -5,7 +5,7 @@ namespace wayfern {
 std::expected<SurfaceCommandCursor, PermissionGuidePresentationFailure> admitPermissionGuideDirective(
     const SurfaceCommandCursor& cursor, const PermissionGuideSurfaceDirective& directive) {
   using Failure = PermissionGuidePresentationFailure;
-  auto accepted = cursor.accepting(directive.commandID);
+  auto accepted = cursor.acceptCommandID(directive.commandID);
   if (!accepted) return std::unexpected(Failure::commandOrder{std::move(accepted).error()});
   if (directive.layer != SurfaceLayerIntent::floatingOverlay) {
     return std::unexpected(Failure::unsupportedLayer{directive.layer});

@@ -1,0 +1,20 @@
+#pragma once
+// The target main-window reader as the presentation coordinator holds it. It uses no gate; its
+// implementation answers `cancelled` when its task is cancelled.
+#include <expected>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/companion/model/target_work/companion_target_main_window.hpp"
+#include "app/windows/observation_model/window_identity.hpp"
+
+namespace wayfern {
+
+class CompanionTargetMainWindowReading {
+ public:
+  virtual ~CompanionTargetMainWindowReading() = default;
+  virtual boost::asio::awaitable<std::expected<CompanionTargetMainWindowEvidence, CompanionTargetMainWindowReadingFailure>>
+  readMainWindow(WindowIdentity identity) = 0;
+};
+
+}  // namespace wayfern
