@@ -11,16 +11,17 @@
 namespace wayfern {
 namespace {
 
-using Failure = MacOSCompanionRecoveryDescriptorProviderFailure;
-using Evidence = MacOSCompanionRecoveryEvidence;
+using ProviderFailure = MacOSCompanionRecoveryDescriptorProviderFailure;
+using RecoveryEvidence = MacOSCompanionRecoveryEvidence;
 
 // A read's text; nothing when the window has none (no value, an unsupported attribute or the empty
 // text); a failure for any other error or a value that is no text.
-std::expected<std::optional<std::string>, AccessibilityObservationFailure> readText(
-    platform::AccessibilityClient& client, const platform::AccessibilityElement& element, WindowIdentity identity,
-    AccessibilityAttribute attribute, std::string_view name, std::chrono::milliseconds readDeadline) {
-  const foundation::BlockingCallDeadlineScope call(std::chrono::steady_clock::now() + readDeadline);
-  auto value = client.copyAttributeValue(element, name);
+std::expected<std::optional<std::string>, AccessibilityObservationFailure> textOf(
+    platform::AccessibilityResult<platform::AccessibilityValue> value, WindowIdentity identity,
+    AccessibilityAttribute attribute) {
+  if (value) {
+    if (const auto* code = value->as<platform::AccessibilityError>()) value = std::unexpected(*code);
+  }
   if (!value) {
     if (value.error() == platform::AccessibilityError::noValue ||
         value.error() == platform::AccessibilityError::attributeUnsupported) {
@@ -28,7 +29,7 @@ std::expected<std::optional<std::string>, AccessibilityObservationFailure> readT
     }
     return std::unexpected(AccessibilityObservationFailure::attributeRead{identity, attribute, axFailureCode(value.error())});
   }
-  const auto* text = value->as<std::string>();
+  auto* text = value->as<std::string>();
   if (text == nullptr) return std::unexpected(AccessibilityObservationFailure::attributeValueInvalid{identity, attribute});
   if (text->empty()) return std::nullopt;
   return std::move(*text);
@@ -40,22 +41,33 @@ struct WindowTexts {
   std::optional<std::string> subrole;
 };
 
-// The element, then its title, role and subrole in that order; the first failure ends the reading.
+constexpr AccessibilityAttribute kReadAttributes[] = {AccessibilityAttribute::title, AccessibilityAttribute::role,
+                                                      AccessibilityAttribute::subrole};
+const std::string kReadAttributeNames[] = {"AXTitle", "AXRole", "AXSubrole"};
+
+// The title, role and subrole in that order, in one call to the target where it offers one (the
+// target answers in one round trip instead of three), else one call each; the first failure ends
+// the reading, and what came after it counts for nothing.
 std::expected<WindowTexts, AccessibilityObservationFailure> readWindowTexts(platform::AccessibilityClient& client,
                                                                             WindowIdentity identity,
                                                                             std::chrono::milliseconds readDeadline) {
-  auto element = [&] {
+  const auto withinDeadline = [&](auto read) {
     const foundation::BlockingCallDeadlineScope call(std::chrono::steady_clock::now() + readDeadline);
-    return AXWindowElementLocator(client).locateWindowElement(identity);
-  }();
+    return read();
+  };
+  auto element = withinDeadline([&] { return AXWindowElementLocator(client).locateWindowElement(identity); });
   if (!element) return std::unexpected(std::move(element).error());
+  auto batched = withinDeadline([&] { return client.copyMultipleAttributeValues(*element, kReadAttributeNames); });
+  // A batch that does not answer every name is read again one by one.
+  const bool oneByOne = batched ? batched->size() != std::size(kReadAttributeNames)
+                                : batched.error() == platform::AccessibilityError::notImplemented;
   WindowTexts texts;
-  const std::pair<AccessibilityAttribute, std::string_view> reads[] = {
-      {AccessibilityAttribute::title, "AXTitle"}, {AccessibilityAttribute::role, "AXRole"},
-      {AccessibilityAttribute::subrole, "AXSubrole"}};
   std::optional<std::string>* targets[] = {&texts.title, &texts.role, &texts.subrole};
-  for (std::size_t index = 0; index < std::size(reads); ++index) {
-    auto text = readText(client, *element, identity, reads[index].first, reads[index].second, readDeadline);
+  for (std::size_t index = 0; index < std::size(kReadAttributes); ++index) {
+    auto value = oneByOne ? withinDeadline([&] { return client.copyAttributeValue(*element, kReadAttributeNames[index]); })
+                 : batched ? platform::AccessibilityResult<platform::AccessibilityValue>(std::move((*batched)[index]))
+                           : std::unexpected(batched.error());
+    auto text = textOf(std::move(value), identity, kReadAttributes[index]);
     if (!text) return std::unexpected(std::move(text).error());
     *targets[index] = std::move(*text);
   }
@@ -69,26 +81,26 @@ MacOSCompanionRecoveryDescriptorCaptureResult captureRecoveryDescriptor(WindowId
                                                                         CompanionRunningApplicationReading& applications,
                                                                         std::chrono::milliseconds readDeadline) {
   auto application = applications.runningApplication(identity.processID);
-  if (!application) return std::unexpected(Failure::applicationMissing{identity});
-  if (!application->bundleIdentifier) return std::unexpected(Failure::bundleIdentifierMissing{identity});
+  if (!application) return std::unexpected(ProviderFailure::applicationMissing{identity});
+  if (!application->bundleIdentifier) return std::unexpected(ProviderFailure::bundleIdentifierMissing{identity});
   auto base = ThreadWindowRecoveryDescriptor::make(*application->bundleIdentifier);
-  if (!base) return std::unexpected(Failure::descriptor{std::move(base).error()});
+  if (!base) return std::unexpected(ProviderFailure::descriptor{std::move(base).error()});
   auto& name = application->localizedName;
-  const auto unavailable = [&](Failure failure) {
-    return MacOSCompanionRecoveryDescriptorCapture{*base, name, Evidence::unavailable{std::move(failure)}};
+  const auto unavailable = [&](ProviderFailure failure) {
+    return MacOSCompanionRecoveryDescriptorCapture{*base, name, RecoveryEvidence::unavailable{std::move(failure)}};
   };
 
-  if (!client.isProcessTrusted()) return unavailable(Failure::accessibilityPermissionUnavailable{});
+  if (!client.isProcessTrusted()) return unavailable(ProviderFailure::accessibilityPermissionUnavailable{});
   auto texts = readWindowTexts(client, identity, readDeadline);
-  if (!texts) return unavailable(Failure::accessibility{std::move(texts).error()});
+  if (!texts) return unavailable(ProviderFailure::accessibility{std::move(texts).error()});
 
   const bool titled = texts->title.has_value();
   auto digest = titled ? ThreadWindowTitleDigest::ofTitle(*texts->title) : std::nullopt;
   auto full = ThreadWindowRecoveryDescriptor::make(std::move(*application->bundleIdentifier), std::move(digest),
                                                    std::move(texts->role), std::move(texts->subrole));
-  if (!full) return std::unexpected(Failure::descriptor{std::move(full).error()});
+  if (!full) return std::unexpected(ProviderFailure::descriptor{std::move(full).error()});
   return MacOSCompanionRecoveryDescriptorCapture{std::move(*full), std::move(name),
-                                                 titled ? Evidence(Evidence::complete{}) : Evidence(Evidence::incomplete{})};
+                                                 titled ? RecoveryEvidence(RecoveryEvidence::complete{}) : RecoveryEvidence(RecoveryEvidence::incomplete{})};
 }
 
 boost::asio::awaitable<MacOSCompanionRecoveryDescriptorCaptureResult> MacOSCompanionRecoveryDescriptorCapturer::captureDescriptor(

@@ -119,25 +119,42 @@ TEST(MacOSCompanionRecoveryDescriptorCaptureTest, ReadsTitleRoleAndSubroleIntoTh
        [](CaptureWorld& w) { w.applications.set(kWindow.processID, {"org.example.Editor\n", kName}); },
        descriptorFailure(DescriptorCase::bundleIdentifierInvalid, "org.example.Editor\n")},
   };
-  for (const auto& test : cases) {
-    CaptureWorld world;
-    test.arrange(world);
-    EXPECT_EQ(world.capture(), test.expected) << test.name;
+  // Read in one call, and one by one from a target that offers no such call: the same outcomes.
+  for (const bool oneByOne : {false, true}) {
+    for (const auto& test : cases) {
+      CaptureWorld world;
+      if (oneByOne) {
+        world.accessibility.failNextCalls(SimulatedAccessibilityCall::copyMultipleAttributeValues,
+                                          AccessibilityError::notImplemented, platform::kEverySimulatedCall);
+      }
+      test.arrange(world);
+      EXPECT_EQ(world.capture(), test.expected) << test.name << (oneByOne ? ", one by one" : ", in one call");
+    }
   }
 }
 
-TEST(MacOSCompanionRecoveryDescriptorCaptureTest, AFailedReadEndsTheCaptureBeforeTheLaterAttributes) {
-  CaptureWorld invalidTitle;
-  invalidTitle.accessibility.setAttribute(invalidTitle.window, "AXTitle", AccessibilityValue::boolean(true));
-  ASSERT_TRUE(invalidTitle.capture());
-  EXPECT_EQ(invalidTitle.accessibility.attributeReadCount(invalidTitle.window, "AXRole"), 0u);
-  EXPECT_EQ(invalidTitle.accessibility.attributeReadCount(invalidTitle.window, "AXSubrole"), 0u);
-
+TEST(MacOSCompanionRecoveryDescriptorCaptureTest, TheFirstFailedReadEndsTheCaptureWhateverTheLaterOnesAnswer) {
+  for (const bool oneByOne : {false, true}) {
+    CaptureWorld world;
+    if (oneByOne) {
+      world.accessibility.failNextCalls(SimulatedAccessibilityCall::copyMultipleAttributeValues,
+                                        AccessibilityError::notImplemented, platform::kEverySimulatedCall);
+    }
+    world.accessibility.setAttribute(world.window, "AXTitle", AccessibilityValue::boolean(true));
+    world.accessibility.setAttributeError(world.window, "AXRole", AccessibilityError::cannotComplete);
+    world.accessibility.setAttributeError(world.window, "AXSubrole", AccessibilityError::failure);
+    EXPECT_EQ(world.capture(),
+              bundleAlone(Failure::accessibility{Observation::attributeValueInvalid{kWindow, AccessibilityAttribute::title}}));
+    if (oneByOne) {
+      EXPECT_EQ(world.accessibility.attributeReadCount(world.window, "AXRole"), 0u) << "read after the title failed";
+    }
+  }
   CaptureWorld untrusted;
   untrusted.accessibility.setTrusted(false);
   ASSERT_TRUE(untrusted.capture());
   EXPECT_EQ(untrusted.accessibility.callCount(SimulatedAccessibilityCall::copyAttributeValue), 0u)
       << "an untrusted process asks nothing of the target";
+  EXPECT_EQ(untrusted.accessibility.callCount(SimulatedAccessibilityCall::copyMultipleAttributeValues), 0u);
   EXPECT_EQ(untrusted.accessibility.callCount(SimulatedAccessibilityCall::windowNumber), 0u);
 }
 
