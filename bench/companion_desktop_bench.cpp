@@ -55,8 +55,8 @@ void CompanionPlacementShrinkingItsTarget(benchmark::State& state) {
     if (!placed || !placed->adjustment) std::abort();
     benchmark::DoNotOptimize(placed);
   }
-  state.counters["allocations"] =
-      static_cast<double>(heapAllocations.load() - before) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const auto placements = std::max<benchmark::IterationCount>(state.iterations(), 1);
+  state.counters["allocations"] = static_cast<double>(heapAllocations.load() - before) / static_cast<double>(placements);
 }
 BENCHMARK(CompanionPlacementShrinkingItsTarget);
 

@@ -46,7 +46,8 @@ FOUNDATION_NAMED_ENUM(CompanionPlacementRectViolation, nonFinite, nonPositiveSiz
 struct CompanionPlacementFailure {
   OBSERVATION_CASE(fullscreenContentWidthInvalid, double contentWidth = 0;);
   OBSERVATION_CASE(invalidRect, CompanionPlacementRectRole role = CompanionPlacementRectRole::target;
-                   AppKitGlobalRect rect; CompanionPlacementRectViolation violation = CompanionPlacementRectViolation::nonFinite;);
+                   AppKitGlobalRect rect;
+                   CompanionPlacementRectViolation violation = CompanionPlacementRectViolation::nonFinite;);
   OBSERVATION_CASE(topRightDisplayUnavailable, DisplaySelectionError error;);
   // An intermediate distance came out infinite or not a number.
   OBSERVATION_CASE(calculationNotFinite, );

@@ -99,8 +99,8 @@ MacOSCompanionRecoveryDescriptorCaptureResult captureRecoveryDescriptor(WindowId
   auto full = ThreadWindowRecoveryDescriptor::make(std::move(*application->bundleIdentifier), std::move(digest),
                                                    std::move(texts->role), std::move(texts->subrole));
   if (!full) return std::unexpected(ProviderFailure::descriptor{std::move(full).error()});
-  return MacOSCompanionRecoveryDescriptorCapture{std::move(*full), std::move(name),
-                                                 titled ? RecoveryEvidence(RecoveryEvidence::complete{}) : RecoveryEvidence(RecoveryEvidence::incomplete{})};
+  auto evidence = titled ? RecoveryEvidence(RecoveryEvidence::complete{}) : RecoveryEvidence(RecoveryEvidence::incomplete{});
+  return MacOSCompanionRecoveryDescriptorCapture{std::move(*full), std::move(name), std::move(evidence)};
 }
 
 boost::asio::awaitable<MacOSCompanionRecoveryDescriptorCaptureResult> MacOSCompanionRecoveryDescriptorCapturer::captureDescriptor(
