@@ -1,0 +1,27 @@
+#pragma once
+// The running application that owns a process, as the desktop's identity rule names it: the interface
+// the recovery descriptor capture asks, so that the capture names applications exactly as the rest of
+// the application does (the rule itself lives with the computer-use applications and is handed in by
+// the composition).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wayfern {
+
+struct CompanionRunningApplication {
+  // The application's "bundle identifier": its desktop-file id, else its WM_CLASS, else its executable.
+  std::optional<std::string> bundleIdentifier;
+  std::optional<std::string> localizedName;
+  friend bool operator==(const CompanionRunningApplication&, const CompanionRunningApplication&) = default;
+};
+
+class CompanionRunningApplicationReading {
+ public:
+  virtual ~CompanionRunningApplicationReading() = default;
+  // Nothing when no running process has the ID. Blocking (the file system and the window list): call it
+  // off the main context.
+  virtual std::optional<CompanionRunningApplication> runningApplication(std::int32_t processID) = 0;
+};
+
+}  // namespace wayfern
