@@ -7,4 +7,15 @@ std::optional<AgentDynamicToolCallID> AgentDynamicToolCallID::make(std::string_v
   return AgentDynamicToolCallID{std::string(text)};
 }
 
+foundation::Json toJSON(const AgentDynamicToolCallID& id) {
+  return foundation::JsonObjectWriter().set("rawValue", id.rawValue).done();
+}
+
+foundation::Decoded<AgentDynamicToolCallID> fromJSON(const foundation::Json& json,
+                                                     foundation::JsonTag<AgentDynamicToolCallID>) {
+  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
+  FOUNDATION_TRY(text, reader.required<std::string>("rawValue"));
+  return AgentDynamicToolCallID{std::move(text)};
+}
+
 }  // namespace wayfern

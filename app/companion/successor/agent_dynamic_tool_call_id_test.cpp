@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/repeated_text.hpp"
 
 namespace wayfern {
@@ -26,6 +29,38 @@ TEST(AgentDynamicToolCallID, TheLimitCountsUTF8BytesAndTheTextIsKeptUnchanged) {
     ASSERT_EQ(id.has_value(), valid) << text.size() << " bytes";
     if (id) {
       EXPECT_EQ(id->rawValue, text);
+    }
+  }
+}
+
+TEST(AgentDynamicToolCallID, CanonicallyEquivalentTextsNameTheSameCall) {
+  const AgentDynamicToolCallID composed{"call-caf\u00e9"};
+  const AgentDynamicToolCallID decomposed{"call-cafe\u0301"};
+  EXPECT_EQ(composed, decomposed);
+  EXPECT_NE(composed, AgentDynamicToolCallID{"call-cafe"});
+  const std::unordered_set<AgentDynamicToolCallID> calls{composed, decomposed};
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST(AgentDynamicToolCallID, StoresTheTextUnderRawValueAndReadsItWithoutTheLengthLimit) {
+  EXPECT_EQ(*foundation::writeJson(toJSON(AgentDynamicToolCallID{"call_7"})), R"({"rawValue":"call_7"})");
+  const struct {
+    std::string json;
+    std::optional<std::string> text;
+  } cases[] = {
+      {R"({"rawValue":"call_7","other":1})", "call_7"},
+      {R"({"rawValue":""})", ""},
+      {R"({"rawValue":")" + repeatedPiece("a", 300) + R"("})", repeatedPiece("a", 300)},
+      {R"({"rawValue":7})", std::nullopt},
+      {R"({})", std::nullopt},
+      {R"("call_7")", std::nullopt},
+  };
+  for (const auto& [json, text] : cases) {
+    SCOPED_TRACE(json);
+    const auto read = foundation::decodeJSON<AgentDynamicToolCallID>(*foundation::readJson(json));
+    ASSERT_EQ(read.has_value(), text.has_value());
+    if (text) {
+      EXPECT_EQ(read->rawValue, *text);
     }
   }
 }

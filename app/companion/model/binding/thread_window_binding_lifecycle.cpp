@@ -1,6 +1,6 @@
 #include "app/companion/model/binding/thread_window_binding_lifecycle.hpp"
 
-#include "foundation/json/tagged_variant.hpp"
+#include "app/companion/model/binding/binding_case_payload.hpp"
 
 namespace wayfern {
 
@@ -11,9 +11,7 @@ foundation::Json toJSON(ThreadWindowBindingLifecycle lifecycle) {
 foundation::Decoded<ThreadWindowBindingLifecycle> fromJSON(const foundation::Json& json,
                                                            foundation::JsonTag<ThreadWindowBindingLifecycle>) {
   FOUNDATION_TRY(tagged, foundation::readTaggedCase(json, foundation::caseNames<ThreadWindowBindingLifecycle>()));
-  // The case's object carries nothing; only its kind is checked.
-  auto payload = foundation::JsonObjectReader::of(*tagged.payload);
-  if (!payload) return std::unexpected(foundation::insideKey(std::move(payload).error(), tagged.name));
+  if (auto empty = checkEmptyCasePayload(tagged); !empty) return std::unexpected(std::move(empty).error());
   return *foundation::caseFromName<ThreadWindowBindingLifecycle>(tagged.name);
 }
 
