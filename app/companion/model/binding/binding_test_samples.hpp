@@ -5,10 +5,20 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/companion/model/binding/thread_window_binding_evidence.hpp"
-#include "app/companion/model/binding/thread_window_binding_id.hpp"
+#include "app/companion/model/binding/thread_window_binding_snapshot.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern::binding_samples {
+
+template <class T>
+foundation::Decoded<T> readAs(std::string_view json) {
+  return foundation::decodeJSON<T>(*foundation::readJson(json));
+}
+
+template <class T>
+std::string written(const T& value) {
+  return *foundation::writeJson(toJSON(value));
+}
 
 inline foundation::Uuid uuid(std::string_view text) { return *foundation::Uuid::parse(text); }
 
@@ -37,6 +47,28 @@ inline ThreadWindowBindingEvidence toolCreatedBy(ToolCallID call) {
 inline ThreadWindowBindingEvidence successorConfirmedBy(std::string_view call) {
   return ThreadWindowBindingEvidence::agentConfirmedSuccessor(
       {AgentDynamicToolCallID{std::string(call)}, WindowIdentity{4100, 77}, windowInstance()});
+}
+
+inline ThreadID thread(std::string_view text = "thr_first") { return *ThreadID::initValidatingAppServerValue(text); }
+
+inline ThreadWindowRecoveryDescriptor editorDescriptor() {
+  return *ThreadWindowRecoveryDescriptor::make("org.example.Editor", ThreadWindowTitleDigest::ofTitle("Notes"),
+                                               "AXWindow", "AXStandardWindow");
+}
+
+// The command of a conversation's first message from a companion.
+inline CreateThreadWindowBindingCommand firstMessageCommand(ThreadWindowBindingID id = kBindingA,
+                                                            ThreadWindowBindingTime committedAt = kCapturedAt) {
+  return CreateThreadWindowBindingCommand{
+      .id = id,
+      .threadID = thread(),
+      .relation = ThreadWindowBindingRelation::origin(),
+      .creationSource = ThreadWindowBindingCreationSource::userConfirmed(),
+      .recoveryDescriptor = editorDescriptor(),
+      .evidence = {ThreadWindowBindingEvidence::userConfirmed(),
+                   ThreadWindowBindingEvidence::currentWindowInstance(windowInstance())},
+      .committedAt = committedAt,
+  };
 }
 
 }  // namespace wayfern::binding_samples

@@ -22,6 +22,7 @@ class ThreadWindowBindingEvidence {
                              ThreadWindowAccessibilityRelationshipEvidence, ThreadWindowToolCausalityEvidence,
                              ThreadWindowAgentSuccessorEvidence>;
 
+  explicit ThreadWindowBindingEvidence(Value value) : value_(std::move(value)) {}
   static ThreadWindowBindingEvidence userConfirmed() { return ThreadWindowBindingEvidence(UserConfirmed{}); }
   static ThreadWindowBindingEvidence currentWindowInstance(ThreadWindowInstanceEvidence instance) {
     return ThreadWindowBindingEvidence(std::move(instance));
@@ -52,7 +53,6 @@ class ThreadWindowBindingEvidence {
   friend bool operator==(const ThreadWindowBindingEvidence&, const ThreadWindowBindingEvidence&) = default;
 
  private:
-  explicit ThreadWindowBindingEvidence(Value value) : value_(std::move(value)) {}
   Value value_;
 };
 

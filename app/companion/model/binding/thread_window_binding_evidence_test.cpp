@@ -20,12 +20,6 @@ constexpr std::string_view kInstanceJSON =
     R"({"captureScopeID":{"rawValue":"5C0FE000-0000-4000-8000-000000000002"},"capturedAt":1798675200123.456,)"
     R"("identity":{"processID":77,"windowID":4201},"observationID":{"rawValue":"0B5E0000-0000-4000-8000-000000000001"}})";
 
-std::string written(const Evidence& evidence) { return *foundation::writeJson(toJSON(evidence)); }
-
-foundation::Decoded<Evidence> read(std::string_view json) {
-  return foundation::decodeJSON<Evidence>(*foundation::readJson(json));
-}
-
 TEST(ThreadWindowBindingEvidence, WritesEachCaseInTheStoredForm) {
   const struct {
     Evidence evidence;
@@ -52,7 +46,7 @@ TEST(ThreadWindowBindingEvidence, WritesEachCaseInTheStoredForm) {
   for (const auto& [evidence, json] : cases) {
     SCOPED_TRACE(json);
     EXPECT_EQ(written(evidence), json);
-    EXPECT_EQ(read(json), evidence);
+    EXPECT_EQ(readAs<Evidence>(json), evidence);
   }
 }
 
@@ -79,7 +73,7 @@ TEST(ThreadWindowBindingEvidence, ReadsExactlyOneCaseMemberWithItsPayload) {
   };
   for (const auto& [json, evidence, description] : cases) {
     SCOPED_TRACE(json);
-    const auto decoded = read(json);
+    const auto decoded = readAs<Evidence>(json);
     if (evidence) {
       EXPECT_EQ(decoded, *evidence);
       continue;

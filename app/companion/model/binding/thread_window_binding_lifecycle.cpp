@@ -1,6 +1,6 @@
 #include "app/companion/model/binding/thread_window_binding_lifecycle.hpp"
 
-#include "app/companion/model/binding/binding_case_payload.hpp"
+#include "app/companion/model/binding/binding_case_object.hpp"
 
 namespace wayfern {
 

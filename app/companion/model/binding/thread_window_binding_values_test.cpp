@@ -7,29 +7,21 @@
 #include "app/companion/model/binding/thread_window_binding_id.hpp"
 #include "app/companion/model/binding/thread_window_binding_lifecycle.hpp"
 #include "app/companion/model/binding/thread_window_binding_revision.hpp"
-#include "foundation/json/json_text.hpp"
+#include "app/companion/model/binding/binding_test_samples.hpp"
 
 namespace wayfern {
 namespace {
 
+using binding_samples::readAs;
+using binding_samples::written;
 using Kind = foundation::DecodingFailure::Kind;
 
-template <class T>
-foundation::Decoded<T> read(std::string_view text) {
-  return foundation::decodeJSON<T>(*foundation::readJson(text));
-}
-
-template <class T>
-std::string write(const T& value) {
-  return *foundation::writeJson(toJSON(value));
-}
-
 TEST(ThreadWindowBindingID, ReadsEitherCaseAndWritesUpperCase) {
-  const auto lower = read<ThreadWindowBindingID>(R"({"rawValue":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
-  const auto upper = read<ThreadWindowBindingID>(R"({"rawValue":"0F8FAD5B-D9CB-469F-A165-70867728950E","x":1})");
+  const auto lower = readAs<ThreadWindowBindingID>(R"({"rawValue":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
+  const auto upper = readAs<ThreadWindowBindingID>(R"({"rawValue":"0F8FAD5B-D9CB-469F-A165-70867728950E","x":1})");
   ASSERT_TRUE(lower && upper);
   EXPECT_EQ(*lower, *upper);
-  EXPECT_EQ(write(*lower), R"({"rawValue":"0F8FAD5B-D9CB-469F-A165-70867728950E"})");
+  EXPECT_EQ(written(*lower), R"({"rawValue":"0F8FAD5B-D9CB-469F-A165-70867728950E"})");
   const std::unordered_set<ThreadWindowBindingID> keys{*lower, *upper, ThreadWindowBindingID::fresh()};
   EXPECT_EQ(keys.size(), 2u);
 }
@@ -47,7 +39,7 @@ TEST(ThreadWindowBindingID, RefusesWhatIsNoUuidRecord) {
   };
   for (const auto& [json, kind] : cases) {
     SCOPED_TRACE(json);
-    const auto decoded = read<ThreadWindowBindingID>(json);
+    const auto decoded = readAs<ThreadWindowBindingID>(json);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, kind);
   }
@@ -65,8 +57,8 @@ TEST(ThreadWindowBindingRevision, WritesAndReadsTheWholeUnsignedRange) {
   };
   for (const auto& [value, json] : cases) {
     SCOPED_TRACE(json);
-    EXPECT_EQ(write(ThreadWindowBindingRevision{value}), json);
-    EXPECT_EQ(read<ThreadWindowBindingRevision>(json), ThreadWindowBindingRevision{value});
+    EXPECT_EQ(written(ThreadWindowBindingRevision{value}), json);
+    EXPECT_EQ(readAs<ThreadWindowBindingRevision>(json), ThreadWindowBindingRevision{value});
   }
 }
 
@@ -74,7 +66,7 @@ TEST(ThreadWindowBindingRevision, RefusesWhatIsNoUnsignedCount) {
   for (const std::string_view json : {R"({})", R"({"rawValue":-1})", R"({"rawValue":18446744073709551616})",
                                       R"({"rawValue":1.5})", R"({"rawValue":"3"})", R"(3)"}) {
     SCOPED_TRACE(json);
-    EXPECT_FALSE(read<ThreadWindowBindingRevision>(json));
+    EXPECT_FALSE(readAs<ThreadWindowBindingRevision>(json));
   }
 }
 
@@ -113,7 +105,7 @@ TEST(ThreadWindowBindingLifecycle, ReadsExactlyOneCaseMember) {
   };
   for (const auto& [json, lifecycle, description] : cases) {
     SCOPED_TRACE(json);
-    const auto decoded = read<ThreadWindowBindingLifecycle>(json);
+    const auto decoded = readAs<ThreadWindowBindingLifecycle>(json);
     if (lifecycle) {
       EXPECT_EQ(decoded, *lifecycle);
       continue;
@@ -127,8 +119,8 @@ TEST(ThreadWindowBindingLifecycle, ReadsExactlyOneCaseMember) {
 }
 
 TEST(ThreadWindowBindingLifecycle, WritesTheCaseWithAnEmptyObject) {
-  EXPECT_EQ(write(ThreadWindowBindingLifecycle::active), R"({"active":{}})");
-  EXPECT_EQ(write(ThreadWindowBindingLifecycle::retired), R"({"retired":{}})");
+  EXPECT_EQ(written(ThreadWindowBindingLifecycle::active), R"({"active":{}})");
+  EXPECT_EQ(written(ThreadWindowBindingLifecycle::retired), R"({"retired":{}})");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/companion/model/binding/binding_case_payload.hpp"
+#include "app/companion/model/binding/binding_case_object.hpp"
 
 namespace wayfern {
 
