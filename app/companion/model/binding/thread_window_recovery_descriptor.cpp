@@ -6,8 +6,8 @@
 namespace wayfern {
 namespace {
 
-using Failure = ThreadWindowRecoveryDescriptorFailure;
-using Case = Failure::Case;
+using DescriptorFailure = ThreadWindowRecoveryDescriptorFailure;
+using DescriptorCase = DescriptorFailure::Case;
 
 // White space here is the Unicode White_Space property: the Z* categories plus U+0009 to U+000D and
 // U+0085, the set the descriptor rules name.
@@ -25,18 +25,18 @@ bool bothPresentAndEqual(const std::optional<std::string>& a, const std::optiona
   return a && b && foundation::text::canonicallyEquivalent(*a, *b);
 }
 
-std::expected<void, Failure> checkRole(const std::optional<std::string>& role) {
+std::expected<void, DescriptorFailure> checkRole(const std::optional<std::string>& role) {
   if (!role) return {};
-  if (role->empty()) return std::unexpected(Failure{Case::accessibilityRoleEmpty, {}});
-  if (breaksTextRule(*role)) return std::unexpected(Failure{Case::accessibilityRoleInvalid, *role});
+  if (role->empty()) return std::unexpected(DescriptorFailure{DescriptorCase::accessibilityRoleEmpty, {}});
+  if (breaksTextRule(*role)) return std::unexpected(DescriptorFailure{DescriptorCase::accessibilityRoleInvalid, *role});
   return {};
 }
 
-std::expected<void, Failure> checkSubrole(const std::optional<std::string>& subrole, bool hasRole) {
+std::expected<void, DescriptorFailure> checkSubrole(const std::optional<std::string>& subrole, bool hasRole) {
   if (!subrole) return {};
-  if (subrole->empty()) return std::unexpected(Failure{Case::accessibilitySubroleEmpty, {}});
-  if (!hasRole) return std::unexpected(Failure{Case::accessibilitySubroleRequiresRole, {}});
-  if (breaksTextRule(*subrole)) return std::unexpected(Failure{Case::accessibilitySubroleInvalid, *subrole});
+  if (subrole->empty()) return std::unexpected(DescriptorFailure{DescriptorCase::accessibilitySubroleEmpty, {}});
+  if (!hasRole) return std::unexpected(DescriptorFailure{DescriptorCase::accessibilitySubroleRequiresRole, {}});
+  if (breaksTextRule(*subrole)) return std::unexpected(DescriptorFailure{DescriptorCase::accessibilitySubroleInvalid, *subrole});
   return {};
 }
 
@@ -51,12 +51,12 @@ ThreadWindowRecoveryDescriptor::ThreadWindowRecoveryDescriptor(std::string bundl
       accessibilityRole_(std::move(accessibilityRole)),
       accessibilitySubrole_(std::move(accessibilitySubrole)) {}
 
-std::expected<ThreadWindowRecoveryDescriptor, Failure> ThreadWindowRecoveryDescriptor::make(
+std::expected<ThreadWindowRecoveryDescriptor, DescriptorFailure> ThreadWindowRecoveryDescriptor::make(
     std::string bundleIdentifier, std::optional<ThreadWindowTitleDigest> titleDigest,
     std::optional<std::string> accessibilityRole, std::optional<std::string> accessibilitySubrole) {
-  if (bundleIdentifier.empty()) return std::unexpected(Failure{Case::bundleIdentifierEmpty, {}});
+  if (bundleIdentifier.empty()) return std::unexpected(DescriptorFailure{DescriptorCase::bundleIdentifierEmpty, {}});
   if (breaksTextRule(bundleIdentifier)) {
-    return std::unexpected(Failure{Case::bundleIdentifierInvalid, std::move(bundleIdentifier)});
+    return std::unexpected(DescriptorFailure{DescriptorCase::bundleIdentifierInvalid, std::move(bundleIdentifier)});
   }
   if (auto role = checkRole(accessibilityRole); !role) return std::unexpected(std::move(role).error());
   if (auto subrole = checkSubrole(accessibilitySubrole, accessibilityRole.has_value()); !subrole) {
