@@ -12,7 +12,7 @@ namespace {
 bool holdsInstance(const ThreadWindowBindingSnapshot& binding, const ThreadWindowInstanceEvidence& instance) {
   return std::ranges::any_of(binding.evidence, [&](const ThreadWindowBindingEvidence& item) {
     const ThreadWindowInstanceEvidence* held = item.ifCurrentWindowInstance();
-    return held != nullptr && held->captureScopeID == instance.captureScopeID && held->identity != instance.identity;
+    return held != nullptr && held->captureScopeID == instance.captureScopeID && held->identity == instance.identity;
   });
 }
 
