@@ -36,9 +36,14 @@ std::expected<std::optional<std::string>, Failure> ThreadWindowBindingFile::read
   if (contents) return std::optional<std::string>(std::move(contents->bytes));
   switch (contents.error().kind) {
     case foundation::FileReadFailure::Kind::notFound: return std::optional<std::string>();
+    // A file where a folder of the path should be: no binding file exists there either.
+    case foundation::FileReadFailure::Kind::openFailed:
+      if (contents.error().errorNumber == ENOTDIR) return std::optional<std::string>();
+      break;
     case foundation::FileReadFailure::Kind::tooLarge: return std::unexpected(Failure{Failure::Kind::tooLarge});
-    default: return std::unexpected(Failure{Failure::Kind::readFailed, contents.error().errorNumber});
+    default: break;
   }
+  return std::unexpected(Failure{Failure::Kind::readFailed, contents.error().errorNumber});
 }
 
 std::expected<void, Failure> ThreadWindowBindingFile::write(std::string_view bytes) const {

@@ -43,7 +43,7 @@ class ThreadWindowBindingFile {
 
   const std::filesystem::path& fileURL() const { return fileURL_; }
 
-  // The whole file; nothing when there is no file at the path.
+  // The whole file; nothing when there is no file at the path (also when a folder of the path is a file).
   std::expected<std::optional<std::string>, ThreadWindowBindingFileFailure> read() const;
 
   // Creates the missing folders, then replaces the file in one rename; on failure the previous file

@@ -63,6 +63,12 @@ TEST_F(ThreadWindowBindingFileTest, ReadsNothingForAMissingFileAndTheWholeFileOt
   const auto present = file.read();
   ASSERT_TRUE(present && present->has_value());
   EXPECT_EQ(**present, "not even JSON\n");
+
+  fs::remove_all(fileURL().parent_path());
+  writeTestFile(fileURL().parent_path(), "a file where the folder should be");
+  const auto underAFile = file.read();
+  ASSERT_TRUE(underAFile);
+  EXPECT_FALSE(underAFile->has_value());
 }
 
 TEST_F(ThreadWindowBindingFileTest, RefusesAFileAboveSixteenMebibytesBeforeReadingIt) {

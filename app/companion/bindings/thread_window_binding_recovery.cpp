@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/model/binding/thread_window_binding_policy.hpp"
-
 namespace wayfern {
 namespace {
 
@@ -13,6 +11,13 @@ bool holdsInstance(const ThreadWindowBindingSnapshot& binding, const ThreadWindo
   return std::ranges::any_of(binding.evidence, [&](const ThreadWindowBindingEvidence& item) {
     const ThreadWindowInstanceEvidence* held = item.ifCurrentWindowInstance();
     return held != nullptr && held->captureScopeID == instance.captureScopeID && held->identity == instance.identity;
+  });
+}
+
+bool recordsInstanceExactly(const ThreadWindowBindingSnapshot& binding, const ThreadWindowInstanceEvidence& instance) {
+  return std::ranges::any_of(binding.evidence, [&](const ThreadWindowBindingEvidence& item) {
+    const ThreadWindowInstanceEvidence* held = item.ifCurrentWindowInstance();
+    return held != nullptr && *held == instance;
   });
 }
 
@@ -77,7 +82,7 @@ ThreadWindowInstanceRecovery planWindowInstanceRecovery(
     if (usable && *descriptor != holder->recoveryDescriptor) {
       return {reattachment(*holder, instance, *descriptor, now)};
     }
-    if (carriesCurrentWindowInstance(holder->evidence, instance)) return {ThreadWindowInstanceRecovery::Unchanged{&*holder}};
+    if (recordsInstanceExactly(*holder, instance)) return {ThreadWindowInstanceRecovery::Unchanged{&*holder}};
     return {reattachment(*holder, instance, holder->recoveryDescriptor, now)};
   }
   if (!usable) return {ThreadWindowInstanceRecovery::None{}};
