@@ -124,8 +124,10 @@ Result<const Bindings*> MacOSThreadWindowBindingStore::loadedBindings() {
 
 Result<void> MacOSThreadWindowBindingStore::commit(Bindings bindings) {
   requireOwnStrand();
-  if (auto written = persistBindingEnvelope(file_, bindings); !written) return std::unexpected(written.error());
+  auto written = persistBindingEnvelope(file_, bindings, writtenEncoding_, loadedEnvelope_->bindings);
+  if (!written) return std::unexpected(written.error());
   loadedEnvelope_->bindings = std::move(bindings);
+  writtenEncoding_ = std::move(*written);
   return {};
 }
 

@@ -17,6 +17,7 @@
 #include "app/companion/bindings/thread_window_binding_envelope.hpp"
 #include "app/companion/bindings/thread_window_binding_file.hpp"
 #include "app/companion/bindings/thread_window_binding_list_changes.hpp"
+#include "app/companion/bindings/thread_window_binding_storing.hpp"
 #include "app/companion/model/binding/thread_window_binding_change_commands.hpp"
 #include "app/companion/model/binding/thread_window_binding_policy.hpp"
 #include "app/companion/model/binding/thread_window_binding_snapshot.hpp"
@@ -25,10 +26,7 @@
 
 namespace wayfern {
 
-template <class T>
-using ThreadWindowBindingStoreResult = std::expected<T, ThreadWindowBindingStoreFailure>;
-
-class MacOSThreadWindowBindingStore final : public foundation::Actor {
+class MacOSThreadWindowBindingStore final : public ThreadWindowBindingStoring, public foundation::Actor {
  public:
   // A file whose contents the store refuses (not JSON, a legacy or unknown schema, broken integrity):
   // told once, so that the cause is visible while every operation keeps failing.
@@ -46,21 +44,21 @@ class MacOSThreadWindowBindingStore final : public foundation::Actor {
 
   // The thread's bindings, active and retired, in file order.
   boost::asio::awaitable<ThreadWindowBindingStoreResult<std::vector<ThreadWindowBindingSnapshot>>> bindingsForThread(
-      ThreadID threadID);
+      ThreadID threadID) override;
   boost::asio::awaitable<ThreadWindowBindingStoreResult<ThreadWindowBindingSnapshot>> createBinding(
-      CreateThreadWindowBindingCommand command);
+      CreateThreadWindowBindingCommand command) override;
   boost::asio::awaitable<ThreadWindowBindingStoreResult<ThreadWindowBindingSnapshot>> reviseBinding(
-      ReviseThreadWindowBindingCommand command);
+      ReviseThreadWindowBindingCommand command) override;
   boost::asio::awaitable<ThreadWindowBindingStoreResult<ThreadWindowBindingSnapshot>> retireBinding(
-      RetireThreadWindowBindingCommand command);
+      RetireThreadWindowBindingCommand command) override;
   // Retires the window's incumbent binding in place and appends its replacement, in one write.
   boost::asio::awaitable<ThreadWindowBindingStoreResult<ThreadWindowBindingTransferResult>> transferBinding(
-      TransferThreadWindowBindingCommand command);
+      TransferThreadWindowBindingCommand command) override;
   // The binding now attached to the window instance, revised to record it (and a better descriptor)
   // when needed; nothing when the window has no binding.
   boost::asio::awaitable<ThreadWindowBindingStoreResult<std::optional<ThreadWindowBindingSnapshot>>>
   reviseWindowInstanceEvidence(ThreadWindowInstanceEvidence instance,
-                               std::optional<ThreadWindowRecoveryDescriptor> descriptor);
+                               std::optional<ThreadWindowRecoveryDescriptor> descriptor) override;
 
  private:
   // The kept list, loaded first when there is none; a failed load keeps nothing.
@@ -85,6 +83,8 @@ class MacOSThreadWindowBindingStore final : public foundation::Actor {
   const FileProblemReporter reportFileProblem_;
   const Clock clock_;
   std::optional<ThreadWindowBindingEnvelope> loadedEnvelope_;  // strand only
+  // The records of the file as this store last wrote it; empty until its first write.
+  ThreadWindowBindingEnvelopeEncoding writtenEncoding_;        // strand only
   bool fileProblemReported_ = false;                           // strand only
 };
 

@@ -103,10 +103,13 @@ TEST_F(BindingStoreTest, TheFirstCreateWritesSchemaThreeAndARelaunchReadsBackWha
   EXPECT_EQ(ofThread(), Bindings{});
   EXPECT_FALSE(std::filesystem::exists(fileURL().parent_path().parent_path())) << "a lookup creates nothing";
 
-  const auto first = created(createCommand(kBindingA));
-  EXPECT_EQ(first, ThreadWindowBindingSnapshot::createdBy(createCommand(kBindingA)));
+  // Callers hold the store through its interface.
+  ThreadWindowBindingStoring& storing = store();
+  const auto first = await(storing.createBinding(createCommand(kBindingA)));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, ThreadWindowBindingSnapshot::createdBy(createCommand(kBindingA)));
   const auto other = created(createCommand(kBindingB, "thr_second", 4202));
-  const auto retired = await(store().retireBinding({first.id, first.revision, kLater}));
+  const auto retired = await(storing.retireBinding({first->id, first->revision, kLater}));
   ASSERT_TRUE(retired);
   EXPECT_EQ(retired->revision, ThreadWindowBindingRevision{1});
   EXPECT_EQ(retired->lifecycle, ThreadWindowBindingLifecycle::retired);
@@ -299,6 +302,33 @@ TEST_F(BindingStoreTest, AFailedWriteKeepsTheFileAndTheStoresListAsTheyWere) {
     EXPECT_EQ(storedBytes(), stored);
     EXPECT_EQ(await(store_->bindingsForThread(thread())), Bindings{first}) << "the kept list is unchanged";
   }
+}
+
+TEST_F(BindingStoreTest, AfterAFailedWriteTheNextRevisionIsWrittenAsItIs) {
+  const auto first = created(createCommand(kBindingA));
+  const auto second = created(createCommand(kBindingB, "thr_first", 4202));
+  bool full = false;
+  reopened(ThreadWindowBindingFile(fileURL(), [&full](const std::filesystem::path& path, std::string_view bytes,
+                                                      const foundation::AtomicWriteOptions& options)
+                                                      -> std::expected<void, foundation::AtomicWriteFailure> {
+    if (full) return std::unexpected(foundation::AtomicWriteFailure{
+                   foundation::AtomicWriteFailure::Stage::temporaryFileWriteFailed, ENOSPC, path});
+    return foundation::writeFileAtomically(path, bytes, options);
+  }));
+  auto toFirstWindow = reviseCommand(second);
+  toFirstWindow.evidence.back() = ThreadWindowBindingEvidence::currentWindowInstance(windowInstance(4299));
+  ASSERT_TRUE(await(store_->reviseBinding(reviseCommand(first))));  // the store has written once
+  const auto written = await(store_->bindingsForThread(thread())).value();
+
+  full = true;
+  EXPECT_FALSE(await(store_->reviseBinding(toFirstWindow)));
+  full = false;
+  // The same binding at the same next revision, with other evidence: its record is encoded anew.
+  auto toAnotherWindow = reviseCommand(second);
+  toAnotherWindow.evidence.back() = ThreadWindowBindingEvidence::currentWindowInstance(windowInstance(4300));
+  const auto revised = await(store_->reviseBinding(toAnotherWindow));
+  ASSERT_TRUE(revised);
+  EXPECT_EQ(storedBytes(), *encodeBindingEnvelope(Bindings{written[0], *revised}));
 }
 
 TEST_F(BindingStoreTest, AFolderThatCannotBeCreatedFailsTheWriteWhileLookupsAnswerFromTheKeptList) {

@@ -1,5 +1,6 @@
 #include "app/companion/bindings/thread_window_binding_envelope.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "app/companion/bindings/thread_window_binding_document.hpp"
@@ -84,27 +85,63 @@ std::expected<ThreadWindowBindingEnvelope, StoreFailure> loadBindingEnvelope(con
   return std::unexpected(StoreFailure::UnsupportedSchemaVersion{*schemaVersion, kCurrentBindingSchemaVersion});
 }
 
-std::expected<std::string, StoreFailure> encodeBindingEnvelope(std::span<const ThreadWindowBindingSnapshot> bindings) {
-  foundation::JsonArray records;
-  records.reserve(bindings.size());
-  for (const ThreadWindowBindingSnapshot& binding : bindings) records.push_back(toJSON(binding));
-  foundation::JsonObject envelope;
-  envelope.emplace("bindings", foundation::Json(std::move(records)));
-  envelope.emplace("schemaVersion", foundation::toJSON(kCurrentBindingSchemaVersion));
-  auto text = foundation::writeJson(foundation::Json(std::move(envelope)));
-  if (!text) return std::unexpected(StoreFailure::Persistence{PersistenceFailure::EncodeFailed{}});
-  return std::move(*text);
+std::expected<ThreadWindowBindingEnvelopeEncoding, StoreFailure> ThreadWindowBindingEnvelopeEncoding::of(
+    std::span<const ThreadWindowBindingSnapshot> bindings) {
+  return of(bindings, ThreadWindowBindingEnvelopeEncoding(), {});
 }
 
-std::expected<void, StoreFailure> persistBindingEnvelope(const ThreadWindowBindingFile& file,
-                                                         std::span<const ThreadWindowBindingSnapshot> bindings) {
+std::expected<ThreadWindowBindingEnvelopeEncoding, StoreFailure> ThreadWindowBindingEnvelopeEncoding::of(
+    std::span<const ThreadWindowBindingSnapshot> bindings, const ThreadWindowBindingEnvelopeEncoding& previous,
+    std::span<const ThreadWindowBindingSnapshot> previousBindings) {
+  ThreadWindowBindingEnvelopeEncoding encoding;
+  encoding.records_.reserve(bindings.size());
+  for (std::size_t index = 0; index < bindings.size(); ++index) {
+    const ThreadWindowBindingSnapshot& binding = bindings[index];
+    if (index < previousBindings.size() && index < previous.records_.size() &&
+        previousBindings[index].id == binding.id && previousBindings[index].revision == binding.revision) {
+      encoding.records_.push_back(previous.records_[index]);
+      continue;
+    }
+    auto record = foundation::writeJson(toJSON(binding));
+    if (!record) return std::unexpected(StoreFailure::Persistence{PersistenceFailure::EncodeFailed{}});
+    encoding.records_.push_back(std::move(*record));
+  }
+  return encoding;
+}
+
+std::string ThreadWindowBindingEnvelopeEncoding::text() const {
+  static_assert(kCurrentBindingSchemaVersion == 3, "the closing below names the schema written");
+  static constexpr std::string_view kOpening = R"({"bindings":[)";
+  static constexpr std::string_view kClosing = R"(],"schemaVersion":3})";
+  std::size_t size = kOpening.size() + kClosing.size() + records_.size();
+  for (const std::string& record : records_) size += record.size();
+  std::string text;
+  text.reserve(size);
+  text += kOpening;
+  for (std::size_t index = 0; index < records_.size(); ++index) {
+    if (index != 0) text += ',';
+    text += records_[index];
+  }
+  text += kClosing;
+  return text;
+}
+
+std::expected<std::string, StoreFailure> encodeBindingEnvelope(std::span<const ThreadWindowBindingSnapshot> bindings) {
+  auto encoding = ThreadWindowBindingEnvelopeEncoding::of(bindings);
+  if (!encoding) return std::unexpected(encoding.error());
+  return encoding->text();
+}
+
+std::expected<ThreadWindowBindingEnvelopeEncoding, StoreFailure> persistBindingEnvelope(
+    const ThreadWindowBindingFile& file, std::span<const ThreadWindowBindingSnapshot> bindings,
+    const ThreadWindowBindingEnvelopeEncoding& previous, std::span<const ThreadWindowBindingSnapshot> previousBindings) {
   if (auto valid = validateBindingIntegrity(bindings); !valid) {
     return std::unexpected(StoreFailure::Integrity{std::move(valid).error()});
   }
-  auto bytes = encodeBindingEnvelope(bindings);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto written = file.write(*bytes); !written) return std::unexpected(persistenceFailureOf(written.error()));
-  return {};
+  auto encoding = ThreadWindowBindingEnvelopeEncoding::of(bindings, previous, previousBindings);
+  if (!encoding) return std::unexpected(encoding.error());
+  if (auto written = file.write(encoding->text()); !written) return std::unexpected(persistenceFailureOf(written.error()));
+  return std::move(*encoding);
 }
 
 }  // namespace wayfern

@@ -25,9 +25,31 @@ struct ThreadWindowBindingEnvelope {
 std::expected<ThreadWindowBindingEnvelope, ThreadWindowBindingStoreFailure> loadBindingEnvelope(
     const ThreadWindowBindingFile& file);
 
-// Checks the list's integrity, then writes it as a schema-3 envelope.
-std::expected<void, ThreadWindowBindingStoreFailure> persistBindingEnvelope(
-    const ThreadWindowBindingFile& file, std::span<const ThreadWindowBindingSnapshot> bindings);
+// The schema-3 text of a list, kept as the texts of its records: {"bindings":[<records>],"schemaVersion":3}
+// is exactly what encoding the whole envelope writes, so a record that did not change is not encoded again.
+class ThreadWindowBindingEnvelopeEncoding {
+ public:
+  // Every record of `bindings` encoded afresh.
+  static std::expected<ThreadWindowBindingEnvelopeEncoding, ThreadWindowBindingStoreFailure> of(
+      std::span<const ThreadWindowBindingSnapshot> bindings);
+  // Reuses the text of `previous` (the encoding of `previousBindings`) for a record at the same position
+  // with the same identifier and revision: a stored binding never changes without a new revision.
+  static std::expected<ThreadWindowBindingEnvelopeEncoding, ThreadWindowBindingStoreFailure> of(
+      std::span<const ThreadWindowBindingSnapshot> bindings, const ThreadWindowBindingEnvelopeEncoding& previous,
+      std::span<const ThreadWindowBindingSnapshot> previousBindings);
+
+  std::string text() const;
+
+ private:
+  std::vector<std::string> records_;
+};
+
+// Checks the list's integrity, encodes it (reusing the records of `previous`, the encoding of
+// `previousBindings`, where it can) and writes it as a schema-3 envelope; the encoding written.
+std::expected<ThreadWindowBindingEnvelopeEncoding, ThreadWindowBindingStoreFailure> persistBindingEnvelope(
+    const ThreadWindowBindingFile& file, std::span<const ThreadWindowBindingSnapshot> bindings,
+    const ThreadWindowBindingEnvelopeEncoding& previous = {},
+    std::span<const ThreadWindowBindingSnapshot> previousBindings = {});
 
 // The schema-3 text of a list, as the file holds it.
 std::expected<std::string, ThreadWindowBindingStoreFailure> encodeBindingEnvelope(
