@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/companion/model/binding/thread_window_binding_policy.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -11,13 +13,6 @@ bool holdsInstance(const ThreadWindowBindingSnapshot& binding, const ThreadWindo
   return std::ranges::any_of(binding.evidence, [&](const ThreadWindowBindingEvidence& item) {
     const ThreadWindowInstanceEvidence* held = item.ifCurrentWindowInstance();
     return held != nullptr && held->captureScopeID == instance.captureScopeID && held->identity == instance.identity;
-  });
-}
-
-bool recordsInstanceExactly(const ThreadWindowBindingSnapshot& binding, const ThreadWindowInstanceEvidence& instance) {
-  return std::ranges::any_of(binding.evidence, [&](const ThreadWindowBindingEvidence& item) {
-    const ThreadWindowInstanceEvidence* held = item.ifCurrentWindowInstance();
-    return held != nullptr && *held == instance;
   });
 }
 
@@ -82,14 +77,15 @@ ThreadWindowInstanceRecovery planWindowInstanceRecovery(
     if (usable && *descriptor != holder->recoveryDescriptor) {
       return {reattachment(*holder, instance, *descriptor, now)};
     }
-    if (recordsInstanceExactly(*holder, instance)) return {ThreadWindowInstanceRecovery::Unchanged{&*holder}};
+    if (carriesCurrentWindowInstance(holder->evidence, instance)) return {ThreadWindowInstanceRecovery::Unchanged{&*holder}};
     return {reattachment(*holder, instance, holder->recoveryDescriptor, now)};
   }
   if (!usable) return {ThreadWindowInstanceRecovery::None{}};
 
   const ThreadWindowBindingSnapshot* best = nullptr;
   for (const ThreadWindowBindingSnapshot& binding : bindings) {
-    // A stored descriptor without a digest never matches (recoveryCandidateMatches needs both).
+    // A stored descriptor without a digest never matches, although two absent digests compare equal:
+    // untitled windows of one application are not taken for one another.
     if (!isActive(binding) || !recoveryCandidateMatches(binding.recoveryDescriptor, *descriptor) ||
         hasOtherWindowInCaptureScope(binding, instance)) {
       continue;
