@@ -16,7 +16,7 @@ namespace wayfern {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = MacOSCompanionStorageLocationFailure;
+using LocationFailure = MacOSCompanionStorageLocationFailure;
 
 platform::InformationDictionary dictionaryWith(std::optional<foundation::Json> environment) {
   foundation::JsonObject entries{{"Name", foundation::Json(std::string("Corvane Talvo"))}};
@@ -56,17 +56,17 @@ TEST(MacOSCompanionStorageLocation, RefusesAnEnvironmentBeforeLookingForApplicat
   const auto noHome = locationsWith({});
   struct Case {
     std::optional<foundation::Json> value;
-    Failure expected;
+    LocationFailure expected;
     std::string text;
   };
   const Case cases[] = {
-      {foundation::Json("Production"), Failure::corvaneEnvironmentInvalid("Production"),
+      {foundation::Json("Production"), LocationFailure::corvaneEnvironmentInvalid("Production"),
        "corvaneEnvironmentInvalid(\"Production\")"},
-      {foundation::Json(""), Failure::corvaneEnvironmentInvalid(""), "corvaneEnvironmentInvalid(\"\")"},
-      {std::nullopt, Failure::corvaneEnvironmentMissing(), "corvaneEnvironmentMissing"},
-      {foundation::Json(true), Failure::corvaneEnvironmentMissing(), "corvaneEnvironmentMissing"},
-      {foundation::Json(3), Failure::corvaneEnvironmentMissing(), "corvaneEnvironmentMissing"},
-      {foundation::Json("production"), Failure::applicationSupportUnavailable(ENOENT),
+      {foundation::Json(""), LocationFailure::corvaneEnvironmentInvalid(""), "corvaneEnvironmentInvalid(\"\")"},
+      {std::nullopt, LocationFailure::corvaneEnvironmentMissing(), "corvaneEnvironmentMissing"},
+      {foundation::Json(true), LocationFailure::corvaneEnvironmentMissing(), "corvaneEnvironmentMissing"},
+      {foundation::Json(3), LocationFailure::corvaneEnvironmentMissing(), "corvaneEnvironmentMissing"},
+      {foundation::Json("production"), LocationFailure::applicationSupportUnavailable(ENOENT),
        "applicationSupportUnavailable(code: 2)"},
   };
   for (const Case& c : cases) {

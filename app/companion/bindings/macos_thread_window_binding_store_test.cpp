@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/companion/bindings/testing/binding_file_fixture.hpp"
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/bindings/testing/binding_store_samples.hpp"
 #include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
@@ -28,8 +28,6 @@ using ValidationFailure = ThreadWindowBindingValidationFailure;
 using Bindings = std::vector<ThreadWindowBindingSnapshot>;
 
 constexpr ThreadWindowBindingRevision kLastRevision{std::numeric_limits<std::uint64_t>::max()};
-const ThreadWindowBindingID kBindingC{uuid("C0000000-0000-4000-8000-00000000000C")};
-const ThreadWindowBindingTime kLater = microsecondsSince1970(1798675300000000);
 
 // A create command of `thread` for window `windowID` of the sample scope.
 CreateThreadWindowBindingCommand createCommand(ThreadWindowBindingID id, std::string_view threadText = "thr_first",
@@ -140,9 +138,9 @@ TEST_F(BindingStoreTest, EveryRefusedCreateLeavesTheFileAsItWas) {
        StoreFailure::Integrity{IntegrityFailure::RelatedBindingThreadMismatch{kBindingC, kBindingB, thread("thr_first"),
                                                                               thread("thr_second")}}},
       {"a parent never stored", createCommand(kBindingC, "thr_first", 4301, ThreadWindowBindingRelation::successor(
-                                                                            ThreadWindowBindingID{uuid("D0000000-0000-4000-8000-00000000000D")})),
+                                                                            kBindingD)),
        StoreFailure::Integrity{IntegrityFailure::RelatedBindingMissing{
-           kBindingC, ThreadWindowBindingID{uuid("D0000000-0000-4000-8000-00000000000D")}}}},
+           kBindingC, kBindingD}}},
       {"the window another active binding holds", createCommand(kBindingC, "thr_first", 4202),
        StoreFailure::Integrity{IntegrityFailure::CurrentWindowInstanceOccupied{kScope, WindowIdentity{4202, 77}, kBindingB, kBindingC}}},
   };
@@ -173,7 +171,7 @@ TEST_F(BindingStoreTest, ReviseAndRetireRefuseInTheirOrderAndLeaveTheFile) {
   }();
   placeBindings({exhausted, retired, current});
   const std::string stored = storedBytes();
-  const ThreadWindowBindingID missing{uuid("D0000000-0000-4000-8000-00000000000D")};
+  const ThreadWindowBindingID missing = kBindingD;
   auto stale = reviseCommand(current);
   stale.expectedRevision = ThreadWindowBindingRevision{1};
   auto staleRetired = reviseCommand(retired);

@@ -15,7 +15,7 @@ namespace wayfern {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = ThreadWindowBindingFileFailure;
+using FileFailure = ThreadWindowBindingFileFailure;
 using foundation::testing::permissionBits;
 using foundation::testing::readTestFile;
 using foundation::testing::ScopedUmask;
@@ -74,7 +74,7 @@ TEST_F(ThreadWindowBindingFileTest, ReadsNothingForAMissingFileAndTheWholeFileOt
 TEST_F(ThreadWindowBindingFileTest, RefusesAFileAboveSixteenMebibytesBeforeReadingIt) {
   writeTestFile(fileURL(), "{}");
   fs::resize_file(fileURL(), kMaximumBindingFileBytes + 1);
-  EXPECT_EQ(ThreadWindowBindingFile(fileURL()).read(), std::unexpected(Failure{Failure::Kind::tooLarge}));
+  EXPECT_EQ(ThreadWindowBindingFile(fileURL()).read(), std::unexpected(FileFailure{FileFailure::Kind::tooLarge}));
   EXPECT_EQ(fs::file_size(fileURL()), kMaximumBindingFileBytes + 1) << "a refused file is left as it is";
 
   fs::resize_file(fileURL(), kMaximumBindingFileBytes);
@@ -92,12 +92,12 @@ TEST_F(ThreadWindowBindingFileTest, ReportsReadErrorsWithTheirCode) {
   for (const Case c : {Case{foundation::FileReadFailure::Kind::openFailed, EACCES},
                        Case{foundation::FileReadFailure::Kind::readFailed, EIO}}) {
     const ThreadWindowBindingFile file(fileURL(), {}, foundation::testing::readFailingWith(c.kind, c.errorNumber));
-    EXPECT_EQ(file.read(), std::unexpected(Failure{Failure::Kind::readFailed, c.errorNumber}));
+    EXPECT_EQ(file.read(), std::unexpected(FileFailure{FileFailure::Kind::readFailed, c.errorNumber}));
   }
   // A folder where the file should be is no file to read.
   fs::remove(fileURL());
   fs::create_directory(fileURL());
-  EXPECT_EQ(ThreadWindowBindingFile(fileURL()).read(), std::unexpected(Failure{Failure::Kind::readFailed, EISDIR}));
+  EXPECT_EQ(ThreadWindowBindingFile(fileURL()).read(), std::unexpected(FileFailure{FileFailure::Kind::readFailed, EISDIR}));
 }
 
 TEST_F(ThreadWindowBindingFileTest, AFailedWriteLeavesThePreviousFileInPlace) {
@@ -107,7 +107,7 @@ TEST_F(ThreadWindowBindingFileTest, AFailedWriteLeavesThePreviousFileInPlace) {
                             Stage::temporaryFileSyncFailed, Stage::atomicReplaceFailed}) {
     for (const int code : {ENOSPC, EACCES}) {
       const ThreadWindowBindingFile file(fileURL(), foundation::testing::writeFailingWith(stage, code));
-      EXPECT_EQ(file.write("next"), std::unexpected(Failure{Failure::Kind::writeFailed, code}));
+      EXPECT_EQ(file.write("next"), std::unexpected(FileFailure{FileFailure::Kind::writeFailed, code}));
       EXPECT_EQ(readTestFile(fileURL()), "previous");
     }
   }
@@ -115,7 +115,7 @@ TEST_F(ThreadWindowBindingFileTest, AFailedWriteLeavesThePreviousFileInPlace) {
   {
     const foundation::testing::ScopedFileSizeLimit limit(4);
     EXPECT_EQ(ThreadWindowBindingFile(fileURL()).write("longer than four bytes"),
-              std::unexpected(Failure{Failure::Kind::writeFailed, EFBIG}));
+              std::unexpected(FileFailure{FileFailure::Kind::writeFailed, EFBIG}));
   }
   EXPECT_EQ(readTestFile(fileURL()), "previous");
   EXPECT_EQ(entriesBeside(), 1u) << "the cut temporary file is removed";
@@ -124,7 +124,7 @@ TEST_F(ThreadWindowBindingFileTest, AFailedWriteLeavesThePreviousFileInPlace) {
 TEST_F(ThreadWindowBindingFileTest, ReportsAFolderThatCannotBeCreated) {
   writeTestFile(applicationFolder(), "a file where the application folder should be");
   EXPECT_EQ(ThreadWindowBindingFile(fileURL()).write("{}"),
-            std::unexpected(Failure{Failure::Kind::directoryCreationFailed, ENOTDIR}));
+            std::unexpected(FileFailure{FileFailure::Kind::directoryCreationFailed, ENOTDIR}));
   EXPECT_EQ(readTestFile(applicationFolder()), "a file where the application folder should be");
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/bindings/testing/binding_store_samples.hpp"
 
 namespace wayfern {
 namespace {
@@ -16,11 +16,9 @@ using IntegrityFailure = ThreadWindowBindingStoreIntegrityFailure;
 using ValidationFailure = ThreadWindowBindingValidationFailure;
 using Bindings = std::vector<ThreadWindowBindingSnapshot>;
 
-const ThreadWindowBindingID kBindingC{uuid("C0000000-0000-4000-8000-00000000000C")};
-const ThreadWindowBindingID kBindingD{uuid("D0000000-0000-4000-8000-00000000000D")};
 
 // A binding of `threadText` holding window `windowID` of the sample scope.
-ThreadWindowBindingSnapshot binding(ThreadWindowBindingID id, ThreadWindowBindingRelation relation,
+ThreadWindowBindingSnapshot storedBinding(ThreadWindowBindingID id, ThreadWindowBindingRelation relation,
                                     std::uint32_t windowID, std::string_view threadText = "thr_first",
                                     ThreadWindowBindingLifecycle lifecycle = ThreadWindowBindingLifecycle::active) {
   ThreadWindowBindingSnapshot snapshot = ThreadWindowBindingSnapshot::createdBy(firstMessageCommand(id));
@@ -50,36 +48,36 @@ TEST(ThreadWindowBindingIntegrity, ReportsTheFirstViolationOfTheFirstPassThatFai
   };
   const Case cases[] = {
       {"no bindings", {}, std::nullopt},
-      {"a family of one thread", {binding(kBindingA, origin, 1), binding(kBindingB, Relation::child(kBindingA), 2),
-                                  binding(kBindingC, Relation::successor(kBindingB), 3)}, std::nullopt},
+      {"a family of one thread", {storedBinding(kBindingA, origin, 1), storedBinding(kBindingB, Relation::child(kBindingA), 2),
+                                  storedBinding(kBindingC, Relation::successor(kBindingB), 3)}, std::nullopt},
       {"a retired and an active binding of one window",
-       {binding(kBindingA, origin, 1, "thr_first", ThreadWindowBindingLifecycle::retired), binding(kBindingB, origin, 1)},
+       {storedBinding(kBindingA, origin, 1, "thr_first", ThreadWindowBindingLifecycle::retired), storedBinding(kBindingB, origin, 1)},
        std::nullopt},
       {"one binding naming its window twice",
-       {withEvidence(binding(kBindingA, origin, 1), {ThreadWindowBindingEvidence::userConfirmed(),
+       {withEvidence(storedBinding(kBindingA, origin, 1), {ThreadWindowBindingEvidence::userConfirmed(),
                                                      ThreadWindowBindingEvidence::currentWindowInstance(windowInstance(1)),
                                                      ThreadWindowBindingEvidence::currentWindowInstance(windowInstance(1, kCapturedAt))})},
        std::nullopt},
       // A later duplicate is reported before an earlier binding's broken relation: pass 1 runs first.
-      {"a repeated identifier", {binding(kBindingA, Relation::child(kBindingD), 1), binding(kBindingB, origin, 2),
-                                 binding(kBindingB, origin, 3)},
+      {"a repeated identifier", {storedBinding(kBindingA, Relation::child(kBindingD), 1), storedBinding(kBindingB, origin, 2),
+                                 storedBinding(kBindingB, origin, 3)},
        IntegrityFailure::DuplicateBindingID{kBindingB}},
-      {"an invalid record", {binding(kBindingA, origin, 1), withEvidence(binding(kBindingB, origin, 2), {})},
+      {"an invalid record", {storedBinding(kBindingA, origin, 1), withEvidence(storedBinding(kBindingB, origin, 2), {})},
        IntegrityFailure::StoredBindingInvalid{kBindingB, ValidationFailure::EvidenceMissing{}}},
-      {"a relation naming its own binding", {binding(kBindingA, Relation::child(kBindingA), 1)},
+      {"a relation naming its own binding", {storedBinding(kBindingA, Relation::child(kBindingA), 1)},
        IntegrityFailure::StoredBindingInvalid{kBindingA, ValidationFailure::SelfReferentialRelation{kBindingA}}},
-      {"a parent never stored", {binding(kBindingA, origin, 1), binding(kBindingB, Relation::child(kBindingD), 2)},
+      {"a parent never stored", {storedBinding(kBindingA, origin, 1), storedBinding(kBindingB, Relation::child(kBindingD), 2)},
        IntegrityFailure::RelatedBindingMissing{kBindingB, kBindingD}},
-      {"a predecessor of another thread", {binding(kBindingA, origin, 1, "thr_other"), binding(kBindingB, Relation::successor(kBindingA), 2)},
+      {"a predecessor of another thread", {storedBinding(kBindingA, origin, 1, "thr_other"), storedBinding(kBindingB, Relation::successor(kBindingA), 2)},
        IntegrityFailure::RelatedBindingThreadMismatch{kBindingB, kBindingA, thread("thr_first"), thread("thr_other")}},
       {"two active holders of one window, the earlier the incumbent",
-       {binding(kBindingA, origin, 1), binding(kBindingB, origin, 2), binding(kBindingC, origin, 2, "thr_other")},
+       {storedBinding(kBindingA, origin, 1), storedBinding(kBindingB, origin, 2), storedBinding(kBindingC, origin, 2, "thr_other")},
        IntegrityFailure::CurrentWindowInstanceOccupied{kScope, WindowIdentity{2, 77}, kBindingB, kBindingC}},
-      {"each the other's parent", {binding(kBindingA, Relation::child(kBindingB), 1), binding(kBindingB, Relation::child(kBindingA), 2)},
+      {"each the other's parent", {storedBinding(kBindingA, Relation::child(kBindingB), 1), storedBinding(kBindingB, Relation::child(kBindingA), 2)},
        IntegrityFailure::RelationshipCycle{{kBindingA, kBindingB, kBindingA}}},
       {"a cycle reached from outside it",
-       {binding(kBindingD, Relation::successor(kBindingA), 4), binding(kBindingA, Relation::child(kBindingB), 1),
-        binding(kBindingB, Relation::successor(kBindingC), 2), binding(kBindingC, Relation::child(kBindingA), 3)},
+       {storedBinding(kBindingD, Relation::successor(kBindingA), 4), storedBinding(kBindingA, Relation::child(kBindingB), 1),
+        storedBinding(kBindingB, Relation::successor(kBindingC), 2), storedBinding(kBindingC, Relation::child(kBindingA), 3)},
        IntegrityFailure::RelationshipCycle{{kBindingA, kBindingB, kBindingC, kBindingA}}},
   };
   for (const Case& c : cases) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/bindings/testing/binding_store_samples.hpp"
 
 namespace wayfern {
 namespace {
@@ -15,8 +15,6 @@ using namespace binding_samples;
 
 const WindowInstanceCaptureScopeID kEarlierScope{uuid("5C0FE000-0000-4000-8000-0000000000E1")};
 const WindowInstanceCaptureScopeID kNewScope{uuid("5C0FE000-0000-4000-8000-0000000000F2")};
-const ThreadWindowBindingID kBindingC{uuid("C0000000-0000-4000-8000-00000000000C")};
-const ThreadWindowBindingTime kLater = microsecondsSince1970(1798675300000000);
 const ThreadWindowBindingTime kNow = microsecondsSince1970(1798675400000000);
 
 ThreadWindowInstanceEvidence instanceIn(WindowInstanceCaptureScopeID scope, std::uint32_t windowID, std::int32_t processID = 77,
@@ -24,7 +22,7 @@ ThreadWindowInstanceEvidence instanceIn(WindowInstanceCaptureScopeID scope, std:
   return {WindowIdentity{windowID, processID}, kObservation, scope, capturedAt};
 }
 
-ThreadWindowRecoveryDescriptor descriptor(std::optional<std::string> title, std::optional<std::string> role = "AXWindow",
+ThreadWindowRecoveryDescriptor describedWindow(std::optional<std::string> title, std::optional<std::string> role = "AXWindow",
                                           std::optional<std::string> subrole = "AXStandardWindow",
                                           std::string bundle = "org.example.Editor") {
   return *ThreadWindowRecoveryDescriptor::make(
@@ -33,7 +31,7 @@ ThreadWindowRecoveryDescriptor descriptor(std::optional<std::string> title, std:
 }
 
 // An active binding of the editor at revision 1, holding `held` and confirmed by the user.
-ThreadWindowBindingSnapshot binding(ThreadWindowBindingID id, ThreadWindowInstanceEvidence held,
+ThreadWindowBindingSnapshot boundWindow(ThreadWindowBindingID id, ThreadWindowInstanceEvidence held,
                                     ThreadWindowRecoveryDescriptor stored, ThreadWindowBindingTime updatedAt = kLater,
                                     ThreadWindowBindingLifecycle lifecycle = ThreadWindowBindingLifecycle::active) {
   ThreadWindowBindingSnapshot snapshot = ThreadWindowBindingSnapshot::createdBy(firstMessageCommand(id));
@@ -70,7 +68,7 @@ TEST(ThreadWindowBindingRecovery, TestsForAnotherWindowOfTheSameCaptureScope) {
       {"no evidence", {}, false},
   };
   for (const Case& c : cases) {
-    ThreadWindowBindingSnapshot snapshot = binding(kBindingA, instance, editorDescriptor());
+    ThreadWindowBindingSnapshot snapshot = boundWindow(kBindingA, instance, editorDescriptor());
     snapshot.evidence = c.evidence;
     EXPECT_EQ(hasOtherWindowInCaptureScope(snapshot, instance), c.expected) << c.name;
   }
@@ -78,11 +76,11 @@ TEST(ThreadWindowBindingRecovery, TestsForAnotherWindowOfTheSameCaptureScope) {
 
 TEST(ThreadWindowBindingRecovery, AHolderRecordingTheInstanceExactlyNeedsNothing) {
   const ThreadWindowInstanceEvidence instance = instanceIn(kNewScope, 4201);
-  const std::vector bindings{binding(kBindingA, instance, editorDescriptor())};
+  const std::vector bindings{boundWindow(kBindingA, instance, editorDescriptor())};
   for (const std::optional<ThreadWindowRecoveryDescriptor>& given :
        {std::optional<ThreadWindowRecoveryDescriptor>(), std::optional(editorDescriptor()),
         // Without a digest the given descriptor says less than the stored one and never replaces it.
-        std::optional(descriptor(std::nullopt, "AXWindow", "AXDialog"))}) {
+        std::optional(describedWindow(std::nullopt, "AXWindow", "AXDialog"))}) {
     const auto recovery = planWindowInstanceRecovery(bindings, instance, given, kNow);
     const auto* unchanged = std::get_if<ThreadWindowInstanceRecovery::Unchanged>(&recovery.plan);
     ASSERT_NE(unchanged, nullptr);
@@ -93,8 +91,8 @@ TEST(ThreadWindowBindingRecovery, AHolderRecordingTheInstanceExactlyNeedsNothing
 TEST(ThreadWindowBindingRecovery, AHolderIsReattachedWithTheBetterDescriptorOrANewCaptureTime) {
   const ThreadWindowInstanceEvidence stored = instanceIn(kNewScope, 4201);
   const ThreadWindowInstanceEvidence recaptured = instanceIn(kNewScope, 4201, 77, kLater);
-  const std::vector bindings{binding(kBindingA, stored, editorDescriptor())};
-  const ThreadWindowRecoveryDescriptor dialog = descriptor("Notes", "AXWindow", "AXDialog");
+  const std::vector bindings{boundWindow(kBindingA, stored, editorDescriptor())};
+  const ThreadWindowRecoveryDescriptor dialog = describedWindow("Notes", "AXWindow", "AXDialog");
 
   const auto newDescriptor = revisionOf(planWindowInstanceRecovery(bindings, stored, dialog, kNow));
   EXPECT_EQ(newDescriptor.recoveryDescriptor, dialog);
@@ -124,25 +122,25 @@ TEST(ThreadWindowBindingRecovery, AfterARelaunchRanksCandidatesByMatchThenUpdate
   };
   const Case cases[] = {
       {"role and subrole matching beat a later update",
-       {binding(kBindingA, earlier, descriptor("Notes", "AXSheet", std::nullopt), kNow),
-        binding(kBindingB, earlier, sought, kCapturedAt)},
+       {boundWindow(kBindingA, earlier, describedWindow("Notes", "AXSheet", std::nullopt), kNow),
+        boundWindow(kBindingB, earlier, sought, kCapturedAt)},
        kBindingB},
       {"equal scores: the later update",
-       {binding(kBindingA, earlier, sought, kCapturedAt), binding(kBindingB, earlier, sought, kLater)},
+       {boundWindow(kBindingA, earlier, sought, kCapturedAt), boundWindow(kBindingB, earlier, sought, kLater)},
        kBindingB},
       {"equal scores and updates: the identifier text that sorts first",
-       {binding(kBindingC, earlier, sought), binding(kBindingB, earlier, sought), binding(kBindingA, earlier, sought)},
+       {boundWindow(kBindingC, earlier, sought), boundWindow(kBindingB, earlier, sought), boundWindow(kBindingA, earlier, sought)},
        kBindingA},
       {"attached to another window of the current scope: skipped",
-       {binding(kBindingA, instanceIn(kNewScope, 4201), sought, kNow), binding(kBindingB, earlier, sought, kCapturedAt)},
+       {boundWindow(kBindingA, instanceIn(kNewScope, 4201), sought, kNow), boundWindow(kBindingB, earlier, sought, kCapturedAt)},
        kBindingB},
-      {"only a retired binding matches", {binding(kBindingA, earlier, sought, kLater, ThreadWindowBindingLifecycle::retired)},
+      {"only a retired binding matches", {boundWindow(kBindingA, earlier, sought, kLater, ThreadWindowBindingLifecycle::retired)},
        std::nullopt},
-      {"another title", {binding(kBindingA, earlier, descriptor("Other notes"))}, std::nullopt},
-      {"another application", {binding(kBindingA, earlier, descriptor("Notes", "AXWindow", "AXStandardWindow", "org.example.Viewer"))},
+      {"another title", {boundWindow(kBindingA, earlier, describedWindow("Other notes"))}, std::nullopt},
+      {"another application", {boundWindow(kBindingA, earlier, describedWindow("Notes", "AXWindow", "AXStandardWindow", "org.example.Viewer"))},
        std::nullopt},
       // The stored descriptor has no digest: untitled windows of one application are never taken for one another.
-      {"a stored descriptor without a digest", {binding(kBindingA, earlier, descriptor(std::nullopt))}, std::nullopt},
+      {"a stored descriptor without a digest", {boundWindow(kBindingA, earlier, describedWindow(std::nullopt))}, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto recovery = planWindowInstanceRecovery(c.bindings, relaunched, sought, kNow);
@@ -162,9 +160,9 @@ TEST(ThreadWindowBindingRecovery, AfterARelaunchRanksCandidatesByMatchThenUpdate
 
 TEST(ThreadWindowBindingRecovery, WithoutAUsableDescriptorOnlyAHolderIsFound) {
   const ThreadWindowInstanceEvidence relaunched = instanceIn(kNewScope, 5301);
-  const std::vector bindings{binding(kBindingA, instanceIn(kEarlierScope, 4201), editorDescriptor())};
+  const std::vector bindings{boundWindow(kBindingA, instanceIn(kEarlierScope, 4201), editorDescriptor())};
   for (const std::optional<ThreadWindowRecoveryDescriptor>& given :
-       {std::optional<ThreadWindowRecoveryDescriptor>(), std::optional(descriptor(std::nullopt))}) {
+       {std::optional<ThreadWindowRecoveryDescriptor>(), std::optional(describedWindow(std::nullopt))}) {
     EXPECT_TRUE(std::holds_alternative<ThreadWindowInstanceRecovery::None>(
         planWindowInstanceRecovery(bindings, relaunched, given, kNow).plan));
   }
