@@ -30,11 +30,8 @@ bool isFileContentProblem(const ThreadWindowBindingStoreFailure& failure) {
 
 MacOSThreadWindowBindingStore::MacOSThreadWindowBindingStore(const boost::asio::any_io_executor& executor,
                                                              ThreadWindowBindingFile file,
-                                                             FileProblemReporter reportFileProblem, Clock clock)
-    : Actor(executor),
-      file_(std::move(file)),
-      reportFileProblem_(std::move(reportFileProblem)),
-      clock_(clock ? std::move(clock) : Clock(&ThreadWindowBindingTime::now)) {}
+                                                             FileProblemReporter reportFileProblem)
+    : Actor(executor), file_(std::move(file)), reportFileProblem_(std::move(reportFileProblem)) {}
 
 boost::asio::awaitable<Result<Bindings>> MacOSThreadWindowBindingStore::bindingsForThread(ThreadID threadID) {
   return onStrand([this, threadID = std::move(threadID)]() -> boost::asio::awaitable<Result<Bindings>> {
@@ -88,7 +85,7 @@ MacOSThreadWindowBindingStore::reviseWindowInstanceEvidence(ThreadWindowInstance
     auto loaded = loadedBindings();
     if (!loaded) co_return std::unexpected(loaded.error());
     // Selection and revision run without a pause between them, so the chosen binding cannot change.
-    auto recovery = planWindowInstanceRecovery(**loaded, instance, descriptor, clock_());
+    auto recovery = planWindowInstanceRecovery(**loaded, instance, descriptor, ThreadWindowBindingTime::now());
     if (const auto* unchanged = std::get_if<ThreadWindowInstanceRecovery::Unchanged>(&recovery.plan)) {
       co_return std::optional(*unchanged->binding);
     }

@@ -31,14 +31,12 @@ class MacOSThreadWindowBindingStore final : public ThreadWindowBindingStoring, p
   // A file whose contents the store refuses (not JSON, a legacy or unknown schema, broken integrity):
   // told once, so that the cause is visible while every operation keeps failing.
   using FileProblemReporter = std::function<void(const ThreadWindowBindingStoreFailure&)>;
-  // The clock of recovery's commit times.
-  using Clock = std::function<ThreadWindowBindingTime()>;
 
   // Each operation runs whole on the store's strand and blocks for its file reads and writes:
   // `executor` must be one no other actor shares (a thread of its own). Nothing is read until the
   // first operation.
   MacOSThreadWindowBindingStore(const boost::asio::any_io_executor& executor, ThreadWindowBindingFile file,
-                                FileProblemReporter reportFileProblem = {}, Clock clock = {});
+                                FileProblemReporter reportFileProblem = {});
 
   const std::filesystem::path& fileURL() const { return file_.fileURL(); }
 
@@ -81,7 +79,6 @@ class MacOSThreadWindowBindingStore final : public ThreadWindowBindingStoring, p
   const ThreadWindowBindingFile file_;
   const ThreadWindowBindingPolicy policy_{};
   const FileProblemReporter reportFileProblem_;
-  const Clock clock_;
   std::optional<ThreadWindowBindingEnvelope> loadedEnvelope_;  // strand only
   // The records of the file as this store last wrote it; empty until its first write.
   ThreadWindowBindingEnvelopeEncoding writtenEncoding_;        // strand only
