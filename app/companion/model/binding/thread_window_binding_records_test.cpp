@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
 #include "app/companion/model/binding/thread_window_binding_snapshot.hpp"
 #include "foundation/json/json_text.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
 
 namespace wayfern {
 namespace {

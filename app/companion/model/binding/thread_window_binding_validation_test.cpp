@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
 #include "app/companion/model/binding/thread_window_binding_change_commands.hpp"
 #include "app/companion/model/binding/thread_window_binding_policy.hpp"
 

@@ -7,7 +7,7 @@
 #include "app/companion/model/binding/thread_window_binding_id.hpp"
 #include "app/companion/model/binding/thread_window_binding_lifecycle.hpp"
 #include "app/companion/model/binding/thread_window_binding_revision.hpp"
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
 
 namespace wayfern {
 namespace {

@@ -10,9 +10,10 @@ using DescriptorFailure = ThreadWindowRecoveryDescriptorFailure;
 using DescriptorCase = DescriptorFailure::Case;
 
 // White space here is the Unicode White_Space property: the Z* categories plus U+0009 to U+000D and
-// U+0085, the set the descriptor rules name.
+// U+0085, the set the descriptor rules name. Bytes that are not UTF-8 break the rule too: the bindings
+// file would hold them and could not be read again.
 bool breaksTextRule(const std::string& text) {
-  return foundation::text::trimmedWhiteSpace(text).size() != text.size() ||
+  return !foundation::text::isValidUTF8(text) || foundation::text::trimmedWhiteSpace(text).size() != text.size() ||
          foundation::text::containsControlOrFormat(text);
 }
 

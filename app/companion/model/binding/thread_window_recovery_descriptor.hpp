@@ -15,8 +15,8 @@ namespace wayfern {
 class ThreadWindowRecoveryDescriptor {
  public:
   // Checks in a fixed order and reports the first broken rule: the bundle identifier (empty, white
-  // space at an end, a control character), then the role, then the subrole (empty, without a role,
-  // white space at an end, a control character). Texts are kept unchanged.
+  // space at an end, a control character or bytes that are not UTF-8), then the role, then the subrole
+  // (empty, without a role, then as the bundle identifier). Texts are kept unchanged.
   static std::expected<ThreadWindowRecoveryDescriptor, ThreadWindowRecoveryDescriptorFailure> make(
       std::string bundleIdentifier, std::optional<ThreadWindowTitleDigest> titleDigest = std::nullopt,
       std::optional<std::string> accessibilityRole = std::nullopt,

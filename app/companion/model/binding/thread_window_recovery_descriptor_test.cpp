@@ -102,6 +102,27 @@ TEST(ThreadWindowRecoveryDescriptor, ReportsTheFirstBrokenRuleWithTheRejectedTex
   }
 }
 
+// The bindings file is JSON, which holds only UTF-8: a descriptor with other bytes would be written
+// into it and make the whole file unreadable from then on.
+TEST(ThreadWindowRecoveryDescriptor, RefusesTextsThatAreNotUTF8) {
+  const std::string notUTF8 = "org.example.\xff\xfe";
+  const struct {
+    std::string bundle;
+    Text role;
+    Text subrole;
+    Case failure;
+  } cases[] = {
+      {notUTF8, std::nullopt, std::nullopt, Case::bundleIdentifierInvalid},
+      {"org.example", "AX\xc3Window", std::nullopt, Case::accessibilityRoleInvalid},
+      {"org.example", "AXWindow", "AX\xed\xa0\x80" "Dialog", Case::accessibilitySubroleInvalid},
+  };
+  for (const auto& [bundle, role, subrole, failure] : cases) {
+    const auto made = ThreadWindowRecoveryDescriptor::make(bundle, std::nullopt, role, subrole);
+    ASSERT_FALSE(made) << *foundation::writeJson(toJSON(*made));
+    EXPECT_EQ(made.error().kind, failure);
+  }
+}
+
 TEST(ThreadWindowRecoveryDescriptor, WritesPresentFieldsOnlyInSortedOrder) {
   const struct {
     ThreadWindowRecoveryDescriptor value;
