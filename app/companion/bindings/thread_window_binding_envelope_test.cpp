@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/companion/bindings/testing/binding_file_fixture.hpp"
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
 #include "foundation/testing/failing_files.hpp"
 
 namespace wayfern {

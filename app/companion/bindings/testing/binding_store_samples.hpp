@@ -1,6 +1,6 @@
 #pragma once
 // For the binding store's tests: more fixed identifiers and times beside the binding records' samples.
-#include "app/companion/model/binding/binding_test_samples.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
 
 namespace wayfern::binding_samples {
 
