@@ -27,6 +27,9 @@ using IntegrityFailure = ThreadWindowBindingStoreIntegrityFailure;
 using ValidationFailure = ThreadWindowBindingValidationFailure;
 using Bindings = std::vector<ThreadWindowBindingSnapshot>;
 
+// The file of a list, each record encoded afresh.
+std::string encoded(const Bindings& bindings) { return ThreadWindowBindingEnvelopeEncoding::of(bindings)->text(); }
+
 constexpr ThreadWindowBindingRevision kLastRevision{std::numeric_limits<std::uint64_t>::max()};
 
 // A create command of `thread` for window `windowID` of the sample scope.
@@ -112,7 +115,7 @@ TEST_F(BindingStoreTest, TheFirstCreateWritesSchemaThreeAndARelaunchReadsBackWha
   EXPECT_EQ(retired->revision, ThreadWindowBindingRevision{1});
   EXPECT_EQ(retired->lifecycle, ThreadWindowBindingLifecycle::retired);
   EXPECT_EQ(retired->updatedAt, kLater);
-  EXPECT_EQ(storedBytes(), *encodeBindingEnvelope(Bindings{*retired, other}));
+  EXPECT_EQ(storedBytes(), encoded(Bindings{*retired, other}));
 
   reopened(bindingFile());
   EXPECT_EQ(ofThread(), Bindings{*retired}) << "retired bindings are listed too";
@@ -215,7 +218,7 @@ TEST_F(BindingStoreTest, ReviseAndRetireRefuseInTheirOrderAndLeaveTheFile) {
   EXPECT_EQ(revised->revision, ThreadWindowBindingRevision{3});
   EXPECT_EQ(revised->evidence, moved.evidence);
   EXPECT_EQ(revised->createdAt, current.createdAt);
-  EXPECT_EQ(storedBytes(), *encodeBindingEnvelope(Bindings{exhausted, retired, *revised})) << "replaced in place";
+  EXPECT_EQ(storedBytes(), encoded(Bindings{exhausted, retired, *revised})) << "replaced in place";
 }
 
 TEST_F(BindingStoreTest, ATransferRetiresTheIncumbentInPlaceAndAppendsItsReplacementInOneWrite) {
@@ -231,7 +234,7 @@ TEST_F(BindingStoreTest, ATransferRetiresTheIncumbentInPlaceAndAppendsItsReplace
   EXPECT_EQ(transferred->retired.updatedAt, kLater);
   EXPECT_EQ(transferred->retired.evidence, incumbent.evidence);
   EXPECT_EQ(transferred->created, ThreadWindowBindingSnapshot::createdBy(transferCommand(incumbent).replacement));
-  EXPECT_EQ(storedBytes(), *encodeBindingEnvelope(Bindings{transferred->retired, other, transferred->created}));
+  EXPECT_EQ(storedBytes(), encoded(Bindings{transferred->retired, other, transferred->created}));
 }
 
 TEST_F(BindingStoreTest, EveryRefusedTransferLeavesTheFileAsItWas) {
@@ -326,7 +329,7 @@ TEST_F(BindingStoreTest, AfterAFailedWriteTheNextRevisionIsWrittenAsItIs) {
   toAnotherWindow.evidence.back() = ThreadWindowBindingEvidence::currentWindowInstance(windowInstance(4300));
   const auto revised = await(store_->reviseBinding(toAnotherWindow));
   ASSERT_TRUE(revised);
-  EXPECT_EQ(storedBytes(), *encodeBindingEnvelope(Bindings{written[0], *revised}));
+  EXPECT_EQ(storedBytes(), encoded(Bindings{written[0], *revised}));
 }
 
 TEST_F(BindingStoreTest, AFolderThatCannotBeCreatedFailsTheWriteWhileLookupsAnswerFromTheKeptList) {

@@ -126,12 +126,6 @@ std::string ThreadWindowBindingEnvelopeEncoding::text() const {
   return text;
 }
 
-std::expected<std::string, StoreFailure> encodeBindingEnvelope(std::span<const ThreadWindowBindingSnapshot> bindings) {
-  auto encoding = ThreadWindowBindingEnvelopeEncoding::of(bindings);
-  if (!encoding) return std::unexpected(encoding.error());
-  return encoding->text();
-}
-
 std::expected<ThreadWindowBindingEnvelopeEncoding, StoreFailure> persistBindingEnvelope(
     const ThreadWindowBindingFile& file, std::span<const ThreadWindowBindingSnapshot> bindings,
     const ThreadWindowBindingEnvelopeEncoding& previous, std::span<const ThreadWindowBindingSnapshot> previousBindings) {

@@ -51,8 +51,4 @@ std::expected<ThreadWindowBindingEnvelopeEncoding, ThreadWindowBindingStoreFailu
     const ThreadWindowBindingEnvelopeEncoding& previous = {},
     std::span<const ThreadWindowBindingSnapshot> previousBindings = {});
 
-// The schema-3 text of a list, as the file holds it.
-std::expected<std::string, ThreadWindowBindingStoreFailure> encodeBindingEnvelope(
-    std::span<const ThreadWindowBindingSnapshot> bindings);
-
 }  // namespace wayfern
