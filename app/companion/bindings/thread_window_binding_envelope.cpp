@@ -13,6 +13,8 @@ namespace {
 using StoreFailure = ThreadWindowBindingStoreFailure;
 using PersistenceFailure = ThreadWindowBindingPersistenceFailure;
 
+StoreFailure decodeFailed() { return StoreFailure::Persistence{PersistenceFailure::DecodeFailed{}}; }
+
 StoreFailure persistenceFailureOf(const ThreadWindowBindingFileFailure& failure) {
   using Kind = ThreadWindowBindingFileFailure::Kind;
   switch (failure.kind) {
@@ -23,10 +25,8 @@ StoreFailure persistenceFailureOf(const ThreadWindowBindingFileFailure& failure)
     // Bounded input: a file too large to be one the store wrote is no envelope.
     case Kind::tooLarge: break;
   }
-  return StoreFailure::Persistence{PersistenceFailure::DecodeFailed{}};
+  return decodeFailed();
 }
-
-StoreFailure decodeFailed() { return StoreFailure::Persistence{PersistenceFailure::DecodeFailed{}}; }
 
 // The records of a schema-2 or schema-3 envelope, checked as a whole list.
 std::expected<std::vector<ThreadWindowBindingSnapshot>, StoreFailure> decodeCheckedRecords(
