@@ -137,6 +137,8 @@ TEST_F(BindingStoreTest, EveryRefusedCreateLeavesTheFileAsItWas) {
       {"an identifier already stored, retired", createCommand(kBindingA, "thr_first", 4301),
        StoreFailure::BindingAlreadyExists{kBindingA}},
       {"no evidence", emptyEvidence, StoreFailure::Validation{ValidationFailure::EvidenceMissing{}}},
+      {"a relation naming the binding itself", createCommand(kBindingC, "thr_first", 4301, ThreadWindowBindingRelation::child(kBindingC)),
+       StoreFailure::Validation{ValidationFailure::SelfReferentialRelation{kBindingC}}},
       {"a parent of another thread", createCommand(kBindingC, "thr_first", 4301, ThreadWindowBindingRelation::child(kBindingB)),
        StoreFailure::Integrity{IntegrityFailure::RelatedBindingThreadMismatch{kBindingC, kBindingB, thread("thr_first"),
                                                                               thread("thr_second")}}},
