@@ -12,9 +12,9 @@ namespace {
 
 using Adjustment = CompanionTargetGeometryAdjustment;
 using Boundary = CompanionPlacementDisplayBoundary;
-using Failure = CompanionPlacementFailure;
+using PlacementFailure = CompanionPlacementFailure;
 using Kind = CompanionTargetGeometryAdjustmentKind;
-using Outcome = std::expected<CompanionPlacement, Failure>;
+using Outcome = std::expected<CompanionPlacement, PlacementFailure>;
 using Role = CompanionPlacementRectRole;
 using Stage = CompanionInitialGeometryStage;
 using Violation = CompanionPlacementRectViolation;
@@ -63,7 +63,7 @@ Outcome adjustedTo(GeometryRect target, GeometryRect requested, Kind kind,
 }
 
 Outcome invalid(Role role, AppKitGlobalRect frame, Violation violation) {
-  return std::unexpected(Failure::invalidRect{role, frame, violation});
+  return std::unexpected(PlacementFailure::invalidRect{role, frame, violation});
 }
 
 std::string outcomeText(const Outcome& outcome) {
@@ -127,12 +127,12 @@ TEST(CompanionPlacementPolicyTest, DesktopPlacementShrinksOrMovesTheTargetOnlyAs
                       Boundary::maximumIntersectionAfterTopRightOutsideDisplays{kGeometryDisplay})},
       {"no displays: fails carrying the reason",
        withoutTopRightDisplay({540, 100, 800, 600}, DisplaySelectionError::noDisplays{}), Stage::initial, {},
-       std::unexpected(Failure::topRightDisplayUnavailable{DisplaySelectionError::noDisplays{}})},
+       std::unexpected(PlacementFailure::topRightDisplayUnavailable{DisplaySelectionError::noDisplays{}})},
       {"an ambiguous top-right corner: fails carrying the displays",
        withoutTopRightDisplay({540, 100, 800, 600},
                               DisplaySelectionError::ambiguousTopRightAnchor{rect(540, 100, 800, 600), {1339, 699}, {1, 2}}),
        Stage::initial, {},
-       std::unexpected(Failure::topRightDisplayUnavailable{
+       std::unexpected(PlacementFailure::topRightDisplayUnavailable{
            DisplaySelectionError::ambiguousTopRightAnchor{rect(540, 100, 800, 600), {1339, 699}, {1, 2}}})},
       {"a target with zero height", onDisplay({100, 100, 800, 0}), Stage::initial, {},
        invalid(Role::target, rect(100, 100, 800, 0), Violation::nonPositiveSize)},
@@ -145,7 +145,7 @@ TEST(CompanionPlacementPolicyTest, DesktopPlacementShrinksOrMovesTheTargetOnlyAs
        CompanionManagedDisplay{kManagedDisplay, rect(0, 0, 0, 900)},
        invalid(Role::displayVisibleFrame, rect(0, 0, 0, 900), Violation::nonPositiveSize)},
       {"a right edge beyond every number: the room is not finite", onDisplay({kHuge, 100, kHuge, 600}), Stage::initial,
-       {}, std::unexpected(Failure::calculationNotFinite{})},
+       {}, std::unexpected(PlacementFailure::calculationNotFinite{})},
   };
   const auto policy = applicationPolicy();
   for (const auto& test : cases) {
@@ -162,11 +162,11 @@ TEST(CompanionPlacementPolicyTest, SumsBeyondEveryNumberFailInsteadOfPlacingTheP
   const CompanionPanelShadowInsets tall{kHuge, 24, kHuge, 16};
   const GeometryRect target{100, 100, 800, 600};
   EXPECT_EQ(policyWith(kHuge, {16, 24, 28, 16}).placement(onDisplay({1e308, 100, 800, 600}), Stage::initial, {}),
-            Outcome(std::unexpected(Failure::calculationNotFinite{})))
+            Outcome(std::unexpected(PlacementFailure::calculationNotFinite{})))
       << "the shortfall is infinite";
   const auto beside = policyWith(390, tall).placement(onDisplay(target), Stage::initial, {});
   ASSERT_FALSE(beside);
-  const auto* failure = std::get_if<Failure::invalidRect>(&beside.error().value);
+  const auto* failure = std::get_if<PlacementFailure::invalidRect>(&beside.error().value);
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->role, Role::companion);
   EXPECT_EQ(failure->violation, Violation::nonFinite);
@@ -199,15 +199,15 @@ TEST(CompanionPlacementPolicyTest, FullscreenPlacementLiesInsideTheTilesRightEdg
        CompanionPlacement{rect(0, 0, 1440, 900), rect(1050, 0, 390, 900), std::nullopt,
                           Boundary::maximumIntersectionAfterTopRightOutsideDisplays{kGeometryDisplay}}},
       {"content width 0", onDisplay({0, 0, 1440, 900}), 0,
-       std::unexpected(Failure::fullscreenContentWidthInvalid{0})},
+       std::unexpected(PlacementFailure::fullscreenContentWidthInvalid{0})},
       {"content width infinite", onDisplay({0, 0, 1440, 900}), kInfinity,
-       std::unexpected(Failure::fullscreenContentWidthInvalid{kInfinity})},
+       std::unexpected(PlacementFailure::fullscreenContentWidthInvalid{kInfinity})},
       {"content width negative", onDisplay({0, 0, 1440, 900}), -390,
-       std::unexpected(Failure::fullscreenContentWidthInvalid{-390})},
+       std::unexpected(PlacementFailure::fullscreenContentWidthInvalid{-390})},
       {"an invalid tile is reported before the width", onDisplay({0, 0, 1440, -0.0}), 0,
        invalid(Role::target, rect(0, 0, 1440, -0.0), Violation::nonPositiveSize)},
       {"no displays", withoutTopRightDisplay({0, 0, 1440, 900}, DisplaySelectionError::noDisplays{}), 390,
-       std::unexpected(Failure::topRightDisplayUnavailable{DisplaySelectionError::noDisplays{}})},
+       std::unexpected(PlacementFailure::topRightDisplayUnavailable{DisplaySelectionError::noDisplays{}})},
   };
   const auto policy = applicationPolicy();
   for (const auto& test : cases) {
@@ -217,7 +217,7 @@ TEST(CompanionPlacementPolicyTest, FullscreenPlacementLiesInsideTheTilesRightEdg
   // Not a number is no width either (and compares unequal to itself, so the case is checked apart).
   const auto notANumber = policy.fullscreenPlacement(onDisplay({0, 0, 1440, 900}), kNaN);
   ASSERT_FALSE(notANumber);
-  EXPECT_TRUE(std::holds_alternative<Failure::fullscreenContentWidthInvalid>(notANumber.error().value));
+  EXPECT_TRUE(std::holds_alternative<PlacementFailure::fullscreenContentWidthInvalid>(notANumber.error().value));
 }
 
 TEST(CompanionPlacementPolicyTest, TheCompanionFrameBesideAHeldTargetFrameFollowsTheConfiguration) {
@@ -226,7 +226,7 @@ TEST(CompanionPlacementPolicyTest, TheCompanionFrameBesideAHeldTargetFrameFollow
       CompanionPlacementConfiguration::make(300, {.top = 1, .right = 2, .bottom = 3, .left = 4}, 10, 320, 600).value());
   EXPECT_EQ(spaced.companionFrame(rect(100, 100, 800, 600)), rect(906, 97, 306, 604));
   EXPECT_EQ(applicationPolicy().companionFrame(rect(100, kInfinity, 800, 600)).error(),
-            Failure(Failure::invalidRect{Role::target, rect(100, kInfinity, 800, 600), Violation::nonFinite}));
+            PlacementFailure(PlacementFailure::invalidRect{Role::target, rect(100, kInfinity, 800, 600), Violation::nonFinite}));
 }
 
 TEST(CompanionPlacementPolicyTest, TheRectangleCheckFindsNonFiniteComponentsBeforeEmptySizes) {
@@ -251,7 +251,7 @@ TEST(CompanionPlacementPolicyTest, TheRectangleCheckFindsNonFiniteComponentsBefo
       continue;
     }
     ASSERT_FALSE(checked);
-    const auto* failure = std::get_if<Failure::invalidRect>(&checked.error().value);
+    const auto* failure = std::get_if<PlacementFailure::invalidRect>(&checked.error().value);
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->role, Role::adjustedTarget);
     EXPECT_EQ(failure->violation, *test.violation) << test.rect.rawValue.x << ", " << test.rect.rawValue.height;
