@@ -75,15 +75,19 @@ TEST(CompanionAttachmentExecutionGate, AppliesTheRevisionRulesOverTheWholeUnsign
       {kTopBit, 1, Failure::revisionDecreased{kTopBit, 1}, Failure::revisionMismatch{kTopBit, 1}, std::nullopt, kTopBit},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "established " << (row.established ? std::to_string(*row.established) : "none")
+    SCOPED_TRACE(::testing::Message() << "established " << (row.established ? std::to_string(*row.established) : "none")
                                     << ", revision " << row.revision);
     Attachment validating;
-    if (row.established) ASSERT_TRUE(validating.authorize(*row.established));
+    if (row.established) {
+      ASSERT_TRUE(validating.authorize(*row.established));
+    }
     EXPECT_EQ(refusalOf(validating.current(row.revision)), row.current);
     EXPECT_EQ(refusalOf(validating.authorized(row.revision)), row.authorized);
 
     Attachment authorizing;
-    if (row.established) ASSERT_TRUE(authorizing.authorize(*row.established));
+    if (row.established) {
+      ASSERT_TRUE(authorizing.authorize(*row.established));
+    }
     EXPECT_EQ(refusalOf(authorizing.authorize(row.revision)), row.authorize);
     EXPECT_TRUE(authorizing.current(row.currentAfterwards)) << "the current revision after the authorisation";
   }
@@ -136,7 +140,7 @@ TEST(CompanionAttachmentExecutionGate, ChecksTheScopeInOrderBeforeTheStateEvenOn
   for (const bool revoked : {false, true}) {
     if (revoked) attachment.gate.revoke(Reason::terminalFailure);
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.name << (revoked ? ", revoked" : ""));
+      SCOPED_TRACE(::testing::Message() << c.name << (revoked ? ", revoked" : ""));
       auto& gate = attachment.gate;
       EXPECT_EQ(refusalOf(gate.authorizeSnapshot(c.surface, c.context, c.token)), c.refusal);
       EXPECT_EQ(refusalOf(gate.validateCurrentSnapshot(c.surface, c.context, c.token)), c.refusal);
