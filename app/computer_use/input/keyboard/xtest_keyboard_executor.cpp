@@ -110,7 +110,7 @@ class KeyPoster {
       }
       if (auto applied = apply(event); !applied) return cleanup(applied.error());
       posted_ = true;
-      // A key-up or modifier restore is confirmed with the next proved event's round trip, or the last.
+      // A key-up or modifier restore is confirmed with the next proved event's receipt, or the last.
       const bool proved = event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers;
       if (!proved && index + 1 != events.size()) continue;
       if (!xtestRoundTrip(connection_)) {
