@@ -3,7 +3,8 @@
 // through the raw key events of XInput 2, each with where the server routes keys at that moment: the
 // process of the window that holds the input focus and the process of the window the window manager
 // holds active. X11 lets no client hold back or re-route another client's keys, so this only confirms
-// and reports; a keyboard grab of another client is not seen (the focus still names the window).
+// and reports; a keyboard grab of another client is not seen (the focus still names the window), though
+// one that freezes the keyboard holds the keys' raw events back with them.
 #include <chrono>
 #include <cstdint>
 #include <expected>

@@ -7,8 +7,9 @@
 // focus. X11 lets no client drop or re-route another client's keys, so where a filter would drop a key
 // the gate only records who got it and the deliverer stops the batch there; before each key-down the
 // deliverer asks the same question of the routing in force, so a key is not posted into a window the
-// gate would refuse. A keyboard grab of another client is not seen. At most 16 gates exist at once in
-// the process; one thread at a time uses a gate.
+// gate would refuse. Another client's keyboard grab is seen only when it freezes the keyboard (no key is
+// taken, so the receipt never comes). At most 16 gates exist at once in the process; one thread at a
+// time uses a gate.
 #include <chrono>
 #include <cstdint>
 #include <expected>
