@@ -1,8 +1,6 @@
 // An application handle of a Debian editor keeps reaching the editor while a window of another
 // application is the active one, as the conversation window is when a turn starts: the handle follows
 // the window the editor holds as its own, not the one the window manager holds active.
-#include <deque>
-
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
 
 namespace wayfern {
@@ -15,34 +13,7 @@ struct FocusedEditor {
 };
 
 class AppHandleFollowsItsApplicationOnTheDesktopTest : public RealApplicationOnTheDesktopTest,
-                                                       public ::testing::WithParamInterface<FocusedEditor> {
- protected:
-  // Makes the window the active one, as a person clicking it would.
-  void activate(std::uint32_t windowID) {
-    ASSERT_EQ(desktop_->activateWindow(windowID), 0);
-    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == windowID; }, std::chrono::seconds(10)))
-        << "the window " << windowID << " never became active";
-  }
-
-  // The text of the window's first multi-line text, read over the accessibility bus breadth first.
-  std::optional<std::string> documentText(const RealApplicationWindow& window) {
-    std::deque<platform::AccessibilityElement> queue{window.frame};
-    for (int visited = 0; !queue.empty() && visited < 3000; ++visited) {
-      const auto element = queue.front();
-      queue.pop_front();
-      if (client_->copyAttributeValue(element, "AXRole") == platform::AccessibilityValue::string("AXTextArea")) {
-        const auto value = client_->copyAttributeValue(element, "AXValue");
-        if (value && value->as<std::string>() != nullptr) return *value->as<std::string>();
-      }
-      const auto children = client_->copyAttributeValue(element, "AXChildren");
-      if (!children) continue;
-      for (const auto& child : children->elementArray().value_or(std::vector<platform::AccessibilityElement>{})) {
-        queue.push_back(child);
-      }
-    }
-    return std::nullopt;
-  }
-};
+                                                       public ::testing::WithParamInterface<FocusedEditor> {};
 
 TEST_P(AppHandleFollowsItsApplicationOnTheDesktopTest, TypesIntoItsEditorWhileAnotherApplicationIsActive) {
   constexpr std::string_view kTyped = "typed while another window was active";

@@ -10,6 +10,7 @@
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 #include "app/computer_use/input/keyboard/keyboard_background_delivery.hpp"
 #include "app/computer_use/input/keyboard/keyboard_delivery_failures.hpp"
+#include "app/computer_use/input/keyboard/keyboard_delivery_gate.hpp"
 #include "app/computer_use/input/keyboard/keyboard_event_factory.hpp"
 #include "app/computer_use/input/keyboard/keyboard_key_resolver.hpp"
 #include "app/computer_use/input/keyboard/paste_observation.hpp"
@@ -17,6 +18,7 @@
 #include "app/computer_use/input/keyboard/x11_keyboard_layout.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
 #include "platform/desktop/record_value.hpp"
+#include "platform/desktop/x11/x11_key_receipts.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
@@ -76,13 +78,14 @@ std::vector<char32_t> codePoints(const std::vector<char16_t>& units) {
   return points;
 }
 
-// One action's events posted to the server, the target proved before every key-down and modifier
-// event. Whatever it pressed it releases, and the keycodes it lent it gives back, on every path.
+// One action's events posted to the server behind its delivery gate: the target proved and the routing
+// checked before every key-down and modifier event, every key counted, and their receipt awaited.
+// Whatever it pressed it releases, and the keycodes it lent it gives back, on every path.
 class KeyPoster {
  public:
   KeyPoster(platform::XcbConnection& connection, const MacOSComputerX11KeyboardLayout& layout, const Executor::Parts& parts,
-            const std::stop_token& cancellation)
-      : connection_(connection), layout_(layout), parts_(parts), cancellation_(cancellation) {}
+            MacOSComputerKeyboardDeliveryGate& gate, const std::stop_token& cancellation)
+      : connection_(connection), layout_(layout), parts_(parts), gate_(gate), cancellation_(cancellation) {}
   KeyPoster(const KeyPoster&) = delete;
   KeyPoster& operator=(const KeyPoster&) = delete;
   ~KeyPoster() { giveBackKeycodes(); }
@@ -101,14 +104,21 @@ class KeyPoster {
         if (auto proved = proveTarget(parts_, windowID, owner); !proved) {
           return cleanup(wrappedKeyboardFailure(Reason::inputTargetChanged, proved.error(), std::nullopt, submitted));
         }
+        if (auto routed = gate_.check(); !routed) {
+          return cleanup(wrappedKeyboardFailure(Reason::inputTargetChanged, routed.error(), std::nullopt, submitted));
+        }
       }
       if (auto applied = apply(event); !applied) return cleanup(applied.error());
       posted_ = true;
-      // A key-up or modifier restore is confirmed with the next proved event's round trip, or the last.
+      // A key-up or modifier restore is confirmed with the next proved event's receipt, or the last.
       const bool proved = event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers;
-      if ((proved || index + 1 == events.size()) && !xtestRoundTrip(connection_)) {
+      if (!proved && index + 1 != events.size()) continue;
+      if (!xtestRoundTrip(connection_)) {
         return cleanup(wrappedKeyboardFailure(Reason::inputTargetChanged, Failure(Reason::foregroundDeliveryUnconfirmed), std::nullopt,
                                submitted + 1));
+      }
+      if (auto received = gate_.waitForReceipt(parts_.pause); !received) {
+        return cleanup(wrappedKeyboardFailure(Reason::inputTargetChanged, received.error(), std::nullopt, submitted + 1));
       }
     }
     return {};
@@ -227,6 +237,8 @@ class KeyPoster {
 
   // Releases what this action holds; a cleanup the server does not confirm joins the failure.
   std::unexpected<Failure> cleanup(Failure failure) {
+    // The gate judges the action's keys, not the releases that end it.
+    cleaningUp_ = true;
     for (const auto keycode : pressed_) fake(XCB_KEY_RELEASE, keycode);
     pressed_.clear();
     holdModifiers(0, false);
@@ -239,14 +251,17 @@ class KeyPoster {
   }
 
   void fake(std::uint8_t type, std::uint8_t keycode) {
+    if (!cleaningUp_) gate_.tag();
     xcb_test_fake_input(connection_.raw(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   }
 
   platform::XcbConnection& connection_;
   const MacOSComputerX11KeyboardLayout& layout_;
   const Executor::Parts& parts_;
+  MacOSComputerKeyboardDeliveryGate& gate_;
   const std::stop_token& cancellation_;
   bool posted_ = false;
+  bool cleaningUp_ = false;
   std::set<std::uint8_t> pressed_;
   std::set<std::uint8_t> modifiers_;
   std::map<char32_t, std::uint8_t> lent_;
@@ -299,14 +314,23 @@ std::expected<std::unique_ptr<Executor>, std::string> Executor::open(const std::
   }
   auto clipboard = MacOSComputerX11Clipboard::open(displayName);
   if (!clipboard) return std::unexpected(clipboard.error());
-  return std::unique_ptr<Executor>(new Executor(std::move(*connection), std::move(*clipboard), parts));
+  // Without receipts every foreground delivery is refused by its gate; the background needs none.
+  auto receipts = platform::X11KeyReceipts::open(displayName, kXTestServerDeadline);
+  return std::unique_ptr<Executor>(new Executor(std::move(*connection), std::move(*clipboard),
+                                                receipts ? std::move(*receipts) : nullptr, parts));
 }
 
 Executor::MacOSComputerXTestKeyboardExecutor(std::unique_ptr<platform::XcbConnection> connection,
-                                             std::unique_ptr<MacOSComputerX11Clipboard> clipboard, Parts parts)
-    : connection_(std::move(connection)), clipboard_(std::move(clipboard)), parts_(parts) {}
+                                             std::unique_ptr<MacOSComputerX11Clipboard> clipboard,
+                                             std::unique_ptr<platform::X11KeyReceipts> receipts, Parts parts)
+    : connection_(std::move(connection)), clipboard_(std::move(clipboard)), receipts_(std::move(receipts)), parts_(parts) {}
 
 Executor::~MacOSComputerXTestKeyboardExecutor() = default;
+
+std::expected<void, Failure> Executor::startGate(MacOSComputerKeyboardDeliveryGate& gate) const {
+  if (!receipts_ || !receipts_->drain()) return gate.start(nullptr, nullptr);
+  return gate.start([this] { return receipts_->take(); }, [this] { return receipts_->routing(); });
+}
 
 std::expected<void, Failure> Executor::paste(const ComputerKeyboardAction& action, std::uint32_t windowID, std::int32_t owner,
                                              const MacOSComputerKeyboardEventList& keys, const PostKeys& post,
@@ -402,6 +426,10 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
       return failed(index, completed, changed);
     }
 
+    // Started before the window is raised, so a delivery the gate cannot watch moves no focus.
+    MacOSComputerKeyboardDeliveryGate gate(*owner, *owner);
+    if (auto started = startGate(gate); !started) return failed(index, completed, started.error());
+
     const MacOSComputerExactWindowForegroundPreparer foreground(parts_.activation, parts_.pause);
     if (auto prepared = foreground.prepare(request.windowID, *owner, cancellation); !prepared) {
       auto reason = foregroundPreparationFailure<Failure>(prepared.error());
@@ -425,11 +453,12 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
       if (auto proved = proveTarget(parts_, request.windowID, *owner); !proved) return failed(index, completed, proved.error());
     }
 
-    KeyPoster poster(*connection_, *layout, parts_, cancellation);
+    KeyPoster poster(*connection_, *layout, parts_, gate, cancellation);
     const PostKeys post = [&](const MacOSComputerKeyboardEventList& keys) { return poster.post(keys, request.windowID, *owner); };
     const auto delivered = action.kind == ComputerKeyboardAction::Case::paste
                                ? paste(action, request.windowID, *owner, *events, post, result, cancellation)
                                : post(*events);
+    gate.close();
     if (!delivered) return failed(index, completed, delivered.error());
     expectedOwner = *owner;
   }

@@ -1,11 +1,13 @@
 #pragma once
 // Keyboard input through the X server's test extension (XTest), the X11 form of the foreground path:
 // the window is activated through the window manager (as the exact-window foreground preparer does it,
-// so over the agent's window activations the person's takeover refuses it), and the keys go to whatever holds the X input
-// focus, so before every key-down and modifier event the window is proved again (it still exists,
-// has the same owner and is the active window) and after it a bounded round trip confirms the server
-// took it. X11 lets no client hold back or re-route another client's input, so a focus change in the
-// few milliseconds between the check and the event cannot be stopped.
+// so over the agent's window activations the person's takeover refuses it), and the keys go to whatever
+// holds the X input focus. Each action's keys pass a delivery gate (MacOSComputerKeyboardDeliveryGate):
+// before every key-down and modifier event the window is proved again (it still exists, has the same
+// owner and is the active window) and the input focus must lie in a window of its owner; after it the
+// server's receipt of every key is awaited and judged the same way. X11 lets no client hold back or
+// re-route another client's input, so a focus change in the few milliseconds between the check and the
+// event cannot be stopped, only reported at the receipt.
 //
 // Background delivery goes the ways X11 and the accessibility bus offer without moving the focus (see
 // MacOSComputerKeyboardBackgroundDelivery); a missing delivery is background, as everywhere in the
@@ -30,11 +32,13 @@
 
 namespace platform {
 class XcbConnection;
+class X11KeyReceipts;
 }
 
 namespace wayfern {
 
 class MacOSComputerX11Clipboard;
+class MacOSComputerKeyboardDeliveryGate;
 
 class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExecutor {
  public:
@@ -77,11 +81,17 @@ class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExe
                                                             const PostKeys& post, ComputerKeyboardResult& result,
                                                             const std::stop_token& cancellation) const;
 
+  // Starts the gate over the key receipts, every key the server took before now forgotten.
+  std::expected<void, ComputerKeyboardRoutingFailure> startGate(MacOSComputerKeyboardDeliveryGate& gate) const;
+
   MacOSComputerXTestKeyboardExecutor(std::unique_ptr<platform::XcbConnection> connection,
-                                     std::unique_ptr<MacOSComputerX11Clipboard> clipboard, Parts parts);
+                                     std::unique_ptr<MacOSComputerX11Clipboard> clipboard,
+                                     std::unique_ptr<platform::X11KeyReceipts> receipts, Parts parts);
 
   std::unique_ptr<platform::XcbConnection> connection_;
   std::unique_ptr<MacOSComputerX11Clipboard> clipboard_;
+  // Absent when the display cannot show which keys the server took: foreground delivery is then refused.
+  std::unique_ptr<platform::X11KeyReceipts> receipts_;
   // The connection serves one thread at a time: one batch at a time.
   mutable std::mutex delivering_;
   Parts parts_;

@@ -3,7 +3,7 @@
 // stream of one process that swallows mouse button and drag events aimed at a window that belongs to
 // neither the application nor the process that owns the menu, and counts them. Taps come from a
 // MacOSComputerMenuEventTapSource; X11 has no per-process filtering taps, so its source creates none
-// and menu protection reports itself unavailable there.
+// and menu protection reports itself unavailable there (see MacOSComputerX11MenuEventTapSource).
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -65,7 +65,11 @@ class MacOSComputerMenuEventTapSource {
       std::int32_t processID, std::uint64_t eventMask, MacOSComputerMenuTapCallback callback) = 0;
 };
 
-// X11 lets no client drop or hold back another client's input: there is nothing to create.
+// X11 lets no client drop or hold back another client's input, and neither a grab nor XInput 2 stands
+// in: while a GTK 3 or GTK 4 menu is open its toolkit holds the active pointer grab (another client's
+// grab fails AlreadyGrabbed), so every click, on any window, goes to the menu's toolkit first, which
+// closes the menu on a click outside it; a grab taken before the menu opens would keep the menu from
+// grabbing and from getting its own clicks; raw events only watch. There is nothing to create.
 class MacOSComputerX11MenuEventTapSource final : public MacOSComputerMenuEventTapSource {
  public:
   std::expected<std::unique_ptr<MacOSComputerMenuEventTapPort>, MacOSComputerMenuEventTapFailure> createTap(

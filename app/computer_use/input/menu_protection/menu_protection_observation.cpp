@@ -55,13 +55,37 @@ void MacOSComputerMenuProtectionObservation::handle(const std::optional<platform
                                                     std::string_view notification) {
   if (!observer_) return;
   if (notification == kMenuClosed) {
-    ++closedCount_;
-    releaseTaps();
+    if (!sameBurst(element, false)) {
+      ++closedCount_;
+      releaseTaps();
+    }
   } else if (notification == kDestroyed) {
     if (menu_ && element == menu_) releaseTaps();
   } else if (notification == kMenuOpened) {
-    menuOpened(element);
+    if (!sameBurst(element, true)) menuOpened(element);
   }
+}
+
+std::optional<platform::AccessibilityElement> MacOSComputerMenuProtectionObservation::menuHolding(
+    const std::optional<platform::AccessibilityElement>& element) const {
+  if (!element) return std::nullopt;
+  auto& accessibility = environment_.accessibility;
+  const auto parent = accessibility.copyAttributeValue(*element, "AXParent");
+  const auto* found = parent ? parent->as<platform::AccessibilityElement>() : nullptr;
+  if (found == nullptr) return std::nullopt;
+  const auto role = accessibility.copyAttributeValue(*found, "AXRole");
+  const auto* name = role ? role->as<std::string>() : nullptr;
+  if (name == nullptr || (*name != "AXMenu" && *name != "AXMenuBar")) return std::nullopt;
+  return *found;
+}
+
+bool MacOSComputerMenuProtectionObservation::sameBurst(const std::optional<platform::AccessibilityElement>& element,
+                                                       bool opened) {
+  const auto parent = menuHolding(element);
+  const bool same = parent && parent == burstParent_ && opened == burstOpened_;
+  burstParent_ = parent;
+  burstOpened_ = opened;
+  return same;
 }
 
 void MacOSComputerMenuProtectionObservation::menuOpened(const std::optional<platform::AccessibilityElement>& menu) {

@@ -72,6 +72,14 @@ class MacOSComputerMenuProtectionObservation {
                                          const MacOSComputerMenuProtectionEnvironment& environment)
       : identity_(identity), environment_(environment) {}
   void menuOpened(const std::optional<platform::AccessibilityElement>& menu);
+  // The menu or menu bar among whose items the element sits; nullopt for any other parent.
+  std::optional<platform::AccessibilityElement> menuHolding(const std::optional<platform::AccessibilityElement>& element) const;
+  // GTK 3 announces one menu's opening as the showing of every menu among its items (an item with a
+  // submenu is a menu to AT-SPI, and an item is shown again as its menu is), and its closing likewise:
+  // an announcement of a menu among the items of the same menu as the one before, in the same direction,
+  // is that same opening or closing. A menu held by anything else (GTK 4's menu button, announced again
+  // at every opening without a closing between) is never part of a burst.
+  bool sameBurst(const std::optional<platform::AccessibilityElement>& element, bool opened);
 
   const MacOSComputerProcessInstanceIdentity identity_;
   const MacOSComputerMenuProtectionEnvironment& environment_;
@@ -80,6 +88,8 @@ class MacOSComputerMenuProtectionObservation {
   std::optional<platform::AccessibilityElement> menu_;
   std::vector<std::unique_ptr<MacOSComputerMenuEventTap>> taps_;
   std::optional<std::string> failure_;
+  std::optional<platform::AccessibilityElement> burstParent_;
+  bool burstOpened_ = false;
   std::int64_t openedCount_ = 0;
   std::int64_t closedCount_ = 0;
   std::int64_t suppressedCount_ = 0;

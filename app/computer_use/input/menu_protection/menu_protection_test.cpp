@@ -97,6 +97,38 @@ TEST_F(MenuProtectionTest, CountsNothingUntilAMenuOpensThenEveryMenuAndSwallowed
   EXPECT_EQ(protection.warning(first, scope), std::nullopt);
 }
 
+// GTK 3 shows a menu's items that have submenus (menus to AT-SPI) as the menu opens, and hides them as
+// it closes: one menu, one opening and one closing. A submenu opening among them is an opening of its own.
+TEST_F(MenuProtectionTest, TheMenusOfOneParentAnnouncedTogetherAreOneOpeningAndOneClosing) {
+  const auto menuBarItem = accessibility.addElement(kApplication, "AXMenu");
+  std::vector<platform::AccessibilityElement> items;
+  for (int index = 0; index < 3; ++index) {
+    items.push_back(accessibility.addElement(kApplication, "AXMenu"));
+    accessibility.setAttribute(items.back(), "AXParent", platform::AccessibilityValue::element(menuBarItem));
+  }
+  const auto submenu = accessibility.addElement(kApplication, "AXMenu");
+  accessibility.setAttribute(submenu, "AXParent", platform::AccessibilityValue::element(items.front()));
+  EXPECT_EQ(protection.warning(first, scope), std::nullopt);
+
+  for (const auto& item : items) openMenu(item);
+  openMenu(items.back());
+  EXPECT_EQ(counts(scope), R"({"activeTapCount":1,"closedCount":0,"openedCount":1,"suppressedCount":0})");
+  openMenu(submenu);
+  EXPECT_EQ(counts(scope), R"({"activeTapCount":1,"closedCount":0,"openedCount":2,"suppressedCount":0})");
+  for (const auto& item : items) closeMenu(item);
+  EXPECT_EQ(counts(scope), R"({"activeTapCount":0,"closedCount":1,"openedCount":2,"suppressedCount":0})");
+  // Opened again, it counts again.
+  openMenu(items.front());
+  EXPECT_EQ(counts(scope), R"({"activeTapCount":1,"closedCount":1,"openedCount":3,"suppressedCount":0})");
+  // A menu button (GTK 4 announces no closing of its menu) counts every opening.
+  const auto bar = accessibility.addElement(kApplication, "AXGroup");
+  const auto button = accessibility.addElement(kApplication, "AXMenuButton");
+  accessibility.setAttribute(button, "AXParent", platform::AccessibilityValue::element(bar));
+  openMenu(button);
+  openMenu(button);
+  EXPECT_EQ(counts(scope), R"({"activeTapCount":1,"closedCount":1,"openedCount":5,"suppressedCount":0})");
+}
+
 TEST_F(MenuProtectionTest, AMenuOfAnotherProcessTapsBothAndLetsEitherWindowPass) {
   protection.warning(first, scope);
   openMenu(foreignMenu);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,6 +85,32 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
   // What a program emitted after `label` (see `emitted`) as compact JSON text, to compare whole values.
   static std::string emittedText(const std::vector<std::string>& texts, const std::string& label) {
     return foundation::writeJson(emitted(texts, label)).value_or("(not writable as JSON)");
+  }
+
+  // Makes the window the active one, as a person clicking it would.
+  void activate(std::uint32_t windowID) {
+    ASSERT_EQ(desktop_->activateWindow(windowID), 0);
+    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == windowID; }, std::chrono::seconds(10)))
+        << "the window " << windowID << " never became active";
+  }
+
+  // The text of the window's first multi-line text, read over the accessibility bus breadth first.
+  std::optional<std::string> documentText(const RealApplicationWindow& window) {
+    std::deque<platform::AccessibilityElement> queue{window.frame};
+    for (int visited = 0; !queue.empty() && visited < 3000; ++visited) {
+      const auto element = queue.front();
+      queue.pop_front();
+      if (client_->copyAttributeValue(element, "AXRole") == platform::AccessibilityValue::string("AXTextArea")) {
+        const auto value = client_->copyAttributeValue(element, "AXValue");
+        if (value && value->as<std::string>() != nullptr) return *value->as<std::string>();
+      }
+      const auto children = client_->copyAttributeValue(element, "AXChildren");
+      if (!children) continue;
+      for (const auto& child : children->elementArray().value_or(std::vector<platform::AccessibilityElement>{})) {
+        queue.push_back(child);
+      }
+    }
+    return std::nullopt;
   }
 
  private:
