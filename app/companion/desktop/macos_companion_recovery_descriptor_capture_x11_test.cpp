@@ -11,10 +11,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <fstream>
 #include <functional>
 #include <limits>
 
+#include "app/companion/desktop/testing/document_editor.hpp"
 #include "app/companion/desktop/testing/fixed_running_applications.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -188,12 +188,8 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AStoppedTargetLeavesTheBu
 // A Debian application's own window: its digest is of the title the window server has for it
 // (_NET_WM_NAME), the same on every capture.
 TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, ADebianApplicationsWindowDigestsItsWindowServerTitle) {
-  const auto document = session_->directory() / "notes.txt";
-  { std::ofstream(document) << "a line\n"; }
-  auto child = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/mousepad"), {document.string()},
-                                             session_->clientEnvironment(), platform::ProcessGroup::own);
-  ASSERT_TRUE(child) << child.error().describe();
-  child->closeStandardError();
+  auto child = testing::startDocumentEditor(*session_);
+  ASSERT_TRUE(child) << child.error();
   application_.emplace(std::move(*child));
   const auto processID = static_cast<std::int32_t>(application_->processID());
   applications_.set(processID, {"org.xfce.mousepad", "Mousepad"});
