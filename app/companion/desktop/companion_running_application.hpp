@@ -1,8 +1,8 @@
 #pragma once
 // The running application that owns a process, as the desktop's identity rule names it: the interface
 // the recovery descriptor capture asks, so that the capture names applications exactly as the rest of
-// the application does (the rule itself lives with the computer-use applications and is handed in by
-// the composition).
+// the application does (DesktopCompanionRunningApplications reads it by the rule of
+// platform/desktop/applications; tests hand in fixed ones).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +10,8 @@
 namespace wayfern {
 
 struct CompanionRunningApplication {
-  // The application's "bundle identifier": its desktop-file id, else its WM_CLASS, else its executable.
+  // The application's "bundle identifier": the desktop-file id of its installed entry, else the application
+  // id its windows name, else its executable.
   std::optional<std::string> bundleIdentifier;
   std::optional<std::string> localizedName;
   friend bool operator==(const CompanionRunningApplication&, const CompanionRunningApplication&) = default;

@@ -11,10 +11,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <fstream>
 #include <functional>
 #include <limits>
 
+#include "app/companion/desktop/testing/document_editor.hpp"
 #include "app/companion/desktop/testing/fixed_running_applications.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -146,6 +146,37 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, TheDigestIsOfTheTitleTheW
   EXPECT_EQ(confirm->descriptor.accessibilitySubrole(), "AXDialog");
 }
 
+// A window the window system types a utility window (a palette) is a floating window, and reads as a
+// standard one again once it is an ordinary window.
+TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AUtilityWindowIsAFloatingWindow) {
+  const auto identity = openTargetWindow("palette", "Tools");
+  const auto setType = [&](const std::string& type) {
+    auto xprop = platform::ChildProcess::spawn(
+        platform::ExecutableFile("/usr/bin/xprop"),
+        {"-id", std::to_string(identity.windowID), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set", "_NET_WM_WINDOW_TYPE", type},
+        session_->clientEnvironment());
+    ASSERT_TRUE(xprop) << xprop.error().describe();
+    ASSERT_EQ(xprop->waitForExit(10s).value_or(std::nullopt),
+              (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  };
+  const auto subroleIs = [](const std::string& subrole) {
+    return [subrole](const MacOSCompanionRecoveryDescriptorCaptureResult& captured) {
+      return captured && captured->descriptor.accessibilitySubrole() == subrole;
+    };
+  };
+  ASSERT_TRUE(subroleIs("AXStandardWindow")(captureUntil(identity, subroleIs("AXStandardWindow"))));
+
+  setType("_NET_WM_WINDOW_TYPE_UTILITY");
+  const auto floating = captureUntil(identity, subroleIs("AXFloatingWindow"));
+  ASSERT_TRUE(floating) << floating.error().value.index();
+  EXPECT_EQ(floating->descriptor.accessibilitySubrole(), "AXFloatingWindow");
+  EXPECT_EQ(floating->descriptor.accessibilityRole(), "AXWindow");
+  EXPECT_TRUE(digestIs(floating, "Tools"));
+
+  setType("_NET_WM_WINDOW_TYPE_NORMAL");
+  EXPECT_TRUE(subroleIs("AXStandardWindow")(captureUntil(identity, subroleIs("AXStandardWindow"))));
+}
+
 TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AStoppedTargetLeavesTheBundleIdentifierAloneWithinTheDeadline) {
   const auto identity = openTargetWindow("main", "Quarterly report");
   ASSERT_TRUE(digestIs(captureUntil(identity, [](const auto& captured) { return digestIs(captured, "Quarterly report"); }),
@@ -188,12 +219,8 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AStoppedTargetLeavesTheBu
 // A Debian application's own window: its digest is of the title the window server has for it
 // (_NET_WM_NAME), the same on every capture.
 TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, ADebianApplicationsWindowDigestsItsWindowServerTitle) {
-  const auto document = session_->directory() / "notes.txt";
-  { std::ofstream(document) << "a line\n"; }
-  auto child = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/mousepad"), {document.string()},
-                                             session_->clientEnvironment(), platform::ProcessGroup::own);
-  ASSERT_TRUE(child) << child.error().describe();
-  child->closeStandardError();
+  auto child = testing::startDocumentEditor(*session_);
+  ASSERT_TRUE(child) << child.error();
   application_.emplace(std::move(*child));
   const auto processID = static_cast<std::int32_t>(application_->processID());
   applications_.set(processID, {"org.xfce.mousepad", "Mousepad"});

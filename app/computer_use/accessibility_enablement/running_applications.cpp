@@ -6,7 +6,7 @@ namespace wayfern {
 
 ApplicationIdentification desktopApplicationIdentification(platform::WindowInventoryQueries& windows) {
   return [&windows](std::int32_t processID) -> std::optional<std::string> {
-    auto identity = desktopApplicationIdentity(processID, windows);
+    auto identity = platform::desktopApplicationIdentity(processID, windows);
     return identity ? std::move(identity->bundleIdentifier) : std::nullopt;
   };
 }

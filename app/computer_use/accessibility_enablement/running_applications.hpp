@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/computer_use/applications/desktop_application_identity.hpp"
+#include "platform/desktop/applications/desktop_application_identity.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/workspace_events.hpp"
 

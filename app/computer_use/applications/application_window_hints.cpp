@@ -4,17 +4,12 @@
 
 namespace wayfern {
 
-void addApplicationWindowHints(ComputerApplicationWindowHints& hints, const MacOSComputerWindowRecord& record) {
-  if (!hints.applicationID) hints.applicationID = record.applicationID;
-  if (!hints.windowClass) hints.windowClass = record.windowClass;
-}
-
-std::map<std::int32_t, ComputerApplicationWindowHints> applicationWindowHintsByProcess(
+std::map<std::int32_t, platform::ApplicationWindowHints> applicationWindowHintsByProcess(
     std::span<const MacOSComputerWindowRecord> records, const std::set<std::uint32_t>* managed) {
-  std::map<std::int32_t, ComputerApplicationWindowHints> hints;
+  std::map<std::int32_t, platform::ApplicationWindowHints> hints;
   for (const auto& record : records) {
     auto& process = hints[record.processID];
-    addApplicationWindowHints(process, record);
+    process.addWindow(record.applicationID, record.windowClass);
     if (managed != nullptr) {
       process.ownsManagedWindow = process.ownsManagedWindow.value_or(false) || managed->contains(record.windowID);
     }
@@ -22,7 +17,7 @@ std::map<std::int32_t, ComputerApplicationWindowHints> applicationWindowHintsByP
   return hints;
 }
 
-std::optional<std::map<std::int32_t, ComputerApplicationWindowHints>> readApplicationWindowHints(
+std::optional<std::map<std::int32_t, platform::ApplicationWindowHints>> readApplicationWindowHints(
     platform::WindowInventoryQueries& windows) {
   const auto records = MacOSComputerWindowRecord::listWindows(windows, std::nullopt, false);
   if (!records) return std::nullopt;

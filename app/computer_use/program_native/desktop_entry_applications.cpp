@@ -9,8 +9,9 @@
 #include <set>
 #include <string_view>
 
-#include "app/computer_use/applications/desktop_application_identity.hpp"
+#include "app/computer_use/applications/application_window_hints.hpp"
 #include "platform/child_reaper.hpp"
+#include "platform/desktop/applications/desktop_application_identity.hpp"
 
 namespace wayfern {
 
@@ -23,7 +24,7 @@ struct DesktopEntryObjectRelease {
 };
 using DesktopAppInfoHandle = std::unique_ptr<GDesktopAppInfo, DesktopEntryObjectRelease>;
 
-std::optional<ComputerProgramInstalledApplication> installedApplication(std::optional<DesktopEntry> entry) {
+std::optional<ComputerProgramInstalledApplication> installedApplication(std::optional<platform::DesktopEntry> entry) {
   if (!entry) return std::nullopt;
   return ComputerProgramInstalledApplication{std::move(entry->identifier), entry->path.string(), std::move(entry->name)};
 }
@@ -84,7 +85,7 @@ std::vector<ComputerProgramRunningApplication> DesktopEntryApplications::running
   std::set<std::int32_t> seen;
   for (const auto& record : *windows) {
     if (!record.isOnScreen || !seen.insert(record.processID).second) continue;
-    auto identity = desktopApplicationIdentity(record.processID, hints.at(record.processID), entries_);
+    auto identity = platform::desktopApplicationIdentity(record.processID, hints.at(record.processID), entries_);
     if (!identity) continue;
     std::optional<std::string> bundlePath;
     if (identity->entryPath) bundlePath = identity->entryPath->string();

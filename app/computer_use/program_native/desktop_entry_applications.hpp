@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/computer_use/applications/desktop_entry_directories.hpp"
 #include "app/computer_use/program_native/computer_program_applications.hpp"
+#include "platform/desktop/applications/desktop_entry_directories.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
 
 namespace wayfern {
@@ -19,7 +19,7 @@ namespace wayfern {
 class DesktopEntryApplications final : public ComputerProgramApplications {
  public:
   // The directories of the environment, first the user's.
-  static std::vector<std::filesystem::path> applicationDirectories() { return DesktopEntryDirectories::environmentDirectories(); }
+  static std::vector<std::filesystem::path> applicationDirectories() { return platform::DesktopEntryDirectories::environmentDirectories(); }
 
   // `launchEnvironment` ("NAME=value") is set for launched applications on top of this process's own.
   DesktopEntryApplications(platform::WindowInventoryQueries& windows, std::vector<std::filesystem::path> directories,
@@ -34,7 +34,7 @@ class DesktopEntryApplications final : public ComputerProgramApplications {
 
  private:
   platform::WindowInventoryQueries& windows_;
-  DesktopEntryDirectories entries_;
+  platform::DesktopEntryDirectories entries_;
   std::vector<std::string> launchEnvironment_;
 };
 

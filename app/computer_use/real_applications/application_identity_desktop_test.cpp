@@ -87,7 +87,7 @@ class ApplicationIdentityOnTheDesktopTest : public RealApplicationOnTheDesktopTe
       environment.push_back(std::string(variable) + "=" + directory.string());
     }
     applications_.emplace(*desktop_, DesktopEntryApplications::applicationDirectories(), std::move(environment));
-    const auto entry = DesktopEntryDirectories().withIdentifier(GetParam().desktopID);
+    const auto entry = platform::DesktopEntryDirectories().withIdentifier(GetParam().desktopID);
     ASSERT_TRUE(entry) << GetParam().desktopID << " is not installed: ./dev deps installs it";
     entry_ = *entry;
   }
@@ -132,7 +132,7 @@ class ApplicationIdentityOnTheDesktopTest : public RealApplicationOnTheDesktopTe
   }
 
   std::optional<DesktopEntryApplications> applications_;
-  DesktopEntry entry_;
+  platform::DesktopEntry entry_;
 };
 
 TEST_P(ApplicationIdentityOnTheDesktopTest, AProgramGetsTheRunningApplicationByItsListedIdentity) {

@@ -4,20 +4,14 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/desktop/applications/application_window_hints.hpp"
+
 namespace wayfern {
 namespace {
 
 namespace key = platform::window_record_key;
 using Records = std::vector<MacOSComputerWindowRecord>;
 using ListFailure = ComputerListWindowsFailure;
-
-// A hint the window gives of its application; anything but a non-empty text gives none.
-std::optional<std::string> windowHint(const platform::RecordValue& entry, std::string_view hintKey) {
-  const auto* value = entry.find(hintKey);
-  const auto* text = value != nullptr ? value->textValue() : nullptr;
-  if (text == nullptr || text->empty()) return std::nullopt;
-  return *text;
-}
 
 std::unexpected<ListFailure> recordInvalid(std::size_t index) {
   ListFailure failure;
@@ -82,8 +76,8 @@ std::expected<Records, ListFailure> MacOSComputerWindowRecord::decodeWindowList(
     }
     MacOSComputerWindowRecord record{windowID, static_cast<std::int32_t>(*owner), std::move(title), bounds, onScreen, *layer};
     if (!omitTitles) {
-      record.applicationID = windowHint(entry, key::applicationID);
-      record.windowClass = windowHint(entry, key::windowClass);
+      record.applicationID = platform::windowApplicationHint(entry, key::applicationID);
+      record.windowClass = platform::windowApplicationHint(entry, key::windowClass);
     }
     records.push_back(std::move(record));
   }

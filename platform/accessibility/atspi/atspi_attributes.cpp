@@ -412,7 +412,12 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
     const auto read = states.get();
     if (!read) return std::unexpected(read.error());
     if (attribute == "AXRole") return AccessibilityValue::string(std::string(accessibilityRoleOf(facts.role, *read)));
-    const auto subrole = accessibilitySubroleOf(facts.role, *read);
+    auto subrole = accessibilitySubroleOf(facts.role, *read, false);
+    if (subrole == "AXStandardWindow" && !target.control) {
+      // A window that cannot be matched to its X window reads as a standard one.
+      const auto client = core.clientWindowOf(target);
+      subrole = accessibilitySubroleOf(facts.role, *read, client && client->utility);
+    }
     if (!subrole) return std::unexpected(AccessibilityError::noValue);
     return AccessibilityValue::string(std::string(*subrole));
   }

@@ -21,11 +21,16 @@ TEST(AtspiVocabulary, RolesAndSubrolesReadAsTheClientsNames) {
     AtspiStates states;
     std::string_view expectedRole;
     std::optional<std::string_view> expectedSubrole;
+    bool utilityWindow = false;
   };
   const Case cases[] = {
       {atspi_role::frame, {}, "AXWindow", "AXStandardWindow"},
       {atspi_role::frame, statesWith({atspi_state::modal}), "AXWindow", "AXDialog"},
+      {atspi_role::frame, {}, "AXWindow", "AXFloatingWindow", true},
+      {atspi_role::window, {}, "AXWindow", "AXFloatingWindow", true},
+      {atspi_role::frame, statesWith({atspi_state::modal}), "AXWindow", "AXDialog", true},
       {atspi_role::dialog, {}, "AXWindow", "AXDialog"},
+      {atspi_role::dialog, {}, "AXWindow", "AXDialog", true},
       {atspi_role::passwordText, {}, "AXTextField", "AXSecureTextField"},
       {atspi_role::text, statesWith({atspi_state::multiLine}), "AXTextArea", std::nullopt},
       {atspi_role::text, {}, "AXTextField", std::nullopt},
@@ -37,7 +42,7 @@ TEST(AtspiVocabulary, RolesAndSubrolesReadAsTheClientsNames) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(accessibilityRoleOf(c.role, c.states), c.expectedRole) << c.role;
-    EXPECT_EQ(accessibilitySubroleOf(c.role, c.states), c.expectedSubrole) << c.role;
+    EXPECT_EQ(accessibilitySubroleOf(c.role, c.states, c.utilityWindow), c.expectedSubrole) << c.role;
   }
   // The second word of the state set counts from 32.
   EXPECT_TRUE(statesWith({atspi_state::checkable}).has(atspi_state::checkable));

@@ -90,11 +90,12 @@ std::string_view accessibilityRoleOf(std::uint32_t role, AtspiStates states) {
   return found == kAtspiRoleNames.end() ? "AXUnknown" : found->second;
 }
 
-std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, AtspiStates states) {
+std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, AtspiStates states, bool utilityWindow) {
   switch (role) {
     case atspi_role::frame:
     case atspi_role::window:
-      return states.has(atspi_state::modal) ? "AXDialog" : "AXStandardWindow";
+      if (states.has(atspi_state::modal)) return "AXDialog";
+      return utilityWindow ? "AXFloatingWindow" : "AXStandardWindow";
     case atspi_role::dialog:
     case atspi_role::alert:
     case atspi_role::fileChooser:

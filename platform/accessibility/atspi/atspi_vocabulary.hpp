@@ -69,8 +69,10 @@ struct AtspiStates {
 // "AXButton", "AXWindow", ...; "AXUnknown" for a role without a counterpart. A multi-line text is
 // "AXTextArea".
 std::string_view accessibilityRoleOf(std::uint32_t role, AtspiStates states);
-// "AXStandardWindow", "AXDialog", "AXSecureTextField", ...; nullopt when the role has none.
-std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, AtspiStates states);
+// "AXStandardWindow", "AXDialog", "AXSecureTextField", ...; nullopt when the role has none. A window
+// that is not a dialog is "AXFloatingWindow" when its X window is a utility window (`utilityWindow`),
+// which only the window system tells.
+std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, AtspiStates states, bool utilityWindow);
 // Whether the role stands for a window of its own (at the top of an application's tree).
 bool isWindowRole(std::uint32_t role);
 // Text whose characters the client never hands out.

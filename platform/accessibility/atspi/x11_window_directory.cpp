@@ -133,6 +133,7 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::rea
                           double(geometry->width), double(geometry->height)};
     window.hidden = std::ranges::find(fact.states, connection_->atoms().netWmStateHidden) != fact.states.end();
     window.popup = fact.overrideRedirect && fact.viewable;
+    window.utility = std::ranges::find(fact.types, connection_->atoms().netWmWindowTypeUtility) != fact.types.end();
     found.push_back(std::move(window));
   }
   if (failure) return std::unexpected(directoryErrorText(*failure));

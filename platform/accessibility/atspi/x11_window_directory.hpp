@@ -35,6 +35,8 @@ struct X11ClientWindow {
   bool hidden = false;
   // A mapped override-redirect window (a menu, a popover): the window manager keeps no record of it.
   bool popup = false;
+  // Of type _NET_WM_WINDOW_TYPE_UTILITY: a palette or toolbox that floats over its application's windows.
+  bool utility = false;
   friend bool operator==(const X11ClientWindow&, const X11ClientWindow&) = default;
 };
 

@@ -33,13 +33,13 @@ std::set<std::uint32_t> sheetsOf(platform::AccessibilityClient& accessibility, s
 
 // What the process's records say of its application; whether it owns a managed window only when the
 // managed windows were read.
-ComputerApplicationWindowHints hintsOf(std::int32_t processID, std::span<const MacOSComputerWindowRecord> records,
+platform::ApplicationWindowHints hintsOf(std::int32_t processID, std::span<const MacOSComputerWindowRecord> records,
                                        bool includeAuxiliary, const std::set<std::uint32_t>& managed) {
-  ComputerApplicationWindowHints hints;
+  platform::ApplicationWindowHints hints;
   if (!includeAuxiliary) hints.ownsManagedWindow = false;
   for (const auto& record : records) {
     if (record.processID != processID) continue;
-    addApplicationWindowHints(hints, record);
+    hints.addWindow(record.applicationID, record.windowClass);
     if (!includeAuxiliary && managed.contains(record.windowID)) hints.ownsManagedWindow = true;
   }
   return hints;
@@ -59,13 +59,13 @@ std::expected<std::string, ComputerListWindowsFailure> bundleIdentifierForProces
 
 std::expected<std::vector<ComputerRunningApplication>, ComputerListApplicationsFailure> runningApplicationRecords(
     ComputerRunningApplicationLookup& applications, std::span<const std::int32_t> processIDs,
-    const std::map<std::int32_t, ComputerApplicationWindowHints>* hints) {
+    const std::map<std::int32_t, platform::ApplicationWindowHints>* hints) {
   std::vector<ComputerRunningApplication> records;
   for (const auto processID : processIDs) {
-    const auto known = hints != nullptr ? hints->find(processID) : std::map<std::int32_t, ComputerApplicationWindowHints>::const_iterator{};
+    const auto known = hints != nullptr ? hints->find(processID) : std::map<std::int32_t, platform::ApplicationWindowHints>::const_iterator{};
     const auto facts = hints == nullptr        ? applications.runningApplication(processID)
                        : known != hints->end() ? applications.runningApplication(processID, known->second)
-                                               : applications.runningApplication(processID, ComputerApplicationWindowHints{});
+                                               : applications.runningApplication(processID, platform::ApplicationWindowHints{});
     if (!usable(facts)) continue;
     if (!facts->localizedName || facts->localizedName->empty() || !facts->bundleIdentifier || facts->bundleIdentifier->empty()) {
       return std::unexpected(ComputerListApplicationsFailure{

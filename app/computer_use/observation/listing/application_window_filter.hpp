@@ -41,6 +41,6 @@ std::expected<std::string, ComputerListWindowsFailure> bundleIdentifierForProces
 // the caller has read them.
 std::expected<std::vector<ComputerRunningApplication>, ComputerListApplicationsFailure> runningApplicationRecords(
     ComputerRunningApplicationLookup& applications, std::span<const std::int32_t> processIDs,
-    const std::map<std::int32_t, ComputerApplicationWindowHints>* hints = nullptr);
+    const std::map<std::int32_t, platform::ApplicationWindowHints>* hints = nullptr);
 
 }  // namespace wayfern

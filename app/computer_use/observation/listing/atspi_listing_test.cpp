@@ -1,6 +1,7 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the desktop
 // target program's applications, windows and related windows as the listings answer them, and the
-// liveness of its window after it closes.
+// liveness of its window after it closes; the companion's recovery descriptor names the target and a
+// Debian application as the listing does.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <filesystem>
 #include <future>
 
+#include "app/companion/desktop/desktop_companion_running_applications.hpp"
+#include "app/companion/desktop/macos_companion_recovery_descriptor_capture.hpp"
+#include "app/companion/desktop/testing/document_editor.hpp"
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 #include "app/computer_use/observation/listing/list_applications_executor.hpp"
@@ -67,6 +71,15 @@ class AtspiListingTest : public AtspiReaderFixture {
     MacOSComputerListApplicationsExecutor executor(io_.get_executor(), blocking_,
                                                    ComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
     return run(executor.execute());
+  }
+
+  // The process as the listing names it; nothing when it is not listed.
+  std::optional<ComputerRunningApplication> listedApplication(std::int32_t processID) {
+    const auto applications = listApplications();
+    for (const auto& application : applications.value_or(ComputerListApplicationsResult{}).applications) {
+      if (application.processID == processID) return application;
+    }
+    return std::nullopt;
   }
 
   static std::string executableOf(pid_t processID) {
@@ -183,6 +196,41 @@ TEST_F(AtspiListingTest, AWindowTheTargetClosedIsClosed) {
     outcome = run(liveness.execute(identity));
     return outcome == ComputerTargetWindowLivenessOutcome(false);
   }, std::chrono::seconds(15)));
+}
+
+// The descriptor's bundle identifier and application name are the listing's, for our target (named by its
+// executable) and for mousepad (named by its installed entry).
+TEST_F(AtspiListingTest, TheCompanionsRecoveryDescriptorNamesTheApplicationAsTheListingDoes) {
+  DesktopCompanionRunningApplications companionApplications(*desktop_);
+  const auto expectSameIdentity = [&](WindowIdentity identity, const ComputerRunningApplication& expected) {
+    const auto captured = captureRecoveryDescriptor(identity, *client_, companionApplications);
+    ASSERT_TRUE(captured) << captured.error().value.index();
+    EXPECT_EQ(captured->descriptor.bundleIdentifier(), expected.bundleIdentifier);
+    EXPECT_EQ(captured->applicationDisplayName, expected.name);
+    EXPECT_EQ(listedApplication(identity.processID), expected) << "the listing changed while the test read it";
+  };
+  const auto target = static_cast<std::int32_t>(target_->processID());
+  const auto listedTarget = listedApplication(target);
+  ASSERT_TRUE(listedTarget);
+  EXPECT_EQ(listedTarget->bundleIdentifier, executableOf(target_->processID()));
+  expectSameIdentity({windowID_, target}, *listedTarget);
+
+  auto child = wayfern::testing::startDocumentEditor(*session_);
+  ASSERT_TRUE(child) << child.error();
+  const auto editor = static_cast<std::int32_t>(child->processID());
+  // Listed by its entry once its window names its application id.
+  std::optional<ComputerRunningApplication> listedEditor;
+  ASSERT_TRUE(posted_.runUntil(
+      [&] {
+        listedEditor = listedApplication(editor);
+        return listedEditor && listedEditor->bundleIdentifier == "org.xfce.mousepad";
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(100)))
+      << "mousepad was listed as " << (listedEditor ? listedEditor->bundleIdentifier : "nothing");
+  EXPECT_EQ(listedEditor->name, "Mousepad");
+  const auto windows = MacOSComputerWindowRecord::listWindows(*desktop_, editor, true);
+  ASSERT_TRUE(windows && !windows->empty());
+  expectSameIdentity({windows->front().windowID, editor}, *listedEditor);
 }
 
 }  // namespace

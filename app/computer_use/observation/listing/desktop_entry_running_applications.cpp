@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/computer_use/applications/desktop_application_identity.hpp"
+#include "platform/desktop/applications/desktop_application_identity.hpp"
 
 namespace wayfern {
 
 std::optional<ComputerRunningApplicationFacts> DesktopEntryRunningApplications::runningApplication(std::int32_t processID) {
-  const auto hints = readApplicationWindowHints(windows_).value_or(std::map<std::int32_t, ComputerApplicationWindowHints>{});
+  const auto hints = readApplicationWindowHints(windows_).value_or(std::map<std::int32_t, platform::ApplicationWindowHints>{});
   const auto found = hints.find(processID);
-  return runningApplication(processID, found != hints.end() ? found->second : ComputerApplicationWindowHints{});
+  return runningApplication(processID, found != hints.end() ? found->second : platform::ApplicationWindowHints{});
 }
 
 std::optional<ComputerRunningApplicationFacts> DesktopEntryRunningApplications::runningApplication(
-    std::int32_t processID, const ComputerApplicationWindowHints& hints) {
-  auto identity = desktopApplicationIdentity(processID, hints);
+    std::int32_t processID, const platform::ApplicationWindowHints& hints) {
+  auto identity = platform::desktopApplicationIdentity(processID, hints);
   if (!identity) return std::nullopt;
   auto ownsManagedWindow = hints.ownsManagedWindow;
   if (!ownsManagedWindow) {

@@ -16,7 +16,7 @@ class DesktopEntryRunningApplications final : public ComputerRunningApplicationL
       : windows_(windows), records_(records) {}
   std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID) override;
   std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID,
-                                                                    const ComputerApplicationWindowHints& hints) override;
+                                                                    const platform::ApplicationWindowHints& hints) override;
 
  private:
   platform::WindowInventoryQueries& windows_;

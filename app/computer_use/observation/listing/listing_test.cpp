@@ -30,7 +30,7 @@ constexpr std::int32_t kOwnProcess = 504;
 class TableApplications final : public ComputerRunningApplicationLookup {
  public:
   std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID,
-                                                                    const ComputerApplicationWindowHints&) override {
+                                                                    const platform::ApplicationWindowHints&) override {
     return runningApplication(processID);
   }
   std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID) override {

@@ -28,7 +28,7 @@ class ComputerRunningApplicationLookup {
   virtual std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID) = 0;
   // The same from the hints of its windows, without reading them again.
   virtual std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID,
-                                                                            const ComputerApplicationWindowHints& hints) = 0;
+                                                                            const platform::ApplicationWindowHints& hints) = 0;
 };
 
 }  // namespace wayfern

@@ -1,8 +1,8 @@
 // An application's identity by the one rule, from each thing that can tell it (a window's application
 // id and class, the entry that launched the process, its executable) over desktop entries of a temporary
-// directory, and from real processes: the test program itself and children started with a launching
-// entry of their own or one inherited from another process.
-#include "app/computer_use/applications/desktop_application_identity.hpp"
+// directory; the hints a process's windows give; and from real processes: the test program itself and
+// children started with a launching entry of their own or one inherited from another process.
+#include "platform/desktop/applications/desktop_application_identity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "platform/child_process.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
-namespace wayfern {
+namespace platform {
 namespace {
 
 TEST(DesktopApplicationIdentityTest, TheIdTheWindowsNameElseTheExecutable) {
@@ -36,17 +36,31 @@ TEST(DesktopApplicationIdentityTest, TheIdTheWindowsNameElseTheExecutable) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    platform::SimulatedDesktop desktop;
+    SimulatedDesktop desktop;
     desktop.addWindow({.windowID = 5, .ownerProcessID = self, .bounds = {0, 0, 300, 200}, .title = std::string("Main"),
                        .applicationID = testCase.applicationID, .windowClass = testCase.windowClass});
     EXPECT_EQ(desktopApplicationIdentity(self, desktop), testCase.expected);
   }
 }
 
+TEST(ApplicationWindowHintsTest, EachHintFromTheFrontmostOfTheProcesssWindowsThatNamesIt) {
+  SimulatedDesktop desktop;
+  // Each window opens frontmost: the last added is read first.
+  desktop.addWindow({.windowID = 1, .ownerProcessID = 7, .bounds = {0, 0, 300, 200}, .title = std::string("Back"),
+                     .applicationID = std::string("org.example.Back"), .windowClass = std::string("Back")});
+  desktop.addWindow({.windowID = 2, .ownerProcessID = 7, .bounds = {0, 0, 300, 200}, .title = std::string("Middle"),
+                     .applicationID = std::string(""), .windowClass = std::string("Middle")});
+  desktop.addWindow({.windowID = 3, .ownerProcessID = 8, .bounds = {0, 0, 300, 200}, .title = std::string("Other"),
+                     .applicationID = std::string("org.example.Other"), .windowClass = std::string("Other")});
+  EXPECT_EQ(readProcessWindowHints(desktop, 7),
+            (ApplicationWindowHints{std::string("org.example.Back"), std::string("Middle"), std::nullopt}));
+  EXPECT_EQ(readProcessWindowHints(desktop, 9), ApplicationWindowHints{});
+}
+
 TEST(DesktopApplicationIdentityTest, AProcessThatDoesNotRunHasNone) {
-  platform::SimulatedDesktop desktop;
+  SimulatedDesktop desktop;
   EXPECT_EQ(desktopApplicationIdentity(0, desktop), std::nullopt);
-  EXPECT_EQ(desktopApplicationIdentity(std::numeric_limits<std::int32_t>::max(), ComputerApplicationWindowHints{}), std::nullopt);
+  EXPECT_EQ(desktopApplicationIdentity(std::numeric_limits<std::int32_t>::max(), ApplicationWindowHints{}), std::nullopt);
 }
 
 class DesktopApplicationIdentityRuleTest : public ::testing::Test {
@@ -72,9 +86,9 @@ class DesktopApplicationIdentityRuleTest : public ::testing::Test {
   }
   // A `sleep` whose environment names `entry` as the one it was launched from; by its own process id
   // unless `inherited`, as a child of the launched process would have it.
-  platform::ChildProcess launchedFrom(const std::string& entry, bool inherited) {
+  ChildProcess launchedFrom(const std::string& entry, bool inherited) {
     const std::string processVariable = inherited ? "GIO_LAUNCHED_DESKTOP_FILE_PID=1" : "GIO_LAUNCHED_DESKTOP_FILE_PID=$$";
-    auto child = platform::ChildProcess::spawn("/bin/sh", {"-c", processVariable + " exec sleep 60"},
+    auto child = ChildProcess::spawn("/bin/sh", {"-c", processVariable + " exec sleep 60"},
                                                {"PATH=/usr/bin:/bin", "GIO_LAUNCHED_DESKTOP_FILE=" + entry});
     EXPECT_TRUE(child) << child.error().describe();
     // The shell has become `sleep` once its executable says so.
@@ -135,16 +149,16 @@ TEST_F(DesktopApplicationIdentityRuleTest, AProcessIsNamedByTheEntryThatLaunched
   EXPECT_EQ(launchingDesktopEntry(inheriting.processID()), std::nullopt);
   EXPECT_EQ(launchingDesktopEntry(static_cast<std::int32_t>(getpid())), std::nullopt);
 
-  EXPECT_EQ(desktopApplicationIdentity(launched.processID(), ComputerApplicationWindowHints{}, entries_),
+  EXPECT_EQ(desktopApplicationIdentity(launched.processID(), ApplicationWindowHints{}, entries_),
             (DesktopApplicationIdentity{"org.example.Viewer", "Viewer", viewer}));
-  EXPECT_EQ(desktopApplicationIdentity(inheriting.processID(), ComputerApplicationWindowHints{}, entries_),
+  EXPECT_EQ(desktopApplicationIdentity(inheriting.processID(), ApplicationWindowHints{}, entries_),
             (DesktopApplicationIdentity{"sleep", "sleep"}));
   // What the windows name comes first.
-  ComputerApplicationWindowHints editorWindow;
+  ApplicationWindowHints editorWindow;
   editorWindow.applicationID = "org.example.Editor";
   EXPECT_EQ(desktopApplicationIdentity(launched.processID(), editorWindow, entries_),
             (DesktopApplicationIdentity{"org.example.Editor", "Editor", entryPath(user(), "org.example.Editor")}));
 }
 
 }  // namespace
-}  // namespace wayfern
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace wayfern {
+namespace platform {
 
 struct DesktopEntry {
   // The desktop-file id: the file name without ".desktop".
@@ -47,4 +47,4 @@ class DesktopEntryDirectories {
   std::vector<std::filesystem::path> directories_;
 };
 
-}  // namespace wayfern
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "app/computer_use/applications/desktop_entry_directories.hpp"
+#include "platform/desktop/applications/desktop_entry_directories.hpp"
 
 #include <gio/gdesktopappinfo.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <string_view>
 
-namespace wayfern {
+namespace platform {
 namespace {
 
 constexpr std::string_view kDesktopEntrySuffix = ".desktop";
@@ -108,4 +108,4 @@ std::vector<DesktopEntry> DesktopEntryDirectories::startingWindowClass(const std
   return entries;
 }
 
-}  // namespace wayfern
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "app/computer_use/applications/desktop_application_identity.hpp"
+#include "platform/desktop/applications/desktop_application_identity.hpp"
 
 #include <gio/gio.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string_view>
 
-namespace wayfern {
+namespace platform {
 namespace {
 
 constexpr std::string_view kLaunchedEntryVariable = "GIO_LAUNCHED_DESKTOP_FILE=";
@@ -83,7 +83,7 @@ std::optional<std::string> launchingDesktopEntry(std::int32_t processID) {
 }
 
 std::optional<DesktopApplicationIdentity> desktopApplicationIdentity(std::int32_t processID,
-                                                                     const ComputerApplicationWindowHints& hints,
+                                                                     const ApplicationWindowHints& hints,
                                                                      const DesktopEntryDirectories& entries) {
   if (processID <= 0) return std::nullopt;
   std::error_code error;
@@ -93,16 +93,13 @@ std::optional<DesktopApplicationIdentity> desktopApplicationIdentity(std::int32_
 }
 
 std::optional<DesktopApplicationIdentity> desktopApplicationIdentity(std::int32_t processID,
-                                                                     const ComputerApplicationWindowHints& hints) {
+                                                                     const ApplicationWindowHints& hints) {
   return desktopApplicationIdentity(processID, hints, DesktopEntryDirectories());
 }
 
 std::optional<DesktopApplicationIdentity> desktopApplicationIdentity(std::int32_t processID,
-                                                                     platform::WindowInventoryQueries& windows) {
-  const auto records = MacOSComputerWindowRecord::listWindows(windows, processID, false);
-  ComputerApplicationWindowHints hints;
-  for (const auto& record : records.value_or(std::vector<MacOSComputerWindowRecord>{})) addApplicationWindowHints(hints, record);
-  return desktopApplicationIdentity(processID, hints);
+                                                                     WindowInventoryQueries& windows) {
+  return desktopApplicationIdentity(processID, readProcessWindowHints(windows, processID));
 }
 
-}  // namespace wayfern
+}  // namespace platform

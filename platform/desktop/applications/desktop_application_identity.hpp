@@ -7,13 +7,15 @@
 // executable's name; so it is never empty for a process that runs. Its name is the entry's Name, else the
 // identity. Blocking: asks the desktop entries and /proc.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "app/computer_use/applications/application_window_hints.hpp"
-#include "app/computer_use/applications/desktop_entry_directories.hpp"
+#include "platform/desktop/applications/application_window_hints.hpp"
+#include "platform/desktop/applications/desktop_entry_directories.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 
-namespace wayfern {
+namespace platform {
 
 // What tells which application a process runs.
 struct DesktopApplicationEvidence {
@@ -38,14 +40,14 @@ DesktopApplicationIdentity identifyDesktopApplication(const DesktopApplicationEv
 
 // Nothing when the process does not run.
 std::optional<DesktopApplicationIdentity> desktopApplicationIdentity(std::int32_t processID,
-                                                                     const ComputerApplicationWindowHints& hints,
+                                                                     const ApplicationWindowHints& hints,
                                                                      const DesktopEntryDirectories& entries);
 // The same over the entries of the environment's application directories.
 std::optional<DesktopApplicationIdentity> desktopApplicationIdentity(std::int32_t processID,
-                                                                     const ComputerApplicationWindowHints& hints);
+                                                                     const ApplicationWindowHints& hints);
 // The same from the hints of the process's windows as the window list tells them now. Blocking.
 std::optional<DesktopApplicationIdentity> desktopApplicationIdentity(std::int32_t processID,
-                                                                     platform::WindowInventoryQueries& windows);
+                                                                     WindowInventoryQueries& windows);
 
 // The file name of the process's executable, else the name /proc gives it; nullopt when neither can be read.
 std::optional<std::string> executableName(std::int32_t processID);
@@ -54,4 +56,4 @@ std::optional<std::string> executableName(std::int32_t processID);
 // GIO_LAUNCHED_DESKTOP_FILE_PID there is the process itself; nullopt when unset, inherited or unreadable.
 std::optional<std::string> launchingDesktopEntry(std::int32_t processID);
 
-}  // namespace wayfern
+}  // namespace platform
