@@ -70,6 +70,25 @@ std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& pe
   return *processID;
 }
 
+bool AtspiClientCore::readsTextToItsEnd(const AtspiTarget& target) {
+  const auto& peer = target.object.peer;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = peersReadingTextToItsEnd.find(peer); found != peersReadingTextToItsEnd.end()) {
+      return found->second;
+    }
+  }
+  // GTK 3 does (its text interfaces follow ATK's); GTK 4 answers -1 with no text, and others are asked by
+  // the text's length to be safe.
+  const auto version = reads(target).toolkitVersion();
+  if (!version) return false;
+  const bool toItsEnd = version->starts_with("3.");
+  std::lock_guard lock(mutex);
+  if (peersReadingTextToItsEnd.size() >= kAtspiFactsCacheLimit) peersReadingTextToItsEnd.clear();
+  peersReadingTextToItsEnd.emplace(peer, toItsEnd);
+  return toItsEnd;
+}
+
 std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t processID,
                                                                 std::chrono::milliseconds timeout) {
   {

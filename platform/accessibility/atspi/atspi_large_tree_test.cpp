@@ -25,10 +25,11 @@ using namespace std::chrono_literals;
 const std::vector<std::string> kTreeAttributes{"AXRole",  "AXSubrole",  "AXTitle", "AXValue",   "AXEnabled",
                                                "AXFocused", "AXPosition", "AXSize",  "AXChildren"};
 
-// What a level-by-level read answered: the titles of the elements read, and the elements it answered
-// an error for (whose subtrees it could not read).
+// What a level-by-level read answered: the titles and text values of the elements read, and the
+// elements it answered an error for (whose subtrees it could not read).
 struct LevelRead {
   std::vector<std::string> titles;
+  std::vector<std::string> values;
   std::size_t failed = 0;
 };
 
@@ -45,6 +46,8 @@ LevelRead readByLevels(AccessibilityClient& client, std::vector<AccessibilityEle
       }
       const auto* title = (*values)[2].as<std::string>();
       read.titles.push_back(title == nullptr ? std::string() : *title);
+      const auto* value = (*values)[3].as<std::string>();
+      read.values.push_back(value == nullptr ? std::string() : *value);
       const auto children = values->back().elementArray().value_or(std::vector<AccessibilityElement>{});
       next.insert(next.end(), children.begin(), children.end());
     }
@@ -119,8 +122,11 @@ TEST_F(AtspiLargeTreeTest, AListOfTenThousandElementsIsReadWhole) {
   EXPECT_EQ(read.failed, 0U);
   EXPECT_EQ(read.titles.size() + read.failed, 10000U);
   std::set<std::string> rows;
-  for (const auto& title : read.titles) {
-    if (title.starts_with("Row ")) rows.insert(title);
+  for (std::size_t index = 0; index < read.titles.size(); ++index) {
+    if (!read.titles[index].starts_with("Row ")) continue;
+    rows.insert(read.titles[index]);
+    // A cell's value is its whole text.
+    EXPECT_EQ(read.values[index], read.titles[index]);
   }
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kRows)) << "every row's cell read with its own text";
   EXPECT_TRUE(rows.contains("Row 1") && rows.contains("Row 9987"));

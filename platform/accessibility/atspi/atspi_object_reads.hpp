@@ -65,8 +65,11 @@ class AtspiObjectReads {
   // Window-relative extents (AT-SPI coordinate type 1).
   Read<DesktopRect> windowExtents() const;
   Read<std::vector<std::pair<std::string, std::string>>> attributes() const;
-  // The whole text.
+  // The whole text: from a batch's GetText to the end (-1) where one was made ahead, else asked by its
+  // length.
   Read<std::string> text() const;
+  // The toolkit version of the application the object belongs to ("3.24.36").
+  Read<std::string> toolkitVersion() const;
   Read<std::int32_t> caretOffset() const;
   // The first selection (start, end) in code points; nullopt-like (-1, -1) without one.
   Read<std::pair<std::int32_t, std::int32_t>> firstSelection() const;
