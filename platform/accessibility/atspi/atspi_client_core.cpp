@@ -70,23 +70,22 @@ std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& pe
   return *processID;
 }
 
-bool AtspiClientCore::readsTextToItsEnd(const AtspiTarget& target) {
+std::optional<std::int32_t> AtspiClientCore::textEndOffsetOf(const AtspiTarget& target) {
   const auto& peer = target.object.peer;
   {
     std::lock_guard lock(mutex);
-    if (const auto found = peersReadingTextToItsEnd.find(peer); found != peersReadingTextToItsEnd.end()) {
-      return found->second;
-    }
+    if (const auto found = textEndOffsets.find(peer); found != textEndOffsets.end()) return found->second;
   }
-  // GTK 3 does (its text interfaces follow ATK's); GTK 4 answers -1 with no text, and others are asked by
-  // the text's length to be safe.
   const auto version = reads(target).toolkitVersion();
-  if (!version) return false;
-  const bool toItsEnd = version->starts_with("3.");
+  if (!version) return std::nullopt;
+  // Other toolkits' texts are asked by their length, the one way they all answer alike.
+  std::optional<std::int32_t> end;
+  if (version->starts_with("3.")) end = kAtspiTextEndOfAtk;
+  if (version->starts_with("4.")) end = kAtspiTextEndClamped;
   std::lock_guard lock(mutex);
-  if (peersReadingTextToItsEnd.size() >= kAtspiFactsCacheLimit) peersReadingTextToItsEnd.clear();
-  peersReadingTextToItsEnd.emplace(peer, toItsEnd);
-  return toItsEnd;
+  if (textEndOffsets.size() >= kAtspiFactsCacheLimit) textEndOffsets.clear();
+  textEndOffsets.emplace(peer, end);
+  return end;
 }
 
 std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t processID,

@@ -81,8 +81,8 @@ struct AtspiClientCore {
   // Everything below is guarded by `mutex`.
   mutable std::mutex mutex;
   std::unordered_map<std::string, std::int32_t> peerProcesses;
-  // Whether each application reads a text to its end for an end offset of -1, as its toolkit said.
-  std::unordered_map<std::string, bool> peersReadingTextToItsEnd;
+  // The end offset each application reads a text to its end with, as its toolkit said; nullopt: none known.
+  std::unordered_map<std::string, std::optional<std::int32_t>> textEndOffsets;
   std::map<std::int32_t, std::string> applicationPeers;
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
@@ -120,8 +120,9 @@ struct AtspiClientCore {
   // The element of an object seen in an event; nullopt when its process cannot be learnt.
   std::optional<AccessibilityElement> elementOfPeer(const AtspiObject& object);
   AccessibilityElement applicationElementOf(std::int32_t processID, const std::string& peer) const;
-  // Whether the target's application answers GetText(0, -1) with its whole text (asked once of it).
-  bool readsTextToItsEnd(const AtspiTarget& target);
+  // The end offset for which the target's application answers GetText with the whole text (its toolkit
+  // is asked once); nullopt when none is known to, and a text is asked by its length.
+  std::optional<std::int32_t> textEndOffsetOf(const AtspiTarget& target);
 
   // The window element the element belongs to (itself for a window element); nullopt for an
   // application element.

@@ -211,8 +211,9 @@ AtspiObjectReads::Read<std::vector<std::pair<std::string, std::string>>> AtspiOb
 }
 
 AtspiObjectReads::Read<std::string> AtspiObjectReads::text() const {
-  if (replies_ != nullptr) {
-    const AtspiVariant toTheEnd(g_variant_ref_sink(g_variant_new("(ii)", 0, -1)));
+  for (const auto end : {kAtspiTextEndOfAtk, kAtspiTextEndClamped}) {
+    if (replies_ == nullptr) break;
+    const AtspiVariant toTheEnd(g_variant_ref_sink(g_variant_new("(ii)", 0, end)));
     if (auto made = replies_->find(object_, kTextInterface, "GetText", toTheEnd.get()); made && *made) {
       const gchar* text = nullptr;
       g_variant_get((*made)->get(), "(&s)", &text);

@@ -81,9 +81,11 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     const auto facts = core.factsOf(target);
     if (!facts) return;
     if (needs.values && (facts->interfaces & atspi_interface::text) != 0) {
-      // A password's text is never asked for; the others' in one call where the toolkit reads -1 as the end.
-      if (!isSecretTextRole(facts->role) && core.readsTextToItsEnd(target)) {
-        replies.request(target.object, kAheadText, "GetText", g_variant_new("(ii)", 0, -1), "(s)", target.timeout);
+      // A password's text is never asked for; the others' in one call where the toolkit has an end offset
+      // that reads to the end.
+      const auto end = isSecretTextRole(facts->role) ? std::nullopt : core.textEndOffsetOf(target);
+      if (end) {
+        replies.request(target.object, kAheadText, "GetText", g_variant_new("(ii)", 0, *end), "(s)", target.timeout);
       } else if (!isSecretTextRole(facts->role)) {
         replies.requestAllProperties(target.object, kAheadText, target.timeout);
         texts.push_back(&target);
