@@ -158,6 +158,19 @@ AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarge
   return found;
 }
 
+bool AtspiClientCore::hadChildren(const AtspiTarget& target) const {
+  std::lock_guard lock(mutex);
+  const auto found =
+      childrenCounted.find(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
+  return found != childrenCounted.end() && found->second;
+}
+
+void AtspiClientCore::noteChildren(const AtspiTarget& target, bool some) {
+  std::lock_guard lock(mutex);
+  if (childrenCounted.size() >= kAtspiFactsCacheLimit) childrenCounted.clear();
+  childrenCounted[AccessibilityElement{target.element.processID, target.object.peer, target.object.path}] = some;
+}
+
 bool AtspiClientCore::knowsFactsOf(const AtspiTarget& target) const {
   std::lock_guard lock(mutex);
   return facts.contains(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});

@@ -87,6 +87,8 @@ struct AtspiClientCore {
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
   std::unordered_map<AccessibilityElement, AtspiElementFacts> facts;
+  // Whether each element had children when a batch last counted them.
+  std::unordered_map<AccessibilityElement, bool> childrenCounted;
   std::unordered_map<AccessibilityElement, FrameWindowMatch> frameWindows;
   // Why a window element's X window could not be told, as its last match said.
   std::unordered_map<AccessibilityElement, std::string> frameMismatches;
@@ -112,6 +114,10 @@ struct AtspiClientCore {
     return {*bus, object, timeout};
   }
   AccessibilityResult<AtspiElementFacts> factsOf(const AtspiTarget& target);
+  // Whether the element had children when a batch last counted them (false when never counted), and
+  // what a batch counted.
+  bool hadChildren(const AtspiTarget& target) const;
+  void noteChildren(const AtspiTarget& target, bool some);
   // Whether factsOf, or windowElementOf, answers without asking the target.
   bool knowsFactsOf(const AtspiTarget& target) const;
   bool knowsWindowOf(const AtspiTarget& target) const;

@@ -118,8 +118,9 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     if (!knowsFacts) requestFacts(replies, *target);
     if (needs.states) replies.request(object, kAheadAccessible, "GetState", nullptr, "(au)", target->timeout);
     if (needs.properties) replies.requestAllProperties(object, kAheadAccessible, target->timeout);
-    // With its properties the element says how many children it has: a leaf's list is not asked for.
-    if (needs.children && !needs.properties) requestChildren(replies, *target);
+    // With its properties the element says how many children it has: a leaf's list is not asked for,
+    // and an element's that had children when last counted is asked for at once.
+    if (needs.children && (!needs.properties || core.hadChildren(*target))) requestChildren(replies, *target);
     if (needs.frames) requestExtents(replies, object, target->timeout);
   }
   replies.collect(*core.bus);
@@ -127,7 +128,9 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
   for (const auto* target : later) requestDependent(*target);
   if (needs.children && needs.properties) {
     for (const auto* target : elements) {
-      if (replies.int32Property(target->object, kAheadAccessible, "ChildCount") != 0) requestChildren(replies, *target);
+      const auto count = replies.int32Property(target->object, kAheadAccessible, "ChildCount");
+      if (count) core.noteChildren(*target, *count != 0);
+      if (count != 0) requestChildren(replies, *target);
     }
   }
   replies.collect(*core.bus);

@@ -1,18 +1,21 @@
-// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against a Debian
-// GTK 3 list dialog (zenity --list): a tree of thousands of elements read level by level, each level in
-// one several-element call, answers every element, and a target that stops answering in the middle
-// of it gives every element it did not read an error of its own.
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against Debian
+// applications: a GTK 3 list dialog (zenity --list) whose tree of thousands of elements, read level by
+// level, each level in one several-element call, answers every element, and gives every element it did
+// not read an error of its own when the list stops answering in the middle; a GTK 4 editor whose
+// document a several-element call reads as the element's own read does.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -56,7 +59,7 @@ LevelRead readByLevels(AccessibilityClient& client, std::vector<AccessibilityEle
   return read;
 }
 
-class AtspiLargeTreeTest : public ::testing::Test {
+class AtspiRealApplicationTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto session = testing::DesktopSession::start();
@@ -70,8 +73,22 @@ class AtspiLargeTreeTest : public ::testing::Test {
   }
   void TearDown() override {
     client_.reset();
-    list_.reset();
+    application_.reset();
     if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  // Starts the program and answers its window whose title holds `title`.
+  AccessibilityElement open(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& title) {
+    auto started = testing::RealApplication::start(*session_, program, arguments);
+    if (!started) {
+      ADD_FAILURE() << started.error();
+      return {};
+    }
+    application_ = std::move(*started);
+    const auto window = application_->findWindow(*client_, title, 60s);
+    EXPECT_TRUE(window) << program << "'s window \"" << title << "\" never showed in the accessibility tree";
+    return window ? window->first : AccessibilityElement{};
   }
 
   // A zenity list of `rows` rows ("Row 1" ...), and its window element.
@@ -79,15 +96,7 @@ class AtspiLargeTreeTest : public ::testing::Test {
     const std::string title = "Rows " + std::to_string(rows);
     std::vector<std::string> arguments{"--list", "--title=" + title, "--column=Row", "--width=420", "--height=640"};
     for (int row = 1; row <= rows; ++row) arguments.push_back("Row " + std::to_string(row));
-    auto list = testing::RealApplication::start(*session_, "/usr/bin/zenity", arguments);
-    if (!list) {
-      ADD_FAILURE() << list.error();
-      return {};
-    }
-    list_ = std::move(*list);
-    const auto window = list_->findWindow(*client_, title, 60s);
-    EXPECT_TRUE(window) << "zenity's list \"" << title << "\" never showed in the accessibility tree";
-    return window ? window->first : AccessibilityElement{};
+    return open("/usr/bin/zenity", arguments, title);
   }
 
   // The levels of the tree under `window` down to the first one of more than `size` elements.
@@ -108,10 +117,10 @@ class AtspiLargeTreeTest : public ::testing::Test {
 
   std::unique_ptr<testing::DesktopSession> session_;
   std::unique_ptr<AtspiAccessibilityClient> client_;
-  std::unique_ptr<testing::RealApplication> list_;
+  std::unique_ptr<testing::RealApplication> application_;
 };
 
-TEST_F(AtspiLargeTreeTest, AListOfTenThousandElementsIsReadWhole) {
+TEST_F(AtspiRealApplicationTreeTest, AListOfTenThousandElementsIsReadWhole) {
   // The window and its 13 other elements, the column's header and a cell per row.
   constexpr int kRows = 9987;
   const auto window = openList(kRows);
@@ -132,23 +141,23 @@ TEST_F(AtspiLargeTreeTest, AListOfTenThousandElementsIsReadWhole) {
   EXPECT_TRUE(rows.contains("Row 1") && rows.contains("Row 9987"));
 }
 
-TEST_F(AtspiLargeTreeTest, AListThatStopsAnsweringInTheMiddleOfAReadGivesEveryElementItDidNotReadAnError) {
+TEST_F(AtspiRealApplicationTreeTest, AListThatStopsAnsweringInTheMiddleOfAReadGivesEveryElementItDidNotReadAnError) {
   const auto window = openList(9987);
   ASSERT_FALSE(HasFailure());
   const auto cells = firstLevelLargerThan(window, 1000);
   ASSERT_GT(cells.size(), 9000U);
-  ASSERT_TRUE(client_->setMessagingTimeout(client_->applicationElement(list_->processID()), 0.5));
+  ASSERT_TRUE(client_->setMessagingTimeout(client_->applicationElement(application_->processID()), 0.5));
 
   // Stopped once the read is under way: the read cannot finish 10,000 elements in this time.
   auto stopper = std::async(std::launch::async, [&] {
     std::this_thread::sleep_for(100ms);
-    return ::kill(list_->processID(), SIGSTOP);
+    return ::kill(application_->processID(), SIGSTOP);
   });
   const auto started = std::chrono::steady_clock::now();
   const auto outcomes = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
   const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(stopper.get(), 0);
-  ::kill(list_->processID(), SIGCONT);
+  ::kill(application_->processID(), SIGCONT);
 
   ASSERT_EQ(outcomes.size(), cells.size());
   std::size_t answered = 0;
@@ -166,6 +175,39 @@ TEST_F(AtspiLargeTreeTest, AListThatStopsAnsweringInTheMiddleOfAReadGivesEveryEl
   const auto again = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
   EXPECT_EQ(std::ranges::count_if(again, [](const auto& outcome) { return outcome.has_value(); }),
             static_cast<std::ptrdiff_t>(cells.size()));
+}
+
+TEST_F(AtspiRealApplicationTreeTest, AGtk4EditorsDocumentReadInASeveralElementCallIsItsWholeText) {
+  const foundation::testing::TemporaryDirectory documents;
+  const auto document = documents.path() / "tree-notes.txt";
+  std::string text;
+  for (int line = 1; line <= 200; ++line) text += "Line " + std::to_string(line) + " of the quokka's notes\n";
+  foundation::testing::writeTestFile(document, text);
+  const auto window = open("/usr/bin/gnome-text-editor", {"--standalone", document.string()}, "tree-notes");
+  ASSERT_FALSE(HasFailure());
+
+  // Every element's value read in the several-element calls of a level-by-level read is what its own
+  // read gives; the document's is the whole file (6 kB, read in one call).
+  std::vector<AccessibilityElement> level{window};
+  bool sawDocument = false;
+  while (!level.empty()) {
+    std::vector<AccessibilityElement> next;
+    const auto outcomes = client_->copyMultipleAttributeValuesOfElements(level, kTreeAttributes);
+    ASSERT_EQ(outcomes.size(), level.size());
+    for (std::size_t index = 0; index < level.size(); ++index) {
+      ASSERT_TRUE(outcomes[index]) << level[index].path;
+      const auto& value = (*outcomes[index])[3];
+      const auto own = client_->copyAttributeValue(level[index], "AXValue");
+      EXPECT_EQ(value, own ? *own : AccessibilityValue::error(own.error())) << level[index].path;
+      // The editor keeps the file's last line break out of its text.
+      if (const auto* string = value.as<std::string>(); string != nullptr && *string + "\n" == text) sawDocument = true;
+      const auto children = outcomes[index]->back().elementArray().value_or(std::vector<AccessibilityElement>{});
+      next.insert(next.end(), children.begin(), children.end());
+    }
+    level = std::move(next);
+  }
+  EXPECT_TRUE(sawDocument) << "the document's text view gave the whole file";
+
 }
 
 }  // namespace
