@@ -9,6 +9,8 @@
 // - One element's inspected attributes in one call, against one attribute read.
 // - Inspect of the window end to end (the visible tree walk, the fold and the rendering), against the
 //   level-by-level read of the same window in the same run.
+// - The level-by-level read of Debian applications' windows side by side with the pyatspi walk of them:
+//   a GTK 3 list dialog (zenity --list) of 263 to 10,000 elements, a GTK 3 and a GTK 4 editor.
 // The benchmark starts a display of its own (Xvfb + openbox + the accessibility bus).
 #include <benchmark/benchmark.h>
 
@@ -250,7 +252,8 @@ void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& pr
   state.counters["figure_us_per_element"] = ours.read == 0 ? 0 : state.counters["figure_us"] / static_cast<double>(ours.read);
 }
 
-// A GTK 3 list dialog (zenity --list) of `rows` rows: the window and its 13 other elements, and a cell per row.
+// A GTK 3 list dialog (zenity --list) of `rows` rows: the window, 12 other elements, the column's header
+// and a cell per row.
 void LargeListReadAgainstPyatspi(benchmark::State& state) {
   const auto rows = static_cast<int>(state.range(0));
   const std::string title = "Rows " + std::to_string(rows);
