@@ -252,8 +252,8 @@ void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& pr
   state.counters["figure_us_per_element"] = ours.read == 0 ? 0 : state.counters["figure_us"] / static_cast<double>(ours.read);
 }
 
-// A GTK 3 list dialog (zenity --list) of `rows` rows: the window, 12 other elements, the column's header
-// and a cell per row.
+// A GTK 3 list dialog (zenity --list) of `rows` rows: a cell per row, and 13 elements more (the window,
+// its buttons, the column's header...).
 void LargeListReadAgainstPyatspi(benchmark::State& state) {
   const auto rows = static_cast<int>(state.range(0));
   const std::string title = "Rows " + std::to_string(rows);

@@ -121,7 +121,7 @@ class AtspiRealApplicationTreeTest : public ::testing::Test {
 };
 
 TEST_F(AtspiRealApplicationTreeTest, AListOfTenThousandElementsIsReadWhole) {
-  // The window and its 13 other elements, the column's header and a cell per row.
+  // A cell per row, and 13 elements more (the window, its buttons, the column's header...).
   constexpr int kRows = 9987;
   const auto window = openList(kRows);
   ASSERT_FALSE(HasFailure());
