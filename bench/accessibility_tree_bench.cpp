@@ -9,6 +9,8 @@
 // - One element's inspected attributes in one call, against one attribute read.
 // - Inspect of the window end to end (the visible tree walk, the fold and the rendering), against the
 //   level-by-level read of the same window in the same run.
+// - The level-by-level read of Debian applications' windows side by side with the pyatspi walk of them:
+//   a GTK 3 list dialog (zenity --list) of 263 to 10,000 elements, a GTK 3 and a GTK 4 editor.
 // The benchmark starts a display of its own (Xvfb + openbox + the accessibility bus).
 #include <benchmark/benchmark.h>
 
@@ -22,7 +24,9 @@
 #include "bench/pyatspi_tree_walk.hpp"
 #include "bench/side_by_side.hpp"
 #include "bench/window_inspection.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/accessibility/atspi/testing/real_application.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -128,21 +132,36 @@ void BM_AtspiOneAttributeRead(benchmark::State& state) {
 }
 BENCHMARK(BM_AtspiOneAttributeRead)->Unit(benchmark::kMicrosecond);
 
-// The tree read level by level: the elements of each level in one several-element call.
-std::size_t inspectTreeByLevels(platform::AccessibilityClient& client, const platform::AccessibilityElement& root) {
-  std::vector<platform::AccessibilityElement> level{root};
+// The elements a level-by-level read answered, and those it could not read (their subtrees not read).
+struct TreeRead {
   std::size_t read = 0;
+  std::size_t unread = 0;
+};
+
+// The tree read level by level: the elements of each level in one several-element call.
+TreeRead readTreeByLevels(platform::AccessibilityClient& client, const platform::AccessibilityElement& root) {
+  std::vector<platform::AccessibilityElement> level{root};
+  TreeRead tree;
   while (!level.empty()) {
     std::vector<platform::AccessibilityElement> next;
     for (const auto& values : client.copyMultipleAttributeValuesOfElements(level, kInspectedAttributes)) {
-      if (!values) return 0;
-      ++read;
+      if (!values) {
+        ++tree.unread;
+        continue;
+      }
+      ++tree.read;
       const auto children = values->back().elementArray().value_or(std::vector<platform::AccessibilityElement>{});
       next.insert(next.end(), children.begin(), children.end());
     }
     level = std::move(next);
   }
-  return read;
+  return tree;
+}
+
+// The number of elements read; 0 when a read failed.
+std::size_t inspectTreeByLevels(platform::AccessibilityClient& client, const platform::AccessibilityElement& root) {
+  const auto tree = readTreeByLevels(client, root);
+  return tree.unread == 0 ? tree.read : 0;
 }
 
 // Counters: figure_us (our walk), baseline_us (the pyatspi walk), ratio, and the elements each read.
@@ -201,5 +220,68 @@ void InspectOfTheTargetWindowAgainstTheRawTreeRead(benchmark::State& state) {
   state.counters["raw_elements"] = static_cast<double>(read);
 }
 BENCHMARK(InspectOfTheTargetWindowAgainstTheRawTreeRead)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// A real application's window read level by level, side by side with the pyatspi walk of the same
+// window. Counters: figure_us, baseline_us, ratio, the elements each read, and `unread`: the elements
+// our read answered an error for (never left out silently).
+void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& program,
+                                  const std::vector<std::string>& arguments, const std::string& titlePart) {
+  auto& bench = accessibilityTreeBench();
+  auto application = platform::testing::RealApplication::start(*bench.session, program, arguments);
+  if (!application) accessibilityTreeBenchFailed(application.error());
+  const auto window = (*application)->findWindow(*bench.client, titlePart, std::chrono::seconds(60));
+  if (!window) accessibilityTreeBenchFailed(program + " showed no window \"" + titlePart + "\" in the accessibility tree");
+  auto python = wayfern::bench::PyatspiTreeWalk::start(bench.session->clientEnvironment(), (*application)->processID(),
+                                                       window->second);
+  TreeRead ours;
+  std::size_t theirs = 0;
+  wayfern::bench::measureSideBySide(
+      state,
+      [&] {
+        auto timed = [&] { ours = readTreeByLevels(*bench.client, window->first); };
+        return wayfern::bench::microsecondsOf(timed);
+      },
+      [&] {
+        const auto walked = python.walk();
+        theirs = walked.elements;
+        return walked.microseconds;
+      });
+  state.counters["elements"] = static_cast<double>(ours.read);
+  state.counters["unread"] = static_cast<double>(ours.unread);
+  state.counters["pyatspi_elements"] = static_cast<double>(theirs);
+  state.counters["figure_us_per_element"] = ours.read == 0 ? 0 : state.counters["figure_us"] / static_cast<double>(ours.read);
+}
+
+// A GTK 3 list dialog (zenity --list) of `rows` rows: a cell per row, and 13 elements more (the window,
+// its buttons, the column's header...).
+void LargeListReadAgainstPyatspi(benchmark::State& state) {
+  const auto rows = static_cast<int>(state.range(0));
+  const std::string title = "Rows " + std::to_string(rows);
+  std::vector<std::string> arguments{"--list", "--title=" + title, "--column=Row", "--width=420", "--height=640"};
+  for (int row = 1; row <= rows; ++row) arguments.push_back("Row " + std::to_string(row));
+  readRealWindowAgainstPyatspi(state, "/usr/bin/zenity", arguments, title);
+}
+BENCHMARK(LargeListReadAgainstPyatspi)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(9987)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// An editor's document window with a short document, its menus closed.
+std::vector<std::string> editedDocument(const std::string& program) {
+  static foundation::testing::TemporaryDirectory documents;
+  const auto document = documents.path() / (program + "-notes.txt");
+  foundation::testing::writeTestFile(document, "Quokka lantern parade\nMarmoset violin harbour\nNarwhal compass drift\n");
+  return {document.string()};
+}
+
+void Gtk3EditorWindowReadAgainstPyatspi(benchmark::State& state) {
+  readRealWindowAgainstPyatspi(state, "/usr/bin/mousepad", editedDocument("mousepad"), "notes.txt");
+}
+BENCHMARK(Gtk3EditorWindowReadAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void Gtk4EditorWindowReadAgainstPyatspi(benchmark::State& state) {
+  auto arguments = editedDocument("gnome-text-editor");
+  arguments.insert(arguments.begin(), "--standalone");
+  readRealWindowAgainstPyatspi(state, "/usr/bin/gnome-text-editor", arguments, "notes");
+}
+BENCHMARK(Gtk4EditorWindowReadAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

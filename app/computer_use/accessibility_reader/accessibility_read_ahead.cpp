@@ -1,6 +1,7 @@
 // The reader's read-ahead: one several-element call fills the observation's attribute cache, so a walk
 // pays one exchange with the target for a list of children in place of a few per child.
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
 #include "app/computer_use/accessibility_reader/not_drawn_placement.hpp"
@@ -16,12 +17,13 @@ void MacOSComputerAccessibilityReader::readAhead(std::span<const platform::Acces
   if (diagnostics->cachedValueCount() + wanted > kObservationCacheLimit) return;
 
   std::vector<platform::AccessibilityElement> asked;
+  std::unordered_set<platform::AccessibilityElement> seen;
   for (const auto& element : elements) {
     // An element of an unmonitored process keeps nothing in the cache.
     if (!diagnostics->ensureInvalidationMonitor(element)) continue;
     const bool cached = std::ranges::all_of(
         names, [&](const std::string& name) { return diagnostics->cachedAttributeValue(element, name).has_value(); });
-    if (!cached && std::ranges::find(asked, element) == asked.end()) asked.push_back(element);
+    if (!cached && seen.insert(element).second) asked.push_back(element);
   }
   if (asked.empty()) return;
   const auto revision = diagnostics->dropInvalidatedCaches();
@@ -61,10 +63,11 @@ void MacOSComputerAccessibilityReader::readActionsAhead(std::span<const platform
     return known && known->object ? known->object : std::nullopt;
   };
   std::vector<platform::AccessibilityElement> visible;
+  std::unordered_set<platform::AccessibilityElement> seen;
   for (const auto& element : elements) {
     if (!diagnostics->ensureInvalidationMonitor(element) || diagnostics->cachedActionNames(element)) continue;
     if (isKnownUnshown(element)) continue;
-    if (std::ranges::find(visible, element) == visible.end()) visible.push_back(element);
+    if (seen.insert(element).second) visible.push_back(element);
   }
   if (visible.empty()) return;
   const auto revision = diagnostics->dropInvalidatedCaches();

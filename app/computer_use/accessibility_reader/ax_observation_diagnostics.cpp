@@ -187,15 +187,12 @@ void MacOSComputerAXObservationDiagnostics::recordUnavailableAttribute(const Acc
   auto counted = unavailableAttributes_.find(name);
   if (counted == unavailableAttributes_.end()) counted = unavailableAttributes_.emplace(std::string(name), 0).first;
   ++counted->second;
-  if (attribute == ComputerAccessibilityAttribute::children &&
-      std::ranges::find(unavailableChildren_, element) == unavailableChildren_.end()) {
-    unavailableChildren_.push_back(element);
-  }
+  if (attribute == ComputerAccessibilityAttribute::children) unavailableChildren_.insert(element);
 }
 
 bool MacOSComputerAXObservationDiagnostics::isChildrenUnavailable(const AccessibilityElement& element) {
   dropInvalidatedCaches();
-  return std::ranges::find(unavailableChildren_, element) != unavailableChildren_.end();
+  return unavailableChildren_.contains(element);
 }
 
 void MacOSComputerAXObservationDiagnostics::markTraversalLimited() {

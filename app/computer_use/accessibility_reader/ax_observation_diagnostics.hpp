@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/computer_use/accessibility_reader/ax_cache_invalidation.hpp"
@@ -117,7 +118,7 @@ class MacOSComputerAXObservationDiagnostics {
   std::int64_t revision_ = 0;
   std::int64_t invalidationCount_ = 0;
   std::map<std::string, std::int64_t, std::less<>> unavailableAttributes_;
-  std::vector<platform::AccessibilityElement> unavailableChildren_;
+  std::unordered_set<platform::AccessibilityElement> unavailableChildren_;
   bool incompleteValue_ = false;
   bool traversalLimited_ = false;
   std::unordered_map<platform::AccessibilityElement, std::map<std::string, MacOSComputerAXObservedValue, std::less<>>>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/concurrency/call_deadline.hpp"
+#include "platform/accessibility/atspi/atspi_call_pipeline.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 
 namespace platform {
@@ -148,7 +149,11 @@ std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::
   return std::unique_ptr<AtspiBus>(new AtspiBus(*accessibility));
 }
 
+AtspiBus::AtspiBus(GDBusConnection* connection)
+    : connection_(connection), pipeline_(std::make_unique<AtspiCallPipeline>(connection)) {}
+
 AtspiBus::~AtspiBus() {
+  pipeline_.reset();
   g_dbus_connection_close_sync(connection_, nullptr, nullptr);
   g_object_unref(connection_);
 }
@@ -185,55 +190,7 @@ std::expected<AtspiVariant, AtspiCallError> AtspiBus::call(std::string_view peer
 
 std::vector<AtspiReply> AtspiBus::callAll(std::vector<AtspiCallRequest> requests) const {
   foundation::assertBlockingAllowed("accessibility calls", requests.empty() ? "" : requests.front().method);
-  std::vector<AtspiReply> replies;
-  replies.reserve(requests.size());
-  for (std::size_t index = 0; index < requests.size(); ++index) {
-    replies.emplace_back(std::unexpected(AtspiCallError{AtspiCallFailure::refused, "not sent"}));
-  }
-  struct Pending {
-    std::vector<AtspiReply>* replies;
-    std::size_t index;
-    std::size_t* outstanding;
-  };
-  std::size_t outstanding = 0;
-  std::vector<Pending> pending;
-  pending.reserve(requests.size());
-  // The replies come to a context of this thread alone, which it runs until the last one is in; GDBus
-  // ends every call by its time-out at the latest.
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  for (std::size_t index = 0; index < requests.size(); ++index) {
-    const auto& request = requests[index];
-    if (!g_variant_is_object_path(request.path.c_str())) {
-      replies[index] = std::unexpected(AtspiCallError{AtspiCallFailure::objectGone, "not an object path: " + request.path});
-      continue;
-    }
-    const auto within = timeoutWithinCallDeadline(request.timeout);
-    if (!within) {
-      replies[index] = std::unexpected(callDeadlinePassed(request.method));
-      continue;
-    }
-    pending.push_back({&replies, index, &outstanding});
-    ++outstanding;
-    g_dbus_connection_call(
-        connection_, request.peer.c_str(), request.path.c_str(), request.interface.c_str(), request.method.c_str(),
-        request.parameters.get(), request.replyType == nullptr ? nullptr : G_VARIANT_TYPE(request.replyType),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, atspiMilliseconds(*within), nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* call = static_cast<Pending*>(data);
-          GError* raw = nullptr;
-          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
-          AtspiOwnedError error(raw);
-          (*call->replies)[call->index] =
-              reply == nullptr ? AtspiReply(std::unexpected(atspiCallErrorOf(error.get()))) : AtspiReply(AtspiVariant(reply));
-          --*call->outstanding;
-        },
-        &pending.back());
-  }
-  while (outstanding > 0) g_main_context_iteration(context, TRUE);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
-  return replies;
+  return pipeline_->callAll(std::move(requests), foundation::blockingCallDeadline());
 }
 
 std::expected<AtspiVariant, AtspiCallError> AtspiBus::property(std::string_view peer, std::string_view path,

@@ -3,6 +3,8 @@
 // most its own time-out on the calling thread (GDBus does the I/O on a thread of its own, so calls
 // from several threads proceed side by side and a target that hangs holds up only its callers), and
 // never past the deadline of the blocking call the thread runs (foundation/concurrency/call_deadline.hpp).
+// A batch of calls (callAll) is pipelined, and its time-outs measure each target's silence
+// (atspi_call_pipeline.hpp).
 #include <gio/gio.h>
 
 #include <chrono>
@@ -38,6 +40,8 @@ struct AtspiCallError {
 
 using AtspiReply = std::expected<AtspiVariant, AtspiCallError>;
 
+class AtspiCallPipeline;
+
 // One call of a batch sent at once (AtspiBus::callAll).
 struct AtspiCallRequest {
   std::string peer;
@@ -48,7 +52,7 @@ struct AtspiCallRequest {
   AtspiVariant parameters;
   // The reply is a tuple of this type; null: any.
   const char* replyType = nullptr;
-  // How long the call waits for its reply, from when the batch is sent.
+  // How long the call waits for its reply while its target answers nothing else of the batch.
   std::chrono::milliseconds timeout{0};
 };
 
@@ -71,8 +75,9 @@ class AtspiBus {
                                                    std::string_view interface, std::string_view method,
                                                    GVariant* parameters, const char* replyType,
                                                    std::chrono::milliseconds timeout) const;
-  // Every call sent before any reply is awaited, so the target answers them back to back: one reply per
-  // request, in order, each what `call` would have answered under its own time-out.
+  // The calls pipelined, so the target answers them back to back: one reply per request, in order, each
+  // what `call` would have answered, or why it got none. A target that answers nothing for a call's
+  // time-out fails that call and its later ones of the batch as timed out, at once.
   std::vector<AtspiReply> callAll(std::vector<AtspiCallRequest> requests) const;
   // A property's value (unboxed).
   std::expected<AtspiVariant, AtspiCallError> property(std::string_view peer, std::string_view path,
@@ -86,8 +91,9 @@ class AtspiBus {
                                                             std::chrono::milliseconds timeout) const;
 
  private:
-  explicit AtspiBus(GDBusConnection* connection) : connection_(connection) {}
+  explicit AtspiBus(GDBusConnection* connection);
   GDBusConnection* connection_;
+  std::unique_ptr<AtspiCallPipeline> pipeline_;
 };
 
 AtspiCallError atspiCallErrorOf(const GError* error);

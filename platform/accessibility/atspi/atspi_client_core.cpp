@@ -70,6 +70,24 @@ std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& pe
   return *processID;
 }
 
+std::optional<std::int32_t> AtspiClientCore::textEndOffsetOf(const AtspiTarget& target) {
+  const auto& peer = target.object.peer;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = textEndOffsets.find(peer); found != textEndOffsets.end()) return found->second;
+  }
+  const auto version = reads(target).toolkitVersion();
+  if (!version) return std::nullopt;
+  // Other toolkits' texts are asked by their length, the one way they all answer alike.
+  std::optional<std::int32_t> end;
+  if (version->starts_with("3.")) end = kAtspiTextEndOfAtk;
+  if (version->starts_with("4.")) end = kAtspiTextEndClamped;
+  std::lock_guard lock(mutex);
+  if (textEndOffsets.size() >= kAtspiFactsCacheLimit) textEndOffsets.clear();
+  textEndOffsets.emplace(peer, end);
+  return end;
+}
+
 std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t processID,
                                                                 std::chrono::milliseconds timeout) {
   {
@@ -138,6 +156,19 @@ AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarge
   if (facts.size() >= kAtspiFactsCacheLimit) facts.clear();
   facts.emplace(key, found);
   return found;
+}
+
+bool AtspiClientCore::hadChildren(const AtspiTarget& target) const {
+  std::lock_guard lock(mutex);
+  const auto found =
+      childrenCounted.find(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
+  return found != childrenCounted.end() && found->second;
+}
+
+void AtspiClientCore::noteChildren(const AtspiTarget& target, bool some) {
+  std::lock_guard lock(mutex);
+  if (childrenCounted.size() >= kAtspiFactsCacheLimit) childrenCounted.clear();
+  childrenCounted[AccessibilityElement{target.element.processID, target.object.peer, target.object.path}] = some;
 }
 
 bool AtspiClientCore::knowsFactsOf(const AtspiTarget& target) const {

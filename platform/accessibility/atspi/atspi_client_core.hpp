@@ -81,10 +81,14 @@ struct AtspiClientCore {
   // Everything below is guarded by `mutex`.
   mutable std::mutex mutex;
   std::unordered_map<std::string, std::int32_t> peerProcesses;
+  // The end offset each application reads a text to its end with, as its toolkit said; nullopt: none known.
+  std::unordered_map<std::string, std::optional<std::int32_t>> textEndOffsets;
   std::map<std::int32_t, std::string> applicationPeers;
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
   std::unordered_map<AccessibilityElement, AtspiElementFacts> facts;
+  // Whether each element had children when a batch last counted them.
+  std::unordered_map<AccessibilityElement, bool> childrenCounted;
   std::unordered_map<AccessibilityElement, FrameWindowMatch> frameWindows;
   // Why a window element's X window could not be told, as its last match said.
   std::unordered_map<AccessibilityElement, std::string> frameMismatches;
@@ -110,6 +114,10 @@ struct AtspiClientCore {
     return {*bus, object, timeout};
   }
   AccessibilityResult<AtspiElementFacts> factsOf(const AtspiTarget& target);
+  // Whether the element had children when a batch last counted them (false when never counted), and
+  // what a batch counted.
+  bool hadChildren(const AtspiTarget& target) const;
+  void noteChildren(const AtspiTarget& target, bool some);
   // Whether factsOf, or windowElementOf, answers without asking the target.
   bool knowsFactsOf(const AtspiTarget& target) const;
   bool knowsWindowOf(const AtspiTarget& target) const;
@@ -118,6 +126,9 @@ struct AtspiClientCore {
   // The element of an object seen in an event; nullopt when its process cannot be learnt.
   std::optional<AccessibilityElement> elementOfPeer(const AtspiObject& object);
   AccessibilityElement applicationElementOf(std::int32_t processID, const std::string& peer) const;
+  // The end offset for which the target's application answers GetText with the whole text (its toolkit
+  // is asked once); nullopt when none is known to, and a text is asked by its length.
+  std::optional<std::int32_t> textEndOffsetOf(const AtspiTarget& target);
 
   // The window element the element belongs to (itself for a window element); nullopt for an
   // application element.

@@ -132,6 +132,11 @@ AtspiObjectReads::Read<AtspiObject> AtspiObjectReads::parent() const {
 }
 
 AtspiObjectReads::Read<std::vector<AtspiObject>> AtspiObjectReads::children() const {
+  // A batch that found no children to count did not ask for the list.
+  if (replies_ != nullptr && replies_->int32Property(object_, kAccessibleInterface, "ChildCount") == 0 &&
+      !replies_->find(object_, kAccessibleInterface, "GetChildren", nullptr)) {
+    return std::vector<AtspiObject>{};
+  }
   auto reply = call(kAccessibleInterface, "GetChildren", nullptr, "(a(so))");
   if (!reply) return std::unexpected(reply.error());
   std::vector<AtspiObject> children;
@@ -206,6 +211,15 @@ AtspiObjectReads::Read<std::vector<std::pair<std::string, std::string>>> AtspiOb
 }
 
 AtspiObjectReads::Read<std::string> AtspiObjectReads::text() const {
+  for (const auto end : {kAtspiTextEndOfAtk, kAtspiTextEndClamped}) {
+    if (replies_ == nullptr) break;
+    const AtspiVariant toTheEnd(g_variant_ref_sink(g_variant_new("(ii)", 0, end)));
+    if (auto made = replies_->find(object_, kTextInterface, "GetText", toTheEnd.get()); made && *made) {
+      const gchar* text = nullptr;
+      g_variant_get((*made)->get(), "(&s)", &text);
+      return std::string(text);
+    }
+  }
   // Asked by its length: GTK 4 answers an end of -1 with no text at all.
   const auto count = int32Property(kTextInterface, "CharacterCount");
   if (!count) return std::unexpected(count.error());
@@ -214,6 +228,13 @@ AtspiObjectReads::Read<std::string> AtspiObjectReads::text() const {
   const gchar* text = nullptr;
   g_variant_get(reply->get(), "(&s)", &text);
   return std::string(text);
+}
+
+AtspiObjectReads::Read<std::string> AtspiObjectReads::toolkitVersion() const {
+  auto value =
+      bus_.property(object_.peer, kAtspiRootPath, "org.a11y.atspi.Application", "Version", timeout_);
+  if (!value) return std::unexpected(value.error());
+  return atspiStringOf(value->get());
 }
 
 AtspiObjectReads::Read<std::int32_t> AtspiObjectReads::caretOffset() const {

@@ -17,6 +17,11 @@ namespace platform {
 inline constexpr std::string_view kAtspiRootPath = "/org/a11y/atspi/accessible/root";
 inline constexpr std::string_view kAtspiNullPath = "/org/a11y/atspi/null";
 
+// End offsets that read a text to its end, as toolkits take them: ATK's -1 (GTK 3), and the largest
+// offset for GTK 4, which clamps an end to the text's length (and answers -1 with no text).
+inline constexpr std::int32_t kAtspiTextEndOfAtk = -1;
+inline constexpr std::int32_t kAtspiTextEndClamped = 0x7fffffff;
+
 struct AtspiObject {
   std::string peer;
   std::string path;
@@ -65,8 +70,11 @@ class AtspiObjectReads {
   // Window-relative extents (AT-SPI coordinate type 1).
   Read<DesktopRect> windowExtents() const;
   Read<std::vector<std::pair<std::string, std::string>>> attributes() const;
-  // The whole text.
+  // The whole text: from a batch's GetText to the end (kAtspiTextEndOffsets) where one was made ahead,
+  // else asked by its length.
   Read<std::string> text() const;
+  // The toolkit version of the application the object belongs to ("3.24.36").
+  Read<std::string> toolkitVersion() const;
   Read<std::int32_t> caretOffset() const;
   // The first selection (start, end) in code points; nullopt-like (-1, -1) without one.
   Read<std::pair<std::int32_t, std::int32_t>> firstSelection() const;

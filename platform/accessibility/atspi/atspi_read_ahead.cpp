@@ -56,6 +56,10 @@ void requestFacts(AtspiReplies& replies, const AtspiTarget& target) {
   replies.request(target.object, kAheadAccessible, "GetInterfaces", nullptr, "(as)", target.timeout);
 }
 
+void requestChildren(AtspiReplies& replies, const AtspiTarget& target) {
+  replies.request(target.object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", target.timeout);
+}
+
 void requestExtents(AtspiReplies& replies, const AtspiObject& object, std::chrono::milliseconds timeout) {
   replies.request(object, kAheadComponent, "GetExtents", g_variant_new("(u)", kAheadWindowCoordinates), "((iiii))",
                   timeout);
@@ -77,8 +81,12 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     const auto facts = core.factsOf(target);
     if (!facts) return;
     if (needs.values && (facts->interfaces & atspi_interface::text) != 0) {
-      // A password's text is never asked for.
-      if (!isSecretTextRole(facts->role)) {
+      // A password's text is never asked for; the others' in one call where the toolkit has an end offset
+      // that reads to the end.
+      const auto end = isSecretTextRole(facts->role) ? std::nullopt : core.textEndOffsetOf(target);
+      if (end) {
+        replies.request(target.object, kAheadText, "GetText", g_variant_new("(ii)", 0, *end), "(s)", target.timeout);
+      } else if (!isSecretTextRole(facts->role)) {
         replies.requestAllProperties(target.object, kAheadText, target.timeout);
         texts.push_back(&target);
       }
@@ -110,19 +118,27 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     if (!knowsFacts) requestFacts(replies, *target);
     if (needs.states) replies.request(object, kAheadAccessible, "GetState", nullptr, "(au)", target->timeout);
     if (needs.properties) replies.requestAllProperties(object, kAheadAccessible, target->timeout);
-    if (needs.children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", target->timeout);
+    // With its properties the element says how many children it has: a leaf's list is not asked for,
+    // and an element's that had children when last counted is asked for at once.
+    if (needs.children && (!needs.properties || core.hadChildren(*target))) requestChildren(replies, *target);
     if (needs.frames) requestExtents(replies, object, target->timeout);
   }
   replies.collect(*core.bus);
 
   for (const auto* target : later) requestDependent(*target);
+  if (needs.children && needs.properties) {
+    for (const auto* target : elements) {
+      const auto count = replies.int32Property(target->object, kAheadAccessible, "ChildCount");
+      if (count) core.noteChildren(*target, *count != 0);
+      if (count != 0) requestChildren(replies, *target);
+    }
+  }
   replies.collect(*core.bus);
 
   for (const auto* target : texts) {
-    const auto count = replies.property(target->object, kAheadText, "CharacterCount");
-    if (!count || !*count || !g_variant_is_of_type(count->value().get(), G_VARIANT_TYPE_INT32)) continue;
-    replies.request(target->object, kAheadText, "GetText",
-                    g_variant_new("(ii)", 0, g_variant_get_int32(count->value().get())), "(s)", target->timeout);
+    const auto count = replies.int32Property(target->object, kAheadText, "CharacterCount");
+    if (!count) continue;
+    replies.request(target->object, kAheadText, "GetText", g_variant_new("(ii)", 0, *count), "(s)", target->timeout);
   }
   replies.collect(*core.bus);
 }

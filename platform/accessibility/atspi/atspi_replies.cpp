@@ -80,6 +80,13 @@ std::optional<AtspiReply> AtspiReplies::property(const AtspiObject& object, std:
   return AtspiReply(AtspiVariant(value));
 }
 
+std::optional<std::int32_t> AtspiReplies::int32Property(const AtspiObject& object, std::string_view interface,
+                                                       std::string_view name) const {
+  const auto value = property(object, interface, name);
+  if (!value || !*value || !g_variant_is_of_type((*value)->get(), G_VARIANT_TYPE_INT32)) return std::nullopt;
+  return g_variant_get_int32((*value)->get());
+}
+
 std::optional<AtspiReply> AtspiReplies::propertyOfAll(const AtspiObject& object, std::string_view interface,
                                                       std::string_view name) const {
   const std::string interfaceName(interface);

@@ -3,6 +3,7 @@
 // instead of asking the target again. A reply is found by the very call (object, interface, method and
 // parameters) that brought it; a property also in the reply of its interface's GetAll.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class AtspiReplies {
   // nullopt when neither answers, so that a call of its own says why.
   std::optional<AtspiReply> property(const AtspiObject& object, std::string_view interface,
                                      std::string_view name) const;
+  // A 32-bit property's value, when a reply holds it.
+  std::optional<std::int32_t> int32Property(const AtspiObject& object, std::string_view interface,
+                                            std::string_view name) const;
 
  private:
   std::optional<AtspiReply> propertyOfAll(const AtspiObject& object, std::string_view interface,

@@ -15,6 +15,7 @@
 
 #include "app/computer_use/program_native/testing/program_tool_desktop_fixture.hpp"
 #include "app/computer_use/window_resolution/window_record.hpp"
+#include "platform/accessibility/atspi/testing/real_application.hpp"
 
 namespace wayfern {
 
@@ -49,7 +50,8 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
       }
       ::chmod((home / "runtime").c_str(), 0700);
       auto child = platform::ChildProcess::spawn(platform::ExecutableFile(path), arguments,
-                                                 applicationEnvironment(home), platform::ProcessGroup::own);
+                                                 platform::testing::realApplicationEnvironment(*session_, home),
+                                                 platform::ProcessGroup::own);
       ASSERT_TRUE(child) << path << ": " << child.error().describe();
       // Its warnings are not read; closing our end lets a chatty toolkit fail its writes instead of stalling.
       child->closeStandardError();
@@ -114,20 +116,6 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
   }
 
  private:
-  // The session's client environment with the application's own home and XDG directories.
-  std::vector<std::string> applicationEnvironment(const std::filesystem::path& home) const {
-    std::vector<std::string> environment;
-    for (auto& entry : session_->clientEnvironment()) {
-      if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_")) environment.push_back(std::move(entry));
-    }
-    environment.push_back("HOME=" + home.string());
-    environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-    environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
-    environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
-    environment.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
-    return environment;
-  }
-
   bool findListedWindow(RealApplicationWindow& window) {
     const auto records = MacOSComputerWindowRecord::listWindows(*desktop_, window.processID, false);
     if (!records) return false;

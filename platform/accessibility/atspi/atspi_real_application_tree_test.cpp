@@ -1,0 +1,214 @@
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against Debian
+// applications: a GTK 3 list dialog (zenity --list) whose tree of thousands of elements, read level by
+// level, each level in one several-element call, answers every element, and gives every element it did
+// not read an error of its own when the list stops answering in the middle; a GTK 4 editor whose
+// document a several-element call reads as the element's own read does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/accessibility/atspi/testing/real_application.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kTreeAttributes{"AXRole",  "AXSubrole",  "AXTitle", "AXValue",   "AXEnabled",
+                                               "AXFocused", "AXPosition", "AXSize",  "AXChildren"};
+
+// What a level-by-level read answered: the titles and text values of the elements read, and the
+// elements it answered an error for (whose subtrees it could not read).
+struct LevelRead {
+  std::vector<std::string> titles;
+  std::vector<std::string> values;
+  std::size_t failed = 0;
+};
+
+LevelRead readByLevels(AccessibilityClient& client, std::vector<AccessibilityElement> level) {
+  LevelRead read;
+  while (!level.empty()) {
+    std::vector<AccessibilityElement> next;
+    const auto outcomes = client.copyMultipleAttributeValuesOfElements(level, kTreeAttributes);
+    EXPECT_EQ(outcomes.size(), level.size()) << "every element of a batch answers";
+    for (const auto& values : outcomes) {
+      if (!values) {
+        ++read.failed;
+        continue;
+      }
+      const auto* title = (*values)[2].as<std::string>();
+      read.titles.push_back(title == nullptr ? std::string() : *title);
+      const auto* value = (*values)[3].as<std::string>();
+      read.values.push_back(value == nullptr ? std::string() : *value);
+      const auto children = values->back().elementArray().value_or(std::vector<AccessibilityElement>{});
+      next.insert(next.end(), children.begin(), children.end());
+    }
+    level = std::move(next);
+  }
+  return read;
+}
+
+class AtspiRealApplicationTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = testing::DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    auto client = AtspiAccessibilityClient::open(
+        {session_->sessionBusAddress(), session_->displayName(), [](std::function<void()>) {}, nullptr, nullptr, 5s});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+    ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
+  }
+  void TearDown() override {
+    client_.reset();
+    application_.reset();
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  // Starts the program and answers its window whose title holds `title`.
+  AccessibilityElement open(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& title) {
+    auto started = testing::RealApplication::start(*session_, program, arguments);
+    if (!started) {
+      ADD_FAILURE() << started.error();
+      return {};
+    }
+    application_ = std::move(*started);
+    const auto window = application_->findWindow(*client_, title, 60s);
+    EXPECT_TRUE(window) << program << "'s window \"" << title << "\" never showed in the accessibility tree";
+    return window ? window->first : AccessibilityElement{};
+  }
+
+  // A zenity list of `rows` rows ("Row 1" ...), and its window element.
+  AccessibilityElement openList(int rows) {
+    const std::string title = "Rows " + std::to_string(rows);
+    std::vector<std::string> arguments{"--list", "--title=" + title, "--column=Row", "--width=420", "--height=640"};
+    for (int row = 1; row <= rows; ++row) arguments.push_back("Row " + std::to_string(row));
+    return open("/usr/bin/zenity", arguments, title);
+  }
+
+  // The levels of the tree under `window` down to the first one of more than `size` elements.
+  std::vector<AccessibilityElement> firstLevelLargerThan(const AccessibilityElement& window, std::size_t size) {
+    std::vector<AccessibilityElement> level{window};
+    while (!level.empty() && level.size() <= size) {
+      std::vector<AccessibilityElement> next;
+      for (const auto& element : level) {
+        const auto children = client_->copyAttributeValue(element, "AXChildren");
+        const auto listed = children ? children->elementArray().value_or(std::vector<AccessibilityElement>{})
+                                     : std::vector<AccessibilityElement>{};
+        next.insert(next.end(), listed.begin(), listed.end());
+      }
+      level = std::move(next);
+    }
+    return level;
+  }
+
+  std::unique_ptr<testing::DesktopSession> session_;
+  std::unique_ptr<AtspiAccessibilityClient> client_;
+  std::unique_ptr<testing::RealApplication> application_;
+};
+
+TEST_F(AtspiRealApplicationTreeTest, AListOfTenThousandElementsIsReadWhole) {
+  // A cell per row, and 13 elements more (the window, its buttons, the column's header...).
+  constexpr int kRows = 9987;
+  const auto window = openList(kRows);
+  ASSERT_FALSE(HasFailure());
+
+  const auto read = readByLevels(*client_, {window});
+
+  EXPECT_EQ(read.failed, 0U);
+  EXPECT_EQ(read.titles.size() + read.failed, 10000U);
+  std::set<std::string> rows;
+  for (std::size_t index = 0; index < read.titles.size(); ++index) {
+    if (!read.titles[index].starts_with("Row ")) continue;
+    rows.insert(read.titles[index]);
+    // A cell's value is its whole text.
+    EXPECT_EQ(read.values[index], read.titles[index]);
+  }
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(kRows)) << "every row's cell read with its own text";
+  EXPECT_TRUE(rows.contains("Row 1") && rows.contains("Row 9987"));
+}
+
+TEST_F(AtspiRealApplicationTreeTest, AListThatStopsAnsweringInTheMiddleOfAReadGivesEveryElementItDidNotReadAnError) {
+  const auto window = openList(9987);
+  ASSERT_FALSE(HasFailure());
+  const auto cells = firstLevelLargerThan(window, 1000);
+  ASSERT_GT(cells.size(), 9000U);
+  ASSERT_TRUE(client_->setMessagingTimeout(client_->applicationElement(application_->processID()), 0.5));
+
+  // Stopped once the read is under way: the read cannot finish 10,000 elements in this time.
+  auto stopper = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(100ms);
+    return ::kill(application_->processID(), SIGSTOP);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const auto outcomes = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(stopper.get(), 0);
+  ::kill(application_->processID(), SIGCONT);
+
+  ASSERT_EQ(outcomes.size(), cells.size());
+  std::size_t answered = 0;
+  for (std::size_t index = 0; index < outcomes.size(); ++index) {
+    if (outcomes[index]) {
+      ++answered;
+    } else {
+      EXPECT_EQ(outcomes[index].error(), AccessibilityError::cannotComplete) << index;
+    }
+  }
+  EXPECT_LT(answered, cells.size()) << "the list was stopped before the read ended";
+  EXPECT_LT(took, 5s) << "the calls the stopped list never answered waited for one time-out, not one each";
+
+  // Running again, it answers the whole level.
+  const auto again = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
+  EXPECT_EQ(std::ranges::count_if(again, [](const auto& outcome) { return outcome.has_value(); }),
+            static_cast<std::ptrdiff_t>(cells.size()));
+}
+
+TEST_F(AtspiRealApplicationTreeTest, AGtk4EditorsDocumentReadInASeveralElementCallIsItsWholeText) {
+  const foundation::testing::TemporaryDirectory documents;
+  const auto document = documents.path() / "tree-notes.txt";
+  std::string text;
+  for (int line = 1; line <= 200; ++line) text += "Line " + std::to_string(line) + " of the quokka's notes\n";
+  foundation::testing::writeTestFile(document, text);
+  const auto window = open("/usr/bin/gnome-text-editor", {"--standalone", document.string()}, "tree-notes");
+  ASSERT_FALSE(HasFailure());
+
+  // Every element's value read in the several-element calls of a level-by-level read is what its own
+  // read gives; the document's is the whole file (6 kB, read in one call).
+  std::vector<AccessibilityElement> level{window};
+  bool sawDocument = false;
+  while (!level.empty()) {
+    std::vector<AccessibilityElement> next;
+    const auto outcomes = client_->copyMultipleAttributeValuesOfElements(level, kTreeAttributes);
+    ASSERT_EQ(outcomes.size(), level.size());
+    for (std::size_t index = 0; index < level.size(); ++index) {
+      ASSERT_TRUE(outcomes[index]) << level[index].path;
+      const auto& value = (*outcomes[index])[3];
+      const auto own = client_->copyAttributeValue(level[index], "AXValue");
+      EXPECT_EQ(value, own ? *own : AccessibilityValue::error(own.error())) << level[index].path;
+      // The editor keeps the file's last line break out of its text.
+      if (const auto* string = value.as<std::string>(); string != nullptr && *string + "\n" == text) sawDocument = true;
+      const auto children = outcomes[index]->back().elementArray().value_or(std::vector<AccessibilityElement>{});
+      next.insert(next.end(), children.begin(), children.end());
+    }
+    level = std::move(next);
+  }
+  EXPECT_TRUE(sawDocument) << "the document's text view gave the whole file";
+
+}
+
+}  // namespace
+}  // namespace platform
