@@ -223,6 +223,11 @@ void expectCancelledBegin(const std::function<std::expected<PreventionLease, Com
 }
 
 TEST_F(FocusStealPreventerTest, CancelledBeginLeavesNothingProtected) {
+  // The install waits for the cancellation, wherever the begin is by then: on a loaded machine the pool
+  // would otherwise finish it, and the begin with it, before the cancellation is emitted.
+  std::promise<void> releaseInstall;
+  auto released = releaseInstall.get_future().share();
+  input.onInstall([released] { released.wait(); });
   boost::asio::cancellation_signal cancel;
   auto begun = boost::asio::co_spawn(io, preventer.beginPrevention(kPreventedTarget),
                                      boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
@@ -231,6 +236,8 @@ TEST_F(FocusStealPreventerTest, CancelledBeginLeavesNothingProtected) {
   settle();
   expectCancelledBegin([&] { return finish(begun); });
   EXPECT_TRUE(preventer.snapshot().processIDs.empty());
+  input.onInstall(nullptr);
+  releaseInstall.set_value();
   // An install already handed to the blocking pool may land after the begin ended; it is removed then.
   settleUntil([&] { return input.installedFilterCount() == 0; });
   EXPECT_EQ(input.installedFilterCount(), 0u);
