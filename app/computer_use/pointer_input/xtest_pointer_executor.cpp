@@ -101,7 +101,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
         preparer_(executor.parts_.activation, executor.pause_),
         operations_(*executor.connection_, executor.pause_,
                     std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline), cancellation),
-        background_(executor.parts_.backgroundFocus, executor.parts_.backgroundScrolls),
+        background_({executor.parts_.backgroundFocus, executor.parts_.backgroundScrolls, executor.parts_.backgroundButtons,
+                     &executor.elementActions_}),
         foreground_(request.delivery == ComputerPointerDelivery::foregroundOnly) {}
 
   std::expected<void, ComputerPointerFailure> run() {
@@ -142,7 +143,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const auto route = resolver_.resolve(request_.windowID, expectedOwner, points, false);
     if (!route) return std::unexpected(route.error());
     if (!foreground_) {
-      auto delivered = background_.deliver(action, *route, [&] { return actionEvents(action, *route); }, cancellation_);
+      auto delivered = background_.deliver(action, *route, request_.windowID, request_.programID,
+                                           [&] { return actionEvents(action, *route); }, cancellation_);
       if (!delivered && request_.elementScroll && aimed_ && takesNoSentWheel(delivered.error())) {
         delivered = scrollByAccessibility(*aimed_, std::move(delivered).error());
       }
@@ -331,7 +333,7 @@ std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> M
 
 MacOSComputerXTestPointerExecutor::MacOSComputerXTestPointerExecutor(std::unique_ptr<platform::XcbConnection> connection,
                                                                      Parts parts)
-    : connection_(std::move(connection)), parts_(parts) {}
+    : connection_(std::move(connection)), parts_(parts), elementActions_(parts.client) {}
 
 MacOSComputerXTestPointerExecutor::~MacOSComputerXTestPointerExecutor() = default;
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/accessibility/atspi/atspi_child_selection.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/atspi_scrolling.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
@@ -754,6 +755,9 @@ AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& 
   const auto pages = atspiPageActionNames(core, target, *facts);
   if (!pages) return std::unexpected(pages.error());
   names.insert(names.end(), pages->begin(), pages->end());
+  const auto pick = atspiChildSelectionActionNames(core, target, *facts);
+  if (!pick) return std::unexpected(pick.error());
+  names.insert(names.end(), pick->begin(), pick->end());
   return names;
 }
 
@@ -764,6 +768,7 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
   if (!facts) return std::unexpected(facts.error());
   if (!target.control) {
     if (auto paged = performAtspiPageAction(core, target, *facts, action)) return *paged;
+    if (auto picked = performAtspiChildSelection(core, target, *facts, action)) return *picked;
   }
   const auto reads = core.reads(target);
   if (!target.control && action == "AXScrollToVisible" && (facts->interfaces & atspi_interface::component) != 0) {

@@ -1,0 +1,119 @@
+#include "platform/accessibility/atspi/atspi_child_selection.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace platform {
+
+namespace {
+
+// AT-SPI roles (AtspiRole values) of items and of the containers that select them.
+constexpr std::uint32_t kAtspiComboBoxRole = 11;
+constexpr std::uint32_t kAtspiMenuItemRole = 35;
+constexpr std::uint32_t kAtspiPageTabListRole = 38;
+constexpr std::uint32_t kAtspiTableCellRole = 56;
+constexpr std::uint32_t kAtspiTableRowRole = 90;
+
+constexpr std::array kAtspiSelectableItemRoles{atspi_role::listItem, kAtspiMenuItemRole, atspi_role::pageTab, kAtspiTableCellRole, kAtspiTableRowRole,
+                                atspi_role::treeItem};
+constexpr std::array kAtspiSelectingContainerRoles{atspi_role::list,      atspi_role::listBox, atspi_role::table, atspi_role::tree,
+                                     atspi_role::treeTable, kAtspiPageTabListRole,    kAtspiComboBoxRole};
+
+constexpr std::string_view kAtspiSelectionInterface = "org.a11y.atspi.Selection";
+constexpr std::string_view kAtspiTableInterface = "org.a11y.atspi.Table";
+constexpr std::string_view kAtspiItemAccessibleInterface = "org.a11y.atspi.Accessible";
+
+template <std::size_t N>
+bool amongItemRoles(const std::array<std::uint32_t, N>& roles, std::uint32_t role) {
+  return std::ranges::find(roles, role) != roles.end();
+}
+
+// The container that selects the item, and the item's index amongItemRoles its children.
+struct ItemPlace {
+  AtspiTarget container;
+  std::int32_t index = 0;
+};
+
+AccessibilityResult<AtspiTarget> itemParentOf(AtspiClientCore& core, const AtspiTarget& target) {
+  const auto parent = core.reads(target).parent();
+  if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
+  return AtspiTarget{core.elementOf(target, *parent), *parent, target.timeout, std::nullopt, nullptr};
+}
+
+bool selectsChildren(AtspiClientCore& core, const AtspiTarget& container) {
+  if (container.object.path == kAtspiNullPath || container.object.path == kAtspiRootPath) return false;
+  const auto facts = core.factsOf(container);
+  return facts && amongItemRoles(kAtspiSelectingContainerRoles, facts->role) && (facts->interfaces & atspi_interface::selection) != 0;
+}
+
+AccessibilityResult<std::int32_t> itemInt32Call(AtspiClientCore& core, const AtspiTarget& target, std::string_view interface,
+                                            std::string_view method, GVariant* parameters) {
+  const auto reply = core.bus->call(target.object.peer, target.object.path, interface, method, parameters, "(i)", target.timeout);
+  if (!reply) return std::unexpected(accessibilityErrorOf(reply.error(), AccessibilityError::actionUnsupported));
+  gint32 value = 0;
+  g_variant_get(reply->get(), "(i)", &value);
+  return value;
+}
+
+AccessibilityResult<bool> itemBooleanCall(AtspiClientCore& core, const AtspiTarget& target, std::string_view interface,
+                                      std::string_view method, GVariant* parameters) {
+  const auto reply = core.bus->call(target.object.peer, target.object.path, interface, method, parameters, "(b)", target.timeout);
+  if (!reply) return std::unexpected(accessibilityErrorOf(reply.error(), AccessibilityError::actionUnsupported));
+  gboolean value = FALSE;
+  g_variant_get(reply->get(), "(b)", &value);
+  return value != FALSE;
+}
+
+// Nullopt when the element is no item of a container that selects its children.
+AccessibilityResult<std::optional<ItemPlace>> placeOfItem(AtspiClientCore& core, const AtspiTarget& target,
+                                                         const AtspiElementFacts& facts) {
+  if (!amongItemRoles(kAtspiSelectableItemRoles, facts.role)) return std::optional<ItemPlace>{};
+  auto parent = itemParentOf(core, target);
+  if (!parent) return std::unexpected(parent.error());
+  auto container = std::move(*parent);
+  // A combo box's items are the children of its popup menu.
+  if (facts.role == kAtspiMenuItemRole) {
+    const auto menu = core.factsOf(container);
+    if (!menu || menu->role != atspi_role::menu) return std::optional<ItemPlace>{};
+    auto combo = itemParentOf(core, container);
+    if (!combo) return std::unexpected(combo.error());
+    const auto comboFacts = core.factsOf(*combo);
+    if (!comboFacts || comboFacts->role != kAtspiComboBoxRole) return std::optional<ItemPlace>{};
+    container = std::move(*combo);
+  }
+  if (!selectsChildren(core, container)) return std::optional<ItemPlace>{};
+  const auto index = itemInt32Call(core, target, kAtspiItemAccessibleInterface, "GetIndexInParent", nullptr);
+  if (!index) return std::unexpected(index.error());
+  if (*index < 0) return std::optional<ItemPlace>{};
+  return std::optional(ItemPlace{std::move(container), *index});
+}
+
+}  // namespace
+
+AccessibilityResult<std::vector<std::string>> atspiChildSelectionActionNames(AtspiClientCore& core, const AtspiTarget& target,
+                                                                             const AtspiElementFacts& facts) {
+  const auto place = placeOfItem(core, target, facts);
+  if (!place) return std::unexpected(place.error());
+  if (!*place) return std::vector<std::string>{};
+  return std::vector<std::string>{std::string(kAtspiPickAction)};
+}
+
+std::optional<AccessibilityResult<void>> performAtspiChildSelection(AtspiClientCore& core, const AtspiTarget& target,
+                                                                    const AtspiElementFacts& facts, std::string_view action) {
+  using Result = AccessibilityResult<void>;
+  if (action != kAtspiPickAction) return std::nullopt;
+  const auto place = placeOfItem(core, target, facts);
+  if (!place) return Result(std::unexpected(place.error()));
+  if (!*place) return std::nullopt;
+  const auto& [container, index] = **place;
+  const auto selected = itemBooleanCall(core, container, kAtspiSelectionInterface, "SelectChild", g_variant_new("(i)", index));
+  if (!selected) return Result(std::unexpected(selected.error()));
+  if (*selected) return Result();
+  const auto row = itemInt32Call(core, container, kAtspiTableInterface, "GetRowAtIndex", g_variant_new("(i)", index));
+  if (!row || *row < 0) return Result(std::unexpected(AccessibilityError::cannotComplete));
+  const auto rowSelected = itemBooleanCall(core, container, kAtspiTableInterface, "AddRowSelection", g_variant_new("(i)", *row));
+  if (!rowSelected || !*rowSelected) return Result(std::unexpected(AccessibilityError::cannotComplete));
+  return Result();
+}
+
+}  // namespace platform
