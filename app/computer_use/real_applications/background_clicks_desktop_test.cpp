@@ -1,0 +1,144 @@
+// Background clicks on Debian applications behind the person's window: a click on a button of a GTK
+// dialog presses it, a click on a row of a GTK list chooses it through the list's selection, and a
+// plain X client gets the click as sent button events; each is checked by what the application did
+// (its exit, what it printed, the row the list holds chosen), and through all of it the person's window
+// keeps the focus, as X11 (`_NET_ACTIVE_WINDOW` and the input focus) tells.
+#include <algorithm>
+#include <vector>
+
+#include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTest {
+ protected:
+  // `call` in a program on `window`; "done" when it did not throw.
+  std::string clicked(const RealApplicationWindow& window, const std::string& call) { return outcomeOf(window, call); }
+
+  // The window's element of `role` named `name`, as a program's window-local point "[x, y]".
+  std::string pointOf(const RealApplicationWindow& window, const std::string& role, const std::string& name) {
+    const auto element = named(window, role, name);
+    EXPECT_TRUE(element) << "the window shows no " << role << " \"" << name << "\"";
+    return element ? windowPointOf(window, *element) : "null";
+  }
+
+  bool selected(const platform::AccessibilityElement& element) {
+    return client_->copyAttributeValue(element, "AXSelected") == platform::AccessibilityValue::boolean(true);
+  }
+
+  // The middles of the innermost windows of the bottom row of `window`'s X tree (a plain X client's
+  // buttons, left to right), as window-local points "[x, y]".
+  std::vector<std::string> bottomRowOf(const RealApplicationWindow& window) {
+    auto connection = platform::XcbConnection::open(session_->displayName());
+    if (!connection) return {};
+    auto& opened = **connection;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    struct Leaf {
+      std::int16_t x, y;
+      std::uint16_t width, height;
+    };
+    std::vector<Leaf> leaves;
+    std::vector<xcb_window_t> pending{window.windowID};
+    while (!pending.empty()) {
+      const auto at = pending.back();
+      pending.pop_back();
+      const auto tree = opened.reply<xcb_query_tree_reply_t>(xcb_query_tree(opened.raw(), at), deadline);
+      if (!tree) continue;
+      const auto* children = xcb_query_tree_children(tree->get());
+      const auto count = xcb_query_tree_children_length(tree->get());
+      if (count == 0 && at != window.windowID) {
+        const auto geometry = opened.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(opened.raw(), at), deadline);
+        const auto origin = opened.reply<xcb_translate_coordinates_reply_t>(
+            xcb_translate_coordinates(opened.raw(), at, window.windowID, 0, 0), deadline);
+        if (geometry && origin) leaves.push_back({(*origin)->dst_x, (*origin)->dst_y, (*geometry)->width, (*geometry)->height});
+      }
+      pending.insert(pending.end(), children, children + count);
+    }
+    if (leaves.empty()) return {};
+    const auto lowest = std::ranges::max(leaves, {}, &Leaf::y).y;
+    std::erase_if(leaves, [&](const Leaf& leaf) { return leaf.y != lowest; });
+    std::ranges::sort(leaves, {}, &Leaf::x);
+    std::vector<std::string> points;
+    for (const auto& leaf : leaves) {
+      points.push_back("[" + std::to_string(leaf.x + leaf.width / 2) + ", " + std::to_string(leaf.y + leaf.height / 2) + "]");
+    }
+    return points;
+  }
+};
+
+TEST_F(BackgroundClicksOnTheDesktopTest, ClickingADialogsButtonBehindThePersonsWindowPressesIt) {
+  struct Case {
+    std::string button;
+    int exitStatus;
+  };
+  for (const auto& testCase : {Case{"Yes", 0}, Case{"No", 1}}) {
+    SCOPED_TRACE(testCase.button);
+    const auto dialog = launch("/usr/bin/zenity", {"--question", "--text=Go on?"});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto point = pointOf(dialog, "AXButton", testCase.button);
+    const auto person = personInFront();
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_EQ(clicked(dialog, "w.click(" + point + ")"), "done");
+    const auto end = endOf(dialog, 10s);
+    ASSERT_TRUE(end) << "the dialog is still open";
+    EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, testCase.exitStatus}));
+    expectFocusStaysWith(person);
+  }
+}
+
+TEST_F(BackgroundClicksOnTheDesktopTest, ClickingAListRowBehindThePersonsWindowChoosesIt) {
+  const auto dialog = launch("/usr/bin/zenity", {"--list", "--column=Fruit", "apple", "banana", "cherry"});
+  ASSERT_FALSE(HasFatalFailure());
+  const auto banana = named(dialog, "AXCell", "banana");
+  const auto cherry = named(dialog, "AXCell", "cherry");
+  ASSERT_TRUE(banana && cherry) << "the list shows no rows";
+  const auto bananaPoint = windowPointOf(dialog, *banana);
+  const auto okPoint = pointOf(dialog, "AXButton", "OK");
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // By its point, and by its node as the program found it.
+  EXPECT_EQ(clicked(dialog, "w.click(" + bananaPoint + ")"), "done");
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*banana); }, 10s)) << "the row was not chosen";
+  expectFocusStaysWith(person);
+  EXPECT_EQ(clicked(dialog, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
+                            "(node) => String(node.description).includes('cherry'))))"),
+            "done");
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*cherry) && !selected(*banana); }, 10s)) << "the row was not chosen";
+  expectFocusStaysWith(person);
+
+  // The dialog's answer is the row it holds chosen.
+  EXPECT_EQ(clicked(dialog, "w.click(" + okPoint + ")"), "done");
+  const auto end = endOf(dialog, 10s);
+  ASSERT_TRUE(end) << "the dialog is still open";
+  EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  EXPECT_EQ(end->output, "cherry\n");
+  expectFocusStaysWith(person);
+}
+
+TEST_F(BackgroundClicksOnTheDesktopTest, APlainXClientBehindThePersonsWindowTakesSentClicks) {
+  // Its warnings go nowhere: writing them to the closed pipe the fixture leaves would end it.
+  const auto dialog =
+      launch("/bin/sh", {"-c", "exec /usr/bin/xmessage -buttons Alpha:11,Beta:12 'Which one?' 2>/dev/null"}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto buttons = bottomRowOf(dialog);
+  ASSERT_EQ(buttons.size(), 2U) << "the dialog shows no two buttons";
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // A right click is no press of an Xaw button; a left one is.
+  EXPECT_EQ(clicked(dialog, "w.click(" + buttons[1] + ", { button: 'right' })"), "done");
+  EXPECT_FALSE(endOf(dialog, 500ms)) << "a right click pressed the button";
+  EXPECT_EQ(clicked(dialog, "w.click(" + buttons[1] + ")"), "done");
+  const auto end = endOf(dialog, 10s);
+  ASSERT_TRUE(end) << "the dialog is still open";
+  EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 12}));
+  expectFocusStaysWith(person);
+}
+
+}  // namespace
+}  // namespace wayfern
