@@ -1,6 +1,6 @@
 // Background clicks on Debian applications behind the person's window: a click on a button of a GTK
-// dialog presses it, a click on a row of a GTK list chooses it through the list's selection, and a
-// plain X client gets the click as sent button events; each is checked by what the application did
+// dialog presses it, a click on a row of a GTK list chooses it through the list's selection, a combo
+// box's value names the item it chooses, and a plain X client gets the click as sent button events; each is checked by what the application did
 // (its exit, what it printed, the row the list holds chosen), and through all of it the person's window
 // keeps the focus, as X11 (`_NET_ACTIVE_WINDOW` and the input focus) tells.
 #include <algorithm>
@@ -117,6 +117,35 @@ TEST_F(BackgroundClicksOnTheDesktopTest, ClickingAListRowBehindThePersonsWindowC
   ASSERT_TRUE(end) << "the dialog is still open";
   EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   EXPECT_EQ(end->output, "cherry\n");
+  expectFocusStaysWith(person);
+}
+
+TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxBehindThePersonsWindowTakesTheItemItsValueNames) {
+  const auto dialog = launch("/usr/bin/zenity", {"--forms", "--title=Fruit form", "--text=Pick", "--add-combo=Fruit",
+                                                 "--combo-values=apple|banana|cherry"});
+  ASSERT_FALSE(HasFatalFailure());
+  const auto combo = firstOfRole(dialog, "AXComboBox");
+  ASSERT_TRUE(combo) << "the dialog shows no combo box";
+  const auto okPoint = pointOf(dialog, "AXButton", "OK");
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // Over the accessibility bus, as the value of the combo box: the item is chosen without the combo
+  // box's menu opening (its grab would take the person's input).
+  const auto value = [&] { return client_->copyAttributeValue(*combo, "AXValue"); };
+  EXPECT_EQ(value(), platform::AccessibilityValue::string("")) << "an item is chosen already";
+  EXPECT_EQ(client_->isAttributeSettable(*combo, "AXValue"), true);
+  EXPECT_EQ(client_->setAttributeValue(*combo, "AXValue", platform::AccessibilityValue::string("durian")),
+            std::unexpected(platform::AccessibilityError::illegalArgument));
+  EXPECT_TRUE(client_->setAttributeValue(*combo, "AXValue", platform::AccessibilityValue::string("banana")));
+  EXPECT_TRUE(posted_.runUntil([&] { return value() == platform::AccessibilityValue::string("banana"); }, 10s))
+      << "the combo box holds " << ::testing::PrintToString(value());
+  expectFocusStaysWith(person);
+
+  EXPECT_EQ(clicked(dialog, "w.click(" + okPoint + ")"), "done");
+  const auto end = endOf(dialog, 10s);
+  ASSERT_TRUE(end) << "the dialog is still open";
+  EXPECT_EQ(end->output, "banana\n");
   expectFocusStaysWith(person);
 }
 

@@ -498,6 +498,7 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
     if (!value) return failedRead<AccessibilityValue>(value.error());
     return AccessibilityValue::real(*value);
   }
+  if (attribute == "AXValue" && isAtspiChoosingComboBox(facts)) return readAtspiComboBoxValue(core, target);
   if (attribute == "AXValue" && isCheckableRole(facts.role)) {
     const auto read = states.get();
     if (!read) return std::unexpected(read.error());
@@ -593,7 +594,8 @@ std::vector<std::string> elementAttributeNames(const AtspiElementFacts& facts, c
   const auto add = [&](std::initializer_list<const char*> more) { names.insert(names.end(), more.begin(), more.end()); };
   if ((facts.interfaces & atspi_interface::text) != 0) {
     add({"AXValue", "AXSelectedText", "AXSelectedTextRange", "AXNumberOfCharacters", "AXPlaceholderValue"});
-  } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role)) {
+  } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role) ||
+             isAtspiChoosingComboBox(facts)) {
     add({"AXValue"});
   }
   const auto scrolling = atspiScrollAttributeNames(facts);
@@ -648,7 +650,7 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
   if (!states) return failedRead<bool>(states.error(), AccessibilityError::invalidUIElement);
   if (!listed(elementAttributeNames(*facts, *states))) return std::unexpected(AccessibilityError::attributeUnsupported);
   if (attribute == "AXValue") {
-    return facts->role == atspi_role::scrollBar ||
+    return facts->role == atspi_role::scrollBar || isAtspiChoosingComboBox(*facts) ||
            ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
            ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);
   }
@@ -672,6 +674,9 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     const auto* integer = value.as<std::int64_t>();
     if (number == nullptr && integer == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
     return writeAtspiScrollBarValue(core, target, number != nullptr ? *number : static_cast<double>(*integer));
+  }
+  if (const auto facts = core.factsOf(target); attribute == "AXValue" && facts && isAtspiChoosingComboBox(*facts)) {
+    return writeAtspiComboBoxValue(core, target, value);
   }
   if (attribute == "AXValue") {
     if (const auto* text = value.as<std::string>()) return written(reads.setTextContents(*text));

@@ -116,4 +116,49 @@ std::optional<AccessibilityResult<void>> performAtspiChildSelection(AtspiClientC
   return Result();
 }
 
+bool isAtspiChoosingComboBox(const AtspiElementFacts& facts) {
+  return facts.role == kAtspiComboBoxRole && (facts.interfaces & atspi_interface::selection) != 0;
+}
+
+AccessibilityResult<AccessibilityValue> readAtspiComboBoxValue(AtspiClientCore& core, const AtspiTarget& target) {
+  const auto reply = core.bus->call(target.object.peer, target.object.path, kAtspiSelectionInterface, "GetSelectedChild",
+                                    g_variant_new("(i)", 0), "((so))", target.timeout);
+  if (!reply) return std::unexpected(accessibilityErrorOf(reply.error(), AccessibilityError::noValue));
+  const gchar* peer = nullptr;
+  const gchar* path = nullptr;
+  g_variant_get(reply->get(), "((&s&o))", &peer, &path);
+  // None chosen yet: a text, so that the value reads as one that takes text.
+  if (std::string_view(path) == kAtspiNullPath) return AccessibilityValue::string("");
+  const auto name = core.reads(AtspiObject{peer, path}, target).name();
+  if (!name) return std::unexpected(accessibilityErrorOf(name.error(), AccessibilityError::noValue));
+  return AccessibilityValue::string(*name);
+}
+
+AccessibilityResult<void> writeAtspiComboBoxValue(AtspiClientCore& core, const AtspiTarget& target,
+                                                  const AccessibilityValue& value) {
+  const auto* wanted = value.as<std::string>();
+  if (wanted == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+  // The items are the children of the combo box's menu, or its own.
+  auto items = core.reads(target).children();
+  if (!items) return std::unexpected(accessibilityErrorOf(items.error(), AccessibilityError::invalidUIElement));
+  if (items->size() == 1) {
+    const AtspiTarget only{core.elementOf(target, items->front()), items->front(), target.timeout, std::nullopt, nullptr};
+    const auto facts = core.factsOf(only);
+    if (facts && facts->role == atspi_role::menu) {
+      items = core.reads(only).children();
+      if (!items) return std::unexpected(accessibilityErrorOf(items.error(), AccessibilityError::invalidUIElement));
+    }
+  }
+  for (std::size_t index = 0; index < items->size(); ++index) {
+    const auto name = core.reads((*items)[index], target).name();
+    if (!name || *name != *wanted) continue;
+    const auto chosen = itemBooleanCall(core, target, kAtspiSelectionInterface, "SelectChild",
+                                        g_variant_new("(i)", static_cast<gint32>(index)));
+    if (!chosen) return std::unexpected(chosen.error());
+    if (!*chosen) return std::unexpected(AccessibilityError::cannotComplete);
+    return {};
+  }
+  return std::unexpected(AccessibilityError::illegalArgument);
+}
+
 }  // namespace platform
