@@ -4,6 +4,8 @@
 // (its exit, what it printed, the row the list holds chosen), and through all of it the person's window
 // keeps the focus, as X11 (`_NET_ACTIVE_WINDOW` and the input focus) tells.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
@@ -29,17 +31,16 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
     return client_->copyAttributeValue(element, "AXSelected") == platform::AccessibilityValue::boolean(true);
   }
 
-  // The middles of the innermost windows of the bottom row of `window`'s X tree (a plain X client's
-  // buttons, left to right), as window-local points "[x, y]".
-  std::vector<std::string> bottomRowOf(const RealApplicationWindow& window) {
+  // The innermost windows of `window`'s X tree (a plain X client's widgets), in its coordinates.
+  struct Leaf {
+    std::int16_t x = 0, y = 0;
+    std::uint16_t width = 0, height = 0;
+  };
+  std::vector<Leaf> leavesOf(const RealApplicationWindow& window) {
     auto connection = platform::XcbConnection::open(session_->displayName());
     if (!connection) return {};
     auto& opened = **connection;
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    struct Leaf {
-      std::int16_t x, y;
-      std::uint16_t width, height;
-    };
     std::vector<Leaf> leaves;
     std::vector<xcb_window_t> pending{window.windowID};
     while (!pending.empty()) {
@@ -57,14 +58,21 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
       }
       pending.insert(pending.end(), children, children + count);
     }
+    return leaves;
+  }
+
+  static std::string pointText(int x, int y) { return "[" + std::to_string(x) + ", " + std::to_string(y) + "]"; }
+
+  // The middles of the innermost windows of the bottom row of `window` (a plain X client's buttons,
+  // left to right), as window-local points "[x, y]".
+  std::vector<std::string> bottomRowOf(const RealApplicationWindow& window) {
+    auto leaves = leavesOf(window);
     if (leaves.empty()) return {};
     const auto lowest = std::ranges::max(leaves, {}, &Leaf::y).y;
     std::erase_if(leaves, [&](const Leaf& leaf) { return leaf.y != lowest; });
     std::ranges::sort(leaves, {}, &Leaf::x);
     std::vector<std::string> points;
-    for (const auto& leaf : leaves) {
-      points.push_back("[" + std::to_string(leaf.x + leaf.width / 2) + ", " + std::to_string(leaf.y + leaf.height / 2) + "]");
-    }
+    for (const auto& leaf : leaves) points.push_back(pointText(leaf.x + leaf.width / 2, leaf.y + leaf.height / 2));
     return points;
   }
 };
@@ -166,6 +174,36 @@ TEST_F(BackgroundClicksOnTheDesktopTest, APlainXClientBehindThePersonsWindowTake
   const auto end = endOf(dialog, 10s);
   ASSERT_TRUE(end) << "the dialog is still open";
   EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 12}));
+  expectFocusStaysWith(person);
+}
+
+TEST_F(BackgroundClicksOnTheDesktopTest, APlainXEditorBehindThePersonsWindowTakesASentDrag) {
+  const auto document = temporary_.path() / "dragged.txt";
+  std::ofstream(document) << "alpha beta gamma";
+  // Its warnings go nowhere: writing them to the closed pipe the fixture leaves would end it.
+  const auto editor = launch("/bin/sh", {"-c", "exec /usr/bin/xedit \"$0\" 2>/dev/null", document.string()}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  // The text runs right of its scroll bar, the editor's tallest widget, its first line along its top.
+  const auto leaves = leavesOf(editor);
+  ASSERT_FALSE(leaves.empty()) << "the editor shows no widgets";
+  const auto bar = std::ranges::max(leaves, {}, &Leaf::height);
+  const auto right = std::ranges::max(leaves, {}, [](const Leaf& leaf) { return leaf.x + leaf.width; });
+  const auto firstLine = bar.y + 8;
+  const auto from = pointText(bar.x + bar.width + 4, firstLine);
+  const auto to = pointText(right.x + right.width - 4, firstLine);
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // Dragged over the whole first line, which the editor's own keys then cut (Control+W) and save.
+  EXPECT_EQ(outcomeOf(editor, "w.drag(" + from + ", " + to + ", { durationMs: 200 })"), "done");
+  EXPECT_EQ(outcomeOf(editor, "w.pressKey('ctrl+w ctrl+x ctrl+s')"), "done");
+  const auto saved = [&] {
+    std::ifstream in(document);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  EXPECT_TRUE(posted_.runUntil([&] { return saved().empty(); }, 10s)) << "the saved file holds \"" << saved() << "\"";
   expectFocusStaysWith(person);
 }
 
