@@ -1,8 +1,9 @@
 // Background clicks on Debian applications behind the person's window: a click on a button of a GTK
-// dialog presses it, a click on a row of a GTK list chooses it through the list's selection, a combo
-// box's value names the item it chooses, and a plain X client gets the click as sent button events; each is checked by what the application did
-// (its exit, what it printed, the row the list holds chosen), and through all of it the person's window
-// keeps the focus, as X11 (`_NET_ACTIVE_WINDOW` and the input focus) tells.
+// dialog presses it, a click on a row of a GTK 3 or GTK 4 list chooses it through the list's
+// selection, a combo box's value names the item it chooses, and a plain X client gets clicks and drags
+// as sent button events; each is checked by what the application did (its exit, what it printed or
+// saved, the row the list holds chosen), and through all of it the person's window keeps the focus, as
+// X11 (`_NET_ACTIVE_WINDOW` and the input focus) tells.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,25 @@ TEST_F(BackgroundClicksOnTheDesktopTest, ClickingAListRowBehindThePersonsWindowC
   ASSERT_TRUE(end) << "the dialog is still open";
   EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   EXPECT_EQ(end->output, "cherry\n");
+  expectFocusStaysWith(person);
+}
+
+TEST_F(BackgroundClicksOnTheDesktopTest, ClickingARowOfAGtk4ListBehindThePersonsWindowChoosesIt) {
+  const auto characters = launch("/usr/bin/gnome-characters");
+  ASSERT_FALSE(HasFatalFailure());
+  // A category of the sidebar; the click lands on its label, which passes it on to the row.
+  const auto animals = firstWhere(characters, [&](const platform::AccessibilityElement& element) {
+    return client_->copyAttributeValue(element, "AXRole") == platform::AccessibilityValue::string("AXRow") &&
+           client_->copyAttributeValue(element, "AXDescription") == platform::AccessibilityValue::string("Animals & Nature Sidebar Row");
+  });
+  ASSERT_TRUE(animals) << "the sidebar shows no category of animals";
+  ASSERT_FALSE(selected(*animals));
+  const auto point = windowPointOf(characters, *animals);
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+
+  EXPECT_EQ(clicked(characters, "w.click(" + point + ")"), "done");
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*animals); }, 10s)) << "the row was not chosen";
   expectFocusStaysWith(person);
 }
 
