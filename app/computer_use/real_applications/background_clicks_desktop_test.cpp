@@ -100,33 +100,41 @@ TEST_F(BackgroundClicksOnTheDesktopTest, ClickingADialogsButtonBehindThePersonsW
 }
 
 TEST_F(BackgroundClicksOnTheDesktopTest, ClickingAListRowBehindThePersonsWindowChoosesIt) {
-  const auto dialog = launch("/usr/bin/zenity", {"--list", "--column=Fruit", "apple", "banana", "cherry"});
-  ASSERT_FALSE(HasFatalFailure());
-  const auto banana = named(dialog, "AXCell", "banana");
-  const auto cherry = named(dialog, "AXCell", "cherry");
-  ASSERT_TRUE(banana && cherry) << "the list shows no rows";
-  const auto bananaPoint = windowPointOf(dialog, *banana);
-  const auto okPoint = pointOf(dialog, "AXButton", "OK");
-  const auto person = personInFront();
-  ASSERT_FALSE(HasFatalFailure());
+  // GTK 3's list of one column selects a cell's row by the cell; of two, only by the row.
+  const std::vector<std::vector<std::string>> lists = {
+      {"--list", "--column=Fruit", "apple", "banana", "cherry"},
+      {"--list", "--column=Fruit", "--column=Colour", "apple", "green", "banana", "yellow", "cherry", "red"},
+  };
+  for (const auto& arguments : lists) {
+    SCOPED_TRACE(arguments.size() == 5 ? "one column" : "two columns");
+    const auto dialog = launch("/usr/bin/zenity", arguments);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto banana = named(dialog, "AXCell", "banana");
+    const auto cherry = named(dialog, "AXCell", "cherry");
+    ASSERT_TRUE(banana && cherry) << "the list shows no rows";
+    const auto bananaPoint = windowPointOf(dialog, *banana);
+    const auto okPoint = pointOf(dialog, "AXButton", "OK");
+    const auto person = personInFront();
+    ASSERT_FALSE(HasFatalFailure());
 
-  // By its point, and by its node as the program found it.
-  EXPECT_EQ(clicked(dialog, "w.click(" + bananaPoint + ")"), "done");
-  EXPECT_TRUE(posted_.runUntil([&] { return selected(*banana); }, 10s)) << "the row was not chosen";
-  expectFocusStaysWith(person);
-  EXPECT_EQ(clicked(dialog, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
-                            "(node) => String(node.description).includes('cherry'))))"),
-            "done");
-  EXPECT_TRUE(posted_.runUntil([&] { return selected(*cherry) && !selected(*banana); }, 10s)) << "the row was not chosen";
-  expectFocusStaysWith(person);
+    // By its point, and by its node as the program found it.
+    EXPECT_EQ(clicked(dialog, "w.click(" + bananaPoint + ")"), "done");
+    EXPECT_TRUE(posted_.runUntil([&] { return selected(*banana); }, 10s)) << "the row was not chosen";
+    expectFocusStaysWith(person);
+    EXPECT_EQ(clicked(dialog, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
+                              "(node) => String(node.description).includes('cherry'))))"),
+              "done");
+    EXPECT_TRUE(posted_.runUntil([&] { return selected(*cherry) && !selected(*banana); }, 10s)) << "the row was not chosen";
+    expectFocusStaysWith(person);
 
-  // The dialog's answer is the row it holds chosen.
-  EXPECT_EQ(clicked(dialog, "w.click(" + okPoint + ")"), "done");
-  const auto end = endOf(dialog, 10s);
-  ASSERT_TRUE(end) << "the dialog is still open";
-  EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
-  EXPECT_EQ(end->output, "cherry\n");
-  expectFocusStaysWith(person);
+    // The dialog's answer is the row it holds chosen.
+    EXPECT_EQ(clicked(dialog, "w.click(" + okPoint + ")"), "done");
+    const auto end = endOf(dialog, 10s);
+    ASSERT_TRUE(end) << "the dialog is still open";
+    EXPECT_EQ(end->termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+    EXPECT_EQ(end->output, "cherry\n");
+    expectFocusStaysWith(person);
+  }
 }
 
 TEST_F(BackgroundClicksOnTheDesktopTest, ClickingARowOfAGtk4ListBehindThePersonsWindowChoosesIt) {

@@ -14,25 +14,20 @@ constexpr std::uint32_t kAtspiPageTabListRole = 38;
 constexpr std::uint32_t kAtspiTableCellRole = 56;
 constexpr std::uint32_t kAtspiTableRowRole = 90;
 
-constexpr std::array kAtspiSelectableItemRoles{atspi_role::listItem, kAtspiMenuItemRole, atspi_role::pageTab, kAtspiTableCellRole, kAtspiTableRowRole,
-                                atspi_role::treeItem};
-constexpr std::array kAtspiSelectingContainerRoles{atspi_role::list,      atspi_role::listBox, atspi_role::table, atspi_role::tree,
-                                     atspi_role::treeTable, kAtspiPageTabListRole,    kAtspiComboBoxRole};
+constexpr std::array kAtspiSelectableItemRoles{atspi_role::listItem,    kAtspiMenuItemRole, atspi_role::pageTab,
+                                                kAtspiTableCellRole,     kAtspiTableRowRole, atspi_role::treeItem};
+constexpr std::array kAtspiSelectingContainerRoles{atspi_role::list,      atspi_role::listBox,   atspi_role::table,
+                                                   atspi_role::tree,      atspi_role::treeTable, kAtspiPageTabListRole,
+                                                   kAtspiComboBoxRole};
 
 constexpr std::string_view kAtspiSelectionInterface = "org.a11y.atspi.Selection";
 constexpr std::string_view kAtspiTableInterface = "org.a11y.atspi.Table";
 constexpr std::string_view kAtspiItemAccessibleInterface = "org.a11y.atspi.Accessible";
 
 template <std::size_t N>
-bool amongItemRoles(const std::array<std::uint32_t, N>& roles, std::uint32_t role) {
+bool hasRoleAmong(const std::array<std::uint32_t, N>& roles, std::uint32_t role) {
   return std::ranges::find(roles, role) != roles.end();
 }
-
-// The container that selects the item, and the item's index amongItemRoles its children.
-struct ItemPlace {
-  AtspiTarget container;
-  std::int32_t index = 0;
-};
 
 AccessibilityResult<AtspiTarget> itemParentOf(AtspiClientCore& core, const AtspiTarget& target) {
   const auto parent = core.reads(target).parent();
@@ -43,11 +38,11 @@ AccessibilityResult<AtspiTarget> itemParentOf(AtspiClientCore& core, const Atspi
 bool selectsChildren(AtspiClientCore& core, const AtspiTarget& container) {
   if (container.object.path == kAtspiNullPath || container.object.path == kAtspiRootPath) return false;
   const auto facts = core.factsOf(container);
-  return facts && amongItemRoles(kAtspiSelectingContainerRoles, facts->role) && (facts->interfaces & atspi_interface::selection) != 0;
+  return facts && hasRoleAmong(kAtspiSelectingContainerRoles, facts->role) && (facts->interfaces & atspi_interface::selection) != 0;
 }
 
 AccessibilityResult<std::int32_t> itemInt32Call(AtspiClientCore& core, const AtspiTarget& target, std::string_view interface,
-                                            std::string_view method, GVariant* parameters) {
+                                                std::string_view method, GVariant* parameters) {
   const auto reply = core.bus->call(target.object.peer, target.object.path, interface, method, parameters, "(i)", target.timeout);
   if (!reply) return std::unexpected(accessibilityErrorOf(reply.error(), AccessibilityError::actionUnsupported));
   gint32 value = 0;
@@ -56,7 +51,7 @@ AccessibilityResult<std::int32_t> itemInt32Call(AtspiClientCore& core, const Ats
 }
 
 AccessibilityResult<bool> itemBooleanCall(AtspiClientCore& core, const AtspiTarget& target, std::string_view interface,
-                                      std::string_view method, GVariant* parameters) {
+                                          std::string_view method, GVariant* parameters) {
   const auto reply = core.bus->call(target.object.peer, target.object.path, interface, method, parameters, "(b)", target.timeout);
   if (!reply) return std::unexpected(accessibilityErrorOf(reply.error(), AccessibilityError::actionUnsupported));
   gboolean value = FALSE;
@@ -64,37 +59,36 @@ AccessibilityResult<bool> itemBooleanCall(AtspiClientCore& core, const AtspiTarg
   return value != FALSE;
 }
 
-// Nullopt when the element is no item of a container that selects its children.
-AccessibilityResult<std::optional<ItemPlace>> placeOfItem(AtspiClientCore& core, const AtspiTarget& target,
-                                                         const AtspiElementFacts& facts) {
-  if (!amongItemRoles(kAtspiSelectableItemRoles, facts.role)) return std::optional<ItemPlace>{};
+// The container that selects the item; nullopt when the element is no item of one. One call for most
+// items (their parent; its facts are kept), as every element's actions are read with every inspection.
+AccessibilityResult<std::optional<AtspiTarget>> containerOfItem(AtspiClientCore& core, const AtspiTarget& target,
+                                                                const AtspiElementFacts& facts) {
+  const std::optional<AtspiTarget> none;
+  if (!hasRoleAmong(kAtspiSelectableItemRoles, facts.role)) return none;
   auto parent = itemParentOf(core, target);
   if (!parent) return std::unexpected(parent.error());
   auto container = std::move(*parent);
   // A combo box's items are the children of its popup menu.
   if (facts.role == kAtspiMenuItemRole) {
     const auto menu = core.factsOf(container);
-    if (!menu || menu->role != atspi_role::menu) return std::optional<ItemPlace>{};
+    if (!menu || menu->role != atspi_role::menu) return none;
     auto combo = itemParentOf(core, container);
     if (!combo) return std::unexpected(combo.error());
     const auto comboFacts = core.factsOf(*combo);
-    if (!comboFacts || comboFacts->role != kAtspiComboBoxRole) return std::optional<ItemPlace>{};
+    if (!comboFacts || comboFacts->role != kAtspiComboBoxRole) return none;
     container = std::move(*combo);
   }
-  if (!selectsChildren(core, container)) return std::optional<ItemPlace>{};
-  const auto index = itemInt32Call(core, target, kAtspiItemAccessibleInterface, "GetIndexInParent", nullptr);
-  if (!index) return std::unexpected(index.error());
-  if (*index < 0) return std::optional<ItemPlace>{};
-  return std::optional(ItemPlace{std::move(container), *index});
+  if (!selectsChildren(core, container)) return none;
+  return std::optional(std::move(container));
 }
 
 }  // namespace
 
 AccessibilityResult<std::vector<std::string>> atspiChildSelectionActionNames(AtspiClientCore& core, const AtspiTarget& target,
                                                                              const AtspiElementFacts& facts) {
-  const auto place = placeOfItem(core, target, facts);
-  if (!place) return std::unexpected(place.error());
-  if (!*place) return std::vector<std::string>{};
+  const auto container = containerOfItem(core, target, facts);
+  if (!container) return std::unexpected(container.error());
+  if (!*container) return std::vector<std::string>{};
   return std::vector<std::string>{std::string(kAtspiPickAction)};
 }
 
@@ -102,14 +96,17 @@ std::optional<AccessibilityResult<void>> performAtspiChildSelection(AtspiClientC
                                                                     const AtspiElementFacts& facts, std::string_view action) {
   using Result = AccessibilityResult<void>;
   if (action != kAtspiPickAction) return std::nullopt;
-  const auto place = placeOfItem(core, target, facts);
-  if (!place) return Result(std::unexpected(place.error()));
-  if (!*place) return std::nullopt;
-  const auto& [container, index] = **place;
-  const auto selected = itemBooleanCall(core, container, kAtspiSelectionInterface, "SelectChild", g_variant_new("(i)", index));
+  const auto found = containerOfItem(core, target, facts);
+  if (!found) return Result(std::unexpected(found.error()));
+  if (!*found) return std::nullopt;
+  const auto& container = **found;
+  const auto index = itemInt32Call(core, target, kAtspiItemAccessibleInterface, "GetIndexInParent", nullptr);
+  if (!index) return Result(std::unexpected(index.error()));
+  if (*index < 0) return Result(std::unexpected(AccessibilityError::cannotComplete));
+  const auto selected = itemBooleanCall(core, container, kAtspiSelectionInterface, "SelectChild", g_variant_new("(i)", *index));
   if (!selected) return Result(std::unexpected(selected.error()));
   if (*selected) return Result();
-  const auto row = itemInt32Call(core, container, kAtspiTableInterface, "GetRowAtIndex", g_variant_new("(i)", index));
+  const auto row = itemInt32Call(core, container, kAtspiTableInterface, "GetRowAtIndex", g_variant_new("(i)", *index));
   if (!row || *row < 0) return Result(std::unexpected(AccessibilityError::cannotComplete));
   const auto rowSelected = itemBooleanCall(core, container, kAtspiTableInterface, "AddRowSelection", g_variant_new("(i)", *row));
   if (!rowSelected || !*rowSelected) return Result(std::unexpected(AccessibilityError::cannotComplete));
