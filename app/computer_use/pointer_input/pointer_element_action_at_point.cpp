@@ -47,7 +47,7 @@ bool passesThrough(platform::AccessibilityClient& client, const AccessibilityEle
 }  // namespace
 
 std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActionAtPoint::at(
-    std::int32_t owner, std::uint32_t windowID, platform::DesktopPoint screenPoint) const {
+    std::int32_t owner, std::uint32_t windowID, platform::DesktopPoint screenPoint, const std::stop_token& cancellation) const {
   struct Visit {
     AccessibilityElement element;
     int depth = 0;
@@ -61,6 +61,7 @@ std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActi
   std::vector<Visit> visited;
   std::optional<std::size_t> deepest;
   while (!queue.empty() && visited.size() < kMaximumElements) {
+    if (cancellation.stop_requested()) return std::nullopt;
     visited.push_back(std::move(queue.front()));
     queue.pop_front();
     const auto index = visited.size() - 1;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <stop_token>
 
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
@@ -25,9 +26,11 @@ struct MacOSComputerPointerElementAction {
 class MacOSComputerPointerElementActions {
  public:
   virtual ~MacOSComputerPointerElementActions() = default;
-  // The action of the element at `screenPoint` (global top-left coordinates) of `owner`'s `windowID`.
+  // The action of the element at `screenPoint` (global top-left coordinates) of `owner`'s `windowID`;
+  // a stop request ends the search with none.
   virtual std::optional<MacOSComputerPointerElementAction> at(std::int32_t owner, std::uint32_t windowID,
-                                                              platform::DesktopPoint screenPoint) const = 0;
+                                                              platform::DesktopPoint screenPoint,
+                                                              const std::stop_token& cancellation) const = 0;
   // `accessibilityFocusWriteFailed` with the element's answer when it refused.
   virtual std::expected<void, ComputerScrollWindowRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const = 0;
 };
@@ -40,7 +43,8 @@ class MacOSComputerPointerElementActionAtPoint final : public MacOSComputerPoint
   explicit MacOSComputerPointerElementActionAtPoint(platform::AccessibilityClient& client) : client_(client) {}
 
   std::optional<MacOSComputerPointerElementAction> at(std::int32_t owner, std::uint32_t windowID,
-                                                      platform::DesktopPoint screenPoint) const override;
+                                                      platform::DesktopPoint screenPoint,
+                                                      const std::stop_token& cancellation) const override;
   std::expected<void, ComputerScrollWindowRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const override;
 
  private:
