@@ -14,6 +14,8 @@ using platform::AccessibilityElement;
 
 // Roles a click passes through to the element around them.
 constexpr std::array<std::string_view, 4> kPassThroughRoles{"AXStaticText", "AXImage", "AXGroup", "AXUnknown"};
+// Roles whose press opens a menu (a menu bar's item reads as a menu).
+constexpr std::array<std::string_view, 4> kMenuOpeningRoles{"AXComboBox", "AXMenuButton", "AXPopUpButton", "AXMenu"};
 
 std::vector<AccessibilityElement> elementsOf(platform::AccessibilityClient& client, const AccessibilityElement& element,
                                              std::string_view attribute) {
@@ -38,13 +40,22 @@ std::optional<ComputerPointerElementActivation> declaredActivation(platform::Acc
   return std::nullopt;
 }
 
-bool passesThrough(platform::AccessibilityClient& client, const AccessibilityElement& element) {
+template <std::size_t N>
+bool hasRoleAmong(platform::AccessibilityClient& client, const AccessibilityElement& element,
+                  const std::array<std::string_view, N>& roles) {
   const auto role = client.copyAttributeValue(element, "AXRole");
   const auto* name = role ? role->as<std::string>() : nullptr;
-  return name != nullptr && std::ranges::find(kPassThroughRoles, *name) != kPassThroughRoles.end();
+  return name != nullptr && std::ranges::find(roles, *name) != roles.end();
 }
 
 }  // namespace
+
+bool MacOSComputerPointerElementActionAtPoint::opensAMenuBehindThePerson(platform::AccessibilityClient& client,
+                                                                         platform::WindowActivation& activation,
+                                                                         const AccessibilityElement& element,
+                                                                         std::uint32_t windowID) {
+  return hasRoleAmong(client, element, kMenuOpeningRoles) && activation.activeWindow() != windowID;
+}
 
 std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActionAtPoint::at(
     std::int32_t owner, std::uint32_t windowID, platform::DesktopPoint screenPoint, const std::stop_token& cancellation) const {
@@ -72,8 +83,13 @@ std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActi
   }
   for (auto at = deepest; at; at = visited[*at].parent) {
     const auto& element = visited[*at].element;
-    if (const auto activation = declaredActivation(client_, element)) return MacOSComputerPointerElementAction{element, *activation};
-    if (!passesThrough(client_, element)) return std::nullopt;
+    if (const auto activation = declaredActivation(client_, element)) {
+      if (*activation == ComputerPointerElementActivation::press && opensAMenuBehindThePerson(client_, activation_, element, windowID)) {
+        return std::nullopt;
+      }
+      return MacOSComputerPointerElementAction{element, *activation};
+    }
+    if (!hasRoleAmong(client_, element, kPassThroughRoles)) return std::nullopt;
   }
   return std::nullopt;
 }

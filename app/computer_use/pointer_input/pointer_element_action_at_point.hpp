@@ -6,7 +6,8 @@
 // leaves the point out: GTK 3 gives a notebook page the frame of its tab); when it declares nothing,
 // its nearest ancestor that does, passing only through text, images and groups (a label on a button).
 // An item its container selects is chosen (AXPick, Selection); anything else that declares a press is
-// pressed (AXPress).
+// pressed (AXPress), but for a control whose press opens a menu (a combo box, a menu button, a menu of
+// a menu bar) in a window behind the person's: the menu would grab the person's pointer and keyboard.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
+#include "platform/desktop/window_activation.hpp"
 
 namespace wayfern {
 
@@ -39,8 +41,13 @@ class MacOSComputerPointerElementActionAtPoint final : public MacOSComputerPoint
  public:
   static constexpr std::size_t kMaximumElements = 4096;
 
-  // The client outlives this.
-  explicit MacOSComputerPointerElementActionAtPoint(platform::AccessibilityClient& client) : client_(client) {}
+  // Both outlive this.
+  MacOSComputerPointerElementActionAtPoint(platform::AccessibilityClient& client, platform::WindowActivation& activation)
+      : client_(client), activation_(activation) {}
+
+  // Whether pressing `element` of `windowID` would open a menu while the window is not the active one.
+  static bool opensAMenuBehindThePerson(platform::AccessibilityClient& client, platform::WindowActivation& activation,
+                                        const platform::AccessibilityElement& element, std::uint32_t windowID);
 
   std::optional<MacOSComputerPointerElementAction> at(std::int32_t owner, std::uint32_t windowID,
                                                       platform::DesktopPoint screenPoint,
@@ -49,6 +56,7 @@ class MacOSComputerPointerElementActionAtPoint final : public MacOSComputerPoint
 
  private:
   platform::AccessibilityClient& client_;
+  platform::WindowActivation& activation_;
 };
 
 }  // namespace wayfern

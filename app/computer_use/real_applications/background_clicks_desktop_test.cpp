@@ -28,6 +28,12 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
     return element ? windowPointOf(window, *element) : "null";
   }
 
+  // A form of one combo box of three fruits, none chosen.
+  RealApplicationWindow launchFruitForm() {
+    return launch("/usr/bin/zenity",
+                  {"--forms", "--title=Fruit form", "--text=Pick", "--add-combo=Fruit", "--combo-values=apple|banana|cherry"});
+  }
+
   bool selected(const platform::AccessibilityElement& element) {
     return client_->copyAttributeValue(element, "AXSelected") == platform::AccessibilityValue::boolean(true);
   }
@@ -157,8 +163,7 @@ TEST_F(BackgroundClicksOnTheDesktopTest, ClickingARowOfAGtk4ListBehindThePersons
 }
 
 TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxBehindThePersonsWindowTakesTheItemItsValueNames) {
-  const auto dialog = launch("/usr/bin/zenity", {"--forms", "--title=Fruit form", "--text=Pick", "--add-combo=Fruit",
-                                                 "--combo-values=apple|banana|cherry"});
+  const auto dialog = launchFruitForm();
   ASSERT_FALSE(HasFatalFailure());
   const auto combo = firstOfRole(dialog, "AXComboBox");
   ASSERT_TRUE(combo) << "the dialog shows no combo box";
@@ -183,6 +188,36 @@ TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxBehindThePersonsWindowTakesThe
   ASSERT_TRUE(end) << "the dialog is still open";
   EXPECT_EQ(end->output, "banana\n");
   expectFocusStaysWith(person);
+}
+
+TEST_F(BackgroundClicksOnTheDesktopTest, AClickThatWouldOpenAMenuBehindThePersonsWindowIsRefused) {
+  const auto dialog = launchFruitForm();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto combo = firstOfRole(dialog, "AXComboBox");
+  ASSERT_TRUE(combo) << "the dialog shows no combo box";
+  const auto point = windowPointOf(dialog, *combo);
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+  // A menu open behind the person's window would hold their keyboard: no other client could take it.
+  const auto keyboardIsFree = [&] {
+    auto connection = platform::XcbConnection::open(session_->displayName());
+    if (!connection) return false;
+    auto& opened = **connection;
+    const auto grab = opened.reply<xcb_grab_keyboard_reply_t>(
+        xcb_grab_keyboard(opened.raw(), 0, opened.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        std::chrono::steady_clock::now() + 2s);
+    return grab && (*grab)->status == XCB_GRAB_STATUS_SUCCESS;
+  };
+
+  for (const auto& call : {"w.click(" + point + ")", std::string("w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
+                                                                 "(node) => String(node.description).startsWith('AXComboBox'))))")}) {
+    SCOPED_TRACE(call);
+    const auto refused = clicked(dialog, call);
+    EXPECT_NE(refused.find("\"code\":\"backgroundRoutingFailed\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find("frameworkUnavailable"), std::string::npos) << refused;
+    EXPECT_FALSE(posted_.runUntil([&] { return !keyboardIsFree(); }, 1s)) << "a menu took the person's keyboard";
+    expectFocusStaysWith(person);
+  }
 }
 
 TEST_F(BackgroundClicksOnTheDesktopTest, APlainXClientBehindThePersonsWindowTakesSentClicks) {
