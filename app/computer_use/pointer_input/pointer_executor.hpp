@@ -23,7 +23,7 @@ class MacOSComputerPointerExecutor {
                                                               const std::stop_token& cancellation) const = 0;
 
   // The activation the element of `target` declares, found again in its window; nothing when it
-  // declares neither. An executor that reads no accessibility answers nothing, which leaves every click
+  // declares neither, or when its press would open a menu in a window behind the person's. An executor that reads no accessibility answers nothing, which leaves every click
   // to the pointer. Blocks for the reads: call it on the blocking executor.
   virtual std::expected<std::optional<ComputerPointerElementActivation>, ComputerPointerRoutingFailure>
   elementActivation(const ComputerPointerElementTarget& target, const std::stop_token& cancellation) const {

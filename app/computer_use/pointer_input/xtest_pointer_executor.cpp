@@ -101,7 +101,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
         preparer_(executor.parts_.activation, executor.pause_),
         operations_(*executor.connection_, executor.pause_,
                     std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline), cancellation),
-        background_(executor.parts_.backgroundFocus, executor.parts_.backgroundScrolls),
+        background_({executor.parts_.backgroundFocus, executor.parts_.backgroundScrolls, executor.parts_.backgroundButtons,
+                     &executor.elementActions_}),
         foreground_(request.delivery == ComputerPointerDelivery::foregroundOnly) {}
 
   std::expected<void, ComputerPointerFailure> run() {
@@ -142,7 +143,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const auto route = resolver_.resolve(request_.windowID, expectedOwner, points, false);
     if (!route) return std::unexpected(route.error());
     if (!foreground_) {
-      auto delivered = background_.deliver(action, *route, [&] { return actionEvents(action, *route); }, cancellation_);
+      auto delivered = background_.deliver(action, *route, request_.windowID, request_.programID,
+                                           [&] { return actionEvents(action, *route); }, cancellation_);
       if (!delivered && request_.elementScroll && aimed_ && takesNoSentWheel(delivered.error())) {
         delivered = scrollByAccessibility(*aimed_, std::move(delivered).error());
       }
@@ -308,17 +310,24 @@ MacOSComputerXTestPointerExecutor::elementActivation(const ComputerPointerElemen
   // The element kept with the reference answers at once: finding it again costs a walk of its
   // ancestors, and the press that follows finds it again exactly before it acts anyway. Only its press
   // or pick is taken from it: a kept element that is gone may read as declaring nothing.
+  // A press that would open a menu behind the person's window is left to the pointer, which refuses it.
+  const auto usable = [&](const platform::AccessibilityElement& element, std::optional<ComputerPointerElementActivation> activation) {
+    const bool opensAMenu = activation == ComputerPointerElementActivation::press &&
+                            MacOSComputerPointerElementActionAtPoint::opensAMenuBehindThePerson(parts_.client, parts_.activation, element,
+                                                                                               target.descriptor.windowID);
+    return opensAMenu ? std::nullopt : activation;
+  };
   const auto& retained = target.descriptor.retainedIdentity;
   if (const auto* kept = retained ? MacOSComputerNativeElementIdentity::elementOf(*retained) : nullptr) {
     if (const auto names = reader.readActionNames(*kept)) {
-      if (auto activation = declaredActivation(*names)) return activation;
+      if (auto activation = declaredActivation(*names)) return usable(*kept, activation);
     }
   }
   const auto element = resolvedElement(parts_.references, target, cancellation);
   if (!element) return std::unexpected(element.error());
   const auto names = reader.readActionNames(*element);
   if (!names) return std::unexpected(inspectionFailure(names.error()));
-  return declaredActivation(*names);
+  return usable(*element, declaredActivation(*names));
 }
 
 std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> MacOSComputerXTestPointerExecutor::open(
@@ -331,7 +340,7 @@ std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> M
 
 MacOSComputerXTestPointerExecutor::MacOSComputerXTestPointerExecutor(std::unique_ptr<platform::XcbConnection> connection,
                                                                      Parts parts)
-    : connection_(std::move(connection)), parts_(parts) {}
+    : connection_(std::move(connection)), parts_(parts), elementActions_(parts.client, parts.activation) {}
 
 MacOSComputerXTestPointerExecutor::~MacOSComputerXTestPointerExecutor() = default;
 

@@ -3,14 +3,13 @@
 // presses, drags (also into another window) and scrolls as wheel clicks, each as a timed sequence that
 // never leaves a button held. It moves the server's pointer, so only foreground delivery has it: the
 // window manager first activates the window, and every point is hit-tested, so a point covered by
-// another window fails with that window's number rather than clicking it. X11 offers no way to click
-// a window behind the user's back that toolkits accept, so a background request (`backgroundOnly`,
-// `backgroundPreferred` or no delivery) other than a scroll fails typed with nothing posted and the
-// pointer left alone; a background scroll goes to the background scroll route, which reaches windows
-// that take sent wheel buttons (see MacOSComputerPointerBackgroundDelivery). Whether to try the
-// foreground after a refusal is the caller's choice. A background scroll aimed at an element whose
-// window takes no sent wheel buttons moves the element's scroll area through accessibility instead
-// (MacOSComputerElementAccessibilityScroll), again without input.
+// another window fails with that window's number rather than clicking it. A background request
+// (`backgroundOnly`, `backgroundPreferred` or no delivery) leaves the pointer alone and goes the way
+// the window offers (see MacOSComputerPointerBackgroundDelivery): sent button events to a client that
+// reads them, an element's own action for a click on it, sent wheel buttons for a scroll; where none
+// applies it fails typed with nothing posted. Whether to try the foreground after a refusal is the
+// caller's choice. A background scroll aimed at an element whose window takes no sent wheel buttons
+// moves the element's scroll area through accessibility instead (MacOSComputerElementAccessibilityScroll).
 // The pointer stays where the last action left it: moved away at once, the target may take the click
 // for one that left the button before it ended. Every wait for the server is bounded: a server that
 // does not answer in `kXTestServerDeadline` fails the delivery.
@@ -22,7 +21,9 @@
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/blocking_focus_leases.hpp"
 #include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/pointer_input/pointer_background_button_posting.hpp"
 #include "app/computer_use/pointer_input/pointer_background_scroll_posting.hpp"
+#include "app/computer_use/pointer_input/pointer_element_action_at_point.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "platform/desktop/window_activation.hpp"
 
@@ -44,6 +45,8 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
     const MacOSComputerBlockingFocusLeases* backgroundFocus = nullptr;
     // The background scroll route; without it a background scroll fails `frameworkUnavailable`.
     const MacOSComputerBackgroundScrollPosting* backgroundScrolls = nullptr;
+    // The background button route; without it no background click, press, drag or move is sent.
+    const MacOSComputerBackgroundButtonPosting* backgroundButtons = nullptr;
   };
 
   // Connects to the display; the error says why not.
@@ -70,6 +73,7 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
   mutable std::mutex delivering_;
   Parts parts_;
   MacOSComputerSteadyPause pause_;
+  MacOSComputerPointerElementActionAtPoint elementActions_;
 };
 
 }  // namespace wayfern

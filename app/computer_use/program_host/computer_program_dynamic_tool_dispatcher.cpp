@@ -1,5 +1,6 @@
 #include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -39,6 +40,35 @@ Json describeUsage(const ComputerProgramNativeReply& reply) {
 
 std::string usageText(const foundation::JsonArray& usage) {
   return compactJSONText(JsonObject{{"computerVisionUsage", usage}});
+}
+
+// What giving back the program's input scope met, told apart from how the program itself ended.
+std::string cleanupReportText(const std::vector<ComputerScrollWindowRoutingFailure>& warnings, bool programSucceeded) {
+  using Case = ComputerScrollWindowRoutingFailure::Case;
+  // Competing input of the person alone is no failure of the cleanup.
+  const bool failed = std::ranges::any_of(
+      warnings, [](const ComputerScrollWindowRoutingFailure& warning) { return warning.kind != Case::focusStealPreventionCompetingInputObserved; });
+  const std::string status = failed ? "failed" : "completed";
+  foundation::JsonArray codes;
+  foundation::JsonArray evidence;
+  for (const auto& warning : warnings) {
+    codes.emplace_back(std::string(warning.code()));
+    evidence.push_back(warning.jsonValue());
+  }
+  const JsonObject report{
+      {"stage", "inputScopeCleanup"},
+      {"status", status},
+      {"programExecutionStatus", programSucceeded ? "completed" : "failed"},
+      {"inputScopeCleanupStatus", status},
+      {"actionReplayAuthorized", false},
+      {"decisionRequired", failed},
+      {"warnings", std::move(codes)},
+      {"warningEvidence", std::move(evidence)},
+      {"description",
+       "Program execution and input-scope cleanup are separate outcomes. A cleanup failure does not undo delivered input "
+       "or prove the target action failed. Inspect the intended target result before choosing any further action; do not "
+       "replay this program merely because cleanup failed. Competing user input alone does not prove automation stole focus."}};
+  return compactJSONText(report);
 }
 
 ComputerProgramNativeReply replyOf(std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure> routed) {
@@ -133,8 +163,9 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
   }
 
   auto usage = std::make_shared<foundation::JsonArray>();
+  const auto context = contextOf(call);
   const ComputerProgramNativeHandler nativeHandler =
-      [natives = natives_, context = contextOf(call), usage](
+      [natives = natives_, context, usage](
           ComputerProgramNativeRequest request) -> boost::asio::awaitable<ComputerProgramNativeReply> {
     std::optional<std::size_t> reserved;
     if (isDescribeMethod(request.method)) {
@@ -152,12 +183,15 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
   AgentRuntimeDynamicToolResponse answer = co_await std::move(executing);
   // A worker that ended took the thread's program state with it.
   if (!co_await host->workerRunning()) co_await releaseNativeThread(call);
+  auto ending = natives_->endProgram(context.programID);
+  const auto warnings = co_await std::move(ending);
 
   if (releaseAfterExecution_.erase(key) > 0) {
     sessions_.erase(key);
     co_await host->resetSession();
     co_await releaseNativeThread(call);
   }
+  if (!warnings.empty()) answer.contentItems.push_back(Item::inputText(cleanupReportText(warnings, answer.success)));
   answer.contentItems.push_back(Item::inputText(usageText(*usage)));
   co_return answer;
 }

@@ -58,7 +58,14 @@ class RecordingRouter final : public ComputerProgramNativeRouting {
     threadReleases.push_back("release " + threadID.rawValue());
     co_return;
   }
+  boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> endProgram(foundation::Uuid programID) override {
+    endedPrograms.push_back(programID);
+    co_return std::exchange(warningsAtProgramEnd, {});
+  }
   std::vector<ComputerProgramExecutionContext> contexts;
+  std::vector<foundation::Uuid> endedPrograms;
+  // What the next program's end meets.
+  std::vector<ComputerScrollWindowRoutingFailure> warningsAtProgramEnd;
   std::vector<std::string> threadReleases;
   std::vector<ComputerToolCallScope> releasedTurns;
   int runtimeStops = 0;
@@ -186,6 +193,54 @@ TEST_F(ComputerProgramToolTest, RoutesNativeCallsWithTheExecutionContextAndCount
   EXPECT_NE(std::find(texts.begin(), texts.end(), refusal("unavailable")), texts.end());
   (void)program("await computer.listWindows().catch(() => {})");
   EXPECT_NE(router_->contexts[2].programID, router_->contexts[0].programID);
+}
+
+TEST_F(ComputerProgramToolTest, EveryProgramsEndIsHeardAndWhatItMetIsReportedBeforeTheUsage) {
+  using Case = ComputerScrollWindowRoutingFailure::Case;
+  const auto competing = ComputerScrollWindowRoutingFailure::of(Case::focusStealPreventionCompetingInputObserved);
+  const auto invalid = ComputerScrollWindowRoutingFailure::of(Case::syntheticFocusLeaseInvalid);
+  const auto report = [](const std::string& status, const std::string& execution, bool decision, const std::string& codes,
+                         const std::string& evidence) {
+    return R"({"actionReplayAuthorized":false,"decisionRequired":)" + std::string(decision ? "true" : "false") +
+           R"(,"description":"Program execution and input-scope cleanup are separate outcomes. A cleanup failure does not )"
+           R"(undo delivered input or prove the target action failed. Inspect the intended target result before choosing any )"
+           R"(further action; do not replay this program merely because cleanup failed. Competing user input alone does not )"
+           R"(prove automation stole focus.","inputScopeCleanupStatus":")" + status + R"(","programExecutionStatus":")" +
+           execution + R"(","stage":"inputScopeCleanup","status":")" + status + R"(","warningEvidence":)" + evidence +
+           R"(,"warnings":)" + codes + "}";
+  };
+  struct Scenario {
+    std::string name;
+    std::string code;
+    std::vector<ComputerScrollWindowRoutingFailure> warnings;
+    std::optional<std::string> report;
+  };
+  const std::vector<Scenario> scenarios = {
+      {"nothing met", "emit('ran')", {}, std::nullopt},
+      {"the person's input alone", "emit('ran')", {competing},
+       report("completed", "completed", false, R"(["focusStealPreventionCompetingInputObserved"])",
+              R"([{"error":"focusStealPreventionCompetingInputObserved"}])")},
+      {"a lease gone, after a failed program", "throw new Error('stopped')", {competing, invalid},
+       report("failed", "failed", true, R"(["focusStealPreventionCompetingInputObserved","syntheticFocusLeaseInvalid"])",
+              R"([{"error":"focusStealPreventionCompetingInputObserved"},{"error":"syntheticFocusLeaseInvalid"}])")},
+  };
+  for (const auto& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    router_->endedPrograms.clear();
+    router_->contexts.clear();
+    router_->warningsAtProgramEnd = scenario.warnings;
+    const auto texts = program("await computer.listWindows().catch(() => {}); " + scenario.code);
+    ASSERT_EQ(router_->endedPrograms.size(), 1u);
+    ASSERT_EQ(router_->contexts.size(), 1u);
+    EXPECT_EQ(router_->endedPrograms[0], router_->contexts[0].programID);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.back(), kNoUsage);
+    if (scenario.report) {
+      EXPECT_EQ(texts[texts.size() - 2], *scenario.report);
+    } else {
+      EXPECT_EQ(std::ranges::count_if(texts, [](const std::string& text) { return text.find("inputScopeCleanup") != std::string::npos; }), 0);
+    }
+  }
 }
 
 TEST_F(ComputerProgramToolTest, AResetDiscardsTheSessionsVariables) {

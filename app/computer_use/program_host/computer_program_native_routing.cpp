@@ -27,6 +27,10 @@ boost::asio::awaitable<void> ComputerProgramNativeRouting::stopThread(AgentRunti
 
 boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseThread(AgentRuntimeGeneration, ThreadID) { co_return; }
 
+boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> ComputerProgramNativeRouting::endProgram(foundation::Uuid) {
+  co_return std::vector<ComputerScrollWindowRoutingFailure>{};
+}
+
 boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
 UnavailableComputerProgramNativeRouter::route(ComputerProgramNativeRequest, ComputerProgramExecutionContext) {
   co_return std::unexpected(ComputerProgramNativeRoutingFailure::unavailable);

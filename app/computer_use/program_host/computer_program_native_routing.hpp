@@ -15,6 +15,7 @@
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
 #include "app/shared_values/computer_vision_service_selection.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"
@@ -86,6 +87,10 @@ class ComputerProgramNativeRouting {
   // aliases, once none of its programs runs. Nothing by default.
   virtual boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID);
   virtual boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID);
+  // After every run of a program, however it ended: what the program kept for its later calls (its
+  // background focus leases) is given back; the failures met doing so are the cleanup warnings.
+  // Nothing by default.
+  virtual boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> endProgram(foundation::Uuid programID);
 };
 
 // Until the native methods are plugged in: every request is `unavailable`.

@@ -99,7 +99,8 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<DesktopEntryApplications> applications;
   std::optional<AccessibilityProcessFocus> focus;
   // Background input: the focus events and sent keys for windows behind the person's, the focus
-  // leases of the keyboard and pointer executors, and their blocking form the executors call.
+  // leases of the keyboard and pointer executors (held for the program they serve), and their blocking
+  // form the executors call.
   std::unique_ptr<platform::X11SessionInput> sessionInput;
   std::optional<MacOSComputerSyntheticFocusLeaseController> backgroundFocusController;
   std::optional<MacOSComputerBlockingFocusLeases> backgroundFocus;
@@ -239,10 +240,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
     stack->backgroundFocus.emplace(*stack->backgroundFocusController, executor);
   }
   const auto* backgroundFocus = stack->backgroundFocus ? &*stack->backgroundFocus : nullptr;
-  // Background scrolls go to the window as sent wheel buttons; the pointer is never moved for them.
+  // Background scrolls, clicks, presses and drags go to a window that reads them as sent buttons; the
+  // pointer is never moved for them.
   stack->backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
   auto pointer = MacOSComputerXTestPointerExecutor::open(
-      options.displayName, {accessibility, clock, x11, activations, *stack->resolver, backgroundFocus, &*stack->backgroundScrolls});
+      options.displayName, {accessibility, clock, x11, activations, *stack->resolver, backgroundFocus, &*stack->backgroundScrolls,
+                            &*stack->backgroundScrolls});
   if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
   stack->pointer = std::move(*pointer);
   auto keyboard = MacOSComputerXTestKeyboardExecutor::open(
@@ -341,11 +344,16 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                                                          [] { return static_cast<std::int32_t>(::getpid()); },
                                                          service.elementIDAliasStore.get(), &*stack->enablement,
                                                          stack->pointer.get(), &*stack->actionObservation, stack->keyboard.get()});
+  // A program's background focus leases are its own until it ends.
+  ComputerProgramRouterNatives::ProgramEnd programEnd;
+  if (auto* controller = stack->backgroundFocusController ? &*stack->backgroundFocusController : nullptr) {
+    programEnd = [controller](foundation::Uuid programID) { return controller->endProgram(programID); };
+  }
   stack->natives.emplace(*stack->router, stack->services->service(),
                          [executor, &parts = stack->actionObservation->windows] {
                            return std::make_shared<MacOSComputerProgramActionWindowObservations>(executor, parts);
                          },
-                         &*stack->actionObservation, &activations);
+                         &*stack->actionObservation, &activations, std::move(programEnd));
   return std::make_shared<ComputerProgramDesktopNatives>(std::move(stack));
 }
 

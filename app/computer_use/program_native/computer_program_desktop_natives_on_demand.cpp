@@ -80,4 +80,14 @@ boost::asio::awaitable<void> ComputerProgramDesktopNativesOnDemand::releaseThrea
   }
 }
 
+boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> ComputerProgramDesktopNativesOnDemand::endProgram(
+    foundation::Uuid programID) {
+  std::vector<ComputerScrollWindowRoutingFailure> warnings;
+  if (const auto natives = openedSoFar()) {
+    auto ending = natives->routing().endProgram(programID);
+    warnings = co_await std::move(ending);
+  }
+  co_return warnings;
+}
+
 }  // namespace wayfern

@@ -28,6 +28,7 @@ class ComputerProgramDesktopNativesOnDemand final : public ComputerProgramOutlin
   boost::asio::awaitable<void> releaseAll() override;
   boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
   boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
+  boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> endProgram(foundation::Uuid programID) override;
 
  private:
   // The natives, opened at the first call that needs them; none when the desktop cannot be reached.

@@ -13,6 +13,7 @@
 #include "app/computer_use/program_native/computer_program_wait_condition.hpp"
 #include "app/computer_use/request_model/computer_keyboard_request.hpp"
 #include "app/computer_use/request_model/computer_pointer_request.hpp"
+#include "app/computer_use/request_model/current_program_id.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 
@@ -258,6 +259,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     ComputerPointerRequest request) {
   const auto* pointer = parts_.pointer;
   if (pointer == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
+  request.programID = co_await currentProgramID.current();
   auto delivering = parts_.blocking.run([pointer, &request] { return pointer->execute(request, {}); });
   const auto delivered = co_await std::move(delivering);
   ComputerProgramNativeResult result;
@@ -279,7 +281,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
   const auto* keyboard = parts_.keyboard;
   if (keyboard == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
-  auto delivering = parts_.blocking.run([keyboard, request = *request] { return keyboard->execute(request, {}); });
+  auto served = *request;
+  served.programID = co_await currentProgramID.current();
+  auto delivering = parts_.blocking.run([keyboard, request = std::move(served)] { return keyboard->execute(request, {}); });
   const auto delivered = co_await std::move(delivering);
   ComputerProgramNativeResult result;
   result.isAction = true;

@@ -1,5 +1,7 @@
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 
+#include "app/computer_use/request_model/current_program_id.hpp"
+
 namespace wayfern {
 
 boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
@@ -7,10 +9,12 @@ ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, Comput
   auto execution = executionOf(context.programID, context.scope);
   std::optional<std::string> visionService;
   if (context.visionServiceSelection) visionService = context.visionServiceSelection->id;
-  auto routing = router_.route(std::move(request.method), std::move(request.arguments), std::move(request.windowTarget),
-                               request.emit,
-                               {context.scope, std::move(execution.budget), std::move(execution.windowObservations),
-                                std::move(visionService)});
+  // The program the call serves holds its background leases until it ends.
+  auto routing = currentProgramID.withValue(
+      context.programID,
+      router_.route(std::move(request.method), std::move(request.arguments), std::move(request.windowTarget), request.emit,
+                    {context.scope, std::move(execution.budget), std::move(execution.windowObservations),
+                     std::move(visionService)}));
   auto result = co_await std::move(routing);
   ComputerProgramNativeReply reply;
   reply.value = std::move(result.value);
@@ -85,6 +89,16 @@ boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseThread(AgentRu
   auto stopping = stopThread(generation, threadID);
   co_await std::move(stopping);
   service_.elementIDAliasStore->releaseScopes(generation, threadID);
+}
+
+boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> ComputerProgramRouterNatives::endProgram(
+    foundation::Uuid programID) {
+  std::vector<ComputerScrollWindowRoutingFailure> warnings;
+  if (programEnd_) {
+    auto ending = programEnd_(programID);
+    warnings = co_await std::move(ending);
+  }
+  co_return warnings;
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::stopMenuWatches(std::vector<ComputerToolCallScope> scopes) {

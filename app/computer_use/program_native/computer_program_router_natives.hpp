@@ -23,6 +23,10 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   // Executions running at once, at most one per session of the tool; older budgets are dropped.
   static constexpr std::size_t kRememberedExecutions = 16;
 
+  // Gives back what a program kept once it ended (its background focus leases), answering the failures
+  // met doing so.
+  using ProgramEnd = std::function<boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>>(foundation::Uuid programID)>;
+
   // Each execution's window baselines, from `makeWindowObservations` (none: no baselines are kept).
   using WindowObservationsMaker = std::function<std::shared_ptr<MacOSComputerProgramActionWindowObservations>()>;
 
@@ -32,12 +36,13 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   ComputerProgramRouterNatives(ComputerProgramNativeRouter& router, const ComputerNativeService& service,
                                WindowObservationsMaker makeWindowObservations = {},
                                const ComputerProgramActionObservationParts* observation = nullptr,
-                               MacOSComputerAgentWindowActivation* activations = nullptr)
+                               MacOSComputerAgentWindowActivation* activations = nullptr, ProgramEnd programEnd = {})
       : router_(router),
         service_(service),
         makeWindowObservations_(std::move(makeWindowObservations)),
         observation_(observation),
-        activations_(activations) {}
+        activations_(activations),
+        programEnd_(std::move(programEnd)) {}
 
   boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
       ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
@@ -45,6 +50,7 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   boost::asio::awaitable<void> releaseAll() override;
   boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
   boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
+  boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> endProgram(foundation::Uuid programID) override;
 
  private:
   // What every native call of an execution shares.
@@ -62,6 +68,7 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   WindowObservationsMaker makeWindowObservations_;
   const ComputerProgramActionObservationParts* observation_;
   MacOSComputerAgentWindowActivation* activations_;
+  ProgramEnd programEnd_;
   std::mutex executionsMutex_;
   std::deque<Execution> executions_;
   std::unordered_set<ComputerToolCallScope> watchedScopes_;

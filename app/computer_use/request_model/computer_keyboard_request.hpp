@@ -10,6 +10,7 @@
 #include "app/computer_use/request_model/computer_input_decoding_failure.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 
@@ -45,6 +46,9 @@ struct ComputerKeyboardRequest {
   std::uint32_t windowID = 0;
   std::optional<ComputerKeyboardDelivery> delivery;  // absent: the default policy, background delivery
   std::vector<ComputerKeyboardAction> actions;
+  // The computer program the request serves, set by its caller (never decoded): its background
+  // leases stay with the program until it ends.
+  std::optional<foundation::Uuid> programID = std::nullopt;
 
   static std::expected<ComputerKeyboardRequest, ComputerKeyboardRequestDecodingFailure> decode(
       const foundation::Json& arguments);

@@ -13,6 +13,7 @@
 #include "app/computer_use/request_model/computer_keyboard_request.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 
@@ -63,6 +64,9 @@ struct ComputerPointerRequest {
   std::vector<ComputerPointerAction> actions;
   // With one scroll aimed at an element: its deltas come from the element's extent.
   std::optional<ComputerPointerElementScroll> elementScroll = std::nullopt;
+  // The computer program the request serves, set by its caller (never decoded): its background
+  // leases stay with the program until it ends.
+  std::optional<foundation::Uuid> programID = std::nullopt;
 
   static std::expected<ComputerPointerRequest, ComputerPointerRequestDecodingFailure> decode(const foundation::Json& arguments);
   friend bool operator==(const ComputerPointerRequest&, const ComputerPointerRequest&) = default;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/accessibility/atspi/atspi_child_selection.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/atspi_scrolling.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
@@ -502,6 +503,7 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
     if (!value) return failedRead<AccessibilityValue>(value.error());
     return AccessibilityValue::real(*value);
   }
+  if (attribute == "AXValue" && isAtspiChoosingComboBox(facts)) return readAtspiComboBoxValue(core, target);
   if (attribute == "AXValue" && isCheckableRole(facts.role)) {
     const auto read = states.get();
     if (!read) return std::unexpected(read.error());
@@ -597,7 +599,8 @@ std::vector<std::string> elementAttributeNames(const AtspiElementFacts& facts, c
   const auto add = [&](std::initializer_list<const char*> more) { names.insert(names.end(), more.begin(), more.end()); };
   if ((facts.interfaces & atspi_interface::text) != 0) {
     add({"AXValue", "AXSelectedText", "AXSelectedTextRange", "AXNumberOfCharacters", "AXPlaceholderValue"});
-  } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role)) {
+  } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role) ||
+             isAtspiChoosingComboBox(facts)) {
     add({"AXValue"});
   }
   const auto scrolling = atspiScrollAttributeNames(facts);
@@ -652,7 +655,7 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
   if (!states) return failedRead<bool>(states.error(), AccessibilityError::invalidUIElement);
   if (!listed(elementAttributeNames(*facts, *states))) return std::unexpected(AccessibilityError::attributeUnsupported);
   if (attribute == "AXValue") {
-    return facts->role == atspi_role::scrollBar ||
+    return facts->role == atspi_role::scrollBar || isAtspiChoosingComboBox(*facts) ||
            ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
            ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);
   }
@@ -676,6 +679,9 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     const auto* integer = value.as<std::int64_t>();
     if (number == nullptr && integer == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
     return writeAtspiScrollBarValue(core, target, number != nullptr ? *number : static_cast<double>(*integer));
+  }
+  if (const auto facts = core.factsOf(target); attribute == "AXValue" && facts && isAtspiChoosingComboBox(*facts)) {
+    return writeAtspiComboBoxValue(core, target, value);
   }
   if (attribute == "AXValue") {
     if (const auto* text = value.as<std::string>()) return written(reads.setTextContents(*text));
@@ -759,6 +765,9 @@ AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& 
   const auto pages = atspiPageActionNames(core, target, *facts);
   if (!pages) return std::unexpected(pages.error());
   names.insert(names.end(), pages->begin(), pages->end());
+  const auto pick = atspiChildSelectionActionNames(core, target, *facts);
+  if (!pick) return std::unexpected(pick.error());
+  names.insert(names.end(), pick->begin(), pick->end());
   return names;
 }
 
@@ -769,6 +778,7 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
   if (!facts) return std::unexpected(facts.error());
   if (!target.control) {
     if (auto paged = performAtspiPageAction(core, target, *facts, action)) return *paged;
+    if (auto picked = performAtspiChildSelection(core, target, *facts, action)) return *picked;
   }
   const auto reads = core.reads(target);
   if (!target.control && action == "AXScrollToVisible" && (facts->interfaces & atspi_interface::component) != 0) {

@@ -97,8 +97,9 @@ class SentKeys {
 // The batch's one lease, taken when first needed and given back once.
 class BatchLease {
  public:
-  BatchLease(const MacOSComputerBlockingFocusLeases& leases, platform::WindowListQueries& windows, std::uint32_t windowID)
-      : leases_(leases), windows_(windows), windowID_(windowID) {}
+  BatchLease(const MacOSComputerBlockingFocusLeases& leases, platform::WindowListQueries& windows, std::uint32_t windowID,
+             std::optional<foundation::Uuid> programID)
+      : leases_(leases), windows_(windows), windowID_(windowID), programID_(programID) {}
   BatchLease(const BatchLease&) = delete;
   BatchLease& operator=(const BatchLease&) = delete;
 
@@ -107,7 +108,7 @@ class BatchLease {
     if (!lease_) {
       const auto frame = keyboardWindowFrame(windows_, windowID_);
       if (!frame) return std::unexpected(frame.error());
-      auto taken = leases_.lease(owner, windowID_, false, *frame, std::nullopt);
+      auto taken = leases_.lease(owner, windowID_, false, *frame, programID_);
       if (!taken) return std::unexpected(keyboardBackgroundRouting(taken.error()));
       lease_ = std::move(*taken);
     }
@@ -117,7 +118,7 @@ class BatchLease {
   // The release's failure, when one was held and its release failed.
   std::optional<Routing> giveBack() {
     if (!lease_) return std::nullopt;
-    auto released = leases_.release(*lease_, std::nullopt);
+    auto released = leases_.release(*lease_, programID_);
     lease_.reset();
     if (!released) return released.error();
     return std::nullopt;
@@ -128,6 +129,8 @@ class BatchLease {
   const MacOSComputerBlockingFocusLeases& leases_;
   platform::WindowListQueries& windows_;
   std::uint32_t windowID_;
+  // The program that keeps the lease until it ends, when the batch serves one.
+  std::optional<foundation::Uuid> programID_;
   std::optional<Lease> lease_;
 };
 
@@ -149,7 +152,7 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Delivery::execute
     return std::unexpected(std::move(failure));
   };
   if (parts_.leases == nullptr) return failed(0, 0, noBackgroundWay());
-  BatchLease lease(*parts_.leases, parts_.windows, windowID);
+  BatchLease lease(*parts_.leases, parts_.windows, windowID, request.programID);
   // The failure of action `index` once the lease is given back, with a failed release next to it.
   const auto failedAfterRelease = [&](std::size_t index, Failure reason) {
     if (const auto release = lease.giveBack()) {

@@ -9,14 +9,31 @@
 
 namespace wayfern {
 
-bool MacOSComputerWindowAddressedScrollPoster::isSingleWindowScrollBatch(
-    const std::vector<MacOSComputerWindowAddressedEvent>& batch) {
+namespace {
+
+bool isSingleWindowBatchOf(const std::vector<MacOSComputerWindowAddressedEvent>& batch, bool scrolls) {
   if (batch.empty()) return false;
   const auto& first = batch.front().route;
   return std::ranges::all_of(batch, [&](const MacOSComputerWindowAddressedEvent& addressed) {
-    return addressed.event.type == MacOSComputerPointerEventType::scrollWheel &&
+    return (addressed.event.type == MacOSComputerPointerEventType::scrollWheel) == scrolls &&
            addressed.route.processID == first.processID && addressed.route.windowID == first.windowID;
   });
+}
+
+}  // namespace
+
+bool MacOSComputerWindowAddressedScrollPoster::isSingleWindowScrollBatch(
+    const std::vector<MacOSComputerWindowAddressedEvent>& batch) {
+  return isSingleWindowBatchOf(batch, true);
+}
+
+bool MacOSComputerWindowAddressedScrollPoster::isSingleWindowButtonBatch(
+    const std::vector<MacOSComputerWindowAddressedEvent>& batch) {
+  return isSingleWindowBatchOf(batch, false);
+}
+
+bool MacOSComputerWindowAddressedScrollPoster::takesEventsAt(const MacOSComputerWindowAddressedEventRoute& route) const {
+  return framework_ && framework_->lookUpSymbol(kWindowLocationSetterName) && framework_->deliversTo(route);
 }
 
 boost::asio::awaitable<bool> MacOSComputerWindowAddressedScrollPoster::waitDelay(std::chrono::microseconds delay) const {
@@ -37,6 +54,19 @@ boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>> 
     std::vector<MacOSComputerWindowAddressedEvent> batch) const {
   using Failure = ComputerScrollWindowRoutingFailure;
   if (!isSingleWindowScrollBatch(batch)) co_return std::unexpected(Failure::of(Failure::Case::eventBatchInvalid));
+  co_return co_await deliver(std::move(batch));
+}
+
+boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>> MacOSComputerWindowAddressedScrollPoster::postButtons(
+    std::vector<MacOSComputerWindowAddressedEvent> batch) const {
+  using Failure = ComputerScrollWindowRoutingFailure;
+  if (!isSingleWindowButtonBatch(batch)) co_return std::unexpected(Failure::of(Failure::Case::eventBatchInvalid));
+  co_return co_await deliver(std::move(batch));
+}
+
+boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>> MacOSComputerWindowAddressedScrollPoster::deliver(
+    std::vector<MacOSComputerWindowAddressedEvent> batch) const {
+  using Failure = ComputerScrollWindowRoutingFailure;
   if (!framework_) co_return std::unexpected(Failure::of(Failure::Case::frameworkUnavailable));
   const auto setWindowLocation = framework_->lookUpSymbol(kWindowLocationSetterName);
   if (!setWindowLocation) co_return std::unexpected(Failure::of(Failure::Case::windowLocationSetterUnavailable));
@@ -52,14 +82,29 @@ boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>> 
     prepared.push_back(std::move(event));
   }
 
+  const auto postAt = [&](WindowAddressedPreparedEvent& event, std::int32_t processID) {
+    event.timestampNanoseconds = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.now().time_since_epoch()).count());
+    framework_->postToProcess(event, processID);
+  };
+  // The downs posted whose ups are not: a cancelled batch releases them, never leaving a button held.
+  std::vector<WindowAddressedPreparedEvent> held;
   for (std::size_t index = 0; index < batch.size(); ++index) {
     const bool waited = co_await waitDelay(std::chrono::microseconds(batch[index].delayBeforeMicroseconds));
     if (!waited || foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+      for (auto& down : held) {
+        down.event.type = *releaseTypeOf(down.event.type);
+        postAt(down, batch[index].route.processID);
+      }
       co_return std::unexpected(Failure::inputCancelledAfter(index > 0));
     }
-    prepared[index].timestampNanoseconds = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.now().time_since_epoch()).count());
-    framework_->postToProcess(prepared[index], batch[index].route.processID);
+    postAt(prepared[index], batch[index].route.processID);
+    const auto type = prepared[index].event.type;
+    if (releaseTypeOf(type)) {
+      held.push_back(prepared[index]);
+    } else {
+      std::erase_if(held, [&](const WindowAddressedPreparedEvent& down) { return releaseTypeOf(down.event.type) == type; });
+    }
   }
   co_return std::expected<void, Failure>{};
 }

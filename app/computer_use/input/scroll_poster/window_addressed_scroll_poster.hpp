@@ -1,9 +1,9 @@
 #pragma once
-// Posts a batch of scroll-wheel events straight to the process owning the target window, each stamped
-// with that window and a point inside it, so the scroll lands there without the pointer moving or the
-// application being activated. The whole batch is checked and prepared before the first event goes
-// out; each event then waits its delay in slices of at most 10 ms, so a cancelled caller stops within
-// about 10 ms and learns whether any event of the batch was already posted.
+// Posts a batch of scroll-wheel events, or of button and move events, straight to the process owning
+// the target window, each stamped with that window and a point inside it, so it lands there without
+// the pointer moving or the application being activated. The whole batch is checked and prepared
+// before the first event goes out; each event then waits its delay in slices of at most 10 ms, so a
+// cancelled caller stops within about 10 ms and learns whether any event of the batch was already posted.
 //
 // It holds no mutable state: one poster serves every caller at once. The framework's calls go to the
 // window server, so callers run `post` on the blocking executor's side, never on a strand.
@@ -35,11 +35,21 @@ class MacOSComputerWindowAddressedScrollPoster {
   // `inputCancelled` when the awaiting coroutine is cancelled before an event goes out.
   boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>> post(
       std::vector<MacOSComputerWindowAddressedEvent> batch) const;
+  // The same for a batch of button and move events (a click, a press, a drag): cancelled between
+  // events, it releases the buttons it pressed before it answers.
+  boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>> postButtons(
+      std::vector<MacOSComputerWindowAddressedEvent> batch) const;
+  // Whether the route's window takes addressed events at its point.
+  bool takesEventsAt(const MacOSComputerWindowAddressedEventRoute& route) const;
 
   // Not empty, scroll-wheel events only, all for the first event's process and window.
   static bool isSingleWindowScrollBatch(const std::vector<MacOSComputerWindowAddressedEvent>& batch);
+  // Not empty, no scroll-wheel event, all for the first event's process and window.
+  static bool isSingleWindowButtonBatch(const std::vector<MacOSComputerWindowAddressedEvent>& batch);
 
  private:
+  boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>> deliver(
+      std::vector<MacOSComputerWindowAddressedEvent> batch) const;
   // False when the coroutine was cancelled during the delay.
   boost::asio::awaitable<bool> waitDelay(std::chrono::microseconds delay) const;
 

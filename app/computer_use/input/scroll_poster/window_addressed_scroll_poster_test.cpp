@@ -187,5 +187,50 @@ TEST_F(WindowAddressedScrollPosting, ACancelledCallerLearnsWhetherAnEventWentOut
   }
 }
 
+TEST_F(WindowAddressedScrollPosting, AButtonBatchCutShortReleasesTheButtonsItPressed) {
+  using Type = MacOSComputerPointerEventType;
+  const auto startButtons = [&](std::vector<MacOSComputerWindowAddressedEvent> batch) {
+    auto outcome = boost::asio::co_spawn(io, poster.postButtons(std::move(batch)),
+                                         boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+    settle();
+    return outcome;
+  };
+  const auto typesPosted = [&] {
+    std::vector<Type> types;
+    for (const auto& posted : framework->posted) types.push_back(posted.event.event.type);
+    return types;
+  };
+  // Scrolls go through `post`; a button batch holds none.
+  auto mixed = startButtons({addressed(Type::leftMouseDown, 77), scroll(77)});
+  ASSERT_EQ(mixed.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(mixed.get(), std::unexpected(ComputerScrollWindowRoutingFailure::of(RoutingCase::eventBatchInvalid)));
+  EXPECT_TRUE(framework->posted.empty());
+
+  struct Case {
+    std::string name;
+    std::chrono::microseconds cancelAfter;
+    std::vector<Type> posted;
+  };
+  const std::vector<Case> cases = {
+      {"before the press", 5'000us, {}},
+      {"while the button is held", 30'000us, {Type::mouseMoved, Type::leftMouseDown, Type::leftMouseUp}},
+      {"after the release", 80'000us, {Type::mouseMoved, Type::leftMouseDown, Type::leftMouseDragged, Type::leftMouseUp}},
+  };
+  for (const auto& when : cases) {
+    SCOPED_TRACE(when.name);
+    framework->posted.clear();
+    // A drag: moved there, pressed, dragged, released, then one more move.
+    auto outcome = startButtons({addressed(Type::mouseMoved, 77, 10'000), addressed(Type::leftMouseDown, 77),
+                                 addressed(Type::leftMouseDragged, 77, 40'000), addressed(Type::leftMouseUp, 77),
+                                 addressed(Type::mouseMoved, 77, 40'000)});
+    advance(when.cancelAfter);
+    cancel.emit(boost::asio::cancellation_type::terminal);
+    settle();
+    ASSERT_EQ(outcome.wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(outcome.get(), std::unexpected(ComputerScrollWindowRoutingFailure::inputCancelledAfter(!when.posted.empty())));
+    EXPECT_EQ(typesPosted(), when.posted);
+  }
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -84,13 +84,13 @@ bool X11WindowAddressedEventFramework::deliversTo(const MacOSComputerWindowAddre
   return receiverOf(route.windowID, route.windowLocalPoint).has_value();
 }
 
-void X11WindowAddressedEventFramework::sendButton(std::uint8_t type, std::uint8_t button, const Receiver& target,
-                                                  platform::DesktopPoint screen) {
-  // xcb_send_event takes the 32 bytes of a core event.
+void X11WindowAddressedEventFramework::sendPointer(std::uint8_t type, std::uint8_t detail, const Receiver& target,
+                                                   platform::DesktopPoint screen, std::uint16_t state) {
+  // xcb_send_event takes the 32 bytes of a core event; presses, releases and motions share one layout.
   std::array<char, 32> bytes{};
   xcb_button_press_event_t event{};
   event.response_type = type;
-  event.detail = button;
+  event.detail = detail;
   event.time = XCB_CURRENT_TIME;
   event.root = connection_->root();
   event.event = target.window.window;
@@ -99,15 +99,72 @@ void X11WindowAddressedEventFramework::sendButton(std::uint8_t type, std::uint8_
   event.root_y = eventCoordinate(screen.y);
   event.event_x = target.window.x;
   event.event_y = target.window.y;
-  event.state = 0;
+  event.state = state;
   event.same_screen = 1;
   std::memcpy(bytes.data(), &event, sizeof event);
-  const auto mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
+  std::uint32_t mask = XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_MOTION | XCB_EVENT_MASK_BUTTON_1_MOTION |
+                       XCB_EVENT_MASK_BUTTON_2_MOTION | XCB_EVENT_MASK_BUTTON_3_MOTION;
+  if (type == XCB_BUTTON_PRESS) mask = XCB_EVENT_MASK_BUTTON_PRESS;
+  if (type == XCB_BUTTON_RELEASE) mask = XCB_EVENT_MASK_BUTTON_RELEASE;
   xcb_send_event(connection_->raw(), 0, target.window.window, mask, bytes.data());
+}
+
+void X11WindowAddressedEventFramework::sendButton(std::uint8_t type, std::uint8_t button, const Receiver& target,
+                                                  platform::DesktopPoint screen) {
+  sendPointer(type, button, target, screen, 0);
+}
+
+std::optional<X11WindowAddressedEventFramework::Receiver> X11WindowAddressedEventFramework::grabbingAt(
+    platform::DesktopPoint screen) {
+  if (grabWindow_ == XCB_NONE) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + deadline_;
+  auto inWindow = connection_->reply<xcb_translate_coordinates_reply_t>(
+      xcb_translate_coordinates(connection_->raw(), connection_->root(), grabWindow_, eventCoordinate(screen.x),
+                                eventCoordinate(screen.y)),
+      deadline);
+  if (!inWindow) return std::nullopt;
+  return Receiver{{grabWindow_, inWindow->get()->dst_x, inWindow->get()->dst_y}, inWindow->get()->child};
+}
+
+void X11WindowAddressedEventFramework::postButtonOrMove(const WindowAddressedPreparedEvent& prepared) {
+  using Type = MacOSComputerPointerEventType;
+  const auto type = prepared.event.type;
+  const auto screen = prepared.event.location;
+  // The core buttons: left 1, middle 2, right 3.
+  constexpr std::array<std::uint8_t, 3> kButtons{1, 3, 2};
+  const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(prepared.event.buttonNumber, 0, 2));
+  const std::uint8_t button = kButtons[index];
+  const auto buttonMask = static_cast<std::uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
+  const bool press = type == Type::leftMouseDown || type == Type::rightMouseDown || type == Type::otherMouseDown;
+  const bool release = type == Type::leftMouseUp || type == Type::rightMouseUp || type == Type::otherMouseUp;
+  auto target = grabbingAt(screen);
+  if (!target) target = receiverOf(prepared.event.windowID, prepared.windowLocation);
+  if (!target) return;
+  if (press) {
+    sendPointer(XCB_BUTTON_PRESS, button, *target, screen, heldButtons_);
+    grabWindow_ = target->window.window;
+    heldButtons_ |= buttonMask;
+  } else if (release) {
+    sendPointer(XCB_BUTTON_RELEASE, button, *target, screen, heldButtons_);
+    heldButtons_ &= static_cast<std::uint16_t>(~buttonMask);
+    if (heldButtons_ == 0) grabWindow_ = XCB_NONE;
+  } else {
+    sendPointer(XCB_MOTION_NOTIFY, XCB_MOTION_NORMAL, *target, screen, heldButtons_);
+  }
 }
 
 void X11WindowAddressedEventFramework::postToProcess(const WindowAddressedPreparedEvent& prepared, std::int32_t) {
   // On X11 the window names its client; the process id has nothing more to say.
+  const std::lock_guard lock(posting_);
+  if (prepared.event.type == MacOSComputerPointerEventType::scrollWheel) {
+    postWheel(prepared);
+  } else {
+    postButtonOrMove(prepared);
+  }
+  xcb_flush(connection_->raw());
+}
+
+void X11WindowAddressedEventFramework::postWheel(const WindowAddressedPreparedEvent& prepared) {
   const auto target = receiverOf(prepared.event.windowID, prepared.windowLocation);
   if (!target) return;
   const auto clicks = [&](std::int32_t wheel, std::uint8_t towards, std::uint8_t away) {
@@ -120,7 +177,6 @@ void X11WindowAddressedEventFramework::postToProcess(const WindowAddressedPrepar
   // A negative wheel scrolls down or right.
   clicks(prepared.event.firstWheel, 5, 4);
   clicks(prepared.event.secondWheel, 7, 6);
-  xcb_flush(connection_->raw());
 }
 
 }  // namespace wayfern

@@ -3,13 +3,16 @@
 // number, so each scroll goes out as sent ButtonPress/ButtonRelease pairs (4 and 5 up and down, 6 and
 // 7 left and right, one pair per wheel step) to the deepest child under the window-local point, with
 // that point and its screen point in the event and the pointer left where it is. Each goes to the
-// window a real press there would reach, in that window's coordinates.
+// window a real press there would reach, in that window's coordinates. Buttons and moves go the same
+// way: a press (1 left, 2 middle, 3 right) to the window a real press would reach, which then holds
+// the later moves and releases as the server's implicit grab would, each carrying the buttons held.
 //
 // Sent core events only reach a client that selected core button events on that window or an
 // ancestor it propagates to; toolkits reading input through XInput2 (GTK 4 among them) select none, so
 // such a window does not take addressed events (`deliversTo` is false) rather than swallowing them.
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,9 +62,19 @@ class X11WindowAddressedEventFramework final : public WindowAddressedEventFramew
   // None when no client takes presses there, or the window is gone.
   std::optional<Receiver> receiverOf(std::uint32_t windowID, platform::DesktopPoint local);
   void sendButton(std::uint8_t type, std::uint8_t button, const Receiver& target, platform::DesktopPoint screen);
+  void sendPointer(std::uint8_t type, std::uint8_t detail, const Receiver& target, platform::DesktopPoint screen,
+                   std::uint16_t state);
+  void postWheel(const WindowAddressedPreparedEvent& prepared);
+  void postButtonOrMove(const WindowAddressedPreparedEvent& prepared);
+  // The window holding the pointer for the buttons held, with the screen point in its coordinates.
+  std::optional<Receiver> grabbingAt(platform::DesktopPoint screen);
 
   std::unique_ptr<platform::XcbConnection> connection_;
   std::chrono::milliseconds deadline_;
+  // Events of one batch after another: the buttons held, and the window that took their press.
+  std::mutex posting_;
+  std::uint16_t heldButtons_ = 0;
+  xcb_window_t grabWindow_ = XCB_NONE;
 };
 
 }  // namespace wayfern

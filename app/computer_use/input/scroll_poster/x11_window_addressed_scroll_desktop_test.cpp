@@ -1,6 +1,7 @@
 // On a desktop of the test's own (Xvfb + openbox): scroll batches posted to a window of another
-// connection reach the deepest child under the point as wheel buttons, the pointer stays where it was,
-// and a GTK 4 window, which reads no sent core events, is refused instead of swallowing the batch.
+// connection reach the deepest child under the point as wheel buttons, a drag stays with the window its
+// press reached, the pointer stays where it was, and a GTK 4 window, which reads no sent core events,
+// is refused instead of swallowing the batch.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -34,11 +35,12 @@ struct ReceivedButton {
   std::int16_t rootX = 0;
   std::int16_t rootY = 0;
   bool sent = false;
+  std::uint16_t state = 0;  // the buttons and modifiers held
   friend bool operator==(const ReceivedButton&, const ReceivedButton&) = default;
   friend void PrintTo(const ReceivedButton& event, std::ostream* out) {
-    *out << (event.type == XCB_BUTTON_PRESS ? "press " : "release ") << int(event.button) << " on " << event.window
-         << " at " << event.x << "," << event.y << " (screen " << event.rootX << "," << event.rootY << ")"
-         << (event.sent ? " sent" : "");
+    *out << (event.type == XCB_BUTTON_PRESS ? "press " : event.type == XCB_BUTTON_RELEASE ? "release " : "motion ")
+         << int(event.button) << " on " << event.window << " at " << event.x << "," << event.y << " (screen " << event.rootX
+         << "," << event.rootY << ")" << (event.sent ? " sent" : "") << " state " << event.state;
   }
 };
 
@@ -58,12 +60,23 @@ class WindowAddressedScrollOnTheDesktop : public ::testing::Test {
     if (HasFailure() && session_) std::cerr << session_->logs();
   }
 
-  std::expected<void, ComputerScrollWindowRoutingFailure> post(std::vector<MacOSComputerWindowAddressedEvent> batch) {
+  // A scroll batch, or a batch of buttons, posted to its end.
+  std::expected<void, ComputerScrollWindowRoutingFailure> post(std::vector<MacOSComputerWindowAddressedEvent> batch,
+                                                               bool buttons = false) {
     const MacOSComputerWindowAddressedScrollPoster poster(clock_, framework_);
-    auto outcome = boost::asio::co_spawn(io_, poster.post(std::move(batch)), boost::asio::use_future);
+    auto outcome = boost::asio::co_spawn(io_, buttons ? poster.postButtons(std::move(batch)) : poster.post(std::move(batch)),
+                                         boost::asio::use_future);
     io_.run_for(5s);
     EXPECT_EQ(outcome.wait_for(0s), std::future_status::ready) << "the batch did not end";
     return outcome.get();
+  }
+
+  static MacOSComputerWindowAddressedEvent pointerEvent(MacOSComputerPointerEventType type, std::uint32_t windowID,
+                                                        platform::DesktopPoint screen, platform::DesktopPoint local) {
+    MacOSComputerWindowAddressedEvent event;
+    event.event.type = type;
+    event.route = {.processID = 1, .windowID = windowID, .screenPoint = screen, .windowLocalPoint = local};
+    return event;
   }
 
   static MacOSComputerWindowAddressedEvent scroll(std::uint32_t windowID, platform::DesktopPoint screen,
@@ -77,16 +90,18 @@ class WindowAddressedScrollOnTheDesktop : public ::testing::Test {
     return event;
   }
 
-  // The receiver's next button event; nullopt when none comes within `limit`.
+  // The receiver's next button or motion event; nullopt when none comes within `limit`.
   std::optional<ReceivedButton> nextButton(std::chrono::milliseconds limit = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       while (auto event = receiver_->nextEvent()) {
         const auto type = event->response_type & 0x7f;
-        if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE) continue;
+        if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY) continue;
+        // Presses, releases and motions share one layout.
         const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event.get());
         return ReceivedButton{static_cast<std::uint8_t>(type), button->detail, button->event, button->event_x,
-                              button->event_y, button->root_x, button->root_y, (event->response_type & 0x80) != 0};
+                              button->event_y, button->root_x, button->root_y, (event->response_type & 0x80) != 0,
+                              button->state};
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= 0ms) return std::nullopt;
@@ -146,6 +161,39 @@ TEST_F(WindowAddressedScrollOnTheDesktop, WheelButtonsReachTheChildUnderThePoint
   }
   EXPECT_EQ(nextButton(), (ReceivedButton{XCB_BUTTON_PRESS, 6, top, 10, 10, 610, 410, true}));
   EXPECT_EQ(nextButton(), (ReceivedButton{XCB_BUTTON_RELEASE, 6, top, 10, 10, 610, 410, true}));
+  EXPECT_EQ(nextButton(200ms), std::nullopt);
+  EXPECT_EQ(pointer(), pointerBefore);
+}
+
+TEST_F(WindowAddressedScrollOnTheDesktop, ADragStaysWithTheWindowItsPressReachedWithTheButtonHeld) {
+  using Type = MacOSComputerPointerEventType;
+  auto* raw = receiver_->raw();
+  // A top-level that selects nothing and a child that takes presses and drags of the first button, as
+  // a plain X client's text widget does.
+  const xcb_window_t top = xcb_generate_id(raw);
+  const std::uint32_t topValues[] = {1};
+  xcb_create_window(raw, XCB_COPY_FROM_PARENT, top, receiver_->root(), 600, 400, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, topValues);
+  const xcb_window_t child = xcb_generate_id(raw);
+  const std::uint32_t childValues[] = {XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_1_MOTION};
+  xcb_create_window(raw, XCB_COPY_FROM_PARENT, child, top, 50, 40, 100, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, childValues);
+  xcb_map_window(raw, child);
+  xcb_map_window(raw, top);
+  receiver_->flush();
+  ASSERT_TRUE(posted_.runUntil([&] { return viewable(child); })) << "the window was never shown";
+  const auto pointerBefore = pointer();
+
+  // Pressed in the child, dragged out of it to the right, released there.
+  ASSERT_TRUE(post({pointerEvent(Type::leftMouseDown, top, {670, 460}, {70, 60}),
+                    pointerEvent(Type::leftMouseDragged, top, {800, 460}, {200, 60}),
+                    pointerEvent(Type::leftMouseUp, top, {800, 460}, {200, 60})},
+                   true)
+                  .has_value());
+  // As the server's grab of a real press would: all in the child's coordinates, the button held after the press.
+  EXPECT_EQ(nextButton(), (ReceivedButton{XCB_BUTTON_PRESS, 1, child, 20, 20, 670, 460, true, 0}));
+  EXPECT_EQ(nextButton(), (ReceivedButton{XCB_MOTION_NOTIFY, 0, child, 150, 20, 800, 460, true, XCB_BUTTON_MASK_1}));
+  EXPECT_EQ(nextButton(), (ReceivedButton{XCB_BUTTON_RELEASE, 1, child, 150, 20, 800, 460, true, XCB_BUTTON_MASK_1}));
   EXPECT_EQ(nextButton(200ms), std::nullopt);
   EXPECT_EQ(pointer(), pointerBefore);
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 
 #include <deque>
 #include <filesystem>
@@ -82,6 +85,27 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
                          foundation::writeJson(foundation::Json(description)).value_or("''") + "));\n"
                      "await w.click(element, { delivery: 'foreground' });\n"
                      "emit('clicked ' + JSON.stringify(element.id));\n");
+  }
+
+  // How the application of `window` ended, waiting at most `timeout` (nullopt: it still runs), and what
+  // it wrote to its standard output.
+  struct ApplicationEnd {
+    platform::ChildTermination termination;
+    std::string output;
+  };
+  std::optional<ApplicationEnd> endOf(const RealApplicationWindow& window, std::chrono::milliseconds timeout) {
+    for (auto& application : applications_) {
+      if (application.processID() != window.processID) continue;
+      const auto ended = application.waitForExit(timeout);
+      if (!ended || !*ended) return std::nullopt;
+      std::string output;
+      std::array<char, 4096> chunk{};
+      for (ssize_t got = 0; (got = ::read(application.standardOutput(), chunk.data(), chunk.size())) > 0;) {
+        output.append(chunk.data(), static_cast<std::size_t>(got));
+      }
+      return ApplicationEnd{**ended, std::move(output)};
+    }
+    return std::nullopt;
   }
 
   // What a program emitted after `label` (see `emitted`) as compact JSON text, to compare whole values.

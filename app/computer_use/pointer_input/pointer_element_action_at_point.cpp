@@ -1,0 +1,107 @@
+#include "app/computer_use/pointer_input/pointer_element_action_at_point.hpp"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace wayfern {
+
+namespace {
+
+using platform::AccessibilityElement;
+
+// Roles a click passes through to the element around them.
+constexpr std::array<std::string_view, 4> kPassThroughRoles{"AXStaticText", "AXImage", "AXGroup", "AXUnknown"};
+// Roles whose press opens a menu (a menu bar's item reads as a menu).
+constexpr std::array<std::string_view, 4> kMenuOpeningRoles{"AXComboBox", "AXMenuButton", "AXPopUpButton", "AXMenu"};
+
+std::vector<AccessibilityElement> elementsOf(platform::AccessibilityClient& client, const AccessibilityElement& element,
+                                             std::string_view attribute) {
+  const auto value = client.copyAttributeValue(element, attribute);
+  if (!value) return {};
+  return value->elementArray().value_or(std::vector<AccessibilityElement>{});
+}
+
+bool holds(platform::AccessibilityClient& client, const AccessibilityElement& element, platform::DesktopPoint point) {
+  const auto frame = client.copyAttributeValue(element, "AXFrame");
+  const auto* rect = frame ? frame->as<platform::DesktopRect>() : nullptr;
+  return rect != nullptr && point.x >= rect->x && point.y >= rect->y && point.x < rect->maxX() && point.y < rect->maxY();
+}
+
+std::optional<ComputerPointerElementActivation> declaredActivation(platform::AccessibilityClient& client,
+                                                                   const AccessibilityElement& element) {
+  const auto names = client.copyActionNames(element);
+  if (!names) return std::nullopt;
+  const auto declares = [&](std::string_view name) { return std::ranges::find(*names, name) != names->end(); };
+  if (declares("AXPick")) return ComputerPointerElementActivation::pick;
+  if (declares("AXPress")) return ComputerPointerElementActivation::press;
+  return std::nullopt;
+}
+
+template <std::size_t N>
+bool hasRoleAmong(platform::AccessibilityClient& client, const AccessibilityElement& element,
+                  const std::array<std::string_view, N>& roles) {
+  const auto role = client.copyAttributeValue(element, "AXRole");
+  const auto* name = role ? role->as<std::string>() : nullptr;
+  return name != nullptr && std::ranges::find(roles, *name) != roles.end();
+}
+
+}  // namespace
+
+bool MacOSComputerPointerElementActionAtPoint::opensAMenuBehindThePerson(platform::AccessibilityClient& client,
+                                                                         platform::WindowActivation& activation,
+                                                                         const AccessibilityElement& element,
+                                                                         std::uint32_t windowID) {
+  return hasRoleAmong(client, element, kMenuOpeningRoles) && activation.activeWindow() != windowID;
+}
+
+std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActionAtPoint::at(
+    std::int32_t owner, std::uint32_t windowID, platform::DesktopPoint screenPoint, const std::stop_token& cancellation) const {
+  struct Visit {
+    AccessibilityElement element;
+    int depth = 0;
+    std::optional<std::size_t> parent;  // in `visited`
+  };
+  std::deque<Visit> queue;
+  for (const auto& window : elementsOf(client_, client_.applicationElement(owner), "AXWindows")) {
+    const auto number = client_.windowNumber(window);
+    if (number && *number == windowID) queue.push_back({window, 0, std::nullopt});
+  }
+  std::vector<Visit> visited;
+  std::optional<std::size_t> deepest;
+  while (!queue.empty() && visited.size() < kMaximumElements) {
+    if (cancellation.stop_requested()) return std::nullopt;
+    visited.push_back(std::move(queue.front()));
+    queue.pop_front();
+    const auto index = visited.size() - 1;
+    const auto& next = visited[index];
+    // Breadth first: a later element is at least as deep, and drawn over an earlier one of its depth.
+    if (holds(client_, next.element, screenPoint) && (!deepest || next.depth >= visited[*deepest].depth)) deepest = index;
+    for (auto& child : elementsOf(client_, next.element, "AXChildren")) queue.push_back({std::move(child), next.depth + 1, index});
+  }
+  for (auto at = deepest; at; at = visited[*at].parent) {
+    const auto& element = visited[*at].element;
+    if (const auto activation = declaredActivation(client_, element)) {
+      if (*activation == ComputerPointerElementActivation::press && opensAMenuBehindThePerson(client_, activation_, element, windowID)) {
+        return std::nullopt;
+      }
+      return MacOSComputerPointerElementAction{element, *activation};
+    }
+    if (!hasRoleAmong(client_, element, kPassThroughRoles)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::expected<void, ComputerScrollWindowRoutingFailure> MacOSComputerPointerElementActionAtPoint::perform(
+    const MacOSComputerPointerElementAction& action) const {
+  const auto name = action.activation == ComputerPointerElementActivation::pick ? "AXPick" : "AXPress";
+  const auto done = client_.performAction(action.element, name);
+  if (done) return {};
+  const auto code = AccessibilityFailureCode::fromStatus(platform::accessibilityStatus(done.error()));
+  return std::unexpected(ComputerScrollWindowRoutingFailure::accessibility(
+      ComputerScrollWindowRoutingFailure::Case::accessibilityFocusWriteFailed, code));
+}
+
+}  // namespace wayfern
