@@ -1,0 +1,163 @@
+#include "app/companion/mascot_presentation/mascot_overlay_layout_policy.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace wayfern {
+
+namespace {
+
+using Failure = MascotOverlayLayoutFailure;
+using Calculation = MascotOverlayLayoutCalculation;
+using Role = MascotOverlayLayoutRectRole;
+
+std::optional<Failure> checkRect(Role role, const GeometryRect& rect) {
+  const double values[] = {rect.minX(), rect.minY(), rect.maxX(), rect.maxY(), rect.standardizedWidth(),
+                           rect.standardizedHeight()};
+  if (std::ranges::any_of(values, [](double value) { return !std::isfinite(value); })) {
+    return Failure::invalidRect{role, {rect}, MascotOverlayLayoutRectViolation::nonFinite};
+  }
+  if (!(rect.standardizedWidth() > 0) || !(rect.standardizedHeight() > 0)) {
+    return Failure::invalidRect{role, {rect}, MascotOverlayLayoutRectViolation::nonPositiveSize};
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> checkFinite(Calculation calculation, double value) {
+  if (std::isfinite(value)) return std::nullopt;
+  return Failure::calculationNotFinite{calculation};
+}
+
+// The figure and its panel, moved together.
+struct Placed {
+  GeometryRect content;
+  GeometryRect panel;
+
+  void moveBy(double dx, double dy) {
+    content.x += dx;
+    content.y += dy;
+    panel.x += dx;
+    panel.y += dy;
+  }
+  std::optional<Failure> check(Role contentRole, Role panelRole) const {
+    if (auto failure = checkRect(contentRole, content)) return failure;
+    return checkRect(panelRole, panel);
+  }
+};
+
+}  // namespace
+
+#define MASCOT_LAYOUT_TRY(check) \
+  if (auto failure = (check)) return std::unexpected(std::move(*failure))
+
+std::expected<MascotOverlayLayoutOutput, MascotOverlayLayoutFailure> MascotOverlayLayoutPolicy::computeLayout(
+    const MascotOverlayLayoutRequest& request) const {
+  const MascotOverlayLayoutDimensions& c = configuration.dimensions();
+  const GeometryRect& top = request.topEdge.rawValue;
+  const GeometryRect& screen = request.display.frame.rawValue;
+  const GeometryRect& visible = request.display.visibleFrame.rawValue;
+  MASCOT_LAYOUT_TRY(checkRect(Role::target, request.target.frame.rawValue));
+  MASCOT_LAYOUT_TRY(checkRect(Role::target, top));
+  MASCOT_LAYOUT_TRY(checkRect(Role::screen, screen));
+  MASCOT_LAYOUT_TRY(checkRect(Role::visibleScreen, visible));
+
+  const double capped = c.maximumTargetWidthRatio * top.standardizedWidth();
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::contentWidth, capped));
+  if (capped < c.minimumWidth) {
+    return std::unexpected(Failure::targetWidthCannotMeetMinimum{top.standardizedWidth(), capped, c.minimumWidth});
+  }
+  const double normalWidth = std::min(capped, c.preferredWidth);
+
+  const double topAvailable = visible.maxY() - c.shadowPadding - (top.maxY() - c.edgeOverlap);
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::topAvailableContentHeight, topAvailable));
+  const double topConstrainedWidth = c.assetSize.width * topAvailable / c.assetSize.height;
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::topConstrainedContentWidth, topConstrainedWidth));
+
+  MascotOverlaySizingEvidence evidence;
+  evidence.visibleScreenBottom = visible.minY();
+  evidence.targetBottom = top.minY();
+  evidence.bottomContactLimit = evidence.visibleScreenBottom + normalWidth;
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::bottomEdgeContactLimit, evidence.bottomContactLimit));
+  evidence.bottomGap = evidence.targetBottom - evidence.visibleScreenBottom;
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::bottomGap, evidence.bottomGap));
+  evidence.targetHeight = top.standardizedHeight();
+  evidence.visibleScreenHeight = visible.standardizedHeight();
+  evidence.uncoveredScreenHeight = std::max(0.0, evidence.visibleScreenHeight - evidence.targetHeight);
+  evidence.nearFullHeightLimit = 2 * normalWidth;
+  for (const double value : {evidence.targetHeight, evidence.visibleScreenHeight, evidence.uncoveredScreenHeight,
+                             evidence.nearFullHeightLimit}) {
+    MASCOT_LAYOUT_TRY(checkFinite(Calculation::nearFullHeightEvidence, value));
+  }
+  evidence.mode = evidence.uncoveredScreenHeight <= evidence.nearFullHeightLimit ||
+                          evidence.targetBottom <= evidence.bottomContactLimit
+                      ? MascotOverlayTopSizingMode::bottomProximityLimitedScaling
+                      : MascotOverlayTopSizingMode::adaptive;
+  evidence.normalWidth = normalWidth;
+  evidence.topWidthLimit = topConstrainedWidth;
+
+  const double limit = std::max(topConstrainedWidth, c.topConstrainedMinimumWidth);
+  const bool roomAboveLimitsTheWidth = limit < normalWidth;
+  const bool reclines = request.appearanceHasTopEdgeImage && roomAboveLimitsTheWidth;
+  const MascotOverlayPose pose = reclines ? MascotOverlayPose::topEdgeReclining : MascotOverlayPose::seated;
+  double width = normalWidth;
+  if (reclines) {
+    width = std::min(top.standardizedWidth() - c.rightInset, c.topEdgePreferredWidth);
+  } else if (!request.appearanceHasTopEdgeImage) {
+    width = std::min(limit, normalWidth);
+  }
+  const MascotOverlayAssetSize proportions = reclines ? c.topEdgeAssetSize : c.assetSize;
+  const double overlap = reclines ? c.topEdgeOverlap : c.edgeOverlap;
+  const double height = proportions.height * width / proportions.width;
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::contentHeight, height));
+  evidence.appliedWidth = width;
+
+  Placed placed;
+  placed.content = {top.maxX() - c.rightInset - width, top.maxY() - overlap, width, height};
+  MASCOT_LAYOUT_TRY(checkRect(Role::initialContent, placed.content));
+  const double padding = c.shadowPadding;
+  placed.panel = {placed.content.x - padding, placed.content.y - padding, width + 2 * padding, height + 2 * padding};
+  MASCOT_LAYOUT_TRY(checkRect(Role::initialPanel, placed.panel));
+  placed.panel = placed.panel.integral();
+  MASCOT_LAYOUT_TRY(checkRect(Role::presentationAlignedPanel, placed.panel));
+
+  MascotOverlayLayoutBoundary boundary;
+  // The content decides when the target reaches down to the bottom of the screen, the panel otherwise.
+  const GeometryRect& reaching =
+      evidence.mode == MascotOverlayTopSizingMode::bottomProximityLimitedScaling ? placed.content : placed.panel;
+  const double topOverflow = reaching.maxY() - visible.maxY();
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::topEdgeOverflow, topOverflow));
+  if (roomAboveLimitsTheWidth) {
+    // The figure was already made to fit (or reclined); the minimum may leave it reaching above.
+    boundary.isTopConstrained = true;
+  } else if (topOverflow > 0) {
+    placed.moveBy(0, -topOverflow);
+    MASCOT_LAYOUT_TRY(placed.check(Role::screenTopConstrainedContent, Role::screenTopConstrainedPanel));
+    boundary.isTopConstrained = true;
+  }
+
+  const double rightOverflow = placed.panel.maxX() - screen.maxX();
+  MASCOT_LAYOUT_TRY(checkFinite(Calculation::rightEdgeOverflow, rightOverflow));
+  if (rightOverflow > 0) {
+    placed.moveBy(-rightOverflow, 0);
+    MASCOT_LAYOUT_TRY(placed.check(Role::screenConstrainedContent, Role::screenConstrainedPanel));
+    boundary.isRightConstrained = true;
+  }
+
+  const GeometryRect aligned = placed.panel.integral();
+  placed.moveBy(aligned.x - placed.panel.x, aligned.y - placed.panel.y);
+  MASCOT_LAYOUT_TRY(placed.check(Role::presentationAlignedContent, Role::presentationAlignedPanel));
+
+  return MascotOverlayLayoutOutput{{{placed.panel}},
+                                   {placed.content},
+                                   {{top.maxX(), top.maxY()}},
+                                   request.topEdgeSource,
+                                   MascotOverlayPlacement::aboveTopEdge,
+                                   pose,
+                                   boundary,
+                                   evidence};
+}
+
+#undef MASCOT_LAYOUT_TRY
+
+}  // namespace wayfern
