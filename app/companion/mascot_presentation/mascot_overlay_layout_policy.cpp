@@ -13,14 +13,7 @@ using Calculation = MascotOverlayLayoutCalculation;
 using Role = MascotOverlayLayoutRectRole;
 
 std::optional<Failure> checkRect(Role role, const GeometryRect& rect) {
-  const double values[] = {rect.minX(), rect.minY(), rect.maxX(), rect.maxY(), rect.standardizedWidth(),
-                           rect.standardizedHeight()};
-  if (std::ranges::any_of(values, [](double value) { return !std::isfinite(value); })) {
-    return Failure::invalidRect{role, {rect}, MascotOverlayLayoutRectViolation::nonFinite};
-  }
-  if (!(rect.standardizedWidth() > 0) || !(rect.standardizedHeight() > 0)) {
-    return Failure::invalidRect{role, {rect}, MascotOverlayLayoutRectViolation::nonPositiveSize};
-  }
+  if (const auto violation = mascotOverlayFrameViolation(rect)) return Failure::invalidRect{role, {rect}, *violation};
   return std::nullopt;
 }
 

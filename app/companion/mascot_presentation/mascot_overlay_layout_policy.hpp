@@ -7,6 +7,7 @@
 
 #include "app/companion/mascot_presentation/mascot_overlay_layout_configuration.hpp"
 #include "app/companion/mascot_target_resolution/mascot_fullscreen_window_frame.hpp"
+#include "app/companion/mascot_target_resolution/mascot_overlay_presentation_failure.hpp"
 #include "app/shared_values/surface_directive.hpp"
 #include "app/windows/observation_model/desktop_topology.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
@@ -28,7 +29,8 @@ FOUNDATION_NAMED_ENUM(MascotOverlayLayoutCalculation, contentWidth, contentHeigh
 FOUNDATION_NAMED_ENUM(MascotOverlayLayoutRectRole, target, screen, visibleScreen, initialContent, initialPanel,
                       presentationAlignedContent, presentationAlignedPanel, screenTopConstrainedContent,
                       screenTopConstrainedPanel, screenConstrainedContent, screenConstrainedPanel);
-FOUNDATION_NAMED_ENUM(MascotOverlayLayoutRectViolation, nonFinite, nonPositiveSize);
+// The layout checks its rectangles by the rule the presenter checks a panel frame with.
+using MascotOverlayLayoutRectViolation = MascotOverlayFrameViolation;
 
 struct MascotOverlayLayoutBoundary {
   bool isTopConstrained = false;
