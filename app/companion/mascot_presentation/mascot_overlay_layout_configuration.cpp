@@ -7,43 +7,43 @@ namespace wayfern {
 
 namespace {
 
-using Error = MascotOverlayLayoutConfigurationError;
-using Field = MascotOverlayLayoutConfigurationField;
+using LayoutConfigurationError = MascotOverlayLayoutConfigurationError;
+using LayoutConfigurationField = MascotOverlayLayoutConfigurationField;
 
-std::optional<Error> checkPositive(Field field, double value) {
-  if (!std::isfinite(value)) return Error::nonFinite{field, value};
-  if (!(value > 0)) return Error::nonPositive{field, value};
+std::optional<LayoutConfigurationError> checkPositive(LayoutConfigurationField field, double value) {
+  if (!std::isfinite(value)) return LayoutConfigurationError::nonFinite{field, value};
+  if (!(value > 0)) return LayoutConfigurationError::nonPositive{field, value};
   return std::nullopt;
 }
 
-std::optional<Error> checkNotNegative(Field field, double value) {
-  if (!std::isfinite(value)) return Error::nonFinite{field, value};
-  if (value < 0) return Error::negative{field, value};
+std::optional<LayoutConfigurationError> checkNotNegative(LayoutConfigurationField field, double value) {
+  if (!std::isfinite(value)) return LayoutConfigurationError::nonFinite{field, value};
+  if (value < 0) return LayoutConfigurationError::negative{field, value};
   return std::nullopt;
 }
 
-std::optional<Error> firstFieldError(const MascotOverlayLayoutDimensions& d) {
-  const std::optional<Error> checks[] = {
-      checkPositive(Field::assetWidth, d.assetSize.width),
-      checkPositive(Field::assetHeight, d.assetSize.height),
-      checkPositive(Field::preferredWidth, d.preferredWidth),
-      checkPositive(Field::minimumWidth, d.minimumWidth),
-      checkPositive(Field::topConstrainedMinimumWidth, d.topConstrainedMinimumWidth),
-      checkPositive(Field::topEdgeAssetWidth, d.topEdgeAssetSize.width),
-      checkPositive(Field::topEdgeAssetHeight, d.topEdgeAssetSize.height),
-      checkPositive(Field::topEdgePreferredWidth, d.topEdgePreferredWidth),
-      checkNotNegative(Field::topEdgeOverlap, d.topEdgeOverlap),
+std::optional<LayoutConfigurationError> firstFieldError(const MascotOverlayLayoutDimensions& d) {
+  const std::optional<LayoutConfigurationError> checks[] = {
+      checkPositive(LayoutConfigurationField::assetWidth, d.assetSize.width),
+      checkPositive(LayoutConfigurationField::assetHeight, d.assetSize.height),
+      checkPositive(LayoutConfigurationField::preferredWidth, d.preferredWidth),
+      checkPositive(LayoutConfigurationField::minimumWidth, d.minimumWidth),
+      checkPositive(LayoutConfigurationField::topConstrainedMinimumWidth, d.topConstrainedMinimumWidth),
+      checkPositive(LayoutConfigurationField::topEdgeAssetWidth, d.topEdgeAssetSize.width),
+      checkPositive(LayoutConfigurationField::topEdgeAssetHeight, d.topEdgeAssetSize.height),
+      checkPositive(LayoutConfigurationField::topEdgePreferredWidth, d.topEdgePreferredWidth),
+      checkNotNegative(LayoutConfigurationField::topEdgeOverlap, d.topEdgeOverlap),
       std::isfinite(d.maximumTargetWidthRatio)
           ? std::nullopt
-          : std::optional<Error>(Error::nonFinite{Field::maximumTargetWidthRatio, d.maximumTargetWidthRatio}),
+          : std::optional<LayoutConfigurationError>(LayoutConfigurationError::nonFinite{LayoutConfigurationField::maximumTargetWidthRatio, d.maximumTargetWidthRatio}),
       d.maximumTargetWidthRatio > 0 && d.maximumTargetWidthRatio <= 1
           ? std::nullopt
-          : std::optional<Error>(Error::maximumTargetWidthRatioOutOfRange{d.maximumTargetWidthRatio}),
-      checkNotNegative(Field::rightInset, d.rightInset),
-      checkNotNegative(Field::edgeOverlap, d.edgeOverlap),
-      checkNotNegative(Field::shadowPadding, d.shadowPadding),
+          : std::optional<LayoutConfigurationError>(LayoutConfigurationError::maximumTargetWidthRatioOutOfRange{d.maximumTargetWidthRatio}),
+      checkNotNegative(LayoutConfigurationField::rightInset, d.rightInset),
+      checkNotNegative(LayoutConfigurationField::edgeOverlap, d.edgeOverlap),
+      checkNotNegative(LayoutConfigurationField::shadowPadding, d.shadowPadding),
   };
-  for (const std::optional<Error>& check : checks) {
+  for (const std::optional<LayoutConfigurationError>& check : checks) {
     if (check) return check;
   }
   return std::nullopt;
@@ -55,15 +55,15 @@ std::expected<MascotOverlayLayoutConfiguration, MascotOverlayLayoutConfiguration
 MascotOverlayLayoutConfiguration::create(const MascotOverlayLayoutDimensions& d) {
   if (auto error = firstFieldError(d)) return std::unexpected(std::move(*error));
   if (d.minimumWidth > d.preferredWidth) {
-    return std::unexpected(Error::minimumWidthExceedsPreferred{d.minimumWidth, d.preferredWidth});
+    return std::unexpected(LayoutConfigurationError::minimumWidthExceedsPreferred{d.minimumWidth, d.preferredWidth});
   }
   if (d.topConstrainedMinimumWidth > d.preferredWidth) {
     return std::unexpected(
-        Error::topConstrainedMinimumWidthExceedsPreferred{d.topConstrainedMinimumWidth, d.preferredWidth});
+        LayoutConfigurationError::topConstrainedMinimumWidthExceedsPreferred{d.topConstrainedMinimumWidth, d.preferredWidth});
   }
   const double minimumTargetWindowWidth = d.minimumWidth / d.maximumTargetWidthRatio;
   if (!std::isfinite(minimumTargetWindowWidth)) {
-    return std::unexpected(Error::minimumTargetWindowWidthNotFinite{d.minimumWidth, d.maximumTargetWidthRatio});
+    return std::unexpected(LayoutConfigurationError::minimumTargetWindowWidthNotFinite{d.minimumWidth, d.maximumTargetWidthRatio});
   }
   return MascotOverlayLayoutConfiguration(d, minimumTargetWindowWidth);
 }

@@ -8,7 +8,7 @@ namespace wayfern {
 
 namespace {
 
-bool within(double first, double second, double tolerance) { return std::fabs(first - second) <= tolerance; }
+bool withinEdgeTolerance(double first, double second, double tolerance) { return std::fabs(first - second) <= tolerance; }
 
 GeometryRect unionOf(const GeometryRect& first, const GeometryRect& second) {
   const double left = std::min(first.minX(), second.minX());
@@ -26,7 +26,7 @@ std::vector<OnScreenWindowCandidate> groupPool(const OnScreenWindowCandidate& se
     if (candidate.identity != seed.identity && candidate.identity.processID == seed.identity.processID &&
         candidate.layer == seed.layer && candidate.isOnScreen && candidate.alpha > 0 &&
         rect.standardizedWidth() > 0 && rect.standardizedHeight() > 0 &&
-        within(rect.minX(), seedRect.minX(), tolerance) && within(rect.maxX(), seedRect.maxX(), tolerance)) {
+        withinEdgeTolerance(rect.minX(), seedRect.minX(), tolerance) && withinEdgeTolerance(rect.maxX(), seedRect.maxX(), tolerance)) {
       pool.push_back(candidate);
     }
   }
@@ -59,7 +59,7 @@ MascotFullscreenWindowFrameResolution MascotFullscreenWindowFrameResolver::resol
     std::vector<const OnScreenWindowCandidate*> upper;
     for (const OnScreenWindowCandidate& candidate : pool) {
       const GeometryRect& rect = candidate.frame.rect;
-      if (rect.minY() < group.minY() && within(rect.maxY(), group.minY(), tolerance)) upper.push_back(&candidate);
+      if (rect.minY() < group.minY() && withinEdgeTolerance(rect.maxY(), group.minY(), tolerance)) upper.push_back(&candidate);
     }
     if (upper.empty()) break;
     if (upper.size() > 1) {
@@ -75,10 +75,10 @@ MascotFullscreenWindowFrameResolution MascotFullscreenWindowFrameResolver::resol
 
   for (const OnScreenWindowCandidate& candidate : pool) {
     const GeometryRect& rect = candidate.frame.rect;
-    const bool aligned = within(rect.minX(), group.minX(), tolerance) && within(rect.maxX(), group.maxX(), tolerance);
+    const bool aligned = withinEdgeTolerance(rect.minX(), group.minX(), tolerance) && withinEdgeTolerance(rect.maxX(), group.maxX(), tolerance);
     const bool inside = rect.standardizedHeight() < group.standardizedHeight() &&
                         rect.minY() >= group.minY() - tolerance && rect.maxY() <= group.maxY() + tolerance;
-    const bool againstAnEdge = within(rect.minY(), group.minY(), tolerance) || within(rect.maxY(), group.maxY(), tolerance);
+    const bool againstAnEdge = withinEdgeTolerance(rect.minY(), group.minY(), tolerance) || withinEdgeTolerance(rect.maxY(), group.maxY(), tolerance);
     if (aligned && inside && againstAnEdge) members.push_back(candidate.identity);
   }
 

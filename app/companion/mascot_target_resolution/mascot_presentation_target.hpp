@@ -25,6 +25,7 @@ struct MascotPresentationGeometry {
   WindowGeometry value;
   std::vector<WindowEvidence> evidence;
   MascotPresentationGeometryDecision decision = MascotPresentationGeometryDecision::known;
+  friend bool operator==(const MascotPresentationGeometry&, const MascotPresentationGeometry&) = default;
 };
 
 struct MascotPresentationTarget {

@@ -7,17 +7,17 @@ namespace wayfern {
 
 namespace {
 
-using Trigger = MascotTargetEvaluationTrigger;
+using EvaluationTrigger = MascotTargetEvaluationTrigger;
 
-constexpr std::array<std::pair<Trigger, std::string_view>, 8> kTriggerTexts{{
-    {Trigger::frontmostApplicationChanged, "frontmost-application-changed"},
-    {Trigger::frontmostApplicationReaffirmed, "frontmost-application-reaffirmed"},
-    {Trigger::frontmostApplicationTerminated, "frontmost-application-terminated"},
-    {Trigger::focusedWindowChanged, "focused-window-changed"},
-    {Trigger::focusedWindowReaffirmed, "focused-window-reaffirmed"},
-    {Trigger::activeSpaceChanged, "active-space-changed"},
-    {Trigger::windowOrderingChanged, "window-ordering-changed"},
-    {Trigger::sourceFailure, "source-failure"},
+constexpr std::array<std::pair<EvaluationTrigger, std::string_view>, 8> kTriggerTexts{{
+    {EvaluationTrigger::frontmostApplicationChanged, "frontmost-application-changed"},
+    {EvaluationTrigger::frontmostApplicationReaffirmed, "frontmost-application-reaffirmed"},
+    {EvaluationTrigger::frontmostApplicationTerminated, "frontmost-application-terminated"},
+    {EvaluationTrigger::focusedWindowChanged, "focused-window-changed"},
+    {EvaluationTrigger::focusedWindowReaffirmed, "focused-window-reaffirmed"},
+    {EvaluationTrigger::activeSpaceChanged, "active-space-changed"},
+    {EvaluationTrigger::windowOrderingChanged, "window-ordering-changed"},
+    {EvaluationTrigger::sourceFailure, "source-failure"},
 }};
 
 }  // namespace
