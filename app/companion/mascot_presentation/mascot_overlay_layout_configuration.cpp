@@ -35,10 +35,12 @@ std::optional<LayoutConfigurationError> firstFieldError(const MascotOverlayLayou
       checkNotNegative(LayoutConfigurationField::topEdgeOverlap, d.topEdgeOverlap),
       std::isfinite(d.maximumTargetWidthRatio)
           ? std::nullopt
-          : std::optional<LayoutConfigurationError>(LayoutConfigurationError::nonFinite{LayoutConfigurationField::maximumTargetWidthRatio, d.maximumTargetWidthRatio}),
+          : std::optional<LayoutConfigurationError>(LayoutConfigurationError::nonFinite{
+                LayoutConfigurationField::maximumTargetWidthRatio, d.maximumTargetWidthRatio}),
       d.maximumTargetWidthRatio > 0 && d.maximumTargetWidthRatio <= 1
           ? std::nullopt
-          : std::optional<LayoutConfigurationError>(LayoutConfigurationError::maximumTargetWidthRatioOutOfRange{d.maximumTargetWidthRatio}),
+          : std::optional<LayoutConfigurationError>(
+                LayoutConfigurationError::maximumTargetWidthRatioOutOfRange{d.maximumTargetWidthRatio}),
       checkNotNegative(LayoutConfigurationField::rightInset, d.rightInset),
       checkNotNegative(LayoutConfigurationField::edgeOverlap, d.edgeOverlap),
       checkNotNegative(LayoutConfigurationField::shadowPadding, d.shadowPadding),
@@ -58,12 +60,13 @@ MascotOverlayLayoutConfiguration::create(const MascotOverlayLayoutDimensions& d)
     return std::unexpected(LayoutConfigurationError::minimumWidthExceedsPreferred{d.minimumWidth, d.preferredWidth});
   }
   if (d.topConstrainedMinimumWidth > d.preferredWidth) {
-    return std::unexpected(
-        LayoutConfigurationError::topConstrainedMinimumWidthExceedsPreferred{d.topConstrainedMinimumWidth, d.preferredWidth});
+    return std::unexpected(LayoutConfigurationError::topConstrainedMinimumWidthExceedsPreferred{
+        d.topConstrainedMinimumWidth, d.preferredWidth});
   }
   const double minimumTargetWindowWidth = d.minimumWidth / d.maximumTargetWidthRatio;
   if (!std::isfinite(minimumTargetWindowWidth)) {
-    return std::unexpected(LayoutConfigurationError::minimumTargetWindowWidthNotFinite{d.minimumWidth, d.maximumTargetWidthRatio});
+    return std::unexpected(
+        LayoutConfigurationError::minimumTargetWindowWidthNotFinite{d.minimumWidth, d.maximumTargetWidthRatio});
   }
   return MascotOverlayLayoutConfiguration(d, minimumTargetWindowWidth);
 }

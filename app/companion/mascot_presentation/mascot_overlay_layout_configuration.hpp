@@ -17,10 +17,10 @@ struct MascotOverlayAssetSize {
 };
 
 struct MascotOverlayLayoutDimensions {
-  MascotOverlayAssetSize assetSize;  // proportions of the seated figure
-  double preferredWidth = 0;         // widest seated figure
-  double minimumWidth = 0;           // narrowest figure a target may force by its width
-  double topConstrainedMinimumWidth = 0;  // floor of the width the room above the target allows
+  MascotOverlayAssetSize assetSize;         // proportions of the seated figure
+  double preferredWidth = 0;                // widest seated figure
+  double minimumWidth = 0;                  // narrowest figure a target may force by its width
+  double topConstrainedMinimumWidth = 0;    // floor of the width the room above the target allows
   MascotOverlayAssetSize topEdgeAssetSize;  // proportions of the reclining figure
   double topEdgePreferredWidth = 0;
   double topEdgeOverlap = 0;           // how far the reclining figure reaches down over the edge
@@ -44,8 +44,7 @@ struct MascotOverlayLayoutConfigurationError {
   OBSERVATION_CASE(negative, MascotOverlayLayoutConfigurationField field; double value = 0;);
   OBSERVATION_CASE(maximumTargetWidthRatioOutOfRange, double value = 0;);
   OBSERVATION_CASE(minimumWidthExceedsPreferred, double minimum = 0; double preferred = 0;);
-  OBSERVATION_CASE(topConstrainedMinimumWidthExceedsPreferred, double topConstrainedMinimum = 0;
-                   double preferred = 0;);
+  OBSERVATION_CASE(topConstrainedMinimumWidthExceedsPreferred, double topConstrainedMinimum = 0; double preferred = 0;);
   OBSERVATION_CASE(minimumTargetWindowWidthNotFinite, double minimumWidth = 0; double maximumTargetWidthRatio = 0;);
   OBSERVATION_CASES(MascotOverlayLayoutConfigurationError, nonFinite, nonPositive, negative,
                     maximumTargetWidthRatioOutOfRange, minimumWidthExceedsPreferred,

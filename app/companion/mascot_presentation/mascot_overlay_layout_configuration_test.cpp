@@ -26,12 +26,15 @@ TEST(MascotOverlayLayoutConfiguration, ReportsTheFirstUnusableFieldInOrder) {
     Error error;
   };
   const Case cases[] = {
-      {"asset width infinite", [&](auto& d) { d.assetSize.width = infinity; }, Error::nonFinite{Field::assetWidth, infinity}},
+      {"asset width infinite", [&](auto& d) { d.assetSize.width = infinity; },
+       Error::nonFinite{Field::assetWidth, infinity}},
       {"asset height zero", [](auto& d) { d.assetSize.height = 0; }, Error::nonPositive{Field::assetHeight, 0}},
-      {"preferred width negative", [](auto& d) { d.preferredWidth = -1; }, Error::nonPositive{Field::preferredWidth, -1}},
+      {"preferred width negative", [](auto& d) { d.preferredWidth = -1; },
+       Error::nonPositive{Field::preferredWidth, -1}},
       {"top-edge asset height zero", [](auto& d) { d.topEdgeAssetSize.height = 0; },
        Error::nonPositive{Field::topEdgeAssetHeight, 0}},
-      {"top-edge overlap negative", [](auto& d) { d.topEdgeOverlap = -0.5; }, Error::negative{Field::topEdgeOverlap, -0.5}},
+      {"top-edge overlap negative", [](auto& d) { d.topEdgeOverlap = -0.5; },
+       Error::negative{Field::topEdgeOverlap, -0.5}},
       {"top-edge overlap zero is fine, right inset negative",
        [](auto& d) {
          d.topEdgeOverlap = 0;
@@ -39,12 +42,14 @@ TEST(MascotOverlayLayoutConfiguration, ReportsTheFirstUnusableFieldInOrder) {
        },
        Error::negative{Field::rightInset, -1}},
       {"ratio zero", [](auto& d) { d.maximumTargetWidthRatio = 0; }, Error::maximumTargetWidthRatioOutOfRange{0}},
-      {"ratio above one", [](auto& d) { d.maximumTargetWidthRatio = 1.5; }, Error::maximumTargetWidthRatioOutOfRange{1.5}},
+      {"ratio above one", [](auto& d) { d.maximumTargetWidthRatio = 1.5; },
+       Error::maximumTargetWidthRatioOutOfRange{1.5}},
       {"ratio infinite", [&](auto& d) { d.maximumTargetWidthRatio = infinity; },
        Error::nonFinite{Field::maximumTargetWidthRatio, infinity}},
       {"shadow padding infinite", [&](auto& d) { d.shadowPadding = infinity; },
        Error::nonFinite{Field::shadowPadding, infinity}},
-      {"the first of two", [](auto& d) {
+      {"the first of two",
+       [](auto& d) {
          d.edgeOverlap = -2;
          d.minimumWidth = 0;
        },

@@ -13,7 +13,8 @@ using LayoutCalculation = MascotOverlayLayoutCalculation;
 using LayoutRectRole = MascotOverlayLayoutRectRole;
 
 std::optional<LayoutFailure> checkRect(LayoutRectRole role, const GeometryRect& rect) {
-  if (const auto violation = mascotOverlayFrameViolation(rect)) return LayoutFailure::invalidRect{role, {rect}, *violation};
+  if (const auto violation = mascotOverlayFrameViolation(rect))
+    return LayoutFailure::invalidRect{role, {rect}, *violation};
   return std::nullopt;
 }
 
@@ -58,7 +59,8 @@ std::expected<MascotOverlayLayoutOutput, MascotOverlayLayoutFailure> MascotOverl
   const double capped = c.maximumTargetWidthRatio * top.standardizedWidth();
   MASCOT_LAYOUT_TRY(checkFinite(LayoutCalculation::contentWidth, capped));
   if (capped < c.minimumWidth) {
-    return std::unexpected(LayoutFailure::targetWidthCannotMeetMinimum{top.standardizedWidth(), capped, c.minimumWidth});
+    return std::unexpected(
+        LayoutFailure::targetWidthCannotMeetMinimum{top.standardizedWidth(), capped, c.minimumWidth});
   }
   const double normalWidth = std::min(capped, c.preferredWidth);
 
@@ -125,7 +127,8 @@ std::expected<MascotOverlayLayoutOutput, MascotOverlayLayoutFailure> MascotOverl
     boundary.isTopConstrained = true;
   } else if (topOverflow > 0) {
     placed.moveBy(0, -topOverflow);
-    MASCOT_LAYOUT_TRY(placed.check(LayoutRectRole::screenTopConstrainedContent, LayoutRectRole::screenTopConstrainedPanel));
+    MASCOT_LAYOUT_TRY(
+        placed.check(LayoutRectRole::screenTopConstrainedContent, LayoutRectRole::screenTopConstrainedPanel));
     boundary.isTopConstrained = true;
   }
 

@@ -56,8 +56,8 @@ struct MascotOverlaySizingEvidence {
 };
 
 struct MascotOverlayLayoutOutput {
-  SurfaceLayout layout;          // the panel: figure plus shadow padding, pixel aligned
-  AppKitGlobalRect contentFrame;  // the figure inside the panel
+  SurfaceLayout layout;            // the panel: figure plus shadow padding, pixel aligned
+  AppKitGlobalRect contentFrame;   // the figure inside the panel
   AppKitGlobalPoint targetAnchor;  // the top-right corner of the top-edge rectangle
   MascotOverlayTargetTopEdgeSource targetTopEdgeSource = MascotOverlayTargetTopEdgeSource::windowFrame;
   MascotOverlayPlacement placement = MascotOverlayPlacement::aboveTopEdge;
@@ -81,7 +81,7 @@ struct MascotOverlayLayoutFailure {
 };
 
 struct MascotOverlayLayoutRequest {
-  WindowGeometry target;  // only its frame is read, to be validated
+  WindowGeometry target;    // only its frame is read, to be validated
   DisplayGeometry display;  // the display managing the target
   MascotOverlayTargetTopEdgeSource topEdgeSource = MascotOverlayTargetTopEdgeSource::windowFrame;
   bool appearanceHasTopEdgeImage = false;

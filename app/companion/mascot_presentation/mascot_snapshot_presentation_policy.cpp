@@ -50,23 +50,24 @@ SnapshotAwaiting awaitingOf(SnapshotFactKind kind, const WindowFactUnavailableRe
 
 // The rules every fact shares; `known` decides a known value.
 template <class Value, class KnownRule>
-SnapshotStep decideFact(const WindowSnapshot& snapshot, const WindowFact<Value>& fact, SnapshotFactKind kind, KnownRule known) {
+SnapshotStep decideFact(const WindowSnapshot& snapshot, const WindowFact<Value>& fact, SnapshotFactKind kind,
+                        KnownRule known) {
   using Fact = WindowFact<Value>;
-  return std::visit(
-      CaseVisitor{
-          [&](const typename Fact::known& k) -> SnapshotStep { return known(k.candidate); },
-          [&](const typename Fact::conflicted& c) -> SnapshotStep {
-            return std::unexpected(conflictOf(snapshot.identity, c.candidates));
-          },
-          [&](const typename Fact::unavailable& u) -> SnapshotStep {
-            if (std::holds_alternative<WindowFactUnavailableReason::notObserved>(u.reason.value)) {
-              return SnapshotDecision::awaiting{awaitingOf(kind, u.reason)};
-            }
-            return SnapshotDecision::unavailable{SnapshotUnavailable::targetFactUnavailable{snapshot.identity, kind, u.reason},
-                                         u.evidence};
-          },
-      },
-      fact.value);
+  return std::visit(CaseVisitor{
+                        [&](const typename Fact::known& k) -> SnapshotStep { return known(k.candidate); },
+                        [&](const typename Fact::conflicted& c) -> SnapshotStep {
+                          return std::unexpected(conflictOf(snapshot.identity, c.candidates));
+                        },
+                        [&](const typename Fact::unavailable& u) -> SnapshotStep {
+                          if (std::holds_alternative<WindowFactUnavailableReason::notObserved>(u.reason.value)) {
+                            return SnapshotDecision::awaiting{awaitingOf(kind, u.reason)};
+                          }
+                          return SnapshotDecision::unavailable{
+                              SnapshotUnavailable::targetFactUnavailable{snapshot.identity, kind, u.reason},
+                              u.evidence};
+                        },
+                    },
+                    fact.value);
 }
 
 SnapshotStep lifecycleDecision(const WindowSnapshot& snapshot) {
@@ -97,19 +98,20 @@ SnapshotStep fullscreenDecision(const WindowSnapshot& snapshot) {
 }
 
 SnapshotStep spacePhaseDecision(const WindowSnapshot& snapshot) {
-  return decideFact(snapshot, snapshot.spacePhase, SnapshotFactKind::spacePhase,
-                    [](const WindowFactCandidate<DesktopSpacePhase>& known) -> SnapshotStep {
-                      if (known.value == DesktopSpacePhase::stable) return std::nullopt;
-                      return SnapshotDecision::suspend{MascotPresentationSuspensionReason::spaceTransitioning, known.evidence};
-                    });
+  return decideFact(
+      snapshot, snapshot.spacePhase, SnapshotFactKind::spacePhase,
+      [](const WindowFactCandidate<DesktopSpacePhase>& known) -> SnapshotStep {
+        if (known.value == DesktopSpacePhase::stable) return std::nullopt;
+        return SnapshotDecision::suspend{MascotPresentationSuspensionReason::spaceTransitioning, known.evidence};
+      });
 }
 
 SnapshotStep visibilityDecision(const WindowSnapshot& snapshot) {
   return decideFact(snapshot, snapshot.visibility, SnapshotFactKind::visibility,
                     [&](const WindowFactCandidate<WindowVisibility>& known) -> SnapshotStep {
                       if (known.value == WindowVisibility::orderedOnScreen) return std::nullopt;
-                      return SnapshotDecision::unavailable{SnapshotUnavailable::targetNotOrderedOnScreen{snapshot.identity},
-                                                   known.evidence};
+                      return SnapshotDecision::unavailable{
+                          SnapshotUnavailable::targetNotOrderedOnScreen{snapshot.identity}, known.evidence};
                     });
 }
 
@@ -124,12 +126,13 @@ const MascotGeometryConflictCandidate* onlyCandidateWith(const std::vector<Masco
   return found;
 }
 
-SnapshotDecision presentCandidate(const MascotGeometryConflictCandidate& candidate, MascotPresentationGeometryDecision how) {
+SnapshotDecision presentCandidate(const MascotGeometryConflictCandidate& candidate,
+                                  MascotPresentationGeometryDecision how) {
   return SnapshotDecision::present{{candidate.value, candidate.evidence, how}};
 }
 
 std::expected<SnapshotDecision, SnapshotFailure> geometryDecision(const WindowSnapshot& snapshot,
-                                                  const std::optional<WindowGeometry>& continuity) {
+                                                                  const std::optional<WindowGeometry>& continuity) {
   using GeometryHow = MascotPresentationGeometryDecision;
   if (const auto* conflict = std::get_if<WindowFact<WindowGeometry>::conflicted>(&snapshot.geometry.value)) {
     const auto& candidates = conflict->candidates;

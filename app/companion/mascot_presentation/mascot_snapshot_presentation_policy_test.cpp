@@ -39,7 +39,8 @@ WindowFact<Value> conflicted(std::vector<WindowFactCandidate<Value>> candidates)
 }
 
 template <class Value>
-WindowFact<Value> unavailable(WindowFactUnavailableReason reason, std::vector<WindowEvidence> evidence = {kAccessibility}) {
+WindowFact<Value> unavailable(WindowFactUnavailableReason reason,
+                              std::vector<WindowEvidence> evidence = {kAccessibility}) {
   return typename WindowFact<Value>::unavailable{std::move(reason), std::move(evidence)};
 }
 
@@ -120,10 +121,10 @@ TEST(MascotSnapshotPresentationPolicy, DecidesByTheFirstFactThatStopsEvaluationI
        [](auto& s) {
          s.geometry = unavailable<WindowGeometry>(WindowFactUnavailableReason::sourceFailed{Source::windowServer});
        },
-       Decision::unavailable{Unavailable::targetFactUnavailable{kWindow, WindowObservedFactKind::geometry,
-                                                                WindowFactUnavailableReason::sourceFailed{
-                                                                    Source::windowServer}},
-                             {kAccessibility}}},
+       Decision::unavailable{
+           Unavailable::targetFactUnavailable{kWindow, WindowObservedFactKind::geometry,
+                                              WindowFactUnavailableReason::sourceFailed{Source::windowServer}},
+           {kAccessibility}}},
       {"lifecycle conflicted",
        [](auto& s) {
          s.lifecycle = conflicted<WindowLifecycle>(
@@ -154,19 +155,33 @@ TEST(MascotSnapshotPresentationPolicy, SettlesAGeometryConflictByWindowServerThe
     Outcome outcome;
   };
   const Case cases[] = {
-      {"the one window-server candidate", {fromAccessibility, fromServer}, std::nullopt,
+      {"the one window-server candidate",
+       {fromAccessibility, fromServer},
+       std::nullopt,
        Decision::present{{kOtherGeometry, {kWindowServer}, How::windowServerDuringConflict}}},
-      {"two window-server candidates, one authoritative", {fromServerToo, fromAuthoritativeServer}, std::nullopt,
+      {"two window-server candidates, one authoritative",
+       {fromServerToo, fromAuthoritativeServer},
+       std::nullopt,
        Decision::present{{kOtherGeometry, {authoritativeServer}, How::authoritativeDuringConflict}}},
-      {"authority looks at every candidate", {fromAccessibility, fromServer, fromServerToo}, std::nullopt,
+      {"authority looks at every candidate",
+       {fromAccessibility, fromServer, fromServerToo},
+       std::nullopt,
        Decision::present{{kGeometry, {kAccessibility}, How::authoritativeDuringConflict}}},
-      {"neither authoritative, nothing presented before", {fromServerToo, fromServer}, std::nullopt,
+      {"neither authoritative, nothing presented before",
+       {fromServerToo, fromServer},
+       std::nullopt,
        std::unexpected(Failure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
-      {"the one presented before", {fromServerToo, fromServer}, kOtherGeometry,
+      {"the one presented before",
+       {fromServerToo, fromServer},
+       kOtherGeometry,
        Decision::present{{kOtherGeometry, {kWindowServer}, How::continuityDuringConflict}}},
-      {"presented before one point apart", {fromServerToo, fromServer}, wayfern::testing::geometryAt(102, 100),
+      {"presented before one point apart",
+       {fromServerToo, fromServer},
+       wayfern::testing::geometryAt(102, 100),
        std::unexpected(Failure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
-      {"presented before on another top-right display", {fromServerToo, fromServer}, otherDisplay,
+      {"presented before on another top-right display",
+       {fromServerToo, fromServer},
+       otherDisplay,
        std::unexpected(Failure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
       {"no candidates at all", {}, kGeometry, std::unexpected(Failure::geometryConflict{kWindow, {}})},
   };

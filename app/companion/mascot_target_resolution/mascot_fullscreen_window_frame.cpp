@@ -8,7 +8,9 @@ namespace wayfern {
 
 namespace {
 
-bool withinEdgeTolerance(double first, double second, double tolerance) { return std::fabs(first - second) <= tolerance; }
+bool withinEdgeTolerance(double first, double second, double tolerance) {
+  return std::fabs(first - second) <= tolerance;
+}
 
 GeometryRect unionOf(const GeometryRect& first, const GeometryRect& second) {
   const double left = std::min(first.minX(), second.minX());
@@ -24,9 +26,9 @@ std::vector<OnScreenWindowCandidate> groupPool(const OnScreenWindowCandidate& se
   for (const OnScreenWindowCandidate& candidate : order.candidates) {
     const GeometryRect& rect = candidate.frame.rect;
     if (candidate.identity != seed.identity && candidate.identity.processID == seed.identity.processID &&
-        candidate.layer == seed.layer && candidate.isOnScreen && candidate.alpha > 0 &&
-        rect.standardizedWidth() > 0 && rect.standardizedHeight() > 0 &&
-        withinEdgeTolerance(rect.minX(), seedRect.minX(), tolerance) && withinEdgeTolerance(rect.maxX(), seedRect.maxX(), tolerance)) {
+        candidate.layer == seed.layer && candidate.isOnScreen && candidate.alpha > 0 && rect.standardizedWidth() > 0 &&
+        rect.standardizedHeight() > 0 && withinEdgeTolerance(rect.minX(), seedRect.minX(), tolerance) &&
+        withinEdgeTolerance(rect.maxX(), seedRect.maxX(), tolerance)) {
       pool.push_back(candidate);
     }
   }
@@ -59,7 +61,8 @@ MascotFullscreenWindowFrameResolution MascotFullscreenWindowFrameResolver::resol
     std::vector<const OnScreenWindowCandidate*> upper;
     for (const OnScreenWindowCandidate& candidate : pool) {
       const GeometryRect& rect = candidate.frame.rect;
-      if (rect.minY() < group.minY() && withinEdgeTolerance(rect.maxY(), group.minY(), tolerance)) upper.push_back(&candidate);
+      if (rect.minY() < group.minY() && withinEdgeTolerance(rect.maxY(), group.minY(), tolerance))
+        upper.push_back(&candidate);
     }
     if (upper.empty()) break;
     if (upper.size() > 1) {
@@ -75,10 +78,12 @@ MascotFullscreenWindowFrameResolution MascotFullscreenWindowFrameResolver::resol
 
   for (const OnScreenWindowCandidate& candidate : pool) {
     const GeometryRect& rect = candidate.frame.rect;
-    const bool aligned = withinEdgeTolerance(rect.minX(), group.minX(), tolerance) && withinEdgeTolerance(rect.maxX(), group.maxX(), tolerance);
+    const bool aligned = withinEdgeTolerance(rect.minX(), group.minX(), tolerance) &&
+                         withinEdgeTolerance(rect.maxX(), group.maxX(), tolerance);
     const bool inside = rect.standardizedHeight() < group.standardizedHeight() &&
                         rect.minY() >= group.minY() - tolerance && rect.maxY() <= group.maxY() + tolerance;
-    const bool againstAnEdge = withinEdgeTolerance(rect.minY(), group.minY(), tolerance) || withinEdgeTolerance(rect.maxY(), group.maxY(), tolerance);
+    const bool againstAnEdge = withinEdgeTolerance(rect.minY(), group.minY(), tolerance) ||
+                               withinEdgeTolerance(rect.maxY(), group.maxY(), tolerance);
     if (aligned && inside && againstAnEdge) members.push_back(candidate.identity);
   }
 
@@ -86,7 +91,8 @@ MascotFullscreenWindowFrameResolution MascotFullscreenWindowFrameResolver::resol
   if (!frame) return Resolution::unavailable{Failure::geometry{std::move(frame).error()}};
   const GeometryRect& seedRect = seed.frame.rect;
   const MascotFullscreenWindowFrameExtensions extensions{seedRect.minY() - group.minY(), seedRect.minX() - group.minX(),
-                                                         group.maxX() - seedRect.maxX(), group.maxY() - seedRect.maxY()};
+                                                         group.maxX() - seedRect.maxX(),
+                                                         group.maxY() - seedRect.maxY()};
   return Resolution::resolved{{*frame, std::move(members), extensions, order.evidence}};
 }
 
@@ -102,7 +108,9 @@ MascotFullscreenWindowFrameSignature signature(const MascotFullscreenWindowFrame
           [](const MascotFullscreenWindowFrameResolution::unavailable& unavailable) -> Signature {
             const FailureSignature failure = std::visit(
                 CaseVisitor{
-                    [](const Failure::seedMissing& c) -> FailureSignature { return FailureSignature::seedMissing{c.identity}; },
+                    [](const Failure::seedMissing& c) -> FailureSignature {
+                      return FailureSignature::seedMissing{c.identity};
+                    },
                     [](const Failure::ambiguousUpperSurface& c) -> FailureSignature {
                       return FailureSignature::ambiguousUpperSurface{c.candidates};
                     },

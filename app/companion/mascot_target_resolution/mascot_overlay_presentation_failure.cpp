@@ -9,8 +9,8 @@ namespace wayfern {
 FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(MascotOverlayPresentationFailure, MascotOverlayPresentationFailure::Case);
 
 std::optional<MascotOverlayFrameViolation> mascotOverlayFrameViolation(const GeometryRect& frame) {
-  const double values[] = {frame.minX(), frame.minY(), frame.maxX(), frame.maxY(), frame.standardizedWidth(),
-                           frame.standardizedHeight()};
+  const double values[] = {
+      frame.minX(), frame.minY(), frame.maxX(), frame.maxY(), frame.standardizedWidth(), frame.standardizedHeight()};
   if (std::ranges::any_of(values, [](double value) { return !std::isfinite(value); })) {
     return MascotOverlayFrameViolation::nonFinite;
   }
@@ -50,10 +50,9 @@ const SurfaceCommandID& MascotOverlayPresentationFailure::commandID() const {
   return std::visit([](const auto& failure) -> const SurfaceCommandID& { return failure.commandID; }, value);
 }
 
-std::optional<MascotOverlayPresentationFailure> checkMascotOverlayDirectiveRequest(SurfaceCommandID commandID,
-                                                                                   const AppKitGlobalRect& frame,
-                                                                                   SurfaceLayerIntent layer,
-                                                                                   SurfaceInteractionIntent interaction) {
+std::optional<MascotOverlayPresentationFailure> checkMascotOverlayDirectiveRequest(
+    SurfaceCommandID commandID, const AppKitGlobalRect& frame, SurfaceLayerIntent layer,
+    SurfaceInteractionIntent interaction) {
   using Failure = MascotOverlayPresentationFailure;
   if (const auto violation = mascotOverlayFrameViolation(frame.rawValue)) {
     return Failure::invalidFrame{commandID, frame, *violation};

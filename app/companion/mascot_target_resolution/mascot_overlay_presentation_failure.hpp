@@ -67,12 +67,13 @@ struct MascotOverlayPresentationFailure {
                    std::uint64_t actual = 0;);
   OBSERVATION_CASE(visibleProgressNotIncreasing, SurfaceCommandID commandID; std::uint64_t revision = 0;
                    std::uint64_t evaluationSequence = 0;);
-  OBSERVATION_CASES_OUT_OF_LINE(
-      MascotOverlayPresentationFailure, applicationNotReady, commandOrder, attachment, invalidFrame, unsupportedLayer,
-      unsupportedInteraction, layerPostconditionMismatch, interactionPostconditionMismatch, framePostconditionMismatch,
-      visibilityPostconditionMismatch, keyWindowViolation, mainWindowViolation, collectionBehaviorPostconditionMismatch,
-      visibleSelectionChanged, visibleEvaluationInvalid, visibleIdentityChanged, visibleObservationChanged,
-      visibleRevisionDecreased, visibleProgressNotIncreasing);
+  OBSERVATION_CASES_OUT_OF_LINE(MascotOverlayPresentationFailure, applicationNotReady, commandOrder, attachment,
+                                invalidFrame, unsupportedLayer, unsupportedInteraction, layerPostconditionMismatch,
+                                interactionPostconditionMismatch, framePostconditionMismatch,
+                                visibilityPostconditionMismatch, keyWindowViolation, mainWindowViolation,
+                                collectionBehaviorPostconditionMismatch, visibleSelectionChanged,
+                                visibleEvaluationInvalid, visibleIdentityChanged, visibleObservationChanged,
+                                visibleRevisionDecreased, visibleProgressNotIncreasing);
 
   // The command of the directive that was being applied.
   const SurfaceCommandID& commandID() const;
@@ -81,9 +82,8 @@ struct MascotOverlayPresentationFailure {
 // What the overlay can be asked for before its panel is touched, in this order: a usable frame, one of
 // the layers `floatingOverlay`, `fullscreenOverlay` and `screenEdgeOverlay`, and an interaction that does
 // not activate this application.
-std::optional<MascotOverlayPresentationFailure> checkMascotOverlayDirectiveRequest(SurfaceCommandID commandID,
-                                                                                   const AppKitGlobalRect& frame,
-                                                                                   SurfaceLayerIntent layer,
-                                                                                   SurfaceInteractionIntent interaction);
+std::optional<MascotOverlayPresentationFailure> checkMascotOverlayDirectiveRequest(
+    SurfaceCommandID commandID, const AppKitGlobalRect& frame, SurfaceLayerIntent layer,
+    SurfaceInteractionIntent interaction);
 
 }  // namespace wayfern

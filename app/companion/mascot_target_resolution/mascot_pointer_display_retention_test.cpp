@@ -56,16 +56,15 @@ TEST(MascotPointerDisplayRetention, KeepsTheLastDisplayWhileThePointerIsOffTheDe
             {{5000, 450}, {kLeft, kRight}, Decision::outsideDisplays{}, std::nullopt},
             {{100, 100}, {kLeft}, Decision::observed{kLeft}, 1}});
   const DisplayGeometry moved = display(2, {-1920, 0, 1920, 1080});
-  runSteps("the retained display's current geometry", 2,
-           {{{5000, 450}, {kLeft, moved}, Decision::retained{moved}, 2}});
+  runSteps("the retained display's current geometry", 2, {{{5000, 450}, {kLeft, moved}, Decision::retained{moved}, 2}});
 }
 
 TEST(MascotPointerDisplayRetention, ReportsOverlappingDisplaysInAscendingOrderAndKeepsTheRetention) {
   const DisplayGeometry seven = display(7, {0, 0, 1920, 1080});
   const DisplayGeometry three = display(3, {1000, 0, 1920, 1080});
   runSteps("overlap", 1, {{{1500, 500}, {seven, three}, Decision::ambiguous{{3, 7}}, 1}});
-  runSteps("mirrored", std::nullopt, {{{10, 10}, {seven, display(3, seven.frame.rawValue)}, Decision::ambiguous{{3, 7}},
-                                       std::nullopt}});
+  runSteps("mirrored", std::nullopt,
+           {{{10, 10}, {seven, display(3, seven.frame.rawValue)}, Decision::ambiguous{{3, 7}}, std::nullopt}});
 }
 
 }  // namespace mascot_pointer_display_retention_test

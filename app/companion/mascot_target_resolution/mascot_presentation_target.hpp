@@ -16,8 +16,8 @@ namespace wayfern {
 // How the geometry was obtained: simply known, or chosen while the observation sources disagreed.
 enum class MascotPresentationGeometryDecision {
   known,
-  continuityDuringConflict,    // the candidate equal to the geometry presented before
-  windowServerDuringConflict,  // the only candidate with window-server evidence
+  continuityDuringConflict,     // the candidate equal to the geometry presented before
+  windowServerDuringConflict,   // the only candidate with window-server evidence
   authoritativeDuringConflict,  // the only candidate with authoritative evidence
 };
 
@@ -38,9 +38,7 @@ struct MascotPresentationTarget {
   MascotFullscreenWindowFrameResolution fullscreenWindowFrame;
 
   // The raw values of the selection and of the evaluation.
-  SurfaceTargetContextID targetContextID() const {
-    return {evaluation.selectionID.rawValue, evaluation.id.rawValue};
-  }
+  SurfaceTargetContextID targetContextID() const { return {evaluation.selectionID.rawValue, evaluation.id.rawValue}; }
 };
 
 static_assert(SurfaceDirectiveTarget<MascotPresentationTarget>);

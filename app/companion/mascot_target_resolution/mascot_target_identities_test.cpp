@@ -69,12 +69,14 @@ TEST(MascotStampCursor, IgnoresTheRawValueWhileEqualityDoesNot) {
   ASSERT_TRUE(cursor.accept(first).has_value());
   const auto second = cursor.accept(sameStampOtherRaw);
   ASSERT_FALSE(second.has_value());
-  EXPECT_EQ(second.error(), MascotSelectionOrderViolation(MascotSelectionOrderViolation::sequenceNotIncreasing{kScope, 3, 3}));
+  EXPECT_EQ(second.error(),
+            MascotSelectionOrderViolation(MascotSelectionOrderViolation::sequenceNotIncreasing{kScope, 3, 3}));
 }
 
 TEST(MascotTargetEvaluationContext, DiffersWhenOnlyTheTriggerDiffers) {
   const MascotTargetEvaluationID evaluation{foundation::Uuid::random(), kOtherScope, 1};
-  const MascotTargetEvaluationContext changed{evaluation, selection(1), MascotTargetEvaluationTrigger::focusedWindowChanged};
+  const MascotTargetEvaluationContext changed{evaluation, selection(1),
+                                              MascotTargetEvaluationTrigger::focusedWindowChanged};
   MascotTargetEvaluationContext reaffirmed = changed;
   reaffirmed.trigger = MascotTargetEvaluationTrigger::focusedWindowReaffirmed;
   EXPECT_NE(changed, reaffirmed);
@@ -83,8 +85,8 @@ TEST(MascotTargetEvaluationContext, DiffersWhenOnlyTheTriggerDiffers) {
 
 TEST(MascotStampIDs, HashOverEveryField) {
   const MascotSelectionID id = selection(1);
-  std::unordered_set<MascotSelectionID> ids{id, {id.rawValue, id.scopeID, 2}, {id.rawValue, kOtherScope, 1},
-                                            {foundation::Uuid::random(), id.scopeID, 1}};
+  std::unordered_set<MascotSelectionID> ids{
+      id, {id.rawValue, id.scopeID, 2}, {id.rawValue, kOtherScope, 1}, {foundation::Uuid::random(), id.scopeID, 1}};
   EXPECT_EQ(ids.size(), 4u);
   EXPECT_TRUE(ids.contains(MascotSelectionID{id.rawValue, id.scopeID, 1}));
   std::unordered_set<MascotWindowOrderingQueryID> queries{{kScope, 1}, {kScope, 2}, {kOtherScope, 1}, {kScope, 1}};
@@ -107,7 +109,8 @@ TEST(MascotTargetEvaluationTrigger, TextFormsGoBothWaysAndOnlyExactTextsNameATri
     EXPECT_EQ(rawValueOf(trigger), text);
     EXPECT_EQ(mascotTargetEvaluationTrigger(text), trigger) << text;
   }
-  for (const std::string_view text : {"SOURCE-FAILURE", "", "focused_window_changed", "source-failure ", "sourceFailure"}) {
+  for (const std::string_view text :
+       {"SOURCE-FAILURE", "", "focused_window_changed", "source-failure ", "sourceFailure"}) {
     EXPECT_EQ(mascotTargetEvaluationTrigger(text), std::nullopt) << text;
   }
 }

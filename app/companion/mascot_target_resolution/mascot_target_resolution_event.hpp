@@ -24,7 +24,8 @@ struct MascotTargetApplicationBasis {
   // The frontmost application as the workspace reports it.
   OBSERVATION_CASE(workspace, std::int32_t processID = 0;);
   // The visually frontmost eligible window belongs to another process, which was adopted instead.
-  OBSERVATION_CASE(windowServerVisualFrontmost, std::int32_t workspaceProcessID = 0; std::int32_t selectedProcessID = 0;);
+  OBSERVATION_CASE(windowServerVisualFrontmost, std::int32_t workspaceProcessID = 0;
+                   std::int32_t selectedProcessID = 0;);
   OBSERVATION_CASES(MascotTargetApplicationBasis, workspace, windowServerVisualFrontmost);
 };
 
@@ -75,7 +76,8 @@ struct MascotWindowOrderingQueryDiscardReason {
   OBSERVATION_CASE(selectionChanged, MascotSelectionID expected; std::optional<MascotSelectionID> actual;);
   OBSERVATION_CASE(evaluationChanged, MascotTargetEvaluationID expected;
                    std::optional<MascotTargetEvaluationID> actual;);
-  OBSERVATION_CASE(superseded, MascotWindowOrderingQueryID expected; std::optional<MascotWindowOrderingQueryID> latest;);
+  OBSERVATION_CASE(superseded, MascotWindowOrderingQueryID expected;
+                   std::optional<MascotWindowOrderingQueryID> latest;);
   OBSERVATION_CASES(MascotWindowOrderingQueryDiscardReason, frontmostApplicationChanged, selectionChanged,
                     evaluationChanged, superseded);
 };
@@ -101,12 +103,8 @@ struct MascotTargetResolutionEvent {
   OBSERVATION_CASE(focusedWindowSourceFailed, MascotFocusedWindowSourceIncident incident;);
   OBSERVATION_CASE(windowOrderingQueryDiscarded, MascotWindowOrderingQueryIncident incident;);
   OBSERVATION_CASE(failedBeforeSelection, MascotTargetResolutionFailure failure;);
-  using Case = std::variant<evaluating, resolved, unavailable, conflicted, evaluationFailed, focusedWindowSourceFailed,
-                            windowOrderingQueryDiscarded, failedBeforeSelection>;
-  template <class C>
-    requires std::is_constructible_v<Case, C>
-  MascotTargetResolutionEvent(C chosen) : value(std::move(chosen)) {}
-  Case value;
+  OBSERVATION_CASES(MascotTargetResolutionEvent, evaluating, resolved, unavailable, conflicted, evaluationFailed,
+                    focusedWindowSourceFailed, windowOrderingQueryDiscarded, failedBeforeSelection);
 };
 
 }  // namespace wayfern

@@ -48,14 +48,15 @@ struct MascotTargetResolutionFailure {
   OBSERVATION_CASE(orderingMonitorStartedOutsideRunningState, );
   OBSERVATION_CASE(orderingMonitorAlreadyConnected, );
   OBSERVATION_CASE(orderingMonitorClockFailure, );
-  OBSERVATION_CASES_OUT_OF_LINE(
-      MascotTargetResolutionFailure, applicationActivation, focusedWindow, desktopSpace, windowOrdering,
-      eligibilityPolicy, focusedAvailabilityProcessMismatch, focusedEventWithoutConnection,
-      focusedEventWithoutFrontmostApplication, staleFocusedWindowEvent, focusedConnectionProcessMismatch,
-      focusedEvaluationMissing, evaluationStateMissing, evaluationStateMissingBeforeSelection, evaluationStateMismatch,
-      selectionFrontmostProcessMismatch, selectionSequenceExhausted, evaluationSequenceExhausted,
-      windowOrderingQuerySequenceExhausted, inputStreamEndedUnexpectedly, alreadyStarted,
-      orderingMonitorStartedOutsideRunningState, orderingMonitorAlreadyConnected, orderingMonitorClockFailure);
+  OBSERVATION_CASES_OUT_OF_LINE(MascotTargetResolutionFailure, applicationActivation, focusedWindow, desktopSpace,
+                                windowOrdering, eligibilityPolicy, focusedAvailabilityProcessMismatch,
+                                focusedEventWithoutConnection, focusedEventWithoutFrontmostApplication,
+                                staleFocusedWindowEvent, focusedConnectionProcessMismatch, focusedEvaluationMissing,
+                                evaluationStateMissing, evaluationStateMissingBeforeSelection, evaluationStateMismatch,
+                                selectionFrontmostProcessMismatch, selectionSequenceExhausted,
+                                evaluationSequenceExhausted, windowOrderingQuerySequenceExhausted,
+                                inputStreamEndedUnexpectedly, alreadyStarted, orderingMonitorStartedOutsideRunningState,
+                                orderingMonitorAlreadyConnected, orderingMonitorClockFailure);
 };
 
 // `recoverable`: the resolver keeps running and a later trigger evaluates again (failed window-order

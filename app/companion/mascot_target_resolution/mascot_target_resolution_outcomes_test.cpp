@@ -10,14 +10,15 @@ using Failure = MascotTargetResolutionFailure;
 // The resolver compares failures to tell a repeated one from a new one: payloads nested several levels
 // deep take part, and a process that is absent differs from any process.
 TEST(MascotTargetResolutionFailure, ComparesNestedPayloadsAndAbsentProcesses) {
-  const Failure ambiguous = Failure::eligibilityPolicy{
-      MascotWindowEligibilityPolicyFailure::pointerDisplayAmbiguous{{{1920, 10}}, {3, 7}}};
+  const Failure ambiguous =
+      Failure::eligibilityPolicy{MascotWindowEligibilityPolicyFailure::pointerDisplayAmbiguous{{{1920, 10}}, {3, 7}}};
   const Failure copy = ambiguous;
   EXPECT_EQ(copy, ambiguous);
   EXPECT_NE(ambiguous, Failure(Failure::eligibilityPolicy{
                            MascotWindowEligibilityPolicyFailure::pointerDisplayAmbiguous{{{1920, 10}}, {7, 3}}}));
-  EXPECT_NE(ambiguous, Failure(Failure::eligibilityPolicy{
-                           MascotWindowEligibilityPolicyFailure::pointerOutsideDisplays{{{1920, 10}}}}));
+  EXPECT_NE(
+      ambiguous,
+      Failure(Failure::eligibilityPolicy{MascotWindowEligibilityPolicyFailure::pointerOutsideDisplays{{{1920, 10}}}}));
 
   const Failure terminatedSelection = Failure::selectionFrontmostProcessMismatch{std::nullopt, 900};
   EXPECT_NE(terminatedSelection, Failure(Failure::selectionFrontmostProcessMismatch{0, 900}));

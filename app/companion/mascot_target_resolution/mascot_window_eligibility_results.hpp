@@ -36,7 +36,8 @@ struct MascotOwnedWindowClassificationUnavailability {
 // Compared case and payload; numbers compare numerically (an alpha of 0 equals one of -0).
 struct MascotWindowIneligibilityReason {
   OBSERVATION_CASE(excludedProcess, std::int32_t processID = 0;);
-  OBSERVATION_CASE(ownedAttachedSurface, MascotOwnedAttachedSurfaceKind kind = MascotOwnedAttachedSurfaceKind::companion;);
+  OBSERVATION_CASE(ownedAttachedSurface,
+                   MascotOwnedAttachedSurfaceKind kind = MascotOwnedAttachedSurfaceKind::companion;);
   OBSERVATION_CASE(ownedWindowClassificationUnavailable, MascotOwnedWindowClassificationUnavailability unavailability;);
   // Kept in the vocabulary; no rule examines a window's layer.
   OBSERVATION_CASE(nonNormalLayer, int actual = 0; int expected = 0;);
@@ -62,7 +63,7 @@ struct MascotRejectedWindowCandidate {
 };
 
 enum class MascotPointerDisplaySelectionBasis {
-  observed,                          // the pointer lies on the display
+  observed,                           // the pointer lies on the display
   retainedAfterPointerExitedDesktop,  // the pointer lies on no display; the display last under it
 };
 
@@ -74,7 +75,7 @@ struct MascotPointerDisplaySelection {
 
 struct MascotEligibleWindowCandidate {
   OnScreenWindowCandidate orderingCandidate;  // as the order snapshot had it, not normalized
-  WindowEvidence classificationEvidence;       // of the standard-control classification that confirmed it
+  WindowEvidence classificationEvidence;      // of the standard-control classification that confirmed it
   MascotFullscreenWindowFrameResolution fullscreenWindowFrame;
   // Set only by the scan of the display under the pointer.
   std::optional<MascotPointerDisplaySelection> pointerDisplaySelection;
@@ -105,12 +106,8 @@ struct MascotWindowEligibilityDecision {
                    std::vector<MascotRejectedWindowCandidate> rejections;);
   // No window of the desktop qualified on the display under the pointer.
   OBSERVATION_CASE(visualFrontmostHasNoEligibleWindow, std::vector<MascotRejectedWindowCandidate> rejections;);
-  using Case = std::variant<confirmed, frontmostApplicationNotOrderedOnScreen, frontmostApplicationHasNoEligibleWindow,
-                            visualFrontmostHasNoEligibleWindow>;
-  template <class C>
-    requires std::is_constructible_v<Case, C>
-  MascotWindowEligibilityDecision(C chosen) : value(std::move(chosen)) {}
-  Case value;
+  OBSERVATION_CASES(MascotWindowEligibilityDecision, confirmed, frontmostApplicationNotOrderedOnScreen,
+                    frontmostApplicationHasNoEligibleWindow, visualFrontmostHasNoEligibleWindow);
 
   MascotWindowEligibilityDecisionSignature signature() const;
 };
@@ -123,11 +120,7 @@ struct MascotActiveSpaceEligibilityDecision {
                    MascotWindowEligibilityDecision workspaceDecision;);
   OBSERVATION_CASE(unavailable, MascotWindowEligibilityDecision workspaceDecision;
                    std::vector<MascotRejectedWindowCandidate> globalRejections;);
-  using Case = std::variant<workspace, windowServer, unavailable>;
-  template <class C>
-    requires std::is_constructible_v<Case, C>
-  MascotActiveSpaceEligibilityDecision(C chosen) : value(std::move(chosen)) {}
-  Case value;
+  OBSERVATION_CASES(MascotActiveSpaceEligibilityDecision, workspace, windowServer, unavailable);
 };
 
 // The one error of every eligibility operation.

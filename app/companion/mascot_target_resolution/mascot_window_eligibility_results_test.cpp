@@ -30,9 +30,10 @@ Decision confirmed(std::vector<OnScreenWindowCandidate> order, std::optional<std
       seed, evidence(WindowEvidenceSource::accessibility),
       kResolver.resolve(seed, {order, evidence(WindowEvidenceSource::windowServer)}, 1000), std::nullopt};
   if (pointerDisplay) {
-    candidate.pointerDisplaySelection = MascotPointerDisplaySelection{
-        {{{10, 10}}, evidence(WindowEvidenceSource::pointerLocation)}, *pointerDisplay,
-        MascotPointerDisplaySelectionBasis::observed};
+    candidate.pointerDisplaySelection =
+        MascotPointerDisplaySelection{{{{10, 10}}, evidence(WindowEvidenceSource::pointerLocation)},
+                                      *pointerDisplay,
+                                      MascotPointerDisplaySelectionBasis::observed};
   }
   return Decision::confirmed{candidate};
 }
@@ -62,9 +63,8 @@ TEST(MascotWindowEligibilityDecisionSignature, LeavesOutEvidenceAndPositionButKe
   EXPECT_EQ(confirmed({bar, seed}).signature(), confirmed({movedBar, movedSeed}).signature());
   EXPECT_NE(confirmed({seed}).signature(), confirmed({bar, seed}).signature());
   EXPECT_EQ(confirmed({seed}).signature(),
-            Signature(Signature::confirmed{seed.identity,
-                                           MascotFullscreenWindowFrameSignature::resolved{{seed.identity}, {}},
-                                           std::nullopt}));
+            Signature(Signature::confirmed{
+                seed.identity, MascotFullscreenWindowFrameSignature::resolved{{seed.identity}, {}}, std::nullopt}));
   EXPECT_EQ(confirmed({seed}, 2).signature(),
             Signature(Signature::confirmed{seed.identity,
                                            MascotFullscreenWindowFrameSignature::resolved{{seed.identity}, {}}, 2}));

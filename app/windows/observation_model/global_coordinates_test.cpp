@@ -16,8 +16,8 @@ TEST(GeometryRectContainsPoint, IsHalfOpenAtEveryEdgeAndCorner) {
     bool inside;
   };
   const Case cases[] = {
-      {{0, 0}, true},       {{0, 450}, true},      {{700, 0}, true},     {{1439.5, 899.5}, true},
-      {{1440, 450}, false}, {{700, 900}, false},   {{1440, 900}, false}, {{0, 900}, false},
+      {{0, 0}, true},       {{0, 450}, true},       {{700, 0}, true},       {{1439.5, 899.5}, true},
+      {{1440, 450}, false}, {{700, 900}, false},    {{1440, 900}, false},   {{0, 900}, false},
       {{1440, 0}, false},   {{-0.001, 450}, false}, {{700, -0.001}, false},
   };
   for (const Case& c : cases) {
@@ -60,10 +60,8 @@ TEST(GeometryRectIntegral, RoundsTheMinimumEdgesDownAndTheMaximumEdgesUp) {
     GeometryRect integral;
   };
   const Case cases[] = {
-      {{1435, 786, 56, 56}, {1435, 786, 56, 56}},
-      {{1435.4, 786.6, 56, 56}, {1435, 786, 57, 57}},
-      {{0.5, 0.5, 0.5, 0.5}, {0, 0, 1, 1}},
-      {{-1.5, -2.25, 1, 1}, {-2, -3, 2, 2}},
+      {{1435, 786, 56, 56}, {1435, 786, 56, 56}}, {{1435.4, 786.6, 56, 56}, {1435, 786, 57, 57}},
+      {{0.5, 0.5, 0.5, 0.5}, {0, 0, 1, 1}},       {{-1.5, -2.25, 1, 1}, {-2, -3, 2, 2}},
       {{10.2, 10.2, -0.4, -0.4}, {9, 9, 2, 2}},
   };
   for (const Case& c : cases) {
