@@ -29,6 +29,25 @@ double GeometryRect::intersectionArea(const GeometryRect& other) const {
   return overlapWidth * overlapHeight;
 }
 
+std::optional<GeometryRect> GeometryRect::intersection(const GeometryRect& other) const {
+  const auto hasNaN = [](const GeometryRect& r) {
+    return std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.width) || std::isnan(r.height);
+  };
+  if (hasNaN(*this) || hasNaN(other)) return std::nullopt;
+  const double left = std::max(minX(), other.minX());
+  const double right = std::min(maxX(), other.maxX());
+  const double bottom = std::max(minY(), other.minY());
+  const double top = std::min(maxY(), other.maxY());
+  if (left > right || bottom > top) return std::nullopt;
+  return GeometryRect{left, bottom, right - left, top - bottom};
+}
+
+GeometryRect GeometryRect::integral() const {
+  const double left = std::floor(minX());
+  const double bottom = std::floor(minY());
+  return {left, bottom, std::ceil(maxX()) - left, std::ceil(maxY()) - bottom};
+}
+
 GeometryPoint GeometryRect::topRightAnchor() const {
   return {maxX() - std::min(standardizedWidth() * 0.5, 1.0), maxY() - std::min(standardizedHeight() * 0.5, 1.0)};
 }

@@ -3,6 +3,7 @@
 // frames are in the bottom-left space (origin at the bottom-left corner of the primary display, y up);
 // the window server (X11 root coordinates) and the accessibility interface report top-left frames.
 #include <cstdint>
+#include <optional>
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/case_name.hpp"
@@ -36,6 +37,12 @@ struct GeometryRect {
   bool containsRect(const GeometryRect& other) const;
   // Area shared with `other`: 0 when they do not overlap or the overlap has no width or height.
   double intersectionArea(const GeometryRect& other) const;
+  // The shared rectangle, standardized. Rectangles that only touch share an edge or a corner of zero
+  // width or height; disjoint ones (and any with a NaN) share nothing.
+  std::optional<GeometryRect> intersection(const GeometryRect& other) const;
+  // The smallest standardized rectangle with whole-number edges that contains this one: the minimum
+  // edges rounded down, the maximum edges rounded up.
+  GeometryRect integral() const;
   // (maxX - min(width / 2, 1), maxY - min(height / 2, 1)): just inside the top-right corner.
   GeometryPoint topRightAnchor() const;
 
