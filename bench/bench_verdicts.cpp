@@ -27,7 +27,7 @@ struct Goal {
   std::string what;
   std::string run;
   std::string counter;
-  std::string comparison;  // "<", "<=", ">" or ">="
+  std::string comparison;  // "<", "<=", ">", ">=", or "-" for a figure reported beside a goal, with no limit
   double limit = 0;
   double scale = 1;  // from the counter's unit to the one shown
   std::string unit;
@@ -59,8 +59,9 @@ std::optional<std::vector<Goal>> readGoals(const std::filesystem::path& path) {
       std::fprintf(stderr, "bench verdicts: a goal line needs 9 tab-separated fields: %s\n", line.c_str());
       return std::nullopt;
     }
-    goals.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], std::stod(fields[5]), std::stod(fields[6]),
-                     fields[7], fields[8]});
+    const bool reported = fields[4] == "-";
+    goals.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], reported ? 0 : std::stod(fields[5]),
+                     std::stod(fields[6]), fields[7], fields[8]});
   }
   return goals;
 }
@@ -171,7 +172,10 @@ int main(int argc, char** argv) {
       if (const double* value = counterOf(runs, goal.run, parts[0])) baseline = shown(*value * scale, unit);
     }
     std::string verdict = "not measured";
-    if (figure) {
+    const bool reported = goal.comparison == "-";
+    if (figure && reported) {
+      verdict = "reported";
+    } else if (figure) {
       const bool held = holds(*figure * goal.scale, goal.comparison, goal.limit);
       verdict = held ? "met" : "MISSED";
       ++(held ? met : missed);
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%-6s %-62s %-14s %-14s %-14s %s\n", goal.issue.c_str(), goal.what.c_str(),
                 figure ? shown(*figure * goal.scale, goal.unit).c_str() : "-", baseline.c_str(),
-                (goal.comparison + " " + shown(goal.limit, goal.unit)).c_str(), verdict.c_str());
+                reported ? "-" : (goal.comparison + " " + shown(goal.limit, goal.unit)).c_str(), verdict.c_str());
   }
   std::printf("\n%d goals met, %d missed, %d not measured in this run\n", met, missed, unmeasured);
   return 0;

@@ -1,6 +1,7 @@
 // A 2 MB HTML page read into its content: character set scan, marking, parse and walk. Baseline: a bare
-// parse of the same bytes by the same HTML5 parser with its own allocator and its own clean-up, so the
-// ratio is what the reader's passes cost beyond the parse itself.
+// parse of the same bytes by the same HTML5 parser with its own allocator and its own clean-up, the
+// floor of any read of the page: the goal is on what the reader's passes cost beyond it (beyond_parse_us,
+// the difference of the medians).
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 
@@ -67,6 +68,7 @@ void HtmlReaderOfATwoMegabytePageAgainstABareGumboParse(benchmark::State& state)
         benchmark::DoNotOptimize(output->root);
         gumbo_destroy_output(&kGumboDefaultOptions, output);
       });
+  state.counters["beyond_parse_us"] = state.counters["figure_us"].value - state.counters["baseline_us"].value;
   state.counters["page_bytes"] = static_cast<double>(page.size());
   state.counters["lines"] = static_cast<double>(lines);
 }

@@ -1,8 +1,9 @@
 // A search that pages a list of 2,000 rows to its last row: the application makes only the 25 rows it
 // shows, so the search reads, matches and fingerprints the list after each of its 79 pages. The target
-// is the simulated accessibility layer (no bus round trips) and the 150 ms settle after each page runs
-// on the virtual clock, so the figure is the search's own work; the settle waits add 79 x 150 ms in
-// real use. The baseline is the same search matching in its first read, without a page.
+// is the simulated accessibility layer (no bus round trips), and the 150 ms settle after each page and
+// the scroll bar's position polls before it run on the virtual clock, so the figure is the search's own
+// work; in real use those waits add at least 79 x 225 ms. The baseline is the same search matching in
+// its first read, without a page.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

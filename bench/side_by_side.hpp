@@ -2,7 +2,8 @@
 // A figure and its baseline timed in alternation in one benchmark, so that the machine's load, the
 // heap's state and the caches fall on both alike. Each iteration runs the figure once and the baseline
 // once; the counters are the two medians and their ratio, which is what a goal of the form "at most
-// N times the baseline" is read from (`./dev bench` prints the verdicts from bench/goals.tsv).
+// N times the baseline" is read from (`./dev bench` prints the verdicts from bench/goals.tsv), and the
+// first run of each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,6 +44,10 @@ void measureSideBySide(benchmark::State& state, Figure figure, Baseline baseline
     }
     figureFirst = !figureFirst;
   }
+  // The first run of each apart: a first call that loads or warms what later ones reuse shows there,
+  // not in the median.
+  state.counters["first_figure_us"] = figureTimes.empty() ? 0 : figureTimes.front();
+  state.counters["first_baseline_us"] = baselineTimes.empty() ? 0 : baselineTimes.front();
   const double figureMedian = medianOf(std::move(figureTimes));
   const double baselineMedian = medianOf(std::move(baselineTimes));
   state.counters["figure_us"] = figureMedian;
@@ -50,7 +55,8 @@ void measureSideBySide(benchmark::State& state, Figure figure, Baseline baseline
   state.counters["ratio"] = baselineMedian > 0 ? figureMedian / baselineMedian : 0;
 }
 
-// Counters: figure_us, baseline_us (medians) and ratio = figure_us / baseline_us.
+// Counters: figure_us, baseline_us (medians), ratio = figure_us / baseline_us, and first_figure_us,
+// first_baseline_us (the first run of each).
 template <class Figure, class Baseline>
 void timeSideBySide(benchmark::State& state, Figure figure, Baseline baseline) {
   measureSideBySide(state, [&] { return microsecondsOf(figure); }, [&] { return microsecondsOf(baseline); });

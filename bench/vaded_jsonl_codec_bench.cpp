@@ -1,6 +1,10 @@
-// Decoding received lines against Boost.JSON's plain parse of the same bytes, side by side. The goal:
-// the strict scan, parse and conversion together cost a small multiple of the plain parse.
+// Decoding received lines side by side with Boost.JSON on the same bytes. The decoding is a strict scan
+// (the line's grammar and limits checked, no value built), then the build of our value, then the
+// envelope's conversion; each of the first two has a floor of its own in Boost.JSON: its parser with a
+// handler that keeps nothing, and its parse into its own value. The whole decoding is timed against
+// the plain parse too, to show what the parts add up to.
 #include <benchmark/benchmark.h>
+#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse.hpp>
 
 #include <cstdlib>
@@ -83,9 +87,55 @@ void parseOrAbort(std::string_view line) {
   benchmark::DoNotOptimize(value);
 }
 
-// Each part of the decoding against the plain parse, side by side: the whole decoding (the goal), and
-// the strict scan and the parse into our value alone, which show where the multiple comes from.
-enum class Part { wholeDecoding, strictScan, parseIntoJson };
+// Boost.JSON's parser checking the grammar of every byte, its UTF-8 included, and keeping nothing.
+class KeepNothing {
+ public:
+  static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+  using Error = boost::system::error_code;
+  using Text = boost::json::string_view;
+
+  bool on_document_begin(Error&) { return true; }
+  bool on_document_end(Error&) { return true; }
+  bool on_object_begin(Error&) { return true; }
+  bool on_object_end(std::size_t, Error&) { return true; }
+  bool on_array_begin(Error&) { return true; }
+  bool on_array_end(std::size_t, Error&) { return true; }
+  bool on_key_part(Text, std::size_t, Error&) { return true; }
+  bool on_key(Text, std::size_t, Error&) { return true; }
+  bool on_string_part(Text, std::size_t, Error&) { return true; }
+  bool on_string(Text, std::size_t, Error&) { return true; }
+  bool on_number_part(Text, Error&) { return true; }
+  bool on_int64(std::int64_t, Text, Error&) { return true; }
+  bool on_uint64(std::uint64_t, Text, Error&) { return true; }
+  bool on_double(double, Text, Error&) { return true; }
+  bool on_bool(bool, Error&) { return true; }
+  bool on_null(Error&) { return true; }
+  bool on_comment_part(Text, Error&) { return true; }
+  bool on_comment(Text, Error&) { return true; }
+};
+
+void validateOrAbort(std::string_view line) {
+  boost::json::parse_options options;
+  options.max_depth = 128;  // the client's depth limit, as the strict scan applies it
+  boost::json::basic_parser<KeepNothing> parser(options);
+  boost::system::error_code error;
+  const auto read = parser.write_some(false, line.data(), line.size(), error);
+  if (error || read != line.size()) std::abort();
+  benchmark::DoNotOptimize(read);
+}
+
+// Each part of the decoding against its floor, side by side: the whole decoding against the plain
+// parse, the strict scan against the validating parse, the build of our value against Boost.JSON's
+// build of its own.
+enum class Part { wholeDecoding, strictScan, valueBuild };
+
+void floorOf(Part part, std::string_view line) {
+  if (part == Part::strictScan) validateOrAbort(line);
+  else parseOrAbort(line);
+}
 
 void decodePart(Part part, std::string_view line) {
   switch (part) {
@@ -96,7 +146,7 @@ void decodePart(Part part, std::string_view line) {
       benchmark::DoNotOptimize(end);
       return;
     }
-    case Part::parseIntoJson: {
+    case Part::valueBuild: {
       foundation::JsonReadOptions options;
       options.maximumDepth = 128;
       options.duplicateMembers = foundation::DuplicateMemberPolicy::keepLast;
@@ -111,7 +161,7 @@ void decodePart(Part part, std::string_view line) {
 
 void OneMiBNotificationAgainstBoostJSON(benchmark::State& state, Part part) {
   const std::string& line = large();  // built before timing starts
-  wayfern::bench::timeSideBySide(state, [&] { decodePart(part, line); }, [&] { parseOrAbort(line); });
+  wayfern::bench::timeSideBySide(state, [&] { decodePart(part, line); }, [&] { floorOf(part, line); });
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 
@@ -119,15 +169,15 @@ void SmallNotificationsAgainstBoostJSON(benchmark::State& state, Part part) {
   const auto& lines = small();
   wayfern::bench::timeSideBySide(
       state, [&] { for (const auto& line : lines) decodePart(part, line); },
-      [&] { for (const auto& line : lines) parseOrAbort(line); });
+      [&] { for (const auto& line : lines) floorOf(part, line); });
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, decodeInboundLine, Part::wholeDecoding)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, strictScanOnly, Part::strictScan)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, readJsonOnly, Part::parseIntoJson)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, strictScanAgainstAValidatingParse, Part::strictScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, valueBuildAgainstItsParse, Part::valueBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, decodeInboundLine, Part::wholeDecoding)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, strictScanOnly, Part::strictScan)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, readJsonOnly, Part::parseIntoJson)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, strictScanAgainstAValidatingParse, Part::strictScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, valueBuildAgainstItsParse, Part::valueBuild)->Unit(benchmark::kMillisecond);

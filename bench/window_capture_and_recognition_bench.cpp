@@ -3,7 +3,8 @@
 // - its capture to PNG (the window's image read over XComposite and encoded) against `xwd` piped through
 //   netpbm's converters to a PNG (goal: faster than the pair, and under 80 ms);
 // - the recognition of its text by the capture's recogniser against the `tesseract` command on the same
-//   image written as a PNG file (goal: within 1.1 times the command).
+//   image written as a PNG file (goal: within 1.1 times the command); the first call on a fresh
+//   recogniser, which loads the language's model, is reported beside the median.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -59,6 +59,12 @@ TEST_F(SearchExecutorTest, PagesTheListUntilAMatchItsEndNoMovementOrTheBudget) {
     EXPECT_EQ(result->scroll->scrollsPerformed, testCase.scrollsPerformed);
     EXPECT_EQ(static_cast<std::int64_t>(list->pagesTaken), testCase.scrollsPerformed);
     EXPECT_GE(clock.now() - started, testCase.scrollsPerformed * 150ms) << "each page settles for 150 ms";
+    if (testCase.scrollBar) {
+      // Before the settle, the scroll bar's position is polled until it holds for two polls.
+      EXPECT_GE(clock.now() - started,
+                testCase.scrollsPerformed * (150ms + 3 * MacOSComputerAccessibilityPageScrolling::kSettleInterval))
+          << "the position polls after each page wait on the search's clock";
+    }
     if (testCase.status == SearchStatus::matched) {
       ASSERT_EQ(result->queries.size(), 1u);
       const auto& hit = result->queries[0].elements.at(0);

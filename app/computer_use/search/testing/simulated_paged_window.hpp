@@ -2,7 +2,8 @@
 // A simulated target application showing one window at (100, 200), 800 x 600, with paged lists in it:
 // each shows a page of its rows at a time (the application makes only the rows on screen), pages by its
 // page actions and may report its position through a vertical scroll bar. Searches run on a strand of
-// an io_context of the caller's own, their reads on a blocking executor, their waits on the virtual clock.
+// an io_context of the caller's own, their reads on a blocking executor, their waits (the settle after a
+// page and the position polls before it) on the virtual clock, so a search takes its own time alone.
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 #include "app/computer_use/search/search_executor.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
@@ -159,7 +161,7 @@ class SimulatedPagedWindow {
   MacOSComputerWindowResolver windowResolver{desktop, accessibility, clock};
   MacOSComputerIndexPathResolver elementResolver;
   AccessibilityOwnProcess own;
-  MacOSComputerSteadyPause settlePause;
+  VirtualActionPause settlePause{clock};
   MacOSComputerAccessibilityPageScrolling pageScrolling{own, settlePause};
   MacOSComputerSearchExecutor executor{
       io.get_executor(),
