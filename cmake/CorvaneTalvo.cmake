@@ -37,11 +37,14 @@ if(CT_SANITIZE)
   target_compile_options(ct_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(ct_options INTERFACE -fsanitize=address,undefined)
-  # The sanitizers' checks and their records make the code several times larger, and a test program linked
-  # statically carries its own copy of every library it reaches: the sanitized tree was mostly copies of the
-  # same libraries (48 GB). Sanitized builds make the libraries shared, each linked once into one folder that
-  # every program finds through its run path. Everything is position-independent, so that libraries and
-  # programs still share the precompiled headers.
+endif()
+# A test program linked statically carries its own copy of every library it reaches: the debug tree was
+# mostly copies of the same libraries (12-17 GB, the sanitized one 48 GB), and each link wrote them all
+# again. Test builds make the libraries shared, each linked once into one folder that every program finds
+# through its run path (the debug tree is 3.8 GB); release builds (the package, the benchmarks) and fuzz
+# targets stay static. Everything is position-independent, so that libraries and programs still share
+# the precompiled headers.
+if(CT_SANITIZE OR (CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT CT_FUZZ))
   set(CT_LIBRARY_TYPE SHARED)
   target_compile_options(ct_options INTERFACE -fPIC)
   set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
