@@ -2,12 +2,14 @@
 // the accessibility bus), through the desktop's natives as a program's region read, scrolled in the
 // foreground and read by recognition:
 // - the whole 2,000-row list, resumed by its continuation tokens until its last row (goal: every row once,
-//   in order, in under 30 s), beside the capture and recognition time the scans themselves spent;
+//   in order, in under 30 s), beside the capture and recognition time the scans themselves spent, with
+//   the rows read once, lost and repeated and the observations of the region per page;
 // - a 50-page scan (resumed when one call's 60 seconds do not reach 50 pages) and the
 //   process's peak memory during it (goal: under 300 MiB), beside the memory the process held before it.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -150,6 +153,48 @@ std::vector<std::string> rowsOf(const wayfern::VadedJSONValue& read) {
   return rows;
 }
 
+// The line texts of the last page a call saw, from its manifest: the lines a continuation's overlap
+// corrections name by their index.
+std::vector<std::string> lastPageLines(const wayfern::VadedJSONValue& read) {
+  std::vector<std::string> lines;
+  const auto* evidence = read.find("evidence");
+  const auto* path = evidence == nullptr ? nullptr : evidence->findString("manifestPath");
+  if (path == nullptr) return lines;
+  std::ifstream stream(*path);
+  const auto manifest = foundation::readJson(std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()));
+  const auto* pages = manifest ? manifest->find("pages") : nullptr;
+  if (pages == nullptr || pages->ifArray() == nullptr || pages->ifArray()->empty()) return lines;
+  if (const auto* pageLines = pages->ifArray()->back().find("lines"); pageLines != nullptr && pageLines->ifArray() != nullptr) {
+    for (const auto& line : *pageLines->ifArray()) lines.push_back(line.findString("text") ? *line.findString("text") : "");
+  }
+  return lines;
+}
+
+// A continuation corrects lines of the previous call's last page that it read better: the rows read so
+// far take the corrected texts, as a reader of the whole text does.
+void applyOverlapCorrections(const wayfern::VadedJSONValue& read, const std::vector<std::string>& anchorLines,
+                             std::vector<std::string>& rows) {
+  const auto* corrections = read.find("overlapCorrections");
+  if (corrections == nullptr || corrections->ifArray() == nullptr) return;
+  for (const auto& correction : *corrections->ifArray()) {
+    const auto* index = correction.find("anchorLineIndex");
+    const auto* text = correction.findString("text");
+    if (index == nullptr || index->ifInteger() == nullptr || text == nullptr) continue;
+    const auto line = static_cast<std::size_t>(*index->ifInteger());
+    if (line >= anchorLines.size()) continue;
+    // The anchor page's rows are the last ones read.
+    const auto searched = std::min(rows.size(), anchorLines.size());
+    const auto found = std::find(rows.rbegin(), rows.rbegin() + static_cast<std::ptrdiff_t>(searched), anchorLines[line]);
+    if (found == rows.rbegin() + static_cast<std::ptrdiff_t>(searched)) continue;
+    std::cerr << "correction: \"" << *found << "\" reads \"" << *text << "\"\n";
+    if (text->rfind("Row ", 0) == 0) {
+      *found = *text;
+    } else {
+      rows.erase(std::next(found).base());
+    }
+  }
+}
+
 // Says where the first row out of place is, for the figure's note.
 bool everyRowOnceInOrder(const std::vector<std::string>& rows, int count) {
   for (int row = 1; row <= count; ++row) {
@@ -162,6 +207,50 @@ bool everyRowOnceInOrder(const std::vector<std::string>& rows, int count) {
     }
   }
   return static_cast<int>(rows.size()) == count;
+}
+
+// Consecutive row numbers as ranges: "4-9 12".
+std::string rowRanges(const std::vector<int>& rows) {
+  std::string text;
+  for (std::size_t first = 0; first < rows.size();) {
+    std::size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+    text += " " + std::to_string(rows[first]) + (last > first ? "-" + std::to_string(rows[last]) : "");
+    first = last + 1;
+  }
+  return text;
+}
+
+// How many of the list's rows were read once, not at all, or more than once; the rows of the last two
+// kinds, and the texts read that are no row of the list, go to the figure's note.
+struct RowTally {
+  int once = 0;
+  int lost = 0;
+  int repeated = 0;
+};
+
+RowTally tallyRows(const std::vector<std::string>& rows, int count) {
+  std::map<std::string, int> seen;
+  for (const auto& row : rows) ++seen[row];
+  std::vector<int> lost;
+  std::vector<int> repeated;
+  RowTally tally;
+  for (int row = 1; row <= count; ++row) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "Row %04d", row);
+    const auto found = seen.find(expected);
+    const int times = found == seen.end() ? 0 : found->second;
+    if (found != seen.end()) seen.erase(found);
+    if (times == 1) ++tally.once;
+    if (times == 0) lost.push_back(row);
+    if (times > 1) repeated.push_back(row);
+  }
+  tally.lost = static_cast<int>(lost.size());
+  tally.repeated = static_cast<int>(repeated.size());
+  std::cerr << "rows lost:" << rowRanges(lost) << "\nrows repeated:" << rowRanges(repeated) << "\nrows not of the list:";
+  for (const auto& [text, times] : seen) std::cerr << " \"" << text << "\" x" << times;
+  std::cerr << "\n";
+  return tally;
 }
 
 double timingMilliseconds(const wayfern::VadedJSONValue& read, const char* key) {
@@ -179,13 +268,17 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   int calls = 0;
   int scrolls = 0;
   int pages = 0;
+  double observations = 0;  // captures and observations of the region, samples of the settle among them
   // Where each page's time went: the scans' own step times, summed over the calls.
   std::map<std::string, double> stepMs{{"observationMs", 0}, {"captureMs", 0}, {"ocrMs", 0}, {"scrollMs", 0}, {"registrationMs", 0}};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::string> token;
+    std::vector<std::string> anchorLines;  // the previous call's last page
     do {
       const auto read = bench->readRegion(100, token);
+      applyOverlapCorrections(read, anchorLines, rows);
+      anchorLines = lastPageLines(read);
       for (auto& row : rowsOf(read)) rows.push_back(std::move(row));
       // How each call ended, for the figure's note.
       std::cerr << "call " << calls + 1 << ": stop " << *read.findString("stopReason") << ", status " << *read.findString("status")
@@ -193,6 +286,11 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
                 << (rows.empty() ? "" : ", last " + rows.back()) << "\n";
       recognitionAndCaptureMs += timingMilliseconds(read, "captureMs") + timingMilliseconds(read, "ocrMs");
       for (auto& [key, total] : stepMs) total += timingMilliseconds(read, key.c_str());
+      if (const auto* timings = read.find("timings"); timings != nullptr && timings->find("counts") != nullptr) {
+        if (const auto* count = timings->find("counts")->find("observationMs"); count != nullptr && count->ifInteger() != nullptr) {
+          observations += static_cast<double>(*count->ifInteger());
+        }
+      }
       if (const auto* timings = read.find("timings")) std::cerr << "  timings: " << wayfern::ComputerProgramNativeResult::renderText(*timings) << "\n";
       pages += static_cast<int>(*read.find("coverage")->find("screens")->ifInteger()) - (token ? 1 : 0);
       scrolls += static_cast<int>(*read.find("scrollsPerformed")->ifInteger());
@@ -207,12 +305,17 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   state.counters["ratio"] = state.counters["figure_us"] / std::max(state.counters["baseline_us"].value, 1.0);
   state.counters["rows_read"] = static_cast<double>(rows.size());
   state.counters["every_row_once_in_order"] = everyRowOnceInOrder(rows, kListRows) ? 1 : 0;
+  const auto tally = tallyRows(rows, kListRows);
+  state.counters["rows_once"] = tally.once;
+  state.counters["rows_lost"] = tally.lost;
+  state.counters["rows_repeated"] = tally.repeated;
   state.counters["calls"] = calls;
   state.counters["scrolls"] = scrolls;
   state.counters["pages"] = pages;
   const double perPage = std::max(pages, 1);
   state.counters["page_ms"] = state.counters["figure_us"] / 1000 / perPage;
   for (const auto& [key, total] : stepMs) state.counters["page_" + key] = total / perPage;
+  state.counters["page_observations"] = observations / perPage;
 }
 BENCHMARK(ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,6 +1,7 @@
 #include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
 
 #include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
+#include "app/computer_use/scan_scroll/observation/scan_scroll_recognition_image.hpp"
 #include "app/computer_use/text_recognition/recognize_text.hpp"
 
 namespace wayfern {
@@ -58,7 +59,13 @@ MacOSComputerDesktopScanScrollObservationSources::captureWindow(std::uint32_t wi
 
 boost::asio::awaitable<std::expected<std::vector<ComputerCaptureOCRText>, std::string>>
 MacOSComputerDesktopScanScrollObservationSources::recognizeText(const CapturedImage& image) {
-  co_return co_await wayfern::recognizeText(parts_.recognizer, parts_.blocking, image, kScanPageMinimumTextHeight);
+  // The minimum text height is a fraction of the image height, the same in the enlarged image.
+  auto enlarging = parts_.blocking.run([&image] { return enlargedForRecognition(image); });
+  const auto enlarged = co_await std::move(enlarging);
+  auto recognizing = wayfern::recognizeText(parts_.recognizer, parts_.blocking, enlarged, kScanPageMinimumTextHeight);
+  auto texts = co_await std::move(recognizing);
+  if (!texts) co_return texts;
+  co_return inOriginalPixels(std::move(*texts));
 }
 
 boost::asio::awaitable<std::vector<ComputerWindowLocalBounds>> MacOSComputerDesktopScanScrollObservationSources::readScrollBarFrames(

@@ -100,8 +100,9 @@ TEST_F(ScanScrollPageObserverTest, ARecognisedPageHasTheRecognisersLinesInWindow
   EXPECT_EQ(page->accessibilityFingerprint, "");
   EXPECT_FALSE(page->accessibilityTruncated);
   ASSERT_EQ(recognizer.calls().size(), 1u);
-  EXPECT_EQ(recognizer.calls()[0].width, 400u);
-  EXPECT_EQ(recognizer.calls()[0].height, 300u);
+  // The recogniser reads the region enlarged by half again; its lines come back in the region's points.
+  EXPECT_EQ(recognizer.calls()[0].width, 600u);
+  EXPECT_EQ(recognizer.calls()[0].height, 450u);
   EXPECT_FLOAT_EQ(recognizer.calls()[0].settings.minimumTextHeight, 0.003f);
 
   // Without recognition asked for, an "ocr" page has no lines at all.

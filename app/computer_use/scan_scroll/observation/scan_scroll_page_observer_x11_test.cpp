@@ -12,10 +12,13 @@
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
+#include <fmt/format.h>
 
 #include "app/computer_use/capture/testing/desktop_capture_fixture.hpp"
 #include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/files/bounded_regular_file.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
@@ -25,6 +28,7 @@
 #include "platform/desktop/window_list_shareable_content.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 #include "platform/desktop/x11/x11_window_screenshotter.hpp"
+#include "platform/image_codec/captured_image_decoding.hpp"
 #include "platform/process_instance_identity.hpp"
 #include "platform/text_recognition/tesseract/tesseract_text_recognizer.hpp"
 
@@ -83,16 +87,19 @@ TEST_F(ScanScrollPageObserverOnTheDesktop, APageOfTheListReadByRecognitionHoldsI
 
   std::vector<std::string> expected;
   for (int row = 1; row <= 10; ++row) expected.push_back("Item " + std::to_string(row));
+  // The region is the whole frame: recognition reads the title in the window manager's title bar too.
+  std::vector<std::string> recognised{"Long list"};
+  recognised.insert(recognised.end(), expected.begin(), expected.end());
   // GTK paints a moment after the window maps.
   DesktopObservedPage page;
   for (int attempt = 0; attempt < 30; ++attempt) {
     page = observe(request);
     ASSERT_TRUE(page) << foundation::writeJson(page.error().jsonValue()).value_or("?");
-    if (page->lineTexts() == expected) break;
+    if (page->lineTexts() == recognised) break;
     std::this_thread::sleep_for(200ms);
   }
   ASSERT_TRUE(page->regionPNG);
-  EXPECT_EQ(page->lineTexts(), expected);
+  EXPECT_EQ(page->lineTexts(), recognised);
   for (const auto& line : page->locatedLines) {
     EXPECT_EQ(line.source, "ocr");
     EXPECT_GE(line.frame.x, 0);
@@ -137,6 +144,39 @@ TEST_F(ScanScrollPageObserverOnTheDesktop, TheScrolledListShowsItsFirstRowsOnDem
     char expected[32];
     std::snprintf(expected, sizeof expected, "Row %04zu", index + 1);
     EXPECT_EQ(rows[index], expected);
+  }
+}
+
+// Pages a scan of the target's list captured, read through the desktop's recognition as a scan reads
+// them: each row must read as drawn, since a row misread alike on every page that shows it is lost from
+// the scan's text and the misread text stands twice.
+TEST_F(ScanScrollPageObserverOnTheDesktop, CapturedListPagesReadEveryRowAsDrawn) {
+  const struct {
+    const char* page;
+    int firstRow;
+  } cases[] = {
+      {"SCAN_LIST_PAGE_ROWS_1381", 1381},  // "Row 1394" read as "Row 1304"
+      {"SCAN_LIST_PAGE_ROWS_1821", 1821},  // "Row 1835" read as "Row 1835,"
+  };
+  for (const auto& [page, firstRow] : cases) {
+    SCOPED_TRACE(page);
+    const auto bytes = foundation::readBoundedRegularFile(foundation::testing::buildPath(page), 1 << 20);
+    ASSERT_TRUE(bytes);
+    const auto image = decodeCapturedImage(*bytes);
+    ASSERT_TRUE(image);
+    const auto texts = drive(sources_->recognizeText(*image), "the recognition");
+    ASSERT_TRUE(texts);
+    ASSERT_TRUE(*texts);
+    std::vector<std::string> rows;
+    std::vector<std::string> expected;
+    for (const auto& text : **texts) {
+      if (text.text.starts_with("Row ")) rows.push_back(text.text);
+      // Bounds in the page's own pixels.
+      EXPECT_LE(text.bounds.x + text.bounds.width, image->width + 1.0) << text.text;
+      EXPECT_LE(text.bounds.y + text.bounds.height, image->height + 1.0) << text.text;
+    }
+    for (int row = firstRow; row < firstRow + 15; ++row) expected.push_back(fmt::format("Row {:04d}", row));
+    EXPECT_EQ(rows, expected);
   }
 }
 
