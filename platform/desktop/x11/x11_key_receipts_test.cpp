@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t kLetterA = 38;
+constexpr std::uint8_t kKeycodeOfA = 38;
 
 class X11KeyReceiptsTest : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class X11KeyReceiptsTest : public ::testing::Test {
 
   // Sent and acknowledged by the server before it returns.
   void key(std::uint8_t type) {
-    xcb_test_fake_input(faking_->raw(), type, kLetterA, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(faking_->raw(), type, kKeycodeOfA, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     ASSERT_TRUE(faking_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(faking_->raw()), std::chrono::steady_clock::now() + 5s));
   }
 
