@@ -57,8 +57,10 @@ bool iterateUntil(const std::function<bool()>& condition, std::chrono::seconds l
 
 // Lets the engine settle (its collections run on timers of their own) for `duration`.
 void idleFor(std::chrono::milliseconds duration) {
-  const auto end = Clock::now() + duration;
-  iterateUntil([&] { return Clock::now() >= end; });
+  bool elapsed = false;
+  // Wakes the loop, which an idle engine leaves waiting.
+  g_timeout_add_once(static_cast<guint>(duration.count()), +[](gpointer done) { *static_cast<bool*>(done) = true; }, &elapsed);
+  iterateUntil([&] { return elapsed; });
 }
 
 class BenchBrowser final : public ConversationExternalURLOpening {
@@ -154,12 +156,24 @@ struct Reading {
   std::optional<Memory> web;
 };
 
-Reading read(std::chrono::milliseconds settle = 1500ms) {
-  idleFor(settle);
+Reading readOnce() {
   Reading reading{memoryOf(::getpid()), std::nullopt};
   const auto web = bench::webProcessesBelowThisOne();
   if (web.size() == 1) reading.web = memoryOf(web.front());
   return reading;
+}
+
+// The smallest of a reading a second over `settle`: the engine frees a closed page's objects at its
+// next collection, which comes on its own timers, so a single reading would show them or not by chance.
+Reading read(std::chrono::seconds settle = 2s) {
+  Reading smallest = readOnce();
+  for (auto waited = 0s; waited < settle; ++waited) {
+    idleFor(1s);
+    const Reading next = readOnce();
+    if (next.application.residentMiB < smallest.application.residentMiB) smallest.application = next.application;
+    if (next.web && (!smallest.web || next.web->residentMiB < smallest.web->residentMiB)) smallest.web = next.web;
+  }
+  return smallest;
 }
 
 void show(const char* what, const Reading& reading) {
@@ -184,6 +198,7 @@ int run(const char* resources) {
   const Memory* const bare = &bareWindow->window;
   chooseRendererBeforeDisplayOpens();
   gtk_init();
+  const Reading gtkUp = read(0s);  // before the choice settles the engine's display
   keepRendererChoiceFromChildren();
   foundation::SystemClock clock;
   foundation::BlockingExecutor encoding;
@@ -196,7 +211,6 @@ int run(const char* resources) {
   std::printf("%-48s this process %6.1f MiB (PSS %6.1f), web process %6.1f MiB (PSS %6.1f)\n",
               "the engine's floor, the same with a blank web view:", engineFloor->window.residentMiB,
               engineFloor->window.proportionalMiB, engineFloor->web->residentMiB, engineFloor->web->proportionalMiB);
-  const Reading gtkUp = read(0ms);
   show("GTK up, no web view:", gtkUp);
 
   ConversationWebKitWarmup warmup(resources, 0ms);
@@ -234,10 +248,10 @@ int run(const char* resources) {
     return true;
   };
   if (!openAndClose()) return 1;
-  const Reading afterClosing = read(3000ms);
+  const Reading afterClosing = read(8s);
   show("the second and 8 more pages opened and closed:", afterClosing);
   if (!openAndClose()) return 1;
-  const Reading afterClosingAgain = read(3000ms);
+  const Reading afterClosingAgain = read(8s);
   show("8 more pages opened and closed:", afterClosingAgain);
   std::printf("closed pages whose web view was finalized: %d of %d\n", *finalized, 2 * kClosedPages + 1);
 
