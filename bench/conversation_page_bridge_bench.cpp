@@ -1,20 +1,18 @@
 // Figures of the conversation page bridge in a real WebKitGTK web view with our page (run it under a
 // virtual display, for example `xvfb-run -a <program>`): page load to "documentReady" from a warmed view
 // and from a cold one, the native-to-page latency of 1 KiB deliveries, and the throughput of framed
-// 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance. The lines that begin
+// 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance. It draws as the
+// application does (GTK's GL left off, so the web process paints into shared memory): with GL on, the
+// web process holds GL buffers the application never has, some 260 MiB more here. The lines that begin
 // with "figure" are what `./dev bench` reads its verdicts from.
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +21,8 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
+#include "app/shell/application/renderer_choice.hpp"
+#include "bench/process_memory.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -104,43 +104,17 @@ std::optional<BenchClock::duration> deliverOnce(const BenchPage& page, const Vad
   return took;
 }
 
-// The web engine processes below this program (WebKit starts them through a launcher, so they are not
-// its direct children) and their resident memory; the engine's network process is not counted.
+// The web engine's content processes below this program and their resident memory.
 struct WebProcesses {
   int count = 0;
   double residentMiB = 0;
 };
 
 WebProcesses webProcesses() {
-  struct Process {
-    long parent = 0;
-    std::string name;
-    long residentKiB = 0;
-  };
-  std::map<long, Process> processes;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string id = entry.path().filename().string();
-    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    Process& process = processes[std::stol(id)];
-    std::ifstream status(entry.path() / "status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("Name:\t")) process.name = line.substr(6);
-      if (line.starts_with("PPid:")) process.parent = std::stol(line.substr(5));
-      if (line.starts_with("VmRSS:")) process.residentKiB = std::stol(line.substr(6));
-    }
-  }
-  const auto isOurs = [&](long id) {
-    for (int depth = 0; depth < 8 && id > 1; ++depth) {
-      id = processes.contains(id) ? processes[id].parent : 0;
-      if (id == ::getpid()) return true;
-    }
-    return false;
-  };
   WebProcesses found;
-  for (const auto& [id, process] : processes) {
-    if (!process.name.starts_with("WebKitWebProces") || !isOurs(id)) continue;
+  for (const pid_t process : bench::webProcessesBelowThisOne()) {
     ++found.count;
-    found.residentMiB += static_cast<double>(process.residentKiB) / 1024.0;
+    found.residentMiB += bench::memoryOf(process).residentMiB;
   }
   return found;
 }
@@ -219,6 +193,8 @@ int run(const char* resources) {
 }  // namespace wayfern
 
 int main() {
+  wayfern::chooseRendererBeforeDisplayOpens();
   gtk_init();
+  wayfern::keepRendererChoiceFromChildren();
   return wayfern::run(foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES").c_str());
 }

@@ -1,0 +1,71 @@
+// The baselines of the memory figures, two programs built from this file, each with one bare window of
+// the conversation window's size drawn with the renderer the application chooses (GL off), printing its
+// own resident and proportional memory in MiB once the window has drawn. The first links GTK alone and
+// shows a label. The second (CT_BARE_WINDOW_WEB_VIEW) links the web engine and shows a web view with a
+// blank document, made with the application's renderer choice: the engine's own floor; it prints its
+// web process's two figures after its own.
+#include <gtk/gtk.h>
+#if CT_BARE_WINDOW_WEB_VIEW
+#include <webkit/webkit.h>
+
+#include "app/shell/application/renderer_choice.hpp"
+#endif
+
+#include <chrono>
+#include <cstdio>
+
+#include "bench/process_memory.hpp"
+
+namespace {
+
+template <typename Condition>
+bool iterateUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  constexpr bool withWebView = CT_BARE_WINDOW_WEB_VIEW;
+  GtkWidget* window = nullptr;
+  bool loaded = !withWebView;
+#if CT_BARE_WINDOW_WEB_VIEW
+  wayfern::chooseRendererBeforeDisplayOpens();
+  gtk_init();
+  wayfern::keepRendererChoiceFromChildren();
+  window = gtk_window_new();
+  {
+    GtkWidget* view = webkit_web_view_new();
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                       if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+                     }),
+                     &loaded);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><meta charset=utf-8><title></title>", "about:blank");
+    gtk_window_set_child(GTK_WINDOW(window), view);
+  }
+#else
+  if (!g_getenv("GSK_RENDERER") && !g_getenv("GDK_DEBUG")) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
+  gtk_init();
+  window = gtk_window_new();
+  gtk_window_set_child(GTK_WINDOW(window), gtk_label_new("Corvane Talvo"));
+#endif
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_window_present(GTK_WINDOW(window));
+  if (!iterateUntil([&] { return gtk_widget_get_mapped(window) && loaded; }, std::chrono::seconds(60))) return 1;
+  iterateUntil([] { return false; }, std::chrono::milliseconds(1500));  // lets it draw and settle
+  const auto own = wayfern::bench::memoryOf(::getpid());
+  std::printf("%.3f %.3f", own.residentMiB, own.proportionalMiB);
+  if constexpr (withWebView) {
+    const auto web = wayfern::bench::webProcessesBelowThisOne();
+    if (web.size() != 1) return 1;
+    const auto engine = wayfern::bench::memoryOf(web.front());
+    std::printf(" %.3f %.3f", engine.residentMiB, engine.proportionalMiB);
+  }
+  std::printf("\n");
+  return 0;
+}
