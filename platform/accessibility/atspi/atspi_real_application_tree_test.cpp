@@ -96,7 +96,18 @@ class AtspiRealApplicationTreeTest : public ::testing::Test {
     const std::string title = "Rows " + std::to_string(rows);
     std::vector<std::string> arguments{"--list", "--title=" + title, "--column=Row", "--width=420", "--height=640"};
     for (int row = 1; row <= rows; ++row) arguments.push_back("Row " + std::to_string(row));
-    return open("/usr/bin/zenity", arguments, title);
+    const auto window = open("/usr/bin/zenity", arguments, title);
+    if (HasFailure()) return window;
+    // The window shows in the tree before its list holds its rows.
+    const auto patience = std::chrono::steady_clock::now() + 60s;
+    while (firstLevelLargerThan(window, static_cast<std::size_t>(rows) / 2).size() < static_cast<std::size_t>(rows)) {
+      if (std::chrono::steady_clock::now() >= patience) {
+        ADD_FAILURE() << "the list never held its " << rows << " rows";
+        break;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return window;
   }
 
   // The levels of the tree under `window` down to the first one of more than `size` elements.
