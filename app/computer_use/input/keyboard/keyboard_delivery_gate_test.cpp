@@ -9,7 +9,7 @@ namespace wayfern {
 namespace {
 
 using Gate = MacOSComputerKeyboardDeliveryGate;
-using Reason = ComputerKeyboardRoutingFailure::Case;
+using KeyboardReason = ComputerKeyboardRoutingFailure::Case;
 using platform::X11KeyRouting;
 
 constexpr std::int32_t kOwner = 100;
@@ -49,11 +49,11 @@ TEST(KeyboardDeliveryGateTest, AtMostSixteenGatesLiveAtOnce) {
     ASSERT_TRUE(gates.back()->start(receipts, routing));
   }
   Gate seventeenth(kOwner, kOwner);
-  EXPECT_EQ(seventeenth.start(receipts, routing).error().kind, Reason::foregroundDeliveryGuardUnavailable);
+  EXPECT_EQ(seventeenth.start(receipts, routing).error().kind, KeyboardReason::foregroundDeliveryGuardUnavailable);
   EXPECT_EQ(Gate::liveGates(), Gate::kMaximumGates);
   // A closed gate frees its place; a gate serves one delivery and never starts again.
   gates.front()->close();
-  EXPECT_EQ(gates.front()->start(receipts, routing).error().kind, Reason::foregroundDeliveryGuardUnavailable);
+  EXPECT_EQ(gates.front()->start(receipts, routing).error().kind, KeyboardReason::foregroundDeliveryGuardUnavailable);
   EXPECT_TRUE(seventeenth.start(receipts, routing));
   EXPECT_EQ(Gate::liveGates(), Gate::kMaximumGates);
   seventeenth.close();
@@ -64,9 +64,9 @@ TEST(KeyboardDeliveryGateTest, AtMostSixteenGatesLiveAtOnce) {
 TEST(KeyboardDeliveryGateTest, AGateThatCannotWatchTheKeysRefusesToStart) {
   const auto before = Gate::liveGates();
   Gate gate(kOwner, kOwner);
-  EXPECT_EQ(gate.start(nullptr, nullptr).error().kind, Reason::foregroundDeliveryGuardUnavailable);
+  EXPECT_EQ(gate.start(nullptr, nullptr).error().kind, KeyboardReason::foregroundDeliveryGuardUnavailable);
   EXPECT_EQ(Gate::liveGates(), before);
-  EXPECT_EQ(gate.check().error().kind, Reason::foregroundDeliveryGuardUnavailable);
+  EXPECT_EQ(gate.check().error().kind, KeyboardReason::foregroundDeliveryGuardUnavailable);
 }
 
 using Taken = std::expected<std::vector<X11KeyRouting>, platform::X11DesktopFailure>;
@@ -79,7 +79,7 @@ struct ReceiptCase {
 };
 
 ComputerKeyboardRoutingFailure mismatchWith(std::int32_t processID) {
-  ComputerKeyboardRoutingFailure failure(Reason::foregroundApplicationMismatch);
+  ComputerKeyboardRoutingFailure failure(KeyboardReason::foregroundApplicationMismatch);
   failure.actualProcess = processID;
   return failure;
 }
@@ -93,8 +93,8 @@ TEST(KeyboardDeliveryGateTest, WaitsUntilEveryPostedKeyWasTakenAndJudged) {
       {"another window active", 1, {Taken(std::vector{X11KeyRouting{kOther, kOther}})}, mismatchWith(kOther)},
       {"no window active", 1, {Taken(std::vector{X11KeyRouting{std::nullopt, kOther}})}, mismatchWith(0)},
       {"another process focused", 2, {Taken(std::vector{toOwner, X11KeyRouting{kOwner, kOther}})}, mismatchWith(kOther)},
-      {"receipts lost", 1, {Taken(std::unexpected(lost))}, ComputerKeyboardRoutingFailure(Reason::foregroundDeliveryGuardUnavailable)},
-      {"a key never taken", 2, {Taken(std::vector{toOwner})}, ComputerKeyboardRoutingFailure(Reason::foregroundDeliveryUnconfirmed)},
+      {"receipts lost", 1, {Taken(std::unexpected(lost))}, ComputerKeyboardRoutingFailure(KeyboardReason::foregroundDeliveryGuardUnavailable)},
+      {"a key never taken", 2, {Taken(std::vector{toOwner})}, ComputerKeyboardRoutingFailure(KeyboardReason::foregroundDeliveryUnconfirmed)},
   };
   const MacOSComputerSteadyPause pause;
   for (const auto& row : cases) {
@@ -118,7 +118,7 @@ TEST(KeyboardDeliveryGateTest, WaitsUntilEveryPostedKeyWasTakenAndJudged) {
     } else {
       EXPECT_TRUE(received) << row.name;
     }
-    if (row.expected && row.expected->kind == Reason::foregroundDeliveryUnconfirmed) {
+    if (row.expected && row.expected->kind == KeyboardReason::foregroundDeliveryUnconfirmed) {
       EXPECT_GE(std::chrono::steady_clock::now() - started, Gate::kReceiptTimeout) << row.name;
     }
   }
@@ -136,7 +136,7 @@ TEST(KeyboardDeliveryGateTest, ChecksTheRoutingInForceBeforeAKeyIsPosted) {
       {"another process focused inside", X11KeyRouting{kOwner, kOther}, mismatchWith(kOther)},
       {"another window active", X11KeyRouting{kOther, kOther}, mismatchWith(kOther)},
       {"routing unreadable", std::unexpected(platform::X11DesktopFailure{platform::X11DesktopFailure::Kind::deadlineExceeded, "focus"}),
-       ComputerKeyboardRoutingFailure(Reason::foregroundDeliveryGuardUnavailable)},
+       ComputerKeyboardRoutingFailure(KeyboardReason::foregroundDeliveryGuardUnavailable)},
   };
   for (const auto& row : rows) {
     Gate gate(kOwner, kOwner);
@@ -149,7 +149,7 @@ TEST(KeyboardDeliveryGateTest, ChecksTheRoutingInForceBeforeAKeyIsPosted) {
       EXPECT_TRUE(checked) << row.name;
     }
     gate.close();
-    EXPECT_EQ(gate.check().error().kind, Reason::foregroundDeliveryGuardUnavailable) << row.name << ": closed";
+    EXPECT_EQ(gate.check().error().kind, KeyboardReason::foregroundDeliveryGuardUnavailable) << row.name << ": closed";
   }
 }
 
