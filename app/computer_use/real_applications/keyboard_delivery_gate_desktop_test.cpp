@@ -2,6 +2,7 @@
 // inside a Debian editor's window (as an embedded window of another program does), the editor's window
 // stays the active one, and foreground typing fails typed before it posts a key into that window; while
 // another client holds the keyboard frozen, typing stops at the first key the server does not take.
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -47,7 +48,9 @@ class FocusHoldingWindow {
     while (!stopping_ && xcb_connection_has_error(connection_) == 0) {
       auto* event = xcb_poll_for_event(connection_);
       if (event == nullptr) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Woken by the next event, or after a while to see whether to stop.
+        pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&readable, 1, 20);
         continue;
       }
       const auto type = event->response_type & 0x7F;
