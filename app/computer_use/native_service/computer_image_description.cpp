@@ -3,6 +3,7 @@
 #include "platform/image_codec/image_pixel_size.hpp"
 #include "app/computer_use/input/windows/exact_window_record.hpp"
 #include "app/computer_use/native_service/computer_failure_projection.hpp"
+#include "app/computer_use/request_model/computer_inspect_failure.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 
 namespace wayfern {
