@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/windows/observation_model/testing/observation_test_values.hpp"
 #include "app/windows/window_server_source/testing/window_server_source_fixture.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
