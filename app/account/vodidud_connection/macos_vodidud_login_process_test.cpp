@@ -238,12 +238,15 @@ TEST_F(VodiDUDLoginProcessTest, ATerminationWhileTheProgramIsCheckedEndsTheRunBe
                               "\"}\nsleep 60000\n");
   package.script("status", "line {\"state\":\"notConnected\"}\n");
   const auto login = driver(package);
+  // The check waits on the blocking pool until the termination has come: on a busy machine it would
+  // otherwise end, and the program start, before the termination is asked for.
+  auto checks = package.holdChecks();
   auto outcome = spawn(login->run("login"));
-  // Up to the check, which runs on the blocking pool while the run waits for it.
   io_.restart();
   io_.poll();
   auto terminated = spawn(login->terminateProcess());
   EXPECT_TRUE(wait(terminated));
+  checks.set_value();
   EXPECT_EQ(wait(outcome), Outcome(std::unexpected(Failure::of(ConnectionCase::cancelled))));
   runFor(100ms);
   EXPECT_FALSE(std::filesystem::exists(record)) << "the program never started";

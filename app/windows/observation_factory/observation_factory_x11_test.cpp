@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -196,8 +197,12 @@ TEST_F(ObservationFactoryOnX11Test, TheTargetProcessKilledEndsTheStreamWithProce
 TEST_F(ObservationFactoryOnX11Test, TheDisplayServerKilledEndsTheStreamWithATypedFailure) {
   observeTargetWindow("main");
   ASSERT_FALSE(HasFatalFailure());
+  // The target would exit with its display connection, and on a busy machine its end can reach the
+  // controller first (a `processTerminated` stream): held stopped, it outlives the display server.
+  ASSERT_EQ(::kill(target->processID(), SIGSTOP), 0);
   session->killDisplayServer();
   ASSERT_TRUE(runUntil([&] { return reader->ended(); })) << eventNames();
+  target->kill();
   const auto failures = reader->eventsOf<WindowObservationControllerEvent::failed>();
   ASSERT_EQ(failures.size(), 1u) << eventNames();
   EXPECT_EQ(testing::eventNames(reader->events()).back(), "failed");

@@ -4,6 +4,7 @@
 // made for the test.
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -59,11 +60,20 @@ class LoginProgramPackage {
             std::move(sessionEnvironment), &blocking_};
   }
 
+  // Keeps the pool's one thread busy until the returned promise is kept (or dropped): a check asked for
+  // meanwhile waits behind it.
+  std::promise<void> holdChecks() const {
+    std::promise<void> release;
+    blocking_.post([held = release.get_future().share()] { held.wait(); });
+    return release;
+  }
+
  private:
   foundation::testing::TemporaryDirectory directory_;
   CodeSigningKeyPair keys_;
-  // Checks the program off the test's strands, as the application's blocking pool does.
-  mutable foundation::BlockingExecutor blocking_;
+  // Checks the program off the test's strands, as the application's blocking pool does; one thread, so
+  // `holdChecks` holds every check.
+  mutable foundation::BlockingExecutor blocking_{1};
 };
 
 }  // namespace wayfern::testing
