@@ -12,6 +12,7 @@
 #include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_context.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
+#include "app/shared_values/model_service.hpp"
 
 namespace wayfern {
 namespace {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
+#include "app/shared_values/model_service.hpp"
 
 namespace wayfern {
 namespace {
