@@ -237,6 +237,19 @@ TEST_F(MascotOverlayWidgetDisplayTest, AnotherAppearanceWhileShownReplacesTheIma
   screenshot("mascot-replaced", {690, 290, kPanelSize + 20, kPanelSize + 20});
 }
 
+// A panel, and its figure, for every target the mascot moves to: the shared appearance model keeps
+// nothing of the figures that are gone.
+TEST_F(MascotOverlayWidgetDisplayTest, AFigureThatGoesStopsFollowingTheSharedAppearance) {
+  const auto catalog = packageCatalog();
+  auto appearance = std::make_shared<MascotAppearanceModel>(catalog.defaultAppearance());
+  for (int panel = 0; panel < 3; ++panel) {
+    MascotOverlayWidget figure(kShadowPadding, appearance, figures());
+    EXPECT_EQ(appearance->selectionObserverCount(), 1u);
+  }
+  EXPECT_EQ(appearance->selectionObserverCount(), 0u);
+  appearance->setSelection(catalog.appearance(MascotAppearanceID::make("owl").value()).value());
+}
+
 // The mask a shaped window takes: the figure as drawn now, at the panel's pixel scale.
 TEST_F(MascotOverlayWidgetDisplayTest, TheAlphaMaskFollowsTheTiltTheScaleAndThePixelScale) {
   const auto catalog = packageCatalog();
