@@ -10,6 +10,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -165,6 +166,15 @@ struct Outcome {
             [](const Decision::clear&) -> Outcome { return clear{}; },
         },
         evaluation->value);
+  }
+
+  friend void PrintTo(const Outcome& outcome, std::ostream* out) {
+    std::visit(CaseVisitor{
+                   [&](const occludedBy& o) { *out << "occluded by " << o.windowID; },
+                   [&](const unconfirmed& u) { *out << "unconfirmed " << u.windowID; },
+                   [&](const clear&) { *out << "clear"; },
+               },
+               outcome.value);
   }
 };
 
