@@ -9,7 +9,8 @@ using Failure = MascotCompanionActivationSourceFailure;
 std::expected<MascotCompanionActivationSource, Failure> sourceOf(const MascotPresentationTarget& target,
                                                                  const WindowSnapshot& snapshot) {
   const WindowSnapshotToken actual = WindowSnapshotToken::of(snapshot);
-  if (actual != target.snapshotToken) return std::unexpected(Failure::snapshotTokenMismatch{target.snapshotToken, actual});
+  if (actual != target.snapshotToken)
+    return std::unexpected(Failure::snapshotTokenMismatch{target.snapshotToken, actual});
   return MascotCompanionActivationSource{target, snapshot};
 }
 

@@ -99,7 +99,8 @@ TEST(MascotCompanionActivationSource, RefusesASnapshotThatIsNotTheTargetsEvenWhe
   ASSERT_TRUE(t.model.presentTarget(target, regrown).has_value());
   const auto source = makeCompanionActivationSource(kStandingAsideForFullscreen, MascotSurfaceReading::of(t.model));
   ASSERT_FALSE(source.has_value());
-  EXPECT_EQ(source.error(), Failure(Failure::snapshotTokenMismatch{target.snapshotToken, WindowSnapshotToken::of(regrown)}));
+  EXPECT_EQ(source.error(),
+            Failure(Failure::snapshotTokenMismatch{target.snapshotToken, WindowSnapshotToken::of(regrown)}));
 }
 
 TEST(MascotCompanionActivationSource, RefusesReadingsWithoutTheSnapshotTheirTargetNeeds) {

@@ -15,7 +15,8 @@ SurfaceHiddenReason surfaceHiddenReason(MascotConditionalHiddenReason reason) {
 }
 
 MascotConditionalVisibility conditionalVisibilityOfHide(SurfaceHiddenReason reason) {
-  for (const auto conditional : {MascotConditionalHiddenReason::fullscreen, MascotConditionalHiddenReason::topEdgePose}) {
+  for (const auto conditional :
+       {MascotConditionalHiddenReason::fullscreen, MascotConditionalHiddenReason::topEdgePose}) {
     if (surfaceHiddenReason(conditional) == reason) return MascotConditionalVisibility::hidden{conditional};
   }
   return MascotConditionalVisibility::visible{};

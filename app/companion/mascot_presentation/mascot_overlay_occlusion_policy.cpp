@@ -63,7 +63,8 @@ boost::asio::awaitable<WindowOcclusionClassification> MascotOverlayOcclusionPoli
       "occlusion classification");
   foundation::spawnTask(
       executor,
-      [&clock = sources_.clock, deadline = classificationCallDeadline_, identity, race]() -> boost::asio::awaitable<void> {
+      [&clock = sources_.clock, deadline = classificationCallDeadline_, identity,
+       race]() -> boost::asio::awaitable<void> {
         co_await clock.sleepFor(deadline);
         race->answer.resume(deadlineExpired(identity));
       },

@@ -311,16 +311,17 @@ TEST(MascotOverlayOcclusionPolicy, JudgesEachCandidateByTheFrameTheOrderReported
     std::function<void(OnScreenWindowOrderSnapshot&, DesktopTopology&)> edit;  // of window 21, behind 20
     Evaluation evaluation;
   };
-  const Evaluation unconfirmedFront = Decision::unknown{Failure::unconfirmedWindowKind{{20, kOtherProcess}, Classification::unknown{}}};
+  const Evaluation unconfirmedFront =
+      Decision::unknown{Failure::unconfirmedWindowKind{{20, kOtherProcess}, Classification::unknown{}}};
   const Case cases[] = {
       {"off screen", [](auto& order, auto&) { order.candidates[1].isOnScreen = false; }, unconfirmedFront},
       {"without width", [](auto& order, auto&) { order.candidates[1].frame.rect.width = 0; }, unconfirmedFront},
       {"without height", [](auto& order, auto&) { order.candidates[1].frame.rect.height = 0; }, unconfirmedFront},
       {"at an infinite origin, behind an unconfirmed window",
        [&](auto& order, auto&) { order.candidates[1].frame.rect.x = infinity; },
-       std::unexpected(Failure(Failure::geometry{
-           {21, kOtherProcess},
-           WindowGeometryNormalizationError::nonFiniteFrame{{{infinity, 100, 600, 600}, Space::windowServerGlobalTopLeft}}}))},
+       std::unexpected(Failure(Failure::geometry{{21, kOtherProcess},
+                                                 WindowGeometryNormalizationError::nonFiniteFrame{
+                                                     {{infinity, 100, 600, 600}, Space::windowServerGlobalTopLeft}}}))},
       {"flipped about an infinite reference: the first window examined fails",
        [&](auto&, auto& topology) { topology.coordinateSystem.topLeftReferenceMaxY = infinity; },
        std::unexpected(Failure(Failure::geometry{
@@ -376,7 +377,8 @@ TEST(MascotOverlayOcclusionPolicy, AClassifierThatDoesNotAnswerNamesItsWindowAsU
             Evaluation(Decision::unknown{Failure::unconfirmedWindowKind{
                 {20, kOtherProcess},
                 Classification::unavailable{AccessibilityObservationFailure::attributeRead{
-                    {20, kOtherProcess}, AccessibilityAttribute::role, AccessibilityFailureCode::Case::cannotComplete}}}}));
+                    {20, kOtherProcess}, AccessibilityAttribute::role,
+                    AccessibilityFailureCode::Case::cannotComplete}}}}));
   w.advance(std::chrono::hours(1));  // the late answer changes nothing
 }
 
