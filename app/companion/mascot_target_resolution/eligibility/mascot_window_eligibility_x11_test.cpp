@@ -19,7 +19,6 @@
 #include "app/windows/pointer_sources/ns_event_pointer_location_source.hpp"
 #include "app/windows/window_classification/ax_window_standard_control_classification_source.hpp"
 #include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 
 namespace wayfern {
@@ -67,16 +66,6 @@ class MascotWindowEligibilityX11Test : public ::testing::Test, public testing::D
     if (HasFailure()) std::cerr << logs();
   }
 
-  template <class Value>
-  Value answered(boost::asio::awaitable<Value> call, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    auto answer = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(call));
-    if (!runUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeout)) {
-      ADD_FAILURE() << "no answer";
-      std::abort();
-    }
-    return answer.get();
-  }
-
   OnScreenWindowOrderSnapshot currentOrder() {
     auto snapshot = answered(order_->queryOnScreenOrder(std::chrono::nanoseconds(1), true));
     EXPECT_TRUE(snapshot) << "the window list was refused";
@@ -87,10 +76,10 @@ class MascotWindowEligibilityX11Test : public ::testing::Test, public testing::D
   // there a little after it maps); asked afresh each time.
   Decision answeredDecision(std::int32_t processID) {
     std::optional<Decision> decision;
-    const bool answered = runUntil(
+    const bool treeAnswered = runUntil(
         [&] {
           policy_->resetClassificationScope();
-          auto decided = this->answered(policy_->frontmostApplicationDecision(processID, currentOrder()));
+          auto decided = answered(policy_->frontmostApplicationDecision(processID, currentOrder()));
           EXPECT_TRUE(decided) << "the decision failed";
           if (!decided) return true;
           decision.emplace(std::move(*decided));
@@ -103,7 +92,7 @@ class MascotWindowEligibilityX11Test : public ::testing::Test, public testing::D
           });
         },
         std::chrono::seconds(30));
-    EXPECT_TRUE(answered) << "the accessibility tree never answered for the windows of " << processID;
+    EXPECT_TRUE(treeAnswered) << "the accessibility tree never answered for the windows of " << processID;
     return std::move(*decision);
   }
 
@@ -175,8 +164,7 @@ TEST_F(MascotWindowEligibilityX11Test, AHungProgramIsUnavailableWithinTheDeadlin
   // A fresh scope: the target's controls are learnt again, the hung program's window is asked again.
   ASSERT_TRUE(confirmedWindow(answeredDecision(target->processID())));
   const auto began = std::chrono::steady_clock::now();
-  const auto hungDecision = answered(policy_->frontmostApplicationDecision(zenity->processID(), currentOrder()),
-                                     std::chrono::seconds(10));
+  const auto hungDecision = answered(policy_->frontmostApplicationDecision(zenity->processID(), currentOrder()));
   const auto took = std::chrono::steady_clock::now() - began;
   ASSERT_TRUE(hungDecision);
   const auto* none = std::get_if<Decision::frontmostApplicationHasNoEligibleWindow>(&hungDecision->value);
@@ -188,7 +176,7 @@ TEST_F(MascotWindowEligibilityX11Test, AHungProgramIsUnavailableWithinTheDeadlin
 
   // The desktop's frontmost eligible window is now the target's, behind the hung one.
   const auto snapshot = currentOrder();
-  const auto visual = answered(policy_->visualFrontmostScan(snapshot), std::chrono::seconds(10));
+  const auto visual = answered(policy_->visualFrontmostScan(snapshot));
   ASSERT_TRUE(visual);
   EXPECT_EQ(confirmedWindow(*visual), (WindowIdentity{*mainWindow, target->processID()}));
 }
