@@ -68,8 +68,6 @@ MascotWindowControlClassificationCache::MascotWindowControlClassificationCache(
       callDeadline_(callDeadline),
       state_(std::make_shared<State>(State{clock, foundation::Uuid::random(), {}, {}, {}})) {}
 
-MascotWindowControlClassificationCache::~MascotWindowControlClassificationCache() { cancelTasks(); }
-
 boost::asio::awaitable<WindowStandardControlClassification> MascotWindowControlClassificationCache::classification(
     WindowIdentity identity) {
   State& state = *state_;

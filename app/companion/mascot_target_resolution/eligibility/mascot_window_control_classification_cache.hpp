@@ -4,7 +4,10 @@
 // from the second negative answer on). Requests for a window whose classification is running join it.
 // An answer that arrives after a reset or invalidation changed the scope is returned to its requesters but
 // not kept. The answer is kept by the classification itself, not by its first requester, so a requester
-// that is cancelled meanwhile leaves no running task behind for later requests to join forever. Every classification has a deadline: a window whose application does not answer in time is
+// that is cancelled meanwhile leaves no running task behind for later requests to join forever. A call
+// past its deadline may still be running when the window is asked again, as one dropped by a reset may.
+// Entries leave only by expiry, reset and invalidation: a window missing from one order (minimised, on
+// another space) comes back with its answer, where asking again could decide otherwise. Every classification has a deadline: a window whose application does not answer in time is
 // `unavailable` and retried like any negative answer, so one hung application never stalls a scan.
 // Main thread only; no locks.
 #include <chrono>
@@ -50,7 +53,6 @@ class MascotWindowControlClassificationCache {
   // outlives every classification started (a deadline may still be pending when the cache goes).
   MascotWindowControlClassificationCache(std::shared_ptr<WindowStandardControlClassificationSource> source,
                                          foundation::Clock& clock, foundation::Clock::Duration callDeadline);
-  ~MascotWindowControlClassificationCache();
   MascotWindowControlClassificationCache(const MascotWindowControlClassificationCache&) = delete;
   MascotWindowControlClassificationCache& operator=(const MascotWindowControlClassificationCache&) = delete;
 
