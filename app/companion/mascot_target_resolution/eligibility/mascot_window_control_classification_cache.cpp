@@ -68,8 +68,6 @@ MascotWindowControlClassificationCache::MascotWindowControlClassificationCache(
       callDeadline_(callDeadline),
       state_(std::make_shared<State>(State{clock, foundation::Uuid::random(), {}, {}, {}})) {}
 
-MascotWindowControlClassificationCache::~MascotWindowControlClassificationCache() { cancelTasks(); }
-
 boost::asio::awaitable<WindowStandardControlClassification> MascotWindowControlClassificationCache::classification(
     WindowIdentity identity) {
   State& state = *state_;
@@ -86,23 +84,18 @@ boost::asio::awaitable<WindowStandardControlClassification> MascotWindowControlC
   if (const auto running = state.tasks.find(identity); running != state.tasks.end()) {
     flight = running->second;
   } else {
-    flight = startFlight(identity, co_await boost::asio::this_coro::executor);
+    flight = std::make_shared<Flight>(identity, state.scopeID, state_);
+    // Registered before it starts: a source that answers at once settles it inside `start`.
     state.tasks.emplace(identity, flight);
+    start(flight, co_await boost::asio::this_coro::executor);
   }
   co_return co_await flight->outcome.wait();
 }
 
-std::shared_ptr<MascotWindowControlClassificationCache::Flight> MascotWindowControlClassificationCache::startFlight(
-    WindowIdentity identity, const boost::asio::any_io_executor& executor) {
-  auto flight = std::make_shared<Flight>(identity, state_->scopeID, state_);
-  foundation::spawnTask(
-      executor,
-      [source = source_, flight]() -> boost::asio::awaitable<void> {
-        auto classification = co_await source->classify(flight->identity);
-        flight->deadlineCancellation.emit(boost::asio::cancellation_type::terminal);
-        flight->finish(std::move(classification));
-      },
-      "standard-control classification");
+void MascotWindowControlClassificationCache::start(const std::shared_ptr<Flight>& flight,
+                                                   const boost::asio::any_io_executor& executor) {
+  // The deadline first: a source that answers at once (the task runs inline up to its first wait) then
+  // finds it there to cancel.
   foundation::spawnTask(
       executor,
       [&clock = state_->clock, deadline = callDeadline_, flight]() -> boost::asio::awaitable<void> {
@@ -110,7 +103,37 @@ std::shared_ptr<MascotWindowControlClassificationCache::Flight> MascotWindowCont
         flight->finish(deadlineExpired(flight->identity));
       },
       "standard-control classification deadline", flight->deadlineCancellation.slot());
-  return flight;
+  foundation::spawnTask(
+      executor,
+      [call = sourceCall(flight->identity, executor), flight]() -> boost::asio::awaitable<void> {
+        auto classification = co_await call->answer.wait();
+        flight->deadlineCancellation.emit(boost::asio::cancellation_type::terminal);
+        flight->finish(std::move(classification));
+      },
+      "standard-control classification");
+}
+
+std::shared_ptr<MascotWindowControlClassificationCache::SourceCall> MascotWindowControlClassificationCache::sourceCall(
+    WindowIdentity identity, const boost::asio::any_io_executor& executor) {
+  auto& calls = state_->sourceCalls;
+  if (const auto running = calls.find(identity); running != calls.end() && running->second->scopeID == state_->scopeID) {
+    return running->second;
+  }
+  auto call = std::make_shared<SourceCall>(state_->scopeID);
+  // Registered before it starts, as a flight is.
+  calls.insert_or_assign(identity, call);
+  foundation::spawnTask(
+      executor,
+      [source = source_, identity, call, state = std::weak_ptr<State>(state_)]() -> boost::asio::awaitable<void> {
+        auto classification = co_await source->classify(identity);
+        if (const auto current = state.lock()) {
+          const auto listed = current->sourceCalls.find(identity);
+          if (listed != current->sourceCalls.end() && listed->second == call) current->sourceCalls.erase(listed);
+        }
+        call->answer.resolve(std::move(classification));
+      },
+      "standard-control classification call");
+  return call;
 }
 
 void MascotWindowControlClassificationCache::resetScope() {

@@ -16,7 +16,7 @@
 #include "app/companion/mascot_target_resolution/eligibility/mascot_window_eligibility_policy.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_owned_window_source.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_standard_control_source.hpp"
-#include "app/companion/mascot_target_resolution/eligibility/testing/simulated_managed_display_source.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/testing/window_server_managed_display_source.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/pointer_sources/ns_event_pointer_location_source.hpp"
@@ -29,6 +29,9 @@ namespace wayfern::testing {
 class EligibilityWorld : public ::testing::Test {
  protected:
   static constexpr std::int32_t kOwnProcess = 4242;
+  // Two other applications.
+  static constexpr std::int32_t kApp = 700;
+  static constexpr std::int32_t kOtherApp = 800;
   // The layout's minimum figure width over its largest share of a window's width.
   static constexpr double kMinimumTargetWidth = 36.0 / 0.13;
   static constexpr platform::DesktopRect kDisplay1{0, 0, 1920, 1080};
@@ -104,8 +107,8 @@ class EligibilityWorld : public ::testing::Test {
   std::shared_ptr<ScriptedOwnedWindowSource> owned = std::make_shared<ScriptedOwnedWindowSource>(kOwnProcess);
   std::shared_ptr<ScreenDesktopTopologyProvider> topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop);
   std::shared_ptr<NSEventPointerLocationSource> pointer = std::make_shared<NSEventPointerLocationSource>(desktop);
-  std::shared_ptr<SimulatedManagedDisplaySource> managedDisplays =
-      std::make_shared<SimulatedManagedDisplaySource>(desktop);
+  std::shared_ptr<WindowServerManagedDisplaySource> managedDisplays =
+      std::make_shared<WindowServerManagedDisplaySource>(desktop);
   CGWindowOrderQuery orderQuery{io.get_executor(), *desktop, clock};
   std::unique_ptr<MascotWindowEligibilityPolicy> policy;
 };
