@@ -78,6 +78,8 @@ MascotTargetResolutionController::MascotTargetResolutionController(boost::asio::
       resolver_(std::move(resolver)),
       states_(std::make_shared<MascotTargetResolutionStateStream::States>(foundation::StreamBuffering::all())) {}
 
+MascotTargetResolutionController::~MascotTargetResolutionController() { states_->finish(); }
+
 std::expected<MascotTargetResolutionStateStream, MascotTargetResolutionControllerStartFailure>
 MascotTargetResolutionController::start() {
   if (lifecycle_ != Lifecycle::idle || stateStreamLifecycle_ != StateStreamLifecycle::available) {
@@ -208,7 +210,8 @@ void MascotTargetResolutionController::endBeforeSelection(Issue issue) {
 }
 
 void MascotTargetResolutionController::close() {
-  auto task = std::exchange(task_, std::nullopt);
+  // Only the run task ends the controller this way, and it ends right after: cancelling it from within
+  // would throw out of its executor.
   setLifecycles(Lifecycle::finished, StateStreamLifecycle::finished);
   states_->finish();
 }
