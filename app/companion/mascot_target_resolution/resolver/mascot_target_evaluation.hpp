@@ -51,12 +51,32 @@ class MascotTargetEvaluation {
   boost::asio::awaitable<std::expected<bool, OnScreenWindowOrderingFailure>> isWindowOrderSettled(
       MascotWindowEligibilityDecision decision, OnScreenWindowOrderSnapshot snapshot);
 
+  // Applies a decision found in a settled order: records its signature, then adopts another
+  // application's visually frontmost window or applies the decision to `application`.
+  void applySettledDecision(const MascotWindowEligibilityDecision& decision,
+                            const MascotFrontmostApplicationContext& application,
+                            const OnScreenWindowOrderSnapshot& snapshot, const MascotTargetEvaluationRequest& request,
+                            const std::vector<WindowEvidence>& evidence);
+
   bool activeSpaceEvaluationInFlight() const { return activeSpaceEvaluationID_.has_value(); }
   const std::optional<MascotWindowOrderingQueryID>& eventDrivenOrderingQueryID() const {
     return eventDrivenOrderingQueryID_;
   }
 
  private:
+  boost::asio::awaitable<void> runActiveSpace(std::weak_ptr<const bool> alive,
+                                              MascotFrontmostApplicationContext application,
+                                              MascotTargetEvaluationRequest request, WindowEvidence evidence);
+  boost::asio::awaitable<void> runEventDriven(std::weak_ptr<const bool> alive,
+                                              MascotFrontmostApplicationContext application,
+                                              MascotTargetEvaluationRequest request,
+                                              std::vector<WindowEvidence> evidence);
+  // Whether the evaluation goes on with its reading: a stale query is reported, a failed reading
+  // recorded and published.
+  bool acceptReading(const MascotWindowOrderingQueryContext& query, const MascotTargetEvaluationRequest& request,
+                     const std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>& reading);
+  void publishRecoverableFailure(const MascotTargetEvaluationRequest& request, MascotTargetResolutionFailure failure);
+
   MascotTargetEvaluationHost& host_;
   MascotWindowOrderingQueries& queries_;
   OnScreenWindowOrderingSource& orderSource_;

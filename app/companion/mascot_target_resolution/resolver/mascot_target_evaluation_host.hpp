@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <set>
 #include <variant>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/mascot_window_eligibility_policy.hpp"
 #include "app/companion/mascot_target_resolution/mascot_target_identities.hpp"
 #include "app/companion/mascot_target_resolution/mascot_target_resolution_event.hpp"
 #include "app/companion/mascot_target_resolution/mascot_target_resolution_failure.hpp"
@@ -53,16 +54,6 @@ struct MascotTargetEvaluationRequest {
   // The trigger of the request, for `existing` its context's.
   MascotTargetEvaluationTrigger evaluationTrigger() const;
 };
-
-// The policy's rules that decide which windows count in a visual order signature.
-struct MascotVisualOrderRules {
-  std::set<std::int32_t> excludedProcessIDs;
-  std::int32_t ownedProcessID = 0;
-  double minimumTargetWidth = 0;
-};
-
-using MascotOwnedWindowClassification =
-    std::expected<std::optional<MascotOwnedAttachedSurfaceKind>, MascotOwnedWindowClassificationUnavailability>;
 
 class MascotTargetEvaluationHost {
  public:
@@ -112,9 +103,9 @@ class MascotTargetEvaluationHost {
   virtual boost::asio::awaitable<
       std::expected<MascotActiveSpaceEligibilityDecision, MascotWindowEligibilityPolicyFailure>>
   activeSpaceDecision(std::int32_t processID, const OnScreenWindowOrderSnapshot& snapshot) = 0;
-  virtual const MascotVisualOrderRules& visualOrderRules() const = 0;
-  // Main thread: whether one of this application's windows is an attached surface.
-  virtual MascotOwnedWindowClassification classifyOwnedWindow(WindowIdentity identity) = 0;
+  // The policy's rules and the owned-window classification, for the visual order signature.
+  virtual const MascotWindowEligibilityConfiguration& eligibilityConfiguration() const = 0;
+  virtual MascotOwnedWindowClassificationSource& ownedWindowClassification() = 0;
 };
 
 }  // namespace wayfern

@@ -46,6 +46,8 @@ class MascotWindowOrderingMonitor {
   boost::asio::awaitable<void> run(std::weak_ptr<const bool> alive);
   void recordOrderingFailure(const OnScreenWindowOrderingFailure& failure);
   void recordPolicyFailure(const MascotWindowEligibilityPolicyFailure& failure);
+  template <class FailedCase, class Failure>
+  void record(const Failure& failure, MascotTargetResolutionFailure published);
 
   boost::asio::any_io_executor mainExecutor_;
   foundation::Clock& clock_;

@@ -66,6 +66,8 @@ class MascotWindowOrderingQueries {
       const MascotWindowOrderingQueryContext& query) const;
   void reportOrderingQueryDiscard(const MascotWindowOrderingQueryContext& query,
                                   MascotWindowOrderingQueryDiscardReason reason);
+  // Validates the query and reports a stale one; true when it was stale.
+  bool discardIfStale(const MascotWindowOrderingQueryContext& query);
 
   const foundation::Uuid& scopeID() const { return scopeID_; }
   const std::optional<MascotWindowOrderingQueryID>& latestQueryID() const { return latestQueryID_; }

@@ -3,7 +3,8 @@
 // agree when these are equal, whatever else moved. The window layer plays no part.
 #include <vector>
 
-#include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_host.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/mascot_window_eligibility_policy.hpp"
 #include "app/windows/observation_model/on_screen_window_order.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 
@@ -13,6 +14,7 @@ namespace wayfern {
 // windows the application does not know), it is off screen or fully transparent, or it is empty or
 // narrower than the policy's minimum. Main thread.
 std::vector<WindowIdentity> visualOrderSignature(const OnScreenWindowOrderSnapshot& snapshot,
-                                                 MascotTargetEvaluationHost& host);
+                                                 const MascotWindowEligibilityConfiguration& rules,
+                                                 MascotOwnedWindowClassificationSource& ownedWindows);
 
 }  // namespace wayfern
