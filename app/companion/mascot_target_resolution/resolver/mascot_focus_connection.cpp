@@ -5,7 +5,10 @@
 
 #include <utility>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolver.hpp"
+#include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/deadline.hpp"
 
 namespace wayfern {
@@ -65,16 +68,18 @@ boost::asio::awaitable<void> MascotTargetResolver::connectFocus(Weak weak, found
       std::expected<ObservationStream<FocusedWindowDiscoveryEvent>, FocusedWindowDiscoveryFailure>>>
       subscribed;
   {
-    auto self = co_await resumed(weak);
+    auto self = unlessCancelled(weak, co_await boost::asio::this_coro::cancellation_state);
     if (!self) co_return;
     // The source and the clock are kept by this frame, not through the resolver, while it waits.
     auto source = self->sources_.focusedWindowSource;
     auto& clock = self->clock_;
     const auto deadline = self->options_.focusSubscriptionDeadline;
     self.reset();
-    subscribed = co_await foundation::withTimeout(clock, deadline, source->observeFocusedWindow(processID));
+    // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+    auto subscribing = foundation::withTimeout(clock, deadline, source->observeFocusedWindow(processID));
+    subscribed = co_await std::move(subscribing);
   }
-  const bool cancelled = !co_await resumed(weak);
+  const bool cancelled = foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
   auto self = weak.lock();
   if (!self || !self->isConnectionStillCurrent(connectionID, processID, cancelled)) co_return;  // dropped unread
   if (!*subscribed || !**subscribed) {
@@ -95,7 +100,7 @@ boost::asio::awaitable<void> MascotTargetResolver::readFocusEvents(
     ObservationStream<FocusedWindowDiscoveryEvent> stream) {
   for (;;) {
     auto event = co_await stream->next();
-    auto self = co_await resumed(weak);
+    auto self = unlessCancelled(weak, co_await boost::asio::this_coro::cancellation_state);
     if (!self) co_return;
     if (!event) {
       self->handleFocusStreamEnd(connectionID, processID);

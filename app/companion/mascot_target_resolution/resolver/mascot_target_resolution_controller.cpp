@@ -110,7 +110,7 @@ boost::asio::awaitable<std::shared_ptr<MascotTargetResolutionController>> Mascot
 
 boost::asio::awaitable<void> MascotTargetResolutionController::run(WeakController weak,
                                                                    std::shared_ptr<MascotTargetResolving> resolver) {
-  if (!co_await stillRunning(weak)) co_return;
+  if (auto running = co_await stillRunning(weak); !running) co_return;
   std::expected<MascotTargetResolutionEventStream, MascotTargetResolutionFailure> started =
       std::unexpected(MascotTargetResolutionFailure::alreadyStarted{});
   bool contractBroken = false;
@@ -132,7 +132,7 @@ boost::asio::awaitable<void> MascotTargetResolutionController::run(WeakControlle
   }
   // Dropping the stream, on any way out, stops the resolver.
   auto events = std::move(*started);
-  if (!co_await stillRunning(weak)) co_return;
+  if (auto running = co_await stillRunning(weak); !running) co_return;
   for (;;) {
     std::optional<Event> event;
     try {

@@ -20,10 +20,6 @@ using Outcome = MascotEvaluationOutcome;
 
 constexpr auto kLastSequence = std::numeric_limits<std::uint64_t>::max();
 
-MascotVisualOrderRules visualOrderRulesOf(const MascotWindowEligibilityConfiguration& configuration) {
-  return {configuration.excludedProcessIDs, configuration.ownedProcessID, configuration.minimumTargetWidth};
-}
-
 MascotWindowOrderingQueries makeQueries(MascotTargetEvaluationHost& host, std::uint64_t lastSequence) {
   if (lastSequence == 0) return MascotWindowOrderingQueries(host);
   return MascotWindowOrderingQueries(host, foundation::Uuid::random(), lastSequence);
@@ -58,7 +54,6 @@ MascotTargetResolver::MascotTargetResolver(boost::asio::any_io_executor mainExec
       policy_(std::move(policy)),
       ownedWindows_(std::move(ownedWindows)),
       options_(options),
-      visualOrderRules_(visualOrderRulesOf(policy_->configuration())),
       lastSelectionSequence_(options.lastSelectionSequence),
       lastEvaluationSequence_(options.lastEvaluationSequence),
       queries_(makeQueries(*this, options.lastWindowOrderingQuerySequence)),
@@ -144,9 +139,10 @@ foundation::OwnedTask<void> MascotTargetResolver::spawn(boost::asio::awaitable<v
   return startQueuedMainTask(executor_, std::move(body));
 }
 
-boost::asio::awaitable<std::shared_ptr<MascotTargetResolver>> MascotTargetResolver::resumed(const Weak& weak) {
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return nullptr;
-  co_return weak.lock();
+std::shared_ptr<MascotTargetResolver> MascotTargetResolver::unlessCancelled(const Weak& weak,
+                                                                           const boost::asio::cancellation_state& task) {
+  if (foundation::isCancelled(task)) return nullptr;
+  return weak.lock();
 }
 
 void MascotTargetResolver::publish(Event event) {
@@ -262,10 +258,6 @@ MascotTargetResolver::visualFrontmostDecision(std::int32_t processID, const OnSc
 boost::asio::awaitable<std::expected<MascotActiveSpaceEligibilityDecision, MascotWindowEligibilityPolicyFailure>>
 MascotTargetResolver::activeSpaceDecision(std::int32_t processID, const OnScreenWindowOrderSnapshot& snapshot) {
   return policy_->activeSpaceDecision(processID, snapshot);
-}
-
-MascotOwnedWindowClassification MascotTargetResolver::classifyOwnedWindow(WindowIdentity identity) {
-  return ownedWindows_->classify(identity);
 }
 
 }  // namespace wayfern

@@ -17,6 +17,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_state.hpp>
 
 #include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/mascot_window_eligibility_policy.hpp"
@@ -139,8 +140,10 @@ class MascotTargetResolver final : public MascotTargetResolving,
   visualFrontmostDecision(std::int32_t processID, const OnScreenWindowOrderSnapshot& snapshot) override;
   boost::asio::awaitable<std::expected<MascotActiveSpaceEligibilityDecision, MascotWindowEligibilityPolicyFailure>>
   activeSpaceDecision(std::int32_t processID, const OnScreenWindowOrderSnapshot& snapshot) override;
-  const MascotVisualOrderRules& visualOrderRules() const override { return visualOrderRules_; }
-  MascotOwnedWindowClassification classifyOwnedWindow(WindowIdentity identity) override;
+  const MascotWindowEligibilityConfiguration& eligibilityConfiguration() const override {
+    return policy_->configuration();
+  }
+  MascotOwnedWindowClassificationSource& ownedWindowClassification() override { return *ownedWindows_; }
 
  private:
   using Weak = std::weak_ptr<MascotTargetResolver>;
@@ -158,8 +161,9 @@ class MascotTargetResolver final : public MascotTargetResolving,
   void publishTerminal(const MascotTargetEvaluationContext& context, MascotTargetResolutionFailure failure);
   void finishWithFailure(MascotTargetResolutionFailure failure);
   foundation::OwnedTask<void> spawn(boost::asio::awaitable<void> body);
-  // Whether a task may act after a wait: not cancelled, and the resolver still exists.
-  static boost::asio::awaitable<std::shared_ptr<MascotTargetResolver>> resumed(const Weak& weak);
+  // The resolver, for a task that may act after a wait: not cancelled, and the resolver still exists.
+  static std::shared_ptr<MascotTargetResolver> unlessCancelled(const Weak& weak,
+                                                               const boost::asio::cancellation_state& task);
 
   // Application and space input.
   static boost::asio::awaitable<void> runApplicationInput(Weak weak,
@@ -211,7 +215,6 @@ class MascotTargetResolver final : public MascotTargetResolving,
   const std::unique_ptr<MascotWindowEligibilityPolicy> policy_;
   const std::shared_ptr<MascotOwnedWindowClassificationSource> ownedWindows_;
   const MascotTargetResolverOptions options_;
-  const MascotVisualOrderRules visualOrderRules_;
   const foundation::Uuid selectionScopeID_ = foundation::Uuid::random();
   const foundation::Uuid evaluationScopeID_ = foundation::Uuid::random();
   State state_ = State::idle;

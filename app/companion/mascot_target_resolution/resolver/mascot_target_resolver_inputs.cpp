@@ -2,6 +2,8 @@
 // new selection or a new evaluation of the current one.
 #include <utility>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolver.hpp"
 
 namespace wayfern {
@@ -18,7 +20,7 @@ boost::asio::awaitable<void> MascotTargetResolver::runApplicationInput(
     Weak weak, ObservationStream<ApplicationActivationEvent> stream) {
   for (;;) {
     auto event = co_await stream->next();
-    auto self = co_await resumed(weak);
+    auto self = unlessCancelled(weak, co_await boost::asio::this_coro::cancellation_state);
     if (!self) co_return;
     if (!event) {
       self->failTerminal(Failure::inputStreamEndedUnexpectedly{MascotTargetInputStream::applicationActivation{}});
@@ -80,14 +82,14 @@ void MascotTargetResolver::handleActivated(std::int32_t processID, const WindowE
 boost::asio::awaitable<void> MascotTargetResolver::runActivationEvaluation(
     Weak weak, MascotFrontmostApplicationContext application, MascotTargetEvaluationContext context) {
   {
-    auto self = co_await resumed(weak);
+    auto self = unlessCancelled(weak, co_await boost::asio::this_coro::cancellation_state);
     if (!self) co_return;
     // Made here, awaited without holding the resolver: the evaluation ends quietly if it goes.
     auto evaluating = self->evaluation_.evaluateEventDriven(application, Request::existing{context}, {});
     self.reset();
     co_await std::move(evaluating);
   }
-  auto self = co_await resumed(weak);
+  auto self = unlessCancelled(weak, co_await boost::asio::this_coro::cancellation_state);
   if (!self || !self->isRunning()) co_return;
   const auto& current = self->currentApplication_;
   const bool stillCurrent = current && current->processID == application.processID && self->currentSelection_ &&
@@ -111,7 +113,7 @@ boost::asio::awaitable<void> MascotTargetResolver::runSpaceInput(Weak weak,
                                                                  ObservationStream<DesktopSpaceChangeEvent> stream) {
   for (;;) {
     auto event = co_await stream->next();
-    auto self = co_await resumed(weak);
+    auto self = unlessCancelled(weak, co_await boost::asio::this_coro::cancellation_state);
     if (!self) co_return;
     if (!event) {
       self->failTerminal(Failure::inputStreamEndedUnexpectedly{MascotTargetInputStream::desktopSpace{}});
