@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/companion/mascot_target_resolution/eligibility/testing/eligibility_world.hpp"
+#include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolver.hpp"
 #include "app/companion/mascot_target_resolution/resolver/testing/scripted_focused_window_source.hpp"
 #include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
@@ -34,12 +35,14 @@ inline std::vector<std::string> resolverEventNames(const std::vector<MascotTarge
 }
 
 class MascotResolverWorld : public EligibilityWorld {
- protected:
+ public:
   static constexpr std::int32_t kEditor = 500;
   static constexpr std::int32_t kBrowser = 600;
   static constexpr WindowIdentity kEditorWindow{11, kEditor};
   static constexpr WindowIdentity kEditorSecondWindow{12, kEditor};
   static constexpr WindowIdentity kBrowserWindow{21, kBrowser};
+
+ protected:
 
   void SetUp() override {
     EligibilityWorld::SetUp();
@@ -57,7 +60,7 @@ class MascotResolverWorld : public EligibilityWorld {
   void makeResolver(MascotTargetResolverOptions options = {}, std::set<std::int32_t> excluded = {}) {
     makePolicy(std::move(excluded));
     // The world keeps the query; the resolver only uses it.
-    const std::shared_ptr<OnScreenWindowOrderingSource> order(std::shared_ptr<void>(), &orderQuery);
+    const std::shared_ptr<OnScreenWindowOrderingSource> order(std::shared_ptr<void>(), &delayedOrder);
     resolver = MascotTargetResolver::make(io.get_executor(), clock,
                                           {activationSource ? activationSource : workspaceActivations, focus,
                                            spaces, order},
@@ -105,6 +108,9 @@ class MascotResolverWorld : public EligibilityWorld {
     return found;
   }
 
+  // The resolver reads the order through this: calls may take virtual time, and a test may change the
+  // desktop right before a reading.
+  DelayedOrderSource delayedOrder{orderQuery, clock};
   std::shared_ptr<NSWorkspaceApplicationActivationSource> workspaceActivations =
       NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop);
   // Set before `makeResolver` to replace the workspace's activations.
