@@ -2,8 +2,9 @@
 // The standard-control classification of each window, asked of the accessibility source once and kept:
 // a window with controls until the scope is reset, any other answer only for a short retry delay (longer
 // from the second negative answer on). Requests for a window whose classification is running join it.
-// An answer that arrives after a reset or invalidation changed the scope is returned to its requester but
-// not kept. Every classification has a deadline: a window whose application does not answer in time is
+// An answer that arrives after a reset or invalidation changed the scope is returned to its requesters but
+// not kept. The answer is kept by the classification itself, not by its first requester, so a requester
+// that is cancelled meanwhile leaves no running task behind for later requests to join forever. Every classification has a deadline: a window whose application does not answer in time is
 // `unavailable` and retried like any negative answer, so one hung application never stalls a scan.
 // Main thread only; no locks.
 #include <chrono>
@@ -45,7 +46,8 @@ class MascotWindowControlClassificationCache {
   static constexpr std::chrono::milliseconds kFirstRetryDelay{1500};
   static constexpr std::chrono::seconds kLaterRetryDelay{5};
 
-  // `callDeadline` bounds each call into `source`; `clock` gives the retry instants and the deadlines.
+  // `callDeadline` bounds each call into `source`; `clock` gives the retry instants and the deadlines and
+  // outlives every classification started (a deadline may still be pending when the cache goes).
   MascotWindowControlClassificationCache(std::shared_ptr<WindowStandardControlClassificationSource> source,
                                          foundation::Clock& clock, foundation::Clock::Duration callDeadline);
   ~MascotWindowControlClassificationCache();
@@ -63,27 +65,34 @@ class MascotWindowControlClassificationCache {
   // Forgets the running classifications; whoever awaits one still gets its answer, which is not kept.
   void cancelTasks();
 
-  const foundation::Uuid& scopeID() const { return scopeID_; }
+  const foundation::Uuid& scopeID() const { return state_->scopeID; }
   const std::unordered_map<WindowIdentity, MascotWindowControlClassificationCacheEntry>& entries() const {
-    return entries_;
+    return state_->entries;
   }
-  bool hasRunningTask(WindowIdentity identity) const { return tasks_.contains(identity); }
-  bool isRetrying(WindowIdentity identity) const { return retryIdentities_.contains(identity); }
+  bool hasRunningTask(WindowIdentity identity) const { return state_->tasks.contains(identity); }
+  bool isRetrying(WindowIdentity identity) const { return state_->retryIdentities.contains(identity); }
 
  private:
   using Outcome = foundation::SharedOutcome<WindowStandardControlClassification>;
+  struct Flight;
+  // Shared with the classifications in flight, which settle their answer in it only while it lives.
+  struct State {
+    foundation::Clock& clock;
+    foundation::Uuid scopeID;
+    std::unordered_map<WindowIdentity, MascotWindowControlClassificationCacheEntry> entries;
+    std::unordered_map<WindowIdentity, std::shared_ptr<Flight>> tasks;
+    std::unordered_set<WindowIdentity> retryIdentities;
 
-  // Starts the source's classification and its deadline; whichever ends first resolves the outcome.
-  std::shared_ptr<Outcome> startTask(WindowIdentity identity, const boost::asio::any_io_executor& executor);
-  void store(WindowIdentity identity, WindowStandardControlClassification classification);
+    // Keeps the answer of `flight` unless the scope changed since it started.
+    void settle(const Flight& flight, const WindowStandardControlClassification& classification);
+  };
+
+  // Starts the source's classification and its deadline; whichever ends first settles the answer.
+  void start(const std::shared_ptr<Flight>& flight, const boost::asio::any_io_executor& executor);
 
   std::shared_ptr<WindowStandardControlClassificationSource> source_;
-  foundation::Clock& clock_;
   foundation::Clock::Duration callDeadline_;
-  foundation::Uuid scopeID_;
-  std::unordered_map<WindowIdentity, MascotWindowControlClassificationCacheEntry> entries_;
-  std::unordered_map<WindowIdentity, std::shared_ptr<Outcome>> tasks_;
-  std::unordered_set<WindowIdentity> retryIdentities_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace wayfern

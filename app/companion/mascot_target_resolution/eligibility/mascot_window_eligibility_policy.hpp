@@ -4,11 +4,13 @@
 // the display under the pointer, and reports every window it passed over with the reason. The cheap field
 // rules run over every candidate first; the desktop topology is read only when a window survives them, and
 // the accessibility question (standard window controls, cached) is asked only for survivors on a display,
-// only until the first eligible one. The resolver owns one policy; main thread only.
+// only until the first eligible one. The resolver owns one policy; main thread only. Destroy it only once
+// its operations in progress have ended or been cancelled.
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -103,6 +105,16 @@ class MascotWindowEligibilityPolicy final {
   const MascotPointerDisplayRetentionPolicy& pointerDisplayRetention() const { return pointerDisplayRetention_; }
 
  private:
+  // The public operations copy their arguments once; these work on the copies.
+  boost::asio::awaitable<MascotWindowEligibilityResult<MascotWindowEligibilityScanResult>> scanCandidates(
+      std::span<const OnScreenWindowCandidate> candidates, const OnScreenWindowOrderSnapshot& orderSnapshot);
+  boost::asio::awaitable<MascotWindowEligibilityResult<MascotWindowEligibilityDecision>> decideForApplication(
+      std::int32_t processID, const OnScreenWindowOrderSnapshot& orderSnapshot);
+  boost::asio::awaitable<MascotWindowEligibilityResult<MascotWindowEligibilityDecision>> scanOnPointerDisplay(
+      const OnScreenWindowOrderSnapshot& orderSnapshot);
+  bool isOwnWindowWhileOtherIsFrontmost(const MascotEligibleWindowCandidate& winner,
+                                        std::int32_t frontmostProcessID) const;
+
   MascotWindowEligibilityConfiguration configuration_;
   MascotWindowEligibilitySources sources_;
   MascotPointerDisplayRetentionPolicy pointerDisplayRetention_;
