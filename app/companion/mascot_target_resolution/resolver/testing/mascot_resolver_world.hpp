@@ -111,6 +111,7 @@ class MascotResolverWorld : public EligibilityWorld {
   // The resolver reads the order through this: calls may take virtual time, and a test may change the
   // desktop right before a reading.
   DelayedOrderSource delayedOrder{orderQuery, clock};
+  int orderReads = 0;  // for `delayedOrder.onRead` hooks that act on one reading
   std::shared_ptr<NSWorkspaceApplicationActivationSource> workspaceActivations =
       NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop);
   // Set before `makeResolver` to replace the workspace's activations.
