@@ -13,20 +13,18 @@ constexpr const char* kHideIcon = "view-conceal-symbolic";
 }  // namespace
 
 std::expected<std::unique_ptr<MacOSMascotOverlayPanel>, std::string> MacOSMascotOverlayPanel::create(
-    OwnedPanelLevel level, GtkWidget* rootView, const AppKitGlobalRect& contentRect,
+    OwnedPanelLevel level, MascotOverlayRootView rootView, const AppKitGlobalRect& contentRect,
     std::function<double()> topLeftReferenceMaxY, OwnedWindowRegistry* registry) {
-  auto window = OwnedPanel::create({level, contentRect, rootView, std::move(topLeftReferenceMaxY), registry,
+  auto window = OwnedPanel::create({level, contentRect, rootView.widget, std::move(topLeftReferenceMaxY), registry,
                                     OwnedPanelKind::mascotOverlay});
-  if (!window) {
-    // The view was never given a window to own it.
-    g_object_ref_sink(rootView);
-    g_object_unref(rootView);
-    return std::unexpected(std::move(window).error());
-  }
-  return std::unique_ptr<MacOSMascotOverlayPanel>(new MacOSMascotOverlayPanel(std::move(*window)));
+  if (!window) return std::unexpected(std::move(window).error());
+  return std::unique_ptr<MacOSMascotOverlayPanel>(
+      new MacOSMascotOverlayPanel(std::move(*window), std::move(rootView.owner)));
 }
 
-MacOSMascotOverlayPanel::MacOSMascotOverlayPanel(std::unique_ptr<OwnedPanel> window) : window_(std::move(window)) {
+MacOSMascotOverlayPanel::MacOSMascotOverlayPanel(std::unique_ptr<OwnedPanel> window,
+                                                 std::shared_ptr<void> rootViewOwner)
+    : window_(std::move(window)), rootViewOwner_(std::move(rootViewOwner)) {
   GtkWidget* widget = GTK_WIDGET(window_->window());
   // Seen first, in the capture phase, and never claimed: the content still gets the press.
   GtkGesture* click = gtk_gesture_click_new();
@@ -99,6 +97,8 @@ void MacOSMascotOverlayPanel::close() {
   contextMenuTitleProvider = nullptr;
   if (!window_->isClosed()) dropContextMenu();
   window_->close();
+  // After the window: the view's logic goes once nothing shows it.
+  rootViewOwner_.reset();
 }
 
 }  // namespace wayfern

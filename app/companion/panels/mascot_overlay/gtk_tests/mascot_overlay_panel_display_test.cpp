@@ -9,8 +9,10 @@
 
 #include "app/companion/mascot_overlay/presenting/testing/mascot_presentation_test_values.hpp"
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_presenter.hpp"
-#include "app/companion/panels/mascot_overlay/mascot_figure_placeholder.hpp"
+#include "app/companion/panels/mascot_overlay/mascot_overlay_figure_views.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_owned_window_classification_source.hpp"
+#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_catalog.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/desktop/gtk/gtk_own_windows.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
@@ -26,6 +28,14 @@ using namespace std::chrono_literals;
 using testing::ScreenFrame;
 
 constexpr int kFigureSize = 64;
+
+// The package's default figure, drawn from the images the build renders.
+MascotOverlayRootViewMaking packageFigureViews() {
+  const auto manifest = foundation::testing::readTestFile(foundation::testing::buildPath("CT_MASCOT_MANIFEST"));
+  const auto catalog = MascotAppearanceCatalog::make(decodeMascotAppearanceManifest(manifest).value()).value();
+  return mascotOverlayFigureViews(std::make_shared<MascotAppearanceModel>(catalog.defaultAppearance()),
+                                  foundation::testing::buildPath("CT_MASCOT_FIGURES"));
+}
 
 class MascotOverlayPanelDisplayTest : public ::testing::Test {
  protected:
@@ -50,9 +60,9 @@ class MascotOverlayPanelDisplayTest : public ::testing::Test {
   std::unique_ptr<MacOSMascotOverlayPresenter> makePresenter() {
     return std::make_unique<MacOSMascotOverlayPresenter>(MascotOverlayPresenterConfiguration{
         SurfaceID::random(), 6,
-        [this](const MascotOverlayRootViewRequest& request) {
+        [this, figures = packageFigureViews()](const MascotOverlayRootViewRequest& request) {
           viewRequests_.push_back(request);
-          return makeMascotFigurePlaceholder(request);
+          return figures(request);
         },
         [] { return double(desktop_.server->screenHeight()); }, &registry_});
   }
@@ -105,7 +115,17 @@ class MascotOverlayPanelDisplayTest : public ::testing::Test {
   std::pair<int, int> centreOf(const ScreenFrame& frame) const {
     return {frame.x + frame.width / 2, frame.y + frame.height / 2};
   }
-  bool press(std::pair<int, int> at, int button) {
+  // Where no compositing manager runs the panel's shape is the figure's, so it takes the pointer once
+  // the figure is drawn, on GTK's next frame.
+  bool figureDrawn() {
+    const std::uint32_t panel = panelWindow();
+    return panel != 0 && !server().shape(panel, XCB_SHAPE_SK_BOUNDING).empty();
+  }
+  // `ontoTheFigure`: the figure is shown and the press meant for it.
+  bool press(std::pair<int, int> at, int button, bool ontoTheFigure = true) {
+    if (ontoTheFigure) {
+      EXPECT_TRUE(testing::pumpUntil([&] { return figureDrawn(); }));
+    }
     const bool pressed = testing::pressAt(*desktop_.session, at.first, at.second, button);
     testing::pumpFor(300ms);
     return pressed;
@@ -306,7 +326,7 @@ TEST_F(MascotOverlayPanelDisplayTest, WhileThePersonHidesTheMascotClicksGoThroug
   EXPECT_TRUE(hidden.isVisible);
   EXPECT_TRUE(hidden.ignoresMouseEvents);
   EXPECT_TRUE(server().shape(panelWindow(), XCB_SHAPE_SK_INPUT).empty());
-  ASSERT_TRUE(press(centreOf(figure), 1));
+  ASSERT_TRUE(press(centreOf(figure), 1, false));
   EXPECT_NE(sliderOf("controls"), before) << "the press did not reach the slider under the hidden figure";
   EXPECT_EQ(interactions_.size(), 1u);
 
