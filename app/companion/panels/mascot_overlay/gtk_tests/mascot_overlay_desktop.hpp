@@ -20,7 +20,6 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
-#include "platform/desktop/testing/screen_picture.hpp"
 
 namespace wayfern::testing {
 
@@ -213,13 +212,19 @@ inline bool pressAt(const platform::testing::DesktopSession& session, int x, int
                       {"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
-// The whole screen as `name` in $CT_MASCOT_OVERLAY_SCREENSHOTS when set, else in `folder`.
+// The whole screen as shown, as `name` in $CT_MASCOT_OVERLAY_SCREENSHOTS when set, else in `folder`:
+// the X server's own screen file, not the root's image, which gives ARGB windows unshaped.
 inline std::filesystem::path screenshot(const platform::testing::DesktopSession& session, const std::string& name,
                                         const std::filesystem::path& folder) {
   const char* kept = std::getenv("CT_MASCOT_OVERLAY_SCREENSHOTS");
   const auto file = (kept != nullptr && *kept != '\0' ? std::filesystem::path(kept) : folder) / name;
-  const auto picture = platform::testing::screenPictureCommand(file);
-  EXPECT_TRUE(runOnDesktop(session, picture.program, picture.arguments)) << "no screenshot " << file;
+  const auto screen = session.directory() / "Xvfb_screen0";
+  // The file's name reaches the shell as an argument, never as script text.
+  EXPECT_TRUE(runOnDesktop(session, "/bin/sh",
+                           {"-c", "cp \"$1\" \"$2.xwd\" && /usr/bin/xwdtopnm \"$2.xwd\" 2>/dev/null | /usr/bin/pnmtopng >\"$2\" "
+                                  "2>/dev/null; status=$?; rm -f \"$2.xwd\"; exit $status",
+                            "screenshot", screen.string(), file.string()}))
+      << "no screenshot " << file;
   return file;
 }
 
