@@ -370,7 +370,7 @@ TEST_F(MascotOverlayPanelDisplayTest, OurOwnWindowsAreClassifiedByWhetherTheyAre
   const auto homeWindow = std::uint32_t(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(home))));
   const std::int32_t self = std::int32_t(::getpid());
   platform::GtkOwnWindows ownWindows;
-  const MacOSMascotOwnedWindowClassificationSource source(self, registry_, ownWindows);
+  MacOSMascotOwnedWindowClassificationSource source(self, registry_, ownWindows);
   using Unavailability = MascotOwnedWindowClassificationUnavailability;
   using Result = std::expected<std::optional<MascotOwnedAttachedSurfaceKind>, Unavailability>;
   const struct {
