@@ -99,6 +99,7 @@ class OwnedPanel {
   OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server);
   void placeAt(const PixelFrame& frame);
   bool isOwn(std::uint32_t window) const;
+  bool isAboveManagedWindows() const;
   void applyDesktopHints();
   void raise();
   void keepRaised();

@@ -189,7 +189,7 @@ TEST_F(MascotOverlayPanelDisplayTest, ShowsTheFigureAtTheDirectiveFrameAboveTheT
     EXPECT_EQ(server().frameOf(panel), move.frame) << move.what;
     ++sequence;
   }
-  // A managed window raised above the panel does not stay above it.
+  // The target raised by the window manager stays below it.
   ASSERT_TRUE(target_->expectOk("raise target"));
   testing::pumpFor(300ms);
   EXPECT_GT(server().stackingIndexOf(panel), server().stackingIndexOf(target));
@@ -358,6 +358,26 @@ TEST_F(MascotOverlayPanelDisplayTest, PassThroughDirectivesLetThePointerThroughA
   passThrough.interaction = SurfaceInteractionIntent::passThrough;
   ASSERT_TRUE(presenter_->applyDirective(passThrough));
   EXPECT_TRUE(presenter_->displayedPanel()->window().read().ignoresMouseEvents);
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, AFrameTheServerCannotTakeFailsItsCheckAndTheSameCommandCanBeRetried) {
+  const std::uint32_t target = openTarget("open", "target");
+  // X coordinates are 16-bit: the server puts a window asked for at x 40000 somewhere else.
+  const ScreenFrame beyond{40000, 200, kFigureSize, kFigureSize};
+  const auto failed = presenter_->applyDirective(directiveFor(target, 0, 1, beyond));
+  ASSERT_FALSE(failed);
+  const auto* mismatch = std::get_if<MascotOverlayPresentationFailure::framePostconditionMismatch>(&failed.error().value);
+  ASSERT_NE(mismatch, nullptr) << failed.error().value.index();
+  EXPECT_EQ(mismatch->expected, globalFrameOf(beyond));
+  EXPECT_NE(mismatch->actual.rawValue.x, 40000);
+  // The panel made stays recorded; the command was not used up.
+  EXPECT_NE(presenter_->displayedPanel(), nullptr);
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, std::nullopt);
+
+  const ScreenFrame figure = figureOnTopEdgeOf(target);
+  const auto retried = presenter_->applyDirective(directiveFor(target, 0, 2, figure));
+  ASSERT_TRUE(retried) << retried.error().value.index();
+  EXPECT_EQ(server().frameOf(panelWindow()), figure);
 }
 
 TEST_F(MascotOverlayPanelDisplayTest, OurOwnWindowsAreClassifiedByWhetherTheyAreAttachedPanels) {
