@@ -211,6 +211,35 @@ TEST_F(MascotOverlayPanelDisplayTest, ALeftClickReportsClickedOnceAndLeavesTheTa
   EXPECT_FALSE(reading.isActiveWindow);
 }
 
+TEST_F(MascotOverlayPanelDisplayTest, OnADebianApplicationsWindowAClickLeavesThatWindowActive) {
+  const auto before = server().clientList();
+  auto zenity = platform::ChildProcess::spawn(
+      "/usr/bin/zenity", {"--info", "--width=600", "--text=Another application's window"},
+      desktop_.session->clientEnvironment(), platform::ProcessGroup::own);
+  ASSERT_TRUE(zenity) << zenity.error().describe();
+  std::uint32_t window = 0;
+  ASSERT_TRUE(testing::pumpUntil([&] {
+    for (const std::uint32_t client : server().clientList()) {
+      if (std::ranges::count(before, client) == 0 && server().frameOf(client)) window = client;
+    }
+    return window != 0;
+  })) << "zenity's window never showed";
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", "--sync", std::to_string(window)}));
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == window; }));
+  presenter_->setInteractionHandler([this](MascotOverlayInteraction interaction) { interactions_.push_back(interaction); });
+  const ScreenFrame figure = figureOnTopEdgeOf(window);
+  observation_.reset();
+  auto directive = directiveFor(window, 0, 1, figure);
+  directive.target.snapshotToken.identity.processID = std::int32_t(zenity->processID());
+  ASSERT_TRUE(presenter_->applyDirective(directive));
+  EXPECT_GT(server().stackingIndexOf(panelWindow()), server().stackingIndexOf(window));
+
+  ASSERT_TRUE(press(centreOf(figure), 1));
+  EXPECT_EQ(interactions_, std::vector{MascotOverlayInteraction::clicked});
+  EXPECT_EQ(server().activeWindow(), window);
+  (void)zenity->sendSignal(SIGTERM);
+}
+
 // The item's label in the open context menu, and where it is on the screen.
 std::optional<std::pair<int, int>> labelOnScreen(GtkWidget* root, const std::string& text) {
   for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
