@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -153,6 +154,20 @@ class ServerView {
     }
     std::free(reply);
     return rectangles;
+  }
+  // The pixel at (x, y) of a window's own contents (for a 32-bit window, alpha in the top byte).
+  std::optional<std::uint32_t> pixelOf(std::uint32_t window, int x, int y) const {
+    auto* image = xcb_get_image_reply(
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
+        nullptr);
+    std::optional<std::uint32_t> pixel;
+    if (image != nullptr && xcb_get_image_data_length(image) >= 4) {
+      std::uint32_t value = 0;
+      std::memcpy(&value, xcb_get_image_data(image), 4);
+      pixel = value;
+    }
+    std::free(image);
+    return pixel;
   }
   std::uint32_t atom(const std::string& name) const {
     auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::uint16_t(name.size()), name.c_str()),

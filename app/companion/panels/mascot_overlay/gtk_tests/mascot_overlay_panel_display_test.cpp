@@ -280,6 +280,9 @@ TEST_F(MascotOverlayPanelDisplayTest, ARightClickOffersHideCharacterWhoseChoiceR
   std::optional<std::pair<int, int>> item;
   ASSERT_TRUE(testing::pumpUntil([&] { return (item = labelOnScreen(GTK_WIDGET(menu), "Hide Character")).has_value(); }));
   testing::screenshot(*desktop_.session, "mascot-overlay-context-menu.png", directory_.path());
+  // No compositing manager runs: the menu has no transparent shadow or corners to show black.
+  const auto menuWindow = std::uint32_t(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(menu))));
+  EXPECT_EQ(server().pixelOf(menuWindow, 0, 0).value_or(0) >> 24, 0xFFu);
   EXPECT_TRUE(interactions_.empty()) << "a right press reported something";
 
   ASSERT_TRUE(press(*item, 1));
