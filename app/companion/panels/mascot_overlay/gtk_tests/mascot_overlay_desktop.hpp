@@ -144,6 +144,10 @@ class ServerView {
     const auto active = cardinals(root_, "_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : active[0];
   }
+  std::uint32_t desktopCount() const {
+    const auto count = cardinals(root_, "_NET_NUMBER_OF_DESKTOPS");
+    return count.empty() ? 0 : count[0];
+  }
   std::vector<std::uint32_t> clientList() const { return cardinals(root_, "_NET_CLIENT_LIST"); }
   std::vector<xcb_rectangle_t> shape(std::uint32_t window, xcb_shape_sk_t kind) const {
     auto* reply = xcb_shape_get_rectangles_reply(connection_, xcb_shape_get_rectangles(connection_, window, kind), nullptr);

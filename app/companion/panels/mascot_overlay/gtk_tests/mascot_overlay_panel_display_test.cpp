@@ -189,6 +189,14 @@ TEST_F(MascotOverlayPanelDisplayTest, ShowsTheFigureAtTheDirectiveFrameAboveTheT
     EXPECT_EQ(server().frameOf(panel), move.frame) << move.what;
     ++sequence;
   }
+  // On another desktop: the target is gone from the screen, the figure stays.
+  ASSERT_GT(server().desktopCount(), 1u);
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"set_desktop", "1"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !server().frameOf(target).has_value(); }));
+  EXPECT_TRUE(server().frameOf(panel).has_value());
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"set_desktop", "0"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return server().frameOf(target).has_value(); }));
+
   // The target raised by the window manager stays below it.
   ASSERT_TRUE(target_->expectOk("raise target"));
   testing::pumpFor(300ms);
