@@ -15,7 +15,7 @@
 #include "app/companion/mascot_target_resolution/eligibility/mascot_window_eligibility_policy.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_owned_window_source.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_standard_control_source.hpp"
-#include "app/companion/mascot_target_resolution/eligibility/testing/simulated_managed_display_source.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/testing/window_server_managed_display_source.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor.hpp"
@@ -42,7 +42,7 @@ struct StableDesktop {
         policy(wayfern::MascotWindowEligibilityConfiguration{{}, kOwnProcess, 0, 36.0 / 0.13,
                                                              wayfern::MascotFullscreenWindowFrameResolver::create(1.0).value()},
                wayfern::MascotWindowEligibilitySources{
-                   std::make_shared<wayfern::testing::SimulatedManagedDisplaySource>(desktop),
+                   std::make_shared<wayfern::testing::WindowServerManagedDisplaySource>(desktop),
                    std::make_shared<wayfern::ScreenDesktopTopologyProvider>(desktop),
                    std::make_shared<wayfern::NSEventPointerLocationSource>(desktop),
                    std::make_shared<wayfern::testing::ScriptedStandardControlSource>(),

@@ -28,24 +28,24 @@ TEST(MascotConditionalVisibilityPolicy, StandsAsideForFullScreenFirstThenForTheR
 
 TEST(MascotConditionalVisibilityPolicy, OnlyTheTwoConditionalHidesStandAsideAndEveryOtherHideReturnsToVisible) {
   using Hidden = SurfaceHiddenReason;
-  using Visibility = MascotConditionalVisibility;
+  using ConditionalVisibility = MascotConditionalVisibility;
   struct Case {
     Hidden reason;
-    Visibility published;
+    ConditionalVisibility published;
   };
   const Case cases[] = {
-      {Hidden::fullscreenMascotSuppressed, Visibility::hidden{Reason::fullscreen}},
-      {Hidden::topEdgePoseSuppressed, Visibility::hidden{Reason::topEdgePose}},
-      {Hidden::targetChanged, Visibility::visible{}},
-      {Hidden::targetUnavailable, Visibility::visible{}},
-      {Hidden::targetMinimized, Visibility::visible{}},
-      {Hidden::targetNotEligible, Visibility::visible{}},
-      {Hidden::targetEvidenceConflict, Visibility::visible{}},
-      {Hidden::overlayOccluded, Visibility::visible{}},
-      {Hidden::spaceTransition, Visibility::visible{}},
-      {Hidden::presentationFailure, Visibility::visible{}},
-      {Hidden::coordinationFailure, Visibility::visible{}},
-      {Hidden::coordinatorStopped, Visibility::visible{}},
+      {Hidden::fullscreenMascotSuppressed, ConditionalVisibility::hidden{Reason::fullscreen}},
+      {Hidden::topEdgePoseSuppressed, ConditionalVisibility::hidden{Reason::topEdgePose}},
+      {Hidden::targetChanged, ConditionalVisibility::visible{}},
+      {Hidden::targetUnavailable, ConditionalVisibility::visible{}},
+      {Hidden::targetMinimized, ConditionalVisibility::visible{}},
+      {Hidden::targetNotEligible, ConditionalVisibility::visible{}},
+      {Hidden::targetEvidenceConflict, ConditionalVisibility::visible{}},
+      {Hidden::overlayOccluded, ConditionalVisibility::visible{}},
+      {Hidden::spaceTransition, ConditionalVisibility::visible{}},
+      {Hidden::presentationFailure, ConditionalVisibility::visible{}},
+      {Hidden::coordinationFailure, ConditionalVisibility::visible{}},
+      {Hidden::coordinatorStopped, ConditionalVisibility::visible{}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(conditionalVisibilityOfHide(c.reason), c.published) << foundation::caseName(c.reason);

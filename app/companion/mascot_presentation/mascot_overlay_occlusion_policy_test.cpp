@@ -272,13 +272,13 @@ TEST(MascotOverlayOcclusionPolicy, TheWindowsOfTheTargetsFullScreenGroupNeverOcc
   // A bar of the target's process sits frontmost over the overlay; window 20 lies between the bar and
   // the target, so behind the frontmost of the target's windows.
   const WindowIdentity bar{43, kMascotWindow.processID};
-  const auto withGroup = [&](bool bar) {
+  const auto withGroup = [&](bool withBar) {
     OcclusionWorld w;
     w.addTarget();
     w.add({20, {600, 100, 600, 600}});
     w.add({43, {100, 240, 800, 60}, kMascotWindow.processID});
     MascotOverlayOcclusionProposal proposal = OcclusionWorld::proposal();
-    if (bar) {
+    if (withBar) {
       proposal.target.fullscreenWindowFrame = MascotFullscreenWindowFrameResolution::resolved{
           {{{100, 180, 800, 660}}, {kMascotWindow, {43, kMascotWindow.processID}}, {60, 0, 0, 0}, kMascotEvidence}};
     }

@@ -66,7 +66,7 @@ MascotWindowControlClassificationCache::MascotWindowControlClassificationCache(
     foundation::Clock::Duration callDeadline)
     : source_(std::move(source)),
       callDeadline_(callDeadline),
-      state_(std::make_shared<State>(State{clock, foundation::Uuid::random(), {}, {}, {}})) {}
+      state_(std::make_shared<State>(State{clock, foundation::Uuid::random(), {}, {}, {}, {}})) {}
 
 boost::asio::awaitable<WindowStandardControlClassification> MascotWindowControlClassificationCache::classification(
     WindowIdentity identity) {

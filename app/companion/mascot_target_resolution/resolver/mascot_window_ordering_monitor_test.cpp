@@ -208,24 +208,24 @@ struct OvertakenReadingCase {
 };
 
 TEST(MascotWindowOrderingMonitorCases, AReadingOvertakenByAnotherSituationIsDiscardedWithItsReason) {
-  using Reason = MascotWindowOrderingQueryDiscardReason;
+  using DiscardReason = MascotWindowOrderingQueryDiscardReason;
   const std::vector<OvertakenReadingCase> cases{
       {"another application became frontmost", [](auto& test) { test.host.activate(kTerminal); },
-       [](auto&, const auto&) { return Reason(Reason::frontmostApplicationChanged{kEditor, kTerminal}); }},
+       [](auto&, const auto&) { return DiscardReason(DiscardReason::frontmostApplicationChanged{kEditor, kTerminal}); }},
       {"no application is frontmost any more", [](auto& test) { test.host.clearApplication(); },
-       [](auto&, const auto&) { return Reason(Reason::frontmostApplicationChanged{kEditor, std::nullopt}); }},
+       [](auto&, const auto&) { return DiscardReason(DiscardReason::frontmostApplicationChanged{kEditor, std::nullopt}); }},
       {"a new selection began",
        [](auto& test) { test.host.beginSelection(Trigger::frontmostApplicationReaffirmed, kEditor, kTarget); },
        [](auto& test, const auto& query) {
-         return Reason(Reason::selectionChanged{query.evaluation.selectionID, test.host.currentSelection()->id});
+         return DiscardReason(DiscardReason::selectionChanged{query.evaluation.selectionID, test.host.currentSelection()->id});
        }},
       {"a newer reading was asked for",
        [](auto& test) {
          ASSERT_TRUE(test.queries.makeOrderingQuery(kEditor, MascotWindowOrderingQueryValidationScope::selection{}));
        },
-       [](auto& test, const auto& query) { return Reason(Reason::superseded{query.id, test.queries.latestQueryID()}); }},
+       [](auto& test, const auto& query) { return DiscardReason(DiscardReason::superseded{query.id, test.queries.latestQueryID()}); }},
       {"a new evaluation of the same selection", [](auto& test) { test.host.beginEvaluation(Trigger::focusedWindowChanged); },
-       [](auto&, const auto&) { return std::optional<Reason>(); }},
+       [](auto&, const auto&) { return std::optional<DiscardReason>(); }},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
