@@ -3,12 +3,11 @@
 #include <exception>
 #include <utility>
 
-#include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/system/system_error.hpp>
 
 #include "app/companion/mascot_presentation/coordinator/mascot_hidden_reasons.hpp"
+#include "app/companion/mascot_presentation/coordinator/mascot_task_cancellation.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -19,8 +18,6 @@ using Lifecycle = MascotPresentationCoordinatorLifecycle;
 using Visibility = MascotConditionalVisibility;
 using Issue = MascotPresentationRecoveryIssue;
 using Disposition = MascotTargetEvaluationFailureDisposition;
-
-bool isAbort(const boost::system::system_error& error) { return error.code() == boost::asio::error::operation_aborted; }
 
 const State::evaluationFailed* terminalFailure(const State& state) {
   const auto* failed = std::get_if<State::evaluationFailed>(&state.value);
@@ -93,7 +90,7 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runResolution(WeakCo
     try {
       state = co_await states.next();
     } catch (const boost::system::system_error& error) {
-      if (isAbort(error)) co_return;
+      if (isTaskCancellation(error)) co_return;
       throw;
     }
     if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return;

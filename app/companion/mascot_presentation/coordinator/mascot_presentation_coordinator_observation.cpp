@@ -2,11 +2,10 @@
 // connection check every callback of an observation passes before it may change anything.
 #include <utility>
 
-#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/system/system_error.hpp>
 
 #include "app/companion/mascot_presentation/coordinator/mascot_presentation_coordinator.hpp"
+#include "app/companion/mascot_presentation/coordinator/mascot_task_cancellation.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -17,8 +16,6 @@ using Phase = MascotPresentationPhase;
 using TransitionError = MascotPresentationTransitionError;
 using CallbackKind = MascotObservationCallbackKind;
 using Event = WindowObservationControllerEvent;
-
-bool isAbort(const boost::system::system_error& error) { return error.code() == boost::asio::error::operation_aborted; }
 
 TransitionError::staleObservationCallback staleCallback(CallbackKind kind, const MascotStaleObservationCallback& stale) {
   return {kind,
@@ -115,7 +112,7 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runObservation(
       if (self->handleObservationEvent(*event, connection, selection)) co_return;
     }
   } catch (const boost::system::system_error& error) {
-    if (!isAbort(error)) throw;
+    if (!isTaskCancellation(error)) throw;
     controller->stop();
   }
 }

@@ -157,6 +157,28 @@ TEST_F(MascotCoordinatorObservationTest, ASnapshotOfASelectionResolutionHasAlrea
   EXPECT_FALSE(coordinator->failure().has_value());
 }
 
+TEST_F(MascotCoordinatorObservationTest, ATornDownObservationNeverActsAgain) {
+  start();
+  resolveNewSelection(1);
+  observe();
+  resolveNewSelection(2, kOtherWindow);
+  ASSERT_EQ(observations->windows().size(), 2u);
+  observe();
+  ASSERT_TRUE(shown());
+  const std::size_t directives = applied().size();
+  const auto error = coordinator->lastTransitionError();
+
+  const wayfern::testing::ObservedWindow& first = observations->windows().front();
+  EXPECT_EQ(first.controller->state(), WindowObservationController::State::finished);
+  first.sendFacts({});
+  first.close();
+  io.poll();
+  EXPECT_EQ(applied().size(), directives);
+  EXPECT_EQ(applied().back().target.snapshotToken.identity, kOtherWindow);
+  EXPECT_EQ(coordinator->lastTransitionError(), error);
+  EXPECT_EQ(surface->phase(), Phase::targeted);
+}
+
 TEST_F(MascotCoordinatorObservationTest, AnObservationThatCannotStartFailsTheSelectionAndIsFinished) {
   start();
   observations->failNextWindowServerStart(WindowObservationSourceError::invalidPayload{WindowEvidenceSource::windowServer});

@@ -3,19 +3,16 @@
 #include <exception>
 #include <utility>
 
-#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/system/system_error.hpp>
 
 #include "app/companion/mascot_presentation/coordinator/mascot_presentation_coordinator.hpp"
+#include "app/companion/mascot_presentation/coordinator/mascot_task_cancellation.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 namespace {
 
-using Decision = MascotOverlayOcclusionDecision;
-
-bool isAbort(const boost::system::system_error& error) { return error.code() == boost::asio::error::operation_aborted; }
+using OcclusionDecision = MascotOverlayOcclusionDecision;
 
 }  // namespace
 
@@ -50,7 +47,7 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runOcclusionMonitori
     try {
       co_await clock.sleepUntilContinuous(clock.continuousNow() + interval);
     } catch (const boost::system::system_error& error) {
-      if (isAbort(error)) co_return;
+      if (isTaskCancellation(error)) co_return;
       clockFailed = true;
     } catch (const std::exception&) {
       clockFailed = true;
@@ -84,7 +81,7 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::checkOverlayOcclusio
   auto decision = co_await given_.overlayOcclusionPolicy.evaluate(proposal, *order, *topology);
   if (!isOcclusionProposalCurrent(proposal.id)) co_return;
   if (decision) {
-    if (const auto* occluded = std::get_if<Decision::occluded>(&decision->value)) {
+    if (const auto* occluded = std::get_if<OcclusionDecision::occluded>(&decision->value)) {
       occlusion_.activeOcclusion = occluded->occlusion;
       hideOverlay(SurfaceHiddenReason::overlayOccluded, MascotConditionalVisibility::visible{}, true);
       co_return;

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/system/system_error.hpp>
 
 #include "app/companion/mascot_presentation/coordinator/mascot_presentation_coordinator.hpp"
+#include "app/companion/mascot_presentation/coordinator/mascot_task_cancellation.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -56,7 +55,7 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runRecoveryMonitorin
     try {
       co_await clock->sleepUntilContinuous(clock->continuousNow() + kRecoveryMonitoringPeriod);
     } catch (const boost::system::system_error& error) {
-      if (error.code() == boost::asio::error::operation_aborted) co_return;
+      if (isTaskCancellation(error)) co_return;
       throw;
     }
     if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return;

@@ -11,7 +11,7 @@ namespace {
 
 using State = MascotTargetResolutionState;
 using Visibility = MascotConditionalVisibility;
-using Decision = MascotSnapshotPresentationDecision;
+using SnapshotDecision = MascotSnapshotPresentationDecision;
 using Disposition = MascotTargetEvaluationFailureDisposition;
 
 std::vector<WindowEvidence> lifecycleEvidence(const WindowSnapshot& snapshot) {
@@ -108,12 +108,12 @@ bool MascotPresentationCoordinator::presentObservedSnapshot(const WindowSnapshot
   return std::visit(
       [&](const auto& decision) -> bool {
         using Case = std::decay_t<decltype(decision)>;
-        if constexpr (std::is_same_v<Case, Decision::awaiting>) {
+        if constexpr (std::is_same_v<Case, SnapshotDecision::awaiting>) {
           return false;
-        } else if constexpr (std::is_same_v<Case, Decision::unavailable>) {
+        } else if constexpr (std::is_same_v<Case, SnapshotDecision::unavailable>) {
           recordUnavailableReason(decision.reason);
           return !hideAsUnavailable(evaluation, decision.reason, decision.evidence, snapshot);
-        } else if constexpr (std::is_same_v<Case, Decision::suspend>) {
+        } else if constexpr (std::is_same_v<Case, SnapshotDecision::suspend>) {
           if (!hideOverlay(SurfaceHiddenReason::spaceTransition, Visibility::visible{}, false)) return true;
           performSurfaceTransition([&](MascotSurfaceModel& surface) {
             return surface.suspendPresentation(evaluation, snapshot, decision.evidence);
