@@ -14,6 +14,14 @@ SurfaceHiddenReason surfaceHiddenReason(MascotConditionalHiddenReason reason) {
   std::unreachable();
 }
 
+MascotConditionalVisibility conditionalVisibilityOfHide(SurfaceHiddenReason reason) {
+  for (const auto conditional :
+       {MascotConditionalHiddenReason::fullscreen, MascotConditionalHiddenReason::topEdgePose}) {
+    if (surfaceHiddenReason(conditional) == reason) return MascotConditionalVisibility::hidden{conditional};
+  }
+  return MascotConditionalVisibility::visible{};
+}
+
 std::optional<MascotConditionalHiddenReason> MascotConditionalVisibilityPolicy::suppression(
     bool targetIsFullscreen, MascotOverlayPose pose) const {
   if (targetIsFullscreen) return MascotConditionalHiddenReason::fullscreen;

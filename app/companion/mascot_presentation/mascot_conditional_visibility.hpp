@@ -23,6 +23,9 @@ struct MascotConditionalVisibility {
 
 // The reason the surface is hidden with while the mascot stands aside for `reason`.
 SurfaceHiddenReason surfaceHiddenReason(MascotConditionalHiddenReason reason);
+// What a hide for `reason` publishes with it: standing aside for the two conditional reasons, `visible`
+// for every other (no target, a change of target, occlusion, failures, stopping).
+MascotConditionalVisibility conditionalVisibilityOfHide(SurfaceHiddenReason reason);
 
 struct MascotConditionalVisibilityPolicy {
   // Why the overlay laid out with `pose` must stand aside, if it must; full screen comes first, so a

@@ -26,9 +26,30 @@ TEST(MascotConditionalVisibilityPolicy, StandsAsideForFullScreenFirstThenForTheR
   for (const Case& c : cases) EXPECT_EQ(policy.suppression(c.fullscreen, c.pose), c.suppression) << c.name;
 }
 
-TEST(MascotConditionalVisibilityPolicy, EachReasonHidesTheSurfaceWithItsOwnReason) {
-  EXPECT_EQ(surfaceHiddenReason(Reason::fullscreen), SurfaceHiddenReason::fullscreenMascotSuppressed);
-  EXPECT_EQ(surfaceHiddenReason(Reason::topEdgePose), SurfaceHiddenReason::topEdgePoseSuppressed);
+TEST(MascotConditionalVisibilityPolicy, OnlyTheTwoConditionalHidesStandAsideAndEveryOtherHideReturnsToVisible) {
+  using Hidden = SurfaceHiddenReason;
+  using Visibility = MascotConditionalVisibility;
+  struct Case {
+    Hidden reason;
+    Visibility published;
+  };
+  const Case cases[] = {
+      {Hidden::fullscreenMascotSuppressed, Visibility::hidden{Reason::fullscreen}},
+      {Hidden::topEdgePoseSuppressed, Visibility::hidden{Reason::topEdgePose}},
+      {Hidden::targetChanged, Visibility::visible{}},
+      {Hidden::targetUnavailable, Visibility::visible{}},
+      {Hidden::targetMinimized, Visibility::visible{}},
+      {Hidden::targetNotEligible, Visibility::visible{}},
+      {Hidden::targetEvidenceConflict, Visibility::visible{}},
+      {Hidden::overlayOccluded, Visibility::visible{}},
+      {Hidden::spaceTransition, Visibility::visible{}},
+      {Hidden::presentationFailure, Visibility::visible{}},
+      {Hidden::coordinationFailure, Visibility::visible{}},
+      {Hidden::coordinatorStopped, Visibility::visible{}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(conditionalVisibilityOfHide(c.reason), c.published) << foundation::caseName(c.reason);
+  }
 }
 
 }  // namespace

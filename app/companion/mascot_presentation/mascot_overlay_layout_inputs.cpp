@@ -16,9 +16,8 @@ std::vector<const DisplayGeometry*> distinctDisplays(const DesktopTopology& topo
   std::vector<const DisplayGeometry*> chosen;
   for (const DisplayGeometry& display : topology.displays) {
     if (!select(display)) continue;
-    const bool mirrored = std::ranges::any_of(chosen, [&](const DisplayGeometry* earlier) {
-      return earlier->frame == display.frame;
-    });
+    const bool mirrored =
+        std::ranges::any_of(chosen, [&](const DisplayGeometry* earlier) { return earlier->frame == display.frame; });
     if (!mirrored) chosen.push_back(&display);
   }
   return chosen;
@@ -34,21 +33,20 @@ bool touches(const GeometryRect& topEdge, const GeometryRect& display) {
 
 std::expected<bool, MascotPresentationCoordinatorFailure> targetIsFullscreen(const WindowSnapshot& snapshot) {
   using Fact = WindowFact<WindowFullscreen>;
-  return std::visit(
-      CaseVisitor{
-          [](const Fact::known& known) -> std::expected<bool, CoordinatorFailure> {
-            return known.candidate.value == WindowFullscreen::fullscreen;
-          },
-          [&](const Fact::conflicted& conflicted) -> std::expected<bool, CoordinatorFailure> {
-            return std::unexpected(CoordinatorFailure::presentDecisionFullscreenConflict{
-                snapshot.identity, snapshot.revision, conflicted.candidates});
-          },
-          [&](const Fact::unavailable& unavailable) -> std::expected<bool, CoordinatorFailure> {
-            return std::unexpected(CoordinatorFailure::presentDecisionFullscreenUnavailable{
-                snapshot.identity, snapshot.revision, unavailable.reason, unavailable.evidence});
-          },
-      },
-      snapshot.fullscreen.value);
+  return std::visit(CaseVisitor{
+                        [](const Fact::known& known) -> std::expected<bool, CoordinatorFailure> {
+                          return known.candidate.value == WindowFullscreen::fullscreen;
+                        },
+                        [&](const Fact::conflicted& conflicted) -> std::expected<bool, CoordinatorFailure> {
+                          return std::unexpected(CoordinatorFailure::presentDecisionFullscreenConflict{
+                              snapshot.identity, snapshot.revision, conflicted.candidates});
+                        },
+                        [&](const Fact::unavailable& unavailable) -> std::expected<bool, CoordinatorFailure> {
+                          return std::unexpected(CoordinatorFailure::presentDecisionFullscreenUnavailable{
+                              snapshot.identity, snapshot.revision, unavailable.reason, unavailable.evidence});
+                        },
+                    },
+                    snapshot.fullscreen.value);
 }
 
 std::expected<MascotOverlayTopEdge, MascotOverlayLayoutFailure> overlayTopEdgeFrame(
@@ -70,9 +68,8 @@ std::expected<MascotOverlayTopEdge, MascotOverlayLayoutFailure> overlayTopEdgeFr
 std::optional<DisplayGeometry> displayOfTopEdge(const DesktopTopology& topology, const AppKitGlobalRect& topEdge) {
   const GeometryRect& edge = topEdge.rawValue;
   const GeometryPoint anchor = edge.topRightAnchor();
-  const auto holding = distinctDisplays(topology, [&](const DisplayGeometry& display) {
-    return display.frame.rawValue.containsPoint(anchor);
-  });
+  const auto holding = distinctDisplays(
+      topology, [&](const DisplayGeometry& display) { return display.frame.rawValue.containsPoint(anchor); });
   if (holding.size() == 1) return *holding.front();
   // No display holds the anchor (or overlapping displays of different frames do): the largest share.
   double largest = 0;
@@ -87,10 +84,9 @@ std::optional<DisplayGeometry> displayOfTopEdge(const DesktopTopology& topology,
   return std::nullopt;
 }
 
-std::expected<DisplayGeometry, MascotOverlayLayoutFailure> overlayDisplay(const MascotPresentationTarget& target,
-                                                                          const AppKitGlobalRect& topEdge,
-                                                                          WindowManagedDisplayProviding& managedDisplays,
-                                                                          DesktopTopologyProviding& topologies) {
+std::expected<DisplayGeometry, MascotOverlayLayoutFailure> overlayDisplay(
+    const MascotPresentationTarget& target, const AppKitGlobalRect& topEdge,
+    WindowManagedDisplayProviding& managedDisplays, DesktopTopologyProviding& topologies) {
   // Asked first: it is what tells a window that went away or changed hands.
   const auto managedID = managedDisplays.managedDisplayID(target.snapshotToken.identity);
   if (!managedID) return std::unexpected(LayoutFailure::managedDisplay{managedID.error()});
@@ -100,7 +96,8 @@ std::expected<DisplayGeometry, MascotOverlayLayoutFailure> overlayDisplay(const 
   if (!display) {
     const auto named = std::ranges::find(topology->displays, *managedID, &DisplayGeometry::displayID);
     if (named == topology->displays.end()) {
-      return std::unexpected(LayoutFailure::managedDisplay{WindowManagedDisplayFailure::displayNotInTopology{*managedID}});
+      return std::unexpected(
+          LayoutFailure::managedDisplay{WindowManagedDisplayFailure::displayNotInTopology{*managedID}});
     }
     display = *named;
   }

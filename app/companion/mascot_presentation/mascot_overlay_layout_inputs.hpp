@@ -40,10 +40,9 @@ std::expected<MascotOverlayTopEdge, MascotOverlayLayoutFailure> overlayTopEdgeFr
 std::optional<DisplayGeometry> displayOfTopEdge(const DesktopTopology& topology, const AppKitGlobalRect& topEdge);
 
 // The managed display of the target's window, which `topEdge` must touch.
-std::expected<DisplayGeometry, MascotOverlayLayoutFailure> overlayDisplay(const MascotPresentationTarget& target,
-                                                                          const AppKitGlobalRect& topEdge,
-                                                                          WindowManagedDisplayProviding& managedDisplays,
-                                                                          DesktopTopologyProviding& topologies);
+std::expected<DisplayGeometry, MascotOverlayLayoutFailure> overlayDisplay(
+    const MascotPresentationTarget& target, const AppKitGlobalRect& topEdge,
+    WindowManagedDisplayProviding& managedDisplays, DesktopTopologyProviding& topologies);
 
 // The three answers after the full-screen flag, in order, as the layout policy's request.
 std::expected<MascotOverlayLayoutRequest, MascotOverlayLayoutFailure> overlayLayoutRequest(

@@ -179,7 +179,9 @@ TEST(MascotOverlayLayoutInputs, TheTopEdgeIsTheWindowOrItsCurrentFrameGrownByThe
       {"full screen without a group", true, Resolution::unavailable{ambiguous},
        std::unexpected(LayoutFailure(LayoutFailure::fullscreenWindowFrameUnavailable{ambiguous}))},
   };
-  for (const Case& c : cases) EXPECT_EQ(overlayTopEdgeFrame(c.fullscreen, targetAt(window, c.group)), c.topEdge) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(overlayTopEdgeFrame(c.fullscreen, targetAt(window, c.group)), c.topEdge) << c.name;
+  }
 }
 
 TEST(MascotOverlayLayoutInputs, AFullScreenWindowIsLaidOutOnTheTopEdgeOfItsGroupOnItsDisplay) {
@@ -194,7 +196,8 @@ TEST(MascotOverlayLayoutInputs, AFullScreenWindowIsLaidOutOnTheTopEdgeOfItsGroup
   EXPECT_EQ(request->display.displayID, 2u);
   EXPECT_EQ(request->target, target.geometry.value);
   EXPECT_TRUE(request->appearanceHasTopEdgeImage);
-  const MascotOverlayLayoutPolicy policy{*MascotOverlayLayoutConfiguration::create(kMascotOverlayApplicationLayoutDimensions)};
+  const MascotOverlayLayoutPolicy policy{
+      *MascotOverlayLayoutConfiguration::create(kMascotOverlayApplicationLayoutDimensions)};
   const auto layout = policy.computeLayout(*request);
   ASSERT_TRUE(layout.has_value());
   EXPECT_EQ(layout->pose, MascotOverlayPose::topEdgeReclining) << "no room above the upper display's top";
@@ -204,7 +207,8 @@ TEST(MascotOverlayLayoutInputs, AFailedLayoutRecordsTheEvidenceItCameFrom) {
   const WindowEvidence supporting = evidenceOf(WindowEvidenceSource::accessibility);
   MascotPresentationTarget target = targetAt({100, 100, 800, 600});
   target.evidence = WindowEvidenceBundle(kMascotEvidence, {supporting});
-  const WindowEvidence geometryEvidence = evidenceOf(WindowEvidenceSource::windowServer, WindowEvidenceReliability::provisional);
+  const WindowEvidence geometryEvidence =
+      evidenceOf(WindowEvidenceSource::windowServer, WindowEvidenceReliability::provisional);
   target.geometry.evidence = {geometryEvidence};
   EXPECT_EQ(overlayLayoutFailureEvidence(
                 LayoutFailure::fullscreenWindowFrameUnavailable{

@@ -31,8 +31,8 @@ std::optional<GeometryRect> sharedArea(const GeometryRect& a, const GeometryRect
 }
 
 GeometryRect coreOf(const GeometryRect& overlay) {
-  const double inset =
-      std::min(kCoreInsetShare * std::min(overlay.standardizedWidth(), overlay.standardizedHeight()), kLargestCoreInset);
+  const double inset = std::min(kCoreInsetShare * std::min(overlay.standardizedWidth(), overlay.standardizedHeight()),
+                                kLargestCoreInset);
   return {overlay.minX() + inset, overlay.minY() + inset, overlay.standardizedWidth() - 2 * inset,
           overlay.standardizedHeight() - 2 * inset};
 }
