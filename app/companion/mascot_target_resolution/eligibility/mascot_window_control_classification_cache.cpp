@@ -86,15 +86,25 @@ boost::asio::awaitable<WindowStandardControlClassification> MascotWindowControlC
   if (const auto running = state.tasks.find(identity); running != state.tasks.end()) {
     flight = running->second;
   } else {
-    flight = startFlight(identity, co_await boost::asio::this_coro::executor);
+    flight = std::make_shared<Flight>(identity, state.scopeID, state_);
+    // Registered before it starts: a source that answers at once settles it inside `start`.
     state.tasks.emplace(identity, flight);
+    start(flight, co_await boost::asio::this_coro::executor);
   }
   co_return co_await flight->outcome.wait();
 }
 
-std::shared_ptr<MascotWindowControlClassificationCache::Flight> MascotWindowControlClassificationCache::startFlight(
-    WindowIdentity identity, const boost::asio::any_io_executor& executor) {
-  auto flight = std::make_shared<Flight>(identity, state_->scopeID, state_);
+void MascotWindowControlClassificationCache::start(const std::shared_ptr<Flight>& flight,
+                                                   const boost::asio::any_io_executor& executor) {
+  // The deadline first: a source that answers at once (the task runs inline up to its first wait) then
+  // finds it there to cancel.
+  foundation::spawnTask(
+      executor,
+      [&clock = state_->clock, deadline = callDeadline_, flight]() -> boost::asio::awaitable<void> {
+        co_await clock.sleepFor(deadline);
+        flight->finish(deadlineExpired(flight->identity));
+      },
+      "standard-control classification deadline", flight->deadlineCancellation.slot());
   foundation::spawnTask(
       executor,
       [source = source_, flight]() -> boost::asio::awaitable<void> {
@@ -103,14 +113,6 @@ std::shared_ptr<MascotWindowControlClassificationCache::Flight> MascotWindowCont
         flight->finish(std::move(classification));
       },
       "standard-control classification");
-  foundation::spawnTask(
-      executor,
-      [&clock = state_->clock, deadline = callDeadline_, flight]() -> boost::asio::awaitable<void> {
-        co_await clock.sleepFor(deadline);
-        flight->finish(deadlineExpired(flight->identity));
-      },
-      "standard-control classification deadline", flight->deadlineCancellation.slot());
-  return flight;
 }
 
 void MascotWindowControlClassificationCache::resetScope() {

@@ -88,7 +88,7 @@ class MascotWindowControlClassificationCache {
   };
 
   // Starts the source's classification and its deadline; whichever ends first settles the answer.
-  std::shared_ptr<Flight> startFlight(WindowIdentity identity, const boost::asio::any_io_executor& executor);
+  void start(const std::shared_ptr<Flight>& flight, const boost::asio::any_io_executor& executor);
 
   std::shared_ptr<WindowStandardControlClassificationSource> source_;
   foundation::Clock::Duration callDeadline_;

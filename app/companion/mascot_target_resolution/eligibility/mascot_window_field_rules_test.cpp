@@ -9,7 +9,7 @@
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_owned_window_source.hpp"
 
 namespace wayfern {
-namespace {
+namespace mascot_window_field_rules_test {
 
 using Reason = MascotWindowIneligibilityReason;
 using Unavailability = MascotOwnedWindowClassificationUnavailability;
@@ -120,5 +120,5 @@ TEST(MascotWindowFieldRules, OnlyAnAreaSharedWithADisplayCounts) {
   for (const auto& c : cases) EXPECT_EQ(liesOnADisplay({c.frame}, topology), c.onADisplay) << c.name;
 }
 
-}  // namespace
+}  // namespace mascot_window_field_rules_test
 }  // namespace wayfern

@@ -78,6 +78,8 @@ MascotTargetResolutionController::MascotTargetResolutionController(boost::asio::
       resolver_(std::move(resolver)),
       states_(std::make_shared<MascotTargetResolutionStateStream::States>(foundation::StreamBuffering::all())) {}
 
+MascotTargetResolutionController::~MascotTargetResolutionController() { states_->finish(); }
+
 std::expected<MascotTargetResolutionStateStream, MascotTargetResolutionControllerStartFailure>
 MascotTargetResolutionController::start() {
   if (lifecycle_ != Lifecycle::idle || stateStreamLifecycle_ != StateStreamLifecycle::available) {
@@ -108,7 +110,7 @@ boost::asio::awaitable<std::shared_ptr<MascotTargetResolutionController>> Mascot
 
 boost::asio::awaitable<void> MascotTargetResolutionController::run(WeakController weak,
                                                                    std::shared_ptr<MascotTargetResolving> resolver) {
-  if (!co_await stillRunning(weak)) co_return;
+  if (auto running = co_await stillRunning(weak); !running) co_return;
   std::expected<MascotTargetResolutionEventStream, MascotTargetResolutionFailure> started =
       std::unexpected(MascotTargetResolutionFailure::alreadyStarted{});
   bool contractBroken = false;
@@ -130,7 +132,7 @@ boost::asio::awaitable<void> MascotTargetResolutionController::run(WeakControlle
   }
   // Dropping the stream, on any way out, stops the resolver.
   auto events = std::move(*started);
-  if (!co_await stillRunning(weak)) co_return;
+  if (auto running = co_await stillRunning(weak); !running) co_return;
   for (;;) {
     std::optional<Event> event;
     try {
@@ -208,7 +210,8 @@ void MascotTargetResolutionController::endBeforeSelection(Issue issue) {
 }
 
 void MascotTargetResolutionController::close() {
-  auto task = std::exchange(task_, std::nullopt);
+  // Only the run task ends the controller this way, and it ends right after: cancelling it from within
+  // would throw out of its executor.
   setLifecycles(Lifecycle::finished, StateStreamLifecycle::finished);
   states_->finish();
 }

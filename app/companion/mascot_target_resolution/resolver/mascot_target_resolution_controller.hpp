@@ -77,6 +77,8 @@ class MascotTargetResolutionController : public std::enable_shared_from_this<Mas
 
   static std::shared_ptr<MascotTargetResolutionController> make(boost::asio::any_io_executor mainExecutor,
                                                                 std::shared_ptr<MascotTargetResolving> resolver);
+  // A controller released while running ends its state stream, so that its consumer is not left waiting.
+  ~MascotTargetResolutionController();
   MascotTargetResolutionController(const MascotTargetResolutionController&) = delete;
   MascotTargetResolutionController& operator=(const MascotTargetResolutionController&) = delete;
 

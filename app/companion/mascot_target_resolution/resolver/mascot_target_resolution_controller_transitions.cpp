@@ -10,7 +10,7 @@ namespace {
 
 using Event = MascotTargetResolutionEvent;
 using State = MascotTargetResolutionState;
-using Failure = MascotTargetResolutionTransitionFailure;
+using Refusal = MascotTargetResolutionTransitionFailure;
 using Kind = MascotTargetResolutionTransitionEvent;
 using Disposition = MascotTargetEvaluationFailureDisposition;
 
@@ -19,27 +19,27 @@ bool isTerminalFailure(const State& state) {
   return failed && failed->disposition == Disposition::terminal;
 }
 
-Failure notExpected(Kind kind, const MascotTargetEvaluationContext& context, const State& current) {
-  return Failure::eventNotExpected{kind, context.selectionID, context.id, current.phase()};
+Refusal notExpected(Kind kind, const MascotTargetEvaluationContext& context, const State& current) {
+  return Refusal::eventNotExpected{kind, context.selectionID, context.id, current.phase()};
 }
 
 // An outcome names the evaluation it ends: selection first, then evaluation, then trigger.
-std::expected<void, Failure> matchCurrent(Kind kind, const MascotTargetEvaluationContext& current,
+std::expected<void, Refusal> matchCurrent(Kind kind, const MascotTargetEvaluationContext& current,
                                           const MascotTargetEvaluationContext& event) {
   if (event.selectionID != current.selectionID)
-    return std::unexpected(Failure::selectionMismatch{kind, current.selectionID, event.selectionID});
-  if (event.id != current.id) return std::unexpected(Failure::evaluationMismatch{kind, current.id, event.id});
+    return std::unexpected(Refusal::selectionMismatch{kind, current.selectionID, event.selectionID});
+  if (event.id != current.id) return std::unexpected(Refusal::evaluationMismatch{kind, current.id, event.id});
   if (event.trigger != current.trigger)
-    return std::unexpected(Failure::evaluationTriggerMismatch{kind, current.id, current.trigger, event.trigger});
+    return std::unexpected(Refusal::evaluationTriggerMismatch{kind, current.id, current.trigger, event.trigger});
   return {};
 }
 
 }  // namespace
 
-std::expected<void, Failure> MascotTargetResolutionTransitions::apply(const Event& event) {
+std::expected<void, Refusal> MascotTargetResolutionTransitions::apply(const Event& event) {
   // An outcome ends the evaluation announced by the current `evaluating` state, and only that one.
   const auto endEvaluating = [this](Kind kind, const MascotTargetEvaluationContext& context,
-                                    State outcome) -> std::expected<void, Failure> {
+                                    State outcome) -> std::expected<void, Refusal> {
     const auto* current = std::get_if<State::evaluating>(&state.value);
     if (!current) return std::unexpected(notExpected(kind, context, state));
     if (auto matched = matchCurrent(kind, current->evaluation, context); !matched) return matched;
@@ -48,7 +48,7 @@ std::expected<void, Failure> MascotTargetResolutionTransitions::apply(const Even
   };
   return std::visit(
       CaseVisitor{
-          [&](const Event::evaluating& evaluating) -> std::expected<void, Failure> {
+          [&](const Event::evaluating& evaluating) -> std::expected<void, Refusal> {
             const auto& context = evaluating.evaluation;
             const auto phase = state.phase();
             if (phase == MascotTargetResolutionPhase::failedBeforeSelection ||
@@ -60,10 +60,10 @@ std::expected<void, Failure> MascotTargetResolutionTransitions::apply(const Even
             auto evaluations = evaluationCursor;
             if (state.selectionID() != context.selectionID) {
               if (auto accepted = selections.accept(context.selectionID); !accepted)
-                return std::unexpected(Failure::selectionOrder{accepted.error()});
+                return std::unexpected(Refusal::selectionOrder{accepted.error()});
             }
             if (auto accepted = evaluations.accept(context.id); !accepted)
-              return std::unexpected(Failure::evaluationOrder{accepted.error()});
+              return std::unexpected(Refusal::evaluationOrder{accepted.error()});
             selectionCursor = std::move(selections);
             evaluationCursor = std::move(evaluations);
             state = State::evaluating{context};
@@ -80,7 +80,7 @@ std::expected<void, Failure> MascotTargetResolutionTransitions::apply(const Even
             return endEvaluating(Kind::conflicted, conflicted.evaluation,
                                  State::conflicted{conflicted.evaluation, conflicted.conflict});
           },
-          [&](const Event::evaluationFailed& failed) -> std::expected<void, Failure> {
+          [&](const Event::evaluationFailed& failed) -> std::expected<void, Refusal> {
             // An outcome state may fail; a recoverable failure only once more, as terminal.
             const auto* previousFailure = std::get_if<State::evaluationFailed>(&state.value);
             const bool comparable =
@@ -96,20 +96,20 @@ std::expected<void, Failure> MascotTargetResolutionTransitions::apply(const Even
                                             failed.disposition};
             return {};
           },
-          [&](const Event::failedBeforeSelection& failed) -> std::expected<void, Failure> {
+          [&](const Event::failedBeforeSelection& failed) -> std::expected<void, Refusal> {
             if (!std::holds_alternative<State::idle>(state.value)) {
               const auto context = state.evaluationContext();
-              return std::unexpected(Failure::eventNotExpected{
+              return std::unexpected(Refusal::eventNotExpected{
                   Kind::failedBeforeSelection, state.selectionID(),
                   context ? std::optional(context->id) : std::nullopt, state.phase()});
             }
             state = State::failedBeforeSelection{MascotTargetResolutionControllerIssue::resolver{failed.failure}};
             return {};
           },
-          [](const Event::focusedWindowSourceFailed&) -> std::expected<void, Failure> {
+          [](const Event::focusedWindowSourceFailed&) -> std::expected<void, Refusal> {
             foundation::contractViolation("a focused-window incident changes no resolution state");
           },
-          [](const Event::windowOrderingQueryDiscarded&) -> std::expected<void, Failure> {
+          [](const Event::windowOrderingQueryDiscarded&) -> std::expected<void, Refusal> {
             foundation::contractViolation("a window-ordering incident changes no resolution state");
           },
       },

@@ -29,6 +29,9 @@ namespace wayfern::testing {
 class EligibilityWorld : public ::testing::Test {
  protected:
   static constexpr std::int32_t kOwnProcess = 4242;
+  // Two other applications.
+  static constexpr std::int32_t kApp = 700;
+  static constexpr std::int32_t kOtherApp = 800;
   // The layout's minimum figure width over its largest share of a window's width.
   static constexpr double kMinimumTargetWidth = 36.0 / 0.13;
   static constexpr platform::DesktopRect kDisplay1{0, 0, 1920, 1080};
