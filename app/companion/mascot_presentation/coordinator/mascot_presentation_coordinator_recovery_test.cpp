@@ -101,14 +101,14 @@ TEST_F(MascotCoordinatorRecoveryTest, LostPermissionParksEverythingUntilItReturn
   EXPECT_EQ(controllers.size(), 2u);
   EXPECT_EQ(coordinator->recoveryState(), RecoveryState::restarting);
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
-  EXPECT_EQ(resolvers.back()->starts(), 1);
+  EXPECT_EQ(resolvers.back()->startCalls(), 1);
 }
 
 TEST_F(MascotCoordinatorRecoveryTest, StartingWithoutPermissionWaitsForItWithoutStartingAController) {
   authorization = SystemPermissionAuthorization::notGranted;
   start();
   EXPECT_EQ(coordinator->recoveryState(), RecoveryState::waitingForAccessibility);
-  EXPECT_EQ(resolvers.back()->starts(), 0);
+  EXPECT_EQ(resolvers.back()->startCalls(), 0);
   EXPECT_EQ(controllers.back()->lifecycle(), MascotTargetResolutionControllerLifecycle::idle);
 
   authorization = SystemPermissionAuthorization::granted;

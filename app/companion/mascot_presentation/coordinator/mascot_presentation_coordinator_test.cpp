@@ -28,7 +28,7 @@ TEST_F(MascotPresentationCoordinatorTest, StartsOnceAndStaysFinishedAfterStop) {
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
   EXPECT_EQ(coordinator->recoveryState(), RecoveryState::monitoring);
   ASSERT_EQ(coordinator->start(), std::unexpected(StartFailure(StartFailure::alreadyStarted{Lifecycle::running})));
-  EXPECT_EQ(resolvers.back()->starts(), 1) << "the running resolution was left alone";
+  EXPECT_EQ(resolvers.back()->startCalls(), 1) << "the running resolution was left alone";
 
   coordinator->stop();
   io.poll();
@@ -44,7 +44,7 @@ TEST_F(MascotPresentationCoordinatorTest, StopBeforeStartLeavesEverythingEndedAn
   io.poll();
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::finished);
   EXPECT_EQ(surface->phase(), Phase::inactive);
-  EXPECT_EQ(resolvers.back()->starts(), 0);
+  EXPECT_EQ(resolvers.back()->startCalls(), 0);
   EXPECT_EQ(clock.pendingSleeperCount(), 0u) << "no recovery monitoring";
 }
 
@@ -219,7 +219,7 @@ TEST_F(MascotPresentationCoordinatorTest, AConflictHidesWithEvidenceConflict) {
 
 TEST_F(MascotPresentationCoordinatorTest, AResolverThatFailsBeforeSelectingFailsTheSurfaceAndEndsTheResolution) {
   build();
-  resolvers.back()->failNextStart(MascotTargetResolutionFailure::alreadyStarted{});
+  resolvers.back()->failStart(MascotTargetResolutionFailure::alreadyStarted{});
   ASSERT_TRUE(coordinator->start().has_value());
   io.poll();
   EXPECT_TRUE(applied().empty()) << "nothing was shown before a selection";
