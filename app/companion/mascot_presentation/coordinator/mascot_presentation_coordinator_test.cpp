@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/companion/mascot_presentation/coordinator/testing/coordinator_test_fixture.hpp"
 
 namespace wayfern {
@@ -239,6 +242,27 @@ TEST_F(MascotPresentationCoordinatorTest, AFinishedResolutionHidesTheOverlayAndH
   EXPECT_EQ(coordinator->lastRecoveryIssue(), Issue(Issue::resolutionFinished{}));
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::finished);
   EXPECT_EQ(surface->phase(), Phase::inactive);
+}
+
+TEST_F(MascotPresentationCoordinatorTest, ObserversHearOfModesOnlyWhenTheyChange) {
+  build();
+  std::vector<Coordinator::Field> told;
+  const auto token = coordinator->addChangeObserver([&](Coordinator::Field field) { told.push_back(field); });
+  ASSERT_TRUE(coordinator->start().has_value());
+  io.poll();
+  resolveNewSelection(1);
+  wayfern::testing::ObservedWindowFacts fullscreen;
+  fullscreen.geometry = wayfern::testing::geometryAt(0, 0, 1920, 1080);
+  fullscreen.fullscreen = WindowFullscreen::fullscreen;
+  observe(fullscreen);
+  fullscreen.geometry = wayfern::testing::geometryAt(0, 0, 1920, 1079);
+  observe(fullscreen);  // still standing aside: the same value again
+  const auto count = [&](Coordinator::Field field) { return std::count(told.begin(), told.end(), field); };
+  EXPECT_EQ(count(Coordinator::Field::lifecycle), 1) << "idle to running";
+  EXPECT_EQ(count(Coordinator::Field::recoveryState), 1) << "inactive to monitoring";
+  EXPECT_EQ(count(Coordinator::Field::conditionalVisibility), 1) << "visible to hidden, once";
+  EXPECT_EQ(count(Coordinator::Field::targetResolution), 0);
+  coordinator->removeChangeObserver(token);
 }
 
 TEST_F(MascotPresentationCoordinatorTest, AStateThatArrivesAfterStopIsNotHandled) {
