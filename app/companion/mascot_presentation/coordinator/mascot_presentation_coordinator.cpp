@@ -65,7 +65,7 @@ std::expected<void, MascotPresentationCoordinatorStartFailure> MascotPresentatio
 }
 
 void MascotPresentationCoordinator::stop() {
-  auto monitoring = std::exchange(recovery_.task, std::nullopt);
+  releaseTask(recovery_.task);
   recovery_.nextRecoveryAt.reset();
   setRecoveryState(MascotPresentationRecoveryState::inactive);
   resetResolution();

@@ -37,7 +37,12 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runOcclusionMonitori
       self->releaseTask(self->occlusion_.task);
       co_return;
     }
-    co_await self->checkOverlayOcclusion();
+    try {
+      co_await self->checkOverlayOcclusion();
+    } catch (const boost::system::system_error& error) {
+      if (isTaskCancellation(error)) co_return;
+      throw;
+    }
     foundation::Clock& clock = self->clock_;
     const auto interval = std::chrono::duration_cast<foundation::Clock::Duration>(
         self->given_.overlayOcclusionCadence.interval);

@@ -94,6 +94,21 @@ TEST_F(MascotCoordinatorOcclusionTest, ANewSnapshotStillCoveredStaysHiddenAndOne
   EXPECT_TRUE(shown()) << "the new frame no longer meets the occluding one";
 }
 
+TEST_F(MascotCoordinatorOcclusionTest, ACheckThatReturnsAfterTheTargetChangedDoesNothing) {
+  showAlone();
+  windowOrder->holdNextQuery();
+  coverTheFigure();
+  advance(50ms);  // the check waits for the order
+  const MascotTargetEvaluationContext other = evaluation(stamps.selection(2), 2);
+  report(Event::evaluating{other});
+  const std::size_t directives = applied().size();
+  ASSERT_EQ(lastHiddenReason(), SurfaceHiddenReason::targetChanged);
+  windowOrder->releaseHeldQuery();
+  io.poll();
+  EXPECT_EQ(applied().size(), directives);
+  EXPECT_FALSE(coordinator->failure().has_value());
+}
+
 TEST_F(MascotCoordinatorOcclusionTest, MonitoringEndsWithTheOverlayItWatches) {
   showAlone();
   const int queries = windowOrder->queries();
