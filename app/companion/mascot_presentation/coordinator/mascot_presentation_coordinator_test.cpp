@@ -12,6 +12,7 @@
 namespace wayfern {
 namespace mascot_presentation_coordinator_test {
 
+using namespace std::chrono_literals;
 using StartFailure = MascotPresentationCoordinatorStartFailure;
 using Reason = MascotTargetUnavailableReason;
 
@@ -263,6 +264,19 @@ TEST_F(MascotPresentationCoordinatorTest, ObserversHearOfModesOnlyWhenTheyChange
   EXPECT_EQ(count(Coordinator::Field::conditionalVisibility), 1) << "visible to hidden, once";
   EXPECT_EQ(count(Coordinator::Field::targetResolution), 0);
   coordinator->removeChangeObserver(token);
+}
+
+TEST_F(MascotPresentationCoordinatorTest, ACoordinatorLetGoIsNotKeptAliveByItsTasks) {
+  start();
+  showTarget();
+  const std::weak_ptr<Coordinator> watched = coordinator;
+  coordinator.reset();
+  io.poll();
+  EXPECT_TRUE(watched.expired());
+  const std::size_t directives = applied().size();
+  observe();
+  advance(3s);
+  EXPECT_EQ(applied().size(), directives);
 }
 
 TEST_F(MascotPresentationCoordinatorTest, AStateThatArrivesAfterStopIsNotHandled) {
