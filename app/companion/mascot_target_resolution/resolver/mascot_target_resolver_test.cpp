@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
+
+#include <boost/asio/post.hpp>
 #include <string>
 #include <vector>
 
@@ -273,6 +276,41 @@ INSTANTIATE_TEST_SUITE_P(
         InputEndCase{"StreamEnds", [](auto& source) { source.latestStream()->finish(); },
                      Failure::inputStreamEndedUnexpectedly{MascotTargetInputStream::applicationActivation{}}}),
     [](const auto& testInfo) { return testInfo.param.name; });
+
+// Its stream holds the frontmost application's activation and, behind it, the source's failure.
+class FailingAtOnceActivationSource final : public ApplicationActivationSource {
+ public:
+  std::expected<std::int32_t, ApplicationActivationFailure> frontmostApplicationProcessID() override {
+    return MascotResolverWorld::kEditor;
+  }
+  boost::asio::awaitable<std::expected<ObservationStream<ApplicationActivationEvent>, ApplicationActivationFailure>>
+  observeActivations() override {
+    auto stream = makeObservationStream<ApplicationActivationEvent>();
+    stream->yield(ApplicationActivationEvent::activated{MascotResolverWorld::kEditor,
+                                                        ScriptedFocusedWindowSource::evidence()});
+    stream->yield(
+        ApplicationActivationEvent::sourceFailed{ApplicationActivationFailure::frontmostApplicationUnavailable{}});
+    co_return stream;
+  }
+};
+
+TEST_F(MascotTargetResolverTest, InputThatEndsTheResolverBeforeAnyWaitEndsItCleanly) {
+  activationSource = std::make_shared<FailingAtOnceActivationSource>();
+  makeResolver();
+  // Started from within a handler, as the controller starts it: the input task ends its own resolver.
+  std::optional<MascotTargetResolutionEventStream> stream;
+  boost::asio::post(io, [this, &stream] {
+    auto started = startResolver();
+    if (started) stream = std::move(*started);
+  });
+  EXPECT_NO_THROW(settle());
+  ASSERT_TRUE(stream);
+  reader.emplace(io.get_executor(), std::move(*stream));
+  EXPECT_NO_THROW(settle());
+  EXPECT_EQ(eventNames(), (Names{"evaluating", "evaluating", "evaluationFailed"}));
+  EXPECT_TRUE(reader->ended());
+  EXPECT_EQ(resolver->state(), State::finished);
+}
 
 TEST_F(MascotTargetResolverTest, AnExhaustedEvaluationSequenceEndsTheResolverOnTheCurrentEvaluation) {
   MascotTargetResolverOptions options;
