@@ -231,6 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto& testInfo) { return testInfo.param.name; });
 
+TEST_F(MascotTargetResolverTest, AResolverReleasedWhileItsEvaluationWaitsLeavesNothingBehind) {
+  startReading();
+  // The browser's evaluation waits for the classification of its window when the resolver goes.
+  addWindow(kBrowserWindow.windowID, kBrowser, {300, 200, 900, 700});
+  controls->hold(kBrowserWindow);
+  desktop->activateApplication(kBrowser);
+  settle();
+  ASSERT_EQ(controls->callCount(kBrowserWindow), 1);
+  const auto published = eventCount();
+  std::weak_ptr<MascotTargetResolver> released = resolver;
+  resolver.reset();
+  settle();
+  EXPECT_TRUE(released.expired()) << "a task kept the resolver";
+  controls->release(kBrowserWindow);
+  advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(eventCount(), published);
+  EXPECT_TRUE(reader->ended()) << "the stream of a released resolver did not end";
+}
+
 TEST_F(MascotTargetResolverTest, WithoutAFrontmostApplicationTheStartFailsAfterTearingDown) {
   desktop->setFrontmostApplication(std::nullopt);
   makeResolver();
