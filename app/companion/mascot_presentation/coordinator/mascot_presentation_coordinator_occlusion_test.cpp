@@ -19,8 +19,12 @@ class MascotCoordinatorOcclusionTest : public wayfern::testing::CoordinatorTestF
     observe();
     ASSERT_TRUE(shown());
   }
-  void coverTheFigure() { windowOrder->arrange({{kOtherWindow, {500, 500, 600, 400}}, {kWindow, {100, 100, 800, 600}}}); }
-  void uncoverTheFigure() { windowOrder->arrange({{kOtherWindow, {1200, 100, 300, 300}}, {kWindow, {100, 100, 800, 600}}}); }
+  void coverTheFigure() {
+    windowOrder->arrange({{kOtherWindow, {500, 500, 600, 400}}, {kWindow, {100, 100, 800, 600}}});
+  }
+  void uncoverTheFigure() {
+    windowOrder->arrange({{kOtherWindow, {1200, 100, 300, 300}}, {kWindow, {100, 100, 800, 600}}});
+  }
 };
 
 TEST_F(MascotCoordinatorOcclusionTest, AWindowMovedOverTheFigureHidesItAtTheNextCheckAndMovingItAwayShowsItAgain) {

@@ -108,7 +108,8 @@ TEST_F(MascotPresentationCoordinatorTest, EvaluatingTheShownSelectionAgainKeepsT
       << "the old observation was torn down";
 }
 
-TEST_F(MascotPresentationCoordinatorTest, ResolvedAgainForTheObservedWindowPresentsTheLatestSnapshotWithoutANewObservation) {
+TEST_F(MascotPresentationCoordinatorTest,
+       ResolvedAgainForTheObservedWindowPresentsTheLatestSnapshotWithoutANewObservation) {
   start();
   const MascotTargetEvaluationContext first = showTarget();
   const MascotTargetEvaluationContext again = evaluation(first.selectionID, 2);
@@ -156,13 +157,15 @@ TEST_F(MascotPresentationCoordinatorTest, AnUnavailableTargetHidesWithTheReasonI
     presenter = std::make_shared<wayfern::testing::RecordingMascotOverlayPresenter>(surface->surfaceID());
     start();
     const MascotTargetEvaluationContext shownEvaluation = showTarget();
-    const MascotTargetEvaluationContext again = evaluation(shownEvaluation.selectionID, shownEvaluation.id.sequence + 1);
+    const MascotTargetEvaluationContext again =
+        evaluation(shownEvaluation.selectionID, shownEvaluation.id.sequence + 1);
     report(Event::evaluating{again});
     report(Event::unavailable{again, c.reason, {}});
     EXPECT_EQ(lastHiddenReason(), c.hidden);
     EXPECT_EQ(surface->phase(), Phase::unavailable);
     EXPECT_TRUE(surface->snapshot().has_value()) << "the observed selection keeps its snapshot";
-    EXPECT_EQ(coordinator->conditionalVisibility(), MascotConditionalVisibility(MascotConditionalVisibility::visible{}));
+    EXPECT_EQ(coordinator->conditionalVisibility(),
+              MascotConditionalVisibility(MascotConditionalVisibility::visible{}));
   }
 }
 
@@ -194,7 +197,8 @@ TEST_F(MascotPresentationCoordinatorTest, ARecoverableResolverFailureIsAnUnavail
       << "recovery can help with a failed evaluation";
 }
 
-TEST_F(MascotPresentationCoordinatorTest, ATerminalEvaluationFailureFailsTheSelectionAndTheStreamEndHandsOverToRecovery) {
+TEST_F(MascotPresentationCoordinatorTest,
+       ATerminalEvaluationFailureFailsTheSelectionAndTheStreamEndHandsOverToRecovery) {
   start();
   const MascotTargetEvaluationContext shownEvaluation = showTarget();
   const MascotTargetResolutionFailure failure = MascotTargetResolutionFailure::alreadyStarted{};
@@ -214,7 +218,8 @@ TEST_F(MascotPresentationCoordinatorTest, AConflictHidesWithEvidenceConflict) {
   const MascotTargetEvaluationContext again = evaluation(shownEvaluation.selectionID, 2);
   report(Event::evaluating{again});
   const MascotTargetConflict conflict = MascotTargetConflict::focusedProcessDoesNotMatchFrontmost{
-      kWindow.processID, wayfern::testing::evidenceOf(WindowEvidenceSource::workspace),
+      kWindow.processID,
+      wayfern::testing::evidenceOf(WindowEvidenceSource::workspace),
       {kOtherWindow, wayfern::testing::evidenceOf(WindowEvidenceSource::accessibility)}};
   report(Event::conflicted{again, conflict});
   EXPECT_EQ(lastHiddenReason(), SurfaceHiddenReason::targetEvidenceConflict);
@@ -227,9 +232,8 @@ TEST_F(MascotPresentationCoordinatorTest, AResolverThatFailsBeforeSelectingFails
   ASSERT_TRUE(coordinator->start().has_value());
   io.poll();
   EXPECT_TRUE(applied().empty()) << "nothing was shown before a selection";
-  EXPECT_EQ(coordinator->lastRecoveryIssue(),
-            Issue(Issue::resolution{MascotTargetResolutionControllerIssue::resolver{
-                MascotTargetResolutionFailure::alreadyStarted{}}}));
+  EXPECT_EQ(coordinator->lastRecoveryIssue(), Issue(Issue::resolution{MascotTargetResolutionControllerIssue::resolver{
+                                                  MascotTargetResolutionFailure::alreadyStarted{}}}));
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::finished);
 }
 

@@ -47,8 +47,8 @@ class CoordinatorTestFixture : public ::testing::Test {
   void build(bool automaticRecovery = true) {
     MascotPresentationRecovery recovery = MascotPresentationRecovery::disabled{};
     if (automaticRecovery) {
-      recovery = MascotPresentationRecovery::automatic{[this] { return makeResolution(); },
-                                                       [this] { return authorization; }};
+      recovery =
+          MascotPresentationRecovery::automatic{[this] { return makeResolution(); }, [this] { return authorization; }};
     }
     Coordinator::Collaborators collaborators{
         surface,
@@ -59,7 +59,8 @@ class CoordinatorTestFixture : public ::testing::Test {
         presenter,
         windowOrder,
         desktop,
-        MascotOverlayOcclusionPolicy(0, kOwnProcess, {std::make_shared<NoOwnedWindows>(kOwnProcess), classifications, clock}),
+        MascotOverlayOcclusionPolicy(0, kOwnProcess,
+                                     {std::make_shared<NoOwnedWindows>(kOwnProcess), classifications, clock}),
         MascotOverlayOcclusionCadence{std::chrono::milliseconds(50)},
         std::move(recovery),
         MascotSnapshotPresentationPolicy{},
@@ -97,9 +98,7 @@ class CoordinatorTestFixture : public ::testing::Test {
   }
   MascotResolvedWindowTarget resolvedTarget(const MascotTargetEvaluationContext& evaluation,
                                             WindowIdentity identity = kWindow) const {
-    return {evaluation,
-            identity,
-            MascotTargetApplicationBasis::workspace{identity.processID},
+    return {evaluation, identity, MascotTargetApplicationBasis::workspace{identity.processID},
             WindowEvidenceBundle(evidenceOf(WindowEvidenceSource::windowServer)),
             // A group of the window alone, so a window that goes full screen lays out on its own frame.
             MascotFullscreenWindowFrameResolution::resolved{

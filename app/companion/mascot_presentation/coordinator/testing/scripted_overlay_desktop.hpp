@@ -70,8 +70,9 @@ class ArrangedOcclusionClassifications final : public WindowOcclusionClassificat
   }
   boost::asio::awaitable<WindowOcclusionClassification> classify(WindowIdentity identity) override {
     const auto found = classifications_.find(identity);
-    co_return found == classifications_.end() ? WindowOcclusionClassification(WindowOcclusionClassification::ordinaryWindow{})
-                                              : found->second;
+    co_return found == classifications_.end()
+        ? WindowOcclusionClassification(WindowOcclusionClassification::ordinaryWindow{})
+        : found->second;
   }
 
  private:

@@ -46,8 +46,8 @@ struct ObservedWindow {
     windowServer->send(WindowObservationEvent::targetClosed{identity, evidenceOf(WindowEvidenceSource::windowServer)});
   }
   void terminateProcess() const {
-    windowServer->send(WindowObservationEvent::processTerminated{identity.processID,
-                                                                 evidenceOf(WindowEvidenceSource::windowServer)});
+    windowServer->send(
+        WindowObservationEvent::processTerminated{identity.processID, evidenceOf(WindowEvidenceSource::windowServer)});
   }
 };
 
@@ -61,8 +61,8 @@ class ScriptedWindowObservationFactory final : public WindowObservationControlle
     window.identity = identity;
     window.activation = std::make_shared<ScriptedApplicationActivationSource>(identity.processID);
     for (int failure = 0; failure < accessibilityFailuresPerWindow_; ++failure) {
-      window.accessibility->failNextObserve(WindowObservationSourceError::accessibility{
-          AccessibilityObservationFailure::targetElementMissing{identity}});
+      window.accessibility->failNextObserve(
+          WindowObservationSourceError::accessibility{AccessibilityObservationFailure::targetElementMissing{identity}});
     }
     if (nextWindowServerFailure_) {
       window.windowServer->failNextObserve(*std::exchange(nextWindowServerFailure_, std::nullopt));
