@@ -96,6 +96,32 @@ TEST_F(MascotCoordinatorObservationTest, ASnapshotWhileTheTargetIsUnavailableIsK
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
 }
 
+TEST_F(MascotCoordinatorObservationTest, AWindowWithoutRoomAboveShowsTheFigureOnTheScreenEdgeLayer) {
+  start();
+  resolveNewSelection(1);
+  ObservedWindowFacts atTheTop;
+  atTheTop.geometry = geometryAt(100, 480, 800, 600);  // its top edge is the display's
+  observe(atTheTop);
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(applied().back().layer, SurfaceLayerIntent::screenEdgeOverlay);
+  EXPECT_EQ(applied().back().interaction, SurfaceInteractionIntent::interactiveWithoutApplicationActivation);
+}
+
+TEST_F(MascotCoordinatorObservationTest, APresenterThatRefusesToHideLeavesTheSurfaceFailedWithoutADirective) {
+  start();
+  resolveNewSelection(1);
+  observe();
+  presenter->failNextDirective(MascotOverlayPresentationFailure::keyWindowViolation{{surface->surfaceID(), 0}, true});
+  report(Event::evaluating{evaluation(stamps.selection(2), 2)});
+  ASSERT_TRUE(coordinator->failure().has_value());
+  EXPECT_TRUE(std::holds_alternative<Failure::overlayPresentation>(coordinator->failure()->value));
+  const auto* failed = std::get_if<MascotPresentationState::failed>(&surface->state().value);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(std::holds_alternative<MascotSurfaceIssue::coordination>(failed->issue.value));
+  EXPECT_FALSE(surface->directive().has_value());
+  EXPECT_FALSE(shown()) << "the overlay was removed";
+}
+
 TEST_F(MascotCoordinatorObservationTest, AFullScreenWindowStandsAsideConditionallyAndStaysTheCompanionsTarget) {
   start();
   resolveNewSelection(1);

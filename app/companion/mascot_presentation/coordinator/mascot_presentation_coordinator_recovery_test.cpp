@@ -167,6 +167,21 @@ TEST_F(MascotCoordinatorRecoveryTest, WithRecoveryDisabledIssuesAreOnlyRecorded)
   EXPECT_EQ(controllers.size(), 1u);
 }
 
+TEST_F(MascotCoordinatorRecoveryTest, AFailedRemovalWhenStoppingIsACleanUpIssueAndNothingIsScheduled) {
+  start();
+  resolveNewSelection(1);
+  observe();
+  const MascotOverlayPresentationFailure stuck =
+      MascotOverlayPresentationFailure::visibilityPostconditionMismatch{{surface->surfaceID(), 0}, false, true};
+  presenter->failNextRemoval(stuck);
+  coordinator->stop();
+  io.poll();
+  EXPECT_EQ(coordinator->lastRecoveryIssue(), Issue(Issue::cleanup{stuck}));
+  EXPECT_EQ(coordinator->recoveryState(), RecoveryState::inactive);
+  EXPECT_FALSE(coordinator->nextRecoveryAt().has_value());
+  EXPECT_EQ(surface->phase(), Phase::inactive);
+}
+
 TEST_F(MascotCoordinatorRecoveryTest, AFailedCleanUpDuringARestartIsAnIssueThatSchedulesTheNextAttempt) {
   failingResolverStarts = 1;
   start();
