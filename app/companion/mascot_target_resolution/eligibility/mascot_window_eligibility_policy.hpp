@@ -38,8 +38,9 @@ struct MascotWindowEligibilityConfiguration {
   MascotFullscreenWindowFrameResolver fullscreenWindowFrameResolver;
 };
 
-// All are used on the main thread and outlive nothing but the policy; `clock` outlives the policy's
-// classifications too.
+// Used on the main thread only. Shared: the managed-display and own-window sources serve the policies
+// of later recoveries too. `clock` outlives the policy's classifications (a deadline may still be pending
+// when the policy goes).
 struct MascotWindowEligibilitySources {
   std::shared_ptr<WindowManagedDisplayProviding> managedDisplaySource;
   std::shared_ptr<DesktopTopologyProviding> topologyProvider;

@@ -1,6 +1,7 @@
 #pragma once
-// The display that manages a window, read from the simulated window server, for tests: the display
-// number inside the UUID text the server names; the policy checks it against the topology.
+// The display that manages a window as a window server (the simulated one, or X11's) names it, for tests
+// until the window model has a managed-display source: the display number inside the server's UUID text.
+// The policy checks it against the topology.
 #include <memory>
 
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
@@ -9,9 +10,9 @@
 
 namespace wayfern::testing {
 
-class SimulatedManagedDisplaySource final : public WindowManagedDisplayProviding {
+class WindowServerManagedDisplaySource final : public WindowManagedDisplayProviding {
  public:
-  explicit SimulatedManagedDisplaySource(std::shared_ptr<platform::WindowServerConnection> server)
+  explicit WindowServerManagedDisplaySource(std::shared_ptr<platform::WindowServerConnection> server)
       : server_(std::move(server)) {}
 
   std::expected<std::uint32_t, WindowManagedDisplayFailure> managedDisplayID(WindowIdentity identity) override {
