@@ -358,6 +358,19 @@ TEST_F(MascotTargetResolverTest, AnExhaustedSelectionSequenceFailsBeforeAnySelec
   EXPECT_TRUE(reader->ended());
 }
 
+TEST_F(MascotTargetResolverTest, AnExhaustedQuerySequenceEndsTheResolverBeforeTheOrderIsRead) {
+  MascotTargetResolverOptions options;
+  options.lastWindowOrderingQuerySequence = std::numeric_limits<std::uint64_t>::max();
+  makeResolver(options);
+  startReading();
+  ASSERT_EQ(eventNames(), (Names{"evaluating", "evaluating", "evaluationFailed"}));
+  EXPECT_EQ(eventsOf<Event::evaluating>().back().evaluation.trigger, Trigger::sourceFailure);
+  EXPECT_TRUE(std::holds_alternative<Failure::windowOrderingQuerySequenceExhausted>(
+      eventsOf<Event::evaluationFailed>().back().failure.value));
+  EXPECT_EQ(delayedOrder.calls(), 0);
+  EXPECT_TRUE(reader->ended());
+}
+
 TEST_F(MascotTargetResolverTest, AnOutcomeForAReplacedEvaluationEndsTheResolverOnTheNewerOne) {
   startReading();
   const auto replaced = eventsOf<Event::evaluating>().front().evaluation;

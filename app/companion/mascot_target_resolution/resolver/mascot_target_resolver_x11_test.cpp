@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/companion/mascot_target_resolution/eligibility/testing/simulated_managed_display_source.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/testing/window_server_managed_display_source.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolver_composition.hpp"
 #include "app/companion/mascot_target_resolution/resolver/testing/mascot_resolution_state_reader.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
@@ -44,7 +44,7 @@ class MascotTargetResolverX11Test : public ::testing::Test, public testing::Desk
     auto made = makeMascotTargetResolution(
         {io.get_executor(), clock, accessibility(), lanes(), ownWindows, x11, x11},
         {windowOrder, {}, ::getpid(), 0, 36.0 / 0.13, std::make_shared<ScreenDesktopTopologyProvider>(x11),
-         std::make_shared<testing::SimulatedManagedDisplaySource>(x11), 1.0, std::make_shared<NoOwnedWindows>()});
+         std::make_shared<testing::WindowServerManagedDisplaySource>(x11), 1.0, std::make_shared<NoOwnedWindows>()});
     ASSERT_TRUE(made);
     controller = *made;
   }
