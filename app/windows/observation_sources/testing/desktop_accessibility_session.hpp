@@ -97,6 +97,7 @@ class DesktopAccessibilitySession {
   AccessibilityCallLanes lanes() { return blockingAccessibilityCallLanes(*pool_); }
   platform::AccessibilityClient& accessibility() { return *client_; }
   platform::X11Desktop& desktop() { return *desktop_; }
+  const platform::testing::DesktopSession& session() const { return *session_; }
   std::string logs() const { return session_ ? session_->logs() : std::string(); }
 
   boost::asio::io_context io;
