@@ -1,6 +1,7 @@
 // End to end on a display of the test's own against the desktop target program, through the AT-SPI
 // client: what kind of window its main window and its dialog are, and which standard controls they have;
-// and against Debian programs whose frames openbox draws, which controls openbox allows on them.
+// and against Debian programs, which controls openbox allows on the frames it draws, and which a GTK 4
+// window that draws its own frame offers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -132,7 +133,7 @@ TEST_F(WindowClassificationX11Test, TheMainWindowIsOrdinaryItsDialogADialogAndEa
             X11Occlusion(X11Occlusion::unavailable{AccessibilityObservationFailure::targetElementMissing{missing}}));
 }
 
-TEST_F(WindowClassificationX11Test, AWindowFramedByTheWindowManagerHasTheControlsTheWindowManagerAllows) {
+TEST_F(WindowClassificationX11Test, AWindowHasTheControlsOfWhicheverDrawsItsFrame) {
   using Outcome = WindowStandardControlClassificationOutcome;
   using Control = WindowStandardControl;
   struct Case {
@@ -145,6 +146,8 @@ TEST_F(WindowClassificationX11Test, AWindowFramedByTheWindowManagerHasTheControl
     // The actions a window manager that withholds closing would allow, set in place of openbox's.
     std::optional<std::vector<std::string>> allowedActions;
     std::set<Control> controls;
+    // Where they were read: the window manager's frame, or the toolkit's own through its element.
+    WindowEvidenceSource source = WindowEvidenceSource::windowServer;
   };
   const std::set<Control> all{Control::close, Control::minimize, Control::zoom};
   const std::vector<Case> cases{
@@ -160,6 +163,9 @@ TEST_F(WindowClassificationX11Test, AWindowFramedByTheWindowManagerHasTheControl
        std::vector<std::string>{"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                                 "_NET_WM_ACTION_MAXIMIZE_VERT"},
        {Control::minimize, Control::zoom}},
+      // A GTK 4 window that draws its own frame: openbox draws none, and its element offers the controls.
+      {"a GTK 4 window with a frame of its own", "/usr/bin/gnome-text-editor", {"--standalone"}, {}, {}, {}, all,
+       WindowEvidenceSource::accessibility},
   };
   auto directory = platform::X11WindowDirectory::open(session().displayName(), std::chrono::seconds(2));
   ASSERT_TRUE(directory) << directory.error();
@@ -204,7 +210,9 @@ TEST_F(WindowClassificationX11Test, AWindowFramedByTheWindowManagerHasTheControl
     const Outcome expected{Outcome::controls{testCase.controls}};
     // The window manager frames the window, and takes in its hints, a little after it maps.
     runUntil([&] { return answered(controls->classify(identity)).outcome == expected; }, std::chrono::seconds(15));
-    EXPECT_EQ(describe(answered(controls->classify(identity)).outcome), describe(expected));
+    const auto classification = answered(controls->classify(identity));
+    EXPECT_EQ(describe(classification.outcome), describe(expected));
+    EXPECT_EQ(classification.evidence.source, testCase.source);
   }
 }
 
