@@ -52,7 +52,7 @@ xcb_atom_t atomNamed(platform::XcbConnection& connection, std::string_view name)
       xcb_intern_atom(connection.raw(), 0, static_cast<std::uint16_t>(name.size()), name.data()),
       std::chrono::steady_clock::now() + std::chrono::seconds(5));
   EXPECT_TRUE(interned) << "cannot intern " << name;
-  return interned ? (*interned)->atom : XCB_ATOM_NONE;
+  return interned ? (*interned)->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // What a client, or a window manager, sets on a window: 32-bit values of the named type.
