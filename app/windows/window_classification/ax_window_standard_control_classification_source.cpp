@@ -1,6 +1,8 @@
 #include "app/windows/window_classification/ax_window_standard_control_classification_source.hpp"
 
 #include <chrono>
+#include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,11 +78,36 @@ ControlOutcome readControls(platform::AccessibilityClient& client, const platfor
   return controls;
 }
 
+using FrameReading = std::expected<platform::WindowManagerFrame, platform::WindowManagerFrameError>;
+
+// The outcome the window manager's frame settles; nothing when the frame is the toolkit's to tell (it
+// draws its own, or the window is gone and the application's tree says what it is).
+std::optional<ControlOutcome> outcomeOfFrame(const FrameReading& frame, WindowIdentity identity) {
+  if (!frame) {
+    if (frame.error() == platform::WindowManagerFrameError::windowMissing) return std::nullopt;
+    return ControlOutcome::unavailable{AccessibilityObservationFailure::attributeRead{
+        identity, AccessibilityAttribute::standardWindowControls, AccessibilityFailureCode::Case::cannotComplete}};
+  }
+  if (frame->overrideRedirect) return ControlOutcome::notAccessibilityTopLevelWindow{};
+  if (!frame->controls) return std::nullopt;
+  ControlOutcome::controls controls;
+  if (frame->controls->close) controls.present.insert(WindowStandardControl::close);
+  if (frame->controls->minimize) controls.present.insert(WindowStandardControl::minimize);
+  if (frame->controls->zoom) controls.present.insert(WindowStandardControl::zoom);
+  return controls;
+}
+
+WindowStandardControlClassification classified(WindowIdentity identity, ControlOutcome outcome,
+                                               WindowEvidenceSource source) {
+  return {identity, std::move(outcome),
+          WindowEvidence::fresh(source, WindowEvidenceReliability::authoritative, std::chrono::system_clock::now())};
+}
+
 }  // namespace
 
 AXWindowStandardControlClassificationSource::AXWindowStandardControlClassificationSource(
-    WindowClassificationDependencies dependencies)
-    : Actor(dependencies.executor), dependencies_(std::move(dependencies)) {}
+    WindowClassificationDependencies dependencies, platform::WindowManagerFrames& frames)
+    : Actor(dependencies.executor), dependencies_(std::move(dependencies)), frames_(frames) {}
 
 boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardControlClassificationSource::classify(
     WindowIdentity identity) {
@@ -90,12 +117,17 @@ boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardCont
 boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardControlClassificationSource::classifyOnStrand(
     WindowIdentity identity) {
   requireOwnStrand();
+  if (identity.processID != dependencies_.ownProcessID) {
+    auto reading = callOnLane<FrameReading>(
+        *dependencies_.lane, [&frames = frames_, windowID = identity.windowID] { return frames.frameOfWindow(windowID); });
+    const FrameReading frame = co_await std::move(reading);
+    if (auto outcome = outcomeOfFrame(frame, identity)) {
+      co_return classified(identity, std::move(*outcome), WindowEvidenceSource::windowServer);
+    }
+  }
   auto classifying = classifyWindow<ControlOutcome>(dependencies_, identity, &ownWindowControls, &classifyElement);
   ControlOutcome outcome = co_await std::move(classifying);
-  co_return WindowStandardControlClassification{
-      identity, std::move(outcome),
-      WindowEvidence::fresh(WindowEvidenceSource::accessibility, WindowEvidenceReliability::authoritative,
-                            std::chrono::system_clock::now())};
+  co_return classified(identity, std::move(outcome), WindowEvidenceSource::accessibility);
 }
 
 WindowStandardControlClassificationOutcome AXWindowStandardControlClassificationSource::classifyElement(

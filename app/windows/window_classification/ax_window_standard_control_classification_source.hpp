@@ -1,8 +1,11 @@
 #pragma once
 // AXWindowStandardControlClassificationSource: which of the standard title-bar controls (close,
-// minimize, zoom) a window has, or that it is no top-level accessibility window at all, read from its
-// accessibility element in one request where the target offers one (this application's own windows
-// from the toolkit). It never fails: a problem is the outcome `unavailable`. It keeps no state.
+// minimize, zoom) a window has, or that it is no top-level accessibility window at all. Where the
+// window manager draws the window's frame, the controls are the actions it allows there; where the
+// toolkit draws its own frame, they are read from the window's accessibility element, in one request
+// where the target offers one; this application's own windows are read from the toolkit. A window no
+// window manager manages (override-redirect: a menu, a popover) is no top-level window. It never
+// fails: a problem is the outcome `unavailable`. It keeps no state.
 #include <array>
 #include <string_view>
 
@@ -12,6 +15,7 @@
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "app/windows/window_classification/window_classification_dependencies.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "platform/desktop/window_manager_frames.hpp"
 
 namespace wayfern {
 
@@ -31,7 +35,9 @@ class AXWindowStandardControlClassificationSource final : public WindowStandardC
       {WindowStandardControl::zoom, "AXZoomButton", AccessibilityAttribute::zoomButton},
   }};
 
-  explicit AXWindowStandardControlClassificationSource(WindowClassificationDependencies dependencies);
+  // `frames` outlives the classifier; it is read on the lane.
+  AXWindowStandardControlClassificationSource(WindowClassificationDependencies dependencies,
+                                              platform::WindowManagerFrames& frames);
 
   boost::asio::awaitable<WindowStandardControlClassification> classify(WindowIdentity identity) override;
 
@@ -43,6 +49,7 @@ class AXWindowStandardControlClassificationSource final : public WindowStandardC
                                                                     WindowIdentity identity);
 
   WindowClassificationDependencies dependencies_;
+  platform::WindowManagerFrames& frames_;
 };
 
 }  // namespace wayfern

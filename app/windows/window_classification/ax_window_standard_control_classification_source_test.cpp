@@ -18,7 +18,7 @@ using platform::AccessibilityValue;
 using platform::SimulatedAccessibilityCall;
 
 struct StandardControlWorld : testing::ClassificationWorld {
-  StandardControlWorld() : source(dependencies()) {
+  StandardControlWorld() : source(dependencies(), frames) {
     for (const auto* name : {"AXCloseButton", "AXMinimizeButton", "AXZoomButton"}) {
       buttons.push_back(accessibility.addElement(kTarget.processID, "AXButton"));
       controlNames.emplace_back(name);
@@ -182,6 +182,51 @@ TEST_F(StandardControlClassificationTest, OwnWindowsGiveTheirShownButtons) {
     EXPECT_EQ(classification.evidence.source, WindowEvidenceSource::accessibility);
   }
   EXPECT_EQ(accessibility.callCount(SimulatedAccessibilityCall::copyMultipleAttributeValues), 0u);
+  // Our windows are the toolkit's to describe, however the window manager frames them.
+  EXPECT_EQ(frames.reads, 0);
+}
+
+TEST_F(StandardControlClassificationTest, TheWindowManagersFrameGivesTheControlsItAllows) {
+  using platform::WindowManagerControls;
+  using platform::WindowManagerFrame;
+  using platform::WindowManagerFrameError;
+  // The accessibility element offers all three, as a toolkit-drawn frame would.
+  for (std::size_t i = 0; i < 3; ++i) setControl(i, button(i));
+  const ControlsOutcome fromElement = ControlsOutcome::controls{{ControlKind::close, ControlKind::minimize, ControlKind::zoom}};
+  struct FrameCase {
+    const char* name;
+    testing::SimulatedWindowManagerFrames::Reading reading;
+    ControlsOutcome expected;
+    WindowEvidenceSource source;
+  };
+  const FrameCase cases[] = {
+      {"framed with every control", WindowManagerFrame{false, WindowManagerControls{true, true, true}},
+       fromElement, WindowEvidenceSource::windowServer},
+      {"framed, not closable", WindowManagerFrame{false, WindowManagerControls{false, true, true}},
+       ControlsOutcome::controls{{ControlKind::minimize, ControlKind::zoom}}, WindowEvidenceSource::windowServer},
+      {"framed, no control", WindowManagerFrame{false, WindowManagerControls{}}, ControlsOutcome::controls{},
+       WindowEvidenceSource::windowServer},
+      {"drawn by the toolkit", WindowManagerFrame{}, fromElement, WindowEvidenceSource::accessibility},
+      {"override-redirect", WindowManagerFrame{true, std::nullopt}, ControlsOutcome::notAccessibilityTopLevelWindow{},
+       WindowEvidenceSource::windowServer},
+      {"gone from the server", std::unexpected(WindowManagerFrameError::windowMissing), fromElement,
+       WindowEvidenceSource::accessibility},
+      {"the server did not answer in time", std::unexpected(WindowManagerFrameError::timedOut),
+       ControlsOutcome::unavailable{ControlsFailure::attributeRead{
+           kTarget, AccessibilityAttribute::standardWindowControls, AccessibilityFailureCode::Case::cannotComplete}},
+       WindowEvidenceSource::windowServer},
+      {"the connection broke", std::unexpected(WindowManagerFrameError::connectionLost),
+       ControlsOutcome::unavailable{ControlsFailure::attributeRead{
+           kTarget, AccessibilityAttribute::standardWindowControls, AccessibilityFailureCode::Case::cannotComplete}},
+       WindowEvidenceSource::windowServer},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    frames.set(kTarget.windowID, testCase.reading);
+    const auto classification = classify();
+    EXPECT_EQ(classification.outcome, testCase.expected);
+    EXPECT_EQ(classification.evidence.source, testCase.source);
+  }
 }
 
 }  // namespace

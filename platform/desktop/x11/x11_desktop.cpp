@@ -16,6 +16,7 @@
 #include "platform/desktop/x11/x11_window_facts.hpp"
 #include "platform/desktop/x11/x11_window_lists.hpp"
 #include "platform/desktop/x11/x11_window_texts.hpp"
+#include "platform/desktop/x11/x11_window_manager_frame.hpp"
 #include "platform/desktop/x11/x11_server_time.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -547,6 +548,18 @@ std::optional<std::int32_t> X11Desktop::frontmostApplicationProcessID() {
 std::optional<std::uint32_t> X11Desktop::activeWindow() {
   std::lock_guard lock(state_->mutex);
   return activeWindowOf(*state_->queries, state_->deadline());
+}
+
+std::expected<WindowManagerFrame, WindowManagerFrameError> X11Desktop::frameOfWindow(std::uint32_t windowID) {
+  std::lock_guard lock(state_->mutex);
+  auto frame = readWindowManagerFrame(*state_->queries, windowID, state_->deadline());
+  if (frame) return *frame;
+  switch (frame.error().kind) {
+    case X11ReplyError::Kind::protocolError: return std::unexpected(WindowManagerFrameError::windowMissing);
+    case X11ReplyError::Kind::deadlineExceeded: return std::unexpected(WindowManagerFrameError::timedOut);
+    case X11ReplyError::Kind::connectionLost: return std::unexpected(WindowManagerFrameError::connectionLost);
+  }
+  return std::unexpected(WindowManagerFrameError::connectionLost);
 }
 
 std::int32_t X11Desktop::activateWindow(std::uint32_t windowID) {

@@ -11,7 +11,8 @@
 // screens from RandR monitors and `_NET_WORKAREA`, wake, unlock and session changes from the login manager
 // and the screen saver over D-Bus, desktops from `_NET_WM_DESKTOP` and
 // `_NET_WM_STATE_FULLSCREEN` (a full-screen window has a space of its own), the frontmost application
-// from `_NET_ACTIVE_WINDOW`, the pointer from XInput 2.
+// from `_NET_ACTIVE_WINDOW`, the pointer from XInput 2, the window manager's title-bar controls from
+// `_NET_WM_ALLOWED_ACTIONS`.
 //
 // Window-server status words: the X error code of a refused request (3 for a window that no longer
 // exists), kX11CallDeadlineStatus when the server did not answer in time, kX11ConnectionLostStatus.
@@ -31,6 +32,7 @@
 #include "platform/desktop/window_event_monitor.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/window_list_queries.hpp"
+#include "platform/desktop/window_manager_frames.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_space_operations.hpp"
 #include "platform/desktop/workspace_events.hpp"
@@ -68,7 +70,8 @@ class X11Desktop final : public DisplayScreens,
                          public WorkspaceEvents,
                          public PointerMonitor,
                          public WindowEventMonitor,
-                         public WindowActivation {
+                         public WindowActivation,
+                         public WindowManagerFrames {
  public:
   static std::expected<std::shared_ptr<X11Desktop>, X11DesktopFailure> open(X11DesktopOptions options);
   ~X11Desktop() override;
@@ -140,6 +143,8 @@ class X11Desktop final : public DisplayScreens,
   std::optional<std::uint32_t> activeWindow() override;
   // The `_NET_ACTIVE_WINDOW` request a pager sends, made once the server has answered a round trip.
   std::int32_t activateWindow(std::uint32_t windowID) override;
+  // --- WindowManagerFrames ---
+  std::expected<WindowManagerFrame, WindowManagerFrameError> frameOfWindow(std::uint32_t windowID) override;
 
  private:
   struct Private;

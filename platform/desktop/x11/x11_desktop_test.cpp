@@ -15,6 +15,7 @@
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/topology/ns_screen_desktop_topology_provider.hpp"
 #include "platform/desktop/topology/sky_light_window_managed_display_source.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace platform {
 namespace {
@@ -534,12 +535,43 @@ TEST_F(X11DesktopTest, AServerThatStopsAnsweringMakesEveryCallEndAtItsDeadline) 
   EXPECT_EQ((*desktop)->copyOnScreenWindowList(), std::nullopt);
   EXPECT_EQ((*desktop)->getWindowBounds(1, window), std::unexpected(kX11CallDeadlineStatus));
   EXPECT_EQ((*desktop)->copySpaces(window).status, GuardedCallStatus::exceptionCaught);
+  EXPECT_EQ((*desktop)->frameOfWindow(window), std::unexpected(WindowManagerFrameError::timedOut));
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
   session_->resumeDisplayServer();
 
   // The connection itself is sound: once the server answers again, so do the calls.
   ASSERT_TRUE(posted_.runUntil([&] { return (*desktop)->copyWindowRecords(window).value_or(WindowRecordList{}).size() == 1; }));
   EXPECT_FALSE((*desktop)->failure());
+}
+
+TEST_F(X11DesktopTest, TheWindowManagersFrameIsReadWithTheControlsItAllows) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  // A popup of the test's own that no window manager manages.
+  auto connection = XcbConnection::open(session_->displayName());
+  ASSERT_TRUE(connection) << connection.error().describe();
+  const xcb_window_t popup = xcb_generate_id((*connection)->raw());
+  const std::uint32_t overrideRedirect = 1;
+  xcb_create_window((*connection)->raw(), XCB_COPY_FROM_PARENT, popup, (*connection)->root(), 10, 10, 50, 50, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+  xcb_map_window((*connection)->raw(), popup);
+  xcb_flush((*connection)->raw());
+
+  struct FrameCase {
+    const char* name;
+    std::uint32_t windowID;
+    std::expected<WindowManagerFrame, WindowManagerFrameError> expected;
+  };
+  const FrameCase cases[] = {
+      {"framed by openbox", window, WindowManagerFrame{false, WindowManagerControls{true, true, true}}},
+      {"override-redirect", popup, WindowManagerFrame{true, std::nullopt}},
+      {"no such window", popup + 1000, std::unexpected(WindowManagerFrameError::windowMissing)},
+  };
+  for (const auto& [name, windowID, expected] : cases) {
+    SCOPED_TRACE(name);
+    // Openbox frames a window a little after it maps.
+    EXPECT_TRUE(posted_.runUntil([&] { return desktop_->frameOfWindow(windowID) == expected; }));
+  }
 }
 
 TEST(X11DesktopOpen, ADisplayWithoutAServerOrWithoutANameIsATypedFailure) {

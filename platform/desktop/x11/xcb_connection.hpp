@@ -53,6 +53,12 @@ struct X11Atoms {
   xcb_atom_t netNumberOfDesktops = XCB_ATOM_NONE;
   xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
   xcb_atom_t netWmName = XCB_ATOM_NONE;
+  xcb_atom_t netWmAllowedActions = XCB_ATOM_NONE;
+  xcb_atom_t netWmActionClose = XCB_ATOM_NONE;
+  xcb_atom_t netWmActionMinimize = XCB_ATOM_NONE;
+  xcb_atom_t netWmActionMaximizeHorz = XCB_ATOM_NONE;
+  xcb_atom_t netWmActionMaximizeVert = XCB_ATOM_NONE;
+  xcb_atom_t netWmActionFullscreen = XCB_ATOM_NONE;
   xcb_atom_t netWmState = XCB_ATOM_NONE;
   xcb_atom_t netWmStateAbove = XCB_ATOM_NONE;
   xcb_atom_t netWmStateFullscreen = XCB_ATOM_NONE;

@@ -10,6 +10,7 @@
 #include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/window_classification/ax_window_occlusion_classification_source.hpp"
 #include "app/windows/window_classification/ax_window_standard_control_classification_source.hpp"
+#include "app/windows/window_classification/testing/simulated_window_manager_frames.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -46,7 +47,8 @@ TEST(OwnGtkWindowClassification, OurWindowsAreClassifiedFromGtkWithoutTheAccessi
       io.get_executor(), io.get_executor(), accessibility, ownWindows,
       std::make_shared<testing::DeferredAccessibilityCallLane>(io.get_executor()), ::getpid()};
   AXWindowOcclusionClassificationSource occlusion(dependencies, clock);
-  AXWindowStandardControlClassificationSource controls(dependencies);
+  testing::SimulatedWindowManagerFrames frames;
+  AXWindowStandardControlClassificationSource controls(dependencies, frames);
   const auto answered = [&](auto call) {
     auto answer = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(call));
     // Everything it waits for is in this process: a few turns of both loops end it.

@@ -1,6 +1,7 @@
 #pragma once
-// A simulated desktop with another application's window and its accessibility element, and this
-// application's own windows, for the window classifiers' tests. The classifiers run on the test's
+// A simulated desktop with another application's window and its accessibility element, this
+// application's own windows, and what the window manager says of each window's frame, for the window
+// classifiers' tests. The classifiers run on the test's
 // io_context; their accessibility work runs there too, one hop later; own windows are read on a main
 // executor of their own, which `settle` runs as well.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
+#include "app/windows/window_classification/testing/simulated_window_manager_frames.hpp"
 #include "app/windows/window_classification/window_classification_dependencies.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -72,6 +74,7 @@ class ClassificationWorld {
   foundation::VirtualClock clock;
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock, &desktop};
+  SimulatedWindowManagerFrames frames;
   platform::AccessibilityElement application;
   platform::AccessibilityElement window;
 };

@@ -1,0 +1,18 @@
+#pragma once
+// How the window manager frames a client window: override-redirect from the window's attributes; a
+// frame of its own drawing when `_NET_FRAME_EXTENTS` is not all zero (a client-side frame, as GTK 4
+// draws, asks for none); its title-bar controls from `_NET_WM_ALLOWED_ACTIONS`.
+#include <xcb/xcb.h>
+
+#include <expected>
+
+#include "platform/desktop/window_manager_frames.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace platform {
+
+// One exchange on whichever connection asks; a window that does not exist is a protocol error.
+std::expected<WindowManagerFrame, X11ReplyError> readWindowManagerFrame(XcbConnection& connection, xcb_window_t window,
+                                                                       X11Deadline deadline);
+
+}  // namespace platform
