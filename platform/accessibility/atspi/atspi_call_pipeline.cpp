@@ -95,7 +95,7 @@ class BatchTransport {
  public:
   virtual ~BatchTransport() = default;
   // Sends the call of request `index`; why it was not sent.
-  virtual std::optional<AtspiCallError> send(GDBusMessage* message, std::size_t index) = 0;
+  virtual std::optional<AtspiCallError> send(const AtspiCallRequest& request, std::size_t index) = 0;
   // The replies that came in, by request, waiting until `until` for one.
   virtual std::vector<std::pair<std::size_t, AtspiMessage>> wait(Clock::time_point until) = 0;
   // Stops waiting for the reply of request `index`: false when it came in meanwhile (the next wait
@@ -114,7 +114,11 @@ class SharedConnectionTransport final : public BatchTransport {
     for (const auto& [index, message] : mailbox_.replies) g_object_unref(message);
   }
 
-  std::optional<AtspiCallError> send(GDBusMessage* message, std::size_t index) override {
+  std::optional<AtspiCallError> send(const AtspiCallRequest& request, std::size_t index) override {
+    GDBusMessage* message = g_dbus_message_new_method_call(request.peer.c_str(), request.path.c_str(),
+                                                           request.interface.c_str(), request.method.c_str());
+    if (request.parameters) g_dbus_message_set_body(message, request.parameters.get());
+    g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
     GError* error = nullptr;
     bool sent = false;
     {
@@ -128,6 +132,7 @@ class SharedConnectionTransport final : public BatchTransport {
         serials_[index] = serial;
       }
     }
+    g_object_unref(message);
     if (sent) return std::nullopt;
     auto failure = atspiCallErrorOf(error);
     if (error != nullptr) g_error_free(error);
@@ -166,8 +171,8 @@ class OwnSocketTransport final : public BatchTransport {
  public:
   explicit OwnSocketTransport(AtspiSocketConnection& connection) : connection_(connection) {}
 
-  std::optional<AtspiCallError> send(GDBusMessage* message, std::size_t index) override {
-    const auto serial = connection_.send(message);
+  std::optional<AtspiCallError> send(const AtspiCallRequest& request, std::size_t index) override {
+    const auto serial = connection_.call(request.peer, request.path, request.interface, request.method, request.parameters.get());
     if (!serial) return AtspiCallError{AtspiCallFailure::connectionLost, serial.error()};
     waiting_.emplace(*serial, index);
     return std::nullopt;
@@ -259,13 +264,7 @@ class PipelinedBatch {
     }
     auto& peer = peers_[request.peer];
     if (peer.stalled) return fail(*peer.stalled);
-    GDBusMessage* message = g_dbus_message_new_method_call(request.peer.c_str(), request.path.c_str(),
-                                                           request.interface.c_str(), request.method.c_str());
-    if (request.parameters) g_dbus_message_set_body(message, request.parameters.get());
-    g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
-    const auto failure = transport_.send(message, index);
-    g_object_unref(message);
-    if (failure) return fail(*failure);
+    if (const auto failure = transport_.send(request, index)) return fail(*failure);
     sentAt_[index] = Clock::now();
     peer.inFlight.push_back(index);
     ++inFlight_;

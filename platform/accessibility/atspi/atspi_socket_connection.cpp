@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -49,6 +50,78 @@ bool waitFor(int socket, short events, Clock::time_point until) {
 }
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// The wire's little-endian encoding, written after what `bytes` holds (whose start is the message's).
+class WireWriter {
+ public:
+  explicit WireWriter(std::vector<std::uint8_t>& bytes) : bytes_(bytes), start_(bytes.size()) {}
+  void align(std::size_t to) {
+    while ((bytes_.size() - start_) % to != 0) bytes_.push_back(0);
+  }
+  void put(std::uint64_t value, std::size_t size) {
+    align(size);
+    for (std::size_t byte = 0; byte < size; ++byte) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * byte)));
+  }
+  void string(std::string_view value) {
+    put(value.size(), 4);
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    bytes_.push_back(0);
+  }
+  void signature(std::string_view value) {
+    bytes_.push_back(static_cast<std::uint8_t>(value.size()));
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    bytes_.push_back(0);
+  }
+  // A header field: its code, a variant of one basic type.
+  void field(std::uint8_t code, char type, std::string_view value) {
+    align(8);
+    bytes_.push_back(code);
+    signature(std::string_view(&type, 1));
+    if (type == 'g') {
+      signature(value);
+    } else {
+      string(value);
+    }
+  }
+  // A value of the numbers, strings and tuples of them the wire encodes as GVariant holds them; false
+  // for any other type.
+  bool value(GVariant* value) {
+    switch (g_variant_classify(value)) {
+      case G_VARIANT_CLASS_BOOLEAN: put(g_variant_get_boolean(value) ? 1 : 0, 4); return true;
+      case G_VARIANT_CLASS_BYTE: put(g_variant_get_byte(value), 1); return true;
+      case G_VARIANT_CLASS_INT16: put(static_cast<std::uint16_t>(g_variant_get_int16(value)), 2); return true;
+      case G_VARIANT_CLASS_UINT16: put(g_variant_get_uint16(value), 2); return true;
+      case G_VARIANT_CLASS_INT32: put(static_cast<std::uint32_t>(g_variant_get_int32(value)), 4); return true;
+      case G_VARIANT_CLASS_UINT32: put(g_variant_get_uint32(value), 4); return true;
+      case G_VARIANT_CLASS_INT64: put(static_cast<std::uint64_t>(g_variant_get_int64(value)), 8); return true;
+      case G_VARIANT_CLASS_UINT64: put(g_variant_get_uint64(value), 8); return true;
+      case G_VARIANT_CLASS_STRING:
+      case G_VARIANT_CLASS_OBJECT_PATH: string(g_variant_get_string(value, nullptr)); return true;
+      case G_VARIANT_CLASS_TUPLE: {
+        align(8);
+        for (gsize child = 0; child < g_variant_n_children(value); ++child) {
+          GVariant* element = g_variant_get_child_value(value, child);
+          const bool written = this->value(element);
+          g_variant_unref(element);
+          if (!written) return false;
+        }
+        return true;
+      }
+      default: return false;
+    }
+  }
+  std::size_t size() const { return bytes_.size() - start_; }
+  void setUint32At(std::size_t offset, std::uint32_t value) {
+    for (std::size_t byte = 0; byte < 4; ++byte) bytes_[start_ + offset + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+  }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+  std::size_t start_;
+};
+
+constexpr std::uint8_t kMethodCall = 1;
+constexpr std::uint8_t kNoAutoStart = 0x2;
 
 }  // namespace
 
@@ -150,6 +223,57 @@ std::expected<std::uint32_t, std::string> AtspiSocketConnection::send(GDBusMessa
   g_free(blob);
   if (!flush()) return std::unexpected("the accessibility bus closed the connection");
   return serial_;
+}
+
+std::expected<std::uint32_t, std::string> AtspiSocketConnection::call(const std::string& destination, const std::string& path,
+                                                                     const std::string& interface, const std::string& member,
+                                                                     GVariant* parameters) {
+  if (closed()) return std::unexpected("the accessibility bus closed the connection");
+  if (G_BYTE_ORDER == G_LITTLE_ENDIAN && writeCall(destination, path, interface, member, parameters)) {
+    if (!flush()) return std::unexpected("the accessibility bus closed the connection");
+    return serial_;
+  }
+  GDBusMessage* message = g_dbus_message_new_method_call(destination.c_str(), path.c_str(), interface.c_str(), member.c_str());
+  if (parameters != nullptr) g_dbus_message_set_body(message, parameters);
+  g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
+  auto sent = send(message);
+  g_object_unref(message);
+  return sent;
+}
+
+// Writes the call's bytes to the output with the next serial; false, with nothing written, when its
+// parameters hold a type written by GDBus alone. The names were checked by the caller.
+bool AtspiSocketConnection::writeCall(const std::string& destination, const std::string& path, const std::string& interface,
+                                      const std::string& member, GVariant* parameters) {
+  const std::string signature = parameters == nullptr ? "" : std::string(g_variant_get_type_string(parameters));
+  if (parameters != nullptr && !g_variant_is_of_type(parameters, G_VARIANT_TYPE_TUPLE)) return false;
+  // The body first, on its own, to learn its length.
+  std::vector<std::uint8_t> body;
+  WireWriter bodyWriter(body);
+  if (parameters != nullptr) {
+    for (gsize child = 0; child < g_variant_n_children(parameters); ++child) {
+      GVariant* element = g_variant_get_child_value(parameters, child);
+      const bool written = bodyWriter.value(element);
+      g_variant_unref(element);
+      if (!written) return false;
+    }
+  }
+  WireWriter message(output_);
+  output_.insert(output_.end(), {'l', kMethodCall, kNoAutoStart, 1});
+  message.put(body.size(), 4);
+  message.put(serial_ + 1, 4);
+  message.put(0, 4);  // the fields' length, set once they are written
+  message.field(1, 'o', path);
+  message.field(2, 's', interface);
+  message.field(3, 's', member);
+  message.field(6, 's', destination);
+  // The signature is the tuple's inside: "(ii)" is written as "ii".
+  if (!body.empty() || signature.size() > 2) message.field(8, 'g', signature.substr(1, signature.size() - 2));
+  message.setUint32At(12, static_cast<std::uint32_t>(message.size() - 16));
+  message.align(8);
+  output_.insert(output_.end(), body.begin(), body.end());
+  ++serial_;
+  return true;
 }
 
 // Writes what the socket takes now; false once the connection is closed.

@@ -38,6 +38,12 @@ class AtspiSocketConnection {
   // Gives the message the next serial and queues it; what the socket takes at once is written.
   // The serial, or why the message cannot be sent.
   std::expected<std::uint32_t, std::string> send(GDBusMessage* message);
+  // A method call (no auto-start) with `parameters` (a tuple, or null), sent as `send` does. Calls whose
+  // parameters hold only numbers, strings and tuples of them are written here byte by byte, the others
+  // by GDBus.
+  std::expected<std::uint32_t, std::string> call(const std::string& destination, const std::string& path,
+                                                 const std::string& interface, const std::string& member,
+                                                 GVariant* parameters);
   // The method returns and errors that came in, waiting until `until` for one while writing what is
   // queued. Empty at `until`, or once the connection is closed (`closed` then says so).
   std::vector<AtspiMessage> receive(std::chrono::steady_clock::time_point until);
@@ -47,6 +53,8 @@ class AtspiSocketConnection {
   explicit AtspiSocketConnection(int socket) : socket_(socket) {}
   void close();
   bool flush();
+  bool writeCall(const std::string& destination, const std::string& path, const std::string& interface,
+                 const std::string& member, GVariant* parameters);
   bool fill();
   std::vector<AtspiMessage> takeMessages();
 
