@@ -139,15 +139,15 @@ std::string_view RawDbusReader::skipOne(std::string_view type) {
       const char element = type.empty() ? 'y' : type.front();
       align(element == '(' || element == '{' || element == 'x' || element == 't' || element == 'd' ? 8 : 1);
       offset_ += length;
-      // The element type is stepped over in the signature without reading a value of it.
+      // The element type is stepped over in the signature without reading a value of it: array
+      // prefixes, then one basic type or one whole structure.
       std::size_t depth = 0;
       std::size_t used = 0;
       do {
         const char next = type.at(used++);
         if (next == '(' || next == '{') ++depth;
         if (next == ')' || next == '}') --depth;
-        if (next == 'a' && depth == 0) continue;
-      } while (depth > 0 || (used > 0 && type[used - 1] == 'a'));
+      } while (depth > 0 || type[used - 1] == 'a');
       type.remove_prefix(used);
       return type;
     }
