@@ -17,11 +17,14 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/pyatspi_tree_walk.hpp"
+#include "bench/raw_atspi_level_read.hpp"
+#include "bench/raw_dbus_connection.hpp"
 #include "bench/side_by_side.hpp"
 #include "bench/window_inspection.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -221,9 +224,43 @@ void InspectOfTheTargetWindowAgainstTheRawTreeRead(benchmark::State& state) {
 }
 BENCHMARK(InspectOfTheTargetWindowAgainstTheRawTreeRead)->Iterations(6)->Unit(benchmark::kMillisecond);
 
+// The calls a read makes, by method, as a monitor of the bus counts them: "interface.member" each
+// (GetAll and Get with their interface).
+using CallTally = std::map<std::string, std::size_t>;
+
+template <class Read>
+CallTally callsOf(const std::string& busAddress, const std::string& peer, Read&& read) {
+  wayfern::bench::RawDbusConnection monitor(busAddress);
+  monitor.becomeMonitorOfMethodCalls();
+  read();
+  return wayfern::bench::tallyMonitoredCalls(monitor, peer, 300);
+}
+
+std::size_t totalOf(const CallTally& tally) {
+  std::size_t total = 0;
+  for (const auto& [method, calls] : tally) total += calls;
+  return total;
+}
+
+// The calls one read made and the other did not, for the figure's note; their number.
+std::size_t callsApart(const CallTally& ours, const CallTally& floor) {
+  std::size_t apart = 0;
+  CallTally methods = ours;
+  methods.insert(floor.begin(), floor.end());
+  for (const auto& [method, unused] : methods) {
+    const auto count = [&](const CallTally& tally) { return tally.contains(method) ? tally.at(method) : 0; };
+    std::cerr << "  " << method << ": ours " << count(ours) << ", floor " << count(floor) << "\n";
+    apart += count(ours) > count(floor) ? count(ours) - count(floor) : count(floor) - count(ours);
+  }
+  return apart;
+}
+
 // A real application's window read level by level, side by side with the pyatspi walk of the same
-// window. Counters: figure_us, baseline_us, ratio, the elements each read, and `unread`: the elements
-// our read answered an error for (never left out silently).
+// window and with the floor of the calls it makes (bench/raw_atspi_level_read.hpp) on the same target.
+// Counters: figure_us, baseline_us (pyatspi), ratio, floor_us, floor_ratio (figure over floor), the
+// elements each read, `unread`: the elements our read answered an error for (never left out silently),
+// the calls per element ours made as the bus counted them, and `calls_apart`: the calls ours made that
+// the floor did not or the other way round (0: the floor made the very calls).
 void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& program,
                                   const std::vector<std::string>& arguments, const std::string& titlePart) {
   auto& bench = accessibilityTreeBench();
@@ -233,23 +270,47 @@ void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& pr
   if (!window) accessibilityTreeBenchFailed(program + " showed no window \"" + titlePart + "\" in the accessibility tree");
   auto python = wayfern::bench::PyatspiTreeWalk::start(bench.session->clientEnvironment(), (*application)->processID(),
                                                        window->second);
-  TreeRead ours;
+  const auto busAddress = wayfern::bench::accessibilityBusAddress(bench.session->sessionBusAddress());
+  wayfern::bench::RawAtspiLevelRead floor(busAddress, window->first.peer, window->first.path);
+  // Each has read the window once, as before every timed read: what either keeps of its objects is kept.
+  TreeRead ours = readTreeByLevels(*bench.client, window->first);
+  auto floorRead = floor.read();
   std::size_t theirs = 0;
+  std::vector<double> floorTimes;
+  const auto timedFloor = [&] {
+    auto timed = [&] { floorRead = floor.read(); };
+    floorTimes.push_back(wayfern::bench::microsecondsOf(timed));
+  };
+  bool floorFirst = false;
   wayfern::bench::measureSideBySide(
       state,
       [&] {
+        // The floor beside ours, in turn before and after it.
+        floorFirst = !floorFirst;
+        if (floorFirst) timedFloor();
         auto timed = [&] { ours = readTreeByLevels(*bench.client, window->first); };
-        return wayfern::bench::microsecondsOf(timed);
+        const double elapsed = wayfern::bench::microsecondsOf(timed);
+        if (!floorFirst) timedFloor();
+        return elapsed;
       },
       [&] {
         const auto walked = python.walk();
         theirs = walked.elements;
         return walked.microseconds;
       });
+  const auto ourCalls = callsOf(busAddress, window->first.peer, [&] { readTreeByLevels(*bench.client, window->first); });
+  const auto floorCalls = callsOf(busAddress, window->first.peer, [&] { floor.read(); });
+  std::cerr << program << ": the calls of one read\n";
+  state.counters["calls_apart"] = static_cast<double>(callsApart(ourCalls, floorCalls));
+  const double floorMedian = wayfern::bench::medianOf(std::move(floorTimes));
+  state.counters["floor_us"] = floorMedian;
+  state.counters["floor_ratio"] = floorMedian > 0 ? state.counters["figure_us"] / floorMedian : 0;
+  state.counters["floor_elements"] = static_cast<double>(floorRead.elements);
   state.counters["elements"] = static_cast<double>(ours.read);
   state.counters["unread"] = static_cast<double>(ours.unread);
   state.counters["pyatspi_elements"] = static_cast<double>(theirs);
   state.counters["figure_us_per_element"] = ours.read == 0 ? 0 : state.counters["figure_us"] / static_cast<double>(ours.read);
+  state.counters["calls_per_element"] = ours.read == 0 ? 0 : static_cast<double>(totalOf(ourCalls)) / static_cast<double>(ours.read);
 }
 
 // A GTK 3 list dialog (zenity --list) of `rows` rows: a cell per row, and 13 elements more (the window,

@@ -13,6 +13,7 @@
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/accessibility/atspi/testing/real_application.hpp"
 #include "platform/desktop/window_list_shareable_content.hpp"
 
 namespace wayfern {
@@ -56,9 +57,13 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
     return {};
   }
 
+  // The list without its scroll bar, scrolled at its centre.
   ComputerProgramNativeResult readRegion(std::uint32_t windowID, const platform::DesktopRect& frame, int maxScrolls) {
-    // The list without its scroll bar, scrolled at its centre.
-    const double width = frame.width - 24;
+    return readRegion(windowID, frame.width - 24, frame.height, maxScrolls);
+  }
+
+  // The region from the window's top left, `width` by `height`, scrolled at its centre.
+  ComputerProgramNativeResult readRegion(std::uint32_t windowID, double width, double height, int maxScrolls) {
     const VadedJSONValue arguments = VadedJSONObject{
         {"windowId", windowID},
         {"direction", "down"},
@@ -66,8 +71,8 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
         {"maxScrolls", maxScrolls},
         {"timeoutMs", 60000},
         {"region", VadedJSONObject{{"kind", "pointer"},
-                                   {"bounds", VadedJSONObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", frame.height}}},
-                                   {"point", VadedJSONObject{{"x", width / 2}, {"y", frame.height / 2}}},
+                                   {"bounds", VadedJSONObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", height}}},
+                                   {"point", VadedJSONObject{{"x", width / 2}, {"y", height / 2}}},
                                    {"delivery", "foregroundOnly"}}},
     };
     return testing::driveDesktopCall(io_, posted_,
@@ -75,6 +80,26 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
                                                                            VadedJSONObject{{"windowId", windowID}, {"binding", nullptr}},
                                                                            ComputerToolCallScope::debug()),
                                      std::chrono::seconds(90), "the region read");
+  }
+
+  // The lines of a read's text that start with "Row ".
+  static std::vector<std::string> rowsOf(const std::string& text) {
+    std::vector<std::string> rows;
+    for (std::size_t start = 0; start < text.size();) {
+      const auto end = std::min(text.find('\n', start), text.size());
+      if (const auto line = text.substr(start, end - start); line.starts_with("Row ")) rows.push_back(line);
+      start = end + 1;
+    }
+    return rows;
+  }
+  static std::vector<std::string> rowNames(int count) {
+    std::vector<std::string> names;
+    for (int row = 1; row <= count; ++row) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Row %04d", row);
+      names.emplace_back(name);
+    }
+    return names;
   }
 
   boost::asio::io_context io_;
@@ -92,23 +117,57 @@ TEST_F(ProgramRegionReadOnTheDesktopTest, ALongListIsReadEveryRowOnceInOrder) {
   ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
   const auto* text = read.value.findString("text");
   ASSERT_NE(text, nullptr) << ComputerProgramNativeResult::renderText(read.value);
-  std::vector<std::string> rows;
-  std::size_t start = 0;
-  while (start < text->size()) {
-    const auto end = std::min(text->find('\n', start), text->size());
-    if (const auto line = text->substr(start, end - start); line.starts_with("Row ")) rows.push_back(line);
-    start = end + 1;
-  }
-  std::vector<std::string> expected;
-  for (int row = 1; row <= 60; ++row) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Row %04d", row);
-    expected.emplace_back(name);
-  }
-  EXPECT_EQ(rows, expected) << *text;
+  EXPECT_EQ(rowsOf(*text), rowNames(60)) << *text;
   EXPECT_GT(*read.value.find("scrollsPerformed")->ifInteger(), 2) << ComputerProgramNativeResult::renderText(read.value);
   // The end of the list, confirmed at the centre and at the four other points, leaves a token.
   EXPECT_NE(read.value.findString("continuation"), nullptr) << ComputerProgramNativeResult::renderText(read.value);
+}
+
+// A Debian application's list read as its whole window: the column's header, the buttons below the list
+// and the scroll bar stay where they are while the rows move under them.
+TEST_F(ProgramRegionReadOnTheDesktopTest, AGtk3ListDialogReadAsItsWholeWindowGivesEveryRowOnceInOrder) {
+  constexpr int kRows = 150;
+  std::vector<std::string> arguments{"--list", "--title=Rows of a dialog", "--column=Row", "--width=420", "--height=640"};
+  for (const auto& row : rowNames(kRows)) arguments.push_back(row);
+  auto application = platform::testing::RealApplication::start(*session_, "/usr/bin/zenity", arguments);
+  ASSERT_TRUE(application) << application.error();
+  // Its rows are in the list once the accessibility tree holds its window.
+  ASSERT_TRUE((*application)->findWindow(*client_, "Rows of a dialog", std::chrono::seconds(30)));
+  std::uint32_t windowID = 0;
+  platform::DesktopRect frame;
+  ASSERT_TRUE(posted_.runUntil(
+      [&] {
+        const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
+        for (const auto& window : windows.value_or(std::vector<platform::ShareableWindow>{})) {
+          if (window.ownerProcessID != (*application)->processID()) continue;
+          windowID = window.windowID;
+          frame = window.frame;
+        }
+        return windowID != 0;
+      },
+      std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto read = readRegion(windowID, frame.width, frame.height, 40);
+  ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
+  const auto* text = read.value.findString("text");
+  ASSERT_NE(text, nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  EXPECT_EQ(rowsOf(*text), rowNames(kRows)) << ComputerProgramNativeResult::renderText(read.value);
+  // Each page after the first joins the one before it at a proven place.
+  const auto* pages = read.value.find("pages");
+  ASSERT_TRUE(pages != nullptr && pages->ifArray() != nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  for (const auto& page : *pages->ifArray()) {
+    const auto* continuity = page.findString("continuity");
+    if (continuity != nullptr) {
+      EXPECT_EQ(*continuity, "confirmed") << ComputerProgramNativeResult::renderText(page);
+    }
+  }
+  // The dialog's standing lines are read once, with the first page.
+  std::size_t prompts = 0;
+  for (std::size_t at = text->find("Select items from the list below."); at != std::string::npos;
+       at = text->find("Select items from the list below.", at + 1)) {
+    ++prompts;
+  }
+  EXPECT_EQ(prompts, 1u) << *text;
 }
 
 }  // namespace

@@ -146,11 +146,11 @@ std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::
   auto accessibility = connectWithin(accessibilityAddress, timeout);
   if (!accessibility) return std::unexpected("the accessibility bus: " + accessibility.error());
   g_dbus_connection_set_exit_on_close(*accessibility, FALSE);
-  return std::unique_ptr<AtspiBus>(new AtspiBus(*accessibility));
+  return std::unique_ptr<AtspiBus>(new AtspiBus(*accessibility, accessibilityAddress));
 }
 
-AtspiBus::AtspiBus(GDBusConnection* connection)
-    : connection_(connection), pipeline_(std::make_unique<AtspiCallPipeline>(connection)) {}
+AtspiBus::AtspiBus(GDBusConnection* connection, const std::string& address)
+    : connection_(connection), pipeline_(std::make_unique<AtspiCallPipeline>(connection, address)) {}
 
 AtspiBus::~AtspiBus() {
   pipeline_.reset();

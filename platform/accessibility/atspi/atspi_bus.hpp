@@ -91,7 +91,8 @@ class AtspiBus {
                                                             std::chrono::milliseconds timeout) const;
 
  private:
-  explicit AtspiBus(GDBusConnection* connection);
+  // Batches open their own connections to `address` (atspi_call_pipeline.hpp).
+  AtspiBus(GDBusConnection* connection, const std::string& address);
   GDBusConnection* connection_;
   std::unique_ptr<AtspiCallPipeline> pipeline_;
 };

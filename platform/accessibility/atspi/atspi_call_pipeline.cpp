@@ -19,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kCallsInFlight = 256;
 // How often a wait looks whether the connection has closed under it.
 constexpr std::chrono::milliseconds kClosedCheckInterval{250};
+// Batches run side by side from several threads each take a socket; a few are kept for the next ones.
+constexpr std::size_t kIdleSocketsKept = 4;
+constexpr std::chrono::milliseconds kSocketOpenTimeout{2000};
 
 // The replies of one batch that came in since its thread last took them.
 struct BatchMailbox {
@@ -86,15 +89,123 @@ struct PeerProgress {
   std::optional<AtspiCallError> stalled;
 };
 
+// How a batch's calls go out and their replies come in: on the shared connection, or on a socket
+// connection of the batch's own.
+class BatchTransport {
+ public:
+  virtual ~BatchTransport() = default;
+  // Sends the call of request `index`; why it was not sent.
+  virtual std::optional<AtspiCallError> send(const AtspiCallRequest& request, std::size_t index) = 0;
+  // The replies that came in, by request, waiting until `until` for one.
+  virtual std::vector<std::pair<std::size_t, AtspiMessage>> wait(Clock::time_point until) = 0;
+  // Stops waiting for the reply of request `index`: false when it came in meanwhile (the next wait
+  // gives it).
+  virtual bool forget(std::size_t index) = 0;
+  virtual bool closed() const = 0;
+};
+
+// The calls on the shared connection: its I/O thread hands each reply over through the filter.
+class SharedConnectionTransport final : public BatchTransport {
+ public:
+  SharedConnectionTransport(GDBusConnection* connection, AtspiCallPipeline::Shared& shared, std::size_t calls)
+      : connection_(connection), shared_(shared), serials_(calls, 0) {}
+  ~SharedConnectionTransport() override {
+    std::lock_guard lock(shared_.mutex);
+    for (const auto& [index, message] : mailbox_.replies) g_object_unref(message);
+  }
+
+  std::optional<AtspiCallError> send(const AtspiCallRequest& request, std::size_t index) override {
+    GDBusMessage* message = g_dbus_message_new_method_call(request.peer.c_str(), request.path.c_str(),
+                                                           request.interface.c_str(), request.method.c_str());
+    if (request.parameters) g_dbus_message_set_body(message, request.parameters.get());
+    g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
+    GError* error = nullptr;
+    bool sent = false;
+    {
+      // The serial is known only once the message is on its way: holding the lock keeps its reply from
+      // being looked for before it is registered.
+      std::lock_guard lock(shared_.mutex);
+      guint32 serial = 0;
+      sent = g_dbus_connection_send_message(connection_, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial, &error);
+      if (sent) {
+        shared_.waiting.emplace(serial, WaitingCall{&mailbox_, index});
+        serials_[index] = serial;
+      }
+    }
+    g_object_unref(message);
+    if (sent) return std::nullopt;
+    auto failure = atspiCallErrorOf(error);
+    if (error != nullptr) g_error_free(error);
+    return failure;
+  }
+
+  std::vector<std::pair<std::size_t, AtspiMessage>> wait(Clock::time_point until) override {
+    std::vector<std::pair<std::size_t, GDBusMessage*>> arrived;
+    {
+      std::unique_lock lock(shared_.mutex);
+      mailbox_.arrived.wait_until(lock, until, [&] { return !mailbox_.replies.empty(); });
+      arrived.swap(mailbox_.replies);
+    }
+    std::vector<std::pair<std::size_t, AtspiMessage>> replies;
+    replies.reserve(arrived.size());
+    for (const auto& [index, message] : arrived) replies.emplace_back(index, AtspiMessage(message));
+    return replies;
+  }
+
+  bool forget(std::size_t index) override {
+    std::lock_guard lock(shared_.mutex);
+    return shared_.waiting.erase(serials_[index]) == 1;
+  }
+
+  bool closed() const override { return g_dbus_connection_is_closed(connection_); }
+
+ private:
+  GDBusConnection* connection_;
+  AtspiCallPipeline::Shared& shared_;
+  BatchMailbox mailbox_;
+  std::vector<guint32> serials_;
+};
+
+// The calls on a socket connection the batch holds alone: written and read on the batch's thread.
+class OwnSocketTransport final : public BatchTransport {
+ public:
+  explicit OwnSocketTransport(AtspiSocketConnection& connection) : connection_(connection) {}
+
+  std::optional<AtspiCallError> send(const AtspiCallRequest& request, std::size_t index) override {
+    const auto serial = connection_.call(request.peer, request.path, request.interface, request.method, request.parameters.get());
+    if (!serial) return AtspiCallError{AtspiCallFailure::connectionLost, serial.error()};
+    waiting_.emplace(*serial, index);
+    return std::nullopt;
+  }
+
+  std::vector<std::pair<std::size_t, AtspiMessage>> wait(Clock::time_point until) override {
+    std::vector<std::pair<std::size_t, AtspiMessage>> replies;
+    for (auto& message : connection_.receive(until)) {
+      const auto found = waiting_.find(g_dbus_message_get_reply_serial(message.get()));
+      if (found == waiting_.end()) continue;  // a reply to a call given up on
+      replies.emplace_back(found->second, std::move(message));
+      waiting_.erase(found);
+    }
+    return replies;
+  }
+
+  bool forget(std::size_t index) override {
+    return std::erase_if(waiting_, [&](const auto& entry) { return entry.second == index; }) == 1;
+  }
+
+  bool closed() const override { return connection_.closed(); }
+
+ private:
+  AtspiSocketConnection& connection_;
+  std::unordered_map<guint32, std::size_t> waiting_;
+};
+
 class PipelinedBatch {
  public:
-  PipelinedBatch(GDBusConnection* connection, AtspiCallPipeline::Shared& shared, std::vector<AtspiCallRequest> requests,
-                 std::optional<Clock::time_point> deadline)
-      : connection_(connection),
-        shared_(shared),
+  PipelinedBatch(BatchTransport& transport, std::vector<AtspiCallRequest> requests, std::optional<Clock::time_point> deadline)
+      : transport_(transport),
         requests_(std::move(requests)),
         deadline_(deadline),
-        serials_(requests_.size(), 0),
         sentAt_(requests_.size()),
         done_(requests_.size(), false) {
     replies_.reserve(requests_.size());
@@ -107,22 +218,16 @@ class PipelinedBatch {
     for (;;) {
       while (inFlight_ < kCallsInFlight && next_ < requests_.size()) send(next_++);
       if (inFlight_ == 0 && next_ == requests_.size()) break;
-      std::vector<std::pair<std::size_t, GDBusMessage*>> arrived;
-      {
-        std::unique_lock lock(shared_.mutex);
-        mailbox_.arrived.wait_until(lock, nextWake(), [&] { return !mailbox_.replies.empty(); });
-        arrived.swap(mailbox_.replies);
-      }
+      const auto arrived = transport_.wait(nextWake());
       const auto now = Clock::now();
       for (const auto& [index, message] : arrived) {
-        finish(index, replyOf(message, requests_[index].replyType));
-        g_object_unref(message);
+        finish(index, replyOf(message.get(), requests_[index].replyType));
         peers_[requests_[index].peer].lastReply = now;
       }
       if (deadline_ && now >= *deadline_) {
         abandonAll({AtspiCallFailure::timedOut, "no reply before the deadline of the call it serves"},
                    notSent(AtspiCallFailure::timedOut, "the deadline of the call it serves has passed"));
-      } else if (g_dbus_connection_is_closed(connection_)) {
+      } else if (transport_.closed()) {
         abandonAll({AtspiCallFailure::connectionLost, "the accessibility bus closed the connection"},
                    notSent(AtspiCallFailure::connectionLost, "the accessibility bus closed the connection"));
       } else {
@@ -159,29 +264,7 @@ class PipelinedBatch {
     }
     auto& peer = peers_[request.peer];
     if (peer.stalled) return fail(*peer.stalled);
-    GDBusMessage* message = g_dbus_message_new_method_call(request.peer.c_str(), request.path.c_str(),
-                                                           request.interface.c_str(), request.method.c_str());
-    if (request.parameters) g_dbus_message_set_body(message, request.parameters.get());
-    g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
-    GError* error = nullptr;
-    bool sent = false;
-    {
-      // The serial is known only once the message is on its way: holding the lock keeps its reply from
-      // being looked for before it is registered.
-      std::lock_guard lock(shared_.mutex);
-      guint32 serial = 0;
-      sent = g_dbus_connection_send_message(connection_, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial, &error);
-      if (sent) {
-        shared_.waiting.emplace(serial, WaitingCall{&mailbox_, index});
-        serials_[index] = serial;
-      }
-    }
-    g_object_unref(message);
-    if (!sent) {
-      auto failure = atspiCallErrorOf(error);
-      if (error != nullptr) g_error_free(error);
-      return fail(std::move(failure));
-    }
+    if (const auto failure = transport_.send(request, index)) return fail(*failure);
     sentAt_[index] = Clock::now();
     peer.inFlight.push_back(index);
     ++inFlight_;
@@ -221,14 +304,9 @@ class PipelinedBatch {
   // Ends the calls in flight among `indices` with `error`; a reply that came in meanwhile is taken
   // instead, on the next round.
   void abandon(const std::vector<std::size_t>& indices, const AtspiCallError& error) {
-    std::vector<std::size_t> ended;
-    {
-      std::lock_guard lock(shared_.mutex);
-      for (const auto index : indices) {
-        if (!done_[index] && shared_.waiting.erase(serials_[index]) == 1) ended.push_back(index);
-      }
+    for (const auto index : indices) {
+      if (!done_[index] && transport_.forget(index)) finish(index, std::unexpected(error));
     }
-    for (const auto index : ended) finish(index, std::unexpected(error));
   }
 
   void abandonAll(const AtspiCallError& inFlight, const AtspiCallError& unsent) {
@@ -243,15 +321,12 @@ class PipelinedBatch {
     }
   }
 
-  GDBusConnection* connection_;
-  AtspiCallPipeline::Shared& shared_;
+  BatchTransport& transport_;
   std::vector<AtspiCallRequest> requests_;
   std::optional<Clock::time_point> deadline_;
-  std::vector<guint32> serials_;
   std::vector<Clock::time_point> sentAt_;
   std::vector<bool> done_;
   std::vector<AtspiReply> replies_;
-  BatchMailbox mailbox_;
   std::unordered_map<std::string, PeerProgress> peers_;
   std::size_t next_ = 0;
   std::size_t inFlight_ = 0;
@@ -259,7 +334,8 @@ class PipelinedBatch {
 
 }  // namespace
 
-AtspiCallPipeline::AtspiCallPipeline(GDBusConnection* connection) : connection_(connection), shared_(new Shared()) {
+AtspiCallPipeline::AtspiCallPipeline(GDBusConnection* connection, std::string address)
+    : connection_(connection), address_(std::move(address)), shared_(new Shared()) {
   // The filter may still run while it is being removed: the state goes with the filter, not with us.
   filter_ = g_dbus_connection_add_filter(connection_, takeBatchReply, shared_,
                                          +[](gpointer data) { delete static_cast<Shared*>(data); });
@@ -269,7 +345,39 @@ AtspiCallPipeline::~AtspiCallPipeline() { g_dbus_connection_remove_filter(connec
 
 std::vector<AtspiReply> AtspiCallPipeline::callAll(std::vector<AtspiCallRequest> requests,
                                                    std::optional<Clock::time_point> deadline) const {
-  return PipelinedBatch(connection_, *shared_, std::move(requests), deadline).run();
+  auto socket = takeSocket();
+  if (!socket) {
+    SharedConnectionTransport shared(connection_, *shared_, requests.size());
+    return PipelinedBatch(shared, std::move(requests), deadline).run();
+  }
+  OwnSocketTransport own(*socket);
+  auto replies = PipelinedBatch(own, std::move(requests), deadline).run();
+  giveBackSocket(std::move(socket));
+  return replies;
+}
+
+std::unique_ptr<AtspiSocketConnection> AtspiCallPipeline::takeSocket() const {
+  {
+    std::lock_guard lock(socketsMutex_);
+    if (!idleSockets_.empty()) {
+      auto socket = std::move(idleSockets_.back());
+      idleSockets_.pop_back();
+      return socket;
+    }
+    if (socketsRefused_ || address_.empty()) return nullptr;
+  }
+  auto opened = AtspiSocketConnection::open(address_, kSocketOpenTimeout);
+  if (opened) return std::move(*opened);
+  // A bus this client cannot reach on a socket of its own is used through the shared connection alone.
+  std::lock_guard lock(socketsMutex_);
+  socketsRefused_ = true;
+  return nullptr;
+}
+
+void AtspiCallPipeline::giveBackSocket(std::unique_ptr<AtspiSocketConnection> socket) const {
+  if (socket->closed()) return;
+  std::lock_guard lock(socketsMutex_);
+  if (idleSockets_.size() < kIdleSocketsKept) idleSockets_.push_back(std::move(socket));
 }
 
 }  // namespace platform

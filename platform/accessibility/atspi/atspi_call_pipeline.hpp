@@ -1,8 +1,10 @@
 #pragma once
-// AtspiCallPipeline: a batch of calls on one connection, sent a window at a time and answered as the
-// replies come in, with one wait for the whole batch. The replies are taken off the connection on its
-// I/O thread by a message filter, so a call costs no source or timer on any main context and the cost
-// of a batch grows with its size alone.
+// AtspiCallPipeline: a batch of calls sent a window at a time and answered as the replies come in, with
+// one wait for the whole batch. A batch takes a socket connection of its own to the bus
+// (atspi_socket_connection.hpp), which its thread writes and reads with no hand-off; where none opens,
+// the calls go on the shared connection, whose replies a message filter takes off its I/O thread. Either
+// way a call costs no source or timer on any main context and the cost of a batch grows with its size
+// alone.
 //
 // A time-out measures a target's silence, not the length of the batch: the calls to a peer that keeps
 // answering wait as long as it does, and once a peer has answered none for a call's time-out, that
@@ -12,16 +14,20 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/accessibility/atspi/atspi_bus.hpp"
+#include "platform/accessibility/atspi/atspi_socket_connection.hpp"
 
 namespace platform {
 
 class AtspiCallPipeline {
  public:
-  explicit AtspiCallPipeline(GDBusConnection* connection);
+  // Batches go on sockets of their own to the bus at `address`, or on `connection` when none opens there.
+  AtspiCallPipeline(GDBusConnection* connection, std::string address);
   ~AtspiCallPipeline();
   AtspiCallPipeline(const AtspiCallPipeline&) = delete;
   AtspiCallPipeline& operator=(const AtspiCallPipeline&) = delete;
@@ -34,9 +40,16 @@ class AtspiCallPipeline {
   struct Shared;
 
  private:
+  std::unique_ptr<AtspiSocketConnection> takeSocket() const;
+  void giveBackSocket(std::unique_ptr<AtspiSocketConnection> socket) const;
+
   GDBusConnection* connection_;
+  std::string address_;
   Shared* shared_;
   guint filter_ = 0;
+  mutable std::mutex socketsMutex_;
+  mutable std::vector<std::unique_ptr<AtspiSocketConnection>> idleSockets_;
+  mutable bool socketsRefused_ = false;
 };
 
 }  // namespace platform

@@ -12,9 +12,11 @@ std::string atspiCallKey(const AtspiObject& object, std::string_view interface, 
                          GVariant* parameters) {
   std::string key = object.peer + '\n' + object.path + '\n' + std::string(interface) + '\n' + std::string(method) + '\n';
   if (parameters != nullptr) {
-    gchar* printed = g_variant_print(parameters, TRUE);
-    key += printed;
-    g_free(printed);
+    // The type and the serialised bytes tell the value apart as its printing does, at a fraction of the cost.
+    key += g_variant_get_type_string(parameters);
+    key += '\n';
+    const auto* data = static_cast<const char*>(g_variant_get_data(parameters));
+    key.append(data, g_variant_get_size(parameters));
   }
   return key;
 }

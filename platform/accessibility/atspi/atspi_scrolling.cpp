@@ -7,6 +7,7 @@
 
 #include "foundation/concurrency/call_deadline.hpp"
 #include "platform/accessibility/atspi/atspi_attributes.hpp"
+#include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 
 namespace platform {
 
@@ -102,9 +103,14 @@ AccessibilityResult<double> lengthOf(AtspiClientCore& core, const AtspiTarget& r
   return vertical ? extents->height : extents->width;
 }
 
+// From the object's facts, which the client keeps: a bar read again asks nothing of its interfaces.
 bool carriesValue(AtspiClientCore& core, const AtspiTarget& relative, const AtspiObject& object) {
-  const auto interfaces = core.reads(object, relative).interfaces();
-  return interfaces && (*interfaces & atspi_interface::value) != 0;
+  AtspiTarget target = relative;
+  target.control.reset();
+  target.object = object;
+  target.element = core.elementOf(relative, object);
+  const auto facts = core.factsOf(target);
+  return facts && (facts->interfaces & atspi_interface::value) != 0;
 }
 
 // The object holding the bar's value: the bar itself (GTK 3) or its child (GTK 4).
@@ -124,6 +130,11 @@ AccessibilityResult<AtspiScrollBarState> readBarState(AtspiClientCore& core, con
   const auto holder = valueHolderOf(core, area, bar);
   if (!holder) return std::unexpected(holder.error());
   const auto& [valueObject, ownValue] = *holder;
+  // In a batch the holder's values and the bar's length come in one round trip.
+  if (area.batch != nullptr) {
+    area.batch->replies.requestAllProperties(valueObject, "org.a11y.atspi.Value", area.timeout);
+    readExtentsAhead(core, area, std::span(&bar.object, 1));
+  }
   const auto reads = core.reads(valueObject, area);
   const auto minimum = reads.minimumValue();
   const auto maximum = reads.maximumValue();

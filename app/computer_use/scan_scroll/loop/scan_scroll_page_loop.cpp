@@ -6,6 +6,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/computer_use/scan_scroll/alignment/scan_scroll_alignment.hpp"
+#include "app/computer_use/scan_scroll/loop/scan_scroll_step_calibration.hpp"
 #include "app/computer_use/scan_scroll/loop/scan_scroll_step_delivery.hpp"
 #include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
 #include "app/computer_use/scan_scroll/model/scan_scroll_step.hpp"
@@ -136,7 +137,7 @@ class PageLoop {
       if (co_await cancelled()) co_return stop(LoopStop::cancelled);
 
       state.scrollAttempts += 1;
-      auto step = MacOSComputerScanScrollStep(c_.previous, request_.direction, observedOvershoot_);
+      auto step = calibration_.step(c_.previous, request_.direction);
       if (recovery_.recovering) step = landingPointProbe(step);
       auto delivering = deliverScroll(parts_, request_, c_.previous, step.distance, recovery_.point);
       auto delivered = co_await std::move(delivering);
@@ -184,7 +185,8 @@ class PageLoop {
     bool moved = false;
     if (evidence.translation) {
       moved = true;
-      observedOvershoot_ = std::max(observedOvershoot_, std::abs(*evidence.translation) - step.distance);
+      // A probe's few points are a wheel click's rounding more than the region's motion.
+      if (step.reason != "landingPointProbe") calibration_.record(c_.previous, page, step.distance, *evidence.translation);
     } else {
       moved = evidence.kind == "accessibilityScrollPosition" || evidence.kind == "accessibilityTextTranslation";
     }
@@ -219,7 +221,7 @@ class PageLoop {
     }
     state.recordVerifiedScroll(alignment.visualTranslation, c_.previous.bounds.height);
     const auto continuity = c_.accumulator.ingest(page, request_.direction, state.pages, alignment.textTranslation,
-                                                  alignment.verifiedLinePairs);
+                                                  alignment.verifiedLinePairs, scanScrollStandingLines(c_.previous, page));
     const auto alignmentJSON = alignment.jsonValue();
     state.textTransitions.push_back(foundation::JsonObject{
         {"page", state.pages},
@@ -265,7 +267,7 @@ class PageLoop {
   foundation::Clock::TimePoint deadline_;
   foundation::Uuid scanID_;
   MacOSComputerScrollPointRecovery recovery_;
-  double observedOvershoot_ = 0;
+  MacOSComputerScanScrollMotionCalibration calibration_;
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ void Accumulator::seed(const MacOSComputerScanScrollPage& anchor) {
 
 Accumulator::Continuity Accumulator::ingest(const MacOSComputerScanScrollPage& page, ComputerSearchDirection direction,
                                             std::int64_t pageNumber, std::optional<double> translation,
-                                            const std::map<int, int>& bindings) {
+                                            const std::map<int, int>& bindings, const std::set<int>& standing) {
   lastContinuityIssues_.clear();
   std::map<int, std::int64_t> newBindings;
   std::set<std::int64_t> boundIdentities;
@@ -60,6 +60,7 @@ Accumulator::Continuity Accumulator::ingest(const MacOSComputerScanScrollPage& p
 
   for (std::size_t index = 0; index < page.locatedLines.size(); ++index) {
     const int lineIndex = static_cast<int>(index);
+    if (standing.contains(lineIndex)) continue;
     const auto& line = page.locatedLines[index];
     const double globalY = midY(line.frame) + translation_;
     const bool clipped = isClippedLine(line, page.bounds);

@@ -5,6 +5,7 @@
 // is proven; every doubt becomes a line-correspondence issue. A value owned by one running scan.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,11 @@ class MacOSComputerScanScrollTextAccumulator {
   void seed(const MacOSComputerScanScrollPage& anchor);
   // Merges one page. `translation` is how far the content moved up since the previous page (absent when
   // not measured); `bindings` maps a line of this page to a line of the previous page shown by the same
-  // pixels.
+  // pixels. The lines in `standing` stood still while the content moved (a title, a column header, the
+  // buttons around a list): an earlier page gave their text, so they are not merged again.
   Continuity ingest(const MacOSComputerScanScrollPage& page, ComputerSearchDirection direction, std::int64_t pageNumber,
-                    std::optional<double> translation, const std::map<int, int>& bindings);
+                    std::optional<double> translation, const std::map<int, int>& bindings,
+                    const std::set<int>& standing = {});
 
   // The emitted lines joined by line feeds.
   std::string text() const;

@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/computer_use/observation/shared/observation_sleep.hpp"
+#include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -25,6 +26,7 @@ MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request,
   // A cancelled pause is answered with the failure, not an exception.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   auto& clock = *observer.clock;
+  const auto metrics = (co_await currentScanScrollMetrics.current()).value_or(nullptr);
   const auto start = clock.now();
   const auto limit = std::min(start + std::chrono::duration_cast<foundation::Clock::Duration>(kSettleWindow), deadline);
   std::optional<MacOSComputerScanScrollPage> best;
@@ -60,9 +62,12 @@ MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request,
 
     best = std::move(*sample);
     if (clock.now() >= limit) break;
-    if (!co_await observationSleepUntil(clock, clock.now() + kSamplePause)) {
+    const auto pause = clock.now();
+    if (!co_await observationSleepUntil(clock, pause + kSamplePause)) {
       co_return std::unexpected(cancelledFailure(request.windowID));
     }
+    // What the settle's design waits, apart from the samples it takes: the floor of a scan's time.
+    if (metrics) metrics->record("settleWaitMs", pause);
     if (clock.now() >= limit) break;
   }
 

@@ -5,7 +5,8 @@
 // least 4 samples and 1.2 s), then takes one observation with text recognition as the page of the
 // scroll. The settle ends at 1.2 s, or at the scan's deadline when that comes first, with that final
 // observation all the same. A sample on another surface (window, process instance, region or window
-// size) is returned at once, for the caller to see the change.
+// size) is returned at once, for the caller to see the change. The scan's metrics get the pauses between
+// samples as "settleWaitMs".
 #include <cstdint>
 #include <expected>
 #include <optional>

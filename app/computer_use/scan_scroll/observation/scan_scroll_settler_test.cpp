@@ -24,10 +24,10 @@ class ScanScrollSettlerTest : public ScanScrollObservationFixture {
     return *page;
   }
   Settled settle(const MacOSComputerScanScrollPage& previous, std::optional<foundation::Clock::TimePoint> deadline = std::nullopt,
-                 boost::asio::cancellation_slot cancellation = {}) {
+                 boost::asio::cancellation_slot cancellation = {}, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr) {
     captureCountBefore = screenshots.requests().size();
     start = clock.now();
-    return run(settler.settle(request, previous, deadline.value_or(clock.now() + 15s)), nullptr, cancellation);
+    return run(settler.settle(request, previous, deadline.value_or(clock.now() + 15s)), std::move(metrics), cancellation);
   }
   std::size_t observations() const { return screenshots.requests().size() - captureCountBefore; }
   std::chrono::milliseconds elapsed() const { return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start); }
@@ -62,6 +62,25 @@ TEST_F(ScanScrollSettlerTest, ARegionThatDidNotMoveIsWatchedForTheWholeWindow) {
   // Samples every 100 ms from 0 to 1100, then the final observation at the window's end.
   EXPECT_EQ(observations(), 13u);
   EXPECT_EQ(recognizer.calls().size(), 1u);
+}
+
+// The pauses alone: the samples cost no time on the virtual clock, so they are the whole settle.
+TEST_F(ScanScrollSettlerTest, ThePausesBetweenSamplesAreTheScansSettleWait) {
+  struct Case {
+    const char* name;
+    bool regionMoved;
+    std::int64_t waitedMs;
+    std::int64_t pauses;
+  };
+  for (const auto& testCase : {Case{"moved and held still", true, 300, 3}, Case{"did not move", false, 1200, 12}}) {
+    const auto previous = pageBeforeTheScroll(!testCase.regionMoved);
+    recognizer.addAnswer(std::vector<platform::TextObservation>{});
+    const auto metrics = scanMetrics();
+    ASSERT_TRUE(settle(previous, std::nullopt, {}, metrics)) << testCase.name;
+    const auto state = metrics->state();
+    EXPECT_EQ(state.milliseconds.at("settleWaitMs"), testCase.waitedMs) << testCase.name;
+    EXPECT_EQ(state.counts.at("settleWaitMs"), testCase.pauses) << testCase.name;
+  }
 }
 
 TEST_F(ScanScrollSettlerTest, ADeadlineAlreadyReachedGivesOneSampleThenThePage) {
