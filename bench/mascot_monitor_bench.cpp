@@ -74,6 +74,18 @@ struct StableDesktop {
     ticked.get();
   }
 
+  // The order reading alone that a tick 50 ms after the last makes, timed: the floor of a tick.
+  double timedOrderReading() {
+    clock.advance(std::chrono::milliseconds(50));
+    auto once = [this] {
+      auto read = foundation::testing::futureOfAwaitable(io.get_executor(),
+                                                         orderQuery.queryOnScreenOrder(std::chrono::milliseconds(50), false));
+      io.poll();
+      if (!read.get()) throw std::logic_error("the order reading failed");
+    };
+    return wayfern::bench::microsecondsOf(once);
+  }
+
   // One tick 50 ms after the last, timed; the desktop is read afresh, as it is at the monitor's cadence.
   double timedTick() {
     clock.advance(std::chrono::milliseconds(50));
@@ -104,5 +116,13 @@ void MonitorTickOf50WindowsAgainst5(benchmark::State& state) {
       large.desktop->callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList));
 }
 BENCHMARK(MonitorTickOf50WindowsAgainst5)->Iterations(2000);
+
+// The tick's own work over the reading it needs: the reading is linear in the windows on screen.
+void MonitorTickOf50WindowsAgainstItsOrderReading(benchmark::State& state) {
+  StableDesktop ticked(50);
+  StableDesktop read(50);
+  wayfern::bench::measureSideBySide(state, [&] { return ticked.timedTick(); }, [&] { return read.timedOrderReading(); });
+}
+BENCHMARK(MonitorTickOf50WindowsAgainstItsOrderReading)->Iterations(2000);
 
 }  // namespace
