@@ -520,6 +520,12 @@ GuardedResult<std::string> SimulatedDesktop::copyManagedDisplayForWindow(std::in
   return GuardedResult<std::string>::made(displayUUIDText(found->managedDisplayID.value_or(mainDisplayID_)));
 }
 
+std::expected<WindowManagerFrame, WindowManagerFrameError> SimulatedDesktop::frameOfWindow(std::uint32_t windowID) {
+  std::lock_guard lock(mutex_);
+  if (findWindow(windowID) == windows_.end()) return std::unexpected(WindowManagerFrameError::windowMissing);
+  return WindowManagerFrame{};
+}
+
 std::uint32_t SimulatedDesktop::displayIDForDisplayUUID(std::string_view uuid) {
   if (enterCall(Operation::displayIDForDisplayUUID)) return 0;
   const auto displayID = displayIDInUUIDText(uuid);

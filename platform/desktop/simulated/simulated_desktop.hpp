@@ -33,6 +33,7 @@
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_list_queries.hpp"
+#include "platform/desktop/window_manager_frames.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
@@ -91,7 +92,8 @@ class SimulatedDesktop final : public DisplayScreens,
                                public PointerMonitor,
                                public WindowEventMonitor,
                                public OwnWindows,
-                               public WindowActivation {
+                               public WindowActivation,
+                               public WindowManagerFrames {
  public:
   // Calls given a latency advance `clock` by it; without a clock latencies are not allowed.
   explicit SimulatedDesktop(foundation::VirtualClock* clock = nullptr);
@@ -191,6 +193,9 @@ class SimulatedDesktop final : public DisplayScreens,
   WindowServerCallResult<std::int32_t> connectionGetPID(std::int32_t connection) override;
   GuardedResult<std::string> copyManagedDisplayForWindow(std::int32_t connection, std::uint32_t windowID) override;
   std::uint32_t displayIDForDisplayUUID(std::string_view uuid) override;
+  // --- WindowManagerFrames: the simulated windows draw their own frames, so their controls are the
+  // accessibility elements' ---
+  std::expected<WindowManagerFrame, WindowManagerFrameError> frameOfWindow(std::uint32_t windowID) override;
   // --- WindowSpaceOperations ---
   GuardedResult<std::vector<std::uint64_t>> copySpaces(std::uint32_t windowID) override;
   GuardedResult<std::int32_t> spaceType(std::uint64_t spaceID) override;

@@ -55,7 +55,7 @@ class MascotWindowEligibilityX11Test : public ::testing::Test, public testing::D
             std::make_shared<testing::WindowServerManagedDisplaySource>(borrowed<platform::WindowServerConnection>(desktop())),
             std::make_shared<ScreenDesktopTopologyProvider>(borrowed<platform::DisplayScreens>(desktop())),
             std::make_shared<NSEventPointerLocationSource>(borrowed<platform::PointerMonitor>(desktop())),
-            std::make_shared<AXWindowStandardControlClassificationSource>(dependencies),
+            std::make_shared<AXWindowStandardControlClassificationSource>(dependencies, desktop()),
             std::make_shared<testing::ScriptedOwnedWindowSource>(::getpid()), clock});
   }
   void TearDown() override {

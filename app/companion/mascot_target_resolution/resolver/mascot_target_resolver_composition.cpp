@@ -20,7 +20,7 @@ makeMascotTargetResolution(const MascotTargetResolutionDesktop& desktop,
   const auto& executor = desktop.mainExecutor;
   auto controls = std::make_shared<AXWindowStandardControlClassificationSource>(WindowClassificationDependencies{
       executor, executor, desktop.accessibility, desktop.ownWindows, desktop.accessibilityLanes(),
-      context.ownProcessID});
+      context.ownProcessID}, desktop.frames);
   auto policy = std::make_unique<MascotWindowEligibilityPolicy>(
       MascotWindowEligibilityConfiguration{context.excludedProcessIDs, context.ownProcessID, context.normalWindowLevel,
                                            context.minimumTargetWidth, std::move(*frames)},

@@ -20,6 +20,7 @@
 #include "platform/accessibility/accessibility_client.hpp"
 #include "platform/desktop/own_windows.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
+#include "platform/desktop/window_manager_frames.hpp"
 #include "platform/desktop/workspace_events.hpp"
 
 namespace wayfern {
@@ -31,6 +32,7 @@ struct MascotTargetResolutionDesktop {
   platform::AccessibilityClient& accessibility;
   AccessibilityCallLanes accessibilityLanes;
   platform::OwnWindows& ownWindows;
+  platform::WindowManagerFrames& frames;  // the window manager's frames, for the standard controls it draws
   std::shared_ptr<platform::WorkspaceEvents> workspace;
   std::shared_ptr<platform::PointerMonitor> pointer;
 };

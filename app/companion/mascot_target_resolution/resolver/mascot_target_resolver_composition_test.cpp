@@ -23,7 +23,7 @@ using Phase = MascotTargetResolutionPhase;
 class MascotTargetResolutionCompositionTest : public MascotResolverWorld {
  protected:
   MascotTargetResolutionDesktop desktopPieces() {
-    return {io.get_executor(), clock, accessibility, blockingAccessibilityCallLanes(pool), *desktop, desktop, desktop};
+    return {io.get_executor(), clock, accessibility, blockingAccessibilityCallLanes(pool), *desktop, *desktop, desktop, desktop};
   }
   MascotTargetResolutionRecoveryContext recoveryContext(double edgeTolerance = 1.0) {
     return {std::shared_ptr<OnScreenWindowOrderingSource>(std::shared_ptr<void>(), &delayedOrder),
