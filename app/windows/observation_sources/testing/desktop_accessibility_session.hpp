@@ -9,7 +9,9 @@
 #include <boost/asio/post.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -94,9 +97,22 @@ class DesktopAccessibilitySession {
     return true;
   }
 
+  // Runs the main executor until `call` answers; a call that never does ends the test program.
+  template <class Value>
+  Value answered(boost::asio::awaitable<Value> call) {
+    auto answer = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(call));
+    if (!runUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+      ADD_FAILURE() << "no answer";
+      std::abort();
+    }
+    return answer.get();
+  }
+
   AccessibilityCallLanes lanes() { return blockingAccessibilityCallLanes(*pool_); }
   platform::AccessibilityClient& accessibility() { return *client_; }
   platform::X11Desktop& desktop() { return *desktop_; }
+  // For starting other programs on its display (`clientEnvironment()`).
+  const platform::testing::DesktopSession& session() const { return *session_; }
   std::string logs() const { return session_ ? session_->logs() : std::string(); }
 
   boost::asio::io_context io;
