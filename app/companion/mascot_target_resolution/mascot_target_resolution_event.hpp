@@ -67,6 +67,7 @@ struct MascotFocusedWindowSourceIncident {
   MascotTargetEvaluationContext evaluation;  // the current selection's when the failure was reported
   MascotFocusedWindowSourceFailure failure;
   std::chrono::system_clock::time_point observedAt;
+  friend bool operator==(const MascotFocusedWindowSourceIncident&, const MascotFocusedWindowSourceIncident&) = default;
 };
 
 // `expected` is the query's own value; `actual` or `latest` the resolver's current one, absent when
@@ -88,6 +89,7 @@ struct MascotWindowOrderingQueryIncident {
   MascotTargetEvaluationContext evaluation;
   MascotWindowOrderingQueryDiscardReason reason;
   std::chrono::system_clock::time_point observedAt;
+  friend bool operator==(const MascotWindowOrderingQueryIncident&, const MascotWindowOrderingQueryIncident&) = default;
 };
 
 // The outcomes' evaluation is always one announced before by `evaluating`. The two incidents are
