@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
-#include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_world.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
-#include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
 namespace {
@@ -25,35 +23,13 @@ using Trigger = MascotTargetEvaluationTrigger;
 using Event = MascotTargetResolutionEvent;
 using platform::SimulatedDesktopOperation;
 using testing::AppliedDecision;
-
-constexpr std::int32_t kEditor = 100;
-constexpr std::int32_t kBrowser = 200;
-constexpr std::int32_t kTerminal = 300;
-constexpr std::uint32_t kEditorWindow = 1;
-constexpr WindowIdentity kTarget{kEditorWindow, kEditor};
-
-// A compact account of what was published, for comparing sequences.
-std::vector<std::string> kinds(const std::vector<Event>& events) {
-  std::vector<std::string> kinds;
-  for (const auto& event : events) {
-    kinds.push_back(std::visit(
-        CaseVisitor{
-            [](const Event::evaluating& evaluating) {
-              return "evaluating " + std::string(rawValueOf(evaluating.evaluation.trigger));
-            },
-            [](const Event::evaluationFailed& failed) {
-              return std::string(std::holds_alternative<MascotTargetResolutionFailure::windowOrdering>(failed.failure.value)
-                                     ? "failed windowOrdering"
-                                     : "failed other");
-            },
-            [](const Event::windowOrderingQueryDiscarded&) { return std::string("discarded"); },
-            [](const Event::unavailable&) { return std::string("unavailable"); },
-            [](const auto&) { return std::string("other"); },
-        },
-        event.value));
-  }
-  return kinds;
-}
+using testing::kBrowser;
+using testing::kEditor;
+using testing::kEditorWindow;
+using testing::kinds;
+using testing::kTarget;
+using testing::kTerminal;
+using testing::ResolverWorld;
 
 // A clock whose sleeps fail, as a broken timer would.
 class BrokenClock final : public foundation::Clock {
@@ -70,66 +46,10 @@ class BrokenClock final : public foundation::Clock {
   foundation::VirtualClock& time_;
 };
 
-// The monitor beside the evaluations and queries it uses, over a simulated desktop: the editor is
-// frontmost with its window as the selection's target, behind the browser's and the terminal's windows.
-struct MonitorWorld {
-  MonitorWorld()
-      : desktop(&clock),
-        orderQuery(io.get_executor(), desktop, clock),
-        source(orderQuery, clock),
-        host(clock),
-        queries(host),
-        evaluation(host, queries, source),
-        monitor(io.get_executor(), clock, host, queries, evaluation, source) {
-    host.attach(queries);
-    host.onFinish = [this] { monitor.stop(); };
-    desktop.addWindow({.windowID = 3, .ownerProcessID = kTerminal, .bounds = {900, 100, 700, 500}});
-    desktop.addWindow({.windowID = 2, .ownerProcessID = kBrowser, .bounds = {600, 300, 1000, 700}});
-    desktop.addWindow({.windowID = kEditorWindow, .ownerProcessID = kEditor, .bounds = {100, 200, 800, 600}});
-    host.activate(kEditor);
-    host.beginSelection(Trigger::frontmostApplicationChanged, kEditor, kTarget);
-  }
-
-  void advance(std::chrono::nanoseconds by) {
-    io.poll();
-    clock.advance(by, [this] { io.poll(); });
-    io.poll();
-  }
-  // Starts the monitor and lets its first tick see the desktop as it is.
-  void startSettled() {
-    ASSERT_TRUE(monitor.start());
-    advance(50ms);
-    mark();
-  }
-  // What is published after this is looked at on its own.
-  void mark() {
-    published = host.events.size();
-    appliedBefore = host.applied.size();
-  }
-  std::vector<Event> since() const { return host.eventsOf(published); }
-  std::vector<AppliedDecision> appliedSince() const {
-    return {host.applied.begin() + static_cast<std::ptrdiff_t>(appliedBefore), host.applied.end()};
-  }
-  std::size_t listReads() const { return desktop.callCount(SimulatedDesktopOperation::copyOnScreenWindowList); }
-
-  boost::asio::io_context io;
-  foundation::test_support::PollGuard pollGuard{io.get_executor()};
-  foundation::VirtualClock clock;
-  platform::SimulatedDesktop desktop;
-  CGWindowOrderQuery orderQuery;
-  testing::DelayedOrderSource source;
-  testing::RecordingResolverHost host;
-  MascotWindowOrderingQueries queries;
-  MascotTargetEvaluation evaluation;
-  MascotWindowOrderingMonitor monitor;
-  std::size_t published = 0;
-  std::size_t appliedBefore = 0;
-};
-
-class MascotWindowOrderingMonitorTest : public ::testing::Test, protected MonitorWorld {};
+class MascotWindowOrderingMonitorTest : public ::testing::Test, protected ResolverWorld {};
 
 // A change of the situation, named for the trace.
-using NamedChange = std::pair<std::string, std::function<void(MonitorWorld&)>>;
+using NamedChange = std::pair<std::string, std::function<void(ResolverWorld&)>>;
 
 TEST_F(MascotWindowOrderingMonitorTest, TheFirstTickComesOneIntervalAfterStartAndEachNextOneAnIntervalAfterTheLastEnded) {
   host.decisionLatency = 20ms;
@@ -152,7 +72,7 @@ TEST(MascotWindowOrderingMonitorCases, WithoutAFrontmostApplicationOrOutsideARun
   };
   for (const auto& [name, apply] : situations) {
     SCOPED_TRACE(name);
-    MonitorWorld test;
+    ResolverWorld test;
     ASSERT_TRUE(test.monitor.start());
     apply(test);
     test.advance(500ms);
@@ -240,7 +160,7 @@ TEST(MascotWindowOrderingMonitorCases, AFailureThatRepeatsOnEveryTickIsPublished
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    MonitorWorld test;
+    ResolverWorld test;
     const auto record = test.desktop.copyWindowRecords(kEditorWindow)->front();
     std::size_t tick = 0;
     test.source.onRead = [&](bool) {
@@ -280,9 +200,9 @@ TEST_F(MascotWindowOrderingMonitorTest, ARepeatedPolicyFailureIsPublishedOnce) {
 struct OvertakenReadingCase {
   std::string name;
   // Done while the tick's reading is on its way.
-  std::function<void(MonitorWorld&)> meanwhile;
+  std::function<void(ResolverWorld&)> meanwhile;
   // The reason its answer is discarded with; none when the tick goes on.
-  std::function<std::optional<MascotWindowOrderingQueryDiscardReason>(MonitorWorld&,
+  std::function<std::optional<MascotWindowOrderingQueryDiscardReason>(ResolverWorld&,
                                                                       const MascotWindowOrderingQueryContext&)>
       expected;
 };
@@ -309,7 +229,7 @@ TEST(MascotWindowOrderingMonitorCases, AReadingOvertakenByAnotherSituationIsDisc
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    MonitorWorld test;
+    ResolverWorld test;
     // The browser is raised, so a tick that goes on applies a new decision.
     test.desktop.raiseWindow(2);
     test.source.setNextLatencies({30ms});
@@ -347,7 +267,7 @@ TEST(MascotWindowOrderingMonitorCases, AReplyArrivingAfterTheMonitorStoppedOrThe
   };
   for (const auto& [name, end] : endings) {
     SCOPED_TRACE(name);
-    MonitorWorld test;
+    ResolverWorld test;
     test.desktop.raiseWindow(2);
     test.source.setNextLatencies({30ms});
     ASSERT_TRUE(test.monitor.start());

@@ -1,0 +1,87 @@
+// The mascot's window-ordering monitor on a stable simulated desktop: one tick (a fresh reading of the
+// window order, the policy's decision, the comparison with the decision last seen) among 50 windows
+// against the same among 5. A stable desktop publishes nothing, so the tick is all the monitor costs
+// while nothing moves, every 50 ms. The stand-in policy confirms the frontmost wide window; the
+// reading goes through the real order query and decodes every window's record.
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+
+#include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation.hpp"
+#include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
+#include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor.hpp"
+#include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor_queries.hpp"
+#include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "bench/side_by_side.hpp"
+#include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "platform/desktop/simulated/simulated_desktop.hpp"
+
+namespace {
+
+constexpr std::int32_t kFrontmost = 100;
+
+// A desktop of `windows` windows of as many applications, the frontmost application's in front, and a
+// monitor whose first tick has recorded the decision.
+struct StableDesktop {
+  explicit StableDesktop(int windows)
+      : desktop(&clock),
+        orderQuery(io.get_executor(), desktop, clock),
+        host(clock),
+        queries(host),
+        evaluation(host, queries, orderQuery),
+        monitor(io.get_executor(), clock, host, queries, evaluation, orderQuery) {
+    for (int index = windows - 1; index >= 0; --index) {
+      desktop.addWindow({.windowID = static_cast<std::uint32_t>(index + 1),
+                         .ownerProcessID = kFrontmost + index,
+                         .bounds = {20.0 * index, 10.0 * index, 900, 700}});
+    }
+    host.activate(kFrontmost);
+    host.beginSelection(wayfern::MascotTargetEvaluationTrigger::frontmostApplicationChanged, kFrontmost,
+                        wayfern::WindowIdentity{1, kFrontmost});
+    tick();
+    if (host.applied.size() != 1) throw std::logic_error("the first tick did not record the decision");
+  }
+
+  void tick() {
+    auto ticked = foundation::testing::futureOfAwaitable(io.get_executor(), monitor.tick());
+    io.poll();
+    ticked.get();
+  }
+
+  // One tick 50 ms after the last, timed; the desktop is read afresh, as it is at the monitor's cadence.
+  double timedTick() {
+    clock.advance(std::chrono::milliseconds(50));
+    const auto published = host.events.size();
+    auto once = [this] { tick(); };
+    const double microseconds = wayfern::bench::microsecondsOf(once);
+    if (host.events.size() != published) throw std::logic_error("a tick on a stable desktop published");
+    return microseconds;
+  }
+
+  boost::asio::io_context io;
+  foundation::test_support::PollGuard pollGuard{io.get_executor()};
+  foundation::VirtualClock clock;
+  platform::SimulatedDesktop desktop;
+  wayfern::CGWindowOrderQuery orderQuery;
+  wayfern::testing::RecordingResolverHost host;
+  wayfern::MascotWindowOrderingQueries queries;
+  wayfern::MascotTargetEvaluation evaluation;
+  wayfern::MascotWindowOrderingMonitor monitor;
+};
+
+void MonitorTickOf50WindowsAgainst5(benchmark::State& state) {
+  StableDesktop large(50);
+  StableDesktop small(5);
+  wayfern::bench::measureSideBySide(state, [&] { return large.timedTick(); }, [&] { return small.timedTick(); });
+  state.counters["large_list_reads"] = static_cast<double>(
+      large.desktop.callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList));
+}
+BENCHMARK(MonitorTickOf50WindowsAgainst5)->Iterations(2000);
+
+}  // namespace
