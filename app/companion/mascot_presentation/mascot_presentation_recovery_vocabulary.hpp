@@ -1,5 +1,10 @@
 #pragma once
-// The coordinator's recovery: where it stands, and the last issue it recorded.
+// The coordinator's recovery: how it restarts target resolution, where it stands, and the last issue it
+// recorded.
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "app/companion/mascot_presentation/mascot_overlay_layout_policy.hpp"
@@ -8,11 +13,29 @@
 #include "app/companion/mascot_target_resolution/mascot_overlay_presentation_failure.hpp"
 #include "app/companion/mascot_target_resolution/mascot_target_resolution_state.hpp"
 #include "app/companion/mascot_target_resolution/mascot_target_unavailable_reason.hpp"
+#include "app/companion/mascot_target_resolution/resolver/mascot_target_resolution_controller.hpp"
+#include "app/shared_values/system_permission.hpp"
 #include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
+
+// `automatic`: a restart builds a fresh controller (a new eligibility policy, resolver and sources, as
+// at launch), and nothing starts while accessibility is not granted; both operations run on the main
+// thread. `disabled`: monitoring never starts, and issues are recorded but never acted on.
+struct MascotPresentationRecovery {
+  struct automatic {
+    std::function<std::shared_ptr<MascotTargetResolutionController>()> makeResolution;
+    std::function<SystemPermissionAuthorization()> accessibilityAuthorization;
+  };
+  struct disabled {};
+  using Case = std::variant<automatic, disabled>;
+  template <class C>
+    requires std::is_constructible_v<Case, C>
+  MascotPresentationRecovery(C chosen) : value(std::move(chosen)) {}  // NOLINT: built from either case
+  Case value;
+};
 
 // `inactive`: no monitoring (before start, after stop, or recovery disabled); `monitoring`: healthy or
 // nothing pending; `scheduled`: a restart is due; `restarting`: one is in progress.

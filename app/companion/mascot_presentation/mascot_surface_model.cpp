@@ -34,6 +34,31 @@ bool holdsSelection(MascotPresentationPhase phase) {
 MascotSurfaceModel::MascotSurfaceModel(SurfaceID surfaceID)
     : surfaceID_(surfaceID), commandCursor_{surfaceID, std::nullopt} {}
 
+void MascotSurfaceModel::setDirective(std::optional<MascotSurfaceDirective> directive) {
+  directive_ = std::move(directive);
+  directiveChanged_ = true;
+}
+
+void MascotSurfaceModel::setSnapshot(std::optional<WindowSnapshot> snapshot) {
+  snapshot_ = std::move(snapshot);
+  snapshotChanged_ = true;
+}
+
+void MascotSurfaceModel::setState(MascotPresentationState state) {
+  state_ = std::move(state);
+  stateChanged_ = true;
+}
+
+void MascotSurfaceModel::publishChanges() {
+  // Cleared before anyone is told: an observer may start another transition.
+  const bool directiveChanged = std::exchange(directiveChanged_, false);
+  const bool snapshotChanged = std::exchange(snapshotChanged_, false);
+  const bool stateChanged = std::exchange(stateChanged_, false);
+  if (directiveChanged) observers_.notify(MascotSurfaceField::directive);
+  if (snapshotChanged) observers_.notify(MascotSurfaceField::snapshot);
+  if (stateChanged) observers_.notify(MascotSurfaceField::state);
+}
+
 MascotSurfaceModel::Refusal MascotSurfaceModel::validateEvent(SurfaceEvent event,
                                                               const MascotSelectionID& selectionID) const {
   const MascotPresentationPhase phase = state_.phase();
@@ -98,13 +123,13 @@ std::optional<WindowSnapshotToken> MascotSurfaceModel::currentSnapshotToken() co
 }
 
 void MascotSurfaceModel::clearDirective() {
-  directive_.reset();
+  setDirective(std::nullopt);
   directiveSnapshot_.reset();
 }
 
 void MascotSurfaceModel::resetPresentation(std::optional<MascotTargetEvaluationContext> lastAcceptedEvaluation) {
   clearDirective();
-  snapshot_.reset();
+  setSnapshot(std::nullopt);
   lastAcceptedTarget_.reset();
   lastAcceptedEvaluation_ = std::move(lastAcceptedEvaluation);
 }
@@ -114,7 +139,8 @@ MascotSurfaceModel::Refusal MascotSurfaceModel::beginSelection(const MascotTarge
     return std::unexpected(SurfaceError::selectionOrder{accepted.error()});
   }
   resetPresentation(evaluation);
-  state_ = SurfaceStateCase::resolving{evaluation};
+  setState(SurfaceStateCase::resolving{evaluation});
+  publishChanges();
   return {};
 }
 
@@ -129,7 +155,8 @@ MascotSurfaceModel::Refusal MascotSurfaceModel::acceptRecoveryEvaluation(
   if (!advanced) return std::unexpected(std::move(advanced).error());
   if (!*advanced) return std::unexpected(SurfaceError::recoveryEvaluationNotAdvanced{evaluation});
   resetPresentation(evaluation);
-  state_ = SurfaceStateCase::resolving{evaluation};
+  setState(SurfaceStateCase::resolving{evaluation});
+  publishChanges();
   return {};
 }
 
@@ -140,10 +167,11 @@ MascotSurfaceModel::Refusal MascotSurfaceModel::presentTarget(const MascotPresen
     return std::unexpected(SurfaceError::snapshotToken{same.error()});
   }
   if (auto progress = validateProgress(target.evaluation, target.snapshotToken); !progress) return progress;
-  snapshot_ = snapshot;
+  setSnapshot(snapshot);
   lastAcceptedTarget_ = target;
   lastAcceptedEvaluation_ = target.evaluation;
-  state_ = SurfaceStateCase::targeted{target};
+  setState(SurfaceStateCase::targeted{target});
+  publishChanges();
   return {};
 }
 
@@ -156,9 +184,10 @@ MascotSurfaceModel::Refusal MascotSurfaceModel::leaveTarget(MascotTargetTransiti
   if (snapshot) token = WindowSnapshotToken::of(*snapshot);
   if (auto progress = validateProgress(evaluation, token); !progress) return progress;
   clearDirective();
-  snapshot_ = std::move(snapshot);
+  setSnapshot(std::move(snapshot));
   lastAcceptedEvaluation_ = evaluation;
-  state_ = std::move(next);
+  setState(std::move(next));
+  publishChanges();
   return {};
 }
 
@@ -191,7 +220,8 @@ MascotSurfaceModel::Refusal MascotSurfaceModel::failEvaluation(const MascotTarge
   if (auto valid = validateEvent(SurfaceEvent::failure, evaluation.selectionID); !valid) return valid;
   if (auto progress = validateProgress(evaluation, std::nullopt); !progress) return progress;
   resetPresentation(evaluation);
-  state_ = SurfaceStateCase::failed{evaluation, std::move(issue)};
+  setState(SurfaceStateCase::failed{evaluation, std::move(issue)});
+  publishChanges();
   return {};
 }
 
@@ -200,7 +230,8 @@ MascotSurfaceModel::Refusal MascotSurfaceModel::failBeforeSelection(MascotSurfac
     return std::unexpected(SurfaceError::beforeSelectionFailureNotExpected{state_.phase()});
   }
   resetPresentation(std::nullopt);
-  state_ = SurfaceStateCase::failedBeforeSelection{std::move(issue)};
+  setState(SurfaceStateCase::failedBeforeSelection{std::move(issue)});
+  publishChanges();
   return {};
 }
 
@@ -209,20 +240,22 @@ void MascotSurfaceModel::failCoordination(MascotPresentationCoordinatorFailure f
   const std::optional<MascotTargetEvaluationContext> evaluation = state_.evaluation();
   resetPresentation(evaluation);
   if (evaluation) {
-    state_ = SurfaceStateCase::failed{*evaluation, std::move(issue)};
+    setState(SurfaceStateCase::failed{*evaluation, std::move(issue)});
   } else {
-    state_ = SurfaceStateCase::failedBeforeSelection{std::move(issue)};
+    setState(SurfaceStateCase::failedBeforeSelection{std::move(issue)});
   }
+  publishChanges();
 }
 
 void MascotSurfaceModel::deactivate() {
   resetPresentation(std::nullopt);
-  state_ = SurfaceStateCase::inactive{};
+  setState(SurfaceStateCase::inactive{});
+  publishChanges();
 }
 
 void MascotSurfaceModel::deactivateForRestart() {
-  deactivate();
   selectionCursor_ = MascotSelectionCursor{};
+  deactivate();
 }
 
 std::expected<std::pair<SurfaceCommandID, SurfaceCommandCursor>, MascotSurfaceTransitionError>
@@ -256,8 +289,9 @@ std::expected<MascotSurfaceDirective, MascotSurfaceTransitionError> MascotSurfac
     return std::unexpected(SurfaceError::attachment{attached.error()});
   }
   commandCursor_ = next->second;
-  directive_ = directive;
+  setDirective(directive);
   directiveSnapshot_ = snapshot_;
+  publishChanges();
   return directive;
 }
 
@@ -280,7 +314,8 @@ MascotSurfaceModel::makeHiddenDirective(SurfaceHiddenReason reason) {
     return std::unexpected(SurfaceError::attachment{attached.error()});
   }
   commandCursor_ = next->second;
-  directive_ = hidden;
+  setDirective(hidden);
+  publishChanges();
   return hidden;
 }
 

@@ -3,7 +3,14 @@
 // selection and move the evaluation and the snapshot forwards, or it is refused and changes nothing.
 // Directives are numbered by the surface's own command cursor, which is never reset, so every directive
 // has a higher sequence than the one before. Main thread only; the coordinator is the only writer.
+//
+// Observers hear of each observable field a call wrote, once the call has made all its changes, in the
+// order directive, snapshot, state: one that reacts to the state sees the directive and snapshot that
+// go with it. Every write is told, as for every observable field that describes no mode; a refused
+// call writes nothing.
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,10 +23,15 @@
 #include "app/shared_values/surface_directive.hpp"
 #include "app/shared_values/surface_hidden_reason.hpp"
 #include "app/windows/observation_model/window_snapshot.hpp"
+#include "foundation/concurrency/observer_list.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 using MascotSurfaceDirective = SurfaceDirective<MascotPresentationTarget>;
+
+// The observable fields of the surface model.
+FOUNDATION_NAMED_ENUM(MascotSurfaceField, directive, snapshot, state);
 
 class MascotSurfaceModel {
  public:
@@ -32,6 +44,8 @@ class MascotSurfaceModel {
   // The last directive issued, and the snapshot the current state rests on.
   const std::optional<MascotSurfaceDirective>& directive() const { return directive_; }
   const std::optional<WindowSnapshot>& snapshot() const { return snapshot_; }
+  // The snapshot the current directive was issued with.
+  const std::optional<WindowSnapshot>& directiveSnapshot() const { return directiveSnapshot_; }
   MascotPresentationPhase phase() const { return state_.phase(); }
   std::optional<MascotSelectionID> selectionID() const { return state_.selectionID(); }
   std::optional<MascotTargetEvaluationContext> evaluation() const { return state_.evaluation(); }
@@ -66,7 +80,20 @@ class MascotSurfaceModel {
   std::expected<std::optional<MascotSurfaceDirective>, MascotSurfaceTransitionError> makeHiddenDirective(
       SurfaceHiddenReason reason);
 
+  // The token that removes the observer.
+  std::uint64_t addObserver(std::function<void(MascotSurfaceField)> observer) {
+    return observers_.add(std::move(observer));
+  }
+  void removeObserver(std::uint64_t token) { observers_.remove(token); }
+
  private:
+  // Each observable field is written through these, which note the write for `publishChanges`.
+  void setDirective(std::optional<MascotSurfaceDirective> directive);
+  void setSnapshot(std::optional<WindowSnapshot> snapshot);
+  void setState(MascotPresentationState state);
+  // Tells the observers what the call wrote, then forgets it.
+  void publishChanges();
+
   Refusal validateEvent(MascotTargetTransitionEvent event, const MascotSelectionID& selectionID) const;
   // Whether `evaluation` is newer than the last accepted one; refuses one that is older or inconsistent.
   std::expected<bool, MascotSurfaceTransitionError> validateEvaluationOrder(
@@ -90,6 +117,10 @@ class MascotSurfaceModel {
   std::optional<WindowSnapshot> directiveSnapshot_;  // the snapshot the current directive was issued with
   std::optional<MascotPresentationTarget> lastAcceptedTarget_;
   std::optional<MascotTargetEvaluationContext> lastAcceptedEvaluation_;
+  bool directiveChanged_ = false;
+  bool snapshotChanged_ = false;
+  bool stateChanged_ = false;
+  foundation::ObserverListOf<MascotSurfaceField> observers_;
 };
 
 }  // namespace wayfern

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
-#include "app/windows/observation_model/testing/observation_test_values.hpp"
+#include "app/companion/mascot_presentation/testing/mascot_surface_test_values.hpp"
 
 namespace wayfern {
 namespace mascot_surface_model_test {
@@ -14,34 +17,19 @@ using SurfaceError = MascotSurfaceTransitionError;
 using Phase = MascotPresentationPhase;
 using Event = MascotTargetTransitionEvent;
 
-const foundation::Uuid kSelectionScope = foundation::Uuid::random();
-const foundation::Uuid kEvaluationScope = foundation::Uuid::random();
-const WindowIdentity kWindow{42, 900};
-const WindowEvidence kEvidence = wayfern::testing::evidenceOf(WindowEvidenceSource::windowServer);
-const AppKitGlobalRect kFrame{{1435, 786, 56, 56}};
-
-MascotSelectionID selection(std::uint64_t sequence) { return {foundation::Uuid::random(), kSelectionScope, sequence}; }
-
-MascotTargetEvaluationContext evaluationOf(const MascotSelectionID& selectionID, std::uint64_t sequence) {
-  return {{foundation::Uuid::random(), kEvaluationScope, sequence},
-          selectionID,
-          MascotTargetEvaluationTrigger::frontmostApplicationChanged};
-}
+using namespace wayfern::testing;
+const foundation::Uuid& kSelectionScope = kMascotSelectionScope;
+const foundation::Uuid& kEvaluationScope = kMascotEvaluationScope;
+const WindowIdentity& kWindow = kMascotWindow;
+const WindowEvidence& kEvidence = kMascotEvidence;
+const AppKitGlobalRect& kFrame = kMascotPanelFrame;
+constexpr auto selection = mascotSelection;
+constexpr auto evaluationOf = mascotEvaluationOf;
+constexpr auto targetOf = mascotTargetOf;
+using Targeted = TargetedMascotSurface;
 
 WindowSnapshot snapshotOf(WindowObservationID observation, std::uint64_t revision, WindowIdentity identity = kWindow) {
-  WindowSnapshot snapshot = WindowSnapshot::initial(observation, identity);
-  snapshot.revision = revision;
-  snapshot.geometryRevision = {revision};
-  return snapshot;
-}
-
-MascotPresentationTarget targetOf(const MascotTargetEvaluationContext& evaluation, const WindowSnapshot& snapshot) {
-  return {evaluation,
-          WindowSnapshotToken::of(snapshot),
-          WindowEvidenceBundle(kEvidence),
-          {wayfern::testing::geometryAt(100, 100), {kEvidence}, MascotPresentationGeometryDecision::known},
-          MascotFullscreenWindowFrameResolution::unavailable{
-              MascotFullscreenWindowFrameFailure::seedMissing{snapshot.identity}}};
+  return mascotSnapshotOf(observation, revision, identity);
 }
 
 const MascotSurfaceIssue kIssue =
@@ -52,21 +40,6 @@ SurfaceError refusalOf(const std::expected<T, SurfaceError>& result) {
   EXPECT_FALSE(result.has_value());
   return result.has_value() ? SurfaceError(SurfaceError::beforeSelectionFailureNotExpected{}) : result.error();
 }
-
-// A model targeting one window at revision 3 of one observation.
-struct Targeted {
-  MascotSurfaceModel model{SurfaceID{foundation::Uuid::random()}};
-  MascotSelectionID selectionID = selection(1);
-  MascotTargetEvaluationContext evaluation = evaluationOf(selectionID, 1);
-  WindowObservationID observation = WindowObservationID::random();
-  WindowSnapshot snapshot = snapshotOf(observation, 3);
-  MascotPresentationTarget target = targetOf(evaluation, snapshot);
-
-  Targeted() {
-    EXPECT_TRUE(model.beginSelection(evaluation).has_value());
-    EXPECT_TRUE(model.presentTarget(target, snapshot).has_value());
-  }
-};
 
 TEST(MascotSurfaceModel, StartsInactiveWithNothingShown) {
   const MascotSurfaceModel model{SurfaceID{foundation::Uuid::random()}};
@@ -280,6 +253,89 @@ TEST(MascotSurfaceModel, ARestartAcceptsTheNewControllersSelectionsFromScratch) 
   t.model.deactivateForRestart();
   EXPECT_TRUE(
       t.model.beginSelection(evaluationOf({foundation::Uuid::random(), foundation::Uuid::random(), 1}, 1)).has_value());
+}
+
+// What an observer heard, with the phase and whether a directive and a snapshot were there as it heard it.
+struct Heard {
+  MascotSurfaceField field;
+  Phase phase;
+  bool hasDirective;
+  bool hasSnapshot;
+  friend bool operator==(const Heard&, const Heard&) = default;
+};
+
+TEST(MascotSurfaceModel, TellsItsObserversWhatEachCallWroteOnceTheCallIsDone) {
+  using Field = MascotSurfaceField;
+  const auto visible = [](Targeted& t) {
+    ASSERT_TRUE(t.model.makeVisibleDirective(kFrame, SurfaceLayerIntent::floatingOverlay,
+                                           SurfaceInteractionIntent::interactiveWithoutApplicationActivation));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Targeted&)> before;
+    std::function<void(Targeted&)> call;
+    std::vector<Heard> heard;
+  };
+  const Case cases[] = {
+      {"a new selection", {},
+       [](Targeted& t) { ASSERT_TRUE(t.model.beginSelection(evaluationOf(selection(2), 2)).has_value()); },
+       {{Field::directive, Phase::resolving, false, false},
+        {Field::snapshot, Phase::resolving, false, false},
+        {Field::state, Phase::resolving, false, false}}},
+      {"a newer snapshot of the target", {},
+       [](Targeted& t) {
+         const WindowSnapshot later = snapshotOf(t.observation, 4);
+         ASSERT_TRUE(t.model.presentTarget(targetOf(t.evaluation, later), later).has_value());
+       },
+       {{Field::snapshot, Phase::targeted, false, true}, {Field::state, Phase::targeted, false, true}}},
+      {"a visible directive", {}, visible, {{Field::directive, Phase::targeted, true, true}}},
+      {"a hidden directive", visible,
+       [](Targeted& t) { ASSERT_TRUE(t.model.makeHiddenDirective(SurfaceHiddenReason::overlayOccluded)); },
+       {{Field::directive, Phase::targeted, true, true}}},
+      {"a coordination failure while shown", visible,
+       [](Targeted& t) {
+         t.model.failCoordination(MascotPresentationCoordinatorFailure::overlayOcclusionClockFailure{});
+       },
+       {{Field::directive, Phase::failed, false, false},
+        {Field::snapshot, Phase::failed, false, false},
+        {Field::state, Phase::failed, false, false}}},
+      {"suspending while shown", visible,
+       [](Targeted& t) {
+         ASSERT_TRUE(t.model.suspendPresentation(t.evaluation, snapshotOf(t.observation, 4), {kEvidence}));
+       },
+       {{Field::directive, Phase::suspended, false, true},
+        {Field::snapshot, Phase::suspended, false, true},
+        {Field::state, Phase::suspended, false, true}}},
+      {"stopping", visible, [](Targeted& t) { t.model.deactivate(); },
+       {{Field::directive, Phase::inactive, false, false},
+        {Field::snapshot, Phase::inactive, false, false},
+        {Field::state, Phase::inactive, false, false}}},
+      {"a refused target", {}, [](Targeted& t) { EXPECT_FALSE(t.model.presentTarget(t.target, t.snapshot)); }, {}},
+      {"hiding with nothing shown", {},
+       [](Targeted& t) { EXPECT_EQ(t.model.makeHiddenDirective(SurfaceHiddenReason::targetChanged), std::nullopt); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    Targeted t;
+    if (c.before) c.before(t);
+    std::vector<Heard> heard;
+    t.model.addObserver([&](Field field) {
+      heard.push_back({field, t.model.phase(), t.model.directive().has_value(), t.model.snapshot().has_value()});
+    });
+    c.call(t);
+    EXPECT_EQ(heard, c.heard) << c.name;
+  }
+}
+
+TEST(MascotSurfaceModel, AnObserverRemovedIsNotToldAgain) {
+  Targeted t;
+  int heard = 0;
+  const std::uint64_t token = t.model.addObserver([&](MascotSurfaceField) { ++heard; });
+  t.model.deactivate();
+  EXPECT_EQ(heard, 3) << "the directive, the snapshot and the state";
+  t.model.removeObserver(token);
+  ASSERT_TRUE(t.model.beginSelection(evaluationOf(selection(2), 2)).has_value());
+  EXPECT_EQ(heard, 3);
 }
 
 }  // namespace mascot_surface_model_test

@@ -11,7 +11,6 @@
 #include "app/windows/window_classification/ax_window_occlusion_classification_source.hpp"
 #include "app/windows/window_classification/ax_window_standard_control_classification_source.hpp"
 #include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
 namespace {
@@ -35,16 +34,6 @@ class WindowClassificationX11Test : public ::testing::Test, public testing::Desk
     occlusion.reset();
     controls.reset();
     if (HasFailure()) std::cerr << logs();
-  }
-
-  template <class Value>
-  Value answered(boost::asio::awaitable<Value> call) {
-    auto answer = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(call));
-    if (!runUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
-      ADD_FAILURE() << "no answer";
-      std::abort();
-    }
-    return answer.get();
   }
 
   foundation::SystemClock clock;
