@@ -38,11 +38,12 @@ APPLICATION_LAYERS = [
     ["app/model_catalog", "app/feedback_telemetry", "app/agent_tools"],
     ["app/home_settings"],
     # The companion over the settings: activation registry, surface model, desktop policy and access,
-    # mascot targets, the mascot overlay's view and its presenter's interface (directives aimed at a
-    # presentation target); then the panels and the presentation coordinator, then the mascot's presentation.
+    # mascot targets and the mascot overlay's view; then the overlay presenter's interface (directives
+    # aimed at a presentation target); then the panels and the presentation coordinator, then the mascot's
+    # presentation.
     ["app/companion/registry", "app/companion/surface", "app/companion/desktop",
-     "app/companion/mascot_target_resolution", "app/companion/mascot_overlay/presenting",
-     "app/companion/mascot_overlay/view"],
+     "app/companion/mascot_target_resolution", "app/companion/mascot_overlay/view"],
+    ["app/companion/mascot_overlay/presenting"],
     ["app/companion/panels", "app/companion/presentation"],
     ["app/companion/mascot_presentation"],
     ["app/agent_runtime"],

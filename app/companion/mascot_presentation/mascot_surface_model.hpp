@@ -46,6 +46,8 @@ class MascotSurfaceModel {
   const std::optional<WindowSnapshot>& snapshot() const { return snapshot_; }
   // The snapshot the current directive was issued with.
   const std::optional<WindowSnapshot>& directiveSnapshot() const { return directiveSnapshot_; }
+  // The last target a targeted transition accepted; kept through suspension, unavailability and conflict.
+  const std::optional<MascotPresentationTarget>& lastAcceptedTarget() const { return lastAcceptedTarget_; }
   MascotPresentationPhase phase() const { return state_.phase(); }
   std::optional<MascotSelectionID> selectionID() const { return state_.selectionID(); }
   std::optional<MascotTargetEvaluationContext> evaluation() const { return state_.evaluation(); }

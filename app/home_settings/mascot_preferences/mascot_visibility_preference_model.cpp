@@ -6,14 +6,15 @@ namespace asio = boost::asio;
 using VisibilityField = MascotVisibilityPreferenceField;
 
 std::shared_ptr<MascotVisibilityPreferenceModel> MascotVisibilityPreferenceModel::create(
-    asio::any_io_executor mainExecutor, WayfernSettingsAccess access, std::weak_ptr<MascotOverlayPresenting> presenter) {
+    asio::any_io_executor mainExecutor, WayfernSettingsAccess access,
+    std::weak_ptr<MascotOverlayUserVisibility> presenter) {
   return std::make_shared<MascotVisibilityPreferenceModel>(ConstructionToken{}, std::move(mainExecutor),
                                                            std::move(access), std::move(presenter));
 }
 
 MascotVisibilityPreferenceModel::MascotVisibilityPreferenceModel(ConstructionToken, asio::any_io_executor mainExecutor,
                                                                  WayfernSettingsAccess access,
-                                                                 std::weak_ptr<MascotOverlayPresenting> presenter)
+                                                                 std::weak_ptr<MascotOverlayUserVisibility> presenter)
     : mainExecutor_(std::move(mainExecutor)), access_(std::move(access)), presenter_(std::move(presenter)) {}
 
 void MascotVisibilityPreferenceModel::startObserving() {

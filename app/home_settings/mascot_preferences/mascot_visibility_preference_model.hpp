@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/companion/mascot_overlay/mascot_overlay_presenting.hpp"
+#include "app/companion/mascot_overlay/mascot_overlay_user_visibility.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/text/case_name.hpp"
@@ -34,9 +34,9 @@ class MascotVisibilityPreferenceModel final : public std::enable_shared_from_thi
   // `presenter`: the mascot overlay's presenter, held weakly; none when the mascot has no presentation.
   static std::shared_ptr<MascotVisibilityPreferenceModel> create(boost::asio::any_io_executor mainExecutor,
                                                                  WayfernSettingsAccess access,
-                                                                 std::weak_ptr<MascotOverlayPresenting> presenter);
+                                                                 std::weak_ptr<MascotOverlayUserVisibility> presenter);
   MascotVisibilityPreferenceModel(ConstructionToken, boost::asio::any_io_executor mainExecutor,
-                                  WayfernSettingsAccess access, std::weak_ptr<MascotOverlayPresenting> presenter);
+                                  WayfernSettingsAccess access, std::weak_ptr<MascotOverlayUserVisibility> presenter);
 
   // Follows the handle's states from now on; later calls do nothing.
   void startObserving();
@@ -61,7 +61,7 @@ class MascotVisibilityPreferenceModel final : public std::enable_shared_from_thi
 
   const boost::asio::any_io_executor mainExecutor_;
   const WayfernSettingsAccess access_;
-  const std::weak_ptr<MascotOverlayPresenting> presenter_;
+  const std::weak_ptr<MascotOverlayUserVisibility> presenter_;
 
   bool isVisible_ = true;
   bool hasConfirmedHide_ = false;

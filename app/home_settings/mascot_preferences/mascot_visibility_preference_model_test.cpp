@@ -10,7 +10,7 @@ namespace {
 using VisibilityField = MascotVisibilityPreferenceField;
 
 // The flags the model gave the overlay, in process: the overlay's presenter is a class of this program.
-class RecordingOverlayPresenter final : public MascotOverlayPresenting {
+class RecordingOverlayPresenter final : public MascotOverlayUserVisibility {
  public:
   void setUserVisible(bool isUserVisible) override { flags.push_back(isUserVisible); }
   std::vector<bool> flags;
