@@ -50,7 +50,7 @@ void MascotAppearancePreferenceModel::select(const MascotAppearanceID& id) {
 void MascotAppearancePreferenceModel::includeSelectionInHomeAppearances() {
   if (homeAppearanceList_.contains(selection_.id)) return;
   generation_ = foundation::Uuid::random();
-  show(selection_, homeAppearanceList_.promoting(selection_));
+  show(selection_, homeAppearanceList_.including(selection_));
   pendingSelection_ = PendingSelection{generation_, selection_, homeAppearanceList_};
   startWriter();
 }

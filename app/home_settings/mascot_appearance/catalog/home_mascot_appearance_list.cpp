@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "foundation/contract/contract_violation.hpp"
-
 namespace wayfern {
 
 std::string HomeMascotAppearanceListFailure::describe() const {
@@ -33,8 +31,8 @@ bool HomeMascotAppearanceList::contains(const MascotAppearanceID& id) const {
   return std::ranges::any_of(appearances_, [&](const MascotAppearanceDescriptor& entry) { return entry.id == id; });
 }
 
-HomeMascotAppearanceList HomeMascotAppearanceList::promoting(const MascotAppearanceDescriptor& appearance) const {
-  if (contains(appearance.id)) foundation::contractViolation("promoting an appearance already on the home list");
+HomeMascotAppearanceList HomeMascotAppearanceList::including(const MascotAppearanceDescriptor& appearance) const {
+  if (contains(appearance.id)) return *this;
   std::vector<MascotAppearanceDescriptor> promoted{appearance};
   promoted.insert(promoted.end(), appearances_.begin(), appearances_.end() - 1);
   return HomeMascotAppearanceList(std::move(promoted));

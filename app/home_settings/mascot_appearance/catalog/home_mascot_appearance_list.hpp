@@ -40,12 +40,15 @@ class HomeMascotAppearanceList {
 
   const std::vector<MascotAppearanceDescriptor>& appearances() const { return appearances_; }
   bool contains(const MascotAppearanceID& id) const;
-  // `appearance` first and the list without its last entry after it: the most recent choice leads.
-  // Only for an appearance that is not on the list, so the seven stay distinct.
-  HomeMascotAppearanceList promoting(const MascotAppearanceDescriptor& appearance) const;
+  // The list itself when it holds an appearance of that ID; otherwise `appearance` first and the list
+  // without its last entry after it (the most recent choice leads, the seven stay distinct).
+  HomeMascotAppearanceList including(const MascotAppearanceDescriptor& appearance) const;
   std::vector<MascotAppearanceID> ids() const;
 
-  friend bool operator==(const HomeMascotAppearanceList&, const HomeMascotAppearanceList&) = default;
+  // Two lists are equal when they name the same IDs in the same order.
+  friend bool operator==(const HomeMascotAppearanceList& left, const HomeMascotAppearanceList& right) {
+    return left.ids() == right.ids();
+  }
 
  private:
   explicit HomeMascotAppearanceList(std::vector<MascotAppearanceDescriptor> appearances)

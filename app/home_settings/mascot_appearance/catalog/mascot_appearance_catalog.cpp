@@ -18,6 +18,7 @@ std::string MascotAppearanceCatalogFailure::describe() const {
     case Case::defaultAppearanceMissing:
     case Case::duplicateHomeDefaultID:
     case Case::homeDefaultAppearanceMissing:
+    case Case::appearanceMissing:
       return fmt::format("{}({})", name, appearanceID ? appearanceID->rawValue() : std::string());
   }
   return std::string(name);
@@ -39,8 +40,7 @@ std::expected<MascotAppearanceCatalog, MascotAppearanceCatalogFailure> MascotApp
     return std::unexpected(Failure::defaultAppearanceMissing(manifest.defaultAppearanceID));
   }
   if (manifest.homeDefaultAppearanceIDs.size() != kHomeDefaultCount) {
-    return std::unexpected(Failure::invalidHomeDefaultCount(static_cast<std::int64_t>(manifest.homeDefaultAppearanceIDs.size()),
-                                                            static_cast<std::int64_t>(kHomeDefaultCount)));
+    return std::unexpected(Failure::invalidHomeDefaultCount(manifest.homeDefaultAppearanceIDs.size(), kHomeDefaultCount));
   }
   std::unordered_set<MascotAppearanceID> seenHomeIDs;
   std::vector<MascotAppearanceDescriptor> homeDefaults;
@@ -55,10 +55,10 @@ std::expected<MascotAppearanceCatalog, MascotAppearanceCatalogFailure> MascotApp
                                  std::move(byID));
 }
 
-std::expected<MascotAppearanceDescriptor, MascotAppearanceLookupFailure> MascotAppearanceCatalog::appearance(
+std::expected<MascotAppearanceDescriptor, MascotAppearanceCatalogFailure> MascotAppearanceCatalog::appearance(
     const MascotAppearanceID& id) const {
   const auto found = appearancesByID_.find(id);
-  if (found == appearancesByID_.end()) return std::unexpected(MascotAppearanceLookupFailure{.appearanceID = id});
+  if (found == appearancesByID_.end()) return std::unexpected(MascotAppearanceCatalogFailure::appearanceMissing(id));
   return found->second;
 }
 

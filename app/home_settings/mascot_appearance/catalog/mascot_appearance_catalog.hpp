@@ -13,12 +13,14 @@
 
 namespace wayfern {
 
-// Why a manifest's content is inconsistent; the checks run in the order of the cases.
+// Why a manifest's content is inconsistent (the checks run in the order of the cases), or, for
+// `appearanceMissing`, which ID a lookup did not find.
 struct MascotAppearanceCatalogFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case, unsupportedSchemaVersion, empty, duplicateID, defaultAppearanceMissing,
-                               invalidHomeDefaultCount, duplicateHomeDefaultID, homeDefaultAppearanceMissing);
+                               invalidHomeDefaultCount, duplicateHomeDefaultID, homeDefaultAppearanceMissing,
+                               appearanceMissing);
 
-  static MascotAppearanceCatalogFailure unsupportedSchemaVersion(std::int64_t found, std::int64_t supported) {
+  static MascotAppearanceCatalogFailure unsupportedSchemaVersion(std::uint64_t found, std::uint64_t supported) {
     return {Case::unsupportedSchemaVersion, std::nullopt, found, supported};
   }
   static MascotAppearanceCatalogFailure empty() { return {Case::empty, std::nullopt, 0, 0}; }
@@ -26,7 +28,7 @@ struct MascotAppearanceCatalogFailure {
   static MascotAppearanceCatalogFailure defaultAppearanceMissing(MascotAppearanceID id) {
     return {Case::defaultAppearanceMissing, id, 0, 0};
   }
-  static MascotAppearanceCatalogFailure invalidHomeDefaultCount(std::int64_t found, std::int64_t expected) {
+  static MascotAppearanceCatalogFailure invalidHomeDefaultCount(std::uint64_t found, std::uint64_t expected) {
     return {Case::invalidHomeDefaultCount, std::nullopt, found, expected};
   }
   static MascotAppearanceCatalogFailure duplicateHomeDefaultID(MascotAppearanceID id) {
@@ -35,27 +37,23 @@ struct MascotAppearanceCatalogFailure {
   static MascotAppearanceCatalogFailure homeDefaultAppearanceMissing(MascotAppearanceID id) {
     return {Case::homeDefaultAppearanceMissing, id, 0, 0};
   }
+  static MascotAppearanceCatalogFailure appearanceMissing(MascotAppearanceID id) {
+    return {Case::appearanceMissing, id, 0, 0};
+  }
 
   Case kind;
   std::optional<MascotAppearanceID> appearanceID;  // the ID the failing check is about, where there is one
-  std::int64_t found = 0;     // unsupportedSchemaVersion, invalidHomeDefaultCount
-  std::int64_t expected = 0;  // the supported version, or the home count required
+  std::uint64_t found = 0;     // unsupportedSchemaVersion, invalidHomeDefaultCount
+  std::uint64_t expected = 0;  // the supported version, or the home count required
 
   // "invalidHomeDefaultCount(6, 7)", "duplicateID(cat)": the case with its payload.
   std::string describe() const;
   friend bool operator==(const MascotAppearanceCatalogFailure&, const MascotAppearanceCatalogFailure&) = default;
 };
 
-struct MascotAppearanceLookupFailure {
-  FOUNDATION_NAMED_NESTED_ENUM(Case, appearanceMissing);
-  Case kind = Case::appearanceMissing;
-  MascotAppearanceID appearanceID;
-  friend bool operator==(const MascotAppearanceLookupFailure&, const MascotAppearanceLookupFailure&) = default;
-};
-
 class MascotAppearanceCatalog {
  public:
-  static constexpr std::int64_t kSupportedSchemaVersion = 2;
+  static constexpr std::uint64_t kSupportedSchemaVersion = 2;
   static constexpr std::size_t kHomeDefaultCount = 7;
 
   static std::expected<MascotAppearanceCatalog, MascotAppearanceCatalogFailure> make(MascotAppearanceManifest manifest);
@@ -66,7 +64,8 @@ class MascotAppearanceCatalog {
   const std::unordered_map<MascotAppearanceID, MascotAppearanceDescriptor>& appearancesByID() const {
     return appearancesByID_;
   }
-  std::expected<MascotAppearanceDescriptor, MascotAppearanceLookupFailure> appearance(const MascotAppearanceID& id) const;
+  // The descriptor of `id`, or `appearanceMissing` naming it.
+  std::expected<MascotAppearanceDescriptor, MascotAppearanceCatalogFailure> appearance(const MascotAppearanceID& id) const;
 
  private:
   MascotAppearanceCatalog(std::vector<MascotAppearanceDescriptor> appearances, MascotAppearanceDescriptor defaultAppearance,

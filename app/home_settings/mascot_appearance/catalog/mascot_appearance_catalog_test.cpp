@@ -27,7 +27,8 @@ TEST(MascotAppearanceCatalogTest, AConsistentManifestGivesItsAppearancesInOrderW
             (MascotAppearanceDescriptor{mascotID("heron"), std::optional<std::string>("heron_top_edge")}));
   EXPECT_EQ(catalog->appearancesByID().size(), 8u);
   EXPECT_EQ(catalog->appearance(mascotID("ibis"))->id, mascotID("ibis"));
-  EXPECT_EQ(catalog->appearance(mascotID("dodo")).error(), (MascotAppearanceLookupFailure{.appearanceID = mascotID("dodo")}));
+  EXPECT_EQ(catalog->appearance(mascotID("dodo")).error(), CatalogFailure::appearanceMissing(mascotID("dodo")));
+  EXPECT_EQ(catalog->appearance(mascotID("dodo")).error().describe(), "appearanceMissing(dodo)");
 }
 
 TEST(MascotAppearanceCatalogTest, AnInconsistentManifestIsRefusedByTheFirstCheckItFails) {
@@ -78,6 +79,53 @@ TEST(MascotAppearanceManifestTest, ReadsTheFourMembersAndIgnoresOthers) {
   EXPECT_EQ(*manifest, testing::consistentMascotManifest());
 }
 
+// The consistent manifest's text with another schema version, written as it is given.
+std::string manifestTextWithSchemaVersion(std::string_view version) {
+  auto text = testing::mascotManifestText(testing::consistentMascotManifest());
+  const std::string_view written = R"("schemaVersion":2)";
+  text.replace(text.find(written), written.size(), std::string(R"("schemaVersion":)") + std::string(version));
+  return text;
+}
+
+// The version is an unsigned 64-bit number: any such number decodes and is refused by the catalog with
+// the number found, and a negative one is no version at all.
+TEST(MascotAppearanceManifestTest, TheSchemaVersionIsAnyUnsigned64BitNumberAndOnly2IsSupported) {
+  struct Case {
+    const char* version;
+    std::optional<CatalogFailure> expected;  // none: the catalog is built
+  };
+  const Case cases[] = {
+      {"2", std::nullopt},
+      {"1", CatalogFailure::unsupportedSchemaVersion(1, 2)},
+      {"3", CatalogFailure::unsupportedSchemaVersion(3, 2)},
+      {"9223372036854775808", CatalogFailure::unsupportedSchemaVersion(9223372036854775808u, 2)},
+      {"18446744073709551615", CatalogFailure::unsupportedSchemaVersion(18446744073709551615u, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const auto manifest = decodeMascotAppearanceManifest(manifestTextWithSchemaVersion(c.version));
+    ASSERT_TRUE(manifest) << manifest.error().message();
+    const auto catalog = MascotAppearanceCatalog::make(*manifest);
+    if (c.expected) {
+      ASSERT_FALSE(catalog);
+      EXPECT_EQ(catalog.error(), *c.expected);
+    } else {
+      EXPECT_TRUE(catalog);
+    }
+  }
+  EXPECT_FALSE(decodeMascotAppearanceManifest(manifestTextWithSchemaVersion("-1")));
+}
+
+TEST(MascotAppearanceManifestTest, AnAbsentAndANullTopEdgeImageDecodeAlike) {
+  const std::string prefix = R"({"schemaVersion":2,"defaultAppearanceID":"a","homeDefaultAppearanceIDs":[],"appearances":)";
+  const auto absent = decodeMascotAppearanceManifest(prefix + R"([{"id":"a"}]})");
+  const auto null = decodeMascotAppearanceManifest(prefix + R"([{"id":"a","topEdgeAssetName":null}]})");
+  ASSERT_TRUE(absent);
+  ASSERT_TRUE(null);
+  EXPECT_EQ(*absent, *null);
+  EXPECT_EQ(null->appearances.at(0).topEdgeAssetName, std::nullopt);
+}
+
 TEST(MascotAppearanceManifestTest, BadTextMissingOrMistypedMembersAndInvalidIDsFailToDecode) {
   const char* const cases[] = {
       R"({"schemaVersion":2,"defaultAppearanceID":"corvid",)",
@@ -95,6 +143,12 @@ TEST(MascotAppearanceManifestTest, BadTextMissingOrMistypedMembersAndInvalidIDsF
     SCOPED_TRACE(text);
     EXPECT_FALSE(decodeMascotAppearanceManifest(text));
   }
+  const std::string prefix = R"({"schemaVersion":2,"defaultAppearanceID":"a","homeDefaultAppearanceIDs":[],"appearances":[{"id":")";
+  const auto longID = decodeMascotAppearanceManifest(prefix + std::string(129, 'a') + R"("}]})");
+  ASSERT_FALSE(longID);
+  EXPECT_NE(longID.error().message().find("Invalid mascot appearance ID: tooLong"), std::string::npos)
+      << longID.error().message();
+  EXPECT_TRUE(decodeMascotAppearanceManifest(prefix + std::string(128, 'a') + R"("}]})"));
 }
 
 TEST(HomeMascotAppearanceListTest, HoldsExactlySevenDistinctAppearancesAndPromotesANewChoiceToTheFront) {
@@ -111,8 +165,32 @@ TEST(HomeMascotAppearanceListTest, HoldsExactlySevenDistinctAppearancesAndPromot
   const auto list = HomeMascotAppearanceList::make(seven).value();
   EXPECT_TRUE(list.contains(mascotID("wren")));
   EXPECT_FALSE(list.contains(mascotID("ibis")));
-  EXPECT_EQ(list.promoting(mascotAppearance("ibis")).ids(),
+  EXPECT_EQ(list.including(mascotAppearance("ibis")).ids(),
             mascotIDs({"ibis", "corvid", "heron", "otter", "lynx", "moth", "newt"}));
+}
+
+TEST(HomeMascotAppearanceListTest, IncludingAnAppearanceAlreadyOnTheListLeavesItAsItIs) {
+  std::vector<MascotAppearanceDescriptor> seven;
+  for (const auto& name : testing::homeDefaultMascotNames()) seven.push_back(mascotAppearance(name));
+  const auto list = HomeMascotAppearanceList::make(seven).value();
+  for (const auto& name : {"corvid", "lynx", "wren"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(list.including(mascotAppearance(name)).ids(), list.ids());
+  }
+}
+
+// Equality is about which IDs, in which order: a descriptor's other fields do not count.
+TEST(HomeMascotAppearanceListTest, TwoListsAreEqualWhenTheyNameTheSameIDsInTheSameOrder) {
+  std::vector<MascotAppearanceDescriptor> seven;
+  for (const auto& name : testing::homeDefaultMascotNames()) seven.push_back(mascotAppearance(name));
+  auto reordered = seven;
+  std::swap(reordered[0], reordered[1]);
+  auto otherImages = seven;
+  otherImages[1].topEdgeAssetName = std::nullopt;
+  otherImages[2].topEdgeAssetName = "otter_top_edge";
+  const auto list = HomeMascotAppearanceList::make(seven).value();
+  EXPECT_NE(list, HomeMascotAppearanceList::make(reordered).value());
+  EXPECT_EQ(list, HomeMascotAppearanceList::make(otherImages).value());
 }
 
 TEST(MascotAppearanceModelTest, TellsItsObserversOfEveryAssignmentEvenOfTheSameAppearance) {

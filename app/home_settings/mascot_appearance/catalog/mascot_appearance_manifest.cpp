@@ -26,7 +26,7 @@ foundation::Decoded<MascotAppearanceManifest> decodeMascotAppearanceManifest(std
                                                      std::string(foundation::describe(document.error()))));
   }
   FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(*document));
-  FOUNDATION_TRY(schemaVersion, reader.required<std::int64_t>("schemaVersion"));
+  FOUNDATION_TRY(schemaVersion, reader.required<std::uint64_t>("schemaVersion"));
   FOUNDATION_TRY(defaultAppearanceID, reader.required<MascotAppearanceID>("defaultAppearanceID"));
   FOUNDATION_TRY(homeDefaultAppearanceIDs, reader.required<std::vector<MascotAppearanceID>>("homeDefaultAppearanceIDs"));
   FOUNDATION_TRY(appearanceElements, reader.required<std::vector<foundation::Json>>("appearances"));

@@ -12,7 +12,7 @@
 namespace wayfern {
 
 struct MascotAppearanceManifest {
-  std::int64_t schemaVersion = 0;
+  std::uint64_t schemaVersion = 0;
   MascotAppearanceID defaultAppearanceID;
   std::vector<MascotAppearanceID> homeDefaultAppearanceIDs;
   std::vector<MascotAppearanceDescriptor> appearances;
