@@ -11,7 +11,7 @@ namespace wayfern {
 namespace {
 
 using namespace wayfern::testing;
-using Failure = MascotCompanionActivationSourceFailure;
+using ActivationFailure = MascotCompanionActivationSourceFailure;
 using Visibility = MascotConditionalVisibility;
 
 const Visibility kShown = Visibility::visible{};
@@ -50,7 +50,7 @@ TEST(MascotCompanionActivationSource, RefusesAnInconsistentMascotWithTheReason) 
     const char* name;
     std::function<void(TargetedMascotSurface&)> arrange;
     Visibility visibility;
-    std::function<Failure(const TargetedMascotSurface&)> failure;
+    std::function<ActivationFailure(const TargetedMascotSurface&)> failure;
   };
   const Case cases[] = {
       {"shown before, now hidden for occlusion",
@@ -58,16 +58,16 @@ TEST(MascotCompanionActivationSource, RefusesAnInconsistentMascotWithTheReason) 
          showMascot(t);
          ASSERT_TRUE(t.model.makeHiddenDirective(SurfaceHiddenReason::overlayOccluded));
        },
-       kShown, [](const TargetedMascotSurface&) { return Failure::visibleDirectiveMissing{}; }},
+       kShown, [](const TargetedMascotSurface&) { return ActivationFailure::visibleDirectiveMissing{}; }},
       {"targeted but never shown", {}, kShown,
-       [](const TargetedMascotSurface&) { return Failure::visibleDirectiveMissing{}; }},
+       [](const TargetedMascotSurface&) { return ActivationFailure::visibleDirectiveMissing{}; }},
       {"standing aside while the surface resolves a new selection",
        [](TargetedMascotSurface& t) {
          ASSERT_TRUE(t.model.beginSelection(mascotEvaluationOf(mascotSelection(2), 2)).has_value());
        },
        kStandingAsideForFullscreen,
        [](const TargetedMascotSurface&) {
-         return Failure::conditionallyHiddenTargetMissing{MascotPresentationPhase::resolving};
+         return ActivationFailure::conditionallyHiddenTargetMissing{MascotPresentationPhase::resolving};
        }},
       {"standing aside while the target is unavailable",
        [](TargetedMascotSurface& t) {
@@ -78,7 +78,7 @@ TEST(MascotCompanionActivationSource, RefusesAnInconsistentMascotWithTheReason) 
        },
        kStandingAsideForFullscreen,
        [](const TargetedMascotSurface&) {
-         return Failure::conditionallyHiddenTargetMissing{MascotPresentationPhase::unavailable};
+         return ActivationFailure::conditionallyHiddenTargetMissing{MascotPresentationPhase::unavailable};
        }},
   };
   for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST(MascotCompanionActivationSource, RefusesASnapshotThatIsNotTheTargetsEvenWhe
   const auto source = makeCompanionActivationSource(kStandingAsideForFullscreen, MascotSurfaceReading::of(t.model));
   ASSERT_FALSE(source.has_value());
   EXPECT_EQ(source.error(),
-            Failure(Failure::snapshotTokenMismatch{target.snapshotToken, WindowSnapshotToken::of(regrown)}));
+            ActivationFailure(ActivationFailure::snapshotTokenMismatch{target.snapshotToken, WindowSnapshotToken::of(regrown)}));
 }
 
 TEST(MascotCompanionActivationSource, RefusesReadingsWithoutTheSnapshotTheirTargetNeeds) {
@@ -118,18 +118,18 @@ TEST(MascotCompanionActivationSource, RefusesReadingsWithoutTheSnapshotTheirTarg
     const char* name;
     Visibility visibility;
     MascotSurfaceReading reading;
-    Failure failure;
+    ActivationFailure failure;
   };
   const Case cases[] = {
       {"standing aside without a snapshot", kStandingAsideForFullscreen, {targeted, none, noDirective, none},
-       Failure::conditionallyHiddenSnapshotMissing{}},
+       ActivationFailure::conditionallyHiddenSnapshotMissing{}},
       {"standing aside with a newer snapshot", kStandingAsideForFullscreen,
        {targeted, newerSnapshot, noDirective, none},
-       Failure::snapshotTokenMismatch{t.target.snapshotToken, WindowSnapshotToken::of(newer)}},
+       ActivationFailure::snapshotTokenMismatch{t.target.snapshotToken, WindowSnapshotToken::of(newer)}},
       {"shown without the directive's snapshot", kShown, {targeted, snapshot, directive, none},
-       Failure::directiveSnapshotMissing{}},
+       ActivationFailure::directiveSnapshotMissing{}},
       {"shown with a directive snapshot one revision newer", kShown, {targeted, snapshot, directive, newerSnapshot},
-       Failure::snapshotTokenMismatch{t.target.snapshotToken, WindowSnapshotToken::of(newer)}},
+       ActivationFailure::snapshotTokenMismatch{t.target.snapshotToken, WindowSnapshotToken::of(newer)}},
   };
   for (const Case& c : cases) {
     const auto source = makeCompanionActivationSource(c.visibility, c.reading);

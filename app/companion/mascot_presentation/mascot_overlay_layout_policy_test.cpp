@@ -7,7 +7,7 @@
 namespace wayfern {
 namespace mascot_overlay_layout_policy_test {
 
-using Failure = MascotOverlayLayoutFailure;
+using LayoutFailure = MascotOverlayLayoutFailure;
 using Mode = MascotOverlayTopSizingMode;
 using Pose = MascotOverlayPose;
 using Role = MascotOverlayLayoutRectRole;
@@ -188,7 +188,7 @@ TEST(MascotOverlayLayoutPolicy, RefusesWhatCannotCarryTheFigure) {
   struct Case {
     const char* name;
     MascotOverlayLayoutRequest input;
-    Failure failure;
+    LayoutFailure failure;
   };
   MascotOverlayLayoutRequest flatTarget = request({500, 200, 1000, 600});
   flatTarget.target.frame.rawValue.height = 0;
@@ -196,30 +196,30 @@ TEST(MascotOverlayLayoutPolicy, RefusesWhatCannotCarryTheFigure) {
   const DisplayGeometry towering{1, {{0, 0, 1920, 1.7e308}}, {{0, 0, 1920, 1.7e308}}};
   const DisplayGeometry flatScreen{1, {{0, 0, 1920, 0}}, {{0, 0, 1920, 875}}};
   const Case cases[] = {
-      {"a top edge 250 wide", request({500, 200, 250, 600}), Failure::targetWidthCannotMeetMinimum{250, 32.5, 36}},
+      {"a top edge 250 wide", request({500, 200, 250, 600}), LayoutFailure::targetWidthCannotMeetMinimum{250, 32.5, 36}},
       {"too narrow, and no room above either", request({500, 0, 250, 875}),
-       Failure::targetWidthCannotMeetMinimum{250, 32.5, 36}},
+       LayoutFailure::targetWidthCannotMeetMinimum{250, 32.5, 36}},
       {"a target frame without height", flatTarget,
-       Failure::invalidRect{Role::target, flatTarget.target.frame, Violation::nonPositiveSize}},
+       LayoutFailure::invalidRect{Role::target, flatTarget.target.frame, Violation::nonPositiveSize}},
       {"a top edge without width", request({500, 200, 0, 600}),
-       Failure::invalidRect{Role::target, {{500, 200, 0, 600}}, Violation::nonPositiveSize}},
+       LayoutFailure::invalidRect{Role::target, {{500, 200, 0, 600}}, Violation::nonPositiveSize}},
       {"a top edge not a number", request({nan, 200, 1000, 600}),
-       Failure::invalidRect{Role::target, {{nan, 200, 1000, 600}}, Violation::nonFinite}},
+       LayoutFailure::invalidRect{Role::target, {{nan, 200, 1000, 600}}, Violation::nonFinite}},
       {"a screen without height", request({500, 200, 1000, 600}, true, flatScreen),
-       Failure::invalidRect{Role::screen, flatScreen.frame, Violation::nonPositiveSize}},
+       LayoutFailure::invalidRect{Role::screen, flatScreen.frame, Violation::nonPositiveSize}},
       {"a visible frame with an infinite coordinate", request({500, 200, 1000, 600}, true, infiniteVisible),
-       Failure::invalidRect{Role::visibleScreen, infiniteVisible.visibleFrame, Violation::nonFinite}},
+       LayoutFailure::invalidRect{Role::visibleScreen, infiniteVisible.visibleFrame, Violation::nonFinite}},
       {"room above beyond the largest number", request({500, -1.7e308, 1000, 100}, true, towering),
-       Failure::calculationNotFinite{MascotOverlayLayoutCalculation::topAvailableContentHeight}},
+       LayoutFailure::calculationNotFinite{MascotOverlayLayoutCalculation::topAvailableContentHeight}},
   };
   for (const Case& c : cases) {
     const auto output = kPolicy.computeLayout(c.input);
     ASSERT_FALSE(output.has_value()) << c.name;
     if (c.failure.value.index() == output.error().value.index() &&
-        std::holds_alternative<Failure::invalidRect>(c.failure.value)) {
+        std::holds_alternative<LayoutFailure::invalidRect>(c.failure.value)) {
       // NaN never equals itself: compare role and violation only.
-      const auto& expected = std::get<Failure::invalidRect>(c.failure.value);
-      const auto& actual = std::get<Failure::invalidRect>(output.error().value);
+      const auto& expected = std::get<LayoutFailure::invalidRect>(c.failure.value);
+      const auto& actual = std::get<LayoutFailure::invalidRect>(output.error().value);
       EXPECT_EQ(actual.role, expected.role) << c.name;
       EXPECT_EQ(actual.violation, expected.violation) << c.name;
     } else {

@@ -16,7 +16,7 @@ namespace wayfern {
 namespace {
 
 using Decision = MascotOverlayOcclusionDecision;
-using Failure = MascotOverlayOcclusionFailure;
+using OcclusionFailure = MascotOverlayOcclusionFailure;
 using Classification = WindowOcclusionClassification;
 
 // What the accessibility interface reports for an application that does not answer in time.
@@ -84,7 +84,7 @@ MascotOverlayOcclusionPolicy::evaluate(MascotOverlayOcclusionProposal proposal, 
                                               *sources_.ownedWindowClassificationSource};
   auto scan = scanOverlayOcclusion(rules, proposal, order, topology);
   if (!scan) co_return Decision::unknown{std::move(scan).error()};
-  std::optional<Failure> pending;
+  std::optional<OcclusionFailure> pending;
   for (const MascotOverlayCoveringWindow& window : scan->covering) {
     Classification classification = co_await classifyWithinDeadline(window.identity);
     if (isConfirmedOccluder(classification)) {
@@ -93,7 +93,7 @@ MascotOverlayOcclusionPolicy::evaluate(MascotOverlayOcclusionProposal proposal, 
                                                           window.intersection}};
     }
     // The frontmost unconfirmed window is the one named.
-    if (!pending) pending = Failure::unconfirmedWindowKind{window.identity, std::move(classification)};
+    if (!pending) pending = OcclusionFailure::unconfirmedWindowKind{window.identity, std::move(classification)};
   }
   if (scan->stoppedBy) co_return std::unexpected(std::move(*scan->stoppedBy));
   if (pending) co_return Decision::unknown{std::move(*pending)};

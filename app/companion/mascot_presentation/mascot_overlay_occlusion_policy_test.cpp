@@ -29,8 +29,8 @@ namespace mascot_overlay_occlusion_policy_test {
 using namespace wayfern::testing;
 using Classification = WindowOcclusionClassification;
 using Decision = MascotOverlayOcclusionDecision;
-using Failure = MascotOverlayOcclusionFailure;
-using Evaluation = std::expected<Decision, Failure>;
+using OcclusionFailure = MascotOverlayOcclusionFailure;
+using Evaluation = std::expected<Decision, OcclusionFailure>;
 
 constexpr std::int32_t kOwnProcess = 4242;
 constexpr std::int32_t kOtherProcess = 600;
@@ -160,7 +160,7 @@ struct Outcome {
         CaseVisitor{
             [](const Decision::occluded& o) -> Outcome { return occludedBy{o.occlusion.occludingIdentity.windowID}; },
             [](const Decision::unknown& u) -> Outcome {
-              const auto* unconfirmedKind = std::get_if<Failure::unconfirmedWindowKind>(&u.failure.value);
+              const auto* unconfirmedKind = std::get_if<OcclusionFailure::unconfirmedWindowKind>(&u.failure.value);
               return unconfirmed{unconfirmedKind ? unconfirmedKind->identity.windowID : 0};
             },
             [](const Decision::clear&) -> Outcome { return clear{}; },
@@ -295,10 +295,10 @@ TEST(MascotOverlayOcclusionPolicy, TheWindowsOfTheTargetsFullScreenGroupNeverOcc
 
 TEST(MascotOverlayOcclusionPolicy, ATargetNotOnScreenIsUnknown) {
   OcclusionWorld empty;
-  EXPECT_EQ(empty.evaluate(), Evaluation(Decision::unknown{Failure::targetWindowNotOrdered{kMascotWindow}}));
+  EXPECT_EQ(empty.evaluate(), Evaluation(Decision::unknown{OcclusionFailure::targetWindowNotOrdered{kMascotWindow}}));
   OcclusionWorld others;
   others.add({20, {600, 100, 600, 600}});
-  EXPECT_EQ(others.evaluate(), Evaluation(Decision::unknown{Failure::targetWindowNotOrdered{kMascotWindow}}));
+  EXPECT_EQ(others.evaluate(), Evaluation(Decision::unknown{OcclusionFailure::targetWindowNotOrdered{kMascotWindow}}));
   EXPECT_TRUE(others.classifier->requests.empty());
 }
 
@@ -312,19 +312,19 @@ TEST(MascotOverlayOcclusionPolicy, JudgesEachCandidateByTheFrameTheOrderReported
     Evaluation evaluation;
   };
   const Evaluation unconfirmedFront =
-      Decision::unknown{Failure::unconfirmedWindowKind{{20, kOtherProcess}, Classification::unknown{}}};
+      Decision::unknown{OcclusionFailure::unconfirmedWindowKind{{20, kOtherProcess}, Classification::unknown{}}};
   const Case cases[] = {
       {"off screen", [](auto& order, auto&) { order.candidates[1].isOnScreen = false; }, unconfirmedFront},
       {"without width", [](auto& order, auto&) { order.candidates[1].frame.rect.width = 0; }, unconfirmedFront},
       {"without height", [](auto& order, auto&) { order.candidates[1].frame.rect.height = 0; }, unconfirmedFront},
       {"at an infinite origin, behind an unconfirmed window",
        [&](auto& order, auto&) { order.candidates[1].frame.rect.x = infinity; },
-       std::unexpected(Failure(Failure::geometry{{21, kOtherProcess},
+       std::unexpected(OcclusionFailure(OcclusionFailure::geometry{{21, kOtherProcess},
                                                  WindowGeometryNormalizationError::nonFiniteFrame{
                                                      {{infinity, 100, 600, 600}, Space::windowServerGlobalTopLeft}}}))},
       {"flipped about an infinite reference: the first window examined fails",
        [&](auto&, auto& topology) { topology.coordinateSystem.topLeftReferenceMaxY = infinity; },
-       std::unexpected(Failure(Failure::geometry{
+       std::unexpected(OcclusionFailure(OcclusionFailure::geometry{
            {20, kOtherProcess}, WindowGeometryNormalizationError::invalidCoordinateReference{infinity}}))},
       {"given in the bottom-left space, where it covers the overlay",
        [](auto& order, auto&) { order.candidates[1].frame = {{600, 700, 600, 200}, Space::appKitGlobalBottomLeft}; },
@@ -374,7 +374,7 @@ TEST(MascotOverlayOcclusionPolicy, AClassifierThatDoesNotAnswerNamesItsWindowAsU
   w.advance(MascotOverlayOcclusionPolicy::kClassificationCallDeadline);
   ASSERT_EQ(evaluation.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(evaluation.get(),
-            Evaluation(Decision::unknown{Failure::unconfirmedWindowKind{
+            Evaluation(Decision::unknown{OcclusionFailure::unconfirmedWindowKind{
                 {20, kOtherProcess},
                 Classification::unavailable{AccessibilityObservationFailure::attributeRead{
                     {20, kOtherProcess}, AccessibilityAttribute::role,

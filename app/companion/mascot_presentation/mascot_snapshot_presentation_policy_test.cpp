@@ -12,13 +12,13 @@ namespace wayfern {
 namespace mascot_snapshot_presentation_policy_test {
 
 using Decision = MascotSnapshotPresentationDecision;
-using Failure = MascotSnapshotPresentationFailure;
+using SnapshotFailure = MascotSnapshotPresentationFailure;
 using Awaiting = MascotSnapshotAwaitingReason;
 using Unavailable = MascotTargetUnavailableReason;
 using How = MascotPresentationGeometryDecision;
 using Source = WindowEvidenceSource;
 using Reliability = WindowEvidenceReliability;
-using Outcome = std::expected<Decision, Failure>;
+using Outcome = std::expected<Decision, SnapshotFailure>;
 
 const WindowIdentity kWindow{42, 900};
 const WindowEvidence kAccessibility = wayfern::testing::evidenceOf(Source::accessibility);
@@ -94,7 +94,7 @@ TEST(MascotSnapshotPresentationPolicy, DecidesByTheFirstFactThatStopsEvaluationI
          s.fullscreen = conflicted(fullscreenCandidates);
          s.spacePhase = known(DesktopSpacePhase::transitioning, kSpace);
        },
-       std::unexpected(Failure::fullscreenConflict{kWindow, fullscreenCandidates})},
+       std::unexpected(SnapshotFailure::fullscreenConflict{kWindow, fullscreenCandidates})},
       {"full screen not observed", [](auto& s) { s.fullscreen = unavailable<WindowFullscreen>(kNotObserved); },
        Decision::awaiting{Awaiting::fullscreen{kNotObserved}}},
       {"space changing while not on screen",
@@ -130,7 +130,7 @@ TEST(MascotSnapshotPresentationPolicy, DecidesByTheFirstFactThatStopsEvaluationI
          s.lifecycle = conflicted<WindowLifecycle>(
              {{WindowLifecycle::live, {kAccessibility}}, {WindowLifecycle::minimized, {kWorkspace}}});
        },
-       std::unexpected(Failure::lifecycleConflict{
+       std::unexpected(SnapshotFailure::lifecycleConflict{
            kWindow, {{WindowLifecycle::live, {kAccessibility}}, {WindowLifecycle::minimized, {kWorkspace}}}})},
   };
   for (const Case& c : cases) {
@@ -170,7 +170,7 @@ TEST(MascotSnapshotPresentationPolicy, SettlesAGeometryConflictByWindowServerThe
       {"neither authoritative, nothing presented before",
        {fromServerToo, fromServer},
        std::nullopt,
-       std::unexpected(Failure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
+       std::unexpected(SnapshotFailure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
       {"the one presented before",
        {fromServerToo, fromServer},
        kOtherGeometry,
@@ -178,12 +178,12 @@ TEST(MascotSnapshotPresentationPolicy, SettlesAGeometryConflictByWindowServerThe
       {"presented before one point apart",
        {fromServerToo, fromServer},
        wayfern::testing::geometryAt(102, 100),
-       std::unexpected(Failure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
+       std::unexpected(SnapshotFailure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
       {"presented before on another top-right display",
        {fromServerToo, fromServer},
        otherDisplay,
-       std::unexpected(Failure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
-      {"no candidates at all", {}, kGeometry, std::unexpected(Failure::geometryConflict{kWindow, {}})},
+       std::unexpected(SnapshotFailure::geometryConflict{kWindow, {fromServerToo, fromServer}})},
+      {"no candidates at all", {}, kGeometry, std::unexpected(SnapshotFailure::geometryConflict{kWindow, {}})},
   };
   for (const Case& c : cases) {
     WindowSnapshot snapshot = presentable();
