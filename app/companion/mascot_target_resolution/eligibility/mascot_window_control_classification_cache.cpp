@@ -105,12 +105,35 @@ void MascotWindowControlClassificationCache::start(const std::shared_ptr<Flight>
       "standard-control classification deadline", flight->deadlineCancellation.slot());
   foundation::spawnTask(
       executor,
-      [source = source_, flight]() -> boost::asio::awaitable<void> {
-        auto classification = co_await source->classify(flight->identity);
+      [call = sourceCall(flight->identity, executor), flight]() -> boost::asio::awaitable<void> {
+        auto classification = co_await call->answer.wait();
         flight->deadlineCancellation.emit(boost::asio::cancellation_type::terminal);
         flight->finish(std::move(classification));
       },
       "standard-control classification");
+}
+
+std::shared_ptr<MascotWindowControlClassificationCache::SourceCall> MascotWindowControlClassificationCache::sourceCall(
+    WindowIdentity identity, const boost::asio::any_io_executor& executor) {
+  auto& calls = state_->sourceCalls;
+  if (const auto running = calls.find(identity); running != calls.end() && running->second->scopeID == state_->scopeID) {
+    return running->second;
+  }
+  auto call = std::make_shared<SourceCall>(state_->scopeID);
+  // Registered before it starts, as a flight is.
+  calls.insert_or_assign(identity, call);
+  foundation::spawnTask(
+      executor,
+      [source = source_, identity, call, state = std::weak_ptr<State>(state_)]() -> boost::asio::awaitable<void> {
+        auto classification = co_await source->classify(identity);
+        if (const auto current = state.lock()) {
+          const auto listed = current->sourceCalls.find(identity);
+          if (listed != current->sourceCalls.end() && listed->second == call) current->sourceCalls.erase(listed);
+        }
+        call->answer.resolve(std::move(classification));
+      },
+      "standard-control classification call");
+  return call;
 }
 
 void MascotWindowControlClassificationCache::resetScope() {

@@ -4,8 +4,9 @@
 // from the second negative answer on). Requests for a window whose classification is running join it.
 // An answer that arrives after a reset or invalidation changed the scope is returned to its requesters but
 // not kept. The answer is kept by the classification itself, not by its first requester, so a requester
-// that is cancelled meanwhile leaves no running task behind for later requests to join forever. A call
-// past its deadline may still be running when the window is asked again, as one dropped by a reset may.
+// that is cancelled meanwhile leaves no running task behind for later requests to join forever. A retry
+// after an expired deadline waits for the call still running rather than asking the application again;
+// after a reset or invalidation the window is asked afresh, while the old call may still be running.
 // Entries leave only by expiry, reset and invalidation: a window missing from one order (minimised, on
 // another space) comes back with its answer, where asking again could decide otherwise. Every classification has a deadline: a window whose application does not answer in time is
 // `unavailable` and retried like any negative answer, so one hung application never stalls a scan.
@@ -77,6 +78,11 @@ class MascotWindowControlClassificationCache {
  private:
   using Outcome = foundation::SharedOutcome<WindowStandardControlClassification>;
   struct Flight;
+  // One call into the source, from its start to its answer, whatever deadlines passed meanwhile.
+  struct SourceCall {
+    foundation::Uuid scopeID;
+    Outcome answer;
+  };
   // Shared with the classifications in flight, which settle their answer in it only while it lives.
   struct State {
     foundation::Clock& clock;
@@ -84,13 +90,16 @@ class MascotWindowControlClassificationCache {
     std::unordered_map<WindowIdentity, MascotWindowControlClassificationCacheEntry> entries;
     std::unordered_map<WindowIdentity, std::shared_ptr<Flight>> tasks;
     std::unordered_set<WindowIdentity> retryIdentities;
+    std::unordered_map<WindowIdentity, std::shared_ptr<SourceCall>> sourceCalls;
 
     // Keeps the answer of `flight` unless the scope changed since it started.
     void settle(const Flight& flight, const WindowStandardControlClassification& classification);
   };
 
-  // Starts the source's classification and its deadline; whichever ends first settles the answer.
+  // Starts the flight's deadline and its wait for the source's answer; whichever ends first settles it.
   void start(const std::shared_ptr<Flight>& flight, const boost::asio::any_io_executor& executor);
+  // The window's call into the source started in this scope and not answered yet, else a new one.
+  std::shared_ptr<SourceCall> sourceCall(WindowIdentity identity, const boost::asio::any_io_executor& executor);
 
   std::shared_ptr<WindowStandardControlClassificationSource> source_;
   foundation::Clock::Duration callDeadline_;

@@ -202,18 +202,46 @@ TEST_F(MascotWindowControlClassificationCacheTest, AClassificationThatNeverAnswe
   EXPECT_EQ(answer.get().outcome,
             Outcome(Outcome::unavailable{AccessibilityObservationFailure::attributeRead{
                 kWindow, AccessibilityAttribute::standardWindowControls, AccessibilityFailureCode::Case::cannotComplete}}));
-  // Cached like any negative answer, and asked again once that has expired.
+  // Cached like any negative answer, and retried once that has expired, with a deadline of its own.
   EXPECT_EQ(retentionOf(), retryAt(kDeadline + 1500ms));
   advance(1499ms);
   EXPECT_EQ(answerOf().value.index(), Outcome(unavailable()).value.index());
-  EXPECT_EQ(source->callCount(kWindow), 1);
   advance(1ms);
   auto retry = request();
-  EXPECT_EQ(source->callCount(kWindow), 2);
   advance(kDeadline);
   ASSERT_TRUE(isReady(retry));
+  EXPECT_EQ(retry.get().outcome.value.index(), Outcome(unavailable()).value.index());
   EXPECT_EQ(retentionOf(), retryAt(2 * kDeadline + 1500ms + 5s));
   EXPECT_EQ(clock.pendingSleeperCount(), 0u);
+}
+
+TEST_F(MascotWindowControlClassificationCacheTest, ARetryJoinsTheCallStillRunningPastItsDeadline) {
+  source->hold(kWindow);
+  auto expired = request();
+  advance(kDeadline + 1500ms);
+  ASSERT_TRUE(isReady(expired));
+  // The first call has not answered yet: the retry waits for it instead of asking a second time.
+  auto retry = request();
+  EXPECT_EQ(source->callCount(kWindow), 1);
+  source->release(kWindow);
+  io.poll();
+  ASSERT_TRUE(isReady(retry));
+  EXPECT_EQ(retry.get().outcome, testing::ScriptedStandardControlSource::allControls());
+  EXPECT_EQ(retentionOf(), Retention(Retention::retained{}));
+}
+
+TEST_F(MascotWindowControlClassificationCacheTest, AfterAResetTheWindowIsAskedAgainEvenWhileAnOldCallRuns) {
+  source->hold(kWindow);
+  auto expired = request();
+  advance(kDeadline);
+  ASSERT_TRUE(isReady(expired));
+  cache.resetScope();
+  auto fresh = request();
+  EXPECT_EQ(source->callCount(kWindow), 2);
+  source->release(kWindow);
+  io.poll();
+  ASSERT_TRUE(isReady(fresh));
+  EXPECT_EQ(retentionOf(), Retention(Retention::retained{}));
 }
 
 TEST_F(MascotWindowControlClassificationCacheTest, AnAnswerInTimeEndsTheDeadline) {
