@@ -1,8 +1,9 @@
 // The mascot's window-ordering monitor on a stable simulated desktop: one tick (a fresh reading of the
-// window order, the policy's decision, the comparison with the decision last seen) among 50 windows
-// against the same among 5. A stable desktop publishes nothing, so the tick is all the monitor costs
-// while nothing moves, every 50 ms. The stand-in policy confirms the frontmost wide window; the
-// reading goes through the real order query and decodes every window's record.
+// window order, the eligibility policy's decision, the comparison with the decision last seen) among 50
+// windows against the same among 5. A stable desktop publishes nothing, so the tick is all the monitor
+// costs while nothing moves, every 50 ms. The reading goes through the real order query, the decision
+// through the real policy over the simulated desktop's displays and pointer, with standard controls
+// that are already classified after the first tick.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/io_context.hpp>
@@ -11,11 +12,17 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "app/companion/mascot_target_resolution/eligibility/mascot_window_eligibility_policy.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/testing/scripted_owned_window_source.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/testing/scripted_standard_control_source.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/testing/simulated_managed_display_source.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor_queries.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "app/windows/pointer_sources/ns_event_pointer_location_source.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -25,22 +32,35 @@
 namespace {
 
 constexpr std::int32_t kFrontmost = 100;
+constexpr std::int32_t kOwnProcess = 4242;
 
-// A desktop of `windows` windows of as many applications, the frontmost application's in front, and a
-// monitor whose first tick has recorded the decision.
+// A desktop of `windows` windows of as many applications on one display, the frontmost application's in
+// front under the pointer, and a monitor whose first tick has recorded the decision.
 struct StableDesktop {
   explicit StableDesktop(int windows)
-      : desktop(&clock),
-        orderQuery(io.get_executor(), desktop, clock),
+      : orderQuery(io.get_executor(), *desktop, clock),
+        policy(wayfern::MascotWindowEligibilityConfiguration{{}, kOwnProcess, 0, 36.0 / 0.13,
+                                                             wayfern::MascotFullscreenWindowFrameResolver::create(1.0).value()},
+               wayfern::MascotWindowEligibilitySources{
+                   std::make_shared<wayfern::testing::SimulatedManagedDisplaySource>(desktop),
+                   std::make_shared<wayfern::ScreenDesktopTopologyProvider>(desktop),
+                   std::make_shared<wayfern::NSEventPointerLocationSource>(desktop),
+                   std::make_shared<wayfern::testing::ScriptedStandardControlSource>(),
+                   std::make_shared<wayfern::testing::ScriptedOwnedWindowSource>(kOwnProcess), clock}),
         host(clock),
         queries(host),
         evaluation(host, queries, orderQuery),
         monitor(io.get_executor(), clock, host, queries, evaluation, orderQuery) {
+    constexpr platform::DesktopRect display{0, 0, 1920, 1080};
+    desktop->setScreens({{platform::RecordValue::integer(1), display, display}});
+    desktop->setMainDisplayID(1);
+    desktop->setPointerLocation({400, 500});
     for (int index = windows - 1; index >= 0; --index) {
-      desktop.addWindow({.windowID = static_cast<std::uint32_t>(index + 1),
-                         .ownerProcessID = kFrontmost + index,
-                         .bounds = {20.0 * index, 10.0 * index, 900, 700}});
+      desktop->addWindow({.windowID = static_cast<std::uint32_t>(index + 1),
+                          .ownerProcessID = kFrontmost + index,
+                          .bounds = {20.0 * index, 10.0 * index, 900, 700}});
     }
+    host.usePolicy(policy);
     host.activate(kFrontmost);
     host.beginSelection(wayfern::MascotTargetEvaluationTrigger::frontmostApplicationChanged, kFrontmost,
                         wayfern::WindowIdentity{1, kFrontmost});
@@ -67,8 +87,9 @@ struct StableDesktop {
   boost::asio::io_context io;
   foundation::test_support::PollGuard pollGuard{io.get_executor()};
   foundation::VirtualClock clock;
-  platform::SimulatedDesktop desktop;
+  std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>();
   wayfern::CGWindowOrderQuery orderQuery;
+  wayfern::MascotWindowEligibilityPolicy policy;
   wayfern::testing::RecordingResolverHost host;
   wayfern::MascotWindowOrderingQueries queries;
   wayfern::MascotTargetEvaluation evaluation;
@@ -80,7 +101,7 @@ void MonitorTickOf50WindowsAgainst5(benchmark::State& state) {
   StableDesktop small(5);
   wayfern::bench::measureSideBySide(state, [&] { return large.timedTick(); }, [&] { return small.timedTick(); });
   state.counters["large_list_reads"] = static_cast<double>(
-      large.desktop.callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList));
+      large.desktop->callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList));
 }
 BENCHMARK(MonitorTickOf50WindowsAgainst5)->Iterations(2000);
 

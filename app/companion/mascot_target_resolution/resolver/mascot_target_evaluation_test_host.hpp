@@ -2,7 +2,8 @@
 // What the tests of the evaluations and the monitor put around them: the real window-order query over a
 // simulated desktop, read through a source that makes each call take virtual time (so one reading can
 // overtake another), and a recording resolver with the bookkeeping of selections and evaluations, a
-// stand-in policy that confirms the visually frontmost wide, opaque window, and an owned-window registry.
+// stand-in policy that confirms the visually frontmost wide, opaque window (or the real policy), and an
+// owned-window registry.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -122,6 +123,8 @@ class RecordingResolverHost final : public MascotTargetEvaluationHost {
   }
   void setRunning(bool running) { running_ = running; }
   RegisteredOwnWindows& ownWindows() { return ownWindows_; }
+  // The real policy decides the visual frontmost window from then on, in place of the stand-in.
+  void usePolicy(MascotWindowEligibilityPolicy& policy) { policy_ = &policy; }
   MascotWindowEligibilityConfiguration& configuration() { return configuration_; }
 
   // --- the stand-in policy ---
@@ -224,7 +227,11 @@ class RecordingResolverHost final : public MascotTargetEvaluationHost {
   void ensureFocusConnection(std::int32_t processID) override { focusConnections.push_back(processID); }
 
   boost::asio::awaitable<std::expected<MascotWindowEligibilityDecision, MascotWindowEligibilityPolicyFailure>>
-  visualFrontmostDecision(std::int32_t, const OnScreenWindowOrderSnapshot& snapshot) override {
+  visualFrontmostDecision(std::int32_t processID, const OnScreenWindowOrderSnapshot& snapshot) override {
+    if (policy_) {
+      ++decisions;
+      co_return co_await policy_->visualFrontmostDecision(processID, snapshot);
+    }
     // The snapshot is read before the wait: the caller's frame holds it.
     auto decision = frontmostEligible(snapshot, std::nullopt);
     co_await decide();
@@ -244,7 +251,9 @@ class RecordingResolverHost final : public MascotTargetEvaluationHost {
     }
     co_return MascotActiveSpaceEligibilityDecision::workspace{own};
   }
-  const MascotWindowEligibilityConfiguration& eligibilityConfiguration() const override { return configuration_; }
+  const MascotWindowEligibilityConfiguration& eligibilityConfiguration() const override {
+    return policy_ ? policy_->configuration() : configuration_;
+  }
   MascotOwnedWindowClassificationSource& ownedWindowClassification() override { return ownWindows_; }
 
   static WindowEvidence evidence(WindowEvidenceSource source) {
@@ -309,6 +318,7 @@ class RecordingResolverHost final : public MascotTargetEvaluationHost {
   MascotWindowEligibilityConfiguration configuration_;
   RegisteredOwnWindows ownWindows_;
   MascotWindowOrderingQueries* queries_ = nullptr;
+  MascotWindowEligibilityPolicy* policy_ = nullptr;
   foundation::Uuid selectionScope_ = foundation::Uuid::random();
   foundation::Uuid evaluationScope_ = foundation::Uuid::random();
   std::uint64_t lastSelection_ = 0;

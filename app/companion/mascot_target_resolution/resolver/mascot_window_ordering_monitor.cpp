@@ -1,5 +1,6 @@
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor.hpp"
 
+#include <exception>
 #include <utility>
 
 #include <boost/asio/error.hpp>
@@ -10,6 +11,19 @@
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
+namespace {
+
+bool isCancellation(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const boost::system::system_error& error) {
+    return error.code() == boost::asio::error::operation_aborted;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
 MascotWindowOrderingMonitor::MascotWindowOrderingMonitor(boost::asio::any_io_executor mainExecutor,
                                                          foundation::Clock& clock, MascotTargetEvaluationHost& host,
                                                          MascotWindowOrderingQueries& queries,
@@ -48,12 +62,11 @@ boost::asio::awaitable<void> MascotWindowOrderingMonitor::run(std::weak_ptr<cons
     // Measured from the end of the previous tick, so ticks never overlap and never catch up.
     try {
       co_await clock_.sleepUntilContinuous(clock_.continuousNow() + cadence_.interval);
-    } catch (const boost::system::system_error& error) {
-      if (error.code() == boost::asio::error::operation_aborted) co_return;
-      if (!alive.expired()) host_.failTerminal(MascotTargetResolutionFailure::orderingMonitorClockFailure{});
-      co_return;
     } catch (...) {
-      if (!alive.expired()) host_.failTerminal(MascotTargetResolutionFailure::orderingMonitorClockFailure{});
+      // A cancelled sleep ends the loop; a clock that cannot sleep ends the resolver.
+      if (!isCancellation(std::current_exception()) && !alive.expired()) {
+        host_.failTerminal(MascotTargetResolutionFailure::orderingMonitorClockFailure{});
+      }
       co_return;
     }
     if (alive.expired() || foundation::isCancelled(cancellation)) co_return;
