@@ -68,6 +68,34 @@ TEST_F(MascotCoordinatorObservationTest, EverySnapshotThatChangesWhatIsShownIssu
   EXPECT_FALSE(coordinator->failure().has_value());
 }
 
+TEST_F(MascotCoordinatorObservationTest, WhileTheShownSelectionIsEvaluatedAgainItsWindowKeepsBeingFollowed) {
+  start();
+  const MascotTargetEvaluationContext first = resolveNewSelection(1);
+  observe();
+  report(Event::evaluating{evaluation(first.selectionID, 2)});
+  ObservedWindowFacts moved;
+  moved.geometry = geometryAt(300, 100);
+  const std::size_t before = applied().size();
+  observe(moved);
+  ASSERT_EQ(applied().size(), before + 1) << "the continuity target is presented";
+  EXPECT_EQ(applied().back().target.evaluation, first) << "still the resolved target's evaluation";
+  EXPECT_EQ(applied().back().target.snapshotToken.revision, 2u);
+}
+
+TEST_F(MascotCoordinatorObservationTest, ASnapshotWhileTheTargetIsUnavailableIsKeptButNotShown) {
+  start();
+  const MascotTargetEvaluationContext first = resolveNewSelection(1);
+  observe();
+  const MascotTargetEvaluationContext again = evaluation(first.selectionID, 2);
+  report(Event::evaluating{again});
+  report(Event::unavailable{again, Reason::targetNotOrderedOnScreen{kWindow}, {}});
+  const std::size_t before = applied().size();
+  observe();
+  EXPECT_EQ(applied().size(), before);
+  EXPECT_EQ(surface->phase(), Phase::unavailable);
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+}
+
 TEST_F(MascotCoordinatorObservationTest, AFullScreenWindowStandsAsideConditionallyAndStaysTheCompanionsTarget) {
   start();
   resolveNewSelection(1);

@@ -69,7 +69,7 @@ TEST_F(MascotPresentationCoordinatorTest, AFirstSnapshotWithEveryFactKnownShowsT
 
   observe();
   ASSERT_EQ(applied().size(), 1u);
-  const MascotOverlayDirective& shownDirective = applied().front();
+  const MascotOverlayDirective shownDirective = applied().front();
   EXPECT_TRUE(shownDirective.visibility.isVisible());
   EXPECT_EQ(shownDirective.layer, SurfaceLayerIntent::floatingOverlay);
   EXPECT_EQ(shownDirective.interaction, SurfaceInteractionIntent::interactiveWithoutApplicationActivation);
