@@ -1,0 +1,450 @@
+#include "app/companion/owned_windows/owned_panel.hpp"
+
+#include <poll.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <gdk/x11/gdkx.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <glib-unix.h>
+
+#include "app/companion/owned_windows/alpha_shape.hpp"
+#include "app/windows/observation_model/window_geometry.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace wayfern {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+// Pixels at least half opaque belong to the shape: a soft shadow's faint edge is cut rather than shown
+// over whatever the server has beneath it.
+constexpr std::uint8_t kShapeAlphaThreshold = 128;
+// A read of the server's state; the server is local, so this only bounds a hung one.
+constexpr std::chrono::milliseconds kReadDeadline{1000};
+
+
+OwnedPanel::PixelFrame pixelFrameOf(const AppKitGlobalRect& frame, double topLeftReferenceMaxY) {
+  const GeometryRect& rect = frame.rawValue;
+  return {int(std::lround(rect.minX())), int(std::lround(topLeftReferenceMaxY - rect.maxY())),
+          std::max(1, int(std::lround(rect.standardizedWidth()))), std::max(1, int(std::lround(rect.standardizedHeight())))};
+}
+
+}  // namespace
+
+// The panel's own connection to the X server: its changes, its reads and the events it waits for go
+// through it, apart from GTK's connection, so waiting never takes an event GTK needs.
+struct OwnedPanel::Server {
+  std::unique_ptr<platform::XcbConnection> connection;
+  xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+  xcb_atom_t skipPager = XCB_ATOM_NONE;
+  xcb_atom_t sticky = XCB_ATOM_NONE;
+  xcb_atom_t notificationType = XCB_ATOM_NONE;
+  xcb_atom_t compositingManagerSelection = XCB_ATOM_NONE;
+  bool hasShape = false;
+  std::vector<ShapeRectangle> boundingShape;  // the last one set
+  bool boundingShapeSet = false;
+
+  xcb_connection_t* raw() const { return connection->raw(); }
+  // A compositing manager owns the screen's _NET_WM_CM_S0 selection (GTK reads it only at its start).
+  bool compositingManagerRuns() const {
+    auto owner = connection->reply<xcb_get_selection_owner_reply_t>(
+        xcb_get_selection_owner(raw(), compositingManagerSelection), deadline());
+    return owner && (*owner)->owner != XCB_WINDOW_NONE;
+  }
+  const platform::X11Atoms& atoms() const { return connection->atoms(); }
+  platform::X11Deadline deadline() const { return SteadyClock::now() + kReadDeadline; }
+
+  xcb_atom_t intern(const char* name) const {
+    auto reply = connection->reply<xcb_intern_atom_reply_t>(
+        xcb_intern_atom(raw(), 0, std::uint16_t(std::char_traits<char>::length(name)), name), deadline());
+    return reply ? (*reply)->atom : xcb_atom_t(XCB_ATOM_NONE);
+  }
+  // A round trip: everything sent before it has been done by the server.
+  void sync() const { (void)connection->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(raw()), deadline()); }
+
+  std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
+    auto reply = connection->reply<xcb_get_property_reply_t>(
+        xcb_get_property(raw(), 0, window, property, type, 0, 64), deadline());
+    if (!reply || (*reply)->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply->get()));
+    return {values, values + xcb_get_property_value_length(reply->get()) / 4};
+  }
+  void setCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::vector<std::uint32_t>& values) {
+    xcb_change_property(raw(), XCB_PROP_MODE_REPLACE, window, property, type, 32, std::uint32_t(values.size()),
+                        values.data());
+  }
+};
+
+std::expected<std::unique_ptr<OwnedPanel>, std::string> OwnedPanel::create(OwnedPanelOptions options) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
+    return std::unexpected(std::string("our panels need GTK on an X11 display (GDK_BACKEND=x11); there is none"));
+  }
+  auto connection = platform::XcbConnection::open(gdk_display_get_name(display));
+  if (!connection) {
+    return std::unexpected("cannot connect to the X server " + std::string(gdk_display_get_name(display)) +
+                           " for our panels: " + connection.error().describe());
+  }
+  auto server = std::make_unique<Server>();
+  server->connection = std::move(*connection);
+  server->skipTaskbar = server->intern("_NET_WM_STATE_SKIP_TASKBAR");
+  server->skipPager = server->intern("_NET_WM_STATE_SKIP_PAGER");
+  server->sticky = server->intern("_NET_WM_STATE_STICKY");
+  server->notificationType = server->intern("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+  server->compositingManagerSelection = server->intern("_NET_WM_CM_S0");
+  const xcb_query_extension_reply_t* shape = xcb_get_extension_data(server->raw(), &xcb_shape_id);
+  server->hasShape = shape != nullptr && shape->present;
+  if (!server->hasShape) return std::unexpected(std::string("the X server has no SHAPE extension, which our panels need"));
+  return std::unique_ptr<OwnedPanel>(new OwnedPanel(std::move(options), std::move(server)));
+}
+
+OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server)
+    : server_(std::move(server)),
+      topLeftReferenceMaxY_(std::move(options.topLeftReferenceMaxY)),
+      registry_(options.registry),
+      level_(options.level),
+      content_(options.content) {
+  const OwnedPanel::PixelFrame frame = pixelFrameOf(options.frame, topLeftReferenceMaxY_());
+  window_ = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_decorated(window_, FALSE);
+  gtk_window_set_title(window_, "Corvane Talvo");
+  // What the content does not draw stays transparent.
+  gtk_widget_remove_css_class(GTK_WIDGET(window_), "background");
+  gtk_window_set_default_size(window_, frame.width, frame.height);
+  gtk_window_set_child(window_, content_);
+  gtk_widget_realize(GTK_WIDGET(window_));
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+  windowID_ = std::uint32_t(gdk_x11_surface_get_xid(surface));
+
+  xcb_connection_t* raw = server_->raw();
+  const xcb_window_t root = server_->connection->root();
+  // Before the first map: the window manager never manages, frames or focuses it.
+  const std::uint32_t overrideRedirect = 1;
+  xcb_change_window_attributes(raw, windowID_, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+  const std::uint32_t ownEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(raw, windowID_, XCB_CW_EVENT_MASK, &ownEvents);
+  // Without a compositing manager transparent pixels show what the server had there: the shape follows
+  // what the content draws. Nothing shows before its first drawing gives the shape.
+  followsContentShape_ = !server_->compositingManagerRuns();
+  if (followsContentShape_) {
+    xcb_shape_rectangles(raw, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, windowID_, 0, 0, 0,
+                         nullptr);
+    server_->boundingShapeSet = true;
+  }
+  // The windows mapped and restacked beside it, to stay above them.
+  const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(raw, root, XCB_CW_EVENT_MASK, &rootEvents);
+  placeAt(frame);
+  applyDesktopHints();
+  server_->sync();
+  handleServerEvents();
+  if (registry_ != nullptr) registry_->add(windowID_, options.kind);
+
+  serverWatch_ = g_unix_fd_add(
+      server_->connection->descriptor(), G_IO_IN,
+      +[](int, GIOCondition, gpointer self) -> gboolean {
+        static_cast<OwnedPanel*>(self)->handleServerEvents();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+  frameClock_ = GDK_FRAME_CLOCK(g_object_ref(gdk_surface_get_frame_clock(surface)));
+  paintHandler_ = g_signal_connect_swapped(frameClock_, "after-paint", G_CALLBACK(+[](OwnedPanel* self) {
+                                             self->followContentShape();
+                                           }),
+                                           this);
+}
+
+OwnedPanel::~OwnedPanel() { close(); }
+
+void OwnedPanel::close() {
+  if (window_ == nullptr) return;
+  g_source_remove(std::exchange(serverWatch_, 0));
+  g_signal_handler_disconnect(frameClock_, std::exchange(paintHandler_, 0));
+  g_object_unref(std::exchange(frameClock_, nullptr));
+  if (registry_ != nullptr) registry_->remove(windowID_);
+  const bool wasMapped = gtk_widget_get_mapped(GTK_WIDGET(window_));
+  gtk_window_destroy(std::exchange(window_, nullptr));
+  content_ = nullptr;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display != nullptr) gdk_display_sync(display);
+  if (wasMapped) {
+    waitForOwnEvent(XCB_UNMAP_NOTIFY, [](const void*) { return true; });
+  }
+}
+
+// What GTK wrote at its map replaced: the type, the states and the hints are set again each time.
+void OwnedPanel::applyDesktopHints() {
+  const platform::X11Atoms& atoms = server_->atoms();
+  const xcb_atom_t type =
+      level_ == OwnedPanelLevel::screenSaver ? server_->notificationType : xcb_atom_t(atoms.netWmWindowTypeUtility);
+  server_->setCardinals(windowID_, atoms.netWmWindowType, XCB_ATOM_ATOM, {type});
+  server_->setCardinals(windowID_, atoms.netWmState, XCB_ATOM_ATOM,
+                        {atoms.netWmStateAbove, server_->sticky, server_->skipTaskbar, server_->skipPager});
+  server_->setCardinals(windowID_, atoms.netWmDesktop, XCB_ATOM_CARDINAL, {kEveryDesktop});
+  // WM_HINTS: flags InputHint (1), input false; the other seven fields unused.
+  server_->setCardinals(windowID_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+void OwnedPanel::orderFront() {
+  if (window_ == nullptr) return;
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    // Presenting a toplevel maps it; GTK asks nobody to activate it.
+    gtk_widget_set_visible(GTK_WIDGET(window_), TRUE);
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+    applyDesktopHints();
+    waitForOwnEvent(XCB_MAP_NOTIFY, [](const void*) { return true; });
+  }
+  raise();
+}
+
+void OwnedPanel::orderOut() {
+  if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+  gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
+  gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+  waitForOwnEvent(XCB_UNMAP_NOTIFY, [](const void*) { return true; });
+}
+
+void OwnedPanel::raise() {
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  server_->sync();
+  handleServerEvents();
+}
+
+void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
+  if (window_ == nullptr) return;
+  const OwnedPanel::PixelFrame pixels = pixelFrameOf(frame, topLeftReferenceMaxY_());
+  // GTK keeps its own idea of the window's size: it follows, so it never sizes the window back.
+  gtk_window_set_default_size(window_, pixels.width, pixels.height);
+  placeAt(pixels);
+  server_->connection->flush();
+  waitForOwnEvent(XCB_CONFIGURE_NOTIFY, [&](const void* event) {
+    const auto* configure = static_cast<const xcb_configure_notify_event_t*>(event);
+    return configure->x == pixels.x && configure->y == pixels.y && configure->width == pixels.width &&
+           configure->height == pixels.height;
+  });
+}
+
+void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
+  if (window_ == nullptr) return;
+  const OwnedPanelReading now = read();
+  const double height = now.frame ? now.frame->rawValue.standardizedHeight() : 1;
+  const OwnedPanel::PixelFrame pixels = pixelFrameOf(AppKitGlobalRect{{origin.rawValue.x, origin.rawValue.y, 1, height}},
+                                         topLeftReferenceMaxY_());
+  const std::array<std::uint32_t, 2> values{std::uint32_t(pixels.x), std::uint32_t(pixels.y)};
+  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
+  server_->connection->flush();
+  waitForOwnEvent(XCB_CONFIGURE_NOTIFY, [&](const void* event) {
+    const auto* configure = static_cast<const xcb_configure_notify_event_t*>(event);
+    return configure->x == pixels.x && configure->y == pixels.y;
+  });
+}
+
+void OwnedPanel::setLevel(OwnedPanelLevel level) {
+  if (window_ == nullptr) return;
+  level_ = level;
+  applyDesktopHints();
+  raise();
+}
+
+void OwnedPanel::setIgnoresMouseEvents(bool ignores) {
+  if (window_ == nullptr) return;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+  if (ignores) {
+    cairo_region_t* nothing = cairo_region_create();
+    gdk_surface_set_input_region(surface, nothing);
+    cairo_region_destroy(nothing);
+  } else {
+    gdk_surface_set_input_region(surface, nullptr);
+  }
+  gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+}
+
+void OwnedPanel::setAlpha(double alpha) {
+  if (window_ == nullptr) return;
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  gtk_widget_set_opacity(GTK_WIDGET(window_), alpha_);
+  followContentShape();
+  server_->sync();
+}
+
+// The pixels the content draws, nothing at alpha 0.
+void OwnedPanel::followContentShape() {
+  if (window_ == nullptr || !followsContentShape_) return;
+  xcb_connection_t* raw = server_->raw();
+  const int width = gtk_widget_get_width(GTK_WIDGET(window_));
+  const int height = gtk_widget_get_height(GTK_WIDGET(window_));
+  std::vector<ShapeRectangle> shape;
+  if (alpha_ > 0 && width > 0 && height > 0) {
+    GdkPaintable* paintable = gtk_widget_paintable_new(content_);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (node != nullptr) {
+      cairo_t* context = cairo_create(image);
+      gsk_render_node_draw(node, context);
+      cairo_destroy(context);
+      gsk_render_node_unref(node);
+    }
+    cairo_surface_flush(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    shape = opaqueRectangles({cairo_image_surface_get_data(image), std::size_t(stride) * std::size_t(height)}, width,
+                             height, stride, kShapeAlphaThreshold);
+    cairo_surface_destroy(image);
+    g_object_unref(paintable);
+  }
+  if (server_->boundingShapeSet && shape == server_->boundingShape) return;
+  std::vector<xcb_rectangle_t> rectangles;
+  rectangles.reserve(shape.size());
+  for (const ShapeRectangle& rectangle : shape) {
+    rectangles.push_back({std::int16_t(rectangle.x), std::int16_t(rectangle.y), std::uint16_t(rectangle.width),
+                          std::uint16_t(rectangle.height)});
+  }
+  xcb_shape_rectangles(raw, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, windowID_, 0, 0,
+                       std::uint32_t(rectangles.size()), rectangles.data());
+  server_->connection->flush();
+  server_->boundingShape = std::move(shape);
+  server_->boundingShapeSet = true;
+}
+
+void OwnedPanel::handleServerEvents() {
+  bool othersRestacked = false;
+  server_->connection->readAvailable();
+  while (auto event = server_->connection->nextEvent()) {
+    const std::uint8_t type = event->response_type & 0x7F;
+    if (type == XCB_CONFIGURE_NOTIFY) {
+      othersRestacked |= !isOwn(reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window);
+    } else if (type == XCB_MAP_NOTIFY) {
+      othersRestacked |= !isOwn(reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window);
+    }
+  }
+  if (othersRestacked) keepRaised();
+}
+
+// Another window mapped or restacked: when a managed one now stands above the panel, the panel goes
+// above it again. Windows that bypass the window manager (menus, tooltips, ours) may stay above it.
+void OwnedPanel::keepRaised() {
+  if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+  if (read().isAboveManagedWindows) return;
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  server_->connection->flush();
+}
+
+bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches) {
+  const auto deadline = SteadyClock::now() + kServerEventWait;
+  platform::XcbConnection& connection = *server_->connection;
+  bool othersRestacked = false;
+  for (;;) {
+    while (auto event = connection.nextEvent()) {
+      const std::uint8_t eventType = event->response_type & 0x7F;
+      xcb_window_t window = XCB_WINDOW_NONE;
+      if (eventType == XCB_CONFIGURE_NOTIFY) window = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window;
+      if (eventType == XCB_MAP_NOTIFY) window = reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window;
+      if (eventType == XCB_UNMAP_NOTIFY) window = reinterpret_cast<const xcb_unmap_notify_event_t*>(event.get())->window;
+      if (window != windowID_) {
+        if (isOwn(window)) continue;
+        othersRestacked |= eventType == XCB_CONFIGURE_NOTIFY || eventType == XCB_MAP_NOTIFY;
+        continue;
+      }
+      if (eventType == type && matches(event.get())) {
+        if (othersRestacked) keepRaised();
+        return true;
+      }
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0 || connection.lost()) return false;
+    pollfd socket{connection.descriptor(), POLLIN, 0};
+    ::poll(&socket, 1, int(left.count()));
+    connection.readAvailable();
+  }
+}
+
+void OwnedPanel::placeAt(const PixelFrame& frame) {
+  const std::array<std::uint32_t, 4> values{std::uint32_t(frame.x), std::uint32_t(frame.y), std::uint32_t(frame.width),
+                                            std::uint32_t(frame.height)};
+  xcb_configure_window(server_->raw(), windowID_,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       values.data());
+}
+
+bool OwnedPanel::isOwn(std::uint32_t window) const { return window != 0 && window == windowID_; }
+
+AppKitGlobalRect OwnedPanel::placedFrame(const AppKitGlobalRect& frame) const {
+  const double reference = topLeftReferenceMaxY_();
+  const OwnedPanel::PixelFrame pixels = pixelFrameOf(frame, reference);
+  return {{double(pixels.x), reference - pixels.y - pixels.height, double(pixels.width), double(pixels.height)}};
+}
+
+OwnedPanelReading OwnedPanel::read() const {
+  OwnedPanelReading reading;
+  if (windowID_ == 0) return reading;
+  platform::XcbConnection& connection = *server_->connection;
+  xcb_connection_t* raw = server_->raw();
+  const platform::X11Atoms& atoms = server_->atoms();
+  const xcb_window_t root = connection.root();
+  auto attributes = connection.reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(raw, windowID_),
+                                                                       server_->deadline());
+  if (!attributes) return reading;  // gone from the server
+  auto geometry = connection.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(raw, windowID_), server_->deadline());
+  auto origin = connection.reply<xcb_translate_coordinates_reply_t>(
+      xcb_translate_coordinates(raw, windowID_, root, 0, 0), server_->deadline());
+  if (geometry && origin) {
+    const RawWindowFrame onServer{{double((*origin)->dst_x), double((*origin)->dst_y), double((*geometry)->width),
+                                   double((*geometry)->height)},
+                                  WindowCoordinateSpace::windowServerGlobalTopLeft};
+    if (auto frame = toAppKitGlobalRect(onServer, topLeftReferenceMaxY_())) reading.frame = *frame;
+  }
+  reading.isVisible = (*attributes)->map_state != XCB_MAP_STATE_UNMAPPED;
+  reading.behaviour.unmanaged = (*attributes)->override_redirect != 0;
+
+  const auto types = server_->cardinals(windowID_, atoms.netWmWindowType, XCB_ATOM_ATOM);
+  const auto states = server_->cardinals(windowID_, atoms.netWmState, XCB_ATOM_ATOM);
+  const auto has = [](const std::vector<std::uint32_t>& values, xcb_atom_t atom) {
+    return std::ranges::find(values, atom) != values.end();
+  };
+  if (reading.behaviour.unmanaged && has(states, atoms.netWmStateAbove)) {
+    reading.level = has(types, server_->notificationType) ? kScreenSaverWindowLevel : platform::kFloatingWindowLevel;
+  }
+  const auto desktop = server_->cardinals(windowID_, atoms.netWmDesktop, XCB_ATOM_CARDINAL);
+  reading.behaviour.onEveryDesktop = desktop.size() == 1 && desktop[0] == kEveryDesktop;
+  reading.behaviour.outsideWindowCycle = has(states, server_->skipTaskbar) && has(states, server_->skipPager);
+  const auto hints = server_->cardinals(windowID_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+  reading.behaviour.refusesInputFocus = hints.size() >= 2 && (hints[0] & 1) != 0 && hints[1] == 0;
+
+  if (auto input = connection.reply<xcb_shape_get_rectangles_reply_t>(
+          xcb_shape_get_rectangles(raw, windowID_, XCB_SHAPE_SK_INPUT), server_->deadline())) {
+    reading.ignoresMouseEvents = (*input)->rectangles_len == 0;
+  }
+  if (auto tree = connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(raw, root), server_->deadline())) {
+    const xcb_window_t* children = xcb_query_tree_children(tree->get());
+    const int count = xcb_query_tree_children_length(tree->get());
+    const auto* own = std::find(children, children + count, windowID_);
+    reading.isAboveManagedWindows = own != children + count;
+    for (const auto* above = own == children + count ? own : own + 1; above < children + count; ++above) {
+      auto other = connection.reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(raw, *above),
+                                                                      server_->deadline());
+      if (other && !(*other)->override_redirect && (*other)->map_state == XCB_MAP_STATE_VIEWABLE) {
+        reading.isAboveManagedWindows = false;
+        break;
+      }
+    }
+  }
+  if (auto focus = connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(raw), server_->deadline())) {
+    reading.hasInputFocus = isOwn((*focus)->focus);
+  }
+  const auto active = server_->cardinals(root, atoms.netActiveWindow, XCB_ATOM_WINDOW);
+  reading.isActiveWindow = active.size() == 1 && isOwn(active[0]);
+  return reading;
+}
+
+}  // namespace wayfern

@@ -1,0 +1,123 @@
+#pragma once
+// OwnedPanel: one of our own panels over other applications' windows on the X11 desktop. A GTK 4
+// window made override-redirect before its first map, so the window manager never manages, frames or
+// focuses it and it sits exactly where it is put: frames are bottom-left global points (one point is
+// one pixel), flipped about the primary display's top into the X server's root coordinates. It is on
+// every desktop and outside the window cycle, says it takes no input focus, sits at its level (kept
+// raised above every managed window, so also above a full-screen one), and takes the pointer or lets it
+// through (an empty input shape). Without a compositing manager its bounding shape follows the alpha
+// of what it draws, so its transparent parts show what is beneath rather than a square; with one it
+// draws through an ARGB visual.
+//
+// Every change waits for the X server's matching ConfigureNotify, MapNotify or UnmapNotify, at most
+// 250 ms, so `read()` afterwards tells what the server did. `read()` asks the server, never a copy of
+// what was requested. Main thread only; the GTK default display must be an X11 one.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "app/companion/owned_windows/owned_panel_level.hpp"
+#include "app/companion/owned_windows/owned_window_registry.hpp"
+#include "app/windows/observation_model/global_coordinates.hpp"
+
+namespace wayfern {
+
+// How the panel stands on the desktop, as the X server has it.
+struct OwnedPanelDesktopBehaviour {
+  bool unmanaged = false;           // override-redirect: no window manager frames, moves or focuses it
+  bool onEveryDesktop = false;      // _NET_WM_DESKTOP is 0xFFFFFFFF
+  bool outsideWindowCycle = false;  // _NET_WM_STATE has _SKIP_TASKBAR and _SKIP_PAGER
+  bool refusesInputFocus = false;   // WM_HINTS says input false
+  friend bool operator==(const OwnedPanelDesktopBehaviour&, const OwnedPanelDesktopBehaviour&) = default;
+};
+
+struct OwnedPanelReading {
+  std::optional<AppKitGlobalRect> frame;  // none once the window is gone from the server
+  bool isVisible = false;                 // mapped (transparent still counts)
+  std::int64_t level = 0;                 // see owned_panel_level.hpp
+  bool ignoresMouseEvents = false;        // its input shape is empty
+  OwnedPanelDesktopBehaviour behaviour;
+  bool isAboveManagedWindows = false;  // no mapped managed window is stacked above it
+  bool hasInputFocus = false;          // the X input focus is on it
+  bool isActiveWindow = false;         // the root's _NET_ACTIVE_WINDOW names it
+};
+
+struct OwnedPanelOptions {
+  OwnedPanelLevel level = OwnedPanelLevel::floating;
+  AppKitGlobalRect frame;
+  GtkWidget* content = nullptr;  // fills the panel; the panel's window owns it
+  std::function<double()> topLeftReferenceMaxY;  // the primary display's maximum y, read at each placement
+  OwnedWindowRegistry* registry = nullptr;       // the panel is in it while its window exists
+  OwnedPanelKind kind = OwnedPanelKind::mascotOverlay;
+};
+
+class OwnedPanel {
+ public:
+  // A frame in the X server's root coordinates.
+  struct PixelFrame {
+    int x = 0;
+    int y = 0;  // top
+    int width = 0;
+    int height = 0;
+  };
+  static constexpr std::chrono::milliseconds kServerEventWait{250};
+
+  // Made, placed and not yet mapped. Fails without a GTK display on X11 or a connection to its server.
+  static std::expected<std::unique_ptr<OwnedPanel>, std::string> create(OwnedPanelOptions options);
+  ~OwnedPanel();
+  OwnedPanel(const OwnedPanel&) = delete;
+  OwnedPanel& operator=(const OwnedPanel&) = delete;
+
+  GtkWindow* window() const { return window_; }
+  std::uint32_t windowID() const { return windowID_; }
+
+  // Maps it if it is not mapped, and raises it above the others; never activates anything.
+  void orderFront();
+  void orderOut();
+  void setFrame(const AppKitGlobalRect& frame);
+  void setFrameOrigin(const AppKitGlobalPoint& origin);
+  void setLevel(OwnedPanelLevel level);
+  void setIgnoresMouseEvents(bool ignores);
+  // 0 draws nothing and leaves no shape without a compositing manager; 1 draws it fully.
+  void setAlpha(double alpha);
+  // Unmaps and destroys the window and takes it out of the registry; later calls do nothing.
+  void close();
+  bool isClosed() const { return window_ == nullptr; }
+
+  OwnedPanelReading read() const;
+  // The frame the panel takes for `frame`: its edges on whole pixels of the X server.
+  AppKitGlobalRect placedFrame(const AppKitGlobalRect& frame) const;
+
+ private:
+  struct Server;
+  OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server);
+  void placeAt(const PixelFrame& frame);
+  bool isOwn(std::uint32_t window) const;
+  void applyDesktopHints();
+  void raise();
+  void keepRaised();
+  void followContentShape();
+  void handleServerEvents();
+  bool waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches);
+
+  std::unique_ptr<Server> server_;
+  std::function<double()> topLeftReferenceMaxY_;
+  OwnedWindowRegistry* registry_;
+  OwnedPanelLevel level_;
+  GtkWindow* window_ = nullptr;
+  GtkWidget* content_ = nullptr;
+  std::uint32_t windowID_ = 0;
+  bool followsContentShape_ = false;  // no compositing manager ran when it was made
+  double alpha_ = 1;
+  unsigned int serverWatch_ = 0;
+  unsigned long paintHandler_ = 0;
+  GdkFrameClock* frameClock_ = nullptr;
+};
+
+}  // namespace wayfern
