@@ -22,7 +22,7 @@ constexpr double kFullscreenEdgeTolerance = 1.0;
 
 WindowClassificationDependencies classificationDependencies(const MascotPresentationDesktop& desktop,
                                                             std::int32_t ownProcessID) {
-  return {desktop.mainExecutor, desktop.mainExecutor,          desktop.accessibility,
+  return {desktop.mainExecutor, desktop.mainExecutor,         desktop.accessibility,
           desktop.ownWindows,   desktop.accessibilityLanes(), ownProcessID};
 }
 
@@ -36,23 +36,23 @@ std::shared_ptr<MascotTargetResolutionController> makeMascotTargetResolution(
   auto policy = std::make_unique<MascotWindowEligibilityPolicy>(
       MascotWindowEligibilityConfiguration{context.excludedProcessIDs, context.ownProcessID, context.normalWindowLevel,
                                            context.layout.minimumTargetWindowWidth(), *frameResolver},
-      MascotWindowEligibilitySources{
-          context.managedDisplaySource, desktop.topology, std::make_shared<NSEventPointerLocationSource>(desktop.desktop),
-          std::make_shared<AXWindowStandardControlClassificationSource>(
-              classificationDependencies(desktop, context.ownProcessID)),
-          context.ownedWindows, desktop.clock});
+      MascotWindowEligibilitySources{context.managedDisplaySource, desktop.topology,
+                                     std::make_shared<NSEventPointerLocationSource>(desktop.desktop),
+                                     std::make_shared<AXWindowStandardControlClassificationSource>(
+                                         classificationDependencies(desktop, context.ownProcessID)),
+                                     context.ownedWindows, desktop.clock});
   MascotTargetResolverSources sources{
       NSWorkspaceApplicationActivationSource::make(desktop.mainExecutor, desktop.clock, desktop.desktop),
       AXFocusedWindowDiscoverySource::make(desktop.mainExecutor, desktop.accessibility, desktop.accessibilityLanes),
       NSWorkspaceDesktopSpaceChangeSource::make(desktop.mainExecutor, desktop.desktop), context.windowOrder};
-  auto resolver = MascotTargetResolver::make(desktop.mainExecutor, desktop.clock, std::move(sources), std::move(policy),
-                                             context.ownedWindows,
-                                             {.orderingCadence = MascotWindowOrderingCadence{kMascotCompositionCadence}});
+  auto resolver = MascotTargetResolver::make(
+      desktop.mainExecutor, desktop.clock, std::move(sources), std::move(policy), context.ownedWindows,
+      {.orderingCadence = MascotWindowOrderingCadence{kMascotCompositionCadence}});
   return MascotTargetResolutionController::make(desktop.mainExecutor, std::move(resolver));
 }
 
-std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompositionFailure>
-composeMascotPresentation(MascotPresentationDesktop desktop, MascotPresentationParts parts) {
+std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompositionFailure> composeMascotPresentation(
+    MascotPresentationDesktop desktop, MascotPresentationParts parts) {
   auto layout = MascotOverlayLayoutConfiguration::create(kMascotOverlayApplicationLayoutDimensions);
   if (!layout) {
     return std::unexpected(MascotTargetCompositionFailure::overlayLayoutConfiguration{layout.error()});
@@ -64,16 +64,17 @@ composeMascotPresentation(MascotPresentationDesktop desktop, MascotPresentationP
   const SurfaceID surfaceID = SurfaceID::random();
   const std::int32_t ownProcessID = ::getpid();
   auto windowOrder = std::make_shared<CGWindowOrderQuery>(desktop.mainExecutor, *desktop.desktop, desktop.clock);
-  const auto context = std::make_shared<const MascotTargetResolutionRecoveryContext>(MascotTargetResolutionRecoveryContext{
-      .desktop = desktop,
-      .windowOrder = windowOrder,
-      .excludedProcessIDs = {},
-      .ownProcessID = ownProcessID,
-      .normalWindowLevel = platform::kNormalWindowLevel,
-      .layout = *layout,
-      .managedDisplaySource = std::make_shared<SkyLightWindowManagedDisplaySource>(desktop.desktop),
-      .fullscreenEdgeTolerance = kFullscreenEdgeTolerance,
-      .ownedWindows = parts.ownedWindows});
+  const auto context =
+      std::make_shared<const MascotTargetResolutionRecoveryContext>(MascotTargetResolutionRecoveryContext{
+          .desktop = desktop,
+          .windowOrder = windowOrder,
+          .excludedProcessIDs = {},
+          .ownProcessID = ownProcessID,
+          .normalWindowLevel = platform::kNormalWindowLevel,
+          .layout = *layout,
+          .managedDisplaySource = std::make_shared<SkyLightWindowManagedDisplaySource>(desktop.desktop),
+          .fullscreenEdgeTolerance = kFullscreenEdgeTolerance,
+          .ownedWindows = parts.ownedWindows});
   auto firstResolution = makeMascotTargetResolution(*context);
   auto surface = std::make_shared<MascotSurfaceModel>(surfaceID);
   const double shadowPadding = layout->dimensions().shadowPadding;
@@ -86,12 +87,12 @@ composeMascotPresentation(MascotPresentationDesktop desktop, MascotPresentationP
       .overlayPresenter = parts.makeOverlayPresenter(surfaceID, shadowPadding),
       .overlayOcclusionSource = windowOrder,
       .overlayOcclusionTopologyProvider = desktop.topology,
-      .overlayOcclusionPolicy = MascotOverlayOcclusionPolicy(
-          static_cast<int>(platform::kNormalWindowLevel), ownProcessID,
-          {parts.ownedWindows,
-           std::make_shared<AXWindowOcclusionClassificationSource>(classificationDependencies(desktop, ownProcessID),
-                                                                   desktop.clock),
-           desktop.clock}),
+      .overlayOcclusionPolicy =
+          MascotOverlayOcclusionPolicy(static_cast<int>(platform::kNormalWindowLevel), ownProcessID,
+                                       {parts.ownedWindows,
+                                        std::make_shared<AXWindowOcclusionClassificationSource>(
+                                            classificationDependencies(desktop, ownProcessID), desktop.clock),
+                                        desktop.clock}),
       .overlayOcclusionCadence = MascotOverlayOcclusionCadence{kMascotCompositionCadence},
       .recovery = MascotPresentationRecovery::automatic{[context] { return makeMascotTargetResolution(*context); },
                                                         std::move(parts.accessibilityAuthorization)},

@@ -11,13 +11,12 @@
 // pointer sources.
 //
 // Main executor only; the desktop and the accessibility client outlive the coordinator.
+#include <boost/asio/any_io_executor.hpp>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <variant>
-
-#include <boost/asio/any_io_executor.hpp>
 
 #include "app/companion/mascot_overlay/presenting/mascot_overlay_presenting.hpp"
 #include "app/companion/mascot_presentation/coordinator/mascot_presentation_coordinator.hpp"
@@ -77,7 +76,8 @@ struct MascotPresentationDesktop {
 struct MascotPresentationParts {
   std::shared_ptr<const MascotAppearanceModel> appearance;
   // The overlay presenter for the surface, with the margin around the figure inside its panel.
-  std::function<std::shared_ptr<MascotOverlayPresenting>(SurfaceID surfaceID, double shadowPadding)> makeOverlayPresenter;
+  std::function<std::shared_ptr<MascotOverlayPresenting>(SurfaceID surfaceID, double shadowPadding)>
+      makeOverlayPresenter;
   // Which of this application's windows are its attached surfaces.
   std::shared_ptr<MascotOwnedWindowClassificationSource> ownedWindows;
   // Whether this process may use the accessibility bus now, read as the permission provider reads it.
@@ -101,8 +101,8 @@ struct MascotTargetResolutionRecoveryContext {
 inline constexpr std::chrono::milliseconds kMascotCompositionCadence{50};
 
 // A new, unstarted coordinator, or the first invalid layout constant (or frame resolver tolerance).
-std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompositionFailure>
-composeMascotPresentation(MascotPresentationDesktop desktop, MascotPresentationParts parts);
+std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompositionFailure> composeMascotPresentation(
+    MascotPresentationDesktop desktop, MascotPresentationParts parts);
 
 // A new controller, idle, over a new resolver with new sources; never fails (the context was validated).
 std::shared_ptr<MascotTargetResolutionController> makeMascotTargetResolution(

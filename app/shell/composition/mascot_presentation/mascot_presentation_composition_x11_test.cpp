@@ -3,9 +3,9 @@
 // the real window order, workspace events, observation sources and accessibility client. The overlay
 // presenter records the directives the composed coordinator hands it, so each case checks where the
 // figure would stand on the real desktop.
-#include <gtest/gtest.h>
-
+#include <gio/gio.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,9 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/companion/mascot_overlay/presenting/testing/recording_mascot_overlay_presenter.hpp"
-#include "app/companion/mascot_target_resolution/eligibility/testing/scripted_owned_window_source.hpp"
-#include "app/shell/composition/mascot_presentation/mascot_presentation_composition.hpp"
+#include "app/shell/composition/mascot_presentation/testing/recorded_mascot_presentation.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
@@ -49,16 +47,16 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
     ASSERT_TRUE(start());
     desktop_ = std::shared_ptr<platform::X11Desktop>(std::shared_ptr<void>(), &desktop());
     topology_ = std::make_shared<ScreenDesktopTopologyProvider>(desktop_);
-    auto factory = MacOSWindowObservationControllerFactory::make(
-        {io.get_executor(), clock_, blocking_, topology_, accessibility(), lanes(), desktop_, desktop_, desktop_, desktop_},
-        50ms, 50ms, 50ms);
+    auto factory =
+        MacOSWindowObservationControllerFactory::make({io.get_executor(), clock_, blocking_, topology_, accessibility(),
+                                                       lanes(), desktop_, desktop_, desktop_, desktop_},
+                                                      50ms, 50ms, 50ms);
     ASSERT_TRUE(factory);
     factory_ = *factory;
     bus_.emplace(session().sessionBusAddress());
     ASSERT_TRUE(runUntil([&] { return bus_->isSettled(); }, 10s)) << "the accessibility bus launcher never answered";
     // The session's bus starts disabled, as a desktop where no one asked for accessibility.
-    ASSERT_TRUE(bus_->requestEnable());
-    ASSERT_TRUE(runUntil([&] { return bus_->isEnabled(); }, 10s)) << "the accessibility bus was never enabled";
+    setAccessibilityEnabled(true);
   }
   void TearDown() override {
     if (coordinator_) coordinator_->stop();
@@ -70,25 +68,37 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
   }
 
   void compose() {
-    auto coordinator = composeMascotPresentation(
-        {io.get_executor(), clock_, desktop_, accessibility(), lanes(), ownWindows_, topology_, factory_},
-        {.appearance = std::make_shared<MascotAppearanceModel>(
-             MascotAppearanceDescriptor{*MascotAppearanceID::make("sprout"), std::nullopt}),
-         .makeOverlayPresenter =
-             [this](SurfaceID surfaceID, double) {
-               presenter_ = std::make_shared<testing::RecordingMascotOverlayPresenter>(std::move(surfaceID));
-               return presenter_;
-             },
-         .ownedWindows = std::make_shared<testing::ScriptedOwnedWindowSource>(::getpid()),
-         .accessibilityAuthorization = [this] {
-           return bus_->isEnabled() ? SystemPermissionAuthorization::granted : SystemPermissionAuthorization::notGranted;
-         }});
-    ASSERT_TRUE(coordinator) << "the composition failed";
-    coordinator_ = *coordinator;
+    auto composed = testing::composeRecordedMascotPresentation(
+        {io.get_executor(), clock_, desktop_, accessibility(), lanes(), ownWindows_, topology_, factory_}, [this] {
+          return bus_->isEnabled() ? SystemPermissionAuthorization::granted : SystemPermissionAuthorization::notGranted;
+        });
+    ASSERT_TRUE(composed) << "the composition failed";
+    coordinator_ = composed->coordinator;
+    presenter_ = composed->presenter;
   }
   void composeAndStart() {
     compose();
     ASSERT_TRUE(coordinator_->start().has_value());
+  }
+
+  // What the person does in the desktop's settings: turns the accessibility bus on or off.
+  void setAccessibilityEnabled(bool enabled) {
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        session().sessionBusAddress().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_NE(connection, nullptr) << (error ? error->message : "");
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(enabled)), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    EXPECT_NE(reply, nullptr) << (error ? error->message : "");
+    if (reply) g_variant_unref(reply);
+    if (error) g_error_free(error);
+    g_object_unref(connection);
+    ASSERT_TRUE(runUntil([&] { return bus_->isEnabled() == enabled; }, 10s));
   }
 
   // The main executor and the GLib context the bus status answers on, until `done` holds.
@@ -102,7 +112,9 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
     }
     return true;
   }
-  void runFor(std::chrono::milliseconds duration) { runUntil([] { return false; }, duration); }
+  void runFor(std::chrono::milliseconds duration) {
+    runUntil([] { return false; }, duration);
+  }
 
   Application open(const std::string& name, bool small = false) {
     auto& program = startTarget();
@@ -175,8 +187,8 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
     for (const auto& candidate : order->candidates) {
       const GeometryRect& rect = candidate.frame.rect;
       text += std::to_string(candidate.identity.windowID) + "@" + std::to_string(int(rect.x)) + "," +
-              std::to_string(int(rect.y)) + " " + std::to_string(int(rect.width)) + "x" + std::to_string(int(rect.height)) +
-              (candidate.isOnScreen ? "" : " off") + "; ";
+              std::to_string(int(rect.y)) + " " + std::to_string(int(rect.width)) + "x" +
+              std::to_string(int(rect.height)) + (candidate.isOnScreen ? "" : " off") + "; ";
     }
     return text + "active " + std::to_string(desktop().activeWindow().value_or(0));
   }
@@ -240,8 +252,8 @@ TEST_F(MascotPresentationCompositionX11Test, TheFigureFollowsTheWindowThroughIts
     bool shown;
   };
   const Step steps[] = {
-      {"move a 300 260", true},   {"resize a 700 420", true}, {"minimize a", false},
-      {"unminimize a", true},     {"fullscreen a", false},
+      {"move a 300 260", true}, {"resize a 700 420", true}, {"minimize a", false},
+      {"unminimize a", true},   {"fullscreen a", false},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.command);
@@ -273,6 +285,22 @@ TEST_F(MascotPresentationCompositionX11Test, AWindowTooNarrowForTheFigureGetsNon
   runFor(3s);
   EXPECT_FALSE(shownOn(a.windowID)) << describeShown();
   command(a, "resize a 600 400");
+  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+}
+
+TEST_F(MascotPresentationCompositionX11Test, WithoutAccessibilityTheMascotWaitsAndShowsOnceItIsTurnedOn) {
+  const auto a = open("a");
+  activate(a);
+  setAccessibilityEnabled(false);
+  composeAndStart();
+  ASSERT_TRUE(runUntil(
+      [&] { return coordinator_->recoveryState() == MascotPresentationRecoveryState::waitingForAccessibility; }, 10s))
+      << describeCoordinator();
+  runFor(2s);
+  EXPECT_FALSE(shown()) << describeShown();
+  EXPECT_EQ(coordinator_->recoveryState(), MascotPresentationRecoveryState::waitingForAccessibility);
+
+  setAccessibilityEnabled(true);
   EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
 }
 
