@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/shell/composition/mascot_presentation/testing/accessibility_bus_switch.hpp"
 #include "app/shell/composition/mascot_presentation/testing/recorded_mascot_presentation.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
@@ -59,6 +61,8 @@ class MascotDesktop {
     auto session = platform::testing::DesktopSession::start();
     if (!session) fail(session.error());
     session_ = std::move(*session);
+    // The session's bus starts disabled; the applications export their windows once it is on.
+    if (const auto failure = testing::switchAccessibilityBus(session_->sessionBusAddress(), true)) fail(*failure);
     platform::X11DesktopOptions options;
     options.displayName = session_->displayName();
     options.post = [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
@@ -72,30 +76,37 @@ class MascotDesktop {
     client_ = std::move(*client);
     topology_ = std::make_shared<ScreenDesktopTopologyProvider>(desktop_);
     auto factory = MacOSWindowObservationControllerFactory::make(
-        {io_.get_executor(), clock_, blocking_, topology_, *client_, blockingAccessibilityCallLanes(blocking_),
-         desktop_, desktop_, desktop_, desktop_},
+        {io_.get_executor(), clock_, blocking_, topology_, *client_,
+         blockingAccessibilityCallLanes(accessibilityCalls_), desktop_, desktop_, desktop_, desktop_},
         50ms, 50ms, 50ms);
     if (!factory) fail("the observation factory was refused");
     factory_ = *factory;
-    auto program = platform::testing::DesktopTargetProgram::start(*session_);
-    if (!program) fail(program.error());
-    program_ = std::move(*program);
+    // Each window is another application's.
     for (int index = 0; index < windowCount; ++index) {
-      const auto window = program_->openWindow("w" + std::to_string(index), "Window " + std::to_string(index));
+      auto program = platform::testing::DesktopTargetProgram::start(*session_);
+      if (!program) fail(program.error());
+      programs_.push_back(std::move(*program));
+      const auto window = programs_.back()->openWindow("w", "Window " + std::to_string(index));
       if (!window) fail(window.error());
+      // The window manager activates a new window once it manages it: the next one comes after that.
+      if (!runUntil([&] { return desktop_->activeWindow() == *window; }, 10s)) fail("a new window never became active");
       windows_.push_back(*window);
     }
     activate(windows_.front());
-    // The bench's bus is one the test session enabled for its programs.
+    // The bus was turned on above.
     auto composed = testing::composeRecordedMascotPresentation(
-        {io_.get_executor(), clock_, desktop_, *client_, blockingAccessibilityCallLanes(blocking_), ownWindows_,
-         topology_, factory_},
+        {io_.get_executor(), clock_, desktop_, *client_, blockingAccessibilityCallLanes(accessibilityCalls_),
+         ownWindows_, topology_, factory_},
         [] { return SystemPermissionAuthorization::granted; });
     if (!composed) fail("the composition failed");
     coordinator_ = composed->coordinator;
     presenter_ = composed->presenter;
     if (!coordinator_->start()) fail("the coordinator refused to start");
-    if (!runUntil([&] { return shownOn(windows_.front()); }, 30s)) fail("the figure never showed");
+    if (!runUntil([&] { return shownOn(windows_.front()); }, 30s)) {
+      fail("the figure never showed: lifecycle " + std::string(foundation::caseName(coordinator_->lifecycle())) +
+           ", recovery " + std::string(foundation::caseName(coordinator_->recoveryState())) + ", resolution " +
+           std::string(foundation::caseName(coordinator_->targetResolution()->state().phase())));
+    }
   }
   ~MascotDesktop() {
     coordinator_->stop();
@@ -110,6 +121,8 @@ class MascotDesktop {
     while (!done()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       io_.run_one_for(1ms);
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
     }
     return true;
   }
@@ -156,15 +169,20 @@ class MascotDesktop {
   }
 
   boost::asio::io_context io_;
+  // Without work of its own the context would stop at its first idle turn and run nothing posted later.
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
   foundation::BlockingExecutor blocking_{2};
   NoOwnWindows ownWindows_;
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::shared_ptr<platform::X11Desktop> desktop_;
   std::unique_ptr<platform::AtspiAccessibilityClient> client_;
+  // The accessibility calls wait on other applications: a pool of their own, as in the application. It
+  // goes before the client its calls use.
+  foundation::BlockingExecutor accessibilityCalls_{2};
   std::shared_ptr<ScreenDesktopTopologyProvider> topology_;
   std::shared_ptr<MacOSWindowObservationControllerFactory> factory_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> program_;
+  std::vector<std::unique_ptr<platform::testing::DesktopTargetProgram>> programs_;
   std::vector<std::uint32_t> windows_;
   std::shared_ptr<testing::RecordingMascotOverlayPresenter> presenter_;
   std::shared_ptr<MascotPresentationCoordinator> coordinator_;
@@ -185,14 +203,22 @@ double percentile(std::vector<double> values, double share) {
 void FigureFollowsAMovedWindow(benchmark::State& state) {
   MascotDesktop desktop(2);
   const std::uint32_t window = desktop.windows_.front();
-  auto observer = desktop.factory_->makeController({desktop.program_->processID(), window});
+  // Sources of its own: the figure's observation shares none of its work.
+  auto plain = MacOSWindowObservationControllerFactory::make(
+      {desktop.io_.get_executor(), desktop.clock_, desktop.blocking_, desktop.topology_, *desktop.client_,
+       blockingAccessibilityCallLanes(desktop.accessibilityCalls_), desktop.desktop_, desktop.desktop_,
+       desktop.desktop_, desktop.desktop_},
+      50ms, 50ms, 50ms);
+  if (!plain) fail("the plain observation factory was refused");
+  // The window as the window server names it, with its owner's process.
+  auto observer = (*plain)->makeController(desktop.presenter_->displayed()->target.snapshotToken.identity);
   std::optional<double> observedX;
   boost::asio::co_spawn(
       desktop.io_,
       [](std::shared_ptr<WindowObservationController> controller,
          std::optional<double>& x) -> boost::asio::awaitable<void> {
         auto events = co_await controller->start();
-        if (!events) co_return;
+        if (!events) fail("the plain observation did not start");
         while (auto event = co_await events->next()) {
           const auto* snapshot = std::get_if<WindowObservationControllerEvent::snapshot>(&event->value);
           if (!snapshot) continue;
@@ -226,7 +252,12 @@ void FigureFollowsAMovedWindow(benchmark::State& state) {
           return observationUs && figureUs;
         },
         5s);
-    if (!settled) fail("a move was not followed within 5 s");
+    if (!settled) {
+      fail("a move to x " + std::to_string(x) + " was not followed within 5 s: the figure at " +
+           std::to_string(desktop.shownX().value_or(-1)) + " (before " + std::to_string(before) +
+           "), the observation at " + std::to_string(observedX.value_or(-1)) + " (before " +
+           std::to_string(observedBefore.value_or(-1)) + ")");
+    }
     figure.push_back(*figureUs);
     observation.push_back(*observationUs);
   }

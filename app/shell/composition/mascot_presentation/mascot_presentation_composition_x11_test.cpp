@@ -3,7 +3,6 @@
 // the real window order, workspace events, observation sources and accessibility client. The overlay
 // presenter records the directives the composed coordinator hands it, so each case checks where the
 // figure would stand on the real desktop.
-#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/composition/mascot_presentation/testing/accessibility_bus_switch.hpp"
 #include "app/shell/composition/mascot_presentation/testing/recorded_mascot_presentation.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
@@ -83,21 +83,8 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
 
   // What the person does in the desktop's settings: turns the accessibility bus on or off.
   void setAccessibilityEnabled(bool enabled) {
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        session().sessionBusAddress().c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    ASSERT_NE(connection, nullptr) << (error ? error->message : "");
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(enabled)), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    EXPECT_NE(reply, nullptr) << (error ? error->message : "");
-    if (reply) g_variant_unref(reply);
-    if (error) g_error_free(error);
-    g_object_unref(connection);
+    const auto failure = testing::switchAccessibilityBus(session().sessionBusAddress(), enabled);
+    ASSERT_FALSE(failure) << *failure;
     ASSERT_TRUE(runUntil([&] { return bus_->isEnabled() == enabled; }, 10s));
   }
 

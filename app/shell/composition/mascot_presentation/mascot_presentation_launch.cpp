@@ -44,6 +44,10 @@ struct MascotPresentationLaunch::Desktop {
   OwnedWindowRegistry registry;
   // The figure views of the panels made so far; one whose panel has gone is dropped at the next.
   std::vector<std::unique_ptr<MascotOverlayWidget>> figures;
+  // The accessibility calls wait on other applications, up to their deadline each: threads of their own,
+  // so that a slow application holds none of the application's other blocking work. They end before the
+  // client they use goes.
+  foundation::BlockingExecutor accessibilityCalls{2};
 };
 
 // Keeps the person's wish and hands it to the presenter on the main context, once there is one.
@@ -125,7 +129,7 @@ void MascotPresentationLaunch::compose(AccessibleDesktop opened) {
   const auto& x11 = desktop_->x11;
   auto factory = MacOSWindowObservationControllerFactory::make(
       {options_.mainExecutor, *options_.clock, *options_.blocking, topology, *desktop_->accessibility,
-       blockingAccessibilityCallLanes(*options_.blocking), x11, x11, x11, x11},
+       blockingAccessibilityCallLanes(desktop_->accessibilityCalls), x11, x11, x11, x11},
       kObservationInterval, kObservationInterval, kObservationInterval);
   if (!factory) {
     return setState(MascotPresentationLaunchState::failedToCompose{MascotTargetCompositionFailure::observationFactory{
@@ -138,7 +142,7 @@ void MascotPresentationLaunch::compose(AccessibleDesktop opened) {
   std::shared_ptr<MacOSMascotOverlayPresenter> presenter;
   auto composed = composeMascotPresentation(
       {options_.mainExecutor, *options_.clock, x11, *desktop_->accessibility,
-       blockingAccessibilityCallLanes(*options_.blocking), desktop_->ownWindows, topology, *factory},
+       blockingAccessibilityCallLanes(desktop_->accessibilityCalls), desktop_->ownWindows, topology, *factory},
       {.appearance = appearance,
        .makeOverlayPresenter =
            [&](SurfaceID surfaceID, double shadowPadding) {

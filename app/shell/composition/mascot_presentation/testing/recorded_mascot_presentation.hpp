@@ -22,16 +22,15 @@ inline std::expected<RecordedMascotPresentation, MascotTargetCompositionFailure>
     MascotPresentationDesktop desktop, std::function<SystemPermissionAuthorization()> accessibilityAuthorization) {
   auto presenter = std::make_shared<std::shared_ptr<RecordingMascotOverlayPresenter>>();
   auto coordinator = composeMascotPresentation(
-      std::move(desktop),
-      {.appearance = std::make_shared<MascotAppearanceModel>(
-           MascotAppearanceDescriptor{*MascotAppearanceID::make("sprout"), std::nullopt}),
-       .makeOverlayPresenter =
-           [presenter](SurfaceID surfaceID, double) {
-             *presenter = std::make_shared<RecordingMascotOverlayPresenter>(std::move(surfaceID));
-             return *presenter;
-           },
-       .ownedWindows = std::make_shared<ScriptedOwnedWindowSource>(::getpid()),
-       .accessibilityAuthorization = std::move(accessibilityAuthorization)});
+      std::move(desktop), {.appearance = std::make_shared<MascotAppearanceModel>(
+                               MascotAppearanceDescriptor{*MascotAppearanceID::make("sprout"), std::nullopt}),
+                           .makeOverlayPresenter =
+                               [presenter](SurfaceID surfaceID, double) {
+                                 *presenter = std::make_shared<RecordingMascotOverlayPresenter>(std::move(surfaceID));
+                                 return *presenter;
+                               },
+                           .ownedWindows = std::make_shared<ScriptedOwnedWindowSource>(::getpid()),
+                           .accessibilityAuthorization = std::move(accessibilityAuthorization)});
   if (!coordinator) return std::unexpected(coordinator.error());
   return RecordedMascotPresentation{*coordinator, *presenter};
 }
