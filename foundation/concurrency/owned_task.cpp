@@ -1,7 +1,10 @@
 #include "foundation/concurrency/owned_task.hpp"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
+
+#include <exception>
 
 namespace foundation::detail {
 
@@ -13,7 +16,16 @@ namespace {
 boost::asio::awaitable<void> startedBody(OwnedTaskControl* control, boost::asio::awaitable<void> body) {
   control->started = true;
   if (control->cancelledBeforeStart) throw boost::system::system_error(boost::asio::error::operation_aborted);
-  co_await std::move(body);
+  std::exception_ptr failure;
+  try {
+    co_await std::move(body);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The same await after the body throws when the body cancelled its own task before its first wait
+  // (nothing was waiting to take the cancellation): the task has ended, so nothing is cancelled any more.
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

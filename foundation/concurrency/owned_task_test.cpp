@@ -107,6 +107,18 @@ TEST_F(OwnedTaskTest, ATaskCancelledBeforeItBeganEndsCancelledWithoutRunningItsB
   EXPECT_EQ(joined.get(), std::unexpected(TaskError{TaskErrorKind::cancelled, ""}));
 }
 
+awaitable<void> cancelsItself(std::optional<OwnedTask<void>>* task) {
+  (*task)->cancel();
+  co_return;
+}
+
+TEST_F(OwnedTaskTest, ATaskCancelledByItsOwnBodyBeforeItsFirstWaitEndsWithinTheExecutor) {
+  std::optional<OwnedTask<void>> task;
+  task.emplace(io.get_executor(), cancelsItself(&task));
+  EXPECT_NO_THROW(io.poll()) << "the cancellation was thrown out of the executor's run";
+  EXPECT_TRUE(task->finished());
+}
+
 TEST_F(OwnedTaskTest, ThrowingTaskEndsFailedWithWhatItSaid) {
   OwnedTask<int> task(io.get_executor(), []() -> awaitable<int> {
     throw std::runtime_error("disk full");

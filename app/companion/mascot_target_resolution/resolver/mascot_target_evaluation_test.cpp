@@ -293,5 +293,29 @@ TEST_F(MascotTargetEvaluationTest, AFailedReadingIsPublishedRecoverableForTheReq
   EXPECT_TRUE(host.isRunning());
 }
 
+TEST_F(MascotTargetEvaluationTest, AnEvaluationEndingAfterALaterOneBeganLeavesTheLaterOnesMarkInPlace) {
+  // Two readings overlap: the first ends first and must not clear what the second set.
+  source.setNextLatencies({30ms, 60ms, 30ms, 60ms});
+  auto firstSpace = activeSpace(Request::trigger{Trigger::activeSpaceChanged});
+  auto secondSpace = activeSpace(Request::trigger{Trigger::activeSpaceChanged});
+  advance(40ms);
+  ASSERT_TRUE(foundation::test_support::isReady(firstSpace));
+  EXPECT_TRUE(evaluation.activeSpaceEvaluationInFlight());
+  advance(30ms);
+  ASSERT_TRUE(foundation::test_support::isReady(secondSpace));
+  EXPECT_FALSE(evaluation.activeSpaceEvaluationInFlight());
+
+  auto firstFocus = eventDriven(Request::trigger{Trigger::focusedWindowChanged});
+  auto secondFocus = eventDriven(Request::trigger{Trigger::focusedWindowChanged});
+  io.poll();
+  const auto secondQuery = queries.latestQueryID();
+  advance(40ms);
+  ASSERT_TRUE(foundation::test_support::isReady(firstFocus));
+  EXPECT_EQ(evaluation.eventDrivenOrderingQueryID(), secondQuery);
+  advance(30ms);
+  ASSERT_TRUE(foundation::test_support::isReady(secondFocus));
+  EXPECT_FALSE(evaluation.eventDrivenOrderingQueryID());
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -9,6 +9,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolution_controller_transitions.hpp"
+#include "app/companion/mascot_target_resolution/resolver/mascot_target_resolver_task.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -87,7 +88,7 @@ MascotTargetResolutionController::start() {
         MascotTargetResolutionControllerStartFailure::alreadyStarted{lifecycle_, stateStreamLifecycle_});
   }
   setLifecycles(Lifecycle::running, StateStreamLifecycle::streaming);
-  task_.emplace(executor_, run(weak_from_this(), resolver_));
+  task_.emplace(startQueuedMainTask(executor_, run(weak_from_this(), resolver_)));
   return MascotTargetResolutionStateStream(states_, weak_from_this(), executor_);
 }
 
@@ -210,15 +211,16 @@ void MascotTargetResolutionController::endBeforeSelection(Issue issue) {
 }
 
 void MascotTargetResolutionController::close() {
-  // Only the run task ends the controller this way, and it ends right after: cancelling it from within
-  // would throw out of its executor.
+  // Only the run task ends the controller this way, and it ends right after.
   setLifecycles(Lifecycle::finished, StateStreamLifecycle::finished);
   states_->finish();
 }
 
 void MascotTargetResolutionController::publish(State state) {
-  assignTold(Field::state, state_, std::move(state));
+  // On the stream before observers hear of it: one that ends the controller then adds its state after.
+  state_ = std::move(state);
   states_->yield(state_);
+  observers_.notify(Field::state);
 }
 
 void MascotTargetResolutionController::setLifecycles(Lifecycle lifecycle, StateStreamLifecycle stateStreamLifecycle) {

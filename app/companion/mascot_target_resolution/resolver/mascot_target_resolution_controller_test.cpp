@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 
 #include <functional>
 #include <memory>
@@ -326,6 +327,19 @@ TEST_F(MascotTargetResolutionControllerTest, StatesYieldedBeforeTheFirstReadAreK
   reader.emplace(io.get_executor(), std::move(*stream));
   settle();
   EXPECT_EQ(reader->phases(), (std::vector<std::string>{"evaluating", "resolved"}));
+}
+
+TEST_F(MascotTargetResolutionControllerTest, AnObserverMayStopTheControllerAtItsFirstState) {
+  // Started from within a handler, with the resolver's first event ready: the first state is published
+  // before anything waits, and its observer stops the controller right there.
+  resolver->sendOnStart({evaluatingEvent(context(1, 1))});
+  controller->addChangeObserver([this](Field field) {
+    if (field == Field::state && controller->state().phase() == Phase::evaluating) controller->stop();
+  });
+  boost::asio::post(io, [this] { startReading(); });
+  EXPECT_NO_THROW(settle());
+  EXPECT_EQ(reader->phases(), (std::vector<std::string>{"evaluating", "finished"}));
+  EXPECT_TRUE(resolver->streamReleased());
 }
 
 TEST_F(MascotTargetResolutionControllerTest, AReleasedControllerEndsItsStreamAndLetsTheResolverGo) {

@@ -62,9 +62,11 @@ MascotTargetResolver::MascotTargetResolver(boost::asio::any_io_executor mainExec
                options.orderingCadence) {}
 
 MascotTargetResolver::~MascotTargetResolver() {
-  // The tasks go before what they use; the policy's classifications with them.
+  // The tasks go before what they use; the policy's classifications with them. A consumer still reading
+  // is not left waiting.
   cancelTasks();
   policy_->cancelClassificationTasks();
+  if (auto stream = continuation_.lock()) stream->finish();
 }
 
 boost::asio::awaitable<std::expected<MascotTargetResolutionEventStream, MascotTargetResolutionFailure>>

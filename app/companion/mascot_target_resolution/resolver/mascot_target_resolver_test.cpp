@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
+
+#include <boost/asio/post.hpp>
 #include <string>
 #include <vector>
 
@@ -228,6 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto& testInfo) { return testInfo.param.name; });
 
+TEST_F(MascotTargetResolverTest, AResolverReleasedWhileItsEvaluationWaitsLeavesNothingBehind) {
+  startReading();
+  // The browser's evaluation waits for the classification of its window when the resolver goes.
+  addWindow(kBrowserWindow.windowID, kBrowser, {300, 200, 900, 700});
+  controls->hold(kBrowserWindow);
+  desktop->activateApplication(kBrowser);
+  settle();
+  ASSERT_EQ(controls->callCount(kBrowserWindow), 1);
+  const auto published = eventCount();
+  std::weak_ptr<MascotTargetResolver> released = resolver;
+  resolver.reset();
+  settle();
+  EXPECT_TRUE(released.expired()) << "a task kept the resolver";
+  controls->release(kBrowserWindow);
+  advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(eventCount(), published);
+  EXPECT_TRUE(reader->ended()) << "the stream of a released resolver did not end";
+}
+
 TEST_F(MascotTargetResolverTest, WithoutAFrontmostApplicationTheStartFailsAfterTearingDown) {
   desktop->setFrontmostApplication(std::nullopt);
   makeResolver();
@@ -274,6 +296,41 @@ INSTANTIATE_TEST_SUITE_P(
                      Failure::inputStreamEndedUnexpectedly{MascotTargetInputStream::applicationActivation{}}}),
     [](const auto& testInfo) { return testInfo.param.name; });
 
+// Its stream holds the frontmost application's activation and, behind it, the source's failure.
+class FailingAtOnceActivationSource final : public ApplicationActivationSource {
+ public:
+  std::expected<std::int32_t, ApplicationActivationFailure> frontmostApplicationProcessID() override {
+    return MascotResolverWorld::kEditor;
+  }
+  boost::asio::awaitable<std::expected<ObservationStream<ApplicationActivationEvent>, ApplicationActivationFailure>>
+  observeActivations() override {
+    auto stream = makeObservationStream<ApplicationActivationEvent>();
+    stream->yield(ApplicationActivationEvent::activated{MascotResolverWorld::kEditor,
+                                                        ScriptedFocusedWindowSource::evidence()});
+    stream->yield(
+        ApplicationActivationEvent::sourceFailed{ApplicationActivationFailure::frontmostApplicationUnavailable{}});
+    co_return stream;
+  }
+};
+
+TEST_F(MascotTargetResolverTest, InputThatEndsTheResolverBeforeAnyWaitEndsItCleanly) {
+  activationSource = std::make_shared<FailingAtOnceActivationSource>();
+  makeResolver();
+  // Started from within a handler, as the controller starts it: the input task ends its own resolver.
+  std::optional<MascotTargetResolutionEventStream> stream;
+  boost::asio::post(io, [this, &stream] {
+    auto started = startResolver();
+    if (started) stream = std::move(*started);
+  });
+  EXPECT_NO_THROW(settle());
+  ASSERT_TRUE(stream);
+  reader.emplace(io.get_executor(), std::move(*stream));
+  EXPECT_NO_THROW(settle());
+  EXPECT_EQ(eventNames(), (Names{"evaluating", "evaluating", "evaluationFailed"}));
+  EXPECT_TRUE(reader->ended());
+  EXPECT_EQ(resolver->state(), State::finished);
+}
+
 TEST_F(MascotTargetResolverTest, AnExhaustedEvaluationSequenceEndsTheResolverOnTheCurrentEvaluation) {
   MascotTargetResolverOptions options;
   options.lastEvaluationSequence = std::numeric_limits<std::uint64_t>::max() - 1;
@@ -298,6 +355,19 @@ TEST_F(MascotTargetResolverTest, AnExhaustedSelectionSequenceFailsBeforeAnySelec
   ASSERT_EQ(eventNames(), Names{"failedBeforeSelection"});
   EXPECT_TRUE(std::holds_alternative<Failure::selectionSequenceExhausted>(
       eventsOf<Event::failedBeforeSelection>().front().failure.value));
+  EXPECT_TRUE(reader->ended());
+}
+
+TEST_F(MascotTargetResolverTest, AnExhaustedQuerySequenceEndsTheResolverBeforeTheOrderIsRead) {
+  MascotTargetResolverOptions options;
+  options.lastWindowOrderingQuerySequence = std::numeric_limits<std::uint64_t>::max();
+  makeResolver(options);
+  startReading();
+  ASSERT_EQ(eventNames(), (Names{"evaluating", "evaluating", "evaluationFailed"}));
+  EXPECT_EQ(eventsOf<Event::evaluating>().back().evaluation.trigger, Trigger::sourceFailure);
+  EXPECT_TRUE(std::holds_alternative<Failure::windowOrderingQuerySequenceExhausted>(
+      eventsOf<Event::evaluationFailed>().back().failure.value));
+  EXPECT_EQ(delayedOrder.calls(), 0);
   EXPECT_TRUE(reader->ended());
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolving.hpp"
 #include "foundation/concurrency/one_shot.hpp"
@@ -23,6 +24,7 @@ class ScriptedMascotTargetResolver final : public MascotTargetResolving {
     auto released = released_;
     auto stream = makeObservationStream<MascotTargetResolutionEvent>(foundation::StreamBuffering::all(),
                                                                       [released] { *released = true; });
+    for (auto& event : std::exchange(eventsOnStart_, {})) stream->yield(std::move(event));
     stream_ = stream;
     co_return stream;
   }
@@ -39,6 +41,8 @@ class ScriptedMascotTargetResolver final : public MascotTargetResolving {
     if (auto gate = std::exchange(heldGate_, nullptr)) gate->resume(true);
   }
 
+  // The stream the next start hands out holds these already.
+  void sendOnStart(std::vector<MascotTargetResolutionEvent> events) { eventsOnStart_ = std::move(events); }
   // Feeds the handed-out stream; does nothing once it has been let go.
   void send(MascotTargetResolutionEvent event) {
     if (auto stream = stream_.lock()) stream->yield(std::move(event));
@@ -55,6 +59,7 @@ class ScriptedMascotTargetResolver final : public MascotTargetResolving {
 
  private:
   std::optional<MascotTargetResolutionFailure> startFailure_;
+  std::vector<MascotTargetResolutionEvent> eventsOnStart_;
   bool breaksContract_ = false;
   std::shared_ptr<foundation::OneShot<bool>> startGate_;
   std::shared_ptr<foundation::OneShot<bool>> heldGate_;
