@@ -107,18 +107,17 @@ TEST(MascotOverlayDirectiveAdmission, RefusesWithTheFirstFailingCheck) {
   const auto attachment = [&](SurfaceAttachmentError error) { return Failure::attachment{command, error}; };
   const Case cases[] = {
       {"command of another surface", misnumbered, shown.displayed,
-       Failure::attachment{misnumbered.commandID, SurfaceAttachmentError::directiveCommandMismatch{
-                                                      AttachedSurfaceKind::mascot, shown.surface,
-                                                      misnumbered.commandID}}},
+       Failure::attachment{misnumbered.commandID,
+                           SurfaceAttachmentError::directiveCommandMismatch{AttachedSurfaceKind::mascot, shown.surface,
+                                                                            misnumbered.commandID}}},
       {"another surface", foreign, shown.displayed,
-       Failure::attachment{foreign.commandID, SurfaceAttachmentError::directiveSurfaceMismatch{
-                                                  AttachedSurfaceKind::mascot, shown.surface, otherSurface}}},
+       Failure::attachment{
+           foreign.commandID,
+           SurfaceAttachmentError::directiveSurfaceMismatch{AttachedSurfaceKind::mascot, shown.surface, otherSurface}}},
       {"sequence not above the last accepted", stale, shown.displayed,
-       Failure::commandOrder{stale.commandID,
-                             SurfaceCommandOrderError::sequenceNotIncreasing{shown.surface, 4, 4}}},
+       Failure::commandOrder{stale.commandID, SurfaceCommandOrderError::sequenceNotIncreasing{shown.surface, 4, 4}}},
       {"sequence not above, bad frame too", staleAndBadFrame, shown.displayed,
-       Failure::commandOrder{stale.commandID,
-                             SurfaceCommandOrderError::sequenceNotIncreasing{shown.surface, 4, 4}}},
+       Failure::commandOrder{stale.commandID, SurfaceCommandOrderError::sequenceNotIncreasing{shown.surface, 4, 4}}},
       {"frame not finite", infinite, shown.displayed,
        Failure::invalidFrame{command, infinite.layout.frame, MascotOverlayFrameViolation::nonFinite}},
       {"frame without height", flat, shown.displayed,
@@ -128,8 +127,9 @@ TEST(MascotOverlayDirectiveAdmission, RefusesWithTheFirstFailingCheck) {
        Failure::unsupportedInteraction{command, SurfaceInteractionIntent::interactiveWithApplicationActivation}},
       {"another selection", shown.next(ofOtherSelection, bareSnapshot(otherObservation, otherWindow, 1)),
        shown.displayed, Failure::visibleSelectionChanged{command, shown.selectionID, otherSelection}},
-      {"same sequence, another evaluation", shown.next(sameSequenceOtherID, bareSnapshot(shown.observation, kWindow, 4)),
-       shown.displayed, Failure::visibleEvaluationInvalid{command, shown.evaluation.id, sameSequenceOtherID.id}},
+      {"same sequence, another evaluation",
+       shown.next(sameSequenceOtherID, bareSnapshot(shown.observation, kWindow, 4)), shown.displayed,
+       Failure::visibleEvaluationInvalid{command, shown.evaluation.id, sameSequenceOtherID.id}},
       {"evaluation of another scope", shown.next(otherScope, shown.snapshot), shown.displayed,
        Failure::visibleEvaluationInvalid{command, shown.evaluation.id, otherScope.id}},
       {"another window", otherWindowOlder, shown.displayed,
@@ -159,8 +159,8 @@ TEST(MascotOverlayDirectiveAdmission, RefusesWithTheFirstFailingCheck) {
 TEST(MascotOverlayDirectiveAdmission, AVisibleDirectiveWithNothingShownIsNotComparedWithAnything) {
   const Shown shown;
   const MascotSelectionID otherSelection = shown.stamps.selection(2);
-  const MascotOverlayDirective another = shown.next(shown.stamps.evaluation(otherSelection, 1),
-                                                    bareSnapshot(WindowObservationID::random(), {7, 8}, 1));
+  const MascotOverlayDirective another =
+      shown.next(shown.stamps.evaluation(otherSelection, 1), bareSnapshot(WindowObservationID::random(), {7, 8}, 1));
   EXPECT_TRUE(admitMascotOverlayDirective(shown.cursor, std::nullopt, another).has_value());
 }
 

@@ -65,7 +65,7 @@ std::expected<void, MascotPresentationCoordinatorStartFailure> MascotPresentatio
 }
 
 void MascotPresentationCoordinator::stop() {
-  auto monitoring = std::exchange(recovery_.task, std::nullopt);
+  releaseTask(recovery_.task);
   recovery_.nextRecoveryAt.reset();
   setRecoveryState(MascotPresentationRecoveryState::inactive);
   resetResolution();
@@ -73,7 +73,8 @@ void MascotPresentationCoordinator::stop() {
   given_.surface->deactivate();
 }
 
-std::expected<void, MascotTargetResolutionControllerStartFailure> MascotPresentationCoordinator::startTargetResolution() {
+std::expected<void, MascotTargetResolutionControllerStartFailure>
+MascotPresentationCoordinator::startTargetResolution() {
   auto states = published_.targetResolution->start();
   if (!states) return std::unexpected(states.error());
   const foundation::Uuid generation = resolution_.generationID;
@@ -83,8 +84,8 @@ std::expected<void, MascotTargetResolutionControllerStartFailure> MascotPresenta
 }
 
 boost::asio::awaitable<void> MascotPresentationCoordinator::runResolution(WeakCoordinator weak,
-                                                                         MascotTargetResolutionStateStream states,
-                                                                         foundation::Uuid generation) {
+                                                                          MascotTargetResolutionStateStream states,
+                                                                          foundation::Uuid generation) {
   for (;;) {
     std::optional<State> state;
     try {
@@ -137,8 +138,7 @@ void MascotPresentationCoordinator::handleEvaluating(const MascotTargetEvaluatio
   updateContinuityTarget(evaluation, previous);
   const auto* failed = std::get_if<MascotPresentationState::failed>(&given_.surface->state().value);
   if (failed && failed->evaluation.selectionID == evaluation.selectionID && !observation_.context) {
-    performSurfaceTransition(
-        [&](MascotSurfaceModel& surface) { return surface.acceptRecoveryEvaluation(evaluation); });
+    performSurfaceTransition([&](MascotSurfaceModel& surface) { return surface.acceptRecoveryEvaluation(evaluation); });
     return;
   }
   // The same selection evaluated again: what is shown stays.
@@ -198,7 +198,8 @@ void MascotPresentationCoordinator::handleConflicted(const MascotTargetEvaluatio
       [&](MascotSurfaceModel& surface) { return surface.markConflicted(evaluation, conflict, std::move(kept)); });
 }
 
-void MascotPresentationCoordinator::handleEvaluationFailed(const MascotTargetResolutionState::evaluationFailed& failed) {
+void MascotPresentationCoordinator::handleEvaluationFailed(
+    const MascotTargetResolutionState::evaluationFailed& failed) {
   resolution_.continuityTarget.reset();
   if (failed.disposition == Disposition::terminal) {
     tearDownObservation();

@@ -111,8 +111,8 @@ class MascotPresentationCoordinator : public std::enable_shared_from_this<Mascot
   std::optional<foundation::ContinuousClock::time_point> nextRecoveryAt() const { return recovery_.nextRecoveryAt; }
 
   // The window the mascot stands on with the snapshot its target was made from; reads only.
-  std::expected<MascotCompanionActivationSource, MascotCompanionActivationSourceFailure>
-  makeCompanionActivationSource() const;
+  std::expected<MascotCompanionActivationSource, MascotCompanionActivationSourceFailure> makeCompanionActivationSource()
+      const;
 
   std::uint64_t addChangeObserver(std::function<void(Field)> observer) { return observers_.add(std::move(observer)); }
   void removeChangeObserver(std::uint64_t token) { observers_.remove(token); }
@@ -223,7 +223,7 @@ class MascotPresentationCoordinator : public std::enable_shared_from_this<Mascot
   std::expected<void, Failure> recordSupplementarySourceIncident(
       const WindowObservationSupplementarySourceIncident& incident, const MascotObservationConnectionID& connection);
   std::expected<MascotObservationContext*, Failure> acceptObservedSnapshot(const WindowSnapshot& snapshot,
-                                                                          const MascotObservationContext& context);
+                                                                           const MascotObservationContext& context);
 
   // Snapshots and target loss (mascot_presentation_coordinator_snapshots.cpp).
   bool handleObservedSnapshot(const WindowSnapshot& snapshot, const MascotObservationConnectionID& connection,

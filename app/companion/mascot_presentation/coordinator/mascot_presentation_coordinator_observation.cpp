@@ -17,7 +17,8 @@ using TransitionError = MascotPresentationTransitionError;
 using CallbackKind = MascotObservationCallbackKind;
 using Event = WindowObservationControllerEvent;
 
-TransitionError::staleObservationCallback staleCallback(CallbackKind kind, const MascotStaleObservationCallback& stale) {
+TransitionError::staleObservationCallback staleCallback(CallbackKind kind,
+                                                        const MascotStaleObservationCallback& stale) {
   return {kind,
           stale.activeResolutionPhase,
           stale.activeConnectionID,
@@ -38,9 +39,8 @@ void MascotPresentationCoordinator::beginObservation(const MascotResolvedWindowT
   const MascotSelectionID& selection = target.evaluation.selectionID;
   if (const auto& attempt = observation_.attempt;
       attempt && attempt->evaluation.selectionID == selection && !isObservationRestartAllowed(*attempt, target)) {
-    TransitionError refused =
-        TransitionError::observationRestartRejected{selection, target.evaluation, attempt->identity, target.identity,
-                                                    attempt->observationID};
+    TransitionError refused = TransitionError::observationRestartRejected{
+        selection, target.evaluation, attempt->identity, target.identity, attempt->observationID};
     setTransitionError(refused);
     if (!observation_.context) recordRecoveryIssue(MascotPresentationRecoveryIssue::observationRestart{refused});
     return;
@@ -118,8 +118,8 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runObservation(
 }
 
 MascotStaleObservationCallback MascotPresentationCoordinator::staleFrom(const MascotTargetResolutionState& state,
-                                                                       const MascotObservationConnectionID& connection,
-                                                                       const MascotSelectionID& selection) const {
+                                                                        const MascotObservationConnectionID& connection,
+                                                                        const MascotSelectionID& selection) const {
   return {state.phase(), observation_.activeConnectionID, state.selectionID(), connection, selection};
 }
 
@@ -152,7 +152,8 @@ MascotPresentationCoordinator::lookUpObservationConnection(const MascotObservati
   }
   if (const auto* resolved = std::get_if<State::resolved>(&handled.value)) {
     const MascotResolvedWindowTarget& target = resolved->target;
-    if (target.evaluation.selectionID != context.selectionID()) return Lookup{staleFrom(handled, connection, selection)};
+    if (target.evaluation.selectionID != context.selectionID())
+      return Lookup{staleFrom(handled, connection, selection)};
     if (target.identity != context.identity()) {
       return std::unexpected(Failure::observationIdentityMismatch{context.identity(), target.identity});
     }
@@ -217,8 +218,8 @@ bool MascotPresentationCoordinator::handleObservationEvent(const WindowObservati
           return handleObservedTargetLoss(current.value, Reason::targetClosed{current.value.identity}, connection,
                                           selection);
         } else if constexpr (std::is_same_v<Case, Event::processTerminated>) {
-          return handleObservedTargetLoss(current.value, Reason::targetProcessTerminated{current.value.identity.processID},
-                                          connection, selection);
+          return handleObservedTargetLoss(
+              current.value, Reason::targetProcessTerminated{current.value.identity.processID}, connection, selection);
         } else if constexpr (std::is_same_v<Case, Event::supplementarySourceFailed>) {
           MascotObservationContext* context = currentContextFor(CallbackKind::event, connection, selection);
           if (!context) return true;
@@ -229,12 +230,13 @@ bool MascotPresentationCoordinator::handleObservationEvent(const WindowObservati
           return false;
         } else if constexpr (std::is_same_v<Case, Event::supplementaryRecoveryExhausted>) {
           if (!currentContextFor(CallbackKind::event, connection, selection)) return true;
-          recordRecoveryIssue(MascotPresentationRecoveryIssue::supplementaryRecoveryExhausted{current.source,
-                                                                                              current.attempts});
+          recordRecoveryIssue(
+              MascotPresentationRecoveryIssue::supplementaryRecoveryExhausted{current.source, current.attempts});
           return false;
         } else if constexpr (std::is_same_v<Case, Event::failed>) {
           const MascotObservationContext* context = currentContextFor(CallbackKind::event, connection, selection);
-          if (context && failSelection(context->resolvedTarget.evaluation, MascotSurfaceIssue::observation{current.failure})) {
+          if (context &&
+              failSelection(context->resolvedTarget.evaluation, MascotSurfaceIssue::observation{current.failure})) {
             finishObservation(connection, selection);
           }
           return true;
@@ -278,7 +280,8 @@ void MascotPresentationCoordinator::finishObservation(const MascotObservationCon
                                                              handled.selectionID(), connection, selection});
 }
 
-std::expected<void, MascotPresentationCoordinatorFailure> MascotPresentationCoordinator::recordSupplementarySourceIncident(
+std::expected<void, MascotPresentationCoordinatorFailure>
+MascotPresentationCoordinator::recordSupplementarySourceIncident(
     const WindowObservationSupplementarySourceIncident& incident, const MascotObservationConnectionID& connection) {
   if (!observation_.context) return std::unexpected(Failure::observationContextMissing{connection});
   if (observation_.context->connectionID != connection) {
@@ -299,12 +302,13 @@ MascotPresentationCoordinator::acceptObservedSnapshot(const WindowSnapshot& snap
     return std::unexpected(Failure::observationScopeMismatch{observed, snapshot.observationID});
   }
   if (context.lastSnapshotRevision && *context.lastSnapshotRevision >= snapshot.revision) {
-    return std::unexpected(
-        Failure::snapshotRevisionNotIncreasing{snapshot.observationID, *context.lastSnapshotRevision, snapshot.revision});
+    return std::unexpected(Failure::snapshotRevisionNotIncreasing{snapshot.observationID, *context.lastSnapshotRevision,
+                                                                  snapshot.revision});
   }
   if (!observation_.context) return std::unexpected(Failure::observationContextMissing{context.connectionID});
   if (observation_.context->connectionID != context.connectionID) {
-    return std::unexpected(Failure::observationContextMismatch{observation_.context->connectionID, context.connectionID});
+    return std::unexpected(
+        Failure::observationContextMismatch{observation_.context->connectionID, context.connectionID});
   }
   observation_.context->lastSnapshotRevision = snapshot.revision;
   observation_.context->latestSnapshot = snapshot;

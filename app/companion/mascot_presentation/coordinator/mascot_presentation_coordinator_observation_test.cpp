@@ -9,8 +9,8 @@ namespace mascot_presentation_coordinator_observation_test {
 
 using Reason = MascotTargetUnavailableReason;
 using TransitionError = MascotPresentationTransitionError;
-using wayfern::testing::ObservedWindowFacts;
 using wayfern::testing::geometryAt;
+using wayfern::testing::ObservedWindowFacts;
 
 class MascotCoordinatorObservationTest : public wayfern::testing::CoordinatorTestFixture {};
 
@@ -96,6 +96,32 @@ TEST_F(MascotCoordinatorObservationTest, ASnapshotWhileTheTargetIsUnavailableIsK
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
 }
 
+TEST_F(MascotCoordinatorObservationTest, AWindowWithoutRoomAboveShowsTheFigureOnTheScreenEdgeLayer) {
+  start();
+  resolveNewSelection(1);
+  ObservedWindowFacts atTheTop;
+  atTheTop.geometry = geometryAt(100, 480, 800, 600);  // its top edge is the display's
+  observe(atTheTop);
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(applied().back().layer, SurfaceLayerIntent::screenEdgeOverlay);
+  EXPECT_EQ(applied().back().interaction, SurfaceInteractionIntent::interactiveWithoutApplicationActivation);
+}
+
+TEST_F(MascotCoordinatorObservationTest, APresenterThatRefusesToHideLeavesTheSurfaceFailedWithoutADirective) {
+  start();
+  resolveNewSelection(1);
+  observe();
+  presenter->failNextDirective(MascotOverlayPresentationFailure::keyWindowViolation{{surface->surfaceID(), 0}, true});
+  report(Event::evaluating{evaluation(stamps.selection(2), 2)});
+  ASSERT_TRUE(coordinator->failure().has_value());
+  EXPECT_TRUE(std::holds_alternative<Failure::overlayPresentation>(coordinator->failure()->value));
+  const auto* failed = std::get_if<MascotPresentationState::failed>(&surface->state().value);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(std::holds_alternative<MascotSurfaceIssue::coordination>(failed->issue.value));
+  EXPECT_FALSE(surface->directive().has_value());
+  EXPECT_FALSE(shown()) << "the overlay was removed";
+}
+
 TEST_F(MascotCoordinatorObservationTest, AFullScreenWindowStandsAsideConditionallyAndStaysTheCompanionsTarget) {
   start();
   resolveNewSelection(1);
@@ -104,8 +130,9 @@ TEST_F(MascotCoordinatorObservationTest, AFullScreenWindowStandsAsideConditional
   fullscreen.fullscreen = WindowFullscreen::fullscreen;
   observe(fullscreen);
   EXPECT_TRUE(applied().empty()) << "nothing was shown, so nothing is hidden";
-  EXPECT_EQ(coordinator->conditionalVisibility(),
-            MascotConditionalVisibility(MascotConditionalVisibility::hidden{MascotConditionalHiddenReason::fullscreen}));
+  EXPECT_EQ(
+      coordinator->conditionalVisibility(),
+      MascotConditionalVisibility(MascotConditionalVisibility::hidden{MascotConditionalHiddenReason::fullscreen}));
   EXPECT_EQ(surface->phase(), Phase::targeted);
   const auto source = coordinator->makeCompanionActivationSource();
   ASSERT_TRUE(source.has_value());
@@ -135,7 +162,8 @@ TEST_F(MascotCoordinatorObservationTest, AClosedWindowOrAnEndedProcessHidesTheOv
     EXPECT_EQ(lastHiddenReason(), SurfaceHiddenReason::targetUnavailable);
     const auto* unavailable = std::get_if<MascotPresentationState::unavailable>(&surface->state().value);
     ASSERT_NE(unavailable, nullptr);
-    EXPECT_EQ(unavailable->reason, MascotPresentationUnavailableReason(MascotPresentationUnavailableReason::target{c.reason}));
+    EXPECT_EQ(unavailable->reason,
+              MascotPresentationUnavailableReason(MascotPresentationUnavailableReason::target{c.reason}));
     EXPECT_FALSE(unavailable->evidence.empty()) << "the lifecycle's evidence";
     EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
     EXPECT_FALSE(coordinator->lastRecoveryIssue().has_value()) << "a closed window is no failure";
@@ -174,7 +202,8 @@ TEST_F(MascotCoordinatorObservationTest, ASnapshotOfASelectionResolutionHasAlrea
   io.poll();
 
   ASSERT_TRUE(coordinator->lastTransitionError().has_value());
-  const auto* stale = std::get_if<TransitionError::staleObservationCallback>(&coordinator->lastTransitionError()->value);
+  const auto* stale =
+      std::get_if<TransitionError::staleObservationCallback>(&coordinator->lastTransitionError()->value);
   ASSERT_NE(stale, nullptr);
   EXPECT_EQ(stale->kind, MascotObservationCallbackKind::event);
   EXPECT_EQ(stale->activeResolutionPhase, MascotTargetResolutionPhase::evaluating);
@@ -209,7 +238,8 @@ TEST_F(MascotCoordinatorObservationTest, ATornDownObservationNeverActsAgain) {
 
 TEST_F(MascotCoordinatorObservationTest, AnObservationThatCannotStartFailsTheSelectionAndIsFinished) {
   start();
-  observations->failNextWindowServerStart(WindowObservationSourceError::invalidPayload{WindowEvidenceSource::windowServer});
+  observations->failNextWindowServerStart(
+      WindowObservationSourceError::invalidPayload{WindowEvidenceSource::windowServer});
   const MascotTargetEvaluationContext evaluated = resolveNewSelection(1);
   const auto* failed = std::get_if<MascotPresentationState::failed>(&surface->state().value);
   ASSERT_NE(failed, nullptr);
@@ -229,7 +259,8 @@ TEST_F(MascotCoordinatorObservationTest, AnObservationThatCannotStartFailsTheSel
   EXPECT_TRUE(shown());
 }
 
-TEST_F(MascotCoordinatorObservationTest, APresenterThatRefusesADirectiveIsACoordinatorFailureAndItsRemovalFailureTravelsAlong) {
+TEST_F(MascotCoordinatorObservationTest,
+       APresenterThatRefusesADirectiveIsACoordinatorFailureAndItsRemovalFailureTravelsAlong) {
   start();
   resolveNewSelection(1);
   const MascotOverlayPresentationFailure refused =

@@ -37,10 +37,15 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runOcclusionMonitori
       self->releaseTask(self->occlusion_.task);
       co_return;
     }
-    co_await self->checkOverlayOcclusion();
+    try {
+      co_await self->checkOverlayOcclusion();
+    } catch (const boost::system::system_error& error) {
+      if (isTaskCancellation(error)) co_return;
+      throw;
+    }
     foundation::Clock& clock = self->clock_;
-    const auto interval = std::chrono::duration_cast<foundation::Clock::Duration>(
-        self->given_.overlayOcclusionCadence.interval);
+    const auto interval =
+        std::chrono::duration_cast<foundation::Clock::Duration>(self->given_.overlayOcclusionCadence.interval);
     self.reset();
     // Measured from the end of the check.
     bool clockFailed = false;
@@ -62,8 +67,8 @@ boost::asio::awaitable<void> MascotPresentationCoordinator::runOcclusionMonitori
 boost::asio::awaitable<void> MascotPresentationCoordinator::checkOverlayOcclusion() {
   if (!occlusion_.proposal) co_return;
   const foundation::Uuid generation = resolution_.generationID;
-  auto order = co_await given_.overlayOcclusionSource->queryOnScreenOrder(given_.overlayOcclusionCadence.interval,
-                                                                          false);
+  auto order =
+      co_await given_.overlayOcclusionSource->queryOnScreenOrder(given_.overlayOcclusionCadence.interval, false);
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state) || !isRunning() ||
       resolution_.generationID != generation || !occlusion_.proposal) {
     co_return;

@@ -19,8 +19,12 @@ class MascotCoordinatorOcclusionTest : public wayfern::testing::CoordinatorTestF
     observe();
     ASSERT_TRUE(shown());
   }
-  void coverTheFigure() { windowOrder->arrange({{kOtherWindow, {500, 500, 600, 400}}, {kWindow, {100, 100, 800, 600}}}); }
-  void uncoverTheFigure() { windowOrder->arrange({{kOtherWindow, {1200, 100, 300, 300}}, {kWindow, {100, 100, 800, 600}}}); }
+  void coverTheFigure() {
+    windowOrder->arrange({{kOtherWindow, {500, 500, 600, 400}}, {kWindow, {100, 100, 800, 600}}});
+  }
+  void uncoverTheFigure() {
+    windowOrder->arrange({{kOtherWindow, {1200, 100, 300, 300}}, {kWindow, {100, 100, 800, 600}}});
+  }
 };
 
 TEST_F(MascotCoordinatorOcclusionTest, AWindowMovedOverTheFigureHidesItAtTheNextCheckAndMovingItAwayShowsItAgain) {
@@ -92,6 +96,21 @@ TEST_F(MascotCoordinatorOcclusionTest, ANewSnapshotStillCoveredStaysHiddenAndOne
   movedAway.geometry = wayfern::testing::geometryAt(100, 0, 300, 300);
   observe(movedAway);
   EXPECT_TRUE(shown()) << "the new frame no longer meets the occluding one";
+}
+
+TEST_F(MascotCoordinatorOcclusionTest, ACheckThatReturnsAfterTheTargetChangedDoesNothing) {
+  showAlone();
+  windowOrder->holdNextQuery();
+  coverTheFigure();
+  advance(50ms);  // the check waits for the order
+  const MascotTargetEvaluationContext other = evaluation(stamps.selection(2), 2);
+  report(Event::evaluating{other});
+  const std::size_t directives = applied().size();
+  ASSERT_EQ(lastHiddenReason(), SurfaceHiddenReason::targetChanged);
+  windowOrder->releaseHeldQuery();
+  io.poll();
+  EXPECT_EQ(applied().size(), directives);
+  EXPECT_FALSE(coordinator->failure().has_value());
 }
 
 TEST_F(MascotCoordinatorOcclusionTest, MonitoringEndsWithTheOverlayItWatches) {

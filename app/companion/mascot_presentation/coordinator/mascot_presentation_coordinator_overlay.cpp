@@ -55,8 +55,7 @@ MascotPresentationCoordinator::PresentOutcome MascotPresentationCoordinator::pre
     return PresentOutcome::stopped;
   }
   if (const auto suppression = given_.conditionalVisibilityPolicy.suppression(*fullscreen, layout->pose)) {
-    const bool hidden =
-        hideOverlay(surfaceHiddenReason(*suppression), Visibility::hidden{*suppression}, false);
+    const bool hidden = hideOverlay(surfaceHiddenReason(*suppression), Visibility::hidden{*suppression}, false);
     return hidden ? PresentOutcome::shown : PresentOutcome::stopped;
   }
 
@@ -78,7 +77,8 @@ MascotPresentationCoordinator::PresentOutcome MascotPresentationCoordinator::pre
 
 MascotPresentationCoordinator::PresentOutcome MascotPresentationCoordinator::handleOverlayLayoutFailure(
     const MascotOverlayLayoutFailure& failure, const MascotPresentationTarget& target, const WindowSnapshot& snapshot) {
-  if (!hideOverlay(SurfaceHiddenReason::targetUnavailable, Visibility::visible{}, false)) return PresentOutcome::stopped;
+  if (!hideOverlay(SurfaceHiddenReason::targetUnavailable, Visibility::visible{}, false))
+    return PresentOutcome::stopped;
   performSurfaceTransition([&](MascotSurfaceModel& surface) {
     return surface.markUnavailable(target.evaluation, MascotPresentationUnavailableReason::overlayLayout{failure},
                                    overlayLayoutFailureEvidence(failure, target), snapshot);
@@ -90,8 +90,8 @@ MascotPresentationCoordinator::PresentOutcome MascotPresentationCoordinator::han
 
 bool MascotPresentationCoordinator::showOverlayProposal(const MascotOverlayOcclusionProposal& proposal) {
   if (occlusion_.visibleProposalID == proposal.id) return true;
-  auto visible = given_.surface->makeVisibleDirective(proposal.layoutOutput.layout.frame, proposal.layer,
-                                                      proposal.interaction);
+  auto visible =
+      given_.surface->makeVisibleDirective(proposal.layoutOutput.layout.frame, proposal.layer, proposal.interaction);
   if (!visible) {
     fail(Failure::surfaceTransition{visible.error()});
     return false;

@@ -77,6 +77,43 @@ TEST_F(MascotCoordinatorRecoveryTest, TwoIssuesCloseTogetherKeepTheFirstDueTimeA
   EXPECT_EQ(controllers.size(), 1u) << "no restart";
 }
 
+TEST_F(MascotCoordinatorRecoveryTest, AnObservationThatGaveUpASourceNeedsANewGenerationEvenWhilePresenting) {
+  observations->failAccessibilityStarts(4);  // the first start and every retry
+  start();
+  resolveNewSelection(1);
+  observe();
+  ASSERT_TRUE(shown()) << "a failed supplementary source does not stop the observation";
+  // Its facts went unavailable first (an issue recovery could help with); the presentation called the
+  // restart off.
+  EXPECT_TRUE(std::holds_alternative<Issue::unavailable>(coordinator->lastRecoveryIssue()->value));
+  EXPECT_FALSE(coordinator->nextRecoveryAt().has_value());
+  EXPECT_EQ(coordinator->recoveryState(), RecoveryState::monitoring);
+
+  // At the next activation the controller retries after 250 ms, 1 s and 2 s, then gives up.
+  observations->latest().activation->activate(kOtherWindow.processID);
+  advance(3300ms);
+  ASSERT_TRUE(coordinator->lastRecoveryIssue().has_value());
+  const auto* exhausted = std::get_if<Issue::supplementaryRecoveryExhausted>(&coordinator->lastRecoveryIssue()->value);
+  ASSERT_NE(exhausted, nullptr);
+  EXPECT_EQ(exhausted->source, WindowEvidenceSource::accessibility);
+  ASSERT_TRUE(coordinator->nextRecoveryAt().has_value());
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running) << "the event loop went on";
+
+  wayfern::testing::ObservedWindowFacts moved;
+  moved.geometry = wayfern::testing::geometryAt(300, 100);
+  observe(moved);
+  EXPECT_TRUE(shown());
+  EXPECT_TRUE(coordinator->nextRecoveryAt().has_value()) << "presenting does not call the restart off";
+  EXPECT_EQ(coordinator->recoveryState(), RecoveryState::scheduled);
+
+  advance(2s);  // due a second after the issue, at the next tick
+  EXPECT_EQ(controllers.size(), 2u) << "restarted with a new generation";
+  resolveNewSelection(2);
+  observations->failAccessibilityStarts(0);
+  observe();
+  EXPECT_EQ(coordinator->recoveryState(), RecoveryState::monitoring) << "the restart cleared the flag";
+}
+
 TEST_F(MascotCoordinatorRecoveryTest, LostPermissionParksEverythingUntilItReturnsAndThenRestartsAtOnce) {
   start();
   resolveNewSelection(1);
@@ -101,14 +138,14 @@ TEST_F(MascotCoordinatorRecoveryTest, LostPermissionParksEverythingUntilItReturn
   EXPECT_EQ(controllers.size(), 2u);
   EXPECT_EQ(coordinator->recoveryState(), RecoveryState::restarting);
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
-  EXPECT_EQ(resolvers.back()->starts(), 1);
+  EXPECT_EQ(resolvers.back()->startCalls(), 1);
 }
 
 TEST_F(MascotCoordinatorRecoveryTest, StartingWithoutPermissionWaitsForItWithoutStartingAController) {
   authorization = SystemPermissionAuthorization::notGranted;
   start();
   EXPECT_EQ(coordinator->recoveryState(), RecoveryState::waitingForAccessibility);
-  EXPECT_EQ(resolvers.back()->starts(), 0);
+  EXPECT_EQ(resolvers.back()->startCalls(), 0);
   EXPECT_EQ(controllers.back()->lifecycle(), MascotTargetResolutionControllerLifecycle::idle);
 
   authorization = SystemPermissionAuthorization::granted;
@@ -128,6 +165,21 @@ TEST_F(MascotCoordinatorRecoveryTest, WithRecoveryDisabledIssuesAreOnlyRecorded)
   EXPECT_EQ(coordinator->recoveryState(), RecoveryState::inactive);
   advance(10s);
   EXPECT_EQ(controllers.size(), 1u);
+}
+
+TEST_F(MascotCoordinatorRecoveryTest, AFailedRemovalWhenStoppingIsACleanUpIssueAndNothingIsScheduled) {
+  start();
+  resolveNewSelection(1);
+  observe();
+  const MascotOverlayPresentationFailure stuck =
+      MascotOverlayPresentationFailure::visibilityPostconditionMismatch{{surface->surfaceID(), 0}, false, true};
+  presenter->failNextRemoval(stuck);
+  coordinator->stop();
+  io.poll();
+  EXPECT_EQ(coordinator->lastRecoveryIssue(), Issue(Issue::cleanup{stuck}));
+  EXPECT_EQ(coordinator->recoveryState(), RecoveryState::inactive);
+  EXPECT_FALSE(coordinator->nextRecoveryAt().has_value());
+  EXPECT_EQ(surface->phase(), Phase::inactive);
 }
 
 TEST_F(MascotCoordinatorRecoveryTest, AFailedCleanUpDuringARestartIsAnIssueThatSchedulesTheNextAttempt) {

@@ -44,8 +44,10 @@ bool MascotPresentationCoordinator::handleObservedSnapshot(const WindowSnapshot&
 }
 
 std::optional<MascotObservationContext> MascotPresentationCoordinator::acceptedContextFor(
-    const WindowSnapshot& snapshot, const MascotObservationConnectionID& connection, const MascotSelectionID& selection) {
-  const MascotObservationContext* current = currentContextFor(MascotObservationCallbackKind::event, connection, selection);
+    const WindowSnapshot& snapshot, const MascotObservationConnectionID& connection,
+    const MascotSelectionID& selection) {
+  const MascotObservationContext* current =
+      currentContextFor(MascotObservationCallbackKind::event, connection, selection);
   if (!current) return std::nullopt;
   auto accepted = acceptObservedSnapshot(snapshot, *current);
   if (!accepted) {
@@ -83,7 +85,8 @@ bool MascotPresentationCoordinator::handleSnapshotForResolutionState(const Windo
       return true;
     }
     if (!hideOverlay(SurfaceHiddenReason::targetUnavailable, Visibility::visible{}, false)) return true;
-    const MascotTargetUnavailableReason reason = MascotTargetUnavailableReason::targetEvaluationFailed{resolver->failure};
+    const MascotTargetUnavailableReason reason =
+        MascotTargetUnavailableReason::targetEvaluationFailed{resolver->failure};
     performSurfaceTransition([&](MascotSurfaceModel& surface) {
       return surface.markUnavailable(failed->evaluation, MascotPresentationUnavailableReason::target{reason}, {},
                                      snapshot);
@@ -120,7 +123,8 @@ bool MascotPresentationCoordinator::presentObservedSnapshot(const WindowSnapshot
           });
           return !isRunning();
         } else {
-          const MascotPresentationTarget target = presentationTargetOf(context.resolvedTarget, snapshot, decision.geometry);
+          const MascotPresentationTarget target =
+              presentationTargetOf(context.resolvedTarget, snapshot, decision.geometry);
           switch (presentOverlay(target, snapshot)) {
             case PresentOutcome::shown:
               markRecoveryHealthy();

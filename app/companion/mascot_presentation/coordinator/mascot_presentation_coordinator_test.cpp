@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/companion/mascot_presentation/coordinator/testing/coordinator_test_fixture.hpp"
 
 namespace wayfern {
 namespace mascot_presentation_coordinator_test {
 
+using namespace std::chrono_literals;
 using StartFailure = MascotPresentationCoordinatorStartFailure;
 using Reason = MascotTargetUnavailableReason;
 
@@ -28,7 +32,7 @@ TEST_F(MascotPresentationCoordinatorTest, StartsOnceAndStaysFinishedAfterStop) {
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
   EXPECT_EQ(coordinator->recoveryState(), RecoveryState::monitoring);
   ASSERT_EQ(coordinator->start(), std::unexpected(StartFailure(StartFailure::alreadyStarted{Lifecycle::running})));
-  EXPECT_EQ(resolvers.back()->starts(), 1) << "the running resolution was left alone";
+  EXPECT_EQ(resolvers.back()->startCalls(), 1) << "the running resolution was left alone";
 
   coordinator->stop();
   io.poll();
@@ -44,7 +48,7 @@ TEST_F(MascotPresentationCoordinatorTest, StopBeforeStartLeavesEverythingEndedAn
   io.poll();
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::finished);
   EXPECT_EQ(surface->phase(), Phase::inactive);
-  EXPECT_EQ(resolvers.back()->starts(), 0);
+  EXPECT_EQ(resolvers.back()->startCalls(), 0);
   EXPECT_EQ(clock.pendingSleeperCount(), 0u) << "no recovery monitoring";
 }
 
@@ -104,7 +108,8 @@ TEST_F(MascotPresentationCoordinatorTest, EvaluatingTheShownSelectionAgainKeepsT
       << "the old observation was torn down";
 }
 
-TEST_F(MascotPresentationCoordinatorTest, ResolvedAgainForTheObservedWindowPresentsTheLatestSnapshotWithoutANewObservation) {
+TEST_F(MascotPresentationCoordinatorTest,
+       ResolvedAgainForTheObservedWindowPresentsTheLatestSnapshotWithoutANewObservation) {
   start();
   const MascotTargetEvaluationContext first = showTarget();
   const MascotTargetEvaluationContext again = evaluation(first.selectionID, 2);
@@ -152,13 +157,15 @@ TEST_F(MascotPresentationCoordinatorTest, AnUnavailableTargetHidesWithTheReasonI
     presenter = std::make_shared<wayfern::testing::RecordingMascotOverlayPresenter>(surface->surfaceID());
     start();
     const MascotTargetEvaluationContext shownEvaluation = showTarget();
-    const MascotTargetEvaluationContext again = evaluation(shownEvaluation.selectionID, shownEvaluation.id.sequence + 1);
+    const MascotTargetEvaluationContext again =
+        evaluation(shownEvaluation.selectionID, shownEvaluation.id.sequence + 1);
     report(Event::evaluating{again});
     report(Event::unavailable{again, c.reason, {}});
     EXPECT_EQ(lastHiddenReason(), c.hidden);
     EXPECT_EQ(surface->phase(), Phase::unavailable);
     EXPECT_TRUE(surface->snapshot().has_value()) << "the observed selection keeps its snapshot";
-    EXPECT_EQ(coordinator->conditionalVisibility(), MascotConditionalVisibility(MascotConditionalVisibility::visible{}));
+    EXPECT_EQ(coordinator->conditionalVisibility(),
+              MascotConditionalVisibility(MascotConditionalVisibility::visible{}));
   }
 }
 
@@ -190,7 +197,8 @@ TEST_F(MascotPresentationCoordinatorTest, ARecoverableResolverFailureIsAnUnavail
       << "recovery can help with a failed evaluation";
 }
 
-TEST_F(MascotPresentationCoordinatorTest, ATerminalEvaluationFailureFailsTheSelectionAndTheStreamEndHandsOverToRecovery) {
+TEST_F(MascotPresentationCoordinatorTest,
+       ATerminalEvaluationFailureFailsTheSelectionAndTheStreamEndHandsOverToRecovery) {
   start();
   const MascotTargetEvaluationContext shownEvaluation = showTarget();
   const MascotTargetResolutionFailure failure = MascotTargetResolutionFailure::alreadyStarted{};
@@ -210,7 +218,8 @@ TEST_F(MascotPresentationCoordinatorTest, AConflictHidesWithEvidenceConflict) {
   const MascotTargetEvaluationContext again = evaluation(shownEvaluation.selectionID, 2);
   report(Event::evaluating{again});
   const MascotTargetConflict conflict = MascotTargetConflict::focusedProcessDoesNotMatchFrontmost{
-      kWindow.processID, wayfern::testing::evidenceOf(WindowEvidenceSource::workspace),
+      kWindow.processID,
+      wayfern::testing::evidenceOf(WindowEvidenceSource::workspace),
       {kOtherWindow, wayfern::testing::evidenceOf(WindowEvidenceSource::accessibility)}};
   report(Event::conflicted{again, conflict});
   EXPECT_EQ(lastHiddenReason(), SurfaceHiddenReason::targetEvidenceConflict);
@@ -219,13 +228,12 @@ TEST_F(MascotPresentationCoordinatorTest, AConflictHidesWithEvidenceConflict) {
 
 TEST_F(MascotPresentationCoordinatorTest, AResolverThatFailsBeforeSelectingFailsTheSurfaceAndEndsTheResolution) {
   build();
-  resolvers.back()->failNextStart(MascotTargetResolutionFailure::alreadyStarted{});
+  resolvers.back()->failStart(MascotTargetResolutionFailure::alreadyStarted{});
   ASSERT_TRUE(coordinator->start().has_value());
   io.poll();
   EXPECT_TRUE(applied().empty()) << "nothing was shown before a selection";
-  EXPECT_EQ(coordinator->lastRecoveryIssue(),
-            Issue(Issue::resolution{MascotTargetResolutionControllerIssue::resolver{
-                MascotTargetResolutionFailure::alreadyStarted{}}}));
+  EXPECT_EQ(coordinator->lastRecoveryIssue(), Issue(Issue::resolution{MascotTargetResolutionControllerIssue::resolver{
+                                                  MascotTargetResolutionFailure::alreadyStarted{}}}));
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::finished);
 }
 
@@ -239,6 +247,40 @@ TEST_F(MascotPresentationCoordinatorTest, AFinishedResolutionHidesTheOverlayAndH
   EXPECT_EQ(coordinator->lastRecoveryIssue(), Issue(Issue::resolutionFinished{}));
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::finished);
   EXPECT_EQ(surface->phase(), Phase::inactive);
+}
+
+TEST_F(MascotPresentationCoordinatorTest, ObserversHearOfModesOnlyWhenTheyChange) {
+  build();
+  std::vector<Coordinator::Field> told;
+  const auto token = coordinator->addChangeObserver([&](Coordinator::Field field) { told.push_back(field); });
+  ASSERT_TRUE(coordinator->start().has_value());
+  io.poll();
+  resolveNewSelection(1);
+  wayfern::testing::ObservedWindowFacts fullscreen;
+  fullscreen.geometry = wayfern::testing::geometryAt(0, 0, 1920, 1080);
+  fullscreen.fullscreen = WindowFullscreen::fullscreen;
+  observe(fullscreen);
+  fullscreen.geometry = wayfern::testing::geometryAt(0, 0, 1920, 1079);
+  observe(fullscreen);  // still standing aside: the same value again
+  const auto count = [&](Coordinator::Field field) { return std::count(told.begin(), told.end(), field); };
+  EXPECT_EQ(count(Coordinator::Field::lifecycle), 1) << "idle to running";
+  EXPECT_EQ(count(Coordinator::Field::recoveryState), 1) << "inactive to monitoring";
+  EXPECT_EQ(count(Coordinator::Field::conditionalVisibility), 1) << "visible to hidden, once";
+  EXPECT_EQ(count(Coordinator::Field::targetResolution), 0);
+  coordinator->removeChangeObserver(token);
+}
+
+TEST_F(MascotPresentationCoordinatorTest, ACoordinatorLetGoIsNotKeptAliveByItsTasks) {
+  start();
+  showTarget();
+  const std::weak_ptr<Coordinator> watched = coordinator;
+  coordinator.reset();
+  io.poll();
+  EXPECT_TRUE(watched.expired());
+  const std::size_t directives = applied().size();
+  observe();
+  advance(3s);
+  EXPECT_EQ(applied().size(), directives);
 }
 
 TEST_F(MascotPresentationCoordinatorTest, AStateThatArrivesAfterStopIsNotHandled) {

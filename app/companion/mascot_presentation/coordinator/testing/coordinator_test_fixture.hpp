@@ -13,7 +13,7 @@
 #include "app/companion/mascot_overlay/presenting/testing/mascot_presentation_test_values.hpp"
 #include "app/companion/mascot_overlay/presenting/testing/recording_mascot_overlay_presenter.hpp"
 #include "app/companion/mascot_presentation/coordinator/mascot_presentation_coordinator.hpp"
-#include "app/companion/mascot_presentation/coordinator/testing/scripted_mascot_target_resolver.hpp"
+#include "app/companion/mascot_target_resolution/resolver/testing/scripted_mascot_target_resolver.hpp"
 #include "app/companion/mascot_presentation/coordinator/testing/scripted_overlay_desktop.hpp"
 #include "app/companion/mascot_presentation/coordinator/testing/scripted_window_observations.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -47,8 +47,8 @@ class CoordinatorTestFixture : public ::testing::Test {
   void build(bool automaticRecovery = true) {
     MascotPresentationRecovery recovery = MascotPresentationRecovery::disabled{};
     if (automaticRecovery) {
-      recovery = MascotPresentationRecovery::automatic{[this] { return makeResolution(); },
-                                                       [this] { return authorization; }};
+      recovery =
+          MascotPresentationRecovery::automatic{[this] { return makeResolution(); }, [this] { return authorization; }};
     }
     Coordinator::Collaborators collaborators{
         surface,
@@ -59,7 +59,8 @@ class CoordinatorTestFixture : public ::testing::Test {
         presenter,
         windowOrder,
         desktop,
-        MascotOverlayOcclusionPolicy(0, kOwnProcess, {std::make_shared<NoOwnedWindows>(kOwnProcess), classifications, clock}),
+        MascotOverlayOcclusionPolicy(0, kOwnProcess,
+                                     {std::make_shared<NoOwnedWindows>(kOwnProcess), classifications, clock}),
         MascotOverlayOcclusionCadence{std::chrono::milliseconds(50)},
         std::move(recovery),
         MascotSnapshotPresentationPolicy{},
@@ -72,7 +73,7 @@ class CoordinatorTestFixture : public ::testing::Test {
     resolutionMadeAt.push_back(clock.now());
     if (failingResolverStarts > 0) {
       --failingResolverStarts;
-      resolvers.back()->failNextStart(MascotTargetResolutionFailure::alreadyStarted{});
+      resolvers.back()->failStart(MascotTargetResolutionFailure::alreadyStarted{});
     }
     controllers.push_back(MascotTargetResolutionController::make(io.get_executor(), resolvers.back()));
     return controllers.back();
@@ -87,7 +88,8 @@ class CoordinatorTestFixture : public ::testing::Test {
 
   // The current resolver reports `event`; everything it leads to runs.
   void report(Event event) {
-    ASSERT_TRUE(resolvers.back()->send(std::move(event))) << "the current resolver is not started";
+    ASSERT_TRUE(resolvers.back()->streamHandedOut()) << "the current resolver is not started";
+    resolvers.back()->send(std::move(event));
     io.poll();
   }
 
@@ -96,9 +98,7 @@ class CoordinatorTestFixture : public ::testing::Test {
   }
   MascotResolvedWindowTarget resolvedTarget(const MascotTargetEvaluationContext& evaluation,
                                             WindowIdentity identity = kWindow) const {
-    return {evaluation,
-            identity,
-            MascotTargetApplicationBasis::workspace{identity.processID},
+    return {evaluation, identity, MascotTargetApplicationBasis::workspace{identity.processID},
             WindowEvidenceBundle(evidenceOf(WindowEvidenceSource::windowServer)),
             // A group of the window alone, so a window that goes full screen lays out on its own frame.
             MascotFullscreenWindowFrameResolution::resolved{

@@ -3,12 +3,13 @@
 // managing every window, an on-screen window order the test arranges (or fails), and accessibility
 // classifications of the windows in it. The occlusion check is counted, so a test can tell its cadence.
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <optional>
 #include <vector>
 
 #include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
+#include "foundation/concurrency/one_shot.hpp"
 #include "app/windows/observation_model/testing/observation_test_values.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 
@@ -31,11 +32,20 @@ class ArrangedWindowOrder final : public OnScreenWindowOrderingSource {
     }
   }
   void failQueries(bool failing) { failing_ = failing; }
+  // The next query waits until `releaseHeldQuery`, then answers what is arranged by then.
+  void holdNextQuery() { heldGate_ = std::make_shared<foundation::OneShot<bool>>(); }
+  void releaseHeldQuery() {
+    if (auto gate = std::exchange(releasing_, nullptr)) gate->resume(true);
+  }
 
   boost::asio::awaitable<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>> queryOnScreenOrder(
       std::chrono::nanoseconds maximumAge, bool) override {
     ++queries_;
     maximumAges_.push_back(maximumAge);
+    if (auto gate = std::exchange(heldGate_, nullptr)) {
+      releasing_ = gate;
+      co_await gate->wait();
+    }
     if (failing_) co_return std::unexpected(OnScreenWindowOrderingFailure::queryUnavailable{});
     co_return OnScreenWindowOrderSnapshot{candidates_, evidenceOf(WindowEvidenceSource::windowServer)};
   }
@@ -46,6 +56,8 @@ class ArrangedWindowOrder final : public OnScreenWindowOrderingSource {
  private:
   std::vector<OnScreenWindowCandidate> candidates_;
   bool failing_ = false;
+  std::shared_ptr<foundation::OneShot<bool>> heldGate_;
+  std::shared_ptr<foundation::OneShot<bool>> releasing_;
   int queries_ = 0;
   std::vector<std::chrono::nanoseconds> maximumAges_;
 };
@@ -58,8 +70,9 @@ class ArrangedOcclusionClassifications final : public WindowOcclusionClassificat
   }
   boost::asio::awaitable<WindowOcclusionClassification> classify(WindowIdentity identity) override {
     const auto found = classifications_.find(identity);
-    co_return found == classifications_.end() ? WindowOcclusionClassification(WindowOcclusionClassification::ordinaryWindow{})
-                                              : found->second;
+    co_return found == classifications_.end()
+        ? WindowOcclusionClassification(WindowOcclusionClassification::ordinaryWindow{})
+        : found->second;
   }
 
  private:

@@ -46,8 +46,8 @@ struct ObservedWindow {
     windowServer->send(WindowObservationEvent::targetClosed{identity, evidenceOf(WindowEvidenceSource::windowServer)});
   }
   void terminateProcess() const {
-    windowServer->send(WindowObservationEvent::processTerminated{identity.processID,
-                                                                 evidenceOf(WindowEvidenceSource::windowServer)});
+    windowServer->send(
+        WindowObservationEvent::processTerminated{identity.processID, evidenceOf(WindowEvidenceSource::windowServer)});
   }
 };
 
@@ -60,6 +60,10 @@ class ScriptedWindowObservationFactory final : public WindowObservationControlle
     ObservedWindow window;
     window.identity = identity;
     window.activation = std::make_shared<ScriptedApplicationActivationSource>(identity.processID);
+    for (int failure = 0; failure < accessibilityFailuresPerWindow_; ++failure) {
+      window.accessibility->failNextObserve(
+          WindowObservationSourceError::accessibility{AccessibilityObservationFailure::targetElementMissing{identity}});
+    }
     if (nextWindowServerFailure_) {
       window.windowServer->failNextObserve(*std::exchange(nextWindowServerFailure_, std::nullopt));
     }
@@ -72,6 +76,9 @@ class ScriptedWindowObservationFactory final : public WindowObservationControlle
     return window.controller;
   }
 
+  // The accessibility source of every later controller fails this often to start (a transient failure
+  // the controller retries, giving up after its last delay).
+  void failAccessibilityStarts(int times) { accessibilityFailuresPerWindow_ = times; }
   // The next controller's window-server source fails to start.
   void failNextWindowServerStart(WindowObservationSourceError error) { nextWindowServerFailure_ = std::move(error); }
 
@@ -83,6 +90,7 @@ class ScriptedWindowObservationFactory final : public WindowObservationControlle
   foundation::Clock& clock_;
   std::vector<ObservedWindow> windows_;
   std::optional<WindowObservationSourceError> nextWindowServerFailure_;
+  int accessibilityFailuresPerWindow_ = 0;
 };
 
 }  // namespace wayfern::testing
