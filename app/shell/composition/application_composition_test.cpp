@@ -69,8 +69,14 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   ASSERT_TRUE(composition->agentExtensionSettings());
   EXPECT_EQ(composition->agentExtensionSettings()->skillsWorkspaceURL(), composition->vadedHomeURL());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
-  // The package carries no mascot manifest yet.
-  EXPECT_EQ(reasonOf(*composition, "mascotAppearance"), "resourceMissing(MascotAppearances)");
+  // The package's own appearance manifest and figures: the mascot starts on the default, and the home
+  // window offers seven distinct appearances.
+  EXPECT_EQ(reasonOf(*composition, "mascotAppearance"), "available");
+  const auto& mascotAppearance = composition->appModel()->mascotAppearance();
+  ASSERT_TRUE(mascotAppearance && mascotAppearance->application());
+  const auto& preference = *mascotAppearance->application()->preference;
+  EXPECT_EQ(preference.homeAppearanceList().ids().size(), HomeMascotAppearanceList::kCount);
+  EXPECT_EQ(preference.selection().id.rawValue(), "fox");
   EXPECT_EQ(reasonOf(*composition, "mascotVisibility"), "available");
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 
@@ -174,6 +180,8 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     EXPECT_EQ(reasonOf(*composition, "agentRuntime"), example.runtimeReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), example.catalogReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), example.accountReason);
+    // Neither package carries the mascot's manifest.
+    EXPECT_EQ(reasonOf(*composition, "mascotAppearance"), "resourceMissing(MascotAppearances)");
     EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);
     composition->run(composition->appModel()->start()).get();
     EXPECT_EQ(composition->run(composition->appModel()->phase()).get(), AppPhase::ready);

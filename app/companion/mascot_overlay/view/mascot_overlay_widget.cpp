@@ -53,8 +53,7 @@ MascotOverlayWidget::MascotOverlayWidget(double shadowPadding, std::shared_ptr<M
     : model_(shadowPadding, appearance->selection(), usesTopEdgePose),
       appearance_(std::move(appearance)),
       imagesDirectory_(std::move(imagesDirectory)),
-      widget_(GTK_WIDGET(g_object_ref_sink(g_object_new(ct_mascot_overlay_figure_get_type(), nullptr)))),
-      self_(std::make_shared<MascotOverlayWidget*>(this)) {
+      widget_(GTK_WIDGET(g_object_ref_sink(g_object_new(ct_mascot_overlay_figure_get_type(), nullptr)))) {
   reinterpret_cast<CtMascotOverlayFigure*>(widget_)->owner = this;
   gtk_widget_set_hexpand(widget_, TRUE);
   gtk_widget_set_vexpand(widget_, TRUE);
@@ -72,16 +71,15 @@ MascotOverlayWidget::MascotOverlayWidget(double shadowPadding, std::shared_ptr<M
                    this);
   gtk_widget_add_controller(widget_, motion_);
 
-  appearance_->addSelectionObserver([weak = std::weak_ptr<MascotOverlayWidget*>(self_)](const MascotAppearanceDescriptor& selection) {
-    const auto alive = weak.lock();
-    if (!alive) return;
-    (*alive)->model_.setAppearance(selection);
-    (*alive)->showImage();
+  appearanceObservation_ = appearance_->addSelectionObserver([this](const MascotAppearanceDescriptor& selection) {
+    model_.setAppearance(selection);
+    showImage();
   });
   showImage();
 }
 
 MascotOverlayWidget::~MascotOverlayWidget() {
+  appearance_->removeSelectionObserver(appearanceObservation_);
   if (tickCallback_ != 0) gtk_widget_remove_tick_callback(widget_, tickCallback_);
   // The panel may keep the widget a little longer: it then draws nothing and hears no pointer.
   reinterpret_cast<CtMascotOverlayFigure*>(widget_)->owner = nullptr;

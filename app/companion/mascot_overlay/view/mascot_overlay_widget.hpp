@@ -16,6 +16,7 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -76,8 +77,7 @@ class MascotOverlayWidget {
   guint tickCallback_ = 0;
   gint64 lastFrameTime_ = 0;
   std::function<void()> figureChanged_;
-  // The appearance model's observers cannot be removed: they check this is still alive.
-  std::shared_ptr<MascotOverlayWidget*> self_;
+  std::uint64_t appearanceObservation_ = 0;
 };
 
 }  // namespace wayfern

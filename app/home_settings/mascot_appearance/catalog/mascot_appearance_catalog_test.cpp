@@ -203,5 +203,19 @@ TEST(MascotAppearanceModelTest, TellsItsObserversOfEveryAssignmentEvenOfTheSameA
   EXPECT_EQ(model.selection().id, mascotID("ibis"));
 }
 
+TEST(MascotAppearanceModelTest, AnObserverRemovedByItsTokenHearsNoMore) {
+  MascotAppearanceModel model(mascotAppearance("corvid"));
+  int stayingHeard = 0;
+  int leavingHeard = 0;
+  model.addSelectionObserver([&](const MascotAppearanceDescriptor&) { ++stayingHeard; });
+  const auto leaving = model.addSelectionObserver([&](const MascotAppearanceDescriptor&) { ++leavingHeard; });
+  model.setSelection(mascotAppearance("ibis"));
+  model.removeSelectionObserver(leaving);
+  model.setSelection(mascotAppearance("otter"));
+  EXPECT_EQ(stayingHeard, 2);
+  EXPECT_EQ(leavingHeard, 1);
+  EXPECT_EQ(model.selectionObserverCount(), 1u);
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -4,9 +4,7 @@ namespace wayfern {
 
 void MascotAppearanceModel::setSelection(MascotAppearanceDescriptor selection) {
   selection_ = std::move(selection);
-  // An observer may add another: iterate over a copy.
-  const auto observers = observers_;
-  for (const auto& observer : observers) observer(selection_);
+  observers_.notify(selection_);
 }
 
 }  // namespace wayfern

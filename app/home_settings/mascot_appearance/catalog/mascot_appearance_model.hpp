@@ -1,10 +1,11 @@
 #pragma once
 // The appearance the mascot currently wears, shared by the overlay and what draws beside it. Its
 // observers hear of every assignment, also of the value it already had. Main executor only.
+#include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "app/home_settings/mascot_appearance/catalog/mascot_appearance_descriptor.hpp"
+#include "foundation/concurrency/observer_list.hpp"
 
 namespace wayfern {
 
@@ -16,11 +17,15 @@ class MascotAppearanceModel {
 
   const MascotAppearanceDescriptor& selection() const { return selection_; }
   void setSelection(MascotAppearanceDescriptor selection);
-  void addSelectionObserver(SelectionObserver observer) { observers_.push_back(std::move(observer)); }
+  // The token removes the observer: what hears of the selection for less than the model's lifetime (an
+  // overlay's figure, one per panel) removes itself when it goes.
+  std::uint64_t addSelectionObserver(SelectionObserver observer) { return observers_.add(std::move(observer)); }
+  void removeSelectionObserver(std::uint64_t token) { observers_.remove(token); }
+  std::size_t selectionObserverCount() const { return observers_.size(); }
 
  private:
   MascotAppearanceDescriptor selection_;
-  std::vector<SelectionObserver> observers_;
+  foundation::ObserverListOf<MascotAppearanceDescriptor> observers_;
 };
 
 }  // namespace wayfern

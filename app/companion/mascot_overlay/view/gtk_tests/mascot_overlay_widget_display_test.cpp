@@ -44,6 +44,19 @@ double coverage(cairo_surface_t* mask) {
   }
   return sum / (width * height);
 }
+// The mean column of what the figure covers in the mask's top half.
+double topHalfCentreX(cairo_surface_t* mask) {
+  const int stride = cairo_image_surface_get_stride(mask);
+  const unsigned char* data = cairo_image_surface_get_data(mask);
+  double weight = 0, sum = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(mask) / 2; ++y) {
+    for (int x = 0; x < cairo_image_surface_get_width(mask); ++x) {
+      weight += data[y * stride + x];
+      sum += double(x) * data[y * stride + x];
+    }
+  }
+  return sum / weight;
+}
 bool covered(cairo_surface_t* mask, int x, int y) {
   return cairo_image_surface_get_data(mask)[y * cairo_image_surface_get_stride(mask) + x] >= 128;
 }
@@ -130,6 +143,12 @@ class MascotOverlayWidgetDisplayTest : public ::testing::Test {
 // A row per window: every appearance seated, then each top-edge image in its pose.
 TEST_F(MascotOverlayWidgetDisplayTest, EveryFigureOfThePackageDrawsOnALightAndADarkWindow) {
   const auto catalog = packageCatalog();
+  // Image names become file names: the top-edge ones keep to the appearance IDs' characters too.
+  for (const auto& appearance : catalog.appearances()) {
+    if (appearance.topEdgeAssetName) {
+      EXPECT_TRUE(MascotAppearanceID::make(*appearance.topEdgeAssetName)) << *appearance.topEdgeAssetName;
+    }
+  }
   for (const bool light : {true, false}) {
     SCOPED_TRACE(light ? "light" : "dark");
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
@@ -218,6 +237,19 @@ TEST_F(MascotOverlayWidgetDisplayTest, AnotherAppearanceWhileShownReplacesTheIma
   screenshot("mascot-replaced", {690, 290, kPanelSize + 20, kPanelSize + 20});
 }
 
+// A panel, and its figure, for every target the mascot moves to: the shared appearance model keeps
+// nothing of the figures that are gone.
+TEST_F(MascotOverlayWidgetDisplayTest, AFigureThatGoesStopsFollowingTheSharedAppearance) {
+  const auto catalog = packageCatalog();
+  auto appearance = std::make_shared<MascotAppearanceModel>(catalog.defaultAppearance());
+  for (int panel = 0; panel < 3; ++panel) {
+    MascotOverlayWidget figure(kShadowPadding, appearance, figures());
+    EXPECT_EQ(appearance->selectionObserverCount(), 1u);
+  }
+  EXPECT_EQ(appearance->selectionObserverCount(), 0u);
+  appearance->setSelection(catalog.appearance(MascotAppearanceID::make("owl").value()).value());
+}
+
 // The mask a shaped window takes: the figure as drawn now, at the panel's pixel scale.
 TEST_F(MascotOverlayWidgetDisplayTest, TheAlphaMaskFollowsTheTiltTheScaleAndThePixelScale) {
   const auto catalog = packageCatalog();
@@ -229,6 +261,8 @@ TEST_F(MascotOverlayWidgetDisplayTest, TheAlphaMaskFollowsTheTiltTheScaleAndTheP
   EXPECT_NE(std::memcmp(cairo_image_surface_get_data(tiltedMask.get()), cairo_image_surface_get_data(uprightMask.get()),
                         std::size_t(cairo_image_surface_get_stride(tiltedMask.get())) * kPanelSize),
             0);
+  // The tilt turns clockwise around the bottom centre: the head leans to the right.
+  EXPECT_GT(topHalfCentreX(tiltedMask.get()), topHalfCentreX(uprightMask.get()) + 0.5);
   const auto doubled = upright.figureAlphaMask(2 * kPanelSize, 2 * kPanelSize, 2);
   EXPECT_NEAR(coverage(doubled.get()), coverage(uprightMask.get()), 0.02);
   upright.setPointerNearby(true);
