@@ -334,7 +334,7 @@ void OwnedPanel::handleServerEvents() {
 // above it again. Windows that bypass the window manager (menus, tooltips, ours) may stay above it.
 void OwnedPanel::keepRaised() {
   if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
-  if (read().isAboveManagedWindows) return;
+  if (isAboveManagedWindows()) return;
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   server_->connection->flush();
@@ -375,6 +375,24 @@ void OwnedPanel::placeAt(const PixelFrame& frame) {
   xcb_configure_window(server_->raw(), windowID_,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                        values.data());
+}
+
+// No mapped window the window manager manages is stacked above the panel.
+bool OwnedPanel::isAboveManagedWindows() const {
+  platform::XcbConnection& connection = *server_->connection;
+  xcb_connection_t* raw = server_->raw();
+  auto tree = connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(raw, connection.root()), server_->deadline());
+  if (!tree) return false;
+  const xcb_window_t* children = xcb_query_tree_children(tree->get());
+  const xcb_window_t* end = children + xcb_query_tree_children_length(tree->get());
+  const xcb_window_t* own = std::find(children, end, windowID_);
+  if (own == end) return false;
+  for (const xcb_window_t* above = own + 1; above < end; ++above) {
+    auto other = connection.reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(raw, *above),
+                                                                    server_->deadline());
+    if (other && !(*other)->override_redirect && (*other)->map_state == XCB_MAP_STATE_VIEWABLE) return false;
+  }
+  return true;
 }
 
 bool OwnedPanel::isOwn(std::uint32_t window) const { return window != 0 && window == windowID_; }
@@ -425,20 +443,7 @@ OwnedPanelReading OwnedPanel::read() const {
           xcb_shape_get_rectangles(raw, windowID_, XCB_SHAPE_SK_INPUT), server_->deadline())) {
     reading.ignoresMouseEvents = (*input)->rectangles_len == 0;
   }
-  if (auto tree = connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(raw, root), server_->deadline())) {
-    const xcb_window_t* children = xcb_query_tree_children(tree->get());
-    const int count = xcb_query_tree_children_length(tree->get());
-    const auto* own = std::find(children, children + count, windowID_);
-    reading.isAboveManagedWindows = own != children + count;
-    for (const auto* above = own == children + count ? own : own + 1; above < children + count; ++above) {
-      auto other = connection.reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(raw, *above),
-                                                                      server_->deadline());
-      if (other && !(*other)->override_redirect && (*other)->map_state == XCB_MAP_STATE_VIEWABLE) {
-        reading.isAboveManagedWindows = false;
-        break;
-      }
-    }
-  }
+  reading.isAboveManagedWindows = isAboveManagedWindows();
   if (auto focus = connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(raw), server_->deadline())) {
     reading.hasInputFocus = isOwn((*focus)->focus);
   }

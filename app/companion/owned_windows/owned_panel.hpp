@@ -91,6 +91,8 @@ class OwnedPanel {
   bool isClosed() const { return window_ == nullptr; }
 
   OwnedPanelReading read() const;
+  // No compositing manager ran when it was made: its transparent parts are cut away by its shape.
+  bool isShapedToContent() const { return followsContentShape_; }
   // The frame the panel takes for `frame`: its edges on whole pixels of the X server.
   AppKitGlobalRect placedFrame(const AppKitGlobalRect& frame) const;
 
@@ -99,6 +101,7 @@ class OwnedPanel {
   OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server);
   void placeAt(const PixelFrame& frame);
   bool isOwn(std::uint32_t window) const;
+  bool isAboveManagedWindows() const;
   void applyDesktopHints();
   void raise();
   void keepRaised();

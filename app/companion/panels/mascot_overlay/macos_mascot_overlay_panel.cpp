@@ -9,24 +9,36 @@ constexpr const char* kActionGroup = "mascot-overlay";
 constexpr const char* kHideAction = "mascot-overlay.hide";
 // The item's image: the desktop's icon for hiding (an eye struck through).
 constexpr const char* kHideIcon = "view-conceal-symbolic";
+// Without a compositing manager a popover's shadow and round corners would show black: a flat menu.
+constexpr const char* kFlatMenuClass = "mascot-overlay-flat-menu";
+constexpr const char* kFlatMenuStyle =
+    "popover.mascot-overlay-flat-menu, popover.mascot-overlay-flat-menu > contents "
+    "{ margin: 0; box-shadow: none; border-radius: 0; } "
+    "popover.mascot-overlay-flat-menu > contents { border: 1px solid #9a9996; }";
+
+void styleFlatMenus(GdkDisplay* display) {
+  static GtkCssProvider* style = nullptr;
+  if (style != nullptr) return;
+  style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style, kFlatMenuStyle, -1);
+  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(style), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 }  // namespace
 
 std::expected<std::unique_ptr<MacOSMascotOverlayPanel>, std::string> MacOSMascotOverlayPanel::create(
-    OwnedPanelLevel level, GtkWidget* rootView, const AppKitGlobalRect& contentRect,
+    OwnedPanelLevel level, MascotOverlayRootView rootView, const AppKitGlobalRect& contentRect,
     std::function<double()> topLeftReferenceMaxY, OwnedWindowRegistry* registry) {
-  auto window = OwnedPanel::create({level, contentRect, rootView, std::move(topLeftReferenceMaxY), registry,
+  auto window = OwnedPanel::create({level, contentRect, rootView.widget, std::move(topLeftReferenceMaxY), registry,
                                     OwnedPanelKind::mascotOverlay});
-  if (!window) {
-    // The view was never given a window to own it.
-    g_object_ref_sink(rootView);
-    g_object_unref(rootView);
-    return std::unexpected(std::move(window).error());
-  }
-  return std::unique_ptr<MacOSMascotOverlayPanel>(new MacOSMascotOverlayPanel(std::move(*window)));
+  if (!window) return std::unexpected(std::move(window).error());
+  return std::unique_ptr<MacOSMascotOverlayPanel>(
+      new MacOSMascotOverlayPanel(std::move(*window), std::move(rootView.owner)));
 }
 
-MacOSMascotOverlayPanel::MacOSMascotOverlayPanel(std::unique_ptr<OwnedPanel> window) : window_(std::move(window)) {
+MacOSMascotOverlayPanel::MacOSMascotOverlayPanel(std::unique_ptr<OwnedPanel> window,
+                                                 std::shared_ptr<void> rootViewOwner)
+    : window_(std::move(window)), rootViewOwner_(std::move(rootViewOwner)) {
   GtkWidget* widget = GTK_WIDGET(window_->window());
   // Seen first, in the capture phase, and never claimed: the content still gets the press.
   GtkGesture* click = gtk_gesture_click_new();
@@ -75,6 +87,10 @@ void MacOSMascotOverlayPanel::openContextMenu(double x, double y) {
     contextMenu_ = GTK_POPOVER(gtk_popover_menu_new_from_model(G_MENU_MODEL(menu)));
     gtk_widget_set_parent(GTK_WIDGET(contextMenu_), GTK_WIDGET(window_->window()));
     gtk_popover_set_has_arrow(contextMenu_, FALSE);
+    if (window_->isShapedToContent()) {
+      styleFlatMenus(gtk_widget_get_display(GTK_WIDGET(window_->window())));
+      gtk_widget_add_css_class(GTK_WIDGET(contextMenu_), kFlatMenuClass);
+    }
     gtk_widget_set_halign(GTK_WIDGET(contextMenu_), GTK_ALIGN_START);
   } else {
     gtk_popover_menu_set_menu_model(GTK_POPOVER_MENU(contextMenu_), G_MENU_MODEL(menu));
@@ -99,6 +115,8 @@ void MacOSMascotOverlayPanel::close() {
   contextMenuTitleProvider = nullptr;
   if (!window_->isClosed()) dropContextMenu();
   window_->close();
+  // After the window: the view's logic goes once nothing shows it.
+  rootViewOwner_.reset();
 }
 
 }  // namespace wayfern

@@ -13,6 +13,7 @@
 
 #include "app/companion/mascot_target_resolution/mascot_overlay_presentation_failure.hpp"
 #include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/companion/panels/mascot_overlay/mascot_overlay_root_view.hpp"
 
 namespace wayfern {
 
@@ -21,9 +22,9 @@ class MacOSMascotOverlayPanel {
   using InteractionHandler = std::function<void(MascotOverlayInteraction)>;
   using TitleProvider = std::function<std::string()>;
 
-  // `rootView` fills the panel and is owned by it. Fails without an X11 display.
+  // `rootView` fills the panel and is kept until the panel closes. Fails without an X11 display.
   static std::expected<std::unique_ptr<MacOSMascotOverlayPanel>, std::string> create(
-      OwnedPanelLevel level, GtkWidget* rootView, const AppKitGlobalRect& contentRect,
+      OwnedPanelLevel level, MascotOverlayRootView rootView, const AppKitGlobalRect& contentRect,
       std::function<double()> topLeftReferenceMaxY, OwnedWindowRegistry* registry);
   ~MacOSMascotOverlayPanel();
   MacOSMascotOverlayPanel(const MacOSMascotOverlayPanel&) = delete;
@@ -43,12 +44,13 @@ class MacOSMascotOverlayPanel {
   void close();
 
  private:
-  explicit MacOSMascotOverlayPanel(std::unique_ptr<OwnedPanel> window);
+  MacOSMascotOverlayPanel(std::unique_ptr<OwnedPanel> window, std::shared_ptr<void> rootViewOwner);
   void pressed(unsigned int button, double x, double y);
   void openContextMenu(double x, double y);
   void dropContextMenu();
 
   std::unique_ptr<OwnedPanel> window_;
+  std::shared_ptr<void> rootViewOwner_;
   GtkPopover* contextMenu_ = nullptr;
 };
 

@@ -79,9 +79,9 @@ std::expected<std::unique_ptr<MacOSMascotOverlayPanel>, MascotOverlayPresentatio
 MacOSMascotOverlayPresenter::makePanel(const MascotOverlayDirective& directive) {
   const auto level = panelLevelOf(directive.layer);
   if (!level) return std::unexpected(Failure::unsupportedLayer{directive.commandID, directive.layer});
-  GtkWidget* rootView = configuration_.makeRootView({configuration_.shadowPadding,
-                                                     directive.layer == SurfaceLayerIntent::screenEdgeOverlay, false});
-  auto panel = MacOSMascotOverlayPanel::create(*level, rootView, directive.layout.frame,
+  MascotOverlayRootView rootView = configuration_.makeRootView(
+      {configuration_.shadowPadding, directive.layer == SurfaceLayerIntent::screenEdgeOverlay, false});
+  auto panel = MacOSMascotOverlayPanel::create(*level, std::move(rootView), directive.layout.frame,
                                                configuration_.topLeftReferenceMaxY, configuration_.registry);
   if (!panel) return std::unexpected(Failure::applicationNotReady{directive.commandID});
   (*panel)->contextMenuTitleProvider = contextMenuTitleProvider_;

@@ -14,18 +14,9 @@
 
 #include "app/companion/mascot_overlay/presenting/mascot_overlay_presenting.hpp"
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_panel.hpp"
+#include "app/companion/panels/mascot_overlay/mascot_overlay_root_view.hpp"
 
 namespace wayfern {
-
-// What the panel's content is made for: the figure's shadow margin, the reclining pose on the top
-// edge, and whether the pointer is near the figure.
-struct MascotOverlayRootViewRequest {
-  double shadowPadding = 6;
-  bool usesTopEdgePose = false;
-  bool isPointerNearby = false;
-};
-// Makes the figure view of one panel (it draws the appearance model's selection); the panel owns it.
-using MascotOverlayRootViewMaking = std::function<GtkWidget*(const MascotOverlayRootViewRequest&)>;
 
 struct MascotOverlayPresenterConfiguration {
   SurfaceID surfaceID;

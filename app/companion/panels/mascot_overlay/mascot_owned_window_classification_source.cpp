@@ -3,7 +3,7 @@
 namespace wayfern {
 
 std::expected<std::optional<MascotOwnedAttachedSurfaceKind>, MascotOwnedWindowClassificationUnavailability>
-MacOSMascotOwnedWindowClassificationSource::classify(const WindowIdentity& identity) const {
+MacOSMascotOwnedWindowClassificationSource::classify(WindowIdentity identity) {
   using Unavailability = MascotOwnedWindowClassificationUnavailability;
   if (identity.processID != processID_) {
     return std::unexpected(Unavailability::processMismatch{processID_, identity.processID});

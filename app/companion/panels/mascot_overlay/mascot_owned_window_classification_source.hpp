@@ -7,26 +7,26 @@
 #include <expected>
 #include <optional>
 
-#include "app/companion/mascot_target_resolution/mascot_window_eligibility_results.hpp"
+#include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "platform/desktop/own_windows.hpp"
 
 namespace wayfern {
 
-class MacOSMascotOwnedWindowClassificationSource {
+class MacOSMascotOwnedWindowClassificationSource final : public MascotOwnedWindowClassificationSource {
  public:
   // `registry` and `ownWindows` outlive the source.
   MacOSMascotOwnedWindowClassificationSource(std::int32_t processID, const OwnedWindowRegistry& registry,
                                              platform::OwnWindows& ownWindows)
       : processID_(processID), registry_(registry), ownWindows_(ownWindows) {}
 
-  std::int32_t processID() const { return processID_; }
+  std::int32_t processID() const override { return processID_; }
 
   // The attached panel's kind, or none for another window of ours. Fails for a window of another process
   // (`processMismatch`) and for a number none of our windows has (`windowNotRegistered`: one just closed).
   std::expected<std::optional<MascotOwnedAttachedSurfaceKind>, MascotOwnedWindowClassificationUnavailability>
-  classify(const WindowIdentity& identity) const;
+  classify(WindowIdentity identity) override;
 
  private:
   std::int32_t processID_;

@@ -110,10 +110,13 @@ std::expected<SessionServers, std::string> startSessionServers(ProcessTree& tree
   SessionServers servers;
   if (options.display) {
     // -displayfd: the server picks a free display and writes its number once it accepts clients.
+    // -fbdir: the screen as shown is the file Xvfb_screen0 (XWD) of the session's directory; GetImage
+    // of the root, which xwd uses, gives windows a compositor would draw (ARGB ones) unshaped instead.
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    auto server = startLogged(
-        tree, "Xvfb", {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-        environment, logs, true);
+    auto server = startLogged(tree, "Xvfb",
+                              {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp",
+                               "-noreset", "-fbdir", logs.string()},
+                              environment, logs, true);
     if (!server) return std::unexpected(server.error());
     const auto number = readyLine(*server, "Xvfb", deadline);
     if (!number) return std::unexpected(number.error());

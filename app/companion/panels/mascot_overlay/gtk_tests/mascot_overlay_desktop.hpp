@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,7 +21,6 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
-#include "platform/desktop/testing/screen_picture.hpp"
 
 namespace wayfern::testing {
 
@@ -144,6 +144,10 @@ class ServerView {
     const auto active = cardinals(root_, "_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : active[0];
   }
+  std::uint32_t desktopCount() const {
+    const auto count = cardinals(root_, "_NET_NUMBER_OF_DESKTOPS");
+    return count.empty() ? 0 : count[0];
+  }
   std::vector<std::uint32_t> clientList() const { return cardinals(root_, "_NET_CLIENT_LIST"); }
   std::vector<xcb_rectangle_t> shape(std::uint32_t window, xcb_shape_sk_t kind) const {
     auto* reply = xcb_shape_get_rectangles_reply(connection_, xcb_shape_get_rectangles(connection_, window, kind), nullptr);
@@ -154,6 +158,20 @@ class ServerView {
     }
     std::free(reply);
     return rectangles;
+  }
+  // The pixel at (x, y) of a window's own contents (for a 32-bit window, alpha in the top byte).
+  std::optional<std::uint32_t> pixelOf(std::uint32_t window, int x, int y) const {
+    auto* image = xcb_get_image_reply(
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
+        nullptr);
+    std::optional<std::uint32_t> pixel;
+    if (image != nullptr && xcb_get_image_data_length(image) >= 4) {
+      std::uint32_t value = 0;
+      std::memcpy(&value, xcb_get_image_data(image), 4);
+      pixel = value;
+    }
+    std::free(image);
+    return pixel;
   }
   std::uint32_t atom(const std::string& name) const {
     auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::uint16_t(name.size()), name.c_str()),
@@ -213,13 +231,19 @@ inline bool pressAt(const platform::testing::DesktopSession& session, int x, int
                       {"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
-// The whole screen as `name` in $CT_MASCOT_OVERLAY_SCREENSHOTS when set, else in `folder`.
+// The whole screen as shown, as `name` in $CT_MASCOT_OVERLAY_SCREENSHOTS when set, else in `folder`:
+// the X server's own screen file, not the root's image, which gives ARGB windows unshaped.
 inline std::filesystem::path screenshot(const platform::testing::DesktopSession& session, const std::string& name,
                                         const std::filesystem::path& folder) {
   const char* kept = std::getenv("CT_MASCOT_OVERLAY_SCREENSHOTS");
   const auto file = (kept != nullptr && *kept != '\0' ? std::filesystem::path(kept) : folder) / name;
-  const auto picture = platform::testing::screenPictureCommand(file);
-  EXPECT_TRUE(runOnDesktop(session, picture.program, picture.arguments)) << "no screenshot " << file;
+  const auto screen = session.directory() / "Xvfb_screen0";
+  // The file's name reaches the shell as an argument, never as script text.
+  EXPECT_TRUE(runOnDesktop(session, "/bin/sh",
+                           {"-c", "cp \"$1\" \"$2.xwd\" && /usr/bin/xwdtopnm \"$2.xwd\" 2>/dev/null | /usr/bin/pnmtopng >\"$2\" "
+                                  "2>/dev/null; status=$?; rm -f \"$2.xwd\"; exit $status",
+                            "screenshot", screen.string(), file.string()}))
+      << "no screenshot " << file;
   return file;
 }
 

@@ -9,8 +9,10 @@
 
 #include "app/companion/mascot_overlay/presenting/testing/mascot_presentation_test_values.hpp"
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_presenter.hpp"
-#include "app/companion/panels/mascot_overlay/mascot_figure_placeholder.hpp"
+#include "app/companion/panels/mascot_overlay/mascot_overlay_figure_views.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_owned_window_classification_source.hpp"
+#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_catalog.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/desktop/gtk/gtk_own_windows.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
@@ -26,6 +28,14 @@ using namespace std::chrono_literals;
 using testing::ScreenFrame;
 
 constexpr int kFigureSize = 64;
+
+// The package's default figure, drawn from the images the build renders.
+MascotOverlayRootViewMaking packageFigureViews() {
+  const auto manifest = foundation::testing::readTestFile(foundation::testing::buildPath("CT_MASCOT_MANIFEST"));
+  const auto catalog = MascotAppearanceCatalog::make(decodeMascotAppearanceManifest(manifest).value()).value();
+  return mascotOverlayFigureViews(std::make_shared<MascotAppearanceModel>(catalog.defaultAppearance()),
+                                  foundation::testing::buildPath("CT_MASCOT_FIGURES"));
+}
 
 class MascotOverlayPanelDisplayTest : public ::testing::Test {
  protected:
@@ -50,9 +60,9 @@ class MascotOverlayPanelDisplayTest : public ::testing::Test {
   std::unique_ptr<MacOSMascotOverlayPresenter> makePresenter() {
     return std::make_unique<MacOSMascotOverlayPresenter>(MascotOverlayPresenterConfiguration{
         SurfaceID::random(), 6,
-        [this](const MascotOverlayRootViewRequest& request) {
+        [this, figures = packageFigureViews()](const MascotOverlayRootViewRequest& request) {
           viewRequests_.push_back(request);
-          return makeMascotFigurePlaceholder(request);
+          return figures(request);
         },
         [] { return double(desktop_.server->screenHeight()); }, &registry_});
   }
@@ -105,7 +115,17 @@ class MascotOverlayPanelDisplayTest : public ::testing::Test {
   std::pair<int, int> centreOf(const ScreenFrame& frame) const {
     return {frame.x + frame.width / 2, frame.y + frame.height / 2};
   }
-  bool press(std::pair<int, int> at, int button) {
+  // Where no compositing manager runs the panel's shape is the figure's, so it takes the pointer once
+  // the figure is drawn, on GTK's next frame.
+  bool figureDrawn() {
+    const std::uint32_t panel = panelWindow();
+    return panel != 0 && !server().shape(panel, XCB_SHAPE_SK_BOUNDING).empty();
+  }
+  // `ontoTheFigure`: the figure is shown and the press meant for it.
+  bool press(std::pair<int, int> at, int button, bool ontoTheFigure = true) {
+    if (ontoTheFigure) {
+      EXPECT_TRUE(testing::pumpUntil([&] { return figureDrawn(); }));
+    }
     const bool pressed = testing::pressAt(*desktop_.session, at.first, at.second, button);
     testing::pumpFor(300ms);
     return pressed;
@@ -169,7 +189,15 @@ TEST_F(MascotOverlayPanelDisplayTest, ShowsTheFigureAtTheDirectiveFrameAboveTheT
     EXPECT_EQ(server().frameOf(panel), move.frame) << move.what;
     ++sequence;
   }
-  // A managed window raised above the panel does not stay above it.
+  // On another desktop: the target is gone from the screen, the figure stays.
+  ASSERT_GT(server().desktopCount(), 1u);
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"set_desktop", "1"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !server().frameOf(target).has_value(); }));
+  EXPECT_TRUE(server().frameOf(panel).has_value());
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"set_desktop", "0"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return server().frameOf(target).has_value(); }));
+
+  // The target raised by the window manager stays below it.
   ASSERT_TRUE(target_->expectOk("raise target"));
   testing::pumpFor(300ms);
   EXPECT_GT(server().stackingIndexOf(panel), server().stackingIndexOf(target));
@@ -189,6 +217,35 @@ TEST_F(MascotOverlayPanelDisplayTest, ALeftClickReportsClickedOnceAndLeavesTheTa
   const OwnedPanelReading reading = presenter_->displayedPanel()->window().read();
   EXPECT_FALSE(reading.hasInputFocus);
   EXPECT_FALSE(reading.isActiveWindow);
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, OnADebianApplicationsWindowAClickLeavesThatWindowActive) {
+  const auto before = server().clientList();
+  auto zenity = platform::ChildProcess::spawn(
+      "/usr/bin/zenity", {"--info", "--width=600", "--text=Another application's window"},
+      desktop_.session->clientEnvironment(), platform::ProcessGroup::own);
+  ASSERT_TRUE(zenity) << zenity.error().describe();
+  std::uint32_t window = 0;
+  ASSERT_TRUE(testing::pumpUntil([&] {
+    for (const std::uint32_t client : server().clientList()) {
+      if (std::ranges::count(before, client) == 0 && server().frameOf(client)) window = client;
+    }
+    return window != 0;
+  })) << "zenity's window never showed";
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", "--sync", std::to_string(window)}));
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == window; }));
+  presenter_->setInteractionHandler([this](MascotOverlayInteraction interaction) { interactions_.push_back(interaction); });
+  const ScreenFrame figure = figureOnTopEdgeOf(window);
+  observation_.reset();
+  auto directive = directiveFor(window, 0, 1, figure);
+  directive.target.snapshotToken.identity.processID = std::int32_t(zenity->processID());
+  ASSERT_TRUE(presenter_->applyDirective(directive));
+  EXPECT_GT(server().stackingIndexOf(panelWindow()), server().stackingIndexOf(window));
+
+  ASSERT_TRUE(press(centreOf(figure), 1));
+  EXPECT_EQ(interactions_, std::vector{MascotOverlayInteraction::clicked});
+  EXPECT_EQ(server().activeWindow(), window);
+  (void)zenity->sendSignal(SIGTERM);
 }
 
 // The item's label in the open context menu, and where it is on the screen.
@@ -231,6 +288,9 @@ TEST_F(MascotOverlayPanelDisplayTest, ARightClickOffersHideCharacterWhoseChoiceR
   std::optional<std::pair<int, int>> item;
   ASSERT_TRUE(testing::pumpUntil([&] { return (item = labelOnScreen(GTK_WIDGET(menu), "Hide Character")).has_value(); }));
   testing::screenshot(*desktop_.session, "mascot-overlay-context-menu.png", directory_.path());
+  // No compositing manager runs: the menu has no transparent shadow or corners to show black.
+  const auto menuWindow = std::uint32_t(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(menu))));
+  EXPECT_EQ(server().pixelOf(menuWindow, 0, 0).value_or(0) >> 24, 0xFFu);
   EXPECT_TRUE(interactions_.empty()) << "a right press reported something";
 
   ASSERT_TRUE(press(*item, 1));
@@ -306,7 +366,7 @@ TEST_F(MascotOverlayPanelDisplayTest, WhileThePersonHidesTheMascotClicksGoThroug
   EXPECT_TRUE(hidden.isVisible);
   EXPECT_TRUE(hidden.ignoresMouseEvents);
   EXPECT_TRUE(server().shape(panelWindow(), XCB_SHAPE_SK_INPUT).empty());
-  ASSERT_TRUE(press(centreOf(figure), 1));
+  ASSERT_TRUE(press(centreOf(figure), 1, false));
   EXPECT_NE(sliderOf("controls"), before) << "the press did not reach the slider under the hidden figure";
   EXPECT_EQ(interactions_.size(), 1u);
 
@@ -340,6 +400,26 @@ TEST_F(MascotOverlayPanelDisplayTest, PassThroughDirectivesLetThePointerThroughA
   EXPECT_TRUE(presenter_->displayedPanel()->window().read().ignoresMouseEvents);
 }
 
+TEST_F(MascotOverlayPanelDisplayTest, AFrameTheServerCannotTakeFailsItsCheckAndTheSameCommandCanBeRetried) {
+  const std::uint32_t target = openTarget("open", "target");
+  // X coordinates are 16-bit: the server puts a window asked for at x 40000 somewhere else.
+  const ScreenFrame beyond{40000, 200, kFigureSize, kFigureSize};
+  const auto failed = presenter_->applyDirective(directiveFor(target, 0, 1, beyond));
+  ASSERT_FALSE(failed);
+  const auto* mismatch = std::get_if<MascotOverlayPresentationFailure::framePostconditionMismatch>(&failed.error().value);
+  ASSERT_NE(mismatch, nullptr) << failed.error().value.index();
+  EXPECT_EQ(mismatch->expected, globalFrameOf(beyond));
+  EXPECT_NE(mismatch->actual.rawValue.x, 40000);
+  // The panel made stays recorded; the command was not used up.
+  EXPECT_NE(presenter_->displayedPanel(), nullptr);
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, std::nullopt);
+
+  const ScreenFrame figure = figureOnTopEdgeOf(target);
+  const auto retried = presenter_->applyDirective(directiveFor(target, 0, 2, figure));
+  ASSERT_TRUE(retried) << retried.error().value.index();
+  EXPECT_EQ(server().frameOf(panelWindow()), figure);
+}
+
 TEST_F(MascotOverlayPanelDisplayTest, OurOwnWindowsAreClassifiedByWhetherTheyAreAttachedPanels) {
   const std::uint32_t target = openTarget("open", "target");
   ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, 0, 1, figureOnTopEdgeOf(target))));
@@ -350,7 +430,7 @@ TEST_F(MascotOverlayPanelDisplayTest, OurOwnWindowsAreClassifiedByWhetherTheyAre
   const auto homeWindow = std::uint32_t(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(home))));
   const std::int32_t self = std::int32_t(::getpid());
   platform::GtkOwnWindows ownWindows;
-  const MacOSMascotOwnedWindowClassificationSource source(self, registry_, ownWindows);
+  MacOSMascotOwnedWindowClassificationSource source(self, registry_, ownWindows);
   using Unavailability = MascotOwnedWindowClassificationUnavailability;
   using Result = std::expected<std::optional<MascotOwnedAttachedSurfaceKind>, Unavailability>;
   const struct {
