@@ -1,14 +1,11 @@
 #pragma once
-// Builds the mascot's presentation once at launch: the sources that watch applications, focused windows,
-// spaces and the window order on this desktop, the eligibility policy, the target resolver with its
-// controller, the surface model, the overlay presenter and the coordinator that ties them together.
-// Nothing is started here: the application model starts the coordinator.
+// Builds the mascot's presentation once at launch: its first target resolution (as every recovery builds
+// one afresh, see mascot_target_resolver_composition.hpp), the surface model, the overlay presenter and
+// the coordinator that ties them together, with the application's layout constants. Nothing is started
+// here: the application starts the coordinator once launched.
 //
-// Which instances are shared matters: the one window-order query serves the resolver's ordering monitor
-// and the coordinator's occlusion check and outlives every recovery, as do the managed-display and
-// owned-window sources; each recovery gets a new controller over a new resolver, a new eligibility
-// policy (so an empty classification cache) and new activation, focus, space, standard-control and
-// pointer sources.
+// The one window-order query serves the resolver's ordering monitor and the coordinator's occlusion check
+// and outlives every recovery, as do the managed-display and owned-window sources.
 //
 // Main executor only; the desktop and the accessibility client outlive the coordinator.
 #include <boost/asio/any_io_executor.hpp>
@@ -23,7 +20,6 @@
 #include "app/companion/mascot_presentation/mascot_overlay_layout_configuration.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
 #include "app/companion/mascot_target_resolution/mascot_fullscreen_window_frame.hpp"
-#include "app/companion/mascot_target_resolution/resolver/mascot_target_resolution_controller.hpp"
 #include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
 #include "app/home_settings/mascot_appearance/mascot_appearance_composition_failure.hpp"
 #include "app/shared_values/system_permission.hpp"
@@ -84,28 +80,12 @@ struct MascotPresentationParts {
   std::function<SystemPermissionAuthorization()> accessibilityAuthorization;
 };
 
-// What every recovery builds its target resolution from; fixed once composed.
-struct MascotTargetResolutionRecoveryContext {
-  MascotPresentationDesktop desktop;
-  std::shared_ptr<OnScreenWindowOrderingSource> windowOrder;
-  std::set<std::int32_t> excludedProcessIDs;
-  std::int32_t ownProcessID = 0;
-  std::int64_t normalWindowLevel = 0;
-  MascotOverlayLayoutConfiguration layout;
-  std::shared_ptr<WindowManagedDisplayProviding> managedDisplaySource;
-  double fullscreenEdgeTolerance = 1.0;
-  std::shared_ptr<MascotOwnedWindowClassificationSource> ownedWindows;
-};
+// The overlay's occlusion cadence, as the resolver's window-ordering cadence.
+inline constexpr std::chrono::milliseconds kMascotOcclusionCadence{50};
 
-// The resolver's window-ordering cadence and the overlay's occlusion cadence.
-inline constexpr std::chrono::milliseconds kMascotCompositionCadence{50};
-
-// A new, unstarted coordinator, or the first invalid layout constant (or frame resolver tolerance).
+// A new, unstarted coordinator, or the first invalid layout constant (or frame resolver tolerance). Its
+// recovery builds each fresh target resolution as the first one was built.
 std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompositionFailure> composeMascotPresentation(
     MascotPresentationDesktop desktop, MascotPresentationParts parts);
-
-// A new controller, idle, over a new resolver with new sources; never fails (the context was validated).
-std::shared_ptr<MascotTargetResolutionController> makeMascotTargetResolution(
-    const MascotTargetResolutionRecoveryContext& context);
 
 }  // namespace wayfern

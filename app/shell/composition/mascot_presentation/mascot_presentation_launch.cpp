@@ -1,11 +1,10 @@
 #include "app/shell/composition/mascot_presentation/mascot_presentation_launch.hpp"
 
-#include <gtk/gtk.h>
 #include <unistd.h>
 
-#include "app/companion/mascot_overlay/view/mascot_overlay_widget.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_presenter.hpp"
+#include "app/companion/panels/mascot_overlay/mascot_overlay_figure_views.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_owned_window_classification_source.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
@@ -20,20 +19,6 @@ namespace {
 // How often the window observations read a moving window: the figure's cadence.
 constexpr auto kObservationInterval = std::chrono::milliseconds(50);
 
-// Our own windows as the mascot's rules ask about them, over the panels' registry.
-class OwnedWindowClassification final : public MascotOwnedWindowClassificationSource {
- public:
-  explicit OwnedWindowClassification(MacOSMascotOwnedWindowClassificationSource source) : source_(std::move(source)) {}
-  std::int32_t processID() const override { return source_.processID(); }
-  std::expected<std::optional<MascotOwnedAttachedSurfaceKind>, MascotOwnedWindowClassificationUnavailability> classify(
-      WindowIdentity identity) override {
-    return source_.classify(identity);
-  }
-
- private:
-  MacOSMascotOwnedWindowClassificationSource source_;
-};
-
 }  // namespace
 
 // What the mascot reads, opened once; it outlives the coordinator.
@@ -42,8 +27,6 @@ struct MascotPresentationLaunch::Desktop {
   std::unique_ptr<platform::AtspiAccessibilityClient> accessibility;
   platform::GtkOwnWindows ownWindows;
   OwnedWindowRegistry registry;
-  // The figure views of the panels made so far; one whose panel has gone is dropped at the next.
-  std::vector<std::unique_ptr<MascotOverlayWidget>> figures;
   // The accessibility calls wait on other applications, up to their deadline each: threads of their own,
   // so that a slow application holds none of the application's other blocking work. They end before the
   // client they use goes.
@@ -137,8 +120,8 @@ void MascotPresentationLaunch::compose(AccessibleDesktop opened) {
                     "unavailable: mascotPresentation (the window observation sources are refused)");
   }
   auto appearance = std::get<std::shared_ptr<MascotAppearanceModel>>(options_.appearance);
-  auto ownedWindows = std::make_shared<OwnedWindowClassification>(
-      MacOSMascotOwnedWindowClassificationSource(::getpid(), desktop_->registry, desktop_->ownWindows));
+  auto ownedWindows = std::make_shared<MacOSMascotOwnedWindowClassificationSource>(::getpid(), desktop_->registry,
+                                                                                   desktop_->ownWindows);
   std::shared_ptr<MacOSMascotOverlayPresenter> presenter;
   auto composed = composeMascotPresentation(
       {options_.mainExecutor, *options_.clock, x11, *desktop_->accessibility,
@@ -149,17 +132,7 @@ void MascotPresentationLaunch::compose(AccessibleDesktop opened) {
              presenter = std::make_shared<MacOSMascotOverlayPresenter>(MascotOverlayPresenterConfiguration{
                  .surfaceID = std::move(surfaceID),
                  .shadowPadding = shadowPadding,
-                 .makeRootView =
-                     [desktop = desktop_.get(), appearance,
-                      images = options_.imagesDirectory](const MascotOverlayRootViewRequest& request) {
-                       std::erase_if(desktop->figures, [](const auto& figure) {
-                         return gtk_widget_get_parent(figure->widget()) == nullptr;
-                       });
-                       desktop->figures.push_back(std::make_unique<MascotOverlayWidget>(
-                           request.shadowPadding, appearance, images, request.usesTopEdgePose));
-                       desktop->figures.back()->setPointerNearby(request.isPointerNearby);
-                       return desktop->figures.back()->widget();
-                     },
+                 .makeRootView = mascotOverlayFigureViews(appearance, options_.imagesDirectory),
                  .topLeftReferenceMaxY =
                      [topology] {
                        const auto current = topology->currentTopology();
