@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <memory>
@@ -120,6 +121,25 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
     ASSERT_EQ(desktop().activateWindow(application.windowID), 0);
     ASSERT_TRUE(runUntil([&] { return desktop().activeWindow() == application.windowID; }, 10s))
         << "window " << application.windowID << " never became active";
+  }
+
+  // Asks the window manager to raise or lower the window, as its own client would, which leaves the
+  // activation where it is.
+  void restack(std::uint32_t windowID, std::uint32_t mode) {
+    xcb_connection_t* connection = xcb_connect(session().displayName().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    xcb_configure_window(connection, windowID, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+  }
+  bool isInFrontOf(std::uint32_t windowID, std::uint32_t behind) {
+    auto order = answered(CGWindowOrderQuery(io.get_executor(), desktop(), clock_).queryOnScreenOrder({}, true));
+    if (!order) return false;
+    for (const auto& candidate : order->candidates) {
+      if (candidate.identity.windowID == windowID) return true;
+      if (candidate.identity.windowID == behind) return false;
+    }
+    return false;
   }
 
   // The window's frame as the window server has it now, in the bottom-left space of the directives.
@@ -288,6 +308,36 @@ TEST_F(MascotPresentationCompositionX11Test, WithoutAccessibilityTheMascotWaitsA
   EXPECT_EQ(coordinator_->recoveryState(), MascotPresentationRecoveryState::waitingForAccessibility);
 
   setAccessibilityEnabled(true);
+  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+}
+
+TEST_F(MascotPresentationCompositionX11Test, AWindowRaisedOverTheFigureHidesItUntilMovedAway) {
+  // B's small window: too narrow to carry the figure itself.
+  auto& other = startTarget();
+  const auto small = other->openWindow("b", "b", true);
+  ASSERT_TRUE(small) << small.error();
+  const Application b{other.get(), *small};
+  const auto a = open("a");
+  activate(a);
+  composeAndStart();
+  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  const auto frame = frameOf(a.windowID);
+  ASSERT_TRUE(frame);
+  const double frameTopInRoot = topology_->currentTopology()->coordinateSystem.topLeftReferenceMaxY - frame->maxY();
+
+  // It comes in front over the figure while A stays the active application.
+  command(b, "move b " + std::to_string(static_cast<int>(frame->maxX()) - 120) + " " +
+                 std::to_string(static_cast<int>(frameTopInRoot) - 60));
+  // The window manager takes one request or the other, depending on the windows' last user times.
+  bool raised = false;
+  for (int attempt = 0; attempt < 10 && !raised; ++attempt) {
+    restack(attempt % 2 == 0 ? b.windowID : a.windowID, attempt % 2 == 0 ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW);
+    raised = runUntil([&] { return isInFrontOf(b.windowID, a.windowID); }, 1s);
+  }
+  ASSERT_TRUE(raised) << describeOrder();
+  EXPECT_TRUE(runUntil([&] { return !shown(); }, 20s)) << describeShown() << "; order " << describeOrder();
+  EXPECT_EQ(desktop().activeWindow(), a.windowID);
+  command(b, "move b 0 700");
   EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
 }
 
