@@ -400,7 +400,7 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
 }
 
 MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
-  // No mascot presentation is composed in this build: the item decides without a mascot coordinator.
+  // The item does not follow the mascot coordinator's conditional visibility yet: it decides without it.
   return {.mascot = std::nullopt,
           .mascotPreferenceVisible = true,
           .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
