@@ -259,7 +259,8 @@ class MenuBarControllerIconTest : public ::testing::Test {
 TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNotOnScreenWhateverThePermissions) {
   using Visibility = MascotConditionalVisibility;
   using Authorization = SystemPermissionAuthorization;
-  const MenuBarStatusItemIconInputs::MascotCoordinator corvy{Visibility::visible, MascotAppearanceID::make("corvy").value()};
+  const MenuBarStatusItemIconInputs::MascotCoordinator corvy{Visibility::visible{},
+                                                             MascotAppearanceID::make("corvy").value()};
   struct Case {
     const char* name;
     std::optional<Visibility> mascot;  // absent: no mascot presentation, as in this build
@@ -275,9 +276,10 @@ TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNo
       {"no mascot presentation, Accessibility only", std::nullopt, true, accessibilityOnly, "WayfernMenuBarIcon"},
       {"no mascot presentation, both granted", std::nullopt, false, both, "WayfernMenuBarIcon"},
       {"no permission state yet", std::nullopt, true, std::nullopt, "WayfernMenuBarIcon"},
-      {"figure on screen", Visibility::visible, true, both, "WayfernMenuBarIcon"},
-      {"figure hidden in a full-screen window", Visibility::hiddenFullscreen, true, nothing, "corvy"},
-      {"figure hidden by the preference", Visibility::visible, false, both, "corvy"},
+      {"figure on screen", Visibility::visible{}, true, both, "WayfernMenuBarIcon"},
+      {"figure hidden in a full-screen window", Visibility::hidden{MascotConditionalHiddenReason::fullscreen}, true, nothing,
+       "corvy"},
+      {"figure hidden by the preference", Visibility::visible{}, false, both, "corvy"},
   };
   MenuBarStatusItemIconInputs inputs;
   WayfernMenuBarController controller(WayfernMenuBarPresentationActions{},

@@ -238,6 +238,8 @@ void WayfernApplication::launch() {
     if (menuBarController_) menuBarController_->refreshMenu();
   });
   composition_->spawn(model->start());
+  // The mascot's desktop opens beside the model's start; the figure shows once a window is active.
+  composition_->mascotPresentation().start();
   // After its delay, a web view loads the page once so that the first conversation window opens warm.
   ConversationWebKitWarmup::shared(package->resourcesDirectory()).start();
   finishLaunching();
@@ -398,7 +400,7 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
 }
 
 MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
-  // No mascot presentation is composed in this build: the item decides without a mascot coordinator.
+  // The item does not follow the mascot coordinator's conditional visibility yet: it decides without it.
   return {.mascot = std::nullopt,
           .mascotPreferenceVisible = true,
           .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
@@ -463,6 +465,7 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   logApplicationEvent("termination requested");
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());
+  composition_->mascotPresentation().stop();
   if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
   // The windows' conversations give back what they hold on the bus before it stops.
   composition_->conversationItems().retireAll([this, model] {

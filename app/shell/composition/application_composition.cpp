@@ -26,6 +26,7 @@
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
+#include "app/companion/mascot_overlay/view/mascot_visibility_texts.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -121,7 +122,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                   : std::nullopt);
   // The guide is composed with the permissions below; its start logs it when the desktop cannot serve it.
   record("systemPermissionGuide", std::nullopt);
-  for (const char* name : {"mascotPresentation", "companionApplication"}) record(name, kNotBuiltYet);
+  composeMascotPresentation(inputs, mascotAppearance);
+  record("companionApplication", kNotBuiltYet);
 
   auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
@@ -149,8 +151,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("agentMemorySettings", std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
-  // No mascot presentation is composed yet, so the visibility reaches no overlay.
-  auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, {});
+  // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
+  auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, mascotPresentation_->userVisibility());
   record("mascotVisibility", std::nullopt);
   // The application opens it on its display once launched, and logs when it cannot.
   record("companionGlobalShortcutController", std::nullopt);
@@ -371,6 +373,38 @@ std::shared_ptr<ApplicationPermissions> ApplicationComposition::composePermissio
                                          .blocking = &blocking_,
                                          .logEvent = {},
                                          .log = std::move(log)});
+}
+
+void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, const MascotAppearanceService& appearance) {
+  std::variant<std::shared_ptr<MascotAppearanceModel>, MascotAppearanceCompositionFailure> wornAppearance =
+      appearance.failure() ? decltype(wornAppearance)(*appearance.failure())
+                           : decltype(wornAppearance)(appearance.application()->model);
+  platform::X11DesktopOptions desktop;
+  desktop.displayName = inputs.environment.value("DISPLAY").value_or("");
+  desktop.post = platform::runOnMainContext;
+  auto log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); };
+  mascotPresentation_ = MascotPresentationLaunch::create(
+      {.mainExecutor = GLibMainContextExecutor{},
+       .desktop = std::move(desktop),
+       .sessionBusAddress = inputs.environment.value("DBUS_SESSION_BUS_ADDRESS").value_or(""),
+       .appearance = std::move(wornAppearance),
+       .imagesDirectory = inputs.package.resourcesDirectory() / "Images",
+       .accessibilityAuthorization = [this] { return permissions_->read().accessibility; },
+       // What a click and the hide item do is not built yet: they are only logged.
+       .interactions =
+           [log](MascotOverlayInteraction interaction) {
+             log(std::string("mascot interaction: ") + std::string(foundation::caseName(interaction)) +
+                 " (nothing is done with it in this build)");
+           },
+       .hideMenuTitle = [this] {
+         return mascotVisibilityText(kMascotVisibilityHide, pageLanguage_ ? pageLanguage_() : WayfernLanguage::english);
+       },
+       .log = log,
+       .clock = &clock_,
+       .blocking = &blocking_});
+  // Composed on the desktop once the application has launched; its start logs what it could not compose.
+  record("mascotPresentation", appearance.failure() ? std::optional("the appearances: " + appearance.failure()->describe())
+                                                    : std::nullopt);
 }
 
 std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {

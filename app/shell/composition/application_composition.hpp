@@ -28,6 +28,7 @@
 #include "app/shell/composition/application_permissions.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
+#include "app/shell/composition/mascot_presentation/mascot_presentation_launch.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -98,6 +99,9 @@ class ApplicationComposition {
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
   // context; no window shows it yet.
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensionSettings_; }
+  // The mascot on other applications' windows, on the GLib main context: the application starts it once
+  // launched and stops it at termination.
+  MascotPresentationLaunch& mascotPresentation() { return *mascotPresentation_; }
   // The account's environment and pricing page address; none without the account service.
   const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return accountWeb_; }
 
@@ -127,6 +131,8 @@ class ApplicationComposition {
   // Over the autostart folder and the user defaults; none, recorded with its reason, without either.
   std::shared_ptr<LaunchAtLoginModel> composeLaunchAtLogin(const Inputs& inputs, const boost::asio::any_io_executor& main);
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
+  // The mascot's presentation over the session's display, wearing the composed appearance.
+  void composeMascotPresentation(const Inputs& inputs, const MascotAppearanceService& appearance);
   // Over the session's display and bus, the settings application the user defaults name.
   std::shared_ptr<ApplicationPermissions> composePermissions(const Inputs& inputs,
                                                              std::shared_ptr<WayfernSettingsPresentationModel> presentation,
@@ -160,6 +166,8 @@ class ApplicationComposition {
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
   // On the GLib main context, like the prompts; goes after the windows that hold its state.
   std::shared_ptr<ApplicationPermissions> permissions_;
+  // On the GLib main context too; its trust reading asks the permissions above.
+  std::shared_ptr<MascotPresentationLaunch> mascotPresentation_;
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages.

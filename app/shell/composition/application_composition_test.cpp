@@ -78,6 +78,8 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(preference.homeAppearanceList().ids().size(), HomeMascotAppearanceList::kCount);
   EXPECT_EQ(preference.selection().id.rawValue(), "fox");
   EXPECT_EQ(reasonOf(*composition, "mascotVisibility"), "available");
+  // Composed over the desktop once the application has launched.
+  EXPECT_EQ(reasonOf(*composition, "mascotPresentation"), "available");
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 
   composition->run(composition->appModel()->start()).get();

@@ -8,6 +8,7 @@
 #include "app/home/widgets/home_window_text.hpp"
 #include "app/home_settings/permission_guide/application/system_permission_guide_application_service.hpp"
 #include "app/home_settings/permission_guide/panel/permission_guide_panels.hpp"
+#include "app/shell/composition/mascot_presentation/accessible_desktop_opening.hpp"
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
@@ -26,7 +27,6 @@ namespace {
 constexpr auto kGeometryCoalescing = std::chrono::milliseconds(50);
 constexpr auto kWindowServerPolling = std::chrono::milliseconds(50);
 constexpr auto kSemanticSampling = std::chrono::milliseconds(50);
-constexpr auto kAccessibilityOpenTimeout = std::chrono::seconds(5);
 
 // The guide's text colours for the theme GTK uses now.
 PermissionGuideViewAppearance currentGuideAppearance() {
@@ -126,16 +126,9 @@ void ApplicationPermissions::start() {
 boost::asio::awaitable<void> ApplicationPermissions::open(std::weak_ptr<ApplicationPermissions> weak, Options options) {
   auto opening = options.blocking->run([options]() mutable {
     const std::string displayName = options.desktop.displayName;
-    const auto post = options.desktop.post;
-    Opened opened{platform::X11Desktop::open(std::move(options.desktop)),
-                  std::make_unique<platform::X11ScreenCaptureAccess>(displayName),
-                  std::unexpected(std::string("the display cannot be opened"))};
-    if (opened.desktop) {
-      platform::X11Desktop& desktop = **opened.desktop;
-      opened.accessibility = platform::AtspiAccessibilityClient::open(
-          {options.sessionBusAddress, displayName, post, &desktop, &desktop, kAccessibilityOpenTimeout});
-    }
-    return opened;
+    auto desktop = openAccessibleDesktop(std::move(options.desktop), options.sessionBusAddress);
+    return Opened{std::move(desktop.desktop), std::make_unique<platform::X11ScreenCaptureAccess>(displayName),
+                  std::move(desktop.accessibility)};
   });
   auto opened = co_await std::move(opening);
   if (auto self = weak.lock()) self->composeGuide(std::move(opened));

@@ -5,14 +5,15 @@ namespace wayfern {
 MenuBarStatusItemIconObservation MenuBarStatusItemIconPolicy::decide(const MenuBarStatusItemIconInputs& inputs) {
   MenuBarStatusItemIconObservation observation{
       .content = {MenuBarStatusItemIconContent::Application{}},
-      .conditionalVisibility = MascotConditionalVisibility::visible,
+      .conditionalVisibility = MascotConditionalVisibility::visible{},
       .accessibilityAuthorization =
           inputs.permissions ? inputs.permissions->accessibility : SystemPermissionAuthorization::notGranted};
   if (!inputs.mascot) return observation;
   observation.conditionalVisibility = inputs.mascot->conditionalVisibility;
   // The item shows the mascot exactly when the figure is not on screen.
   const bool figureShown =
-      inputs.mascotPreferenceVisible && inputs.mascot->conditionalVisibility == MascotConditionalVisibility::visible;
+      inputs.mascotPreferenceVisible &&
+      std::holds_alternative<MascotConditionalVisibility::visible>(inputs.mascot->conditionalVisibility.value);
   if (!figureShown) observation.content = {MenuBarStatusItemIconContent::Mascot{inputs.mascot->selectedAppearance}};
   return observation;
 }

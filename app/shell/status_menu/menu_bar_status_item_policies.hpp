@@ -8,13 +8,11 @@
 #include <utility>
 #include <variant>
 
+#include "app/companion/mascot_presentation/mascot_conditional_visibility.hpp"
 #include "app/shared_values/mascot_appearance_id.hpp"
 #include "app/shared_values/system_permission.hpp"
 
 namespace wayfern {
-
-// Whether the mascot coordinator shows the figure, or hides it for the window it stands on.
-enum class MascotConditionalVisibility { visible, hiddenTopEdgePose, hiddenFullscreen };
 
 struct MenuBarStatusItemIconContent {
   struct Mascot {
@@ -31,7 +29,7 @@ struct MenuBarStatusItemIconContent {
 
 struct MenuBarStatusItemIconObservation {
   MenuBarStatusItemIconContent content;
-  MascotConditionalVisibility conditionalVisibility = MascotConditionalVisibility::visible;
+  MascotConditionalVisibility conditionalVisibility = MascotConditionalVisibility::visible{};
   SystemPermissionAuthorization accessibilityAuthorization = SystemPermissionAuthorization::notGranted;
   bool operator==(const MenuBarStatusItemIconObservation&) const = default;
 };

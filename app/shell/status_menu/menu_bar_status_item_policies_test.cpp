@@ -20,11 +20,11 @@ TEST(MenuBarStatusItemIconPolicy, TheMascotShowsExactlyWhenItsFigureIsNotOnScree
   const PolicyIconContent application{PolicyIconContent::Application{}};
   const PolicyIconContent mascot{PolicyIconContent::Mascot{policyAppearance()}};
   const std::vector<Case> cases = {
-      {"figure on a window", PolicyVisibility::visible, true, application},
-      {"figure hidden in a full-screen window", PolicyVisibility::hiddenFullscreen, true, mascot},
-      {"figure hidden in its top-edge pose", PolicyVisibility::hiddenTopEdgePose, true, mascot},
-      {"preference hidden, figure would be visible", PolicyVisibility::visible, false, mascot},
-      {"preference hidden, full screen", PolicyVisibility::hiddenFullscreen, false, mascot},
+      {"figure on a window", PolicyVisibility::visible{}, true, application},
+      {"figure hidden in a full-screen window", PolicyVisibility::hidden{MascotConditionalHiddenReason::fullscreen}, true, mascot},
+      {"figure hidden in its top-edge pose", PolicyVisibility::hidden{MascotConditionalHiddenReason::topEdgePose}, true, mascot},
+      {"preference hidden, figure would be visible", PolicyVisibility::visible{}, false, mascot},
+      {"preference hidden, full screen", PolicyVisibility::hidden{MascotConditionalHiddenReason::fullscreen}, false, mascot},
       {"mascot presentation unavailable", std::nullopt, false, application},
   };
   for (const auto& c : cases) {
@@ -34,7 +34,7 @@ TEST(MenuBarStatusItemIconPolicy, TheMascotShowsExactlyWhenItsFigureIsNotOnScree
     if (c.coordinator) inputs.mascot = {{*c.coordinator, policyAppearance()}};
     const auto observation = MenuBarStatusItemIconPolicy::decide(inputs);
     EXPECT_EQ(observation.content, c.expected);
-    EXPECT_EQ(observation.conditionalVisibility, c.coordinator.value_or(PolicyVisibility::visible));
+    EXPECT_EQ(observation.conditionalVisibility, c.coordinator.value_or(PolicyVisibility::visible{}));
   }
 }
 
