@@ -1,6 +1,6 @@
 // End to end on a display of the test's own: the policy over the window model's real X11 readers (window
-// order, screens, pointer) and the accessibility source of standard controls, against the desktop target
-// program and a Debian program (zenity), and with that program hung.
+// order, screens, pointer) and the source of standard controls, against the desktop target program, a Debian
+// program the window manager frames (zenity) and one that frames itself (gnome-text-editor), hung.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/companion/mascot_target_resolution/eligibility/mascot_window_eligibility_policy.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/eligibility_expectations.hpp"
@@ -96,14 +98,21 @@ class MascotWindowEligibilityX11Test : public ::testing::Test, public testing::D
     return std::move(*decision);
   }
 
-  std::unique_ptr<platform::testing::RealApplication> startZenity() {
-    auto zenity = platform::testing::RealApplication::start(
-        session(), "/usr/bin/zenity", {"--info", "--width=600", "--text=Another application's window"});
-    if (!zenity) {
-      ADD_FAILURE() << zenity.error();
+  std::unique_ptr<platform::testing::RealApplication> startProgram(const char* path, std::vector<std::string> arguments) {
+    auto program = platform::testing::RealApplication::start(session(), path, std::move(arguments));
+    if (!program) {
+      ADD_FAILURE() << program.error();
       return nullptr;
     }
-    return std::move(*zenity);
+    return std::move(*program);
+  }
+  // GTK 3: the window manager draws its frame and lists the controls it allows there.
+  std::unique_ptr<platform::testing::RealApplication> startZenity() {
+    return startProgram("/usr/bin/zenity", {"--info", "--width=600", "--text=Another application's window"});
+  }
+  // GTK 4 drawing its own frame: only the program itself can say which controls it offers.
+  std::unique_ptr<platform::testing::RealApplication> startSelfFramedEditor() {
+    return startProgram("/usr/bin/gnome-text-editor", {"--standalone"});
   }
 
   foundation::SystemClock clock;
@@ -113,7 +122,7 @@ class MascotWindowEligibilityX11Test : public ::testing::Test, public testing::D
   pid_t hung_ = 0;
 };
 
-TEST_F(MascotWindowEligibilityX11Test, TheTargetsWindowCarriesTheMascotASmallOneDoesNotAndADebianProgramsIsAskedAbout) {
+TEST_F(MascotWindowEligibilityX11Test, TheTargetsWindowAndADebianProgramsCarryTheMascotASmallOneDoesNot) {
   auto& target = startTarget();
   const auto mainWindow = target->openWindow("main", "Target main");
   ASSERT_TRUE(mainWindow) << mainWindow.error();
@@ -124,15 +133,8 @@ TEST_F(MascotWindowEligibilityX11Test, TheTargetsWindowCarriesTheMascotASmallOne
 
   const auto targetDecision = answeredDecision(target->processID());
   EXPECT_EQ(confirmedWindow(targetDecision), (WindowIdentity{*mainWindow, target->processID()}));
-  // Which controls a window-manager-decorated window offers is the accessibility source's to say; the
-  // program's window passes every field rule, lies on the display and is asked about.
-  const auto zenityDecision = answeredDecision(zenity->processID());
-  if (!confirmedWindow(zenityDecision)) {
-    const auto* none = std::get_if<Decision::frontmostApplicationHasNoEligibleWindow>(&zenityDecision.value);
-    ASSERT_NE(none, nullptr);
-    ASSERT_EQ(none->rejections.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<Reason::missingStandardWindowControls>(none->rejections[0].reason.value));
-  }
+  // The window manager frames the program's window with its close, minimise and maximise controls.
+  EXPECT_TRUE(confirmedWindow(answeredDecision(zenity->processID())));
 
   // The small window is in front of the main one and too narrow.
   const auto snapshot = currentOrder();
@@ -156,15 +158,17 @@ TEST_F(MascotWindowEligibilityX11Test, AHungProgramIsUnavailableWithinTheDeadlin
   auto& target = startTarget();
   const auto mainWindow = target->openWindow("main", "Target main");
   ASSERT_TRUE(mainWindow) << mainWindow.error();
-  const auto zenity = startZenity();
-  ASSERT_TRUE(zenity);
-  answeredDecision(zenity->processID());
-  ASSERT_EQ(::kill(zenity->processID(), SIGSTOP), 0);
-  hung_ = zenity->processID();
+  // A program whose frame the window manager draws stays eligible while hung (the server answers for
+  // it); one that draws its own frame can only answer itself.
+  const auto editor = startSelfFramedEditor();
+  ASSERT_TRUE(editor);
+  answeredDecision(editor->processID());
+  ASSERT_EQ(::kill(editor->processID(), SIGSTOP), 0);
+  hung_ = editor->processID();
   // A fresh scope: the target's controls are learnt again, the hung program's window is asked again.
   ASSERT_TRUE(confirmedWindow(answeredDecision(target->processID())));
   const auto began = std::chrono::steady_clock::now();
-  const auto hungDecision = answered(policy_->frontmostApplicationDecision(zenity->processID(), currentOrder()));
+  const auto hungDecision = answered(policy_->frontmostApplicationDecision(editor->processID(), currentOrder()));
   const auto took = std::chrono::steady_clock::now() - began;
   ASSERT_TRUE(hungDecision);
   const auto* none = std::get_if<Decision::frontmostApplicationHasNoEligibleWindow>(&hungDecision->value);
