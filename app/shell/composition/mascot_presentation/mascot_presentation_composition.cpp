@@ -26,8 +26,8 @@ std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompos
   const std::int32_t ownProcessID = ::getpid();
   auto windowOrder = std::make_shared<CGWindowOrderQuery>(desktop.mainExecutor, *desktop.desktop, desktop.clock);
   const MascotTargetResolutionDesktop resolutionDesktop{
-      desktop.mainExecutor, desktop.clock,   desktop.accessibility, desktop.accessibilityLanes,
-      desktop.ownWindows,   desktop.desktop, desktop.desktop};
+      desktop.mainExecutor, desktop.clock,    desktop.accessibility, desktop.accessibilityLanes,
+      desktop.ownWindows,   *desktop.desktop, desktop.desktop,      desktop.desktop};
   const MascotTargetResolutionRecoveryContext recoveryContext{
       .windowOrder = windowOrder,
       .excludedProcessIDs = {},
