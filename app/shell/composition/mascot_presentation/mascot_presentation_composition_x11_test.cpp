@@ -6,14 +6,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/shell/composition/mascot_presentation/testing/accessibility_bus_switch.hpp"
 #include "app/shell/composition/mascot_presentation/testing/recorded_mascot_presentation.hpp"
@@ -23,6 +20,7 @@
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "platform/child_process.hpp"
 #include "platform/desktop/permissions/accessibility_bus_status.hpp"
 
 namespace wayfern {
@@ -125,35 +123,16 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
         << "window " << application.windowID << " never became active";
   }
 
-  // Asks the window manager to raise or lower the window, as its own client would, which leaves the
-  // activation where it is.
-  // Puts the window in the window manager's layer above normal windows, as a pager asks for it
-  // (`_NET_WM_STATE` add `_NET_WM_STATE_ABOVE`, source indication 2): it comes in front without being
-  // activated. A raise the window manager may refuse, or take by the windows' last user times.
+  // Puts the window in the window manager's layer above normal windows, as a pager asks for it (wmctrl's
+  // `_NET_WM_STATE` request): it comes in front without being activated, where a raise of a window of
+  // another application than the active one is the window manager's to refuse.
   void keepAbove(std::uint32_t windowID) {
-    xcb_connection_t* connection = xcb_connect(session().displayName().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(connection), 0);
-    const auto atom = [connection](std::string_view name) {
-      xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-          connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-      const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-      std::free(reply);
-      return value;
-    };
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = windowID;
-    message.type = atom("_NET_WM_STATE");
-    message.data.data32[0] = 1;  // add
-    message.data.data32[1] = atom("_NET_WM_STATE_ABOVE");
-    message.data.data32[3] = 2;  // a pager's request
-    ASSERT_NE(message.type, XCB_ATOM_NONE);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-    xcb_disconnect(connection);
+    auto wmctrl = platform::ChildProcess::spawn(
+        platform::ExecutableFile("/usr/bin/wmctrl"),
+        {"-i", "-r", std::to_string(windowID), "-b", "add,above"}, session().clientEnvironment());
+    ASSERT_TRUE(wmctrl) << "wmctrl did not start";
+    const auto ended = wmctrl->waitForExit(10s);
+    ASSERT_TRUE(ended && *ended) << "wmctrl did not end";
   }
   bool isInFrontOf(std::uint32_t windowID, std::uint32_t behind) {
     auto order = answered(CGWindowOrderQuery(io.get_executor(), desktop(), clock_).queryOnScreenOrder({}, true));
@@ -351,17 +330,8 @@ TEST_F(MascotPresentationCompositionX11Test, AWindowRaisedOverTheFigureHidesItUn
   // It comes in front over the figure while A stays the active application.
   command(b, "move b " + std::to_string(static_cast<int>(frame->maxX()) - 120) + " " +
                  std::to_string(static_cast<int>(frameTopInRoot) - 60));
-  // Asked again until it shows: a request that comes while the window manager still handles the move can
-  // be lost.
-  bool inFront = false;
-  for (int attempt = 0; attempt < 10 && !inFront; ++attempt) {
-    keepAbove(b.windowID);
-    inFront = runUntil([&] { return isInFrontOf(b.windowID, a.windowID); }, 1s);
-  }
-  // The window manager of this session often keeps the active application's window in front whatever it
-  // is asked (a raise, a restack as a pager, the above state); what the figure does then is shown by the
-  // occlusion policy's own desktop test and the coordinator's occlusion tests.
-  if (!inFront) GTEST_SKIP() << "the window manager kept B's window behind A's: " << describeOrder();
+  keepAbove(b.windowID);
+  ASSERT_TRUE(runUntil([&] { return isInFrontOf(b.windowID, a.windowID); }, 5s)) << describeOrder();
   EXPECT_TRUE(runUntil([&] { return !shown(); }, 20s)) << describeShown() << "; order " << describeOrder();
   EXPECT_EQ(desktop().activeWindow(), a.windowID);
   command(b, "move b 0 700");
