@@ -75,8 +75,12 @@ struct X11Desktop::Private {
 
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
 
-  // The facts of one window; nullopt (with the reason) when it does not exist or cannot be read.
+  // The facts of one window, the reader's while it has them; nullopt (with the reason) when it does not
+  // exist or cannot be read.
   std::expected<X11WindowFacts, X11ReplyError> factsOf(std::uint32_t windowID) {
+    if (!queries->lost()) {
+      if (auto known = reader->currentFacts(windowID)) return std::move(*known);
+    }
     const xcb_window_t one[] = {windowID};
     auto facts = readWindowFacts(*queries, one, deadline());
     if (!facts) return std::unexpected(facts.error());
@@ -466,7 +470,7 @@ std::int32_t X11Desktop::requestNotificationsForWindows(std::int32_t, std::span<
 
 WindowServerCallResult<DesktopRect> X11Desktop::getWindowBounds(std::int32_t, std::uint32_t windowID) {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout) return std::unexpected(statusOf(layout.error()));
   auto facts = state_->factsOf(windowID);
   if (!facts) return std::unexpected(statusOf(facts.error()));
@@ -495,7 +499,7 @@ WindowServerCallResult<std::int32_t> X11Desktop::connectionGetPID(std::int32_t c
 
 GuardedResult<std::string> X11Desktop::copyManagedDisplayForWindow(std::int32_t, std::uint32_t windowID) {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout) return GuardedResult<std::string>::failed(guardedStatusOf(layout.error()));
   auto facts = state_->factsOf(windowID);
   if (!facts) return GuardedResult<std::string>::failed(guardedStatusOf(facts.error()));
@@ -509,7 +513,7 @@ std::uint32_t X11Desktop::displayIDForDisplayUUID(std::string_view uuid) {
   const auto displayID = displayIDInUUIDText(uuid);
   if (!displayID) return 0;
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout) return 0;
   const bool known = std::ranges::any_of(layout->monitors, [&](const X11Monitor& m) { return m.displayID == *displayID; });
   return known ? *displayID : 0;
@@ -633,7 +637,7 @@ void X11Desktop::removeMonitor(PointerMonitorToken token) { state_->registration
 DesktopPoint X11Desktop::mouseLocation() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  auto layout = readMonitorLayout(queries, state_->deadline());
+  auto layout = state_->layout();
   auto pointer = queries.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(queries.raw(), queries.root()),
                                                           state_->deadline());
   if (!layout || !pointer) return {};

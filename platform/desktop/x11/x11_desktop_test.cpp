@@ -437,6 +437,46 @@ TEST_F(X11DesktopTest, AStillDesktopsWindowListIsAnsweredWithoutTheServerAndEach
   }
 }
 
+TEST_F(X11DesktopTest, AnObservedWindowsBoundsAndManagedDisplayAreAnsweredWithoutTheServerAndFollowAMove) {
+  auto& target = startTarget();
+  const auto window = openObserved(target, "main");
+  const auto display = desktop_->copyManagedDisplayForWindow(1, window);
+  ASSERT_TRUE(display.payload);
+  // Each answer, as a string to compare, read with the server paused: none may wait for it.
+  const struct {
+    std::string call;
+    std::function<std::string()> answer;
+  } calls[] = {
+      {"bounds",
+       [&] {
+         const auto bounds = desktop_->getWindowBounds(1, window);
+         if (!bounds) return "status " + std::to_string(bounds.error());
+         return std::to_string(bounds->x) + "," + std::to_string(bounds->y) + " " + std::to_string(bounds->width) +
+                "x" + std::to_string(bounds->height);
+       }},
+      {"managed display", [&] { return desktop_->copyManagedDisplayForWindow(1, window).payload.value_or("none"); }},
+      {"display of its identifier", [&] { return std::to_string(desktop_->displayIDForDisplayUUID(*display.payload)); }},
+  };
+  const auto answers = [&] {
+    std::vector<std::string> all;
+    for (const auto& [call, answer] : calls) all.push_back(call + ": " + answer());
+    return all;
+  };
+  const auto before = answers();
+  session_->pauseDisplayServer();
+  const auto started = std::chrono::steady_clock::now();
+  const auto paused = answers();
+  const auto took = std::chrono::steady_clock::now() - started;
+  session_->resumeDisplayServer();
+  EXPECT_EQ(paused, before);
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+
+  // The bounds follow the window's move from its notice.
+  ASSERT_TRUE(target.expectOk("move main 310 210"));
+  EXPECT_TRUE(posted_.runUntil([&] { return answers()[0] != before[0]; }));
+  EXPECT_EQ(desktop_->getWindowBounds(1, window)->x, frameOf(window).x);
+}
+
 TEST_F(X11DesktopTest, TheScreensComeFromTheReaderAndFollowTheWorkArea) {
   // Once the window manager manages a window it has set its work area: a later one is not overwritten.
   auto& target = startTarget();
