@@ -66,11 +66,21 @@ struct X11Desktop::Private {
   std::unique_ptr<X11EventReader> reader;
   std::unique_ptr<LoginSessionNotifications> sessionNotifications;
   xcb_window_t serverTimeWindow = XCB_WINDOW_NONE;  // made on the first activation
+  // The on-screen list as last read, with the reader's count of changes it was read at.
+  struct KeptOnScreenList {
+    std::uint64_t changes = 0;
+    WindowRecordList records;
+  };
+  std::optional<KeptOnScreenList> onScreenList;
 
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
 
-  // The facts of one window; nullopt (with the reason) when it does not exist or cannot be read.
+  // The facts of one window, the reader's while it has them; nullopt (with the reason) when it does not
+  // exist or cannot be read.
   std::expected<X11WindowFacts, X11ReplyError> factsOf(std::uint32_t windowID) {
+    if (!queries->lost()) {
+      if (auto known = reader->currentFacts(windowID)) return std::move(*known);
+    }
     const xcb_window_t one[] = {windowID};
     auto facts = readWindowFacts(*queries, one, deadline());
     if (!facts) return std::unexpected(facts.error());
@@ -138,6 +148,8 @@ struct X11Desktop::Private {
   struct StackedWindows {
     std::vector<xcb_window_t> windows;  // front to back
     std::set<xcb_window_t> unmanaged;
+    // Every client sits right in its frame or on the root, where the reader hears each change of it.
+    bool shallow = true;
   };
   // The root's children front to back, each managed one as the client it holds; a child that holds no
   // client is a candidate too (a popup), marked unmanaged. nullopt when the lists cannot be read.
@@ -149,10 +161,11 @@ struct X11Desktop::Private {
     auto clientList = queries->reply<xcb_get_property_reply_t>(clientsCookie, deadline());
     if (!tree || !clientList) return std::nullopt;
     const auto clients = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
-    const auto topLevels = topLevelsOf(std::vector<xcb_window_t>(clients.begin(), clients.end()));
+    const auto [topLevels, shallow] = topLevelsOf(std::vector<xcb_window_t>(clients.begin(), clients.end()));
     // The root's children are bottom to top.
     const auto* children = xcb_query_tree_children(tree->get());
     StackedWindows stacked;
+    stacked.shallow = shallow;
     for (int index = xcb_query_tree_children_length(tree->get()) - 1; index >= 0; --index) {
       const auto found = topLevels.find(children[index]);
       if (found != topLevels.end()) {
@@ -168,6 +181,7 @@ struct X11Desktop::Private {
   struct StackedWindowFacts {
     std::vector<X11WindowFacts> facts;  // front to back, the windows that exist
     std::set<xcb_window_t> unmanaged;
+    bool shallow = true;  // as in StackedWindows
     DesktopPoint origin;  // of window-server coordinates, in root coordinates
     std::map<xcb_window_t, X11WindowTexts> texts;  // when asked for
   };
@@ -185,17 +199,21 @@ struct X11Desktop::Private {
     auto texts = textRequests ? collectWindowTexts(*queries, *textRequests, deadline())
                               : std::expected<std::vector<X11WindowTexts>, X11ReplyError>();
     if (!layout || !facts || !texts) return std::nullopt;
-    StackedWindowFacts read{std::move(*facts), std::move(stacked->unmanaged), layout->origin(), {}};
+    StackedWindowFacts read{std::move(*facts), std::move(stacked->unmanaged), stacked->shallow, layout->origin(), {}};
     for (std::size_t index = 0; index < texts->size(); ++index) {
       read.texts.emplace(stacked->windows[index], std::move((*texts)[index]));
     }
     return read;
   }
 
+  struct TopLevels {
+    std::map<xcb_window_t, xcb_window_t> clients;  // child of the root -> client
+    bool shallow = true;  // no client nested deeper than right in its frame
+  };
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
-  // tree queries: child of the root -> client.
-  std::map<xcb_window_t, xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& clients) {
-    std::map<xcb_window_t, xcb_window_t> topLevels;
+  // tree queries.
+  TopLevels topLevelsOf(const std::vector<xcb_window_t>& clients) {
+    TopLevels topLevels;
     std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing;  // (client, window reached)
     for (const auto client : clients) climbing.emplace_back(client, client);
     for (int depth = 0; depth <= kMaximumFrameDepth && !climbing.empty(); ++depth) {
@@ -206,7 +224,8 @@ struct X11Desktop::Private {
         auto tree = queries->reply<xcb_query_tree_reply_t>(cookies[index], deadline());
         if (!tree) continue;
         if ((*tree)->parent == queries->root()) {
-          topLevels.emplace(climbing[index].second, climbing[index].first);
+          topLevels.clients.emplace(climbing[index].second, climbing[index].first);
+          if (depth > 1) topLevels.shallow = false;
         } else if ((*tree)->parent != XCB_WINDOW_NONE) {
           next.emplace_back(climbing[index].first, (*tree)->parent);
         }
@@ -292,9 +311,16 @@ std::optional<WindowRecordList> X11Desktop::copyWindowRecords(std::span<const st
   return state_->recordsOf(windowIDs);
 }
 
+// Read again only when the reader has heard of a change since the last reading: a still desktop is
+// answered without the server.
 std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
+  // Taken before the reading: a change during it counts after, so the next call reads again.
+  const auto changes = queries.lost() ? std::nullopt : state_->reader->onScreenListChanges();
+  auto& kept = state_->onScreenList;
+  if (changes && kept && kept->changes == *changes) return kept->records;
+  kept.reset();
   const auto stacked = state_->stackedWindowFacts(false);
   if (!stacked) return std::nullopt;
   WindowRecordList records;
@@ -303,6 +329,8 @@ std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
     if (stacked->unmanaged.contains(window.window) && !window.overrideRedirect) continue;
     records.push_back(windowRecord(queries, window, stacked->origin));
   }
+  // A client nested deeper in its frame may move or unmap with no notice the reader hears.
+  if (changes && stacked->shallow) kept = Private::KeptOnScreenList{*changes, records};
   return records;
 }
 
@@ -442,7 +470,7 @@ std::int32_t X11Desktop::requestNotificationsForWindows(std::int32_t, std::span<
 
 WindowServerCallResult<DesktopRect> X11Desktop::getWindowBounds(std::int32_t, std::uint32_t windowID) {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout) return std::unexpected(statusOf(layout.error()));
   auto facts = state_->factsOf(windowID);
   if (!facts) return std::unexpected(statusOf(facts.error()));
@@ -471,7 +499,7 @@ WindowServerCallResult<std::int32_t> X11Desktop::connectionGetPID(std::int32_t c
 
 GuardedResult<std::string> X11Desktop::copyManagedDisplayForWindow(std::int32_t, std::uint32_t windowID) {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout) return GuardedResult<std::string>::failed(guardedStatusOf(layout.error()));
   auto facts = state_->factsOf(windowID);
   if (!facts) return GuardedResult<std::string>::failed(guardedStatusOf(facts.error()));
@@ -485,7 +513,7 @@ std::uint32_t X11Desktop::displayIDForDisplayUUID(std::string_view uuid) {
   const auto displayID = displayIDInUUIDText(uuid);
   if (!displayID) return 0;
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout) return 0;
   const bool known = std::ranges::any_of(layout->monitors, [&](const X11Monitor& m) { return m.displayID == *displayID; });
   return known ? *displayID : 0;
@@ -609,7 +637,7 @@ void X11Desktop::removeMonitor(PointerMonitorToken token) { state_->registration
 DesktopPoint X11Desktop::mouseLocation() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  auto layout = readMonitorLayout(queries, state_->deadline());
+  auto layout = state_->layout();
   auto pointer = queries.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(queries.raw(), queries.root()),
                                                           state_->deadline());
   if (!layout || !pointer) return {};

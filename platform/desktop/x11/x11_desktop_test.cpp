@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -364,6 +366,115 @@ TEST_F(X11DesktopTest, AnObservedWindowsRecordComesFromItsNoticesAndFollowsEachC
   EXPECT_TRUE(agrees([&](const RecordValue& now) { return field(window_record_key::alpha)(now) == RecordValue::real(0); }));
   ASSERT_TRUE(target.expectOk("close main"));
   EXPECT_TRUE(posted_.runUntil([&] { return desktop_->copyWindowRecords(window) == WindowRecordList{}; }));
+}
+
+TEST_F(X11DesktopTest, AStillDesktopsWindowListIsAnsweredWithoutTheServerAndEachChangeIsReadAtTheNextCall) {
+  auto& first = startTarget();
+  auto& second = startTarget();
+  const auto one = open(first, "one");
+  const auto two = open(second, "two");
+  // The truth: a desktop that reads the list afresh at every call, having never been asked before.
+  const auto readAfresh = [&] {
+    auto afresh = X11Desktop::open({session_->displayName(), std::chrono::seconds(2), posted_.poster(), nullptr,
+                                    {"", "", std::nullopt}});
+    return afresh ? (*afresh)->copyOnScreenWindowList() : std::nullopt;
+  };
+  // The list the desktop answers, once it agrees with a fresh reading and differs from the one before.
+  const auto followed = [&](const std::optional<WindowRecordList>& before) {
+    return posted_.runUntil([&] {
+      const auto kept = desktop_->copyOnScreenWindowList();
+      return kept && kept != before && kept == readAfresh();
+    });
+  };
+  const auto stillAnsweredWithoutTheServer = [&](const std::string& after) {
+    // Asked twice so the reader has counted every notice of the last change.
+    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->copyOnScreenWindowList() == readAfresh(); })) << after;
+    const auto list = desktop_->copyOnScreenWindowList();
+    session_->pauseDisplayServer();
+    const auto before = std::chrono::steady_clock::now();
+    const auto answered = desktop_->copyOnScreenWindowList();
+    const auto took = std::chrono::steady_clock::now() - before;
+    session_->resumeDisplayServer();
+    EXPECT_EQ(answered, list) << after;
+    EXPECT_LT(took, std::chrono::milliseconds(500)) << after;
+  };
+  stillAnsweredWithoutTheServer("the windows opened");
+
+  std::optional<ChildProcess> eyes;
+  const struct {
+    std::string change;
+    std::function<void()> make;
+  } changes[] = {
+      {"raise one", [&] { ASSERT_TRUE(first.expectOk("raise one")); }},
+      {"move two", [&] { ASSERT_TRUE(second.expectOk("move two 330 240")); }},
+      {"resize two", [&] { ASSERT_TRUE(second.expectOk("resize two 420 300")); }},
+      {"minimize one", [&] { ASSERT_TRUE(first.expectOk("minimize one")); }},
+      {"unminimize one", [&] { ASSERT_TRUE(first.expectOk("unminimize one")); }},
+      {"a property only",
+       [&] {
+         setProperty({"-id", std::to_string(two), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
+                      "_NET_WM_WINDOW_OPACITY", "0"});
+       }},
+      {"another program's window opens",
+       [&] {
+         auto started = ChildProcess::spawn(ExecutableFile("/usr/bin/xeyes"), {"-geometry", "150x100+600+500"},
+                                            session_->clientEnvironment());
+         ASSERT_TRUE(started);
+         eyes.emplace(std::move(*started));
+       }},
+      {"another program's window closes",
+       [&] {
+         ASSERT_TRUE(eyes && eyes->sendSignal(SIGTERM));
+         ASSERT_TRUE(eyes->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+       }},
+      {"close one", [&] { ASSERT_TRUE(first.expectOk("close one")); }},
+  };
+  for (const auto& [change, make] : changes) {
+    const auto before = desktop_->copyOnScreenWindowList();
+    make();
+    EXPECT_TRUE(followed(before)) << change;
+    stillAnsweredWithoutTheServer(change);
+  }
+}
+
+TEST_F(X11DesktopTest, AnObservedWindowsBoundsAndManagedDisplayAreAnsweredWithoutTheServerAndFollowAMove) {
+  auto& target = startTarget();
+  const auto window = openObserved(target, "main");
+  const auto display = desktop_->copyManagedDisplayForWindow(1, window);
+  ASSERT_TRUE(display.payload);
+  // Each answer, as a string to compare, read with the server paused: none may wait for it.
+  const struct {
+    std::string call;
+    std::function<std::string()> answer;
+  } calls[] = {
+      {"bounds",
+       [&] {
+         const auto bounds = desktop_->getWindowBounds(1, window);
+         if (!bounds) return "status " + std::to_string(bounds.error());
+         return std::to_string(bounds->x) + "," + std::to_string(bounds->y) + " " + std::to_string(bounds->width) +
+                "x" + std::to_string(bounds->height);
+       }},
+      {"managed display", [&] { return desktop_->copyManagedDisplayForWindow(1, window).payload.value_or("none"); }},
+      {"display of its identifier", [&] { return std::to_string(desktop_->displayIDForDisplayUUID(*display.payload)); }},
+  };
+  const auto answers = [&] {
+    std::vector<std::string> all;
+    for (const auto& [call, answer] : calls) all.push_back(call + ": " + answer());
+    return all;
+  };
+  const auto before = answers();
+  session_->pauseDisplayServer();
+  const auto started = std::chrono::steady_clock::now();
+  const auto paused = answers();
+  const auto took = std::chrono::steady_clock::now() - started;
+  session_->resumeDisplayServer();
+  EXPECT_EQ(paused, before);
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+
+  // The bounds follow the window's move from its notice.
+  ASSERT_TRUE(target.expectOk("move main 310 210"));
+  EXPECT_TRUE(posted_.runUntil([&] { return answers()[0] != before[0]; }));
+  EXPECT_EQ(desktop_->getWindowBounds(1, window)->x, frameOf(window).x);
 }
 
 TEST_F(X11DesktopTest, TheScreensComeFromTheReaderAndFollowTheWorkArea) {

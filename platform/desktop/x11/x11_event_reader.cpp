@@ -21,6 +21,15 @@ namespace {
 constexpr std::uint32_t kIconicState = 3;
 // Long enough to notice a stop request or a lost connection that poll() did not report.
 constexpr int kReaderWaitMilliseconds = 1000;
+// The root reports its children's creation, stacking, moves and mapping; its own properties name the
+// managed clients and the work area.
+constexpr std::uint32_t kRootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+// A child of the root (a frame, or a popup the list shows itself): its type, state and opacity.
+constexpr std::uint32_t kTopLevelMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+// A watched window's frame: its moves too.
+constexpr std::uint32_t kWatchedFrameMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+// A managed client (watched or not): its size and place in its frame, its mapping and its properties.
+constexpr std::uint32_t kClientMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 void selectEvents(xcb_connection_t* connection, xcb_window_t window, std::uint32_t mask) {
   xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -53,7 +62,7 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
   if (!version || (*version)->major_version < 2) {
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::extensionMissing, "XInputExtension 2"});
   }
-  selectEvents(opened.raw(), opened.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+  selectEvents(opened.raw(), opened.root(), kRootMask);
   // Any change of the screen, its outputs or their CRTCs may change the monitors.
   xcb_randr_select_input(opened.raw(), opened.root(),
                          XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
@@ -72,6 +81,12 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
   reader->inputOpcode_ = input.majorOpcode;
   reader->screenChangeEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
   reader->randrNotifyEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_NOTIFY);
+  if (auto tree = opened.reply<xcb_query_tree_reply_t>(xcb_query_tree(opened.raw(), opened.root()), deadline)) {
+    const auto* children = xcb_query_tree_children(tree->get());
+    for (int index = 0; index < xcb_query_tree_children_length(tree->get()); ++index) {
+      reader->selectTopLevel(children[index]);
+    }
+  }
   reader->layoutMayHaveChanged();
   reader->activeWindowMayHaveChanged(false);
   reader->desktopsMayHaveChanged();
@@ -121,6 +136,11 @@ std::optional<X11MonitorLayout> X11EventReader::currentLayout() const {
   return currentLayout_;
 }
 
+std::optional<std::uint64_t> X11EventReader::onScreenListChanges() const {
+  if (!onScreenListTrusted_) return std::nullopt;
+  return onScreenListChanges_.load();
+}
+
 
 void X11EventReader::run() {
   while (!stopping_) {
@@ -129,6 +149,7 @@ void X11EventReader::run() {
       handle(*event);
       if (stopping_) return;
     }
+    settleOnScreenListChanges();
     if (connection_->lost()) return reportLost();
     waitForActivity();
   }
@@ -147,6 +168,7 @@ void X11EventReader::reportLost() {
   // No notice will come any more: what was read stops being current.
   spaceReadings_.forgetAll();
   currentFacts_.clear();
+  onScreenListTrusted_ = false;
   {
     std::lock_guard lock(mutex_);
     failure_ = failure;
@@ -209,8 +231,8 @@ void X11EventReader::applyInterest() {
     }
     spaceReadings_.setWindow(it->first, std::nullopt);
     currentFacts_.set(it->first, std::nullopt);
-    selectEvents(connection_->raw(), it->first, 0);
-    if (it->second.frame != 0) selectEvents(connection_->raw(), it->second.frame, 0);
+    selectEvents(connection_->raw(), it->first, knownClients_.contains(it->first) ? kClientMask : 0);
+    if (it->second.frame != 0) selectEvents(connection_->raw(), it->second.frame, kTopLevelMask);
     it = watched_.erase(it);
   }
   for (const auto client : wanted) {
@@ -226,7 +248,7 @@ void X11EventReader::applyInterest() {
 }
 
 void X11EventReader::watch(xcb_window_t client) {
-  selectEvents(connection_->raw(), client, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+  selectEvents(connection_->raw(), client, kClientMask);
   auto& watched = watched_[client];
   selectFrame(client, watched);
   if (auto facts = refreshFacts(client)) {
@@ -255,13 +277,85 @@ void X11EventReader::selectFrame(xcb_window_t client, Watched& watched) {
     ++levels;
   }
   watched.shallow = complete && levels <= 1;
-  if (watched.frame != 0 && watched.frame != frame) selectEvents(connection_->raw(), watched.frame, 0);
+  if (watched.frame != 0 && watched.frame != frame) selectEvents(connection_->raw(), watched.frame, kTopLevelMask);
   watched.frame = frame;
-  if (frame != 0) selectEvents(connection_->raw(), frame, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  if (frame != 0) selectEvents(connection_->raw(), frame, kWatchedFrameMask);
+}
+
+void X11EventReader::selectTopLevel(xcb_window_t window) {
+  // A watched window's frame keeps the selection that also reports its moves.
+  const bool watchedFrame = std::ranges::any_of(watched_, [&](const auto& entry) { return entry.second.frame == window; });
+  if (!watchedFrame && !watched_.contains(window)) selectEvents(connection_->raw(), window, kTopLevelMask);
+  onScreenListChangePending_ = true;
+}
+
+void X11EventReader::selectListedClients(const std::set<xcb_window_t>& added) {
+  for (const auto client : added) selectEvents(connection_->raw(), client, kClientMask);
+  if (!added.empty()) onScreenListChangePending_ = true;
+}
+
+bool X11EventReader::mayChangeOnScreenList(const xcb_generic_event_t& event) const {
+  const std::uint8_t type = event.response_type & 0x7f;
+  switch (type) {
+    case XCB_CREATE_NOTIFY:
+    case XCB_DESTROY_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+      return true;
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      const auto& atoms = connection_->atoms();
+      if (property.window == connection_->root()) {
+        return property.atom == atoms.netClientList || property.atom == atoms.netWorkarea ||
+               property.atom == atoms.netCurrentDesktop;
+      }
+      return property.atom == atoms.netWmState || property.atom == atoms.netWmWindowType ||
+             property.atom == atoms.netWmWindowOpacity || property.atom == atoms.gtkFrameExtents ||
+             property.atom == atoms.netFrameExtents;
+    }
+    default:
+      return type == screenChangeEvent_ || type == randrNotifyEvent_;
+  }
+}
+
+void X11EventReader::settleOnScreenListChanges() {
+  if (!onScreenListChangePending_) return;
+  // Answered once the server has taken every selection sent before it: later changes come as notices.
+  if (!connection_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_->raw()), deadline())) return;
+  onScreenListChangePending_ = false;
+  ++onScreenListChanges_;
+}
+
+// A structure notice the root's selection reports of one of its children; the watched windows' handling
+// reads those of a window's own selection.
+bool X11EventReader::reportedByTheRoot(const xcb_generic_event_t& event) const {
+  xcb_window_t selecting = XCB_WINDOW_NONE;
+  switch (event.response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: selecting = reinterpret_cast<const xcb_configure_notify_event_t&>(event).event; break;
+    case XCB_MAP_NOTIFY: selecting = reinterpret_cast<const xcb_map_notify_event_t&>(event).event; break;
+    case XCB_UNMAP_NOTIFY: selecting = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).event; break;
+    case XCB_REPARENT_NOTIFY: selecting = reinterpret_cast<const xcb_reparent_notify_event_t&>(event).event; break;
+    case XCB_DESTROY_NOTIFY: selecting = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).event; break;
+    case XCB_CIRCULATE_NOTIFY: selecting = reinterpret_cast<const xcb_circulate_notify_event_t&>(event).event; break;
+    case XCB_GRAVITY_NOTIFY: selecting = reinterpret_cast<const xcb_gravity_notify_event_t&>(event).event; break;
+    default: return false;
+  }
+  return selecting == connection_->root();
 }
 
 void X11EventReader::handle(const xcb_generic_event_t& event) {
+  if (mayChangeOnScreenList(event)) onScreenListChangePending_ = true;
   const std::uint8_t type = event.response_type & 0x7f;
+  if (type == XCB_CREATE_NOTIFY) {
+    const auto& created = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+    if (created.parent == connection_->root()) selectTopLevel(created.window);
+    return;
+  }
+  if (reportedByTheRoot(event)) return;
   if (type == XCB_CONFIGURE_NOTIFY) {
     const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
     if (const auto client = clientOf(configure.window)) geometryMayHaveChanged(*client);
@@ -419,14 +513,17 @@ void X11EventReader::refreshOwners() {
   if (!list) return;
   // Only windows not seen before: the list changes with every window opened or closed.
   std::set<xcb_window_t> current;
+  std::set<xcb_window_t> added;
   for (const auto window : propertyValues(list->get(), XCB_ATOM_WINDOW).values) {
     current.insert(window);
     if (knownClients_.contains(window)) continue;
+    added.insert(window);
     const auto pid = readClientProcessID(*connection_, window, deadline());
     if (!pid || !*pid || owners_.contains(**pid)) continue;
     foundation::UniqueDescriptor descriptor(openProcessDescriptor(**pid));
     if (descriptor.isOpen()) owners_.emplace(**pid, std::move(descriptor));
   }
+  selectListedClients(added);
   knownClients_ = std::move(current);
 }
 

@@ -7,7 +7,9 @@
 // window's process changed), termination (a process that owned windows ended), active desktop changes,
 // screen parameter changes and button presses. It also keeps the watched windows' space readings (see
 // X11SpaceReadings), the monitor layout and the watched windows' facts current, so the desktop answers
-// repeated space, screen and record queries without asking the server.
+// repeated space, screen and record queries without asking the server. And it counts the notices that
+// may change the on-screen window list (the root's children, the managed clients and the properties the
+// list is made of), so a list read while the count stayed the same is still current.
 //
 // When the connection breaks (the server ended), the reader records `connectionLost`, calls the lost
 // handler once and its thread ends; nothing else is affected. Stopping (the destructor) wakes the
@@ -65,6 +67,10 @@ class X11EventReader {
   // A watched window's facts as last read after a notice that may change them; nothing for a window
   // whose facts some change could reach without a notice (one nested deeper than its frame).
   std::optional<X11WindowFacts> currentFacts(xcb_window_t client) const { return currentFacts_.of(client); }
+  // How many notices that may change the on-screen window list have come, counted once the server has
+  // taken the selections they called for; nothing once the connection is lost (no notice comes then).
+  // Read it before reading the list: the list is current while the count is unchanged.
+  std::optional<std::uint64_t> onScreenListChanges() const;
 
  private:
   // Interest changes asked for (on any thread) and those whose selections the server has taken.
@@ -100,6 +106,14 @@ class X11EventReader {
   void activeWindowMayHaveChanged(bool announce);
   void refreshOwners();
   void pointerButton(std::uint32_t button, bool pressed);
+  // Whether the notice may change what the on-screen window list reads.
+  bool mayChangeOnScreenList(const xcb_generic_event_t& event) const;
+  // The selections the on-screen list's notices need on the root's children and the managed clients.
+  void selectTopLevel(xcb_window_t window);
+  void selectListedClients(const std::set<xcb_window_t>& added);
+  // Counts the changes seen, once the server has taken the selections made for them.
+  void settleOnScreenListChanges();
+  bool reportedByTheRoot(const xcb_generic_event_t& event) const;
   void ownersEnded(const std::vector<pid_t>& ended);
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + callTimeout_; }
   std::optional<xcb_window_t> clientOf(xcb_window_t window) const;
@@ -128,6 +142,10 @@ class X11EventReader {
   std::optional<X11DesktopFailure> failure_;
   std::optional<std::int32_t> activeProcessID_;
   std::optional<X11MonitorLayout> currentLayout_;
+  // Reader thread only: a change was seen (or a selection made) since the last count.
+  bool onScreenListChangePending_ = true;
+  std::atomic<std::uint64_t> onScreenListChanges_{0};
+  std::atomic<bool> onScreenListTrusted_{true};
 
   std::atomic<bool> stopping_{false};
   std::thread thread_;
