@@ -15,8 +15,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -34,6 +32,7 @@
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -213,7 +212,7 @@ void FigureFollowsAMovedWindow(benchmark::State& state) {
   // The window as the window server names it, with its owner's process.
   auto observer = (*plain)->makeController(desktop.presenter_->displayed()->target.snapshotToken.identity);
   std::optional<double> observedX;
-  boost::asio::co_spawn(
+  foundation::spawnTask(
       desktop.io_,
       [](std::shared_ptr<WindowObservationController> controller,
          std::optional<double>& x) -> boost::asio::awaitable<void> {
@@ -228,7 +227,7 @@ void FigureFollowsAMovedWindow(benchmark::State& state) {
           }
         }
       }(observer, observedX),
-      boost::asio::detached);
+      "plain observation of the moved window");
   std::vector<double> figure;
   std::vector<double> observation;
   int step = 0;

@@ -371,7 +371,7 @@ TEST_F(X11DesktopTest, AnObservedWindowsRecordComesFromItsNoticesAndFollowsEachC
 TEST_F(X11DesktopTest, AStillDesktopsWindowListIsAnsweredWithoutTheServerAndEachChangeIsReadAtTheNextCall) {
   auto& first = startTarget();
   auto& second = startTarget();
-  const auto one = open(first, "one");
+  ASSERT_NE(open(first, "one"), 0u);
   const auto two = open(second, "two");
   // The truth: a desktop that reads the list afresh at every call, having never been asked before.
   const auto readAfresh = [&] {
