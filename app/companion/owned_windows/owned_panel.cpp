@@ -111,7 +111,8 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
       topLeftReferenceMaxY_(std::move(options.topLeftReferenceMaxY)),
       registry_(options.registry),
       level_(options.level),
-      content_(options.content) {
+      content_(options.content),
+      opaquePixels_(std::move(options.opaquePixels)) {
   const OwnedPanel::PixelFrame frame = pixelFrameOf(options.frame, topLeftReferenceMaxY_());
   window_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_decorated(window_, FALSE);
@@ -231,6 +232,7 @@ void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
     return configure->x == pixels.x && configure->y == pixels.y && configure->width == pixels.width &&
            configure->height == pixels.height;
   });
+  redrawAfterMove();
 }
 
 void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
@@ -246,6 +248,13 @@ void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
     const auto* configure = static_cast<const xcb_configure_notify_event_t*>(event);
     return configure->x == pixels.x && configure->y == pixels.y;
   });
+  redrawAfterMove();
+}
+
+// The server keeps no copy of a moved window's pixels and GTK, which did not move it, draws nothing
+// anew by itself: without this the panel stood blank at its new place.
+void OwnedPanel::redrawAfterMove() {
+  gtk_widget_queue_draw(content_);
 }
 
 void OwnedPanel::setLevel(OwnedPanelLevel level) {
@@ -276,32 +285,32 @@ void OwnedPanel::setAlpha(double alpha) {
   server_->sync();
 }
 
-// The pixels the content draws, nothing at alpha 0.
+// The pixels a person should see, nothing at alpha 0.
+std::vector<ShapeRectangle> OwnedPanel::visibleShape() const {
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  const int width = gtk_widget_get_width(GTK_WIDGET(window_)) * scale;
+  const int height = gtk_widget_get_height(GTK_WIDGET(window_)) * scale;
+  if (alpha_ <= 0 || width <= 0 || height <= 0) return {};
+  if (!opaquePixels_) return {{0, 0, width, height}};
+  cairo_surface_t* image = opaquePixels_(width, height, scale);
+  if (image == nullptr) return {};
+  std::vector<ShapeRectangle> shape;
+  cairo_surface_flush(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const std::span<const std::uint8_t> pixels{cairo_image_surface_get_data(image), std::size_t(stride) * std::size_t(height)};
+  if (cairo_image_surface_get_width(image) == width && cairo_image_surface_get_height(image) == height) {
+    const cairo_format_t format = cairo_image_surface_get_format(image);
+    if (format == CAIRO_FORMAT_A8) shape = opaqueRectanglesOfMask(pixels, width, height, stride, kShapeAlphaThreshold);
+    if (format == CAIRO_FORMAT_ARGB32) shape = opaqueRectangles(pixels, width, height, stride, kShapeAlphaThreshold);
+  }
+  cairo_surface_destroy(image);
+  return shape;
+}
+
 void OwnedPanel::followContentShape() {
   if (window_ == nullptr || !followsContentShape_) return;
   xcb_connection_t* raw = server_->raw();
-  const int width = gtk_widget_get_width(GTK_WIDGET(window_));
-  const int height = gtk_widget_get_height(GTK_WIDGET(window_));
-  std::vector<ShapeRectangle> shape;
-  if (alpha_ > 0 && width > 0 && height > 0) {
-    GdkPaintable* paintable = gtk_widget_paintable_new(content_);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (node != nullptr) {
-      cairo_t* context = cairo_create(image);
-      gsk_render_node_draw(node, context);
-      cairo_destroy(context);
-      gsk_render_node_unref(node);
-    }
-    cairo_surface_flush(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    shape = opaqueRectangles({cairo_image_surface_get_data(image), std::size_t(stride) * std::size_t(height)}, width,
-                             height, stride, kShapeAlphaThreshold);
-    cairo_surface_destroy(image);
-    g_object_unref(paintable);
-  }
+  std::vector<ShapeRectangle> shape = visibleShape();
   if (server_->boundingShapeSet && shape == server_->boundingShape) return;
   std::vector<xcb_rectangle_t> rectangles;
   rectangles.reserve(shape.size());

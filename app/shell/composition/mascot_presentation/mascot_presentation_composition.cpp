@@ -27,7 +27,7 @@ std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompos
   auto windowOrder = std::make_shared<CGWindowOrderQuery>(desktop.mainExecutor, *desktop.desktop, desktop.clock);
   const MascotTargetResolutionDesktop resolutionDesktop{
       desktop.mainExecutor, desktop.clock,   desktop.accessibility, desktop.accessibilityLanes,
-      desktop.ownWindows,   desktop.desktop, desktop.desktop};
+      desktop.ownWindows,   *desktop.desktop, desktop.desktop, desktop.desktop};
   const MascotTargetResolutionRecoveryContext recoveryContext{
       .windowOrder = windowOrder,
       .excludedProcessIDs = {},

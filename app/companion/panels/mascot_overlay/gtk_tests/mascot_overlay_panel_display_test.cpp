@@ -461,6 +461,53 @@ bool shapeHolds(const std::vector<xcb_rectangle_t>& shape, int x, int y) {
   });
 }
 
+// The screen's pixels inside the panel's bounding shape, at the panel's place `at`.
+std::vector<std::uint32_t> shapedPixelsOnScreen(const testing::ScreenPixels& screen,
+                                                const std::vector<xcb_rectangle_t>& shape, const ScreenFrame& at) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < at.height; ++y) {
+    for (int x = 0; x < at.width; ++x) {
+      if (shapeHolds(shape, x, y)) pixels.push_back(screen.at(at.x + x, at.y + y).value_or(0));
+    }
+  }
+  return pixels;
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, AfterTheTargetMovesTheFigureIsDrawnAtItsNewPlace) {
+  const std::uint32_t target = openTarget("open", "moved");
+  ASSERT_TRUE(target_->expectOk("move moved 100 200"));
+  testing::pumpFor(300ms);
+  ASSERT_FALSE(server().compositingManagerRuns());
+  const ScreenFrame before = figureOnTopEdgeOf(target);
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, 1, 2, before)));
+  ASSERT_TRUE(testing::pumpUntil([&] { return figureDrawn(); }));
+  testing::pumpFor(300ms);
+  const auto shape = server().shape(panelWindow(), XCB_SHAPE_SK_BOUNDING);
+  const auto drawn = shapedPixelsOnScreen(testing::ScreenPixels(*desktop_.session), shape, before);
+  ASSERT_FALSE(drawn.empty());
+
+  // Moves of the target, each followed by the figure: within its top edge, and with it down and right.
+  const struct {
+    const char* what;
+    int dx, dy;
+  } moves[] = {{"along the top edge", -90, 0}, {"with the window", 140, 160}};
+  std::uint64_t revision = 3;
+  for (const auto& move : moves) {
+    const ScreenFrame after{before.x + move.dx, before.y + move.dy, before.width, before.height};
+    ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, revision, revision + 1, after))) << move.what;
+    revision += 2;
+    testing::pumpFor(400ms);
+    ASSERT_EQ(server().frameOf(panelWindow()), after) << move.what;
+    // The figure's edge blends with what the server had beneath it; its inside is the figure's own.
+    const auto shown = shapedPixelsOnScreen(testing::ScreenPixels(*desktop_.session), shape, after);
+    ASSERT_EQ(shown.size(), drawn.size());
+    std::size_t same = 0;
+    for (std::size_t index = 0; index < shown.size(); ++index) same += shown[index] == drawn[index];
+    EXPECT_GE(same * 10, drawn.size() * 9) << move.what << ": the figure is not drawn where the panel now is";
+  }
+  testing::screenshot(*desktop_.session, "mascot-overlay-after-a-move.png", directory_.path());
+}
+
 TEST_F(MascotOverlayPanelDisplayTest, TheFigureShowsWithoutASquareOnLightAndDarkWindowsWithAndWithoutACompositingManager) {
   const std::uint32_t light = openTarget("open", "light");
   ASSERT_TRUE(target_->expectOk("move light 80 120"));
