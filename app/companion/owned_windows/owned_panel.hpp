@@ -98,7 +98,7 @@ class OwnedPanel {
   bool isClosed() const { return window_ == nullptr; }
 
   OwnedPanelReading read() const;
-  // No compositing manager ran when it was made: its transparent parts are cut away by its shape.
+  // No compositing manager runs now: its transparent parts are cut away by its shape.
   bool isShapedToContent() const { return followsContentShape_; }
   // The frame the panel takes for `frame`: its edges on whole pixels of the X server.
   AppKitGlobalRect placedFrame(const AppKitGlobalRect& frame) const;
@@ -115,6 +115,7 @@ class OwnedPanel {
   void followContentShape();
   std::vector<ShapeRectangle> visibleShape() const;
   void redrawAfterMove();
+  void followCompositingManager();
   void handleServerEvents();
   bool waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches);
 
@@ -125,7 +126,7 @@ class OwnedPanel {
   GtkWindow* window_ = nullptr;
   GtkWidget* content_ = nullptr;
   std::uint32_t windowID_ = 0;
-  bool followsContentShape_ = false;  // no compositing manager ran when it was made
+  bool followsContentShape_ = false;  // no compositing manager runs
   double alpha_ = 1;
   std::function<cairo_surface_t*(int width, int height, double scale)> opaquePixels_;
   unsigned int serverWatch_ = 0;

@@ -508,6 +508,54 @@ TEST_F(MascotOverlayPanelDisplayTest, AfterTheTargetMovesTheFigureIsDrawnAtItsNe
   testing::screenshot(*desktop_.session, "mascot-overlay-after-a-move.png", directory_.path());
 }
 
+TEST_F(MascotOverlayPanelDisplayTest, ThePanelFollowsACompositingManagerThatStopsOrStartsWhileItShows) {
+  const std::uint32_t target = openTarget("open", "composited");
+  ASSERT_TRUE(target_->expectOk("move composited 120 220"));
+  testing::pumpFor(300ms);
+  const ScreenFrame figure = figureOnTopEdgeOf(target);
+  ASSERT_FALSE(server().compositingManagerRuns());
+  std::optional<platform::ChildProcess> compositor;
+  const auto startCompositor = [&] {
+    auto started = platform::ChildProcess::spawn("/usr/bin/xcompmgr", {}, desktop_.session->clientEnvironment());
+    if (started) compositor.emplace(std::move(*started));
+    return started.has_value();
+  };
+  ASSERT_TRUE(startCompositor());
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().compositingManagerRuns(); }));
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, 1, 2, figure)));
+  testing::pumpFor(500ms);
+  const std::uint32_t panel = panelWindow();
+  ASSERT_TRUE(shapeHolds(server().shape(panel, XCB_SHAPE_SK_BOUNDING), 1, 1)) << "composited: the whole rectangle blends";
+
+  // The compositing manager stops, then another starts, while the same panel shows.
+  const struct {
+    const char* what;
+    bool composited;
+  } changes[] = {{"after the compositing manager stopped", false}, {"after a compositing manager started", true}};
+  for (const auto& change : changes) {
+    if (change.composited) {
+      ASSERT_TRUE(startCompositor());
+    } else {
+      (void)compositor->sendSignal(SIGTERM);
+      (void)compositor->waitForExit(5s);
+    }
+    ASSERT_TRUE(testing::pumpUntil([&] { return server().compositingManagerRuns() == change.composited; }));
+    const bool followed = testing::pumpUntil([&] {
+      const auto shape = server().shape(panel, XCB_SHAPE_SK_BOUNDING);
+      return shapeHolds(shape, 1, 1) == change.composited && shapeHolds(shape, kFigureSize / 2, kFigureSize / 2);
+    }, 3s);
+    EXPECT_TRUE(followed) << change.what << ": the panel's corner " << (change.composited ? "is cut" : "shows as a square");
+    EXPECT_EQ(panelWindow(), panel) << change.what;
+    if (!change.composited) {
+      testing::screenshot(*desktop_.session, "mascot-overlay-compositing-stopped.png", directory_.path());
+    }
+  }
+  ASSERT_TRUE(presenter_->removeOverlay());
+  (void)compositor->sendSignal(SIGTERM);
+  (void)compositor->waitForExit(5s);
+  testing::pumpUntil([&] { return !server().compositingManagerRuns(); });
+}
+
 TEST_F(MascotOverlayPanelDisplayTest, TheFigureShowsWithoutASquareOnLightAndDarkWindowsWithAndWithoutACompositingManager) {
   const std::uint32_t light = openTarget("open", "light");
   ASSERT_TRUE(target_->expectOk("move light 80 120"));
