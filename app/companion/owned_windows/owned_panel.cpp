@@ -239,7 +239,6 @@ void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
     return configure->x == pixels.x && configure->y == pixels.y && configure->width == pixels.width &&
            configure->height == pixels.height;
   });
-  redrawAfterMove();
 }
 
 void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
@@ -255,13 +254,6 @@ void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
     const auto* configure = static_cast<const xcb_configure_notify_event_t*>(event);
     return configure->x == pixels.x && configure->y == pixels.y;
   });
-  redrawAfterMove();
-}
-
-// The server keeps no copy of a moved window's pixels and GTK, which did not move it, draws nothing
-// anew by itself: without this the panel stood blank at its new place.
-void OwnedPanel::redrawAfterMove() {
-  gtk_widget_queue_draw(content_);
 }
 
 void OwnedPanel::setLevel(OwnedPanelLevel level) {

@@ -114,7 +114,6 @@ class OwnedPanel {
   void keepRaised();
   void followContentShape();
   std::vector<ShapeRectangle> visibleShape() const;
-  void redrawAfterMove();
   void followCompositingManager();
   void handleServerEvents();
   bool waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches);

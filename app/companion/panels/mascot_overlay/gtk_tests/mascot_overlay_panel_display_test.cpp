@@ -487,15 +487,27 @@ TEST_F(MascotOverlayPanelDisplayTest, AfterTheTargetMovesTheFigureIsDrawnAtItsNe
   ASSERT_FALSE(drawn.empty());
 
   // Moves of the target, each followed by the figure: within its top edge, and with it down and right.
+  // The last one while the person has the mascot hidden, shown again afterwards.
   const struct {
     const char* what;
     int dx, dy;
-  } moves[] = {{"along the top edge", -90, 0}, {"with the window", 140, 160}};
+    bool whileHidden;
+  } moves[] = {{"along the top edge", -90, 0, false},
+               {"with the window", 140, 160, false},
+               {"while the person hid it", -60, -40, true}};
   std::uint64_t revision = 3;
   for (const auto& move : moves) {
     const ScreenFrame after{before.x + move.dx, before.y + move.dy, before.width, before.height};
+    if (move.whileHidden) {
+      presenter_->setUserVisible(false);
+      testing::pumpFor(200ms);
+    }
     ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, revision, revision + 1, after))) << move.what;
     revision += 2;
+    if (move.whileHidden) {
+      testing::pumpFor(200ms);
+      presenter_->setUserVisible(true);
+    }
     testing::pumpFor(400ms);
     ASSERT_EQ(server().frameOf(panelWindow()), after) << move.what;
     // The figure's edge blends with what the server had beneath it; its inside is the figure's own.
