@@ -11,16 +11,22 @@ struct Run {
   friend bool operator==(const Run&, const Run&) = default;
 };
 
-std::vector<Run> runsOfRow(const std::uint8_t* row, int width, std::uint8_t threshold) {
+// How a pixel's alpha is read: a cairo ARGB32 word's top byte, or an A8 byte.
+struct PixelLayout {
+  int bytesPerPixel = 4;
+  std::uint8_t alphaOf(const std::uint8_t* pixel) const {
+    if (bytesPerPixel == 1) return *pixel;
+    std::uint32_t word = 0;
+    std::memcpy(&word, pixel, 4);
+    return std::uint8_t(word >> 24);
+  }
+};
+
+std::vector<Run> runsOfRow(const std::uint8_t* row, int width, PixelLayout layout, std::uint8_t threshold) {
   std::vector<Run> runs;
   int start = -1;
   for (int x = 0; x <= width; ++x) {
-    bool covered = false;
-    if (x < width) {
-      std::uint32_t pixel = 0;
-      std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
-      covered = (pixel >> 24) >= threshold;
-    }
+    const bool covered = x < width && layout.alphaOf(row + std::size_t(x) * std::size_t(layout.bytesPerPixel)) >= threshold;
     if (covered && start < 0) start = x;
     if (!covered && start >= 0) {
       runs.push_back({start, x - start});
@@ -30,18 +36,17 @@ std::vector<Run> runsOfRow(const std::uint8_t* row, int width, std::uint8_t thre
   return runs;
 }
 
-}  // namespace
-
-std::vector<ShapeRectangle> opaqueRectangles(std::span<const std::uint8_t> pixels, int width, int height, int stride,
-                                             std::uint8_t threshold) {
+std::vector<ShapeRectangle> rectanglesOf(std::span<const std::uint8_t> pixels, int width, int height, int stride,
+                                         PixelLayout layout, std::uint8_t threshold) {
   std::vector<ShapeRectangle> rectangles;
-  if (width <= 0 || height <= 0 || stride < width * 4 || pixels.size() < std::size_t(stride) * std::size_t(height)) {
+  if (width <= 0 || height <= 0 || stride < width * layout.bytesPerPixel ||
+      pixels.size() < std::size_t(stride) * std::size_t(height)) {
     return rectangles;
   }
   std::vector<Run> previous;
   std::size_t previousFirst = 0;  // where the rectangles of the previous row's runs start
   for (int y = 0; y < height; ++y) {
-    std::vector<Run> runs = runsOfRow(pixels.data() + std::size_t(y) * std::size_t(stride), width, threshold);
+    std::vector<Run> runs = runsOfRow(pixels.data() + std::size_t(y) * std::size_t(stride), width, layout, threshold);
     if (!runs.empty() && runs == previous) {
       for (std::size_t index = previousFirst; index < rectangles.size(); ++index) ++rectangles[index].height;
       continue;
@@ -51,6 +56,18 @@ std::vector<ShapeRectangle> opaqueRectangles(std::span<const std::uint8_t> pixel
     previous = std::move(runs);
   }
   return rectangles;
+}
+
+}  // namespace
+
+std::vector<ShapeRectangle> opaqueRectangles(std::span<const std::uint8_t> pixels, int width, int height, int stride,
+                                             std::uint8_t threshold) {
+  return rectanglesOf(pixels, width, height, stride, {4}, threshold);
+}
+
+std::vector<ShapeRectangle> opaqueRectanglesOfMask(std::span<const std::uint8_t> mask, int width, int height,
+                                                   int stride, std::uint8_t threshold) {
+  return rectanglesOf(mask, width, height, stride, {1}, threshold);
 }
 
 }  // namespace wayfern

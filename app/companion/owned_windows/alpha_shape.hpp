@@ -21,5 +21,8 @@ struct ShapeRectangle {
 // with runs that repeat on the rows below joined into one taller rectangle. In row order, then x.
 std::vector<ShapeRectangle> opaqueRectangles(std::span<const std::uint8_t> pixels, int width, int height, int stride,
                                              std::uint8_t threshold);
+// The same for a cairo A8 mask: one byte a pixel, its alpha.
+std::vector<ShapeRectangle> opaqueRectanglesOfMask(std::span<const std::uint8_t> mask, int width, int height,
+                                                   int stride, std::uint8_t threshold);
 
 }  // namespace wayfern

@@ -42,10 +42,22 @@ TEST(AlphaShapeTest, CoversExactlyThePixelsAtLeastHalfOpaque) {
   };
   for (const auto& shapeCase : cases) {
     const int width = int(shapeCase.rows.front().size());
+    const int height = int(shapeCase.rows.size());
     const int stride = width * 4 + 8;
     const auto pixels = imageOf(shapeCase.rows, stride);
-    EXPECT_EQ(opaqueRectangles(pixels, width, int(shapeCase.rows.size()), stride, 128), shapeCase.expected)
-        << shapeCase.name;
+    EXPECT_EQ(opaqueRectangles(pixels, width, height, stride, 128), shapeCase.expected) << shapeCase.name;
+    // The same coverage as an A8 mask, one byte a pixel.
+    const int maskStride = width + 3;
+    std::vector<std::uint8_t> mask(std::size_t(maskStride) * std::size_t(height), 0xEE);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, pixels.data() + std::size_t(y * stride + x * 4), 4);
+        mask[std::size_t(y * maskStride + x)] = std::uint8_t(pixel >> 24);
+      }
+    }
+    EXPECT_EQ(opaqueRectanglesOfMask(mask, width, height, maskStride, 128), shapeCase.expected)
+        << shapeCase.name << " (mask)";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 #include <xcb/xcb.h>
 
 #include <gdk/x11/gdkx.h>
@@ -49,6 +50,7 @@ struct OwnedPanel::Server {
   xcb_atom_t notificationType = XCB_ATOM_NONE;
   xcb_atom_t compositingManagerSelection = XCB_ATOM_NONE;
   bool hasShape = false;
+  std::uint8_t selectionNotify = 0;  // the event type XFixes gives a change of a selection's owner
   std::vector<ShapeRectangle> boundingShape;  // the last one set
   bool boundingShapeSet = false;
 
@@ -103,6 +105,18 @@ std::expected<std::unique_ptr<OwnedPanel>, std::string> OwnedPanel::create(Owned
   const xcb_query_extension_reply_t* shape = xcb_get_extension_data(server->raw(), &xcb_shape_id);
   server->hasShape = shape != nullptr && shape->present;
   if (!server->hasShape) return std::unexpected(std::string("the X server has no SHAPE extension, which our panels need"));
+  // A compositing manager may start or stop while a panel shows: the panel hears of it from XFixes.
+  const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(server->raw(), &xcb_xfixes_id);
+  if (fixes == nullptr || !fixes->present ||
+      !server->connection->reply<xcb_xfixes_query_version_reply_t>(
+          xcb_xfixes_query_version(server->raw(), XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), server->deadline())) {
+    return std::unexpected(std::string("the X server has no XFIXES extension, which our panels need"));
+  }
+  server->selectionNotify = std::uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+  xcb_xfixes_select_selection_input(server->raw(), server->connection->root(), server->compositingManagerSelection,
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
   return std::unique_ptr<OwnedPanel>(new OwnedPanel(std::move(options), std::move(server)));
 }
 
@@ -111,7 +125,8 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
       topLeftReferenceMaxY_(std::move(options.topLeftReferenceMaxY)),
       registry_(options.registry),
       level_(options.level),
-      content_(options.content) {
+      content_(options.content),
+      opaquePixels_(std::move(options.opaquePixels)) {
   const OwnedPanel::PixelFrame frame = pixelFrameOf(options.frame, topLeftReferenceMaxY_());
   window_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_decorated(window_, FALSE);
@@ -131,14 +146,7 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
   xcb_change_window_attributes(raw, windowID_, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
   const std::uint32_t ownEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(raw, windowID_, XCB_CW_EVENT_MASK, &ownEvents);
-  // Without a compositing manager transparent pixels show what the server had there: the shape follows
-  // what the content draws. Nothing shows before its first drawing gives the shape.
-  followsContentShape_ = !server_->compositingManagerRuns();
-  if (followsContentShape_) {
-    xcb_shape_rectangles(raw, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, windowID_, 0, 0, 0,
-                         nullptr);
-    server_->boundingShapeSet = true;
-  }
+  followCompositingManager();
   // The windows mapped and restacked beside it, to stay above them.
   const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(raw, root, XCB_CW_EVENT_MASK, &rootEvents);
@@ -276,32 +284,32 @@ void OwnedPanel::setAlpha(double alpha) {
   server_->sync();
 }
 
-// The pixels the content draws, nothing at alpha 0.
+// The pixels a person should see, nothing at alpha 0.
+std::vector<ShapeRectangle> OwnedPanel::visibleShape() const {
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  const int width = gtk_widget_get_width(GTK_WIDGET(window_)) * scale;
+  const int height = gtk_widget_get_height(GTK_WIDGET(window_)) * scale;
+  if (alpha_ <= 0 || width <= 0 || height <= 0) return {};
+  if (!opaquePixels_) return {{0, 0, width, height}};
+  cairo_surface_t* image = opaquePixels_(width, height, scale);
+  if (image == nullptr) return {};
+  std::vector<ShapeRectangle> shape;
+  cairo_surface_flush(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const std::span<const std::uint8_t> pixels{cairo_image_surface_get_data(image), std::size_t(stride) * std::size_t(height)};
+  if (cairo_image_surface_get_width(image) == width && cairo_image_surface_get_height(image) == height) {
+    const cairo_format_t format = cairo_image_surface_get_format(image);
+    if (format == CAIRO_FORMAT_A8) shape = opaqueRectanglesOfMask(pixels, width, height, stride, kShapeAlphaThreshold);
+    if (format == CAIRO_FORMAT_ARGB32) shape = opaqueRectangles(pixels, width, height, stride, kShapeAlphaThreshold);
+  }
+  cairo_surface_destroy(image);
+  return shape;
+}
+
 void OwnedPanel::followContentShape() {
   if (window_ == nullptr || !followsContentShape_) return;
   xcb_connection_t* raw = server_->raw();
-  const int width = gtk_widget_get_width(GTK_WIDGET(window_));
-  const int height = gtk_widget_get_height(GTK_WIDGET(window_));
-  std::vector<ShapeRectangle> shape;
-  if (alpha_ > 0 && width > 0 && height > 0) {
-    GdkPaintable* paintable = gtk_widget_paintable_new(content_);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (node != nullptr) {
-      cairo_t* context = cairo_create(image);
-      gsk_render_node_draw(node, context);
-      cairo_destroy(context);
-      gsk_render_node_unref(node);
-    }
-    cairo_surface_flush(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    shape = opaqueRectangles({cairo_image_surface_get_data(image), std::size_t(stride) * std::size_t(height)}, width,
-                             height, stride, kShapeAlphaThreshold);
-    cairo_surface_destroy(image);
-    g_object_unref(paintable);
-  }
+  std::vector<ShapeRectangle> shape = visibleShape();
   if (server_->boundingShapeSet && shape == server_->boundingShape) return;
   std::vector<xcb_rectangle_t> rectangles;
   rectangles.reserve(shape.size());
@@ -316,17 +324,42 @@ void OwnedPanel::followContentShape() {
   server_->boundingShapeSet = true;
 }
 
+// Without a compositing manager transparent pixels show what the server had there: the shape follows
+// the pixels a person should see, and nothing shows before the first drawing gives it. With one, the
+// whole rectangle blends. Checked when the panel is made and whenever the manager starts or stops.
+void OwnedPanel::followCompositingManager() {
+  const bool shaped = !server_->compositingManagerRuns();
+  if (shaped == followsContentShape_ && server_->boundingShapeSet == shaped) return;
+  followsContentShape_ = shaped;
+  xcb_connection_t* raw = server_->raw();
+  server_->boundingShape.clear();
+  server_->boundingShapeSet = shaped;
+  if (shaped) {
+    xcb_shape_rectangles(raw, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, windowID_, 0, 0, 0,
+                         nullptr);
+  } else {
+    xcb_shape_mask(raw, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, windowID_, 0, 0, XCB_PIXMAP_NONE);
+  }
+  server_->connection->flush();
+  // Drawn again: the next frame gives the shape, or fills the rectangle the shape no longer cut.
+  if (content_ != nullptr) gtk_widget_queue_draw(content_);
+}
+
 void OwnedPanel::handleServerEvents() {
   bool othersRestacked = false;
+  bool compositingChanged = false;
   server_->connection->readAvailable();
   while (auto event = server_->connection->nextEvent()) {
     const std::uint8_t type = event->response_type & 0x7F;
-    if (type == XCB_CONFIGURE_NOTIFY) {
+    if (type == server_->selectionNotify) {
+      compositingChanged = true;
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
       othersRestacked |= !isOwn(reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window);
     } else if (type == XCB_MAP_NOTIFY) {
       othersRestacked |= !isOwn(reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window);
     }
   }
+  if (compositingChanged) followCompositingManager();
   if (othersRestacked) keepRaised();
 }
 
@@ -344,9 +377,19 @@ bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(con
   const auto deadline = SteadyClock::now() + kServerEventWait;
   platform::XcbConnection& connection = *server_->connection;
   bool othersRestacked = false;
+  bool compositingChanged = false;
+  const auto done = [&](bool seen) {
+    if (compositingChanged) followCompositingManager();
+    if (othersRestacked) keepRaised();
+    return seen;
+  };
   for (;;) {
     while (auto event = connection.nextEvent()) {
       const std::uint8_t eventType = event->response_type & 0x7F;
+      if (eventType == server_->selectionNotify) {
+        compositingChanged = true;
+        continue;
+      }
       xcb_window_t window = XCB_WINDOW_NONE;
       if (eventType == XCB_CONFIGURE_NOTIFY) window = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window;
       if (eventType == XCB_MAP_NOTIFY) window = reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window;
@@ -356,13 +399,10 @@ bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(con
         othersRestacked |= eventType == XCB_CONFIGURE_NOTIFY || eventType == XCB_MAP_NOTIFY;
         continue;
       }
-      if (eventType == type && matches(event.get())) {
-        if (othersRestacked) keepRaised();
-        return true;
-      }
+      if (eventType == type && matches(event.get())) return done(true);
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    if (left.count() <= 0 || connection.lost()) return false;
+    if (left.count() <= 0 || connection.lost()) return done(false);
     pollfd socket{connection.descriptor(), POLLIN, 0};
     ::poll(&socket, 1, int(left.count()));
     connection.readAvailable();

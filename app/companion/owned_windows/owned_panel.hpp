@@ -19,9 +19,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
+#include "app/companion/owned_windows/alpha_shape.hpp"
 #include "app/companion/owned_windows/owned_panel_level.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
@@ -55,6 +57,11 @@ struct OwnedPanelOptions {
   std::function<double()> topLeftReferenceMaxY;  // the primary display's maximum y, read at each placement
   OwnedWindowRegistry* registry = nullptr;       // the panel is in it while its window exists
   OwnedPanelKind kind = OwnedPanelKind::mascotOverlay;
+  // Where no compositing manager runs, the pixels a person should see, for the window's bounding shape:
+  // a new cairo image (A8 or ARGB32) of `width` by `height` pixels (the panel's points times `scale`),
+  // which the panel destroys. What the content draws would not do: its soft shadows leave dark pixels
+  // the server cannot blend. None: the whole rectangle shows.
+  std::function<cairo_surface_t*(int width, int height, double scale)> opaquePixels;
 };
 
 class OwnedPanel {
@@ -91,7 +98,7 @@ class OwnedPanel {
   bool isClosed() const { return window_ == nullptr; }
 
   OwnedPanelReading read() const;
-  // No compositing manager ran when it was made: its transparent parts are cut away by its shape.
+  // No compositing manager runs now: its transparent parts are cut away by its shape.
   bool isShapedToContent() const { return followsContentShape_; }
   // The frame the panel takes for `frame`: its edges on whole pixels of the X server.
   AppKitGlobalRect placedFrame(const AppKitGlobalRect& frame) const;
@@ -106,6 +113,8 @@ class OwnedPanel {
   void raise();
   void keepRaised();
   void followContentShape();
+  std::vector<ShapeRectangle> visibleShape() const;
+  void followCompositingManager();
   void handleServerEvents();
   bool waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches);
 
@@ -116,8 +125,9 @@ class OwnedPanel {
   GtkWindow* window_ = nullptr;
   GtkWidget* content_ = nullptr;
   std::uint32_t windowID_ = 0;
-  bool followsContentShape_ = false;  // no compositing manager ran when it was made
+  bool followsContentShape_ = false;  // no compositing manager runs
   double alpha_ = 1;
+  std::function<cairo_surface_t*(int width, int height, double scale)> opaquePixels_;
   unsigned int serverWatch_ = 0;
   unsigned long paintHandler_ = 0;
   GdkFrameClock* frameClock_ = nullptr;

@@ -30,7 +30,7 @@ std::expected<std::unique_ptr<MacOSMascotOverlayPanel>, std::string> MacOSMascot
     OwnedPanelLevel level, MascotOverlayRootView rootView, const AppKitGlobalRect& contentRect,
     std::function<double()> topLeftReferenceMaxY, OwnedWindowRegistry* registry) {
   auto window = OwnedPanel::create({level, contentRect, rootView.widget, std::move(topLeftReferenceMaxY), registry,
-                                    OwnedPanelKind::mascotOverlay});
+                                    OwnedPanelKind::mascotOverlay, std::move(rootView.opaquePixels)});
   if (!window) return std::unexpected(std::move(window).error());
   return std::unique_ptr<MacOSMascotOverlayPanel>(
       new MacOSMascotOverlayPanel(std::move(*window), std::move(rootView.owner)));

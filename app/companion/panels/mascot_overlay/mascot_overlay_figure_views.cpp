@@ -12,7 +12,11 @@ MascotOverlayRootViewMaking mascotOverlayFigureViews(std::shared_ptr<MascotAppea
         std::make_shared<MascotOverlayWidget>(request.shadowPadding, appearance, imagesDirectory, request.usesTopEdgePose);
     figure->setPointerNearby(request.isPointerNearby);
     GtkWidget* widget = figure->widget();
-    return MascotOverlayRootView{widget, std::move(figure)};
+    // The panel's window owns the widget and outlives no call of this: the figure is alive through it.
+    auto opaquePixels = [view = figure.get()](int width, int height, double scale) {
+      return view->figureAlphaMask(width, height, scale).release();
+    };
+    return MascotOverlayRootView{widget, std::move(figure), std::move(opaquePixels)};
   };
 }
 

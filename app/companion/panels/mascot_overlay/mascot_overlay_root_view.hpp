@@ -19,6 +19,9 @@ struct MascotOverlayRootViewRequest {
 struct MascotOverlayRootView {
   GtkWidget* widget = nullptr;
   std::shared_ptr<void> owner;
+  // The figure's own coverage as drawn now, shadows left out: a new cairo image of `width` by `height`
+  // pixels, for the panel's shape where no compositing manager runs.
+  std::function<cairo_surface_t*(int width, int height, double scale)> opaquePixels;
 };
 // Makes the figure view of one panel; it draws the appearance model's selection.
 using MascotOverlayRootViewMaking = std::function<MascotOverlayRootView(const MascotOverlayRootViewRequest&)>;

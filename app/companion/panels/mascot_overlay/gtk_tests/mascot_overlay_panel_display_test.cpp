@@ -461,6 +461,113 @@ bool shapeHolds(const std::vector<xcb_rectangle_t>& shape, int x, int y) {
   });
 }
 
+// The screen's pixels inside the panel's bounding shape, at the panel's place `at`.
+std::vector<std::uint32_t> shapedPixelsOnScreen(const testing::ScreenPixels& screen,
+                                                const std::vector<xcb_rectangle_t>& shape, const ScreenFrame& at) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < at.height; ++y) {
+    for (int x = 0; x < at.width; ++x) {
+      if (shapeHolds(shape, x, y)) pixels.push_back(screen.at(at.x + x, at.y + y).value_or(0));
+    }
+  }
+  return pixels;
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, AfterTheTargetMovesTheFigureIsDrawnAtItsNewPlace) {
+  const std::uint32_t target = openTarget("open", "moved");
+  ASSERT_TRUE(target_->expectOk("move moved 100 200"));
+  testing::pumpFor(300ms);
+  ASSERT_FALSE(server().compositingManagerRuns());
+  const ScreenFrame before = figureOnTopEdgeOf(target);
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, 1, 2, before)));
+  ASSERT_TRUE(testing::pumpUntil([&] { return figureDrawn(); }));
+  testing::pumpFor(300ms);
+  const auto shape = server().shape(panelWindow(), XCB_SHAPE_SK_BOUNDING);
+  const auto drawn = shapedPixelsOnScreen(testing::ScreenPixels(*desktop_.session), shape, before);
+  ASSERT_FALSE(drawn.empty());
+
+  // Moves of the target, each followed by the figure: within its top edge, and with it down and right.
+  // The last one while the person has the mascot hidden, shown again afterwards.
+  const struct {
+    const char* what;
+    int dx, dy;
+    bool whileHidden;
+  } moves[] = {{"along the top edge", -90, 0, false},
+               {"with the window", 140, 160, false},
+               {"while the person hid it", -60, -40, true}};
+  std::uint64_t revision = 3;
+  for (const auto& move : moves) {
+    const ScreenFrame after{before.x + move.dx, before.y + move.dy, before.width, before.height};
+    if (move.whileHidden) {
+      presenter_->setUserVisible(false);
+      testing::pumpFor(200ms);
+    }
+    ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, revision, revision + 1, after))) << move.what;
+    revision += 2;
+    if (move.whileHidden) {
+      testing::pumpFor(200ms);
+      presenter_->setUserVisible(true);
+    }
+    testing::pumpFor(400ms);
+    ASSERT_EQ(server().frameOf(panelWindow()), after) << move.what;
+    // The figure's edge blends with what the server had beneath it; its inside is the figure's own.
+    const auto shown = shapedPixelsOnScreen(testing::ScreenPixels(*desktop_.session), shape, after);
+    ASSERT_EQ(shown.size(), drawn.size());
+    std::size_t same = 0;
+    for (std::size_t index = 0; index < shown.size(); ++index) same += shown[index] == drawn[index];
+    EXPECT_GE(same * 10, drawn.size() * 9) << move.what << ": the figure is not drawn where the panel now is";
+  }
+  testing::screenshot(*desktop_.session, "mascot-overlay-after-a-move.png", directory_.path());
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, ThePanelFollowsACompositingManagerThatStopsOrStartsWhileItShows) {
+  const std::uint32_t target = openTarget("open", "composited");
+  ASSERT_TRUE(target_->expectOk("move composited 120 220"));
+  testing::pumpFor(300ms);
+  const ScreenFrame figure = figureOnTopEdgeOf(target);
+  ASSERT_FALSE(server().compositingManagerRuns());
+  std::optional<platform::ChildProcess> compositor;
+  const auto startCompositor = [&] {
+    auto started = platform::ChildProcess::spawn("/usr/bin/xcompmgr", {}, desktop_.session->clientEnvironment());
+    if (started) compositor.emplace(std::move(*started));
+    return started.has_value();
+  };
+  ASSERT_TRUE(startCompositor());
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().compositingManagerRuns(); }));
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, 1, 2, figure)));
+  testing::pumpFor(500ms);
+  const std::uint32_t panel = panelWindow();
+  ASSERT_TRUE(shapeHolds(server().shape(panel, XCB_SHAPE_SK_BOUNDING), 1, 1)) << "composited: the whole rectangle blends";
+
+  // The compositing manager stops, then another starts, while the same panel shows.
+  const struct {
+    const char* what;
+    bool composited;
+  } changes[] = {{"after the compositing manager stopped", false}, {"after a compositing manager started", true}};
+  for (const auto& change : changes) {
+    if (change.composited) {
+      ASSERT_TRUE(startCompositor());
+    } else {
+      (void)compositor->sendSignal(SIGTERM);
+      (void)compositor->waitForExit(5s);
+    }
+    ASSERT_TRUE(testing::pumpUntil([&] { return server().compositingManagerRuns() == change.composited; }));
+    const bool followed = testing::pumpUntil([&] {
+      const auto shape = server().shape(panel, XCB_SHAPE_SK_BOUNDING);
+      return shapeHolds(shape, 1, 1) == change.composited && shapeHolds(shape, kFigureSize / 2, kFigureSize / 2);
+    }, 3s);
+    EXPECT_TRUE(followed) << change.what << ": the panel's corner " << (change.composited ? "is cut" : "shows as a square");
+    EXPECT_EQ(panelWindow(), panel) << change.what;
+    if (!change.composited) {
+      testing::screenshot(*desktop_.session, "mascot-overlay-compositing-stopped.png", directory_.path());
+    }
+  }
+  ASSERT_TRUE(presenter_->removeOverlay());
+  (void)compositor->sendSignal(SIGTERM);
+  (void)compositor->waitForExit(5s);
+  testing::pumpUntil([&] { return !server().compositingManagerRuns(); });
+}
+
 TEST_F(MascotOverlayPanelDisplayTest, TheFigureShowsWithoutASquareOnLightAndDarkWindowsWithAndWithoutACompositingManager) {
   const std::uint32_t light = openTarget("open", "light");
   ASSERT_TRUE(target_->expectOk("move light 80 120"));
