@@ -115,11 +115,13 @@ class MascotDesktop {
     client_.reset();
   }
 
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  // Turns both loops: Asio's handlers run as they come, GLib's sources at least every `pollInterval`.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds pollInterval = 1ms) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      io_.run_one_for(1ms);
+      io_.run_one_for(pollInterval);
       while (g_main_context_iteration(nullptr, FALSE)) {
       }
     }
@@ -303,7 +305,9 @@ void IdleWith20Windows(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    desktop.runUntil([] { return false; }, 5s);
+    // The bench's own loop wakes far less often than at 1 ms here, so its turns are not counted as the
+    // mascot's: what sleeps in the mascot's timers still runs when due.
+    desktop.runUntil([] { return false; }, 5s, 10ms);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     share = 100 * (processCpuSeconds() - cpuBefore) / wall;
   }
