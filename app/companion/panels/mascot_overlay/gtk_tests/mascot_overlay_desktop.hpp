@@ -21,8 +21,8 @@
 #include <gtk/gtk.h>
 
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/program_on_desktop.hpp"
 
 namespace wayfern::testing {
 
@@ -216,16 +216,10 @@ inline void endOverlayDesktop(OverlayDesktop& desktop) {
 // Runs a program on the session's display while GTK keeps running; true when it exits 0.
 inline bool runOnDesktop(const platform::testing::DesktopSession& session, const std::string& program,
                          const std::vector<std::string>& arguments) {
-  auto child = platform::ChildProcess::spawn(program, arguments, session.clientEnvironment());
-  if (!child) return false;
-  std::optional<platform::ChildTermination> ended;
-  pumpUntil(
-      [&] {
-        ended = child->waitForExit(std::chrono::milliseconds(0)).value_or(std::nullopt);
-        return ended.has_value();
-      },
+  return platform::testing::runProgramOnDesktop(
+      session, program, arguments,
+      [](const std::function<bool()>& done, std::chrono::milliseconds timeout) { return pumpUntil(done, timeout); },
       std::chrono::seconds(30));
-  return ended && *ended == platform::ChildTermination{platform::ChildTermination::Kind::exited, 0};
 }
 
 inline bool pressAt(const platform::testing::DesktopSession& session, int x, int y, int button) {

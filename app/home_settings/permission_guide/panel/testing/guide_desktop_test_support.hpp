@@ -16,8 +16,8 @@
 
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/program_on_desktop.hpp"
 #include "platform/desktop/testing/screen_picture.hpp"
 
 #include <gdk/x11/gdkx.h>
@@ -74,22 +74,12 @@ inline std::optional<unsigned long> reportedSettingsWindow(const std::filesystem
   return std::nullopt;
 }
 
-// Runs the test's loops until `done` holds or the time-out passes; false then.
-using GuideTestLoop = std::function<bool(const std::function<bool()>& done, std::chrono::milliseconds timeout)>;
+using GuideTestLoop = platform::testing::DesktopTestLoop;
 
 // Runs a program on the session's display while the test's loops keep running; true when it exits 0.
 inline bool runOnGuideDesktop(const platform::testing::DesktopSession& session, const std::string& program,
                               const std::vector<std::string>& arguments, const GuideTestLoop& runUntil) {
-  auto child = platform::ChildProcess::spawn(program, arguments, session.clientEnvironment());
-  if (!child) return false;
-  std::optional<platform::ChildTermination> ended;
-  runUntil(
-      [&] {
-        ended = child->waitForExit(std::chrono::milliseconds(0)).value_or(std::nullopt);
-        return ended.has_value();
-      },
-      std::chrono::seconds(60));
-  return ended && *ended == platform::ChildTermination{platform::ChildTermination::Kind::exited, 0};
+  return platform::testing::runProgramOnDesktop(session, program, arguments, runUntil);
 }
 
 // The whole screen as `name` in $CT_PERMISSION_GUIDE_SCREENSHOTS when set, else in `folder`.
