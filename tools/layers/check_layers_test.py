@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The layer check on small trees written to a temporary folder: each has its own tier table, baselines
+and a few C++ and CMake files."""
+
+import os
+import sys
+import tempfile
+import textwrap
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_layers import problems  # noqa: E402
+
+TABLE = """\
+foundation\tfoundation\t*
+platform\tplatform\t*
+libs\tlibraries\t-
+libs/wire\tlibraries\tapplication relay
+app\tfeatures\tapplication
+app/engine\tengines\tapplication
+app/feature\tfeatures\tapplication
+app/other\tfeatures\tapplication
+app/shell\tshell\tapplication
+relay\tprogram\trelay
+relay/control\tprogram\trelay stand_ins/relay
+signin\tprogram\tsignin
+stand_ins\tstand_in\tstand_ins
+tests\twhole_program_tests\t-
+tools\tbuild_tools\t-
+docs\tdata\t-
+"""
+
+# A tree that passes: every tier used from above, a library its users use, a stand-in reading the
+# relay's control code, tests using anything.
+CLEAN = {
+    "foundation/text/text.hpp": "#pragma once\n#include <string>\n",
+    "platform/http/http.hpp": '#pragma once\n#include "foundation/text/text.hpp"\n',
+    "libs/wire/frame.hpp": '#pragma once\n#include "platform/http/http.hpp"\n',
+    "app/engine/scan/scan.hpp": '#pragma once\n#include "libs/wire/frame.hpp"\n',
+    "app/feature/view/view.hpp": '#pragma once\n#include "app/engine/scan/scan.hpp"\n',
+    "app/feature/view/testing/fake_view.hpp": '#pragma once\n#include "stand_ins/relay/relay_stand_in.hpp"\n',
+    "app/shell/main.cpp": '#include "app/feature/view/view.hpp"\n#include "app/other/other.hpp"\n',
+    "app/other/other.hpp": '#pragma once\n#include "app/feature/view/view.hpp"\n',
+    "relay/server/server.cpp": '#include "libs/wire/frame.hpp"\n#include "relay/control/control.hpp"\n',
+    "relay/control/control.hpp": '#pragma once\n#include "foundation/text/text.hpp"\n',
+    "stand_ins/relay/relay_stand_in.hpp": '#pragma once\n#include "relay/control/control.hpp"\n',
+    "tests/end_to_end_test.cpp": '#include "app/shell/main.cpp"\n#include "relay/server/server.cpp"\n',
+    "docs/notes.md": "# notes\n",
+    "app/feature/view/CMakeLists.txt": "ct_directory(feature_view DEPS engine_scan foundation_text\n"
+                                       "  TEST_DEPS stand_in_relay)\n",
+    "app/engine/scan/CMakeLists.txt": "ct_directory(engine_scan DEPS libs_wire)  # the scanner\n",
+    "libs/wire/CMakeLists.txt": "ct_directory(libs_wire DEPS platform_http)\n",
+    "platform/http/CMakeLists.txt": 'ct_directory(platform_http DEPS foundation_text CURL::libcurl)\n',
+    "foundation/text/CMakeLists.txt": "ct_directory(foundation_text)\n",
+    "stand_ins/relay/CMakeLists.txt": "ct_library(stand_in_relay SOURCES relay_stand_in.cpp)\n",
+}
+
+
+def verdict(files, table=TABLE, removed=()):
+    """The checker's messages for the tree CLEAN with `files` ({path: text}) added and `removed` left out."""
+    with tempfile.TemporaryDirectory() as root:
+        tree = {path: text for path, text in CLEAN.items() if path not in removed}
+        tree.update({"tools/layers/tiers.tsv": table, **files})
+        for path, text in tree.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as file:
+                file.write(textwrap.dedent(text))
+        return problems(root)
+
+
+def header(lines):
+    return "#pragma once\n" + "// a line\n" * (lines - 1)
+
+
+def record(members):
+    fields = "".join(f"  int field{n} = 0;\n" for n in range(members))
+    return f"#pragma once\nstruct Wide {{\n{fields}}};\n"
+
+
+def baseline(name, *entries):
+    return {f"tools/layers/baseline/{name}.txt": "# kept\n" + "".join(f"{entry}\n" for entry in entries)}
+
+
+class CheckLayersTest(unittest.TestCase):
+    def assertFails(self, messages, *expected):
+        self.assertEqual(len(messages), 1, messages)
+        for text in expected:
+            self.assertIn(text, messages[0])
+
+    def test_a_clean_tree_passes(self):
+        self.assertEqual(verdict({}), [])
+
+    def test_includes_that_break_the_tiers_or_the_users_fail_naming_the_rule(self):
+        cases = {
+            "an engine including a feature": (
+                "app/engine/scan/reach.hpp", "app/feature/view/view.hpp", "runs up the tiers (engines -> features)"),
+            "foundation including platform": (
+                "foundation/text/up.hpp", "platform/http/http.hpp", "runs up the tiers (foundation -> platform)"),
+            "a helper program including the application": (
+                "relay/server/up.hpp", "app/engine/scan/scan.hpp", "relay is not among the users of app/engine"),
+            "the application including a helper program": (
+                "app/feature/up.hpp", "relay/control/control.hpp", "application is not among the users of relay/control"),
+            "a helper program including another": (
+                "signin/flow.cpp", "relay/control/control.hpp", "signin is not among the users of relay/control"),
+            "a program a library does not serve": (
+                "signin/wire.cpp", "libs/wire/frame.hpp", "signin is not among the users of libs/wire"),
+            "a stand-in including a program's other code": (
+                "stand_ins/relay/peek.hpp", "relay/server/server.cpp", "stand_ins is not among the users of relay"),
+            "production code including test code": (
+                "app/other/uses_fake.hpp", "app/feature/view/testing/fake_view.hpp", "production code includes test code"),
+            "production code including a stand-in": (
+                "app/other/uses_stand_in.hpp", "stand_ins/relay/relay_stand_in.hpp", "production code includes a stand-in"),
+            "anything including a whole-program test": (
+                "app/shell/uses_test.cpp", "tests/end_to_end_test.cpp", "nothing includes whole-program tests"),
+        }
+        for case, (path, included, rule) in cases.items():
+            with self.subTest(case):
+                folder, target_folder = os.path.dirname(path), os.path.dirname(included)
+                self.assertFails(verdict({path: f'#include "{included}"\n'}),
+                                 f"new include violation ({rule}): {folder} -> {target_folder}", f"{path}: {included}")
+
+    def test_a_listed_violation_passes_and_a_listed_one_that_is_gone_fails(self):
+        violation = {"app/engine/scan/reach.hpp": '#include "app/feature/view/view.hpp"\n'}
+        self.assertEqual(verdict({**violation, **baseline("includes", "app/engine/scan -> app/feature/view")}), [])
+        self.assertFails(verdict(baseline("includes", "app/engine/scan -> app/feature/view")),
+                         "lists `app/engine/scan -> app/feature/view`, which no longer occurs")
+
+    def test_an_include_in_angle_brackets_naming_a_project_file_fails(self):
+        for case, text in {"an existing file": "#include <app/engine/scan/scan.hpp>\n",
+                           "a file of a known top folder": "#include <foundation/text/missing.hpp>\n"}.items():
+            with self.subTest(case):
+                self.assertFails(verdict({"app/shell/angle.cpp": text}),
+                                 "app/shell/angle.cpp:1: #include <", "names a project file")
+        self.assertEqual(verdict({"app/shell/system.cpp": "#include <vector>\n#include <boost/json.hpp>\n"}), [])
+
+    def test_a_folder_the_table_does_not_know_fails(self):
+        for folder in ("gadgets", "app/gadgets", "libs/gadget_wire"):
+            with self.subTest(folder):
+                self.assertFails(verdict({f"{folder}/gadget.hpp": "#pragma once\n"}),
+                                 f"{folder}: a folder tools/layers/tiers.tsv does not know")
+
+    def test_a_malformed_table_fails(self):
+        for case, row, expected in [("a tier it does not know", "gadgets\tmiddleware\t*\n", "`middleware` is no tier"),
+                                    ("a user it does not know", "gadgets\tplatform\tbrowser\n", "`browser` names no program"),
+                                    ("a row without users", "gadgets\tplatform\n", "a row is `folder<TAB>tier<TAB>users`")]:
+            with self.subTest(case):
+                messages = verdict({}, table=TABLE + row)
+                self.assertEqual(len(messages), 1, messages)
+                self.assertIn(expected, messages[0])
+
+    def test_a_loop_fails_unless_listed(self):
+        cases = {
+            "between sub-folders of one group": (
+                {"app/feature/view/uses_model.hpp": '#include "app/feature/model/model.hpp"\n',
+                 "app/feature/model/model.hpp": '#include "app/feature/view/view.hpp"\n'},
+                "app/feature/model <-> app/feature/view"),
+            "between the files of a group and a sub-folder": (
+                {"app/feature/feature.hpp": '#include "app/feature/view/view.hpp"\n',
+                 "app/feature/view/up.hpp": '#include "app/feature/feature.hpp"\n'},
+                "app/feature <-> app/feature/view"),
+            "between two groups of one tier": (
+                {"app/feature/view/uses_other.hpp": '#include "app/other/other.hpp"\n'},
+                "app/feature <-> app/other"),
+            "between sub-folders of the foundation": (
+                {"foundation/text/uses_json.hpp": '#include "foundation/json/json.hpp"\n',
+                 "foundation/json/json.hpp": '#include "foundation/text/text.hpp"\n'},
+                "foundation/json <-> foundation/text"),
+            "made by a link": (
+                {"app/other/CMakeLists.txt": "ct_directory(other)\n",
+                 "app/feature/CMakeLists.txt": "ct_directory(feature PRIVATE_DEPS other)\n"},
+                "app/feature <-> app/other"),
+        }
+        for case, (files, loop) in cases.items():
+            with self.subTest(case):
+                self.assertFails(verdict(files), f"new loop: {loop}")
+                self.assertEqual(verdict({**files, **baseline("loops", loop)}), [])
+        self.assertFails(verdict(baseline("loops", "app/feature <-> app/other")),
+                         "lists `app/feature <-> app/other`, which no longer occurs")
+
+    def test_test_code_makes_no_loop(self):
+        # app/other includes app/feature in production code; the feature's tests use app/other back.
+        self.assertEqual(verdict({"app/feature/view/view_test.cpp": '#include "app/other/other.hpp"\n',
+                                  "app/feature/view/CMakeLists.txt": "ct_directory(feature_view TEST_DEPS other)\n",
+                                  "app/other/CMakeLists.txt": "ct_directory(other DEPS feature_view)\n"}), [])
+
+    def test_a_link_that_breaks_the_table_fails(self):
+        cases = {
+            "an engine linking a feature": ("app/engine/scan/CMakeLists.txt", "ct_directory(engine_scan DEPS feature_view)\n",
+                                            "runs up the tiers (engines -> features)", "app/engine/scan -> app/feature/view"),
+            "a link by target_link_libraries": ("foundation/text/CMakeLists.txt",
+                                                "ct_directory(foundation_text)\ntarget_link_libraries(foundation_text PRIVATE platform_http)\n",
+                                                "runs up the tiers (foundation -> platform)", "foundation/text -> platform/http"),
+            "production linking a stand-in": ("app/feature/view/CMakeLists.txt", "ct_directory(feature_view PRIVATE_DEPS stand_in_relay)\n",
+                                              "production code includes a stand-in", "app/feature/view -> stand_ins/relay"),
+            "a helper program linking the application": ("relay/CMakeLists.txt", "ct_directory(relay_program DEPS engine_scan)\n",
+                                                         "relay is not among the users of app/engine", "relay -> app/engine/scan"),
+        }
+        for case, (path, text, rule, pair) in cases.items():
+            with self.subTest(case):
+                self.assertFails(verdict({path: text}), f"new link violation ({rule}): {pair}", f"{path}:")
+
+    def test_a_header_over_the_limit_fails_and_its_baseline_only_shrinks(self):
+        path = "app/feature/view/long.hpp"
+        self.assertEqual(verdict({path: header(300)}), [])
+        self.assertFails(verdict({path: header(301)}), f"{path}: 301 lines, over the limit of 300")
+        self.assertEqual(verdict({path: header(320), **baseline("header_lines", f"320 {path}")}), [])
+        self.assertFails(verdict({path: header(321), **baseline("header_lines", f"320 {path}")}),
+                         f"{path}: 321 lines, more than the 320")
+        self.assertFails(verdict({path: header(310), **baseline("header_lines", f"320 {path}")}),
+                         f"allows {path} 320 lines, it has 310 now: lower the figure")
+        self.assertFails(verdict(baseline("header_lines", f"320 {path}")), f"allows {path} 320 lines, it has 0 now")
+
+    def test_a_class_over_the_limit_fails(self):
+        path = "app/feature/view/wide.hpp"
+        self.assertEqual(verdict({path: record(15)}), [])
+        self.assertFails(verdict({path: record(16)}), f"{path} Wide: 16 data members, over the limit of 15")
+        self.assertEqual(verdict({path: record(16), **baseline("class_data_members", f"16 {path} Wide")}), [])
+
+    def test_what_the_class_reader_counts_as_data_members(self):
+        path = "app/feature/view/wide.hpp"
+        many = "".join(f"  int a{n}, b{n};\n" for n in range(8))  # 16 in 8 declarations
+        not_members = textwrap.dedent("""\
+            class Wide {
+             public:
+              static constexpr int limit = 3;
+              static int counter;
+              using Name = std::string;
+              enum class Kind { a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q };
+              struct Part { int x; };
+              Wide(int a, int b) : x_(a), y_(b) {}
+              std::function<void(int, int)> callback() const;
+              int size() const { return x_; }
+              bool operator==(const Wide&) const = default;
+              CASE_MACRO(first, int a; int b; int c; int d; int e; int f; int g; int h;);
+              CASE_MACRO(second, int a; int b; int c; int d; int e; int f; int g; int h;);
+             private:
+              // int commented_out;
+              std::map<std::string, std::vector<int>> table_{};
+              std::function<void(int, int)> handler_;
+              int x_ = 0, y_ = 0;
+            };
+            """)
+        self.assertEqual(verdict({path: "#pragma once\n" + not_members}), [])  # 4 data members
+        self.assertFails(verdict({path: f"#pragma once\nstruct Wide {{\n{many}}};\n"}), "Wide: 16 data members")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,106 @@
+"""The size rules: lines of a header and data members of a class.
+
+The class reader is a plain scanner, not a C++ parser: it strips comments and string literals, finds
+`class`/`struct` bodies and splits each into the declarations at the body's own depth (a `;` inside
+parentheses or template arguments does not end one). A declaration is a data member when it declares
+no function (no parameter list before `=` or `{`) and is not `static`, a type, an alias, a friend or an
+access label; `int a, b;` counts two. What it does not see: members declared by a macro (a statement that
+starts with an upper-case macro call is skipped whole), bodies selected by the preprocessor, classes
+written in .cpp files, and the members a base class brings.
+"""
+
+import re
+
+HEADER_LINE_LIMIT = 300
+DATA_MEMBER_LIMIT = 15
+
+
+def header_lines(text):
+    return text.count("\n")
+
+
+def strip_comments_and_strings(text):
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.DOTALL)
+    text = re.sub(r'R"(\w*)\(.*?\)\1"', '""', text, flags=re.DOTALL)
+    text = re.sub(r'"(\\.|[^"\\\n])*"|\'(\\.|[^\'\\\n])*\'', '""', text)
+    # Preprocessor lines (a macro's definition is not a class body).
+    return re.sub(r"^\s*#(?:[^\n]*\\\n)*[^\n]*", " ", text, flags=re.MULTILINE)
+
+
+CLASS_HEAD = re.compile(r"\b(class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:alignas\s*\([^)]*\)\s*)?(\w+)"
+                        r"(?:\s+final)?\s*(?::[^;{()]*)?\{")
+# Declarations that are no member of an object: aliases, friends, nested types, macro calls.
+NOT_A_MEMBER = re.compile(r"(using|friend|typedef|static_assert|enum|union)\b|(class|struct)\s+\w+\s*(final\s*)?[:{]"
+                          r"|template\s*<[^>]*>\s*(class|struct)\b|[A-Z][A-Z0-9_]+\s*\(")
+STATIC = re.compile(r"(\w+\s+)*static\b")
+ACCESS = re.compile(r"\b(public|private|protected)\s*:(?!:)")
+
+
+def _without_template_arguments(declaration):
+    previous = None
+    while previous != declaration:
+        previous = declaration
+        declaration = re.sub(r"<[^<>;{}]*>", " ", declaration)
+    return declaration
+
+
+def _declarations(text, start):
+    """The declarations at the depth of the body opening at start, and where the body ends."""
+    depth, parentheses, position = 1, 0, start
+    declarations, current = [], []
+    while position < len(text) and depth > 0:
+        character = text[position]
+        if character == "{":
+            if depth == 1:
+                current.append("{")
+            depth += 1
+        elif character == "}":
+            depth -= 1
+            if depth == 1:
+                # a function body or a nested type ends a declaration when no ';' follows
+                rest = text[position + 1:position + 80].lstrip()
+                if not rest.startswith((";", ",", ")")):
+                    declarations.append("".join(current))
+                    current = []
+        elif depth == 1:
+            if character == "(":
+                parentheses += 1
+            elif character == ")":
+                parentheses -= 1
+            if character == ";" and parentheses <= 0:
+                declarations.append("".join(current))
+                current, parentheses = [], 0
+            else:
+                current.append(character)
+        position += 1
+    return declarations, position
+
+
+def _members(declaration):
+    """(member functions, data members) one declaration of a class body declares."""
+    declaration = ACCESS.sub("", declaration).strip()
+    if not declaration or NOT_A_MEMBER.match(declaration):
+        return 0, 0
+    declaration = _without_template_arguments(declaration)
+    declarator = re.split(r"[={]", declaration, maxsplit=1)[0]
+    if "(" in declarator or "~" in declarator or re.search(r"\boperator\b", declarator):
+        return 1, 0
+    if STATIC.match(declaration):
+        return 0, 0
+    # `int a, b` declares two; an initializer's commas are inside its braces or parentheses.
+    top_level = re.sub(r"\{[^{}]*\}|\([^()]*\)", "", declaration)
+    return 0, top_level.count(",") + 1
+
+
+def classes(text):
+    """[(name, member functions, data members, line)] of every class or struct body of a source text."""
+    text = strip_comments_and_strings(text)
+    found = []
+    for head in CLASS_HEAD.finditer(text):
+        declarations, end = _declarations(text, head.end())
+        if text[head.end():end].count("\n") == 0:
+            continue  # a one-line tag or empty body
+        counts = [_members(declaration) for declaration in declarations]
+        found.append((head.group(2), sum(functions for functions, _ in counts), sum(data for _, data in counts),
+                      text.count("\n", 0, head.start()) + 1))
+    return found
