@@ -36,9 +36,9 @@ def unsorted_problem(name, entries):
     return None
 
 
-def compare_pairs(name, entries, current, describe):
-    """Messages for current keys the baseline lacks (describe(key) says what it is) and for stale ones."""
-    messages = [describe(key) for key in sorted(current) if key not in entries]
+def compare_pairs(name, entries, current):
+    """Messages for the keys of current ({key: message}) the baseline lacks, and for stale entries."""
+    messages = [current[key] for key in sorted(current) if key not in entries]
     messages += [f"{path_of(name)} lists `{key}`, which no longer occurs: remove the line "
                  f"(check_layers.py --prune-baseline)" for key in entries if key not in current]
     return messages

@@ -38,7 +38,6 @@ class Findings:
     """Everything the rules look at in one tree, read once."""
 
     def __init__(self, root):
-        self.root = root
         self.table = LayerTable.read(root)
         tops = self.table.scanned_tops()
         self.unknown_folders = self.table.unknown_folders(root)
@@ -54,15 +53,14 @@ class Findings:
         self.header_lines = {path: sizes.header_lines(text) for path, text in self.tree.texts.items()
                              if path.endswith(HEADER_SUFFIXES)}
         self.class_members = {}
-        self.class_functions = {}
         for path, text in self.tree.texts.items():
             if path.endswith(HEADER_SUFFIXES):
-                for name, functions, data, _ in sizes.classes(text):
+                for name, _, data, _ in sizes.classes(text):
                     key = f"{path} {name}"
                     self.class_members[key] = max(data, self.class_members.get(key, 0))
-                    self.class_functions[key] = max(functions, self.class_functions.get(key, 0))
 
-    def _production(self, path):
+    def production(self, path):
+        """Whether the file at path is production code of a tier or a helper program."""
         row = self.table.row_of(path)
         return (row is not None and row.tier not in (WHOLE_PROGRAM_TESTS, BUILD_TOOLS, STAND_IN)
                 and not is_test_code(path))
@@ -71,7 +69,7 @@ class Findings:
         """The production includes and links the tiers allow: one they forbid is reported as a
         violation already, and goes with its fix."""
         def allowed(source, target):
-            return (self._production(source) and self._production(target)
+            return (self.production(source) and self.production(target)
                     and rule_broken(self.table, source, False, target, False) is None)
 
         for source, targets in self.includes.items():
@@ -84,16 +82,26 @@ class Findings:
                 yield source, target
 
 
-def pair_key(pair, arrow="->"):
-    return f"{pair[0]} {arrow} {pair[1]}"
+def pair_key(pair):
+    return f"{pair[0]} -> {pair[1]}"
 
 
-def violation_message(kind, found):
-    def describe(key):
-        source, target = key.split(" -> ")
-        rule, examples = found[(source, target)]
-        return "\n    ".join([f"new {kind} violation ({rule}): {key}"] + examples[:5])
-    return describe
+def pair_rules(findings):
+    """[(baseline name, {key: what a new occurrence's message says})] of the rules counted in pairs."""
+    rules = []
+    for name, kind, found in (("includes", "include", findings.include_violations),
+                              ("links", "link", findings.link_violations)):
+        rules.append((name, {pair_key(pair): "\n    ".join([f"new {kind} violation ({rule}): {pair_key(pair)}"]
+                                                            + examples[:5])
+                             for pair, (rule, examples) in found.items()}))
+    rules.append(("loops", {key: f"new loop: {key} ({there} and {back} includes or links)"
+                            for key, (there, back) in findings.loops.items()}))
+    return rules
+
+
+def size_rules(findings):
+    return [("header_lines", findings.header_lines, sizes.HEADER_LINE_LIMIT, "lines"),
+            ("class_data_members", findings.class_members, sizes.DATA_MEMBER_LIMIT, "data members")]
 
 
 def problems(root):
@@ -106,15 +114,10 @@ def problems(root):
                 for folder in findings.unknown_folders]
     messages += [f"{path}:{line}: #include <{included}> names a project file: write it in quotes, as "
                  f"\"{included}\", so the rules see it" for path, line, included in findings.angle_includes]
-    for name, found in (("includes", findings.include_violations), ("links", findings.link_violations)):
+    for name, current in pair_rules(findings):
         _, entries = baselines.read(root, name)
         messages += filter(None, [baselines.unsorted_problem(name, entries)])
-        current = {pair_key(pair) for pair in found}
-        messages += baselines.compare_pairs(name, entries, current, violation_message(name[:-1], found))
-    _, entries = baselines.read(root, "loops")
-    messages += filter(None, [baselines.unsorted_problem("loops", entries)])
-    messages += baselines.compare_pairs("loops", entries, findings.loops, lambda key: (
-        f"new loop: {key} ({findings.loops[key][0]} and {findings.loops[key][1]} includes or links)"))
+        messages += baselines.compare_pairs(name, entries, current)
     for name, current, limit, what in size_rules(findings):
         _, entries = baselines.read(root, name)
         messages += filter(None, [baselines.unsorted_problem(name, entries)])
@@ -122,18 +125,11 @@ def problems(root):
     return messages
 
 
-def size_rules(findings):
-    return [("header_lines", findings.header_lines, sizes.HEADER_LINE_LIMIT, "lines"),
-            ("class_data_members", findings.class_members, sizes.DATA_MEMBER_LIMIT, "data members")]
-
-
 def prune(root):
     findings = Findings(root)
     removed = 0
-    for name, found in (("includes", findings.include_violations), ("links", findings.link_violations),
-                        ("loops", findings.loops)):
+    for name, current in pair_rules(findings):
         comments, entries = baselines.read(root, name)
-        current = set(found) if name == "loops" else {pair_key(pair) for pair in found}
         kept = [entry for entry in entries if entry in current]
         removed += len(entries) - len(kept)
         baselines.write(root, name, comments, kept)

@@ -14,8 +14,6 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "layers"))
 import check_layers  # noqa: E402
-from layer_table import BUILD_TOOLS, STAND_IN, WHOLE_PROGRAM_TESTS  # noqa: E402
-from source_tree import is_test_code  # noqa: E402
 
 TEST_FOLDER_NAMES = ("testing", "gtk_tests", "desktop_tests", "page_tests", "bus_tests")
 
@@ -39,12 +37,6 @@ PATTERNS = [
 ]
 
 
-def production(findings, path):
-    row = findings.table.row_of(path)
-    return (row is not None and row.tier not in (WHOLE_PROGRAM_TESTS, BUILD_TOOLS, STAND_IN)
-            and not is_test_code(path))
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.dirname(
@@ -52,7 +44,7 @@ def main():
     root = parser.parse_args().root
     findings = check_layers.Findings(root)
     texts = findings.tree.texts
-    production_paths = [path for path in texts if production(findings, path)]
+    production_paths = [path for path in texts if findings.production(path)]
 
     def lines(paths):
         return (sum(texts[path].count("\n") for path in paths),
@@ -69,7 +61,7 @@ def main():
     for name, current, limit, what in check_layers.size_rules(findings):
         over = [key for key, figure in current.items() if figure > limit]
         print(f"{name} over {limit} {what}: {len(over)} "
-              f"({len([key for key in over if production(findings, key.split(' ')[0])])} production)")
+              f"({len([key for key in over if findings.production(key.split(' ')[0])])} production)")
     direct, reached = check_layers.including_closure(findings.includes, check_layers.BUS_HEADER)
     print(f"files including the bus header: {len(direct)} directly, {len(reached)} with those through headers")
     for name, takes, pattern, unit in PATTERNS:
