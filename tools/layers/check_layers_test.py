@@ -10,7 +10,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_layers import problems  # noqa: E402
+from check_layers import problems, prune  # noqa: E402
 
 TABLE = """\
 foundation\tfoundation\t*
@@ -57,15 +57,23 @@ CLEAN = {
 }
 
 
-def verdict(files, table=TABLE, removed=()):
-    """The checker's messages for the tree CLEAN with `files` ({path: text}) added and `removed` left out."""
+def write_tree(root, files, table=TABLE):
+    """Writes the tree CLEAN with its table and `files` ({path: text}) added under root."""
+    for path, text in {**CLEAN, "tools/layers/tiers.tsv": table, **files}.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), "w", encoding="utf-8") as file:
+            file.write(textwrap.dedent(text))
+
+
+def read_file(root, path):
+    with open(os.path.join(root, path), encoding="utf-8") as file:
+        return file.read()
+
+
+def verdict(files, table=TABLE):
+    """The checker's messages for the tree CLEAN with `files` added."""
     with tempfile.TemporaryDirectory() as root:
-        tree = {path: text for path, text in CLEAN.items() if path not in removed}
-        tree.update({"tools/layers/tiers.tsv": table, **files})
-        for path, text in tree.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as file:
-                file.write(textwrap.dedent(text))
+        write_tree(root, files, table)
         return problems(root)
 
 
@@ -111,6 +119,8 @@ class CheckLayersTest(unittest.TestCase):
                 "app/other/uses_fake.hpp", "app/feature/view/testing/fake_view.hpp", "production code includes test code"),
             "production code including a stand-in": (
                 "app/other/uses_stand_in.hpp", "stand_ins/relay/relay_stand_in.hpp", "production code includes a stand-in"),
+            "a quoted include of no project file": (
+                "app/other/outside.hpp", "gadget/gadget.h", "a quoted include names no folder of the tree"),
             "anything including a whole-program test": (
                 "app/shell/uses_test.cpp", "tests/end_to_end_test.cpp", "nothing includes whole-program tests"),
         }
@@ -210,6 +220,18 @@ class CheckLayersTest(unittest.TestCase):
         self.assertFails(verdict({path: header(310), **baseline("header_lines", f"320 {path}")}),
                          f"allows {path} 320 lines, it has 310 now: lower the figure")
         self.assertFails(verdict(baseline("header_lines", f"320 {path}")), f"allows {path} 320 lines, it has 0 now")
+
+    def test_pruning_drops_what_is_gone_and_lowers_figures_but_adds_nothing(self):
+        path = "app/feature/view/long.hpp"
+        files = {path: header(310), "app/engine/scan/reach.hpp": '#include "app/feature/view/view.hpp"\n',
+                 **baseline("header_lines", f"320 {path}", "400 app/other/gone.hpp"),
+                 **baseline("includes", "app/engine/scan -> app/other")}
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, files)
+            prune(root)
+            self.assertEqual(read_file(root, "tools/layers/baseline/header_lines.txt"), f"# kept\n310 {path}\n")
+            self.assertEqual(read_file(root, "tools/layers/baseline/includes.txt"), "# kept\n")
+            self.assertFails(problems(root), "new include violation", "app/engine/scan -> app/feature/view")
 
     def test_a_class_over_the_limit_fails(self):
         path = "app/feature/view/wide.hpp"

@@ -1,10 +1,10 @@
 """The CMake link dependencies between the tree's own targets.
 
 A plain reader of the CMakeLists.txt files, not CMake: it takes the targets that ct_directory,
-ct_library, add_library and add_executable define (each in the folder of its CMakeLists.txt), and the
-links that ct_directory/ct_library (DEPS, PRIVATE_DEPS, TEST_DEPS), ct_tests and ct_display_tests (DEPS)
-and target_link_libraries give. A link to a name the tree does not define (a package's target) and a
-name built from a variable are left out, so are generator expressions.
+ct_library, ct_test_program, add_library and add_executable define (each in the folder of its
+CMakeLists.txt), and the links that ct_directory/ct_library (DEPS, PRIVATE_DEPS, TEST_DEPS), ct_tests
+and ct_display_tests (DEPS) and target_link_libraries give. Links to names the tree does not define
+(packages' targets), names built from variables and generator expressions are left out.
 """
 
 import collections
@@ -14,7 +14,7 @@ from source_tree import is_test_code, read_text, walk
 
 Link = collections.namedtuple("Link", "cmake_file line source_folder source_is_test target target_folder target_is_test")
 
-DEFINING = ("ct_directory", "ct_library", "add_library", "add_executable")
+DEFINING = ("ct_directory", "ct_library", "ct_test_program", "add_library", "add_executable")
 # Targets that hold tests, figures or test helpers although their folder does not say so.
 TEST_TARGET = re.compile(r"(_tests|_testing|_figures|_fixture|_bench)$")
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_ONLY", "SOURCES", "DEPS", "PRIVATE_DEPS", "TEST_DEPS",

@@ -9,8 +9,8 @@ from layer_table import (BUILD_TOOLS, DATA, IGNORED, STAND_IN, WHOLE_PROGRAM_TES
 def rule_broken(table, source, source_is_test, target, target_is_test):
     """The rule that code at path source breaks by using code at path target, or None."""
     source_row, target_row = table.row_of(source), table.row_of(target)
-    if source_row is None or target_row is None:
-        return "a folder tools/layers/tiers.tsv does not know"
+    if target_row is None:
+        return "a quoted include names no folder of the tree"
     same_top = source.split("/")[0] == target.split("/")[0]
     if target_row.tier == WHOLE_PROGRAM_TESTS and not same_top:
         return "nothing includes whole-program tests"
