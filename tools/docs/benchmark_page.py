@@ -10,10 +10,13 @@ shows its newest figure; figures of no goal follow in a table of their own.
 After a run: `./dev bench | tee docs/benchmark-figures/runs/$(date +%F).txt`, then this script.
 """
 
-import argparse
 import os
 import re
 import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generated_page  # noqa: E402
 
 GOALS = "bench/goals.tsv"
 FIGURES = "docs/benchmark-figures"
@@ -160,23 +163,8 @@ def page_text(root):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-    parser.add_argument("--check", action="store_true")
-    arguments = parser.parse_args()
-    text = page_text(arguments.root)
-    path = os.path.join(arguments.root, PAGE)
-    if arguments.check:
-        current = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-        if current != text:
-            print(f"benchmark_page: {PAGE} is not what {GOALS}, {RUNS}/ and {QUOTED} make; "
-                  "run `python3 tools/docs/benchmark_page.py` and commit the page", file=sys.stderr)
-            return 1
-        print(f"benchmark_page: {PAGE} is current")
-        return 0
-    with open(path, "w", encoding="utf-8") as file:
-        file.write(text)
-    return 0
+    return generated_page.run("benchmark_page", __doc__, PAGE, lambda root, _: page_text(root),
+                              f"{GOALS}, {RUNS}/ and {QUOTED}")
 
 
 if __name__ == "__main__":
