@@ -5,6 +5,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 

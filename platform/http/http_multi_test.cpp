@@ -1,5 +1,6 @@
 // The layer against real loopback servers over real sockets: plain and TLS, streamed and stalled
 // answers, refused connections, cancellation, pauses, and many transfers on one multi handle.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <boost/asio/bind_cancellation_slot.hpp>

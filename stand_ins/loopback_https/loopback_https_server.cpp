@@ -49,6 +49,7 @@ struct LoopbackHttpsServer::State {
   Handler handler;
   mutable std::mutex mutex;
   std::vector<StandInRequest> received;
+  std::size_t acceptedConnections = 0;
   std::thread thread;
 
   template <typename Stream>
@@ -143,6 +144,10 @@ struct LoopbackHttpsServer::State {
       boost::system::error_code error;
       tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) co_return;
+      {
+        const std::lock_guard lock(mutex);
+        ++acceptedConnections;
+      }
       foundation::spawnTask(io, connection(std::move(socket)), "https connection");
     }
   }
@@ -190,6 +195,11 @@ std::uint16_t LoopbackHttpsServer::port() const { return state_->acceptor.local_
 std::vector<StandInRequest> LoopbackHttpsServer::requests() const {
   const std::lock_guard lock(state_->mutex);
   return state_->received;
+}
+
+std::size_t LoopbackHttpsServer::acceptedConnections() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->acceptedConnections;
 }
 
 }  // namespace stand_ins

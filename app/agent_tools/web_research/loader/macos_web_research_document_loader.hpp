@@ -44,6 +44,12 @@ struct WebResearchLoaderOptions {
   // Loopback, private, link-local and other non-public addresses are refused unless this is set (the
   // tests and development runs, whose stand-ins live on the loopback interface).
   bool allowNonPublicAddresses = false;
+  // A PEM bundle trusted instead of the system's authorities (the stand-ins' test authority); empty in
+  // the application.
+  std::string certificateAuthorityFile = {};
+  // The application's transfer thread, whose connections and name lookups the other clients share;
+  // none: the loader makes one of its own.
+  std::shared_ptr<platform::http::HttpTransferThread> transfers = {};
   // The time a body counts as read at, and the time the whole-load limit is measured on.
   std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); };
   std::function<std::chrono::steady_clock::time_point()> monotonicClock = [] { return std::chrono::steady_clock::now(); };
@@ -68,7 +74,7 @@ class MacOSWebResearchDocumentLoader : public foundation::Actor {
  private:
   foundation::BlockingExecutor& readers_;
   WebResearchLoaderOptions options_;
-  std::unique_ptr<platform::http::HttpTransferThread> session_;
+  std::shared_ptr<platform::http::HttpTransferThread> session_;
 };
 
 }  // namespace wayfern

@@ -80,14 +80,15 @@ platform::http::HttpTransferRequest researchRequest(std::string url, const WebRe
   profile.totalTimeout = std::max(remaining, std::chrono::milliseconds(1));
   profile.decodeContent = true;
   profile.connectTo = options.connectTo;
+  profile.trust.certificateAuthorityFile = options.certificateAuthorityFile;
   // Through a proxy the proxy connects to the host; its own address is the one the socket would see.
   profile.publicAddressesOnly = !options.allowNonPublicAddresses && !environmentNamesProxy();
   profile.tuning.hideProxyConnectHeaders = true;
   return request;
 }
 
-WebResearchFailure transportFailure(CURLcode code) {
-  const auto error = URLLoadingError::fromTransferResult(code);
+WebResearchFailure transportFailure(const platform::http::HttpTransferOutcome& outcome) {
+  const auto error = URLLoadingError::fromTransferOutcome(outcome);
   if (error.code == URLLoadingError::cancelled) return WebResearchFailure::plain(WebResearchFailure::Case::cancelled);
   return WebResearchFailure::transport(error.code);
 }
@@ -109,7 +110,8 @@ boost::asio::awaitable<std::expected<FetchedResearchBody, WebResearchFailure>> f
       return head.status >= 200 && head.status <= 299 && !declaresTooMuch(head);
     };
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - options.monotonicClock());
-    if (remaining.count() <= 0) co_return std::unexpected(transportFailure(CURLE_OPERATION_TIMEDOUT));
+    if (remaining.count() <= 0) co_return std::unexpected(
+          transportFailure(platform::http::HttpTransferOutcome::endedAs(platform::http::HttpTransferFailure::timedOut)));
     platform::http::HttpExchangeResult exchanged;
     try {
       exchanged = co_await platform::http::exchangeHttp(multi, researchRequest(current, options, remaining), limit);
@@ -119,7 +121,7 @@ boost::asio::awaitable<std::expected<FetchedResearchBody, WebResearchFailure>> f
     }
     platform::http::HttpResponse& response = exchanged.response;
     const bool answered = exchanged.outcome.succeeded() || response.bodyRefused || response.bodyExceedsLimit;
-    if (!answered) co_return std::unexpected(transportFailure(exchanged.outcome.code));
+    if (!answered) co_return std::unexpected(transportFailure(exchanged.outcome));
     if (response.status == 0) co_return std::unexpected(WebResearchFailure::plain(WebResearchFailure::Case::responseNotHTTP));
     if (isRedirection(response.status)) {
       const auto location = headerOf(response.headers, "Location");
