@@ -234,6 +234,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
                                                     .certificateAuthorityFile = inputs.modelServiceCertificateAuthorityFile,
                                                     .transfers = inputs.httpTransfers};
   if (!inputs.webResearchLoader.transfers) inputs.webResearchLoader.transfers = inputs.httpTransfers;
+  if (!inputs.webResearchLoader.clock) inputs.webResearchLoader.clock = inputs.clock;
   const auto imageReferences = std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(*home);
   auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot),
                                           {imageGenerationExecutor(inputs, modelService, *home), imageReferences},

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/account/account_client/api/url_loading_error.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "platform/http/http_exchange.hpp"
 
 namespace wayfern {
@@ -101,7 +102,9 @@ std::optional<std::string_view> FetchedResearchBody::header(std::string_view nam
 
 boost::asio::awaitable<std::expected<FetchedResearchBody, WebResearchFailure>> fetchResearchBody(
     platform::http::HttpMulti& multi, std::string url, const WebResearchLoaderOptions& options) {
-  const auto deadline = options.monotonicClock() + options.totalTimeout;
+  static const foundation::SystemClock systemClock;
+  const foundation::Clock& clock = options.clock ? *options.clock : systemClock;
+  const auto deadline = clock.now() + options.totalTimeout;
   std::string current = std::move(url);
   for (int hop = 0; hop <= Limits::kMaximumRedirects; ++hop) {
     auto limit = platform::http::HttpBodyLimit::atMost(Limits::kMaximumBodyBytes);
@@ -109,7 +112,7 @@ boost::asio::awaitable<std::expected<FetchedResearchBody, WebResearchFailure>> f
     limit.readsBodyOf = [](const platform::http::HttpResponse& head) {
       return head.status >= 200 && head.status <= 299 && !declaresTooMuch(head);
     };
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - options.monotonicClock());
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now());
     if (remaining.count() <= 0) co_return std::unexpected(
           transportFailure(platform::http::HttpTransferOutcome::endedAs(platform::http::HttpTransferFailure::timedOut)));
     platform::http::HttpExchangeResult exchanged;
