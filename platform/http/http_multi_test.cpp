@@ -256,6 +256,33 @@ TEST(HttpMulti, ReusesConnectionsUnlessTheClientForbidsIt) {
   }
 }
 
+TEST(HttpMulti, NewConnectionsOfOneMultiResumeItsTlsSessions) {
+  LoopbackHttpsServer server(stand_ins::testServerIdentity(), [](const StandInRequest&) { return StandInResponse{.body = "secure"}; });
+  HttpTransferRequest request{.url = "https://corvane-talvo.invalid/"};
+  request.profile.connectTo = {"corvane-talvo.invalid:443:127.0.0.1:" + std::to_string(server.port())};
+  request.profile.trust.certificateAuthorityFile = stand_ins::testCaCertificate();
+  // Each exchange on a connection of its own: only a kept session spares the second a full handshake.
+  request.profile.tuning.reuseConnections = false;
+  HttpTransferThread first;
+  HttpTransferThread other;
+  const struct {
+    const char* name;
+    HttpMulti& secondOn;
+    std::size_t resumed;
+  } cases[] = {{"the same multi", first.multi(), 1}, {"another multi", other.multi(), 0}};
+  for (const auto& [name, secondOn, resumed] : cases) {
+    SCOPED_TRACE(name);
+    const std::size_t before = server.resumedTlsSessions();
+    HttpTransferThread fresh;
+    HttpMulti& firstOn = &secondOn == &first.multi() ? first.multi() : fresh.multi();
+    ASSERT_EQ(exchangeBlocking(firstOn, request).outcome.code, CURLE_OK);
+    const auto second = exchangeBlocking(secondOn, request);
+    ASSERT_EQ(second.outcome.code, CURLE_OK) << second.outcome.errorText;
+    EXPECT_EQ(second.outcome.newConnections, 1);
+    EXPECT_EQ(server.resumedTlsSessions() - before, resumed);
+  }
+}
+
 HttpTransferOutcome finishedOutcome(std::future<HttpTransferOutcome>& finished) {
   if (finished.wait_for(kTestDeadline) != std::future_status::ready) {
     ADD_FAILURE() << "a transfer did not finish";

@@ -71,6 +71,8 @@ class LoopbackHttpsServer {
   std::vector<StandInRequest> requests() const;
   // The TCP connections accepted so far: clients that reuse a connection open fewer than they send requests.
   std::size_t acceptedConnections() const;
+  // The TLS handshakes that resumed a session of an earlier connection instead of a full handshake.
+  std::size_t resumedTlsSessions() const;
 
  private:
   struct State;
