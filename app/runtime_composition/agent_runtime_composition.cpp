@@ -101,7 +101,8 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
   // runtime's requests are (by token for the relay's service, else with the legacy headers).
   options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,
                                                 .accessTokenProvider = inputs.accessTokenProvider,
-                                                .authentication = modelServiceAuthentication(inputs)};
+                                                .authentication = modelServiceAuthentication(inputs),
+                                                .transfers = inputs.httpTransfers};
   return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
       std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
       [report = inputs.reportError](const std::string& why) {
@@ -141,6 +142,7 @@ std::shared_ptr<ImageGenerationExecuting> imageGenerationExecutor(const AgentRun
   auto configuration = MacOSImageGenerationExecutorConfiguration::forModelService(
       modelService.baseURL, modelService.accessTokenProvider, modelService.authentication, home,
       std::move(temporaryDirectory), modelService.certificateAuthorityFile.value_or(std::string()));
+  configuration.transfers = modelService.transfers;
   return std::make_shared<MacOSImageGenerationExecutor>(inputs.executor, std::move(configuration), *inputs.clock,
                                                         *inputs.processEnvironment.blockingExecutor);
 }
@@ -229,7 +231,10 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   const AgentRuntimeModelServiceAccess modelService{.baseURL = inputs.serviceBaseURL,
                                                     .authentication = modelServiceAuthentication(inputs),
                                                     .accessTokenProvider = inputs.accessTokenProvider,
-                                                    .certificateAuthorityFile = inputs.modelServiceCertificateAuthorityFile};
+                                                    .certificateAuthorityFile = inputs.modelServiceCertificateAuthorityFile,
+                                                    .transfers = inputs.httpTransfers};
+  if (!inputs.webResearchLoader.transfers) inputs.webResearchLoader.transfers = inputs.httpTransfers;
+  if (!inputs.webResearchLoader.clock) inputs.webResearchLoader.clock = inputs.clock;
   const auto imageReferences = std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(*home);
   auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot),
                                           {imageGenerationExecutor(inputs, modelService, *home), imageReferences},

@@ -105,6 +105,9 @@ struct AgentRuntimeCompositionInputs {
   // A PEM bundle the tools trust when they reach the model service (the stand-ins' test authority);
   // none in the application.
   std::optional<std::string> modelServiceCertificateAuthorityFile = std::nullopt;
+  // The application's transfer thread, which the tools' HTTP clients share (one connection pool, name
+  // cache and TLS session cache); none: each client makes its own.
+  std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;
   // What the VodiDUD model service is built with. It routes through the relay, so it is composed only
   // with one; none: every thread uses the maker's service.
   std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;

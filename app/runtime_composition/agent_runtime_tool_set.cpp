@@ -43,6 +43,7 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
   }
   auto searchSession = MacOSWebSearchExecutor::sessionConfiguration();
   searchSession.certificateAuthorityFile = modelService.certificateAuthorityFile;
+  searchSession.transfers = modelService.transfers;
   tools.webSearch = std::make_shared<MacOSWebSearchExecutor>(executor, modelService.baseURL, modelService.authentication,
                                                              modelService.accessTokenProvider, std::move(searchSession));
   if (webResearch.readers) {

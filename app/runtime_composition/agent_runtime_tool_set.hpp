@@ -39,6 +39,8 @@ struct AgentRuntimeModelServiceAccess {
   std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider;
   // Trusted besides the system's roots: the stand-ins' test certificate authority; none in the application.
   std::optional<std::string> certificateAuthorityFile = std::nullopt;
+  // The application's transfer thread the requests share; none: each client makes its own.
+  std::shared_ptr<platform::http::HttpTransferThread> transfers = nullptr;
 };
 
 // What the web research tool is built with: the web search its calls send their searches to (none: the

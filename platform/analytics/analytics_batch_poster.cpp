@@ -8,9 +8,9 @@ namespace {
 // Beyond the request time-out the library enforces, before the wait gives up on it.
 constexpr std::chrono::seconds kPostWaitGrace{1};
 
-AnalyticsUploadFailure failureOf(CURLcode code) {
-  if (code == CURLE_OPERATION_TIMEDOUT) return {AnalyticsUploadFailure::Kind::timedOut};
-  return {AnalyticsUploadFailure::Kind::unreachable, code};
+AnalyticsUploadFailure failureOf(const http::HttpTransferOutcome& outcome) {
+  if (outcome.failure() == http::HttpTransferFailure::timedOut) return {AnalyticsUploadFailure::Kind::timedOut};
+  return {AnalyticsUploadFailure::Kind::unreachable, outcome.code};
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ std::expected<void, AnalyticsUploadFailure> AnalyticsBatchPoster::post(std::stri
     inFlight_ = nullptr;
     if (stopped_) return std::unexpected(AnalyticsUploadFailure{AnalyticsUploadFailure::Kind::stopped});
   }
-  if (!result.outcome.succeeded()) return std::unexpected(failureOf(result.outcome.code));
+  if (!result.outcome.succeeded()) return std::unexpected(failureOf(result.outcome));
   const long status = result.outcome.status;
   if (status < 200 || status > 299) return std::unexpected(AnalyticsUploadFailure{AnalyticsUploadFailure::Kind::rejected, status});
   return {};

@@ -60,10 +60,9 @@ class CollectingHandler final : public HttpTransferHandler {
   HttpExchangeResult result_;
 };
 
-HttpExchangeResult endedExchange(CURLcode code) {
+HttpExchangeResult endedExchange(HttpTransferFailure failure) {
   HttpExchangeResult result;
-  result.outcome.code = code;
-  result.outcome.errorText = curl_easy_strerror(code);
+  result.outcome = HttpTransferOutcome::endedAs(failure);
   return result;
 }
 
@@ -141,7 +140,7 @@ HttpBlockingExchange::HttpBlockingExchange(HttpMulti& multi, HttpTransferRequest
 }
 
 void HttpBlockingExchange::cancel() {
-  state_->end(endedExchange(CURLE_ABORTED_BY_CALLBACK));
+  state_->end(endedExchange(HttpTransferFailure::cancelled));
   multi_.cancel(transfer_);
 }
 
@@ -152,7 +151,7 @@ HttpExchangeResult HttpBlockingExchange::wait(std::optional<std::chrono::steady_
   if (deadline) {
     if (!state_->ended.wait_until(lock, *deadline, ended)) {
       lock.unlock();
-      state_->end(endedExchange(CURLE_OPERATION_TIMEDOUT));
+      state_->end(endedExchange(HttpTransferFailure::timedOut));
       multi_.cancel(transfer_);
       lock.lock();
     }

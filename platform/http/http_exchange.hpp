@@ -21,7 +21,7 @@ struct HttpResponse;
 
 struct HttpBodyLimit {
   enum class Overflow {
-    stop,     // more than `bytes`: the transfer ends at once (CURLE_WRITE_ERROR) and the answer says so
+    stop,     // more than `bytes`: the transfer ends at once (the library's write error) and the answer says so
     discard,  // the body is read to its end and not kept
   };
   std::size_t bytes = 0;
@@ -68,9 +68,9 @@ class HttpBlockingExchange {
   HttpBlockingExchange(const HttpBlockingExchange&) = delete;
   HttpBlockingExchange& operator=(const HttpBlockingExchange&) = delete;
 
-  // Any thread: ends the exchange as CURLE_ABORTED_BY_CALLBACK unless it ended already.
+  // Any thread: ends the exchange as `cancelled` unless it ended already.
   void cancel();
-  // Blocks until the exchange ends; at `deadline` it is cancelled and ends as CURLE_OPERATION_TIMEDOUT.
+  // Blocks until the exchange ends; at `deadline` it is cancelled and ends as `timedOut`.
   HttpExchangeResult wait(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
  private:

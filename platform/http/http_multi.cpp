@@ -5,6 +5,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -307,6 +308,9 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   boost::asio::steady_timer timer;
   HttpMultiOptions options;
   CURLM* multi = nullptr;
+  // TLS sessions of the multi's transfers, so a new connection to a host resumes one (the multi shares
+  // its connections and name lookups by itself). Used only on `serial`: no locking.
+  CURLSH* share = nullptr;
   std::map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets;
   std::map<TransferId, std::unique_ptr<MultiTransfer>> transfers;
   std::atomic<TransferId> nextId{1};
@@ -322,6 +326,10 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
     initialiseCurlOnce();
     multi = curl_multi_init();
     if (multi == nullptr) foundation::contractViolation("libcurl could not make a multi handle");
+    share = curl_share_init();
+    if (share == nullptr || curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+      foundation::contractViolation("libcurl could not share TLS sessions");
+    }
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Core::onSocket);
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Core::onTimer);
@@ -341,6 +349,9 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
     transfers.clear();
     curl_multi_cleanup(multi);
     multi = nullptr;
+    // After every transfer that used it.
+    curl_share_cleanup(share);
+    share = nullptr;
   }
 
   // The limit is on idle connections, but libcurl's MAXCONNECTS counts those in use too: when a transfer
@@ -493,6 +504,7 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
       }
     }
     configureTransfer(*transfer);
+    curl_easy_setopt(transfer->easy, CURLOPT_SHARE, share);
     if (const CURLMcode added = curl_multi_add_handle(multi, transfer->easy); added != CURLM_OK) {
       transfer->handler->onFinished(HttpTransferOutcome{.code = CURLE_FAILED_INIT, .errorText = curl_multi_strerror(added)});
       return;

@@ -44,7 +44,7 @@ class HttpMulti {
   void resume(TransferId transfer);
   // Ends the transfer; its handler hears nothing more of it.
   void cancel(TransferId transfer);
-  // Ends the transfer and tells its handler: it finishes as CURLE_ABORTED_BY_CALLBACK, with the byte
+  // Ends the transfer and tells its handler: it finishes as `cancelled`, with the byte
   // counts it reached. Nothing happens when it has ended already.
   void abort(TransferId transfer);
 

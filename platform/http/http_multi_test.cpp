@@ -1,5 +1,6 @@
 // The layer against real loopback servers over real sockets: plain and TLS, streamed and stalled
 // answers, refused connections, cancellation, pauses, and many transfers on one multi handle.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -252,6 +253,33 @@ TEST(HttpMulti, ReusesConnectionsUnlessTheClientForbidsIt) {
     const auto second = exchangeBlocking(thread.multi(), request);
     ASSERT_EQ(second.outcome.code, CURLE_OK);
     EXPECT_EQ(second.outcome.newConnections, reuse ? 0 : 1);
+  }
+}
+
+TEST(HttpMulti, NewConnectionsOfOneMultiResumeItsTlsSessions) {
+  LoopbackHttpsServer server(stand_ins::testServerIdentity(), [](const StandInRequest&) { return StandInResponse{.body = "secure"}; });
+  HttpTransferRequest request{.url = "https://corvane-talvo.invalid/"};
+  request.profile.connectTo = {"corvane-talvo.invalid:443:127.0.0.1:" + std::to_string(server.port())};
+  request.profile.trust.certificateAuthorityFile = stand_ins::testCaCertificate();
+  // Each exchange on a connection of its own: only a kept session spares the second a full handshake.
+  request.profile.tuning.reuseConnections = false;
+  HttpTransferThread first;
+  HttpTransferThread other;
+  const struct {
+    const char* name;
+    HttpMulti& secondOn;
+    std::size_t resumed;
+  } cases[] = {{"the same multi", first.multi(), 1}, {"another multi", other.multi(), 0}};
+  for (const auto& [name, secondOn, resumed] : cases) {
+    SCOPED_TRACE(name);
+    const std::size_t before = server.resumedTlsSessions();
+    HttpTransferThread fresh;
+    HttpMulti& firstOn = &secondOn == &first.multi() ? first.multi() : fresh.multi();
+    ASSERT_EQ(exchangeBlocking(firstOn, request).outcome.code, CURLE_OK);
+    const auto second = exchangeBlocking(secondOn, request);
+    ASSERT_EQ(second.outcome.code, CURLE_OK) << second.outcome.errorText;
+    EXPECT_EQ(second.outcome.newConnections, 1);
+    EXPECT_EQ(server.resumedTlsSessions() - before, resumed);
   }
 }
 

@@ -1,5 +1,6 @@
 // The choices that guard a client reading what strangers serve: decoded bodies, a refusal by the head,
 // an idle time-out and connections to public addresses only, against a loopback server.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "platform/http/http_exchange.hpp"

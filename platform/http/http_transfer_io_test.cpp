@@ -1,5 +1,6 @@
 // Request bodies streamed from files, byte-count progress, aborts that the handler hears and the idle
 // time-out, against a real loopback server.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <future>

@@ -77,7 +77,7 @@ struct HttpClientProfile {
   // Offer the codings the library decodes ("Accept-Encoding") and hand the body over decoded.
   bool decodeContent = false;
   // Connections only to public addresses: loopback, private, link-local, carrier-grade NAT, multicast,
-  // unspecified and reserved ones are refused as the socket is opened (CURLE_COULDNT_CONNECT), so a name
+  // unspecified and reserved ones are refused as the socket is opened (`connectFailed`), so a name
   // that resolves to one, first or on a later lookup, reaches nothing.
   bool publicAddressesOnly = false;
   // "host:port:connect-host:connect-port" entries: the URL's names and certificate checks stay, the
@@ -103,12 +103,12 @@ struct HttpTransferRequest {
   // In place of `body`, for bytes several transfers send (the attempts of one request), never copied.
   std::shared_ptr<const std::string> sharedBody = {};
   // In place of both: the body streamed from a file. The method is POST unless another is named. A
-  // file that cannot be opened or read ends the transfer as CURLE_READ_ERROR with its errno.
+  // file that cannot be opened or read ends the transfer with the library's read error and its errno.
   std::optional<HttpBodyFile> bodyFile = {};
   // The handler hears the byte counts as they move (`HttpTransferHandler::onProgress`).
   bool reportsProgress = false;
   HttpClientProfile profile = {};
-  // When given, the transfer ends (CURLE_ABORTED_BY_CALLBACK) soon after it turns true; the library
+  // When given, the transfer ends (`cancelled`) soon after it turns true; the library
   // looks at least once a second, also while connecting.
   const std::atomic<bool>* abandoned = nullptr;
 };

@@ -55,14 +55,14 @@ std::string pacFailure(std::string_view stage, const std::string& origin, std::s
 // What a failed download's cause adds to its failure text.
 std::string downloadCause(const http::HttpTransferOutcome& outcome, ResolutionDeadline deadline) {
   if (deadlinePassed(deadline)) return std::string(kPacDeadlineExceeded);
-  switch (outcome.code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
+  switch (outcome.failure()) {
+    case http::HttpTransferFailure::hostNotFound:
       return "DNS name not found";
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
+    case http::HttpTransferFailure::connectFailed:
+    case http::HttpTransferFailure::sendFailed:
+    case http::HttpTransferFailure::receiveFailed:
       return outcome.systemError != 0 ? std::string(std::strerror(static_cast<int>(outcome.systemError))) : std::string();
-    case CURLE_PEER_FAILED_VERIFICATION: {
+    case http::HttpTransferFailure::peerCertificateRejected: {
       const long verification = outcome.certificateVerification;
       if (verification == X509_V_ERR_HOSTNAME_MISMATCH) return "TLS certificate hostname mismatch";
       if (verification == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
@@ -73,11 +73,11 @@ std::string downloadCause(const http::HttpTransferOutcome& outcome, ResolutionDe
       }
       return "TLS certificate invalid";
     }
-    case CURLE_OPERATION_TIMEDOUT:
+    case http::HttpTransferFailure::timedOut:
       return "timed out";
-    case CURLE_PARTIAL_FILE:
+    case http::HttpTransferFailure::bodyCutShort:
       return "unexpected EOF";
-    case CURLE_GOT_NOTHING:
+    case http::HttpTransferFailure::nothingReceived:
       return "EOF";
     default:
       return {};

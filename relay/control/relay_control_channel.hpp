@@ -4,9 +4,15 @@
 // over-long line (no acknowledgement) or a failed write, and then closes the state.
 #include "relay/control/relay_control_state.hpp"
 
+namespace foundation {
+class Clock;
+}
+
 namespace relay {
 
-// A readable `stopDescriptor` (when not -1) ends the loop as the end of the input does.
-void runRelayControl(int inputDescriptor, int outputDescriptor, RelayControlState& state, int stopDescriptor = -1);
+// Each command is applied at `clock`'s time, the time the server's admissions read too. A readable
+// `stopDescriptor` (when not -1) ends the loop as the end of the input does.
+void runRelayControl(int inputDescriptor, int outputDescriptor, RelayControlState& state, const foundation::Clock& clock,
+                     int stopDescriptor = -1);
 
 }  // namespace relay

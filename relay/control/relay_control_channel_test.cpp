@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/files/write_all.hpp"
 #include "platform/broken_pipe_signal.hpp"
 #include "relay/control/control_line_reader.hpp"
@@ -51,7 +52,8 @@ std::string runChannel(const std::string& input, RelayControlState& state) {
     in.closeWrite();
   });
   std::thread channel([&] {
-    runRelayControl(in.read, out.write, state);
+    const foundation::SystemClock clock;
+    runRelayControl(in.read, out.write, state, clock);
     out.closeWrite();
   });
   std::string written = drain(out.read);

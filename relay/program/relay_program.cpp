@@ -74,14 +74,15 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
   platform::proxy::PacResolver scripts(clock);
   platform::proxy::SystemProxyRoutes systemRoutes(&platform::proxy::resolveProxy, scripts);
   UpstreamClientSettings transport = settings.transport;
-  transport.routes = [&systemRoutes](const std::string& url) {
-    return systemRoutes.resolve(url, std::chrono::steady_clock::now() + platform::proxy::kProxyResolutionBudget);
+  transport.routes = [&systemRoutes, &clock](const std::string& url) {
+    return systemRoutes.resolve(url, clock.now() + platform::proxy::kProxyResolutionBudget);
   };
   transport.quickRoutes = [&systemRoutes](const std::string& url) { return systemRoutes.resolveWithoutScript(url); };
   asio::io_context io;
   auto server = RelayServer::open(io, RelayConfiguration{flags->upstreamBaseURL, flags->serviceName,
                                                          settings.vodiDUDResponsesURL, &control,
-                                                         flags->recoveryMediaDirectory, transport, &diagnostics});
+                                                         flags->recoveryMediaDirectory, transport, &diagnostics,
+                                                         &clock});
   if (!server) return fail(server.error());
   if (!(*server)->listensOnLoopback()) return fail("listener did not return an ephemeral loopback address");
 
@@ -113,7 +114,7 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
 
   // The control task reads standard input until it ends; at exit it is told to stop, not awaited for input.
   const int controlStop = ::eventfd(0, EFD_CLOEXEC);
-  std::thread controlTask([&control, controlStop] { runRelayControl(STDIN_FILENO, STDOUT_FILENO, control, controlStop); });
+  std::thread controlTask([&control, &clock, controlStop] { runRelayControl(STDIN_FILENO, STDOUT_FILENO, control, clock, controlStop); });
 
   parentWatch.start(endWait);
   signals.async_wait([&](boost::system::error_code error, int) {

@@ -11,38 +11,40 @@ ProxyAttemptFailure proxyAttemptFailure(const platform::http::HttpTransferOutcom
     return {RouteFailure::connectRejected, false,
             "proxy CONNECT rejected: " + platform::proxy::httpStatusText(static_cast<int>(connectCode))};
   }
-  switch (outcome.code) {
-    case CURLE_ABORTED_BY_CALLBACK:
+  using platform::http::HttpProxyFailure;
+  using platform::http::HttpTransferFailure;
+  switch (outcome.failure()) {
+    case HttpTransferFailure::cancelled:
       return {RouteFailure::cancelled};
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
+    case HttpTransferFailure::proxyNotFound:
+    case HttpTransferFailure::hostNotFound:
       return {RouteFailure::nameNotFound};
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
+    case HttpTransferFailure::connectFailed:
+    case HttpTransferFailure::sendFailed:
+    case HttpTransferFailure::receiveFailed:
       return {RouteFailure::connectionFailed};
-    case CURLE_OPERATION_TIMEDOUT:
+    case HttpTransferFailure::timedOut:
       return {RouteFailure::timedOut};
-    case CURLE_GOT_NOTHING:
+    case HttpTransferFailure::nothingReceived:
       return {RouteFailure::endOfInput};
-    case CURLE_PROXY: {
-      switch (outcome.proxyError) {
-        case CURLPX_IDENTD:
+    case HttpTransferFailure::proxyHandshakeFailed: {
+      switch (outcome.proxyFailure()) {
+        case HttpProxyFailure::socksIdentUnreachable:
           return {RouteFailure::socks4Unreachable, false, "SOCKS4 proxy could not reach destination"};
-        case CURLPX_REQUEST_FAILED:
+        case HttpProxyFailure::socksRequestRejected:
           return {RouteFailure::socksFailed, false, "SOCKS connection failed (reply 91)"};
-        case CURLPX_IDENTD_DIFFER:
+        case HttpProxyFailure::socksIdentMismatch:
           return {RouteFailure::socksFailed, false, "SOCKS connection failed (reply 93)"};
-        case CURLPX_RESOLVE_HOST:
+        case HttpProxyFailure::socksHostNotResolved:
           return {RouteFailure::nameNotFound, false, "no IPv4 address"};
         default:
           return {RouteFailure::socksFailed, false, "SOCKS connection failed"};
       }
     }
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_ISSUER_ERROR:
+    case HttpTransferFailure::peerCertificateRejected:
+    case HttpTransferFailure::tlsHandshakeFailed:
+    case HttpTransferFailure::clientCertificateFailed:
+    case HttpTransferFailure::certificateIssuerRejected:
       // A CONNECT already answered means the proxy's own handshake was over.
       return {RouteFailure::tlsRefused, httpsProxy && connectCode == 0};
     default:

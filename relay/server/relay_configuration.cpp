@@ -27,7 +27,7 @@ std::expected<RelayUpstreams, std::string> validateRelayConfiguration(const Rela
   for (const char c : name) {
     if (!isServiceNameCharacter(c)) return std::unexpected(invalid);
   }
-  if (configuration.control == nullptr) return std::unexpected(invalid);
+  if (configuration.control == nullptr || configuration.clock == nullptr) return std::unexpected(invalid);
   return RelayUpstreams{std::string(base->scheme()) + "://" + std::string(base->encoded_host_and_port()) + path + "/responses",
                         configuration.vodiDUDResponsesURL};
 }

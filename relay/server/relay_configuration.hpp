@@ -6,6 +6,10 @@
 #include "relay/control/relay_control_state.hpp"
 #include "relay/server/upstream_client.hpp"
 
+namespace foundation {
+class Clock;
+}
+
 namespace relay {
 
 class RelayDiagnosticSink;
@@ -18,6 +22,9 @@ struct RelayConfiguration {
   std::string mediaDirectory = {};        // may be empty
   UpstreamClientSettings transport = {};  // where and how the upstream client connects
   RelayDiagnosticSink* diagnosticSink = nullptr;  // none: requests are not observed
+  // The time of media-recovery admissions and rejections, the one the control channel applies its
+  // commands at; required.
+  const foundation::Clock* clock = nullptr;
 };
 
 struct RelayUpstreams {

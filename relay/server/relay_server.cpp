@@ -47,6 +47,7 @@
 #include "relay/routing/upstream_rewrites.hpp"
 #include "relay/server/upstream_client.hpp"
 #include "relay/server/upstream_flight.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace relay {
@@ -310,7 +311,7 @@ struct RelayServer::State {
     const std::string id = rejectedReasoningID(*first.refusalBody);
     if (id.empty() || !withoutRejected(retry, id) || *watch.clientGone) co_return first;
     if (configuration.control->recoveryAdmission(prepared.route, prepared.recoveryScope.get(),
-                                                 std::chrono::steady_clock::now()) != MediaRecoveryAdmission::admitted) {
+                                                 configuration.clock->now()) != MediaRecoveryAdmission::admitted) {
       co_return first;
     }
     rejectedID = id;
@@ -329,7 +330,7 @@ struct RelayServer::State {
       return;
     }
     configuration.control->recordMediaRejection(metadata->threadID, metadata->turnID, prepared.route.corvaneEpoch,
-                                                std::chrono::steady_clock::now());
+                                                configuration.clock->now());
   }
 
   // The answer of a maker request outside any recovery.
@@ -369,7 +370,7 @@ struct RelayServer::State {
       for (auto& wake : std::exchange(scope.waiting, {})) wake();
     });
     auto& control = *configuration.control;
-    const auto admission = control.recoveryAdmission(prepared.route, &scope, std::chrono::steady_clock::now());
+    const auto admission = control.recoveryAdmission(prepared.route, &scope, configuration.clock->now());
     if (admission != MediaRecoveryAdmission::admitted) co_return std::pair(refusalFlight(admission), std::string());
     if (scope.rejection) co_return std::pair(replayedRejection(*scope.rejection), std::string());
 
@@ -381,7 +382,7 @@ struct RelayServer::State {
     std::string lastSent;
     for (std::uint8_t policy = scope.policy; policy <= 2; ++policy) {
       if (*watch.clientGone) co_return std::pair(UpstreamFlight(), std::string());
-      const auto current = control.recoveryAdmission(prepared.route, &scope, std::chrono::steady_clock::now());
+      const auto current = control.recoveryAdmission(prepared.route, &scope, configuration.clock->now());
       if (current != MediaRecoveryAdmission::admitted) {
         co_return std::pair(previous ? std::move(previous->flight) : refusalFlight(current), std::string());
       }

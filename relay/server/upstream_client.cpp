@@ -53,8 +53,8 @@ struct Transfer {
 UpstreamFailure failureOf(const platform::http::HttpTransferOutcome& outcome) {
   UpstreamFailure failure;
   failure.text = outcome.errorText;
-  failure.timeout = outcome.code == CURLE_OPERATION_TIMEDOUT;
-  failure.errorTypes = {"curl_error_" + std::to_string(static_cast<int>(outcome.code))};
+  failure.timeout = outcome.failure() == platform::http::HttpTransferFailure::timedOut;
+  failure.errorTypes = {"curl_error_" + std::to_string(outcome.code)};
   return failure;
 }
 

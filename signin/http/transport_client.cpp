@@ -11,36 +11,39 @@
 namespace vaded_http_client {
 namespace {
 
-TransportError::Kind transport_error_kind_of(CURLcode code) {  switch (code) {
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
+TransportError::Kind transport_error_kind_of(platform::http::HttpTransferFailure failure) {
+  using platform::http::HttpTransferFailure;
+  switch (failure) {
+    case HttpTransferFailure::malformedURL:
+    case HttpTransferFailure::unsupportedScheme:
       return TransportError::Kind::builder;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
+    case HttpTransferFailure::hostNotFound:
+    case HttpTransferFailure::proxyNotFound:
+    case HttpTransferFailure::connectFailed:
       return TransportError::Kind::connect;
-    case CURLE_OPERATION_TIMEDOUT:
+    case HttpTransferFailure::timedOut:
       return TransportError::Kind::timeout;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
+    case HttpTransferFailure::tlsHandshakeFailed:
+    case HttpTransferFailure::peerCertificateRejected:
+    case HttpTransferFailure::clientCertificateFailed:
+    case HttpTransferFailure::tlsCipherUnavailable:
+    case HttpTransferFailure::certificateAuthorityUnreadable:
       return TransportError::Kind::tls;
-    case CURLE_TOO_MANY_REDIRECTS:
+    case HttpTransferFailure::tooManyRedirects:
       return TransportError::Kind::redirect;
     default:
       return TransportError::Kind::request;
   }
 }
 
-std::string http_version_text(long version) {
+std::string http_version_text(platform::http::HttpAnswerVersion version) {
+  using platform::http::HttpAnswerVersion;
   switch (version) {
-    case CURL_HTTP_VERSION_1_0:
+    case HttpAnswerVersion::http1_0:
       return "HTTP/1.0";
-    case CURL_HTTP_VERSION_2_0:
+    case HttpAnswerVersion::http2:
       return "HTTP/2";
-    case CURL_HTTP_VERSION_3:
+    case HttpAnswerVersion::http3:
       return "HTTP/3";
     default:
       return "HTTP/1.1";
@@ -172,10 +175,10 @@ boost::asio::awaitable<std::expected<HttpResponse, TransportError>> TransportCli
   }
   if (!result.outcome.succeeded()) {
     co_return std::unexpected(
-        TransportError{transport_error_kind_of(result.outcome.code), request.url, result.outcome.errorText, {}});
+        TransportError{transport_error_kind_of(result.outcome.failure()), request.url, result.outcome.errorText, {}});
   }
   response.body = std::move(result.response.body);
-  response.version = http_version_text(result.outcome.httpVersion);
+  response.version = http_version_text(result.outcome.answerVersion());
   co_return response;
 }
 

@@ -1,7 +1,5 @@
 #include "signin/http/vodidud_cookie_store.hpp"
 
-#include <curl/curl.h>
-
 #include <boost/url/parse.hpp>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "platform/http/http_url_reading.hpp"
 #include "signin/http/ascii_text.hpp"
 #include "signin/http/vodidud_hosts.hpp"
 
@@ -120,8 +119,7 @@ void VodiDudCloudflareCookieStore::store_one(std::string_view set_cookie, std::s
         max_age_expiry = seconds <= 0 ? std::chrono::system_clock::time_point::min() : now + std::chrono::seconds(seconds);
       }
     } else if (key == "expires") {
-      const time_t parsed = curl_getdate(std::string(attribute_value).c_str(), nullptr);
-      if (parsed != -1) cookie.expires = std::chrono::system_clock::from_time_t(parsed);
+      if (const auto parsed = platform::http::readHttpDate(attribute_value)) cookie.expires = *parsed;
     }
   }
   if (max_age_expiry) cookie.expires = max_age_expiry;

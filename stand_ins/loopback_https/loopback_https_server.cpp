@@ -49,6 +49,8 @@ struct LoopbackHttpsServer::State {
   Handler handler;
   mutable std::mutex mutex;
   std::vector<StandInRequest> received;
+  std::size_t acceptedConnections = 0;
+  std::size_t resumedTlsSessions = 0;
   std::thread thread;
 
   template <typename Stream>
@@ -135,7 +137,12 @@ struct LoopbackHttpsServer::State {
     asio::ssl::stream<tcp::socket> stream(std::move(socket), *tls);
     boost::system::error_code error;
     co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, error));
-    if (!error) co_await serve(stream);
+    if (error) co_return;
+    if (SSL_session_reused(stream.native_handle()) == 1) {
+      const std::lock_guard lock(mutex);
+      ++resumedTlsSessions;
+    }
+    co_await serve(stream);
   }
 
   asio::awaitable<void> accept() {
@@ -143,6 +150,10 @@ struct LoopbackHttpsServer::State {
       boost::system::error_code error;
       tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) co_return;
+      {
+        const std::lock_guard lock(mutex);
+        ++acceptedConnections;
+      }
       foundation::spawnTask(io, connection(std::move(socket)), "https connection");
     }
   }
@@ -190,6 +201,16 @@ std::uint16_t LoopbackHttpsServer::port() const { return state_->acceptor.local_
 std::vector<StandInRequest> LoopbackHttpsServer::requests() const {
   const std::lock_guard lock(state_->mutex);
   return state_->received;
+}
+
+std::size_t LoopbackHttpsServer::acceptedConnections() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->acceptedConnections;
+}
+
+std::size_t LoopbackHttpsServer::resumedTlsSessions() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->resumedTlsSessions;
 }
 
 }  // namespace stand_ins

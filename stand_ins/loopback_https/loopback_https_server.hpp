@@ -3,6 +3,7 @@
 // request with what the handler answers, keeps every request it received, and runs on a thread of its
 // own until destroyed. With TLS it presents the certificate of the build's test certificate authority.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,10 @@ class LoopbackHttpsServer {
   std::uint16_t port() const;
   // Every request received so far, in arrival order.
   std::vector<StandInRequest> requests() const;
+  // The TCP connections accepted so far: clients that reuse a connection open fewer than they send requests.
+  std::size_t acceptedConnections() const;
+  // The TLS handshakes that resumed a session of an earlier connection instead of a full handshake.
+  std::size_t resumedTlsSessions() const;
 
  private:
   struct State;

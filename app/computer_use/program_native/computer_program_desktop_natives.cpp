@@ -169,6 +169,7 @@ std::shared_ptr<MacOSComputerViewImageExecutor> openVision(const std::optional<C
   if (!options || options->modelServiceBaseURL.empty() || !options->accessTokenProvider) return nullptr;
   auto session = visionRouteSessionConfiguration();
   session.certificateAuthorityFile = options->certificateAuthorityFile;
+  session.transfers = options->transfers;
   const auto endpoint = MacOSComputerViewImageExecutor::responsesEndpoint(options->modelServiceBaseURL);
   return std::make_shared<MacOSComputerViewImageExecutor>(
       executor, MacOSComputerViewImageExecutor::Configuration{

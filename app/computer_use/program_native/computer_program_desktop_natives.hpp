@@ -20,6 +20,10 @@
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/main_context_post.hpp"
 
+namespace platform::http {
+class HttpTransferThread;
+}
+
 namespace wayfern {
 
 class CorvaneAccessTokenProviding;
@@ -31,6 +35,8 @@ struct ComputerProgramVisionOptions {
   CorvaneModelServiceAuthentication authentication = CorvaneModelServiceAuthentication::legacyHeaders();
   // Trusted besides the system's roots: the stand-ins' test certificate authority; none in the application.
   std::optional<std::string> certificateAuthorityFile = std::nullopt;
+  // The application's transfer thread, shared with its other HTTP clients; none: the route's own.
+  std::shared_ptr<platform::http::HttpTransferThread> transfers = nullptr;
 };
 
 struct ComputerProgramDesktopOptions {

@@ -19,6 +19,7 @@
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/environment.hpp"
+#include "platform/http/http_transfer_thread.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -134,7 +135,6 @@ void WayfernApplication::launch() {
   composition_->screenCapturePrompts()->setAuthorizationRequester([this] {
     if (composition_ && !terminationRunning_) composition_->permissions().promptForScreenCaptureAccess();
   });
-  avatarTransfers_ = std::make_unique<platform::http::HttpTransferThread>();
   windows_ = std::make_unique<SceneWindows>(
       application_, SceneWindows::Actions{
                         .restartAgentRuntime = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
@@ -444,7 +444,8 @@ std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std
       // This build has no problem-report window yet: the draft is noted in the log.
       .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },
       .updateButton = nullptr,
-      .avatarFetching = HomeAccountAvatarFetching{.multi = &avatarTransfers_->multi()},
+      // The picture comes over the composition's transfer thread, which outlives the windows.
+      .avatarFetching = HomeAccountAvatarFetching{.multi = &composition_->httpTransfers()->multi()},
       .language = language_,
       .loginLocale = corvaneNativeLoginLocale(language_)});
 }
@@ -485,7 +486,6 @@ void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
   if (globalShortcut_) globalShortcut_->stop();
   windows_.reset();
-  avatarTransfers_.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();

@@ -14,7 +14,6 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
 #include "app/shell/composition/application_composition.hpp"
-#include "platform/http/http_transfer_thread.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GMenu GMenu;
@@ -66,8 +65,6 @@ class WayfernApplication {
   GtkApplication* application_ = nullptr;
   GMenu* menuBar_ = nullptr;  // the application's menu bar, once set
   std::unique_ptr<ApplicationComposition> composition_;
-  // Fetches the signed-in user's picture for the home window's toolbar; outlives the windows.
-  std::unique_ptr<platform::http::HttpTransferThread> avatarTransfers_;
   // The settings window's page and pending shortcut request, kept while the application runs.
   SettingsNavigationState settingsNavigation_;
   std::unique_ptr<SceneWindows> windows_;

@@ -31,6 +31,7 @@
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "platform/http/http_transfer_thread.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/main_loop/main_context.hpp"
 #include "platform/system_log.hpp"
@@ -74,7 +75,9 @@ boost::asio::awaitable<void> readLaunchAtLoginStatus(std::shared_ptr<LaunchAtLog
 }  // namespace
 
 ApplicationComposition::ApplicationComposition(Inputs inputs)
-    : locations_(inputs.environment), runner_([this] { io_.run(); }) {
+    : httpTransfers_(std::make_shared<platform::http::HttpTransferThread>()),
+      locations_(inputs.environment),
+      runner_([this] { io_.run(); }) {
   const auto main = boost::asio::make_strand(io_.get_executor());
 
   // The settings drop the recovery entries of threads the history saw deleted or archived.
@@ -106,7 +109,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                         .keychain = keychain_,
                                         .urlOpener = std::make_shared<GioURLOpener>(),
                                         .clock = &clock_,
-                                        .session = developmentAccountSession(inputs.environment)});
+                                        .session = accountSession(inputs.environment, httpTransfers_)});
   accountWeb_ = account.webConfiguration;
   record("corvaneAccounts", account.access.failure() ? std::optional<std::string>(account.access.failure()->code())
                                                      : std::nullopt);
@@ -171,7 +174,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .vodidudModelService = vodidudModelService_, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
-      .settingsPresentation = presentation, .settingsPresentationExecutor = main});
+      .settingsPresentation = presentation, .settingsPresentationExecutor = main, .httpTransfers = httpTransfers_});
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;
@@ -262,6 +265,7 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
        },
        .accessTokenProvider = dependencies.accessTokenProvider,
+       .httpTransfers = httpTransfers_,
        .vodidudModelService = vodidudModelServiceDependencies(inputs, settings),
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{

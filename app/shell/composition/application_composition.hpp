@@ -40,6 +40,10 @@
 #include "platform/information_dictionary.hpp"
 #include "platform/keychain/generic_password_keychain.hpp"
 
+namespace platform::http {
+class HttpTransferThread;
+}
+
 namespace wayfern {
 
 class ApplicationComposition {
@@ -70,6 +74,9 @@ class ApplicationComposition {
   foundation::Clock& clock() { return clock_; }
   // Where calls that wait on the system run.
   foundation::BlockingExecutor& blocking() { return blocking_; }
+  // The application's one HTTP transfer thread: every HTTP client it composes sends on its multi handle,
+  // so they share its connection pool, name cache and TLS session cache.
+  const std::shared_ptr<platform::http::HttpTransferThread>& httpTransfers() const { return httpTransfers_; }
   // Every composed service in composition order, with the reason of each unavailable one.
   const std::vector<ComposedService>& services() const { return services_; }
   // What the windows' conversation items are put together with; used on the GLib main context.
@@ -156,6 +163,8 @@ class ApplicationComposition {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
   foundation::BlockingExecutor blocking_;
+  // Held by each client too: the last one to go ends the thread, never a transfer's own handler.
+  std::shared_ptr<platform::http::HttpTransferThread> httpTransfers_;
   platform::ApplicationLocations locations_;
   std::optional<platform::InformationDictionary> bundle_;
   // Outlive every store over them (the runtime's among them, which the model holds).

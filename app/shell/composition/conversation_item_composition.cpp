@@ -8,6 +8,7 @@
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
+#include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
 #include "app/conversation/desktop_services/preview/conversation_information_block_preview_presenter.hpp"
 #include "app/conversation/desktop_services/preview/conversation_information_block_file_menu.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
@@ -94,6 +95,10 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
   if (!degraded.empty()) degradedReason_ = std::move(degraded);
   desktopServices_ = std::make_shared<ConversationDesktopServices>(*inputs_.clock, *inputs_.blocking);
   attachments_ = std::make_unique<ConversationAttachmentComposition>(*inputs_.locations, *inputs_.clock);
+  if (inputs_.httpTransfers) {
+    linkDownloader_ = std::make_shared<MacOSConversationLinkDownloader>(*inputs_.clock, std::nullopt, std::nullopt,
+                                                                        inputs_.httpTransfers);
+  }
 }
 
 std::filesystem::path ConversationItemComposition::gitTemporaryRoot() const {
@@ -113,7 +118,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   const auto givenWorkspace = isNew ? request.workspaceURL : std::nullopt;
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), givenWorkspace,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
-                                         nullptr, nullptr, nullptr, desktopServices_->revealing(), &startLinkDownloadTask,
+                                         nullptr, nullptr, linkDownloader_, desktopServices_->revealing(), &startLinkDownloadTask,
                                          inputs_.clock});
   auto bridge = ConversationWebItemBridge::attach(
       {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});

@@ -36,6 +36,7 @@ namespace wayfern {
 class ConversationWebItem;
 class ConversationExternalURLOpening;
 class ConversationDesktopServices;
+class ConversationLinkDownloading;
 class ConversationAccountBridgeItem;
 class WayfernSettingsPresentationModel;
 
@@ -77,6 +78,9 @@ class ConversationItemComposition {
     // The interface language the pages follow, on its executor; none: each keeps the one it loaded with.
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = nullptr;
     boost::asio::any_io_executor settingsPresentationExecutor = {};
+    // The application's transfer thread, which the items' link downloads share with its other HTTP
+    // clients; none: the downloads make one of their own.
+    std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;
   };
 
   struct ItemRequest {
@@ -120,6 +124,8 @@ class ConversationItemComposition {
   std::vector<std::shared_ptr<ComposedConversationItem>> items_;
   // The file manager and applications the pages' file commands reach, shared by every item.
   std::shared_ptr<ConversationDesktopServices> desktopServices_;
+  // The items' one link downloader, over the application's transfer thread; none without one.
+  std::shared_ptr<ConversationLinkDownloading> linkDownloader_;
 };
 
 }  // namespace wayfern

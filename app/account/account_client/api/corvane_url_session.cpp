@@ -23,7 +23,10 @@ bool isSafeHeaderText(std::string_view text) {
 }  // namespace
 
 struct CorvaneURLSession::Transfers {
-  platform::http::HttpTransferThread thread;
+  explicit Transfers(std::shared_ptr<platform::http::HttpTransferThread> shared)
+      : thread(shared ? std::move(shared) : std::make_shared<platform::http::HttpTransferThread>()) {}
+
+  std::shared_ptr<platform::http::HttpTransferThread> thread;
   std::mutex mutex;
   std::condition_variable idle;
   std::size_t underWay = 0;
@@ -53,7 +56,7 @@ bool CorvaneURLSession::isSendable(const CorvaneHTTPRequest& request) {
 }
 
 CorvaneURLSession::CorvaneURLSession(CorvaneURLSessionConfiguration configuration)
-    : configuration_(std::move(configuration)), transfers_(std::make_unique<Transfers>()) {}
+    : configuration_(std::move(configuration)), transfers_(std::make_unique<Transfers>(configuration_.transfers)) {}
 
 CorvaneURLSession::~CorvaneURLSession() {
   std::unique_lock lock(transfers_->mutex);
@@ -84,16 +87,16 @@ boost::asio::awaitable<std::expected<CorvaneHTTPResponse, URLLoadingError>> Corv
 
   platform::http::HttpExchangeResult exchanged;
   try {
-    exchanged = co_await platform::http::exchangeHttp(transfers_->thread.multi(), std::move(transfer),
+    exchanged = co_await platform::http::exchangeHttp(transfers_->thread->multi(), std::move(transfer),
                                                       platform::http::HttpBodyLimit::atMost(bodyLimit), transfers_->track());
   } catch (const boost::system::system_error& failure) {
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     // Cancelled: the transfer ends on the session's thread, and nothing of it reaches the caller any more.
-    exchanged.outcome.code = CURLE_ABORTED_BY_CALLBACK;
+    exchanged.outcome = platform::http::HttpTransferOutcome::endedAs(platform::http::HttpTransferFailure::cancelled);
   }
   // A body cut at the limit is an answer, not a failed exchange.
   if (!exchanged.outcome.succeeded() && !exchanged.response.bodyExceedsLimit) {
-    co_return std::unexpected(URLLoadingError::fromTransferResult(exchanged.outcome.code));
+    co_return std::unexpected(URLLoadingError::fromTransferOutcome(exchanged.outcome));
   }
   co_return CorvaneHTTPResponse{exchanged.outcome.status, std::move(exchanged.response.body),
                                 exchanged.response.bodyExceedsLimit};

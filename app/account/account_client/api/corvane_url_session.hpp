@@ -5,8 +5,8 @@
 // read only up to the caller's limit plus one byte; a longer one ends the transfer at once and is
 // reported as too large, never downloaded whole.
 //
-// Transfers run on the session's own transfer thread, all on one multi handle, so awaiting one never
-// holds a strand. Cancelling the awaiting coroutine ends the transfer and answers the URL-loading code
+// Transfers run on the transfer thread the session is given (the application's one, shared with its
+// other HTTP clients), or on one of its own, so awaiting one never holds a strand. Cancelling the awaiting coroutine ends the transfer and answers the URL-loading code
 // for cancellation.
 #include <chrono>
 #include <cstddef>
@@ -21,6 +21,10 @@
 
 #include "app/account/account_client/api/url_loading_error.hpp"
 
+namespace platform::http {
+class HttpTransferThread;
+}
+
 namespace wayfern {
 
 struct CorvaneURLSessionConfiguration {
@@ -30,6 +34,8 @@ struct CorvaneURLSessionConfiguration {
   // certificate authority; the application leaves both empty.
   std::vector<std::string> connectTo;
   std::optional<std::string> certificateAuthorityFile;
+  // The application's transfer thread; none: the session makes one of its own.
+  std::shared_ptr<platform::http::HttpTransferThread> transfers;
 };
 
 struct CorvaneHTTPRequest {

@@ -66,10 +66,12 @@ std::expected<std::optional<CorvaneURLSessionConfiguration>, std::string> develo
   return configuration;
 }
 
-std::shared_ptr<CorvaneURLSession> developmentAccountSession(const platform::Environment& environment) {
-  const auto configuration = developmentAccountNetwork(environment);
-  if (!configuration || !*configuration) return nullptr;
-  return std::make_shared<CorvaneURLSession>(**configuration);
+std::shared_ptr<CorvaneURLSession> accountSession(const platform::Environment& environment,
+                                                  std::shared_ptr<platform::http::HttpTransferThread> transfers) {
+  const auto asked = developmentAccountNetwork(environment);
+  auto configuration = asked && *asked ? **asked : CorvaneURLSessionConfiguration{};
+  configuration.transfers = std::move(transfers);
+  return std::make_shared<CorvaneURLSession>(std::move(configuration));
 }
 
 }  // namespace wayfern

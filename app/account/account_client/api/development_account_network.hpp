@@ -30,8 +30,9 @@ bool developmentAccountNetworkHonoured();
 std::expected<std::optional<CorvaneURLSessionConfiguration>, std::string> developmentAccountNetwork(
     const platform::Environment& environment, bool honoured = developmentAccountNetworkHonoured());
 
-// The account client's session for those variables; null (the client's own) when none is asked for or a
-// value is malformed, which the launch has refused already.
-std::shared_ptr<CorvaneURLSession> developmentAccountSession(const platform::Environment& environment);
+// The account client's session over the application's `transfers`, configured as those variables ask
+// (as by default when none is set or a value is malformed, which the launch has refused already).
+std::shared_ptr<CorvaneURLSession> accountSession(const platform::Environment& environment,
+                                                  std::shared_ptr<platform::http::HttpTransferThread> transfers);
 
 }  // namespace wayfern

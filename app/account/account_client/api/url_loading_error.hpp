@@ -1,8 +1,12 @@
 #pragma once
 // A failed HTTP exchange as the account client reports it: the URL-loading error code its failures and
-// reports carry, from the transfer library's own result.
+// reports carry, from the HTTP layer's outcome of the transfer.
 #include <cstdint>
 #include <string>
+
+namespace platform::http {
+struct HttpTransferOutcome;
+}
 
 namespace wayfern {
 
@@ -24,8 +28,8 @@ struct URLLoadingError {
   std::int64_t code = unknown;
   std::string description;  // the transfer library's words, for reports
 
-  // The code of a libcurl result other than success.
-  static URLLoadingError fromTransferResult(int curlCode);
+  // The code of a transfer that did not succeed.
+  static URLLoadingError fromTransferOutcome(const platform::http::HttpTransferOutcome& outcome);
 
   friend bool operator==(const URLLoadingError&, const URLLoadingError&) = default;
 };

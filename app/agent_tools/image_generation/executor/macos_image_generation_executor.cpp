@@ -86,7 +86,11 @@ MacOSImageGenerationExecutorConfiguration MacOSImageGenerationExecutorConfigurat
 MacOSImageGenerationExecutor::MacOSImageGenerationExecutor(const boost::asio::any_io_executor& executor,
                                                            MacOSImageGenerationExecutorConfiguration configuration,
                                                            foundation::Clock& clock, foundation::BlockingExecutor& blocking)
-    : foundation::Actor(executor), configuration_(std::move(configuration)), clock_(clock), blocking_(blocking) {}
+    : foundation::Actor(executor),
+      configuration_(std::move(configuration)),
+      clock_(clock),
+      blocking_(blocking),
+      transfers_(configuration_.transfers ? configuration_.transfers : std::make_shared<platform::http::HttpTransferThread>()) {}
 
 boost::asio::awaitable<ImageGenerationExecution> MacOSImageGenerationExecutor::generate(
     ImageGenerationRequest request, std::vector<ImageGenerationReferencedFileAuthorization> authorizations) {
@@ -200,7 +204,7 @@ boost::asio::awaitable<ImageGenerationExecution> MacOSImageGenerationExecutor::s
   auto built = co_await std::move(building);
   if (!built) co_return preparationEnding(built.error());
 
-  MacOSImageGenerationTransport transport(transfers_.multi(), clock_, kImageGenerationResponseMemoryBytes,
+  MacOSImageGenerationTransport transport(transfers_->multi(), clock_, kImageGenerationResponseMemoryBytes,
                                           std::move(built->responseFile));
   const std::stop_callback cancelTransfer(cancellation, [&transport] { transport.cancel(); });
   auto sending = transport.send(std::move(built->request), built->bodyFile, configuration_.configuration);

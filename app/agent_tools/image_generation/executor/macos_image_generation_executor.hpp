@@ -43,6 +43,8 @@ struct MacOSImageGenerationExecutorConfiguration {
   // Nothing cached or kept between requests, no redirect followed, 60 seconds without progress and 180
   // for the whole exchange.
   platform::http::HttpClientProfile configuration;
+  // The application's transfer thread, shared with its other HTTP clients; none: one of the executor's own.
+  std::shared_ptr<platform::http::HttpTransferThread> transfers = {};
 
   // `certificateAuthorityFile`: trusted instead of the system's authorities (the stand-ins' test
   // authority); empty in the application.
@@ -54,7 +56,7 @@ struct MacOSImageGenerationExecutorConfiguration {
 
 class MacOSImageGenerationExecutor final : public ImageGenerationExecuting, private foundation::Actor {
  public:
-  // `clock` and `blocking` outlive the executor; its transfers run on a thread of its own.
+  // `clock` and `blocking` outlive the executor; its transfers run on the configuration's transfer thread.
   MacOSImageGenerationExecutor(const boost::asio::any_io_executor& executor,
                                MacOSImageGenerationExecutorConfiguration configuration, foundation::Clock& clock,
                                foundation::BlockingExecutor& blocking);
@@ -79,7 +81,7 @@ class MacOSImageGenerationExecutor final : public ImageGenerationExecuting, priv
   const MacOSImageGenerationExecutorConfiguration configuration_;
   foundation::Clock& clock_;
   foundation::BlockingExecutor& blocking_;
-  platform::http::HttpTransferThread transfers_;
+  std::shared_ptr<platform::http::HttpTransferThread> transfers_;
 };
 
 }  // namespace wayfern

@@ -38,7 +38,7 @@ std::int64_t inMemoryBodySize(const platform::http::HttpTransferRequest& request
 // error number when there is one.
 std::vector<ImageTransferError> transferErrorChain(const platform::http::HttpTransferOutcome& outcome) {
   std::vector<ImageTransferError> chain{
-      {std::string(kURLLoadingErrorDomain), URLLoadingError::fromTransferResult(outcome.code).code},
+      {std::string(kURLLoadingErrorDomain), URLLoadingError::fromTransferOutcome(outcome).code},
       {std::string(kTransferLibraryErrorDomain), static_cast<std::int64_t>(outcome.code)}};
   if (outcome.systemError != 0) chain.push_back({std::string(kPOSIXErrorDomain), outcome.systemError});
   return chain;
@@ -117,7 +117,9 @@ class MacOSImageGenerationTransport::Delegate final : public platform::http::Htt
  public:
   explicit Delegate(std::shared_ptr<State> state) : state_(std::move(state)) {}
   ~Delegate() override {
-    state_->complete({.code = CURLE_ABORTED_BY_CALLBACK, .errorText = "the transfer ended with its HTTP client"});
+    auto dropped = platform::http::HttpTransferOutcome::endedAs(platform::http::HttpTransferFailure::cancelled);
+    dropped.errorText = "the transfer ended with its HTTP client";
+    state_->complete(std::move(dropped));
   }
   Delegate(const Delegate&) = delete;
   Delegate& operator=(const Delegate&) = delete;

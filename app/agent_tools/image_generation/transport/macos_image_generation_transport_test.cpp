@@ -2,6 +2,7 @@
 // peer over real HTTPS, with real capture files.
 #include "app/agent_tools/image_generation/transport/macos_image_generation_transport.hpp"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -131,14 +131,12 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> WebResearchRunExecutor::
   if (pendingRelease_.contains(scope)) co_return textResponse(std::string(kScopeClosingText), false);
   ++activeScopes_[scope];
   std::optional<Response> answer;
-  std::string_view failure = kWebResearchExecutionFailedText;
   try {
     auto running = runBody(operations, responseLength, scope);
     answer = co_await std::move(running);
   } catch (...) {
-    failure = webResearchFailureTextOf(std::current_exception());
+    answer = textResponse(webResearchFailureTextOf(std::current_exception()), false);
   }
-  if (!answer) answer = textResponse(std::string(failure), false);
   if (const auto active = activeScopes_.find(scope); active != activeScopes_.end() && --active->second == 0) {
     activeScopes_.erase(active);
   }

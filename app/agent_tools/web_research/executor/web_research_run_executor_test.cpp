@@ -4,6 +4,7 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 
+#include <stdexcept>
 #include <thread>
 
 #include "app/agent_tools/web_research/rendering/testing/web_research_test_world.hpp"
@@ -149,6 +150,17 @@ TEST_F(WebResearchRunExecutorTest, WholeRunFailuresAnswerOneText) {
   search_->dropLastOutcome = true;
   EXPECT_EQ(run({operation(Kind::search, R"({"q": "x"})")}),
             (AgentRuntimeDynamicToolResponse{{ContentItem::inputText("responseNotHTTP")}, false}));
+}
+
+TEST_F(WebResearchRunExecutorTest, ARunThatThrowsAnswersWhatItThrew) {
+  WebResearchRunExecutorOptions options;
+  options.loader = world_.loaderOptions();
+  options.wallClock = []() -> std::chrono::system_clock::time_point { throw std::logic_error("no wall clock"); };
+  executor_ = std::make_shared<WebResearchRunExecutor>(world_.io.get_executor(), search_, world_.readers, std::move(options));
+  EXPECT_EQ(run({operation(Kind::search, R"({"q": "x"})")}),
+            (AgentRuntimeDynamicToolResponse{
+                {ContentItem::inputText(R"(webResearchExecutionFailed("std::logic_error: no wall clock"))")}, false}));
+  EXPECT_TRUE(search_->batches.empty());
 }
 
 TEST_F(WebResearchRunExecutorTest, AHostIsShownOnlyUpToOneHundredEightyCharacters) {

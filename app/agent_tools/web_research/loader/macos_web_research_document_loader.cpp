@@ -49,7 +49,7 @@ MacOSWebResearchDocumentLoader::MacOSWebResearchDocumentLoader(const boost::asio
     : Actor(executor),
       readers_(readers),
       options_(std::move(options)),
-      session_(std::make_unique<platform::http::HttpTransferThread>()) {}
+      session_(options_.transfers ? options_.transfers : std::make_shared<platform::http::HttpTransferThread>()) {}
 
 MacOSWebResearchDocumentLoader::~MacOSWebResearchDocumentLoader() = default;
 

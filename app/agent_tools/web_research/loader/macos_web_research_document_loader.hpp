@@ -22,6 +22,7 @@
 #include "app/account/tool_records/web_research_document.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/clock.hpp"
 
 namespace platform::http {
 class HttpTransferThread;
@@ -44,9 +45,16 @@ struct WebResearchLoaderOptions {
   // Loopback, private, link-local and other non-public addresses are refused unless this is set (the
   // tests and development runs, whose stand-ins live on the loopback interface).
   bool allowNonPublicAddresses = false;
-  // The time a body counts as read at, and the time the whole-load limit is measured on.
+  // A PEM bundle trusted instead of the system's authorities (the stand-ins' test authority); empty in
+  // the application.
+  std::string certificateAuthorityFile = {};
+  // The application's transfer thread, whose connections and name lookups the other clients share;
+  // none: the loader makes one of its own.
+  std::shared_ptr<platform::http::HttpTransferThread> transfers = {};
+  // The time a body counts as read at.
   std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); };
-  std::function<std::chrono::steady_clock::time_point()> monotonicClock = [] { return std::chrono::steady_clock::now(); };
+  // The time the whole-load limit is measured on (the application's clock); none: the system's.
+  const foundation::Clock* clock = nullptr;
 };
 
 class MacOSWebResearchDocumentLoader : public foundation::Actor {
@@ -68,7 +76,7 @@ class MacOSWebResearchDocumentLoader : public foundation::Actor {
  private:
   foundation::BlockingExecutor& readers_;
   WebResearchLoaderOptions options_;
-  std::unique_ptr<platform::http::HttpTransferThread> session_;
+  std::shared_ptr<platform::http::HttpTransferThread> session_;
 };
 
 }  // namespace wayfern

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/account/account_client/api/url_loading_error.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "platform/http/http_exchange.hpp"
 
 namespace wayfern {
@@ -80,14 +81,15 @@ platform::http::HttpTransferRequest researchRequest(std::string url, const WebRe
   profile.totalTimeout = std::max(remaining, std::chrono::milliseconds(1));
   profile.decodeContent = true;
   profile.connectTo = options.connectTo;
+  profile.trust.certificateAuthorityFile = options.certificateAuthorityFile;
   // Through a proxy the proxy connects to the host; its own address is the one the socket would see.
   profile.publicAddressesOnly = !options.allowNonPublicAddresses && !environmentNamesProxy();
   profile.tuning.hideProxyConnectHeaders = true;
   return request;
 }
 
-WebResearchFailure transportFailure(CURLcode code) {
-  const auto error = URLLoadingError::fromTransferResult(code);
+WebResearchFailure transportFailure(const platform::http::HttpTransferOutcome& outcome) {
+  const auto error = URLLoadingError::fromTransferOutcome(outcome);
   if (error.code == URLLoadingError::cancelled) return WebResearchFailure::plain(WebResearchFailure::Case::cancelled);
   return WebResearchFailure::transport(error.code);
 }
@@ -100,7 +102,9 @@ std::optional<std::string_view> FetchedResearchBody::header(std::string_view nam
 
 boost::asio::awaitable<std::expected<FetchedResearchBody, WebResearchFailure>> fetchResearchBody(
     platform::http::HttpMulti& multi, std::string url, const WebResearchLoaderOptions& options) {
-  const auto deadline = options.monotonicClock() + options.totalTimeout;
+  static const foundation::SystemClock systemClock;
+  const foundation::Clock& clock = options.clock ? *options.clock : systemClock;
+  const auto deadline = clock.now() + options.totalTimeout;
   std::string current = std::move(url);
   for (int hop = 0; hop <= Limits::kMaximumRedirects; ++hop) {
     auto limit = platform::http::HttpBodyLimit::atMost(Limits::kMaximumBodyBytes);
@@ -108,8 +112,9 @@ boost::asio::awaitable<std::expected<FetchedResearchBody, WebResearchFailure>> f
     limit.readsBodyOf = [](const platform::http::HttpResponse& head) {
       return head.status >= 200 && head.status <= 299 && !declaresTooMuch(head);
     };
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - options.monotonicClock());
-    if (remaining.count() <= 0) co_return std::unexpected(transportFailure(CURLE_OPERATION_TIMEDOUT));
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now());
+    if (remaining.count() <= 0) co_return std::unexpected(
+          transportFailure(platform::http::HttpTransferOutcome::endedAs(platform::http::HttpTransferFailure::timedOut)));
     platform::http::HttpExchangeResult exchanged;
     try {
       exchanged = co_await platform::http::exchangeHttp(multi, researchRequest(current, options, remaining), limit);
@@ -119,7 +124,7 @@ boost::asio::awaitable<std::expected<FetchedResearchBody, WebResearchFailure>> f
     }
     platform::http::HttpResponse& response = exchanged.response;
     const bool answered = exchanged.outcome.succeeded() || response.bodyRefused || response.bodyExceedsLimit;
-    if (!answered) co_return std::unexpected(transportFailure(exchanged.outcome.code));
+    if (!answered) co_return std::unexpected(transportFailure(exchanged.outcome));
     if (response.status == 0) co_return std::unexpected(WebResearchFailure::plain(WebResearchFailure::Case::responseNotHTTP));
     if (isRedirection(response.status)) {
       const auto location = headerOf(response.headers, "Location");

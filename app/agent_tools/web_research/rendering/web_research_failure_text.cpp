@@ -1,21 +1,39 @@
 #include "app/agent_tools/web_research/rendering/web_research_failure_text.hpp"
 
-#include <boost/asio/error.hpp>
-#include <boost/system/system_error.hpp>
+#include <boost/core/demangle.hpp>
+#include <cxxabi.h>
 #include <fmt/format.h>
 
+#include <typeinfo>
+
+#include "foundation/concurrency/task_error.hpp"
 #include "foundation/text/failure_text.hpp"
+#include "foundation/text/utf8.hpp"
 
 namespace wayfern {
+namespace {
 
-std::string_view webResearchFailureTextOf(const std::exception_ptr& escaped) {
+// An exception's message can be anything its thrower put in it; the model reads one short line of text.
+constexpr std::size_t kMaximumThrownMessageBytes = 300;
+
+std::string thrownDescription(const std::exception_ptr& escaped) {
   try {
     std::rethrow_exception(escaped);
-  } catch (const boost::system::system_error& error) {
-    if (error.code() == boost::asio::error::operation_aborted) return kWebResearchCancelledText;
+  } catch (const std::exception& error) {
+    const auto message = foundation::text::replacingInvalidUTF8(error.what());
+    return fmt::format("{}: {}", boost::core::demangle(typeid(error).name()),
+                       foundation::text::prefixOfScalarsWithinUTF8Bytes(message, kMaximumThrownMessageBytes));
   } catch (...) {
+    const std::type_info* thrown = abi::__cxa_current_exception_type();
+    return thrown ? boost::core::demangle(thrown->name()) : std::string("an unknown exception");
   }
-  return kWebResearchExecutionFailedText;
+}
+
+}  // namespace
+
+std::string webResearchFailureTextOf(const std::exception_ptr& escaped) {
+  if (foundation::isCancellation(escaped)) return std::string(kWebResearchCancelledText);
+  return foundation::FailureText(kWebResearchExecutionFailedText).text("", thrownDescription(escaped)).plain();
 }
 
 std::string webResearchFailureCaseText(const WebResearchFailure& failure) {

@@ -14,8 +14,10 @@ inline constexpr std::string_view kWebResearchCancelledText = "cancelled";
 inline constexpr std::string_view kWebResearchExecutionFailedText = "webResearchExecutionFailed";
 
 // What work that threw instead of answering ends with: "cancelled" for an aborted wait, every other
-// exception the general failure. The research tool answers every call, so nothing escapes.
-std::string_view webResearchFailureTextOf(const std::exception_ptr& escaped);
+// exception the general failure with what was thrown, so the fault can be traced from the answer:
+// webResearchExecutionFailed("std::runtime_error: <what>"), or the type alone for a non-std::exception.
+// The research tool answers every call, so nothing escapes.
+std::string webResearchFailureTextOf(const std::exception_ptr& escaped);
 
 // The case name, then for a case with a value the value in parentheses (a text in double quotes):
 // invalidURL, transport(-1001), unsupportedContentType("application/json").

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <stdexcept>
 #include <vector>
 
 namespace wayfern {
@@ -26,6 +30,26 @@ TEST(WebResearchFailureText, NamesTheCaseWithItsValue) {
     EXPECT_EQ(webResearchFailureCaseText(failure), caseText);
     EXPECT_EQ(failureText(failure), text);
   }
+}
+
+struct UnrelatedThrowable {};
+
+TEST(WebResearchFailureText, WorkThatThrewSaysWhatItThrew) {
+  const std::vector<std::pair<std::exception_ptr, std::string>> cases = {
+      {std::make_exception_ptr(boost::system::system_error(boost::asio::error::operation_aborted)), "cancelled"},
+      {std::make_exception_ptr(std::runtime_error("the reader broke")),
+       R"(webResearchExecutionFailed("std::runtime_error: the reader broke"))"},
+      {std::make_exception_ptr(std::out_of_range(R"(index "7")")),
+       R"(webResearchExecutionFailed("std::out_of_range: index \"7\""))"},
+      {std::make_exception_ptr(std::runtime_error("bad \xFF byte")),
+       "webResearchExecutionFailed(\"std::runtime_error: bad \xEF\xBF\xBD" " byte\")"},
+      {std::make_exception_ptr(std::runtime_error(std::string(400, 'x'))),
+       R"(webResearchExecutionFailed("std::runtime_error: )" + std::string(300, 'x') + "\")"},
+      {std::make_exception_ptr(42), R"(webResearchExecutionFailed("int"))"},
+      {std::make_exception_ptr(UnrelatedThrowable{}),
+       R"(webResearchExecutionFailed("wayfern::(anonymous namespace)::UnrelatedThrowable"))"},
+  };
+  for (const auto& [thrown, text] : cases) EXPECT_EQ(webResearchFailureTextOf(thrown), text);
 }
 
 }  // namespace

@@ -67,14 +67,14 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(K
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return Outcome::failure(std::string(kWebResearchCancelledText));
   }
-  std::string_view failure = kWebResearchExecutionFailedText;
+  std::string failure;
   try {
     auto performing = perform(kind, arguments, std::move(search), budget, std::move(scope));
     co_return co_await std::move(performing);
   } catch (...) {
     failure = webResearchFailureTextOf(std::current_exception());
   }
-  co_return Outcome::failure(std::string(failure));
+  co_return Outcome::failure(std::move(failure));
 }
 
 boost::asio::awaitable<Outcome> WebResearchOperationRenderer::perform(Kind kind, const VadedJSONObject& arguments,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "app/agent_tools/web_research/pdf/testing/pdf_fixtures.hpp"
@@ -71,6 +72,15 @@ TEST_F(WebResearchOperationRendererTest, TimeIsToldInTheOffsetAndInUTC) {
   for (const auto& [offset, outcome] : cases) {
     EXPECT_EQ(perform(Kind::time, R"({"utc_offset": ")" + offset + "\"}"), outcome) << offset;
   }
+}
+
+TEST_F(WebResearchOperationRendererTest, AnOperationThatThrowsFailsWithWhatItThrew) {
+  WebResearchOperationRenderer renderer{documents_, world_.readers, []() -> std::chrono::system_clock::time_point {
+                                          throw std::runtime_error("no wall clock");
+                                        }};
+  EXPECT_EQ(world_.await(renderer.performOperation(Kind::time, *foundation::readJson(R"({"utc_offset": "+00:00"})").value().ifObject(),
+                                                   std::nullopt, 4557, kRenderingScope)),
+            failedWith(R"(webResearchExecutionFailed("std::runtime_error: no wall clock"))"));
 }
 
 TEST_F(WebResearchOperationRendererTest, OpenReadsFromTheLineAskedForWithinTheBudget) {

@@ -116,9 +116,12 @@ std::optional<std::string> redirectTarget(const std::string& from, const std::st
   return std::string(target.buffer());
 }
 
-HopEnd endedAs(CURLcode code) {
+using platform::http::HttpTransferFailure;
+using platform::http::HttpTransferOutcome;
+
+HopEnd endedAs(HttpTransferFailure failure) {
   HopEnd ended;
-  ended.outcome.code = code;
+  ended.outcome = HttpTransferOutcome::endedAs(failure);
   return ended;
 }
 
@@ -135,13 +138,13 @@ boost::asio::awaitable<HopEnd> runHop(platform::http::HttpMulti& multi, platform
       // Something may have arrived while the deadline passed: the wait then starts again from it.
       if (clock.now() >= activity->lastTime() + kLinkDownloadIdleLimit) {
         multi.cancel(transfer);
-        co_return endedAs(CURLE_OPERATION_TIMEDOUT);
+        co_return endedAs(HttpTransferFailure::timedOut);
       }
     }
   } catch (const boost::system::system_error&) {
     // The waiting task was cancelled: so is the transfer, and the download ends as aborted.
     multi.cancel(transfer);
-    co_return endedAs(CURLE_ABORTED_BY_CALLBACK);
+    co_return endedAs(HttpTransferFailure::cancelled);
   }
 }
 
@@ -170,7 +173,8 @@ boost::asio::awaitable<std::expected<LinkDownloadResponse, ConversationLinkDownl
         {ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, *target});
     if (!followed) break;
     if (redirects == kLinkDownloadRedirectLimit) {
-      co_return std::unexpected(TransferFailure{TransferFailure::Case::requestFailed, std::nullopt, CURLE_TOO_MANY_REDIRECTS});
+      co_return std::unexpected(TransferFailure{TransferFailure::Case::requestFailed, std::nullopt,
+                                                HttpTransferOutcome::endedAs(HttpTransferFailure::tooManyRedirects).code});
     }
     url = *followed;
   }

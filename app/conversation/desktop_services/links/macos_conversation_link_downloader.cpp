@@ -34,11 +34,12 @@ platform::http::HttpClientProfile MacOSConversationLinkDownloader::defaultSessio
 
 MacOSConversationLinkDownloader::MacOSConversationLinkDownloader(foundation::Clock& clock,
                                                                  std::optional<platform::http::HttpClientProfile> session,
-                                                                 std::optional<std::filesystem::path> downloadsDirectoryOverride)
+                                                                 std::optional<std::filesystem::path> downloadsDirectoryOverride,
+                                                                 std::shared_ptr<platform::http::HttpTransferThread> transfers)
     : clock_(clock),
       session_(session ? std::move(*session) : defaultSession()),
       downloadsDirectoryOverride_(std::move(downloadsDirectoryOverride)),
-      transfers_(std::make_shared<platform::http::HttpTransferThread>()) {}
+      transfers_(transfers ? std::move(transfers) : std::make_shared<platform::http::HttpTransferThread>()) {}
 
 MacOSConversationLinkDownloader::~MacOSConversationLinkDownloader() = default;
 

@@ -24,11 +24,13 @@ class MacOSConversationLinkDownloader final : public ConversationLinkDownloading
   // 60 s at most without receiving anything, on the downloader's clock).
   static platform::http::HttpClientProfile defaultSession();
 
-  // Without a session the default one; without an override the person's downloads folder. The clock
-  // outlives the downloader and its downloads.
+  // Without a session the default one; without an override the person's downloads folder; without
+  // `transfers` (the application's transfer thread) one of its own. The clock outlives the downloader
+  // and its downloads.
   MacOSConversationLinkDownloader(foundation::Clock& clock,
                                   std::optional<platform::http::HttpClientProfile> session = std::nullopt,
-                                  std::optional<std::filesystem::path> downloadsDirectoryOverride = std::nullopt);
+                                  std::optional<std::filesystem::path> downloadsDirectoryOverride = std::nullopt,
+                                  std::shared_ptr<platform::http::HttpTransferThread> transfers = nullptr);
   ~MacOSConversationLinkDownloader() override;
 
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationLinkDownloadFailure>> download(

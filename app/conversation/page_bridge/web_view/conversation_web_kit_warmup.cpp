@@ -82,7 +82,7 @@ void ConversationWebKitWarmup::start() {
 }
 
 void ConversationWebKitWarmup::prepare() {
-  began_ = std::chrono::steady_clock::now();
+  began_ = true;
   detachFromPreparedView();
   prepared_.emplace(resourcesDirectory_, runtimeHome_);
   WebKitWebView* view = prepared_->view();

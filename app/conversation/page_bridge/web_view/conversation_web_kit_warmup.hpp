@@ -82,7 +82,7 @@ class ConversationWebKitWarmup {
   unsigned delayedPreparation_ = 0;  // GLib source id; 0 when none
   std::optional<PreparedView> prepared_;
   bool navigationFinished_ = false;
-  std::optional<std::chrono::steady_clock::time_point> began_;
+  bool began_ = false;  // a preparation started
 };
 
 }  // namespace wayfern
