@@ -130,6 +130,19 @@ TEST_F(SystemPermissionsDesktopTest, TrustIsTheAccessibilityBusEnabledAndTheRequ
   EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
 }
 
+// The snapshot is read on the main thread whenever the state may have changed: the capture check
+// answers there from the reading made at construction, without waiting for the display.
+TEST_F(SystemPermissionsDesktopTest, TheCaptureCheckAnswersWithoutWaitingForTheDisplay) {
+  platform::X11ScreenCaptureAccess capture(session_->displayName());
+  session_->pauseDisplayServer();
+  const auto start = std::chrono::steady_clock::now();
+  const bool possible = capture.preflight();
+  const auto took = std::chrono::steady_clock::now() - start;
+  session_->resumeDisplayServer();
+  EXPECT_TRUE(possible);
+  EXPECT_LT(took, 100ms) << "the check waited for the display";
+}
+
 TEST_F(SystemPermissionsDesktopTest, RequestsWithoutUsableSettingsOrBusSayWhy) {
   platform::AccessibilityBusStatus unreachable("unix:path=" + (directory_.path() / "no-bus").string());
   platform::X11ScreenCaptureAccess noDisplay("");
