@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,6 @@
 
 #include <gtk/gtk.h>
 
-#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/testing/build_paths.hpp"
 
 extern char** environ;
@@ -103,7 +103,7 @@ class LineLog {
   }
 
   std::mutex mutex_;
-  foundation::CheckedConditionVariable arrived_;
+  std::condition_variable arrived_;
   std::vector<std::pair<Clock::time_point, std::string>> lines_;
   bool ended_ = false;
   std::thread reader_;
