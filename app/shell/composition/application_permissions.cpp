@@ -169,7 +169,8 @@ void ApplicationPermissions::composeGuide(Opened opened) {
        .windowOrder = std::make_shared<CGWindowOrderQuery>(options_.mainExecutor, *desktop->x11, *options_.clock),
        .frontmostApplication = std::make_shared<platform::DesktopFrontmostApplication>(*desktop->x11, *desktop->x11, settings_),
        .settingsBundleIdentifier = settings_.bundleIdentifier(),
-       .clock = options_.clock},
+       .clock = options_.clock,
+       .workspace = desktop->x11.get()},
       std::move(factory), std::move(panels));
   if (const auto* failed = std::get_if<SystemPermissionGuideApplicationService::unavailable>(&service.value)) {
     using Failure = SystemPermissionGuideApplicationFailure;

@@ -189,6 +189,30 @@ TEST_F(SystemPermissionsDesktopTest, ResolverFindsTheSettingsWindowOnceTheApplic
       << reportText();
 }
 
+// With looks a whole time-out apart, only the desktop's notice that the settings application came to
+// the front can bring the look that finds its window in time.
+TEST_F(SystemPermissionsDesktopTest, ResolverLooksAsTheSettingsApplicationComesToTheFront) {
+  installEntry("--windows 1");
+  auto settings = settingsApplication();
+  platform::DesktopFrontmostApplication front(*desktop_, *desktop_, settings);
+  CGWindowOrderQuery order(io_.get_executor(), *desktop_, clock_);
+  MacOSSystemSettingsWindowResolver resolver(*MacOSSystemSettingsWindowResolverConfiguration::make(10s, 10s), order,
+                                             PermissionGuideWindowSelectionPolicy::forDesktopNormalWindowLevel(),
+                                             front, settings.bundleIdentifier(), clock_, desktop_.get());
+  std::optional<std::expected<WindowIdentity, Failure>> result;
+  boost::asio::co_spawn(io_, resolver.resolveSettingsWindow(), [&](std::exception_ptr error, auto value) {
+    if (error) std::rethrow_exception(error);
+    result = std::move(value);
+  });
+  io_.poll();
+  ASSERT_FALSE(result) << "the first look found no settings application in front";
+  const auto launched = settings.open();
+  ASSERT_TRUE(launched && launched->processID);
+  ASSERT_TRUE(runUntil([&] { return result.has_value(); }, 9s)) << "no look came before the interval's";
+  ASSERT_TRUE(*result) << "failure case " << (*result).error().value.index();
+  EXPECT_EQ((*result)->processID, *launched->processID);
+}
+
 TEST_F(SystemPermissionsDesktopTest, ResolverTimesOutWhenTheSettingsApplicationNeverComesToTheFront) {
   installEntry("--windows 1");
   auto settings = settingsApplication();
