@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,7 +28,6 @@
 #include <set>
 #include <thread>
 
-#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/desktop/desktop_geometry.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
@@ -76,7 +76,7 @@ class X11EventReader {
   // Interest changes asked for (on any thread) and those whose selections the server has taken.
   struct InterestProgress {
     std::mutex mutex;
-    foundation::CheckedConditionVariable changed;
+    std::condition_variable changed;
     std::uint64_t requested = 0;
     std::uint64_t applied = 0;
     bool abandoned = false;
