@@ -5,10 +5,11 @@
 // starts with the first child that has not ended yet and stops with the reaper; children still
 // running then stay unreaped until this process exits.
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "foundation/concurrency/checked_condition_variable.hpp"
 
 namespace platform {
 
@@ -38,7 +39,7 @@ class ChildReaper {
 
   int wakeDescriptor_ = -1;
   std::mutex mutex_;
-  std::condition_variable idle_;
+  foundation::CheckedConditionVariable idle_;
   std::vector<int> children_;
   bool stopping_ = false;
   std::thread thread_;

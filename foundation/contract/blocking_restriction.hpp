@@ -10,6 +10,12 @@
 #include <source_location>
 #include <string_view>
 
+namespace wayfern {
+class SettingsFile;
+class ThreadWindowBindingFile;
+class WayfernApplication;
+}  // namespace wayfern
+
 namespace foundation {
 
 // How the marks of the main-loop dispatchers name the thread GTK runs on.
@@ -29,16 +35,6 @@ class ScopedDisallowBlocking {
   const char* previous_;
 };
 
-// Allows blocking on this thread while it lives, even on a strand. Only for code that must block
-// where it runs, each use saying why.
-class ScopedAllowBlocking {
- public:
-  ScopedAllowBlocking() noexcept;
-  ~ScopedAllowBlocking();
-  ScopedAllowBlocking(const ScopedAllowBlocking&) = delete;
-  ScopedAllowBlocking& operator=(const ScopedAllowBlocking&) = delete;
-};
-
 // A contract violation naming `what` (of `subject`, a path say, when given), the caller and where it
 // ran, when blocking is forbidden here.
 void assertBlockingAllowed(std::string_view what, std::string_view subject = {},
@@ -50,13 +46,36 @@ class ScopedDisallowBlocking {
  public:
   explicit ScopedDisallowBlocking(const char*) noexcept {}
 };
-class ScopedAllowBlocking {
- public:
-  ScopedAllowBlocking() noexcept {}
-};
 inline void assertBlockingAllowed(std::string_view, std::string_view = {},
                                   std::source_location = std::source_location::current()) {}
 
+#endif
+
+// Allows blocking on this thread while it lives, even on a strand or the marked main thread. Only the
+// owners below may hold it, each because it must block where it runs: a store whose own executor is
+// its blocking thread (the settings file, the thread-window binding file) and the application, whose
+// start-up handler composes and starts its services before the main loop first turns and whose
+// shut-down handler waits for their threads once it has ended. Anyone else moves the
+// blocking call to the blocking executor.
+class ScopedAllowBlocking {
+ public:
+  ~ScopedAllowBlocking();
+  ScopedAllowBlocking(const ScopedAllowBlocking&) = delete;
+  ScopedAllowBlocking& operator=(const ScopedAllowBlocking&) = delete;
+
+ private:
+  ScopedAllowBlocking() noexcept;
+
+  friend class ::wayfern::SettingsFile;
+  friend class ::wayfern::ThreadWindowBindingFile;
+  friend class ::wayfern::WayfernApplication;
+  // The restriction's own tests.
+  friend struct BlockingRestrictionTestAccess;
+};
+
+#ifdef NDEBUG
+inline ScopedAllowBlocking::ScopedAllowBlocking() noexcept = default;
+inline ScopedAllowBlocking::~ScopedAllowBlocking() = default;
 #endif
 
 }  // namespace foundation

@@ -6,8 +6,19 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <type_traits>
+
 namespace foundation {
+
+// The tests' own way to an allowance, which only its listed owners may hold.
+struct BlockingRestrictionTestAccess {
+  static ScopedAllowBlocking allow() { return ScopedAllowBlocking(); }
+};
+
 namespace {
+
+static_assert(!std::is_default_constructible_v<ScopedAllowBlocking>,
+              "only the owners that must block may allow it");
 
 #ifndef NDEBUG
 
@@ -30,7 +41,7 @@ TEST(BlockingRestrictionDeathTest, AMarkedThreadForbidsBlockingUntilTheMarkEnds)
       ".*\\); run it on the blocking executor");
   {
     ScopedDisallowBlocking mark("the GTK main thread");
-    ScopedAllowBlocking allowed;
+    const auto allowed = BlockingRestrictionTestAccess::allow();
     assertBlockingAllowed("a wait the test itself makes");
   }
   assertBlockingAllowed("a read after the mark");
@@ -43,7 +54,7 @@ TEST(BlockingRestrictionDeathTest, AStrandForbidsBlockingAndAPlainHandlerDoesNot
   EXPECT_DEATH(runAsHandlerOf(io, strand, [] { assertBlockingAllowed("fsync"); }),
                "fsync blocked on an actor's strand");
   runAsHandlerOf(io, strand, [] {
-    ScopedAllowBlocking allowed;
+    const auto allowed = BlockingRestrictionTestAccess::allow();
     assertBlockingAllowed("fsync");
   });
 }

@@ -7,13 +7,13 @@
 // a wait that doubles with each failed round up to the maximum back-off. Failures go to the system
 // log, without the endpoint.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "platform/analytics/analytics_batch_poster.hpp"
 #include "platform/analytics/analytics_upload_options.hpp"
 #include "platform/analytics/analytics_upload_round.hpp"
@@ -47,8 +47,8 @@ class AnalyticsUploader {
   AnalyticsBatchPoster poster_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable roundFinished_;
+  foundation::CheckedConditionVariable wake_;
+  foundation::CheckedConditionVariable roundFinished_;
   bool stopping_ = false;
   bool roundRequested_ = false;
   std::uint64_t roundsStarted_ = 0;

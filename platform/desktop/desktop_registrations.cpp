@@ -39,6 +39,7 @@ std::set<std::uint32_t> DesktopRegistrations::wantedWindows() const {
   std::lock_guard lock(mutex_);
   std::set<std::uint32_t> wanted = notificationWindows_;
   for (const auto& [token, observer] : windowObservers_) wanted.insert(observer.windowID);
+  for (const auto& [token, observer] : windowChangeObservers_) wanted.insert(observer.windowID);
   return wanted;
 }
 
@@ -155,24 +156,33 @@ std::size_t DesktopRegistrations::pointerMonitorCount() const {
   return pointerMonitors_.size();
 }
 
-WindowEventToken DesktopRegistrations::addWindowObserver(std::uint32_t windowID, WindowEventHandler handler) {
-  WindowEventToken token = 0;
+template <typename Handler>
+std::uint64_t DesktopRegistrations::addPerWindow(PerWindowObservers<Handler>& observers, std::uint32_t windowID,
+                                                 Handler handler) {
+  std::uint64_t token = 0;
   {
     std::lock_guard lock(mutex_);
     token = nextToken_++;
-    windowObservers_.emplace(token, WindowObserver{windowID, std::move(handler)});
+    observers.emplace(token, PerWindow<Handler>{windowID, std::move(handler)});
   }
   interestChanged();
   return token;
 }
 
-void DesktopRegistrations::removeWindowObserver(WindowEventToken token) {
+template <typename Handler>
+void DesktopRegistrations::removePerWindow(PerWindowObservers<Handler>& observers, std::uint64_t token) {
   {
     std::lock_guard lock(mutex_);
-    if (windowObservers_.erase(token) == 0) return;
+    if (observers.erase(token) == 0) return;
   }
   interestChanged();
 }
+
+WindowEventToken DesktopRegistrations::addWindowObserver(std::uint32_t windowID, WindowEventHandler handler) {
+  return addPerWindow(windowObservers_, windowID, std::move(handler));
+}
+
+void DesktopRegistrations::removeWindowObserver(WindowEventToken token) { removePerWindow(windowObservers_, token); }
 
 void DesktopRegistrations::postWindowEvent(WindowEvent event) {
   postToHandlers<WindowEventHandler>(event, [](DesktopRegistrations& self, const WindowEvent& posted) {
@@ -191,6 +201,30 @@ void DesktopRegistrations::postWindowEvent(WindowEvent event) {
 std::size_t DesktopRegistrations::windowObserverCount() const {
   std::lock_guard lock(mutex_);
   return windowObservers_.size();
+}
+
+WindowChangeToken DesktopRegistrations::addWindowChangeObserver(std::uint32_t windowID, WindowChangeHandler handler) {
+  return addPerWindow(windowChangeObservers_, windowID, std::move(handler));
+}
+
+void DesktopRegistrations::removeWindowChangeObserver(WindowChangeToken token) {
+  removePerWindow(windowChangeObservers_, token);
+}
+
+void DesktopRegistrations::postWindowChanged(std::uint32_t windowID) {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::ranges::none_of(windowChangeObservers_, [&](const auto& entry) { return entry.second.windowID == windowID; })) {
+      return;
+    }
+  }
+  postToHandlers<WindowChangeHandler>(windowID, [](DesktopRegistrations& self, std::uint32_t posted) {
+    std::vector<WindowChangeHandler> handlers;
+    for (const auto& [token, observer] : self.windowChangeObservers_) {
+      if (observer.windowID == posted) handlers.push_back(observer.handler);
+    }
+    return handlers;
+  });
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 
 #include "platform/desktop/main_context_post.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
+#include "platform/desktop/window_change_signals.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/workspace_events.hpp"
@@ -63,6 +64,11 @@ class DesktopRegistrations : public std::enable_shared_from_this<DesktopRegistra
   void postWindowEvent(WindowEvent event);
   std::size_t windowObserverCount() const;
 
+  WindowChangeToken addWindowChangeObserver(std::uint32_t windowID, WindowChangeHandler handler);
+  void removeWindowChangeObserver(WindowChangeToken token);
+  // Posts only when someone observes the window's changes.
+  void postWindowChanged(std::uint32_t windowID);
+
  private:
   struct Notify {
     std::int32_t connection;
@@ -80,12 +86,20 @@ class DesktopRegistrations : public std::enable_shared_from_this<DesktopRegistra
     PointerEventMask mask;
     PointerEventHandler handler;
   };
-  struct WindowObserver {
+  template <typename Handler>
+  struct PerWindow {
     std::uint32_t windowID;
-    WindowEventHandler handler;
+    Handler handler;
   };
+  template <typename Handler>
+  using PerWindowObservers = std::map<std::uint64_t, PerWindow<Handler>>;
 
   void interestChanged();
+  // Adds or removes a window's observer, telling the interest handler.
+  template <typename Handler>
+  std::uint64_t addPerWindow(PerWindowObservers<Handler>& observers, std::uint32_t windowID, Handler handler);
+  template <typename Handler>
+  void removePerWindow(PerWindowObservers<Handler>& observers, std::uint64_t token);
   // Posts `handlersOf` (run under the lock on the main context) and calls what it selects with `value`.
   template <typename Handler, typename Value, typename Select>
   void postToHandlers(Value value, Select handlersOf);
@@ -98,7 +112,8 @@ class DesktopRegistrations : public std::enable_shared_from_this<DesktopRegistra
   std::set<std::uint32_t> notificationWindows_;
   std::map<WorkspaceObserverToken, WorkspaceObserver> workspaceObservers_;
   std::map<PointerMonitorToken, PointerEntry> pointerMonitors_;
-  std::map<WindowEventToken, WindowObserver> windowObservers_;
+  PerWindowObservers<WindowEventHandler> windowObservers_;
+  PerWindowObservers<WindowChangeHandler> windowChangeObservers_;
 };
 
 }  // namespace platform

@@ -3,10 +3,10 @@
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 
@@ -118,7 +118,7 @@ boost::asio::awaitable<HttpExchangeResult> exchangeHttp(HttpMulti& multi, HttpTr
 
 struct HttpBlockingExchange::State {
   std::mutex mutex;
-  std::condition_variable ended;
+  foundation::CheckedConditionVariable ended;
   std::optional<HttpExchangeResult> result;
 
   // The first end counts.

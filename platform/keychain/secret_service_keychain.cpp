@@ -3,6 +3,9 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <source_location>
+
+#include "foundation/contract/blocking_restriction.hpp"
 
 namespace platform {
 namespace {
@@ -69,7 +72,9 @@ struct SecretServiceConnection {
   KeychainStatus status = kKeychainSuccess;
 };
 
-SecretServiceConnection connectSecretService() {
+// Every operation starts here, and each goes on with more synchronous calls over the session bus.
+SecretServiceConnection connectSecretService(std::source_location caller = std::source_location::current()) {
+  foundation::assertBlockingAllowed("a Secret Service call", {}, caller);
   GError* error = nullptr;
   // No session yet: libsecret opens its encrypted session when a secret is loaded or stored, so a look-up
   // that finds nothing (a sign-in program asked for its status) skips the key exchange.

@@ -30,4 +30,9 @@ void runOnMainContext(std::function<void()> work) {
   g_source_unref(source);
 }
 
+int runMarkedMainLoop(const std::function<int()>& loop) {
+  const foundation::ScopedDisallowBlocking onMainThread(foundation::kGtkMainThread);
+  return loop();
+}
+
 }  // namespace platform

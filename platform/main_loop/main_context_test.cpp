@@ -60,6 +60,29 @@ TEST(RunOnMainContextDeathTest, WorkOnTheMainContextMustNotBlock) {
       },
       "waitForExit blocked on the GTK main thread");
 }
+
+// A handler GLib dispatches itself (a signal, a source) runs checked too, not only handed-over work.
+TEST(RunOnMainContextDeathTest, EveryCallbackOfTheMarkedMainLoopMustNotBlock) {
+  EXPECT_DEATH(
+      {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        g_idle_add(
+            [](gpointer) -> gboolean {
+              foundation::assertBlockingAllowed("secret_service_get_sync");
+              return G_SOURCE_REMOVE;
+            },
+            nullptr);
+        g_timeout_add_seconds(5, [](gpointer data) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(data));
+          return G_SOURCE_REMOVE;
+        }, loop);
+        (void)platform::runMarkedMainLoop([loop] {
+          g_main_loop_run(loop);
+          return 0;
+        });
+      },
+      "secret_service_get_sync blocked on the GTK main thread");
+}
 #endif
 
 }  // namespace

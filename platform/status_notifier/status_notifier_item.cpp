@@ -6,6 +6,7 @@
 #include <atomic>
 #include <utility>
 
+#include "foundation/contract/blocking_restriction.hpp"
 #include "platform/status_notifier/status_notifier_menu_layout.hpp"
 
 namespace platform {
@@ -288,6 +289,7 @@ const GDBusInterfaceVTable kMenuTable = {callMenuMethod, menuProperty, nullptr, 
 std::expected<GVariant*, std::string> callSync(GDBusConnection* connection, const char* destination, const char* path,
                                                const char* interface, const char* method, GVariant* parameters,
                                                const GVariantType* replyType, int timeoutMilliseconds) {
+  foundation::assertBlockingAllowed("a session bus call", method);
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(connection, destination, path, interface, method, parameters, replyType,
                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMilliseconds, nullptr, &error);

@@ -3,12 +3,12 @@
 // own: submitting never waits; with 64 records queued a record is counted as dropped, and the count is
 // reported by the next overflow record that can be written.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "relay/diagnostics/relay_request_diagnostic.hpp"
 
 namespace relay {
@@ -30,7 +30,7 @@ class RelayDiagnosticSink {
 
   int descriptor_;
   std::mutex mutex_;
-  std::condition_variable queued_;
+  foundation::CheckedConditionVariable queued_;
   std::deque<RelayRequestDiagnostic> queue_;
   bool stopping_ = false;
   std::atomic<std::uint64_t> dropped_{0};

@@ -3,13 +3,13 @@
 #include <boost/asio/post.hpp>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "platform/proxy/proxy_failover.hpp"
@@ -84,7 +84,7 @@ struct UpstreamClient::State {
   std::deque<std::unique_ptr<Transfer>> toResolve;
   std::set<Ticket> resolving;
   std::set<Ticket> cancelledWhileResolving;
-  std::condition_variable resolveReady;
+  foundation::CheckedConditionVariable resolveReady;
   bool stopping = false;
   std::vector<std::thread> resolvers;
   std::atomic<Ticket> nextTicket{1};

@@ -5,7 +5,6 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <atomic>
-#include <condition_variable>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
@@ -54,7 +54,7 @@ class ClientReaderControl {
   const foundation::UniqueDescriptor wake_;
   std::atomic<bool> stopRequested_ = false;
   std::mutex mutex_;
-  std::condition_variable resolved_;
+  foundation::CheckedConditionVariable resolved_;
   std::optional<InboundResolution> resolution_;
   foundation::BoundedStream<std::monostate> ended_{foundation::StreamBuffering::newestOnly()};
 };

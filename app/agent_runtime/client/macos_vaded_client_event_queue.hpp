@@ -9,7 +9,6 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/circular_buffer.hpp>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -19,6 +18,7 @@
 
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/concurrency/parked_waiter.hpp"
 
 namespace wayfern {
@@ -74,7 +74,7 @@ class MacOSVadedClientEventQueue {
   bool isProducerWaiting_ = false;
   // What the waiting producer is woken with: true when room was made, false when the queue ended.
   std::optional<bool> capacityWakeUp_;
-  std::condition_variable capacityWaiter_;
+  foundation::CheckedConditionVariable capacityWaiter_;
   std::optional<VadedClientFailure> terminalFailure_;
   bool isFinished_ = false;
 };

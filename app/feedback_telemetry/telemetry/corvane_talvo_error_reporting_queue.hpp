@@ -8,7 +8,6 @@
 // the work and never fail. A report reaches the crash-report client only through the reporter its
 // job is given, which redacts every text.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "app/feedback_telemetry/telemetry/redacted_crash_reporter.hpp"
+#include "foundation/concurrency/checked_condition_variable.hpp"
 
 namespace wayfern {
 
@@ -57,8 +57,8 @@ class CorvaneTalvoErrorReportingQueue {
   void runJobs();
 
   mutable std::mutex lock_;
-  std::condition_variable jobArrived_;
-  std::condition_variable idle_;
+  foundation::CheckedConditionVariable jobArrived_;
+  foundation::CheckedConditionVariable idle_;
   std::deque<Job> jobs_;
   std::int64_t pending_ = 0;
   std::string userID_;

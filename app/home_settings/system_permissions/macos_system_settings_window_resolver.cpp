@@ -1,24 +1,27 @@
 #include "app/home_settings/system_permissions/macos_system_settings_window_resolver.hpp"
 
 #include <optional>
+#include <utility>
 
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/change_signal.hpp"
 
 namespace wayfern {
 
 MacOSSystemSettingsWindowResolver::MacOSSystemSettingsWindowResolver(
     MacOSSystemSettingsWindowResolverConfiguration configuration, OnScreenWindowOrderingSource& windowOrderingSource,
     PermissionGuideWindowSelectionPolicy selectionPolicy, platform::FrontmostApplicationReading& frontmostApplication,
-    std::string settingsBundleIdentifier, foundation::Clock& clock)
+    std::string settingsBundleIdentifier, foundation::Clock& clock, platform::WorkspaceEvents* workspace)
     : configuration_(configuration),
       windowOrderingSource_(windowOrderingSource),
       selectionPolicy_(selectionPolicy),
       frontmostApplication_(frontmostApplication),
       settingsBundleIdentifier_(std::move(settingsBundleIdentifier)),
-      clock_(clock) {}
+      clock_(clock),
+      workspace_(workspace) {}
 
 boost::asio::awaitable<std::expected<WindowIdentity, MacOSSystemSettingsWindowResolutionFailure>>
 MacOSSystemSettingsWindowResolver::resolveSettingsWindow() {
@@ -27,6 +30,23 @@ MacOSSystemSettingsWindowResolver::resolveSettingsWindow() {
       clock_.continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(configuration_.timeout);
   std::optional<std::int32_t> seenSettingsProcess;
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
+  // Handlers run on the main context, as this does; the observer goes with the call.
+  foundation::ChangeSignal activated;
+  bool activationSeen = false;
+  struct ActivationObserver {
+    platform::WorkspaceEvents* workspace;
+    platform::WorkspaceObserverToken token;
+    ~ActivationObserver() {
+      if (workspace != nullptr) workspace->removeObserver(token);
+    }
+  };
+  const ActivationObserver observer{
+      workspace_, workspace_ == nullptr ? platform::WorkspaceObserverToken{}
+                                        : workspace_->addObserver(platform::workspace_notification::didActivateApplication,
+                                                                  [&](const platform::WorkspaceNotification&) {
+                                                                    activationSeen = true;
+                                                                    activated.notify();
+                                                                  })};
   for (;;) {
     // The deadline is looked at before the cancellation: a task cancelled late ends with the time-out.
     if (clock_.continuousNow() >= deadline) break;
@@ -53,7 +73,13 @@ MacOSSystemSettingsWindowResolver::resolveSettingsWindow() {
       seenSettingsProcess = front->processID;
     }
     try {
-      co_await clock_.sleepFor(std::chrono::duration_cast<foundation::Clock::Duration>(configuration_.pollingInterval));
+      if (workspace_ != nullptr) {
+        const auto nextLook = clock_.continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(
+                                                           configuration_.pollingInterval);
+        (void)co_await activated.waitUntil(clock_, nextLook, [&] { return std::exchange(activationSeen, false); });
+      } else {
+        co_await clock_.sleepFor(std::chrono::duration_cast<foundation::Clock::Duration>(configuration_.pollingInterval));
+      }
     } catch (const boost::system::system_error&) {
       co_return std::unexpected(Failure::cancelled{});
     }

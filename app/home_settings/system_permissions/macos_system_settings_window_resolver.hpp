@@ -1,9 +1,10 @@
 #pragma once
 // Waits for the settings application to come to the front after a permission request opened it, and
 // finds its one ordinary window, so that the permission guide can attach its panel beside it. Each look
-// reads the frontmost application and a fresh on-screen window order; looks are a polling interval
-// apart on the injected clock until the time-out (continuous clock) has passed. Main thread only; no
-// state survives from one call to the next.
+// reads the frontmost application and a fresh on-screen window order; an application coming to the
+// front (the workspace's activation notice, when a workspace is given) brings the next look at once,
+// and otherwise looks are a polling interval apart on the injected clock, until the time-out
+// (continuous clock) has passed. Main thread only; no state survives from one call to the next.
 #include <expected>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/permissions/frontmost_application.hpp"
+#include "platform/desktop/workspace_events.hpp"
 
 namespace wayfern {
 
@@ -26,7 +28,8 @@ class MacOSSystemSettingsWindowResolver {
                                     OnScreenWindowOrderingSource& windowOrderingSource,
                                     PermissionGuideWindowSelectionPolicy selectionPolicy,
                                     platform::FrontmostApplicationReading& frontmostApplication,
-                                    std::string settingsBundleIdentifier, foundation::Clock& clock);
+                                    std::string settingsBundleIdentifier, foundation::Clock& clock,
+                                    platform::WorkspaceEvents* workspace = nullptr);
 
   // Cancelling the awaiting task ends it with `cancelled` at the next look or during the sleep; a look
   // after the deadline reports the time-out instead.
@@ -40,6 +43,7 @@ class MacOSSystemSettingsWindowResolver {
   platform::FrontmostApplicationReading& frontmostApplication_;
   std::string settingsBundleIdentifier_;
   foundation::Clock& clock_;
+  platform::WorkspaceEvents* workspace_;
 };
 
 }  // namespace wayfern

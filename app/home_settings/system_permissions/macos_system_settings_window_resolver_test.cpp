@@ -10,6 +10,9 @@
 #include <boost/asio/io_context.hpp>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <string_view>
 #include <optional>
 #include <vector>
 
@@ -62,9 +65,13 @@ struct ResolverScript {
   std::function<std::expected<std::vector<OnScreenWindowCandidate>, OnScreenWindowOrderingFailure>(
       std::chrono::nanoseconds)>
       windows = [](std::chrono::nanoseconds) { return std::vector<OnScreenWindowCandidate>{}; };
+  // When the workspace announces an application's activation; without it the resolver has no workspace.
+  std::optional<std::chrono::nanoseconds> activationAt = std::nullopt;
 };
 
-class ScriptedSettingsDesktop final : public platform::FrontmostApplicationReading, public OnScreenWindowOrderingSource {
+class ScriptedSettingsDesktop final : public platform::FrontmostApplicationReading,
+                                      public OnScreenWindowOrderingSource,
+                                      public platform::WorkspaceEvents {
  public:
   ScriptedSettingsDesktop(foundation::VirtualClock& clock, ResolverScript script)
       : clock_(clock), start_(clock.now()), script_(std::move(script)) {}
@@ -79,7 +86,22 @@ class ScriptedSettingsDesktop final : public platform::FrontmostApplicationReadi
     if (!windows) co_return std::unexpected(windows.error());
     co_return OnScreenWindowOrderSnapshot{*windows, {}};
   }
+  std::optional<std::int32_t> frontmostApplicationProcessID() override { return std::nullopt; }
+  platform::WorkspaceObserverToken addObserver(std::string_view name, platform::WorkspaceNotificationHandler handler) override {
+    EXPECT_EQ(name, platform::workspace_notification::didActivateApplication);
+    activationHandlers[++lastToken] = std::move(handler);
+    return lastToken;
+  }
+  void removeObserver(platform::WorkspaceObserverToken token) override { activationHandlers.erase(token); }
+  void announceActivation() {
+    for (const auto& [token, handler] : activationHandlers) {
+      handler({std::string(platform::workspace_notification::didActivateApplication), kFixtureSettingsProcess});
+    }
+  }
+
   int queries = 0;
+  std::map<platform::WorkspaceObserverToken, platform::WorkspaceNotificationHandler> activationHandlers;
+  platform::WorkspaceObserverToken lastToken = 0;
 
  private:
   foundation::VirtualClock& clock_;
@@ -102,9 +124,11 @@ struct ResolverOutcome {
 ResolverOutcome resolveOnScript(ResolverScript script, std::optional<std::chrono::nanoseconds> cancelAt = std::nullopt) {
   boost::asio::io_context io;
   foundation::VirtualClock clock;
+  auto activationAt = script.activationAt;
   ScriptedSettingsDesktop desktop(clock, std::move(script));
   MacOSSystemSettingsWindowResolver resolver(*MacOSSystemSettingsWindowResolverConfiguration::make(3s, 50ms), desktop,
-                                             PermissionGuideWindowSelectionPolicy{0}, desktop, kFixtureSettingsIdentity, clock);
+                                             PermissionGuideWindowSelectionPolicy{0}, desktop, kFixtureSettingsIdentity, clock,
+                                             activationAt ? &desktop : nullptr);
   const auto start = clock.now();
   ResolverOutcome outcome;
   boost::asio::cancellation_signal cancel;
@@ -122,9 +146,16 @@ ResolverOutcome resolveOnScript(ResolverScript script, std::optional<std::chrono
       io.poll();
       continue;
     }
+    if (activationAt && clock.now() - start >= *activationAt) {
+      desktop.announceActivation();
+      activationAt.reset();
+      io.poll();
+      continue;
+    }
     clock.advance(10ms, [&] { io.poll(); });
   }
   outcome.queries = desktop.queries;
+  EXPECT_TRUE(desktop.activationHandlers.empty()) << "the resolver left its activation observer behind";
   return outcome;
 }
 
@@ -139,6 +170,32 @@ TEST(MacOSSystemSettingsWindowResolverTest, ReturnsTheWindowOnTheFirstLookAfterI
   EXPECT_EQ(*outcome.resolution, (ResolverResolution{WindowIdentity{31, kFixtureSettingsProcess}}));
   EXPECT_EQ(outcome.at, 1200ms);
   EXPECT_EQ(outcome.queries, 5) << "one fresh order per look from 1 s to 1.2 s";
+}
+
+TEST(MacOSSystemSettingsWindowResolverTest, AnActivationBringsTheNextLookAtOnceAndTheIntervalStillServes) {
+  // In front with its window from 1.02 s, between two looks of the interval (1 s and 1.05 s).
+  const auto inFrontAt1020 = [](auto now) { return settingsInFrontFrom(1020ms, now); };
+  const auto windowFrom1020 = [](auto now) {
+    std::vector<OnScreenWindowCandidate> windows;
+    if (now >= 1020ms) windows.push_back(settingsCandidate(31));
+    return windows;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::nanoseconds> activationAt;
+    std::chrono::nanoseconds foundAt;
+  };
+  const Case cases[] = {
+      {"announced as it comes to the front", 1020ms, 1020ms},
+      {"announced before its window shows: the interval's look finds it", 500ms, 1050ms},
+  };
+  for (const auto& [name, activationAt, foundAt] : cases) {
+    SCOPED_TRACE(name);
+    const auto outcome = resolveOnScript({inFrontAt1020, windowFrom1020, activationAt});
+    ASSERT_TRUE(outcome.resolution);
+    EXPECT_EQ(*outcome.resolution, (ResolverResolution{WindowIdentity{31, kFixtureSettingsProcess}}));
+    EXPECT_EQ(outcome.at, foundAt);
+  }
 }
 
 TEST(MacOSSystemSettingsWindowResolverTest, EndsWithTheCaseOfWhatWentWrong) {

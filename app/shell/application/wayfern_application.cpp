@@ -22,6 +22,7 @@
 #include "platform/http/http_transfer_thread.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -111,9 +112,14 @@ WayfernApplication::~WayfernApplication() {
   if (menuBar_) g_object_unref(menuBar_);
 }
 
-int WayfernApplication::run(int argc, char** argv) { return g_application_run(G_APPLICATION(application_), argc, argv); }
+int WayfernApplication::run(int argc, char** argv) {
+  return platform::runMarkedMainLoop([&] { return g_application_run(G_APPLICATION(application_), argc, argv); });
+}
 
 void WayfernApplication::launch() {
+  // The start-up handler runs before the main loop first turns: reading the package, composing the
+  // services and registering the status item on the session bus block here, and no event waits.
+  const foundation::ScopedAllowBlocking beforeTheLoopTurns;
   // The primary instance only: a second one hands its URLs and activation over the session bus.
   keepRendererChoiceFromChildren();
   logApplicationEvent("launching");
@@ -483,6 +489,8 @@ void WayfernApplication::replyToTermination() {
 }
 
 void WayfernApplication::willTerminate() {
+  // The main loop has ended: the composition's end waits for its contexts' threads here.
+  const foundation::ScopedAllowBlocking loopEnded;
   if (menuBarController_) menuBarController_->stop();
   if (globalShortcut_) globalShortcut_->stop();
   windows_.reset();

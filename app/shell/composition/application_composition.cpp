@@ -178,11 +178,16 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;
-  if (vadedHomeURL_) ownership = [home = *vadedHomeURL_] { return isRuntimeHomeHeldElsewhere(home); };
+  AppModel::RuntimeHomeReleaseWatch release;
+  if (vadedHomeURL_) {
+    ownership = [home = *vadedHomeURL_] { return isRuntimeHomeHeldElsewhere(home); };
+    release = [home = *vadedHomeURL_] { return watchRuntimeHomeRelease(home); };
+  }
   appModel_ = AppModel::create(
       main,
       {.agentRuntime = std::move(runtime),
        .runtimeHomeOwnership = std::move(ownership),
+       .runtimeHomeRelease = std::move(release),
        .conversationHistory = std::move(history.catalog),
        .conversationHistoryListChanges = std::move(history.listChanges),
        .settingsPresentation = std::move(presentation),

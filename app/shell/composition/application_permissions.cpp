@@ -25,7 +25,8 @@ namespace {
 
 // How often the guide's observation looks at the settings window: its moves are followed within this.
 constexpr auto kGeometryCoalescing = std::chrono::milliseconds(50);
-constexpr auto kWindowServerPolling = std::chrono::milliseconds(50);
+// The fallback for what the desktop's change signals do not announce.
+constexpr auto kWindowServerPolling = std::chrono::seconds(1);
 constexpr auto kSemanticSampling = std::chrono::milliseconds(50);
 
 // The guide's text colours for the theme GTK uses now.
@@ -147,7 +148,8 @@ void ApplicationPermissions::composeGuide(Opened opened) {
   desktop->topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop->x11);
   auto observation = MacOSWindowObservationControllerFactory::make(
       {options_.mainExecutor, *options_.clock, *options_.blocking, desktop->topology, *desktop->accessibility,
-       blockingAccessibilityCallLanes(*options_.blocking), desktop->x11, desktop->x11, desktop->x11, desktop->x11},
+       blockingAccessibilityCallLanes(*options_.blocking), desktop->x11, desktop->x11, desktop->x11, desktop->x11,
+       desktop->x11},
       kGeometryCoalescing, kWindowServerPolling, kSemanticSampling);
   SystemPermissionGuideApplication::ObservationFactory factory =
       observation ? SystemPermissionGuideApplication::ObservationFactory(*observation)
@@ -169,7 +171,8 @@ void ApplicationPermissions::composeGuide(Opened opened) {
        .windowOrder = std::make_shared<CGWindowOrderQuery>(options_.mainExecutor, *desktop->x11, *options_.clock),
        .frontmostApplication = std::make_shared<platform::DesktopFrontmostApplication>(*desktop->x11, *desktop->x11, settings_),
        .settingsBundleIdentifier = settings_.bundleIdentifier(),
-       .clock = options_.clock},
+       .clock = options_.clock,
+       .workspace = desktop->x11.get()},
       std::move(factory), std::move(panels));
   if (const auto* failed = std::get_if<SystemPermissionGuideApplicationService::unavailable>(&service.value)) {
     using Failure = SystemPermissionGuideApplicationFailure;

@@ -37,6 +37,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/observer_list.hpp"
+#include "platform/file_close_watch.hpp"
 
 namespace wayfern {
 
@@ -51,6 +52,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
  public:
   // Whether someone else holds the runtime home: its lock, then another engine using it. Blocking.
   using RuntimeHomeOwnershipCheck = std::function<std::expected<bool, VadedAppServerFailure>()>;
+  // A watch of the runtime home's lock file, whose release wakes the ownership wait; nothing when it
+  // cannot be watched.
+  using RuntimeHomeReleaseWatch = std::function<std::optional<platform::FileCloseWatch>()>;
   using LaunchStateObserver = std::function<void(const AgentRuntimeLaunchState&)>;
   // What a request to recover the runtime runs (the recovery view's retry while the runtime accepts no
   // work): the user's restart, awaited, if the model still exists. It holds the model weakly.
@@ -64,6 +68,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     AgentRuntimeService agentRuntime;
     // Present exactly when the runtime is.
     RuntimeHomeOwnershipCheck runtimeHomeOwnership;
+    // Without it, the ownership wait looks again only once per interval.
+    RuntimeHomeReleaseWatch runtimeHomeRelease = nullptr;
     // Kept for the windows; the model itself never calls them.
     std::shared_ptr<ConversationHistoryCatalog> conversationHistory = nullptr;
     std::shared_ptr<ConversationHistoryListChanges> conversationHistoryListChanges = nullptr;

@@ -1,12 +1,15 @@
 // The agent runtime's lifecycle in the application model: start, watch, the restart policy, the
 // ownership wait and the stop.
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
+#include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
@@ -164,6 +167,17 @@ boost::asio::awaitable<void> AppModel::runOwnershipWait(std::weak_ptr<AppModel> 
   const auto clearOwnSlot = [taskID](AppModel& model) {
     if (model.agentRuntimeAutomaticRestartTask_.id == taskID) model.agentRuntimeAutomaticRestartTask_ = {};
   };
+  // The holder letting the lock file go wakes the wait at once; the interval's look remains for an
+  // engine that uses the home without the lock.
+  std::optional<platform::FileCloseWatch> release;
+  std::optional<boost::asio::posix::stream_descriptor> releaseEvents;
+  if (auto model = weak.lock(); model && model->services_.runtimeHomeRelease) {
+    release = model->services_.runtimeHomeRelease();
+    if (release) {
+      auto events = foundation::waitableDuplicate(co_await boost::asio::this_coro::executor, release->descriptor());
+      if (events) releaseEvents.emplace(std::move(*events));
+    }
+  }
   for (;;) {
     foundation::BlockingExecutor* blocking = nullptr;
     foundation::Clock* clock = nullptr;
@@ -176,9 +190,17 @@ boost::asio::awaitable<void> AppModel::runOwnershipWait(std::weak_ptr<AppModel> 
       check = model->services_.runtimeHomeOwnership;
     }
     // A cancelled sleep ends the task.
-    co_await clock->sleepUntilContinuous(clock->continuousNow() + kOwnershipPollInterval);
+    const auto nextLook = clock->continuousNow() + kOwnershipPollInterval;
+    if (releaseEvents) {
+      using namespace boost::asio::experimental::awaitable_operators;
+      (void)co_await (clock->sleepUntilContinuous(nextLook) || foundation::waitUntilReadable(*releaseEvents));
+    } else {
+      co_await clock->sleepUntilContinuous(nextLook);
+    }
     if (!stillWaiting(weak.lock())) co_return;
     const auto held = co_await blocking->run(check);
+    // The look's own opening of the lock file is no release.
+    if (release) release->forget();
     auto model = weak.lock();
     if (!model) co_return;
     co_await throwIfCancelled();

@@ -94,7 +94,8 @@ class AppModelTest : public testing::CompositionFixture {
   }
 
   // Composes the runtime (or takes `unavailable`) and makes the model; nothing starts yet.
-  void makeModel(std::optional<AgentRuntimeCompositionFailure> unavailable = std::nullopt) {
+  // With `watchRelease`, the lock file's release wakes the ownership wait.
+  void makeModel(std::optional<AgentRuntimeCompositionFailure> unavailable = std::nullopt, bool watchRelease = false) {
     AgentRuntimeService service;
     if (unavailable) {
       service.value = *unavailable;
@@ -113,6 +114,8 @@ class AppModelTest : public testing::CompositionFixture {
          .runtimeHomeOwnership = [home] {
            return isRuntimeHomeHeldElsewhere(home, MacOSProcessIdentityInspector(std::make_shared<testing::ChildrenOfThisProcess>()));
          },
+         .runtimeHomeRelease = watchRelease ? AppModel::RuntimeHomeReleaseWatch([home] { return watchRuntimeHomeRelease(home); })
+                                            : nullptr,
          .settingsPresentation = presentation,
          .mascotVisibility = mascotVisibility_,
          .corvaneAccounts = accounts_,
@@ -240,6 +243,22 @@ TEST_F(AppModelTest, AHomeHeldElsewhereIsWaitedOutEveryTwoHundredMilliseconds) {
   EXPECT_EQ(last().kind(), Launch::failed);
   other.release();
   advanceOnceSleeping(1, 1ms);
+  EXPECT_EQ(statesUntil(5, 3), (std::vector{Launch::starting, Launch::ready}));
+}
+
+TEST_F(AppModelTest, AHomeLetGoElsewhereEndsTheWaitWithoutWaitingForTheNextLook) {
+  std::filesystem::create_directories(home());
+  MacOSVadedAppServerOwnership other(home());
+  ASSERT_TRUE(other.acquireLock());
+  makeModel(std::nullopt, true);
+  await(model_->start());
+  EXPECT_EQ(statesUntil(3), (std::vector{Launch::notStarted, Launch::starting, Launch::failed}));
+  // The interval's look opens the lock file itself, which must not count as a release.
+  advanceOnceSleeping(1, 200ms);
+  awaitSleepersDueWithin(1, 200ms);
+  EXPECT_EQ(last().kind(), Launch::failed) << "still held at the interval's look";
+  // The clock stays where it is: only the release can wake the wait now.
+  other.release();
   EXPECT_EQ(statesUntil(5, 3), (std::vector{Launch::starting, Launch::ready}));
 }
 

@@ -12,4 +12,8 @@ std::expected<bool, VadedAppServerFailure> isRuntimeHomeHeldElsewhere(const std:
   return inspector.hasEngineUsingHome(home);
 }
 
+std::optional<platform::FileCloseWatch> watchRuntimeHomeRelease(const std::filesystem::path& home) {
+  return platform::FileCloseWatch::open(home / MacOSVadedAppServerOwnership::kLockFileName);
+}
+
 }  // namespace wayfern

@@ -31,7 +31,8 @@ MacOSWindowObservationControllerFactory::make(Desktop desktop,
                     ConfigurationFailure::nonPositiveNotificationCoalescingInterval{accessibilityGeometryCoalescingInterval});
   }
   auto windowServer = CGWindowServerObservationSource::make(
-      desktop.mainExecutor, desktop.clock, {desktop.topology, desktop.windowList, desktop.windowServer},
+      desktop.mainExecutor, desktop.clock,
+      {desktop.topology, desktop.windowList, desktop.windowServer, desktop.windowChanges},
       windowServerPollingInterval);
   if (!windowServer) {
     return rejected(WindowEvidenceSource::windowServer,

@@ -18,6 +18,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
+#include "platform/desktop/window_change_signals.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_space_operations.hpp"
@@ -40,6 +41,8 @@ class MacOSWindowObservationControllerFactory final : public WindowObservationCo
     std::shared_ptr<platform::WindowListQueries> windowList;
     std::shared_ptr<platform::WindowServerConnection> windowServer;
     std::shared_ptr<platform::WindowSpaceOperations> spaces;
+    // Brings the window server's reads as the desktop announces a change; the interval is the fallback.
+    std::shared_ptr<platform::WindowChangeSignals> windowChanges = nullptr;
   };
 
   // Fails naming the first source, in that order, whose interval is not greater than zero.

@@ -72,8 +72,16 @@ boost::asio::awaitable<std::expected<ObservationStream<WindowObservationEvent>, 
 CGWindowServerObservationSource::observe(WindowIdentity identity) {
   const auto id = foundation::Uuid::random();
   auto mailbox = std::make_shared<WindowServerObservationMailbox>();
-  registrations_.emplace(id, Registration{identity, mailbox, {}, std::nullopt});
+  registrations_.emplace(id, Registration{identity, mailbox, {}, std::nullopt, std::nullopt});
   startNativeObservation(id);
+  if (desktop_.changes) {
+    registrations_.at(id).changeToken = desktop_.changes->observeWindowChanges(
+        identity.windowID, [weak = weak_from_this(), executor = executor_](std::uint32_t) {
+          boost::asio::post(executor, [weak] {
+            if (auto source = weak.lock()) source->refreshOnChange();
+          });
+        });
+  }
 
   const auto queried = query_.queryRecord(identity);
   if (!queried) {
@@ -226,6 +234,17 @@ void CGWindowServerObservationSource::refreshRegistrations() {
   }
 }
 
+void CGWindowServerObservationSource::refreshOnChange() {
+  if (changeRefreshPosted_) return;
+  changeRefreshPosted_ = true;
+  boost::asio::post(executor_, [weak = weak_from_this()] {
+    const auto source = weak.lock();
+    if (!source) return;
+    source->changeRefreshPosted_ = false;
+    if (!source->registrations_.empty()) source->refreshRegistrations();
+  });
+}
+
 void CGWindowServerObservationSource::handleNativeEvent(const SkyLightWindowGeometryEvent& event,
                                                         const RegistrationID& id) {
   if (nativeNotificationsDisabled_) return;
@@ -284,6 +303,7 @@ void CGWindowServerObservationSource::finishRegistration(const RegistrationID& i
   Registration registration = std::move(found->second);
   registrations_.erase(found);
   if (registrations_.empty()) metadataTask_.reset();  // cancels the polling task
+  if (registration.changeToken && desktop_.changes) desktop_.changes->removeWindowChangeObserver(*registration.changeToken);
 
   if (registration.notificationToken && geometryObserver_) {
     auto cleanup = geometryObserver_->removeInterest(*registration.notificationToken);

@@ -1,10 +1,12 @@
 #pragma once
 // CGWindowServerObservationSource: a window's geometry, lifecycle and visibility as the window server
-// sees them. Every interval, on absolute deadlines of the continuous clock, one window-list call reads
-// the records of all observed windows; each registration's projector reports only the facts that
-// changed, into its mailbox, which its stream reads. Between ticks the window server's geometry
-// notifications make a move or resize arrive at once: the window's bounds are read natively then. If
-// any part of that native path proves unusable it is switched off for good and polling carries on.
+// sees them. One window-list call reads the records of all observed windows whenever the desktop's
+// change signal of one of them comes (one read for all signals that came meanwhile), and every
+// interval, on absolute deadlines of the continuous clock, as the fallback for what no signal
+// announces; each registration's projector reports only the facts that changed, into its mailbox,
+// which its stream reads. The window server's geometry notifications make a move or resize arrive at
+// once too: the window's bounds are read natively then. If any part of that native path proves
+// unusable it is switched off for good and the reads carry on.
 //
 // A closed window is no failure: its facts become unavailable because its record is missing. A stream
 // ends when its consumer lets it go, after a failure of its own window (its `sourceFailed` comes last),
@@ -28,6 +30,7 @@
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/text/uuid.hpp"
+#include "platform/desktop/window_change_signals.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 
@@ -46,6 +49,8 @@ class CGWindowServerObservationSource final : public WindowObservationSource,
     std::shared_ptr<platform::WindowListQueries> windowList;
     // Without it, polling alone serves.
     std::shared_ptr<platform::WindowServerConnection> windowServer;
+    // Without it, the interval's reads alone see what the geometry notifications do not.
+    std::shared_ptr<platform::WindowChangeSignals> changes = nullptr;
   };
 
   static std::expected<std::shared_ptr<CGWindowServerObservationSource>, WindowServerObservationConfigurationError>
@@ -70,6 +75,7 @@ class CGWindowServerObservationSource final : public WindowObservationSource,
     std::shared_ptr<WindowServerObservationMailbox> mailbox;
     WindowServerObservationProjector projector;
     std::optional<foundation::Uuid> notificationToken;
+    std::optional<platform::WindowChangeToken> changeToken;
   };
   using RegistrationID = foundation::Uuid;
 
@@ -81,6 +87,8 @@ class CGWindowServerObservationSource final : public WindowObservationSource,
   static boost::asio::awaitable<void> runPolling(std::weak_ptr<CGWindowServerObservationSource> weak,
                                                  foundation::Clock& clock, foundation::Clock::Duration interval);
   void refreshRegistrations();
+  // One read of every record on the executor, however many signals come before it runs.
+  void refreshOnChange();
   void handleNativeEvent(const SkyLightWindowGeometryEvent& event, const RegistrationID& id);
   void disableNativeNotifications();
   void finishRegistration(const RegistrationID& id, std::optional<WindowObservationSourceError> error);
@@ -101,6 +109,7 @@ class CGWindowServerObservationSource final : public WindowObservationSource,
   std::optional<foundation::OwnedTask<void>> metadataTask_;
   std::shared_ptr<SkyLightWindowGeometryObserver> geometryObserver_;
   bool nativeNotificationsDisabled_ = false;
+  bool changeRefreshPosted_ = false;
   std::map<RegistrationID, Registration> registrations_;
 };
 

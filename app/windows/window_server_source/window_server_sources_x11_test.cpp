@@ -109,6 +109,33 @@ TEST_F(WindowServerSourcesOnX11Test, SeesTheTargetMoveResizeMinimiseAndClose) {
   EXPECT_FALSE(reader.ended());
 }
 
+// With the desktop's change signal, what no geometry notification announces comes long before the
+// fallback read: the interval here is ten minutes.
+TEST_F(WindowServerSourcesOnX11Test, TheDesktopsChangeSignalBringsAMinimiseAndACloseWithoutWaitingForTheInterval) {
+  const auto window = openTargetWindow("main");
+  const WindowIdentity identity{window, target->processID()};
+  auto made = CGWindowServerObservationSource::make(io.get_executor(), clock, {topology, desktop, desktop, desktop}, 10min);
+  ASSERT_TRUE(made);
+  windowServerSource = std::move(*made);
+  auto& reader = read(*windowServerSource, identity);
+  ASSERT_TRUE(runUntil([&] {
+    return latest(reader, WindowObservedFactKind::visibility) ==
+           WindowObservedFact(WindowObservedFact::visibility{WindowVisibility::orderedOnScreen});
+  }));
+
+  ASSERT_TRUE(target->expectOk("minimize main"));
+  EXPECT_TRUE(runUntil([&] {
+    return latest(reader, WindowObservedFactKind::visibility) ==
+           WindowObservedFact(WindowObservedFact::visibility{WindowVisibility::notOrderedOnScreen});
+  }));
+
+  ASSERT_TRUE(target->expectOk("close main"));
+  EXPECT_TRUE(runUntil([&] {
+    return isMissing(latest(reader, WindowObservedFactKind::lifecycle)) &&
+           isMissing(latest(reader, WindowObservedFactKind::visibility));
+  }));
+}
+
 TEST_F(WindowServerSourcesOnX11Test, SemanticsFollowTheTargetIntoFullScreen) {
   const auto window = openTargetWindow("main");
   auto made = SkyLightWindowSemanticObservationSource::make(io.get_executor(), clock, blocking, desktop, 50ms);

@@ -1,12 +1,13 @@
 #include "platform/accessibility/atspi/atspi_call_pipeline.hpp"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "foundation/concurrency/checked_condition_variable.hpp"
 
 namespace platform {
 
@@ -25,7 +26,7 @@ constexpr std::chrono::milliseconds kSocketOpenTimeout{2000};
 
 // The replies of one batch that came in since its thread last took them.
 struct BatchMailbox {
-  std::condition_variable arrived;
+  foundation::CheckedConditionVariable arrived;
   std::vector<std::pair<std::size_t, GDBusMessage*>> replies;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // Screen Recording on X11: there is no permission to grant, so capture is possible exactly when this
-// display lets a client read the root window's pixels. The check reads one pixel under a deadline on a
-// connection of its own, opened at construction.
+// display lets a client read the root window's pixels. Construction (which blocks: make it on the
+// blocking executor) opens a connection of its own and reads one pixel under a deadline; the check
+// answers from that reading while the connection lasts, so it asks the server nothing and may run on
+// the main thread.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -22,7 +24,7 @@ class X11ScreenCaptureAccess final : public ScreenCaptureAccess {
 
  private:
   std::unique_ptr<XcbConnection> connection_;
-  std::chrono::milliseconds timeout_;
+  bool rootPixelsReadable_ = false;
 };
 
 }  // namespace platform

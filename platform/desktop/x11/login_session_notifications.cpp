@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <array>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -11,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "platform/desktop/workspace_events.hpp"
 #include "platform/system_log.hpp"
 
@@ -52,7 +52,7 @@ struct LoginSessionNotifications::Private {
   GCancellable* cancellable = nullptr;
   std::array<BusListener, 2> listeners;
   mutable std::mutex mutex;
-  mutable std::condition_variable settledChanged;
+  mutable foundation::CheckedConditionVariable settledChanged;
   std::thread thread;
 
   ~Private() {

@@ -659,4 +659,14 @@ std::optional<WindowEventToken> X11Desktop::observeWindow(std::uint32_t windowID
 
 void X11Desktop::removeWindowObserver(WindowEventToken token) { state_->registrations->removeWindowObserver(token); }
 
+// --- WindowChangeSignals ---
+
+WindowChangeToken X11Desktop::observeWindowChanges(std::uint32_t windowID, WindowChangeHandler handler) {
+  return state_->registrations->addWindowChangeObserver(windowID, std::move(handler));
+}
+
+void X11Desktop::removeWindowChangeObserver(WindowChangeToken token) {
+  state_->registrations->removeWindowChangeObserver(token);
+}
+
 }  // namespace platform

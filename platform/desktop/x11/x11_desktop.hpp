@@ -29,6 +29,7 @@
 #include "platform/desktop/main_context_post.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_activation.hpp"
+#include "platform/desktop/window_change_signals.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/window_list_queries.hpp"
@@ -70,6 +71,7 @@ class X11Desktop final : public DisplayScreens,
                          public WorkspaceEvents,
                          public PointerMonitor,
                          public WindowEventMonitor,
+                         public WindowChangeSignals,
                          public WindowActivation,
                          public WindowManagerFrames {
  public:
@@ -138,6 +140,11 @@ class X11Desktop final : public DisplayScreens,
   // --- WindowEventMonitor ---
   std::optional<WindowEventToken> observeWindow(std::uint32_t windowID, WindowEventHandler handler) override;
   void removeWindowObserver(WindowEventToken token) override;
+  // --- WindowChangeSignals ---
+  // From the event reader's notices of the window: its frame, map state, state properties, desktop
+  // and destruction, and every switch of the current desktop.
+  WindowChangeToken observeWindowChanges(std::uint32_t windowID, WindowChangeHandler handler) override;
+  void removeWindowChangeObserver(WindowChangeToken token) override;
   // --- WindowActivation ---
   // `_NET_ACTIVE_WINDOW` of the root.
   std::optional<std::uint32_t> activeWindow() override;

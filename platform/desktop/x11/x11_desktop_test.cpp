@@ -214,6 +214,34 @@ TEST_F(X11DesktopTest, MovesResizesMinimisingAndClosingArriveAsTheyHappen) {
   EXPECT_FALSE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
 }
 
+// Whether an observed window is on screen follows the current desktop, and what the window list reads
+// of it follows its notices: each comes as the window's change signal, until it is let go.
+TEST_F(X11DesktopTest, EachSwitchOfTheCurrentDesktopAndAWindowsNoticesComeAsItsChangeSignal) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  std::size_t kept = 0;
+  std::size_t letGo = 0;
+  desktop_->observeWindowChanges(window, [&](std::uint32_t changed) { kept += changed == window ? 1 : 0; });
+  const auto token = desktop_->observeWindowChanges(window, [&](std::uint32_t changed) { letGo += changed == window ? 1 : 0; });
+  // What the window's opening still announces comes before the switch.
+  (void)posted_.runUntil([] { return false; }, std::chrono::milliseconds(500));
+
+  kept = 0;
+  auto switched = ChildProcess::spawn(ExecutableFile("/usr/bin/xprop"),
+                                      {"-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", "1"},
+                                      session_->clientEnvironment());
+  ASSERT_TRUE(switched);
+  ASSERT_TRUE(switched->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  EXPECT_TRUE(posted_.runUntil([&] { return kept > 0; }));
+
+  desktop_->removeWindowChangeObserver(token);
+  kept = 0;
+  letGo = 0;
+  ASSERT_TRUE(target.expectOk("minimize main"));
+  ASSERT_TRUE(posted_.runUntil([&] { return kept > 0; }));
+  EXPECT_EQ(letGo, 0u) << "a handler let go of was called";
+}
+
 TEST_F(X11DesktopTest, TheInventoryListsHiddenWindowsWithTheirTitlesAndTheDialogsTheyOwn) {
   auto& target = startTarget();
   const auto main = open(target, "main");

@@ -378,6 +378,8 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
       } else if (property.atom == connection_->atoms().netCurrentDesktop) {
         layoutMayHaveChanged();  // the work area is the current desktop's
         registrations_->postWorkspace({std::string(workspace_notification::activeSpaceDidChange), std::nullopt});
+        // Which windows are on screen depends on the current desktop.
+        for (const auto& [client, watched] : watched_) registrations_->postWindowChanged(client);
       } else if (property.atom == connection_->atoms().netWorkarea) {
         layoutMayHaveChanged();
       } else if (property.atom == connection_->atoms().netClientList) {
@@ -408,6 +410,7 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
       spaceReadings_.setWindow(destroyed.window, std::nullopt);
       currentFacts_.set(destroyed.window, std::nullopt);
       registrations_->postWindowEvent({destroyed.window, WindowEventKind::destroyed});
+      registrations_->postWindowChanged(destroyed.window);
     }
   } else if (type == XCB_GE_GENERIC) {
     const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
@@ -432,6 +435,7 @@ std::optional<X11WindowFacts> X11EventReader::refreshFacts(xcb_window_t client) 
   if (facts && !facts->empty()) read = std::move(facts->front());
   const auto watched = watched_.find(client);
   currentFacts_.set(client, watched != watched_.end() && watched->second.shallow ? read : std::nullopt);
+  registrations_->postWindowChanged(client);
   return read;
 }
 
@@ -465,12 +469,14 @@ void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
   if (watched.hidden == hidden) return;
   watched.hidden = hidden;
   registrations_->postWindowEvent({client, hidden ? WindowEventKind::minimized : WindowEventKind::deminimized});
+  registrations_->postWindowChanged(client);
 }
 
 void X11EventReader::spaceMayHaveChanged(xcb_window_t client) {
   // A reading that failed is dropped, not kept: the desktop then reads the window afresh.
   auto reading = readWindowSpace(*connection_, client, deadline());
   spaceReadings_.setWindow(client, reading ? std::optional(std::move(*reading)) : std::nullopt);
+  registrations_->postWindowChanged(client);
 }
 
 void X11EventReader::layoutMayHaveChanged() {

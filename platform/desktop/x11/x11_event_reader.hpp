@@ -5,7 +5,8 @@
 // the layer's notifications: geometry (on a move or a resize, found by reading the frame again), window
 // events (moved, resized, minimised, brought back, destroyed), application activation (the active
 // window's process changed), termination (a process that owned windows ended), active desktop changes,
-// screen parameter changes and button presses. It also keeps the watched windows' space readings (see
+// screen parameter changes and button presses, and a change signal per window for each notice that may
+// change what the window list reads of it (see WindowChangeSignals). It also keeps the watched windows' space readings (see
 // X11SpaceReadings), the monitor layout and the watched windows' facts current, so the desktop answers
 // repeated space, screen and record queries without asking the server. And it counts the notices that
 // may change the on-screen window list (the root's children, the managed clients and the properties the

@@ -3,9 +3,9 @@
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <condition_variable>
 #include <mutex>
 
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "platform/http/http_exchange.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 
@@ -28,7 +28,7 @@ struct CorvaneURLSession::Transfers {
 
   std::shared_ptr<platform::http::HttpTransferThread> thread;
   std::mutex mutex;
-  std::condition_variable idle;
+  foundation::CheckedConditionVariable idle;
   std::size_t underWay = 0;
 
   // Counts one transfer until the layer is done with it.

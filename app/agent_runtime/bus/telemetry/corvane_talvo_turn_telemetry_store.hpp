@@ -5,7 +5,6 @@
 // immutable snapshot, and a change replaces it. Given a blocking executor, the defaults are written
 // there, coalesced (one write at a time, of the latest records), so no turn waits for the disk;
 // without one, every change is written at once.
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/json/json.hpp"
 #include "platform/user_defaults.hpp"
 
@@ -56,7 +56,7 @@ class CorvaneTalvoTurnTelemetryStore {
   mutable std::mutex mutex_;
   Records records_;                      // mutex_
   bool writeScheduled_ = false;          // mutex_: a write is queued or under way
-  std::condition_variable writeEnded_;
+  foundation::CheckedConditionVariable writeEnded_;
 };
 
 }  // namespace wayfern

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
@@ -47,7 +47,7 @@ struct MacOSComputerX11Clipboard::Server {
   int wake = -1;
 
   std::mutex mutex;  // the connection and everything below
-  std::condition_variable notified;
+  foundation::CheckedConditionVariable notified;
   std::deque<platform::XcbReply<xcb_generic_event_t>> selectionNotifies;
   bool owning = false;
   std::vector<ServedEntry> served;

@@ -30,7 +30,7 @@ SystemPermissionGuideApplicationService SystemPermissionGuideApplicationService:
       MacOSSystemSettingsWindowResolver(*resolverConfiguration, *desktop.windowOrder,
                                         PermissionGuideWindowSelectionPolicy::forDesktopNormalWindowLevel(),
                                         *desktop.frontmostApplication, desktop.settingsBundleIdentifier,
-                                        *desktop.clock)});
+                                        *desktop.clock, desktop.workspace)});
   std::shared_ptr<MacOSSystemSettingsWindowResolver> resolver(owner, &owner->resolver);
   return {available{SystemPermissionGuideApplication::make(std::move(desktop.mainExecutor), std::move(resolver),
                                                            std::move(observationFactory), std::move(*placement),

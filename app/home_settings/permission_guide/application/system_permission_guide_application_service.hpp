@@ -28,6 +28,9 @@ struct SystemPermissionGuideDesktop {
   std::shared_ptr<platform::FrontmostApplicationReading> frontmostApplication;
   std::string settingsBundleIdentifier;
   foundation::Clock* clock = nullptr;  // required; outlives the guide
+  // Its activation notices wake the settings window resolver; without it, the resolver's interval
+  // alone serves. Outlives the guide.
+  platform::WorkspaceEvents* workspace = nullptr;
 };
 
 struct SystemPermissionGuideApplicationService {

@@ -130,6 +130,19 @@ TEST_F(SystemPermissionsDesktopTest, TrustIsTheAccessibilityBusEnabledAndTheRequ
   EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
 }
 
+// The snapshot is read on the main thread whenever the state may have changed: the capture check
+// answers there from the reading made at construction, without waiting for the display.
+TEST_F(SystemPermissionsDesktopTest, TheCaptureCheckAnswersWithoutWaitingForTheDisplay) {
+  platform::X11ScreenCaptureAccess capture(session_->displayName());
+  session_->pauseDisplayServer();
+  const auto start = std::chrono::steady_clock::now();
+  const bool possible = capture.preflight();
+  const auto took = std::chrono::steady_clock::now() - start;
+  session_->resumeDisplayServer();
+  EXPECT_TRUE(possible);
+  EXPECT_LT(took, 100ms) << "the check waited for the display";
+}
+
 TEST_F(SystemPermissionsDesktopTest, RequestsWithoutUsableSettingsOrBusSayWhy) {
   platform::AccessibilityBusStatus unreachable("unix:path=" + (directory_.path() / "no-bus").string());
   platform::X11ScreenCaptureAccess noDisplay("");
@@ -174,6 +187,30 @@ TEST_F(SystemPermissionsDesktopTest, ResolverFindsTheSettingsWindowOnceTheApplic
   EXPECT_EQ((*resolved)->processID, *launched->processID);
   EXPECT_NE(reportText().find("window " + std::to_string((*resolved)->windowID) + "\n"), std::string::npos)
       << reportText();
+}
+
+// With looks a whole time-out apart, only the desktop's notice that the settings application came to
+// the front can bring the look that finds its window in time.
+TEST_F(SystemPermissionsDesktopTest, ResolverLooksAsTheSettingsApplicationComesToTheFront) {
+  installEntry("--windows 1");
+  auto settings = settingsApplication();
+  platform::DesktopFrontmostApplication front(*desktop_, *desktop_, settings);
+  CGWindowOrderQuery order(io_.get_executor(), *desktop_, clock_);
+  MacOSSystemSettingsWindowResolver resolver(*MacOSSystemSettingsWindowResolverConfiguration::make(10s, 10s), order,
+                                             PermissionGuideWindowSelectionPolicy::forDesktopNormalWindowLevel(),
+                                             front, settings.bundleIdentifier(), clock_, desktop_.get());
+  std::optional<std::expected<WindowIdentity, Failure>> result;
+  boost::asio::co_spawn(io_, resolver.resolveSettingsWindow(), [&](std::exception_ptr error, auto value) {
+    if (error) std::rethrow_exception(error);
+    result = std::move(value);
+  });
+  io_.poll();
+  ASSERT_FALSE(result) << "the first look found no settings application in front";
+  const auto launched = settings.open();
+  ASSERT_TRUE(launched && launched->processID);
+  ASSERT_TRUE(runUntil([&] { return result.has_value(); }, 9s)) << "no look came before the interval's";
+  ASSERT_TRUE(*result) << "failure case " << (*result).error().value.index();
+  EXPECT_EQ((*result)->processID, *launched->processID);
 }
 
 TEST_F(SystemPermissionsDesktopTest, ResolverTimesOutWhenTheSettingsApplicationNeverComesToTheFront) {

@@ -18,6 +18,8 @@ namespace {
 
 // How often the window observations read a moving window: the figure's cadence.
 constexpr auto kObservationInterval = std::chrono::milliseconds(50);
+// The window server's records are read as the desktop announces a change; this is the fallback.
+constexpr auto kWindowServerFallbackInterval = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -112,8 +114,8 @@ void MascotPresentationLaunch::compose(AccessibleDesktop opened) {
   const auto& x11 = desktop_->x11;
   auto factory = MacOSWindowObservationControllerFactory::make(
       {options_.mainExecutor, *options_.clock, *options_.blocking, topology, *desktop_->accessibility,
-       blockingAccessibilityCallLanes(desktop_->accessibilityCalls), x11, x11, x11, x11},
-      kObservationInterval, kObservationInterval, kObservationInterval);
+       blockingAccessibilityCallLanes(desktop_->accessibilityCalls), x11, x11, x11, x11, x11},
+      kObservationInterval, kWindowServerFallbackInterval, kObservationInterval);
   if (!factory) {
     return setState(MascotPresentationLaunchState::failedToCompose{MascotTargetCompositionFailure::observationFactory{
                         factory.error()}},
