@@ -190,6 +190,13 @@ function(ct_tests library)
   endif()
 endfunction()
 
+# ct_library_users(<path prefixes...>): who may include the library of this libs/ folder: programs (`workers`),
+# folders of the application (`app/computer_use/program_host`), other libraries, `tools`. tools/layers reads
+# the call; the folder keeps the list in its CT_LIBRARY_USERS directory property.
+function(ct_library_users)
+  set_property(DIRECTORY PROPERTY CT_LIBRARY_USERS ${ARGN})
+endfunction()
+
 # ct_directory(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>] [SERIAL_TESTS]):
 # the *.cpp files of the directory and its sub-folders form library <name>; its *_test.cpp files form the
 # test program. A sub-folder with a CMakeLists.txt of its own is another target and is left out.

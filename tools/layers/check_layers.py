@@ -25,6 +25,8 @@ import sys
 APPLICATION_LAYERS = [
     ["foundation"],
     ["platform"],
+    # The libraries several programs share; each declares its users (LIBRARY_USERS below).
+    ["libs"],
     # Feature groups that name only foundation and platform types.
     ["app/companion", "app/windows", "app/browser_integration", "app/computer_use/program_tool"],
     # The application's shared vocabulary: theme, language, settings values, shortcuts, turn and
@@ -78,7 +80,8 @@ APPLICATION_LAYERS = [
     ["app/shell"],
 ]
 
-# Programs beside the application: each includes foundation and platform only, never app/ nor each other.
+# Programs beside the application: each includes foundation, platform and the libraries that name it as a
+# user, never app/ nor each other.
 HELPER_PROGRAMS = ["relay", "signin", "workers", "browser_provider", "native_host", "lifecycle_helper"]
 
 # Outside parties' stand-ins speak their party's protocol from its own description, not through our code.
@@ -102,6 +105,12 @@ TEST_CODE = re.compile(r"(_test\.cpp$|_figures\.cpp$|_fixture\.hpp$|_test(_\w+)?
                        r"|(^|/)(testing|tests|gtk_tests|launch_figures|stand_ins)/)")
 # Test headers whose names do not say so.
 TEST_HEADERS = {"platform/keychain/private_secret_service.hpp"}
+
+# A library of libs/ is a folder whose CMakeLists.txt declares its users, `ct_library_users(<prefix>...)`:
+# only code under one of those prefixes (a program, a folder of the application, another library) includes
+# it, besides the library itself, build tools and whole-program tests.
+LIBRARIES = "libs"
+LIBRARY_USERS = re.compile(r"^\s*ct_library_users\(([^)]*)\)", re.MULTILINE)
 
 BUS_HEADER = "app/agent_runtime/bus/agent_runtime_bus.hpp"
 SCANNED_TOP_DIRECTORIES = sorted(
@@ -145,8 +154,31 @@ def production_may_include(source_unit, target_unit):
     return False
 
 
-def rule_broken(source, target):
-    """The rule an include of target from source breaks, or None."""
+def within(path, prefix):
+    return path == prefix or path.startswith(prefix + "/")
+
+
+def library_of(path, libraries):
+    """The declared library folder holding path, or None."""
+    folders = [folder for folder in libraries if within(path, folder)]
+    return max(folders, key=len) if folders else None
+
+
+def library_rule_broken(source, target, libraries):
+    """The rule an include of a libs/ file breaks, or None."""
+    library = library_of(target, libraries)
+    if library is None:
+        return "a folder of libs/ declares no users (ct_library_users in its CMakeLists.txt)"
+    source_unit = unit_of(source)
+    if source_unit == BUILD_TOOLS or source_unit in WHOLE_PROGRAM_TESTS or within(source, library):
+        return None
+    if any(within(source, user) for user in libraries[library]):
+        return None
+    return f"{library} does not name this folder among its users"
+
+
+def rule_broken(source, target, libraries=None):
+    """The rule an include of target from source breaks, or None. `libraries`: {folder: [user prefixes]}."""
     source_unit, target_unit = unit_of(source), unit_of(target)
     source_is_test = is_test_code(source) or source_unit in WHOLE_PROGRAM_TESTS
     if target_unit in WHOLE_PROGRAM_TESTS and source_unit != target_unit:
@@ -159,6 +191,8 @@ def rule_broken(source, target):
         if source_is_test or source_unit == STAND_INS:
             return None
         return "production code includes a stand-in"
+    if target_unit == LIBRARIES:
+        return library_rule_broken(source, target, libraries or {})
     if production_may_include(source_unit, target_unit):
         return None
     if any(source.startswith(stand_in + "/") and any(target.startswith(program + "/") for program in programs)
@@ -198,12 +232,26 @@ def read_includes(root):
     return includes
 
 
-def violations(includes):
+def read_libraries(root):
+    """{library folder: [user prefixes]} from the CMakeLists.txt files under libs/."""
+    libraries = {}
+    for directory, subdirectories, files in os.walk(os.path.join(root, LIBRARIES)):
+        subdirectories.sort()
+        if "CMakeLists.txt" not in files:
+            continue
+        with open(os.path.join(directory, "CMakeLists.txt"), encoding="utf-8") as file:
+            declared = LIBRARY_USERS.search(file.read())
+        if declared:
+            libraries[os.path.relpath(directory, root)] = declared.group(1).split()
+    return libraries
+
+
+def violations(includes, libraries=None):
     """{(source directory, included directory): (rule, [example lines])}"""
     found = {}
     for source, targets in includes.items():
         for target in targets:
-            rule = rule_broken(source, target)
+            rule = rule_broken(source, target, libraries)
             if rule is None:
                 continue
             key = (os.path.dirname(source), os.path.dirname(target))
@@ -357,7 +405,7 @@ def main():
     arguments = parser.parse_args()
 
     includes = read_includes(arguments.root)
-    found = violations(includes)
+    found = violations(includes, read_libraries(arguments.root))
     if arguments.figures:
         print_figures(arguments.root, includes, found)
         return 0
