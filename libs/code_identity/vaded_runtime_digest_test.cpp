@@ -1,4 +1,4 @@
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the worker process sets up about itself: signals, limits and descriptors.
-namespace workers {
+namespace program_runtime {
 
 // The broken-pipe signal back at its default action, no core files (a core would hold the programs,
 // screenshots and accessibility texts), and every descriptor but standard input, output and error closed.
@@ -11,4 +11,4 @@ void prepareWorkerProcess();
 // the limit cannot be read, the hard limit is lower, or the limit cannot be set.
 bool installCellCpuLimit();
 
-}  // namespace workers
+}  // namespace program_runtime

@@ -1,10 +1,10 @@
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace foundation::ComputerProgramWire {
+namespace program_runtime::ComputerProgramWire {
 namespace {
 
 std::string header(std::uint32_t length) {
@@ -37,4 +37,4 @@ TEST(ComputerProgramWire, BodiesMustBeJSONObjects) {
 }
 
 }  // namespace
-}  // namespace foundation::ComputerProgramWire
+}  // namespace program_runtime::ComputerProgramWire

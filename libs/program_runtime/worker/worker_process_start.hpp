@@ -1,7 +1,7 @@
 #pragma once
 // What every worker program does about itself before anything else: it keeps none of its parent's
 // descriptors and writes no core file.
-namespace workers {
+namespace program_runtime {
 
 // Closes every descriptor but standard input, output and error, so the worker holds nothing its parent
 // left open (a socket, a secret file) and a program it runs cannot reach it.
@@ -11,4 +11,4 @@ void closeInheritedDescriptors();
 // limit cannot be set.
 bool forbidCoreFiles();
 
-}  // namespace workers
+}  // namespace program_runtime

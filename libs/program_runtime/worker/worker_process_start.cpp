@@ -1,9 +1,9 @@
-#include "workers/worker_process/worker_process_start.hpp"
+#include "libs/program_runtime/worker/worker_process_start.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace workers {
+namespace program_runtime {
 
 void closeInheritedDescriptors() { ::close_range(3, ~0U, 0); }
 
@@ -12,4 +12,4 @@ bool forbidCoreFiles() {
   return ::setrlimit(RLIMIT_CORE, &noCore) == 0;
 }
 
-}  // namespace workers
+}  // namespace program_runtime

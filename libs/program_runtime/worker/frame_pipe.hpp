@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace workers {
+namespace program_runtime {
 
 enum class FrameReadFailure {
   truncated,     // the input ended inside a frame
@@ -26,4 +26,4 @@ enum class InputWait { readable, timedOut, interrupted, failed };
 // Nothing for `timeout` waits without bound. End of input and a hang-up count as readable.
 InputWait waitForInput(int descriptor, std::optional<std::chrono::milliseconds> timeout);
 
-}  // namespace workers
+}  // namespace program_runtime

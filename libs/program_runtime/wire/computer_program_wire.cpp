@@ -1,10 +1,10 @@
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 
 #include <utility>
 
 #include "foundation/json/json_text.hpp"
 
-namespace foundation::ComputerProgramWire {
+namespace program_runtime::ComputerProgramWire {
 
 std::optional<std::uint32_t> decodeLength(std::string_view header) {
   return foundation::decodeFrameLength(header, kMaximumFrameBytes);
@@ -42,4 +42,4 @@ std::expected<std::string, Failure> encodeFrame(const foundation::JsonObject& fr
   return frameOfBody(*body);
 }
 
-}  // namespace foundation::ComputerProgramWire
+}  // namespace program_runtime::ComputerProgramWire

@@ -1,4 +1,4 @@
-#include "workers/computer_program_worker/frame_pipe.hpp"
+#include "libs/program_runtime/worker/frame_pipe.hpp"
 
 #include <poll.h>
 #include <sys/uio.h>
@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "foundation/framing/length_prefixed_frames.hpp"
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 
-namespace workers {
+namespace program_runtime {
 namespace {
 
 enum class ExactRead { complete, endedAtStart, endedInside, failed };
@@ -32,14 +32,14 @@ ExactRead readExactly(int descriptor, char* into, std::size_t count) {
 }  // namespace
 
 std::expected<std::optional<std::string>, FrameReadFailure> readFrameBody(int descriptor) {
-  char header[foundation::ComputerProgramWire::kHeaderBytes];
+  char header[program_runtime::ComputerProgramWire::kHeaderBytes];
   switch (readExactly(descriptor, header, sizeof header)) {
     case ExactRead::complete: break;
     case ExactRead::endedAtStart: return std::nullopt;
     case ExactRead::endedInside: return std::unexpected(FrameReadFailure::truncated);
     case ExactRead::failed: return std::unexpected(FrameReadFailure::readFailed);
   }
-  const auto length = foundation::ComputerProgramWire::decodeLength(std::string_view(header, sizeof header));
+  const auto length = program_runtime::ComputerProgramWire::decodeLength(std::string_view(header, sizeof header));
   if (!length) return std::unexpected(FrameReadFailure::invalidLength);
   std::string body(*length, '\0');
   switch (readExactly(descriptor, body.data(), body.size())) {
@@ -82,4 +82,4 @@ InputWait waitForInput(int descriptor, std::optional<std::chrono::milliseconds> 
   return InputWait::failed;
 }
 
-}  // namespace workers
+}  // namespace program_runtime

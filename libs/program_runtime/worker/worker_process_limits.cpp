@@ -1,13 +1,13 @@
-#include "workers/computer_program_worker/worker_process_limits.hpp"
+#include "libs/program_runtime/worker/worker_process_limits.hpp"
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
-#include "workers/worker_process/worker_process_start.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
+#include "libs/program_runtime/worker/worker_process_start.hpp"
 
-namespace workers {
+namespace program_runtime {
 
 void prepareWorkerProcess() {
   ::signal(SIGPIPE, SIG_DFL);
@@ -21,10 +21,10 @@ bool installCellCpuLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_CPU, &limit) != 0) return false;
   const auto used = static_cast<rlim_t>(usage.ru_utime.tv_sec) + static_cast<rlim_t>(usage.ru_stime.tv_sec);
-  const rlim_t soft = used + foundation::ComputerProgramWire::kCellCpuSeconds;
+  const rlim_t soft = used + program_runtime::ComputerProgramWire::kCellCpuSeconds;
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < soft) return false;
   limit.rlim_cur = soft;
   return ::setrlimit(RLIMIT_CPU, &limit) == 0;
 }
 
-}  // namespace workers
+}  // namespace program_runtime

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
 #include "foundation/json/json_coding.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 namespace wayfern {
 

@@ -1,4 +1,4 @@
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 
 #include <algorithm>
 #include <set>

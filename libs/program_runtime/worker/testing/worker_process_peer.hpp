@@ -13,7 +13,7 @@
 #include "platform/child_process.hpp"
 #include "platform/sanitizer_environment.hpp"
 
-namespace workers::testing {
+namespace program_runtime::testing {
 
 class WorkerProcessPeer {
  public:
@@ -48,4 +48,4 @@ class WorkerProcessPeer {
   platform::ChildProcess process_;
 };
 
-}  // namespace workers::testing
+}  // namespace program_runtime::testing

@@ -1,4 +1,4 @@
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

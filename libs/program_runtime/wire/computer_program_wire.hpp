@@ -14,7 +14,7 @@
 #include "foundation/framing/length_prefixed_frames.hpp"
 #include "foundation/json/json.hpp"
 
-namespace foundation::ComputerProgramWire {
+namespace program_runtime::ComputerProgramWire {
 
 inline constexpr std::size_t kHeaderBytes = foundation::kFrameLengthBytes;
 inline constexpr std::uint32_t kMaximumFrameBytes = 16'777'216;
@@ -49,4 +49,4 @@ std::expected<std::string, Failure> encodeFrame(const foundation::JsonObject& fr
 // The same for a body already written as JSON text.
 std::expected<std::string, Failure> frameOfBody(std::string_view body);
 
-}  // namespace foundation::ComputerProgramWire
+}  // namespace program_runtime::ComputerProgramWire

@@ -1,4 +1,4 @@
-#include "app/computer_use/program_host/computer_program_worker_connection.hpp"
+#include "libs/program_runtime/host/program_worker_connection.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/task_local.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
+#include "libs/code_identity/executable_identity_check.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 #include "platform/sanitizer_environment.hpp"
 
-namespace wayfern {
+namespace program_runtime {
 namespace {
 
-using Failure = MacOSComputerProgramProcessFailure;
+using Failure = ProgramWorkerFailure;
 using StreamDescriptor = boost::asio::posix::stream_descriptor;
 
 constexpr std::size_t kReadChunkBytes = 65'536;
@@ -56,29 +56,28 @@ std::string frameHeader(std::size_t bodyBytes) {
 
 }  // namespace
 
-ComputerProgramWorkerConnection::ComputerProgramWorkerConnection(platform::ChildProcess child, StreamDescriptor input,
+ProgramWorkerConnection::ProgramWorkerConnection(platform::ChildProcess child, StreamDescriptor input,
                                                                  StreamDescriptor output, StreamDescriptor exitWatch)
     : child_(std::move(child)),
       input_(std::move(input)),
       output_(std::move(output)),
       exitWatch_(std::move(exitWatch)),
-      frames_(foundation::ComputerProgramWire::kMaximumFrameBytes),
+      frames_(ComputerProgramWire::kMaximumFrameBytes),
       chunk_(kReadChunkBytes) {}
 
-ComputerProgramWorkerConnection::~ComputerProgramWorkerConnection() {
+ProgramWorkerConnection::~ProgramWorkerConnection() {
   if (!termination_) signalGroup(SIGKILL);
 }
 
-boost::asio::awaitable<std::expected<std::shared_ptr<ComputerProgramWorkerConnection>, Failure>>
-ComputerProgramWorkerConnection::start(const ComputerProgramWorkerLaunch& launch) {
+boost::asio::awaitable<std::expected<std::shared_ptr<ProgramWorkerConnection>, Failure>>
+ProgramWorkerConnection::start(const ProgramWorkerLaunch& launch) {
   // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
   auto checking = launch.blocking->run([launch] {
-    return launch.signatureValidator->validate(launch.executable, kComputerProgramWorkerPackagePath,
-                                               kComputerProgramWorkerSigningIdentifier);
+    return launch.identityCheck->verify(launch.executable, launch.label, launch.identifier);
   });
   auto verified = co_await std::move(checking);
   // What failed in the check is not kept: the answer only says the worker was refused.
-  if (!verified) co_return std::unexpected(Failure::workerSignatureInvalid);
+  if (!verified) co_return std::unexpected(Failure::workerIdentityRefused);
   const platform::ExecutableFile executable(std::make_shared<const foundation::UniqueDescriptor>(std::move(*verified)),
                                             launch.executable);
   auto spawned = spawnWorker(executable);
@@ -93,7 +92,7 @@ ComputerProgramWorkerConnection::start(const ComputerProgramWorkerLaunch& launch
   if (!input || !output || !exitWatch || !endWatch) co_return std::unexpected(Failure::transportFailed);
   spawned->closeStandardInput();
   spawned->closeStandardOutput();
-  auto connection = std::make_shared<ComputerProgramWorkerConnection>(std::move(*spawned), std::move(*input),
+  auto connection = std::make_shared<ProgramWorkerConnection>(std::move(*spawned), std::move(*input),
                                                                       std::move(*output), std::move(*exitWatch));
   // On the connection's strand, without what the starting task carries.
   foundation::spawnTask(foundation::withoutTaskLocals(executor), watchForEnd(connection, std::move(*endWatch)),
@@ -101,7 +100,7 @@ ComputerProgramWorkerConnection::start(const ComputerProgramWorkerLaunch& launch
   co_return connection;
 }
 
-boost::asio::awaitable<void> ComputerProgramWorkerConnection::watchForEnd(std::weak_ptr<ComputerProgramWorkerConnection> watched,
+boost::asio::awaitable<void> ProgramWorkerConnection::watchForEnd(std::weak_ptr<ProgramWorkerConnection> watched,
                                                                           StreamDescriptor ended) {
   const auto [error] = co_await ended.async_wait(StreamDescriptor::wait_read, boost::asio::as_tuple(boost::asio::use_awaitable));
   const auto connection = watched.lock();
@@ -113,14 +112,14 @@ boost::asio::awaitable<void> ComputerProgramWorkerConnection::watchForEnd(std::w
   connection->input_.cancel(ignored);
 }
 
-boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> ComputerProgramWorkerConnection::readMessage() {
+boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> ProgramWorkerConnection::readMessage() {
   for (;;) {
     auto body = frames_.nextBody();
     if (!body) co_return std::unexpected(Failure::workerProtocolViolation);
     if (*body) {
-      auto message = foundation::ComputerProgramWire::decodeFrameBody(**body);
+      auto message = ComputerProgramWire::decodeFrameBody(**body);
       if (message) co_return std::move(*message);
-      co_return std::unexpected(message.error() == foundation::ComputerProgramWire::FrameBodyFailure::notObject
+      co_return std::unexpected(message.error() == ComputerProgramWire::FrameBodyFailure::notObject
                                     ? Failure::workerProtocolViolation
                                     : Failure::transportFailed);
     }
@@ -144,23 +143,23 @@ boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> ComputerP
   }
 }
 
-void ComputerProgramWorkerConnection::readLeftOutput() {
+void ProgramWorkerConnection::readLeftOutput() {
   leftOutputRead_ = true;
   boost::system::error_code error;
   output_.non_blocking(true, error);
   // What the worker wrote is in the pipe by its end; a process it left behind may go on writing.
   std::size_t taken = 0;
-  while (!error && taken <= foundation::ComputerProgramWire::kMaximumFrameBytes + foundation::ComputerProgramWire::kHeaderBytes) {
+  while (!error && taken <= ComputerProgramWire::kMaximumFrameBytes + ComputerProgramWire::kHeaderBytes) {
     const std::size_t count = output_.read_some(boost::asio::buffer(chunk_), error);
     frames_.append(std::string_view(chunk_.data(), count));
     taken += count;
   }
 }
 
-boost::asio::awaitable<std::expected<void, Failure>> ComputerProgramWorkerConnection::sendMessage(
+boost::asio::awaitable<std::expected<void, Failure>> ProgramWorkerConnection::sendMessage(
     const foundation::JsonObject& message) {
-  auto body = foundation::ComputerProgramWire::encodeFrameBody(message);
-  if (!body) co_return std::unexpected(Failure::nativeResultLimitExceeded);
+  auto body = ComputerProgramWire::encodeFrameBody(message);
+  if (!body) co_return std::unexpected(Failure::messageTooLarge);
   if (closed_ || exited_) co_return std::unexpected(Failure::workerExited);
   const std::string header = frameHeader(body->size());
   std::vector<boost::asio::const_buffer> frame;
@@ -178,7 +177,7 @@ boost::asio::awaitable<std::expected<void, Failure>> ComputerProgramWorkerConnec
   co_return std::expected<void, Failure>();
 }
 
-std::expected<std::uint64_t, Failure> ComputerProgramWorkerConnection::residentBytes() const {
+std::expected<std::uint64_t, Failure> ProgramWorkerConnection::residentBytes() const {
   // /proc/<pid>/statm: total and resident size in pages, then more.
   const std::string path = "/proc/" + std::to_string(child_.processID()) + "/statm";
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -194,7 +193,7 @@ std::expected<std::uint64_t, Failure> ComputerProgramWorkerConnection::residentB
   return residentPages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-bool ComputerProgramWorkerConnection::running() const {
+bool ProgramWorkerConnection::running() const {
   if (termination_) return false;
   pollfd ended{child_.pidDescriptor(), POLLIN, 0};
   int ready = 0;
@@ -204,19 +203,19 @@ bool ComputerProgramWorkerConnection::running() const {
   return ready == 0;
 }
 
-void ComputerProgramWorkerConnection::signalGroup(int signalNumber) const {
+void ProgramWorkerConnection::signalGroup(int signalNumber) const {
   // The worker is not reaped yet, so no other process can have its id, nor a group of that number.
   ::kill(-child_.processID(), signalNumber);
 }
 
-void ComputerProgramWorkerConnection::close() {
+void ProgramWorkerConnection::close() {
   closed_ = true;
   boost::system::error_code ignored;
   input_.close(ignored);
   output_.close(ignored);
 }
 
-boost::asio::awaitable<std::optional<platform::ChildTermination>> ComputerProgramWorkerConnection::terminate(
+boost::asio::awaitable<std::optional<platform::ChildTermination>> ProgramWorkerConnection::terminate(
     foundation::Clock& clock, std::chrono::milliseconds grace) {
   using namespace boost::asio::experimental::awaitable_operators;
   close();
@@ -238,4 +237,4 @@ boost::asio::awaitable<std::optional<platform::ChildTermination>> ComputerProgra
   co_return termination_;
 }
 
-}  // namespace wayfern
+}  // namespace program_runtime
