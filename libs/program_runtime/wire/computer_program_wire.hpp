@@ -1,9 +1,9 @@
 #pragma once
 // The computer-program worker's frames: a 4-byte unsigned big-endian length from 1 through 16 MiB, then
 // that many bytes of UTF-8 JSON whose top level is an object, written with its keys sorted. The length
-// framing itself is foundation/framing's, which the application's worker host reads with too (a
-// `foundation::LengthPrefixedFrameReader` with `kMaximumFrameBytes` over its non-blocking pipe); the worker
-// reads exact sizes from its blocking one.
+// framing itself is foundation/framing's, which the worker host (libs/program_runtime/host) reads with too
+// (a `foundation::LengthPrefixedFrameReader` with `kMaximumFrameBytes` over its non-blocking pipe); the
+// worker (libs/program_runtime/worker) reads exact sizes from its blocking one.
 #include <cstddef>
 #include <cstdint>
 #include <expected>

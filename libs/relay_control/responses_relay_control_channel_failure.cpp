@@ -1,4 +1,4 @@
-#include "app/account/relay_supervision/responses_relay_control_channel_failure.hpp"
+#include "libs/relay_control/responses_relay_control_channel_failure.hpp"
 
 namespace wayfern {
 

@@ -1,4 +1,4 @@
-#include "relay/control/case_insensitive_member.hpp"
+#include "libs/relay_control/case_insensitive_member.hpp"
 
 #include <boost/json/value.hpp>
 

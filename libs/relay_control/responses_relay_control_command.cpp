@@ -1,13 +1,13 @@
-#include "app/account/relay_supervision/responses_relay_control_command.hpp"
+#include "libs/relay_control/responses_relay_control_command.hpp"
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"
+#include "libs/relay_control/relay_control_protocol.hpp"
 
 namespace wayfern {
 namespace {
 
 using CommandFailure = ResponsesRelayControlChannelFailure;
-constexpr std::int64_t kControlProtocolVersion = 2;
 
 foundation::Json recoveryJSON(const ResponsesRelayMediaRecovery& recovery) {
   return foundation::JsonObject{{"thread", recovery.thread}, {"failedTurn", recovery.failedTurn}};
@@ -18,7 +18,7 @@ foundation::Json recoveryJSON(const ResponsesRelayMediaRecovery& recovery) {
 std::expected<std::string, ResponsesRelayControlChannelFailure> encodeResponsesRelayControlCommand(
     const ResponsesRelayControlRequest& request, std::uint64_t id) {
   foundation::JsonObjectWriter command;
-  command.set("protocolVersion", kControlProtocolVersion)
+  command.set("protocolVersion", relay_control::kProtocolVersion)
       .set("id", id)
       .set("action", std::string(foundation::caseName(request.action)))
       .set("epoch", request.epoch)
@@ -53,7 +53,7 @@ std::optional<ResponsesRelayControlAcknowledgement> decodeResponsesRelayControlA
 
 std::optional<ResponsesRelayControlChannelFailure> judgeResponsesRelayControlAcknowledgement(
     const ResponsesRelayControlAcknowledgement& acknowledgement, std::uint64_t id, std::uint64_t epoch) {
-  if (acknowledgement.protocolVersion != kControlProtocolVersion || acknowledgement.id != id ||
+  if (acknowledgement.protocolVersion != relay_control::kProtocolVersion || acknowledgement.id != id ||
       acknowledgement.epoch != epoch) {
     return CommandFailure::of(CommandFailure::Case::invalidAcknowledgement);
   }

@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/relay_supervision/responses_relay_control_channel_failure.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"
+#include "libs/relay_control/relay_control_protocol.hpp"
+#include "libs/relay_control/responses_relay_control_channel_failure.hpp"
 
 namespace wayfern {
 
@@ -39,7 +40,7 @@ struct ResponsesRelayControlRequest {
 };
 
 // Lines of this many bytes or more, line feed included, are never sent.
-inline constexpr std::size_t kResponsesRelayControlLineLimit = 65'536;
+inline constexpr std::size_t kResponsesRelayControlLineLimit = relay_control::kLineLimit;
 
 // The command with `id` as one line with its line feed; encodingFailed or messageTooLarge.
 std::expected<std::string, ResponsesRelayControlChannelFailure> encodeResponsesRelayControlCommand(

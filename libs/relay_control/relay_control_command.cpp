@@ -1,9 +1,10 @@
-#include "relay/control/relay_control_command.hpp"
+#include "libs/relay_control/relay_control_command.hpp"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
-#include "relay/control/case_insensitive_member.hpp"
+#include "libs/relay_control/case_insensitive_member.hpp"
+#include "libs/relay_control/relay_control_protocol.hpp"
 
 #include <cctype>
 
@@ -114,7 +115,7 @@ std::expected<RelayControlCommand, std::string> decodeRelayControlCommand(std::s
 
 std::string encodeRelayControlAck(const RelayControlAck& ack) {
   // The code is one of three fixed words, so it needs no escaping.
-  return "{\"protocolVersion\":2,\"id\":" + std::to_string(ack.id) + ",\"epoch\":" + std::to_string(ack.epoch) +
+  return "{\"protocolVersion\":" + std::to_string(relay_control::kProtocolVersion) + ",\"id\":" + std::to_string(ack.id) + ",\"epoch\":" + std::to_string(ack.epoch) +
          ",\"accepted\":" + (ack.accepted ? "true" : "false") + ",\"code\":\"" + ack.code + "\"}\n";
 }
 
