@@ -31,7 +31,7 @@
 
 namespace wayfern {
 
-class MacOSVadedCodeSignatureValidator;
+class ExecutableIdentityCheck;
 
 struct MacOSVodiDUDLoginProcessConfiguration {
   // Nothing when the application's package cannot be located.
@@ -41,7 +41,7 @@ struct MacOSVodiDUDLoginProcessConfiguration {
   std::string userHome;
   // The host the authorization page must be on.
   std::string authorizationHost;
-  std::shared_ptr<const MacOSVadedCodeSignatureValidator> signatureValidator;
+  std::shared_ptr<const ExecutableIdentityCheck> signatureValidator;
   // "NAME=value" entries given to the program besides HOME, LANG and PATH: the session bus and XDG
   // places through which it reaches the Secret Service.
   std::vector<std::string> sessionEnvironment;
