@@ -9,7 +9,7 @@
 
 namespace wayfern {
 
-class MacOSVadedCodeSignatureValidator;
+class ExecutableIdentityCheck;
 
 inline constexpr std::string_view kComputerProgramWorkerPackagePath =
     "Contents/Helpers/corvane-talvo-computer-program-worker";
@@ -17,7 +17,7 @@ inline constexpr std::string_view kComputerProgramWorkerSigningIdentifier = "ai.
 
 struct ComputerProgramWorkerLaunch {
   std::filesystem::path executable;
-  std::shared_ptr<const MacOSVadedCodeSignatureValidator> signatureValidator;
+  std::shared_ptr<const ExecutableIdentityCheck> signatureValidator;
   // Where the executable is read and hashed, off the caller's strand.
   foundation::BlockingExecutor* blocking = nullptr;
 };

@@ -9,7 +9,6 @@
 #include <array>
 #include <variant>
 
-#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/computer_use/program_host/computer_program_action_window_observations.hpp"
 #include "app/computer_use/program_host/computer_program_cell_output.hpp"
 #include "app/computer_use/program_host/computer_program_leavable_native_call.hpp"
