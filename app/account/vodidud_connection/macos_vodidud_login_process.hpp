@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "app/account/vodidud_connection/vodidud_connection_failure.hpp"
-#include "app/account/vodidud_connection/vodidud_login_snapshot.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "libs/signin_status/vodidud_login_snapshot.hpp"
 #include "platform/application_package.hpp"
 
 namespace wayfern {

@@ -1,4 +1,4 @@
-#include "signin/program/status_record.hpp"
+#include "libs/signin_status/status_record.hpp"
 
 #include "foundation/json/json_text.hpp"
 

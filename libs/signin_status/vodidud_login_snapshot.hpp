@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shared_values/account/vodidud_rate_limit.hpp"
 #include "foundation/json/json_record.hpp"
+#include "libs/signin_status/vodidud_rate_limit.hpp"
 
 namespace wayfern {
 

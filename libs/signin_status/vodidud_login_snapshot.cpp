@@ -1,4 +1,4 @@
-#include "app/account/vodidud_connection/vodidud_login_snapshot.hpp"
+#include "libs/signin_status/vodidud_login_snapshot.hpp"
 
 #include "foundation/json/json_text.hpp"
 
