@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -139,6 +141,18 @@ TEST(PeerIdentityCheckTest, APeerIsRefusedForWhatItRunsAndHowItStarted) {
     ASSERT_FALSE(verified.has_value());
     EXPECT_EQ(verified.error(), expected);
   }
+}
+
+TEST(PeerIdentityCheckTest, ATracedPeerIsRefused) {
+  const SignedManifest manifest({entry(std::string(kIdentifier), digestOfFile(peerProgram()), true)});
+  ConnectedPeer peer({});
+  // Seized, the peer runs on; this process is its tracer until it ends.
+  ASSERT_EQ(::ptrace(PTRACE_SEIZE, peer.processID(), nullptr, nullptr), 0) << std::strerror(errno);
+
+  auto verified = verifySocketPeer(manifest.check(), peer.connection(), kLabel, kIdentifier);
+
+  ASSERT_FALSE(verified.has_value());
+  EXPECT_EQ(verified.error().problem, PeerIdentityProblem::traced);
 }
 
 TEST(PeerIdentityCheckTest, APeerThatHasEndedIsNeverVerified) {
