@@ -41,7 +41,7 @@ enum class ProgramWorkerFailure {
 
 struct ProgramWorkerLaunch {
   std::filesystem::path executable;
-  // What the check calls the executable, and the manifest identifier it must carry.
+  // What the check calls the executable, and the manifest identifier it must carry; both outlive the start.
   std::string_view label;
   std::string_view identifier;
   std::shared_ptr<const wayfern::ExecutableIdentityCheck> identityCheck;
