@@ -12,13 +12,13 @@
 
 #include "bench/process_start_baseline.hpp"
 #include "bench/side_by_side.hpp"
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 #include "workers/computer_program_worker/testing/computer_program_worker_peer.hpp"
 
 namespace {
 
 using workers::testing::ComputerProgramWorkerPeer;
-namespace wire = foundation::ComputerProgramWire;
+namespace wire = program_runtime::ComputerProgramWire;
 
 void StartToReadyAgainstBinTrue(benchmark::State& state) {
   wayfern::bench::measureSideBySide(

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
 #include "foundation/json/json_text.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 
 namespace {
 
-namespace wire = foundation::ComputerProgramWire;
+namespace wire = program_runtime::ComputerProgramWire;
 
 [[noreturn]] void violated(const char* property) {
   std::fprintf(stderr, "%s\n", property);

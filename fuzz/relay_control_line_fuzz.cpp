@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "libs/relay_control/relay_control_command.hpp"
 #include "relay/control/control_line_reader.hpp"
-#include "relay/control/relay_control_command.hpp"
 #include "relay/control/relay_control_state.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -102,7 +102,7 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
   options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,
                                                 .accessTokenProvider = inputs.accessTokenProvider,
                                                 .authentication = modelServiceAuthentication(inputs),
-                                                .transfers = inputs.httpTransfers};
+                                                .transfers = inputs.modelServiceTransport.transfers};
   return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
       std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
       [report = inputs.reportError](const std::string& why) {
@@ -231,9 +231,9 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   const AgentRuntimeModelServiceAccess modelService{.baseURL = inputs.serviceBaseURL,
                                                     .authentication = modelServiceAuthentication(inputs),
                                                     .accessTokenProvider = inputs.accessTokenProvider,
-                                                    .certificateAuthorityFile = inputs.modelServiceCertificateAuthorityFile,
-                                                    .transfers = inputs.httpTransfers};
-  if (!inputs.webResearchLoader.transfers) inputs.webResearchLoader.transfers = inputs.httpTransfers;
+                                                    .certificateAuthorityFile = inputs.modelServiceTransport.certificateAuthorityFile,
+                                                    .transfers = inputs.modelServiceTransport.transfers};
+  if (!inputs.webResearchLoader.transfers) inputs.webResearchLoader.transfers = inputs.modelServiceTransport.transfers;
   if (!inputs.webResearchLoader.clock) inputs.webResearchLoader.clock = inputs.clock;
   const auto imageReferences = std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(*home);
   auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot),

@@ -102,12 +102,15 @@ struct AgentRuntimeCompositionInputs {
   AgentRuntimeErrorReporter reportError;                          // required
   // The account's access tokens, which the bus signs the runtime in with; none: never signed in.
   std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = nullptr;
-  // A PEM bundle the tools trust when they reach the model service (the stand-ins' test authority);
-  // none in the application.
-  std::optional<std::string> modelServiceCertificateAuthorityFile = std::nullopt;
-  // The application's transfer thread, which the tools' HTTP clients share (one connection pool, name
-  // cache and TLS session cache); none: each client makes its own.
-  std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;
+  // How the tools' HTTP clients reach the model service.
+  struct ModelServiceTransport {
+    // A PEM bundle trusted (the stand-ins' test authority); none in the application.
+    std::optional<std::string> certificateAuthorityFile = std::nullopt;
+    // The application's transfer thread, which the clients share (one connection pool, name cache and
+    // TLS session cache); none: each client makes its own.
+    std::shared_ptr<platform::http::HttpTransferThread> transfers = nullptr;
+  };
+  ModelServiceTransport modelServiceTransport = {};
   // What the VodiDUD model service is built with. It routes through the relay, so it is composed only
   // with one; none: every thread uses the maker's service.
   std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;

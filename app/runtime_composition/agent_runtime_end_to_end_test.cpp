@@ -201,7 +201,7 @@ class AgentRuntimeImageToolEndToEndTest : public AgentRuntimeEndToEndTest {
     adjustInputs_ = [this](AgentRuntimeCompositionInputs& composition) {
       composition.serviceBaseURL = "https://127.0.0.1:" + std::to_string(service_.port());
       composition.accessTokenProvider = tokens_;
-      composition.modelServiceCertificateAuthorityFile = stand_ins::testCaCertificate();
+      composition.modelServiceTransport.certificateAuthorityFile = stand_ins::testCaCertificate();
     };
   }
 

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "libs/relay_control/relay_control_protocol.hpp"
+
 namespace relay {
 
-inline constexpr std::size_t kControlLineLimit = 65536;
+inline constexpr std::size_t kControlLineLimit = relay_control::kLineLimit;
 
 class ControlLineReader {
  public:

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "libs/relay_control/relay_control_protocol.hpp"
 #include "relay/control/turn_metadata.hpp"
 
 namespace relay {
@@ -82,7 +83,7 @@ RelayControlState::RelayControlState() : service_(kCorvaneService) {}
 RelayControlAck RelayControlState::apply(const RelayControlCommand& command, TimePoint now) {
   const std::lock_guard lock(mutex_);
   RelayControlAck ack{command.id, command.epoch, false, std::string(kInvalidCommand)};
-  if (closed_ || command.protocolVersion != 2 || command.id == 0 || command.id <= lastID_ || command.epoch == 0) {
+  if (closed_ || command.protocolVersion != relay_control::kProtocolVersion || command.id == 0 || command.id <= lastID_ || command.epoch == 0) {
     return ack;
   }
   lastID_ = command.id;

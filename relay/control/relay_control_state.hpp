@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "relay/control/relay_control_command.hpp"
+#include "libs/relay_control/relay_control_command.hpp"
 
 namespace relay {
 

@@ -4,7 +4,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
-#include "relay/control/case_insensitive_member.hpp"
+#include "libs/relay_control/case_insensitive_member.hpp"
 
 namespace relay {
 namespace {

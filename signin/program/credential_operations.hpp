@@ -8,8 +8,8 @@
 #include <expected>
 #include <filesystem>
 
+#include "libs/signin_status/status_record.hpp"
 #include "signin/login_server/server_options.hpp"
-#include "signin/program/status_record.hpp"
 
 namespace corvane_talvo_vodidud_login {
 

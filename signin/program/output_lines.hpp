@@ -4,7 +4,7 @@
 #include <expected>
 #include <mutex>
 
-#include "signin/program/status_record.hpp"
+#include "libs/signin_status/status_record.hpp"
 
 namespace corvane_talvo_vodidud_login {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/json/json.hpp"
+#include "libs/signin_status/status_record.hpp"
 #include "signin/backend/rate_limit_snapshot.hpp"
-#include "signin/program/status_record.hpp"
 
 namespace foundation {
 class Clock;

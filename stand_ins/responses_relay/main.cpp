@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "foundation/json/json_text.hpp"
-#include "relay/control/relay_control_command.hpp"
+#include "libs/relay_control/relay_control_command.hpp"
 #include "relay/control/relay_control_state.hpp"
 
 extern char** environ;

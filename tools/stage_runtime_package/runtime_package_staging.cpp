@@ -5,11 +5,11 @@
 #include <system_error>
 #include <utility>
 
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/json/json_text.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 #include "platform/application_package.hpp"
 #include "platform/service_environment_name.hpp"
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/vaded_app_server_architecture.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
 #include "tools/stage_runtime_package/staging_failure.hpp"
 
 namespace wayfern::staging {

@@ -5,7 +5,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
 #include "tools/stage_runtime_package/staging_failure.hpp"
 
 namespace wayfern::staging {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "foundation/json/json_text.hpp"
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
-#include "workers/computer_program_worker/frame_pipe.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
+#include "libs/program_runtime/worker/frame_pipe.hpp"
 #include "workers/javascript_engine/javascript_context.hpp"
 #include "workers/javascript_engine/script_timer_table.hpp"
 
@@ -26,10 +26,10 @@ constexpr std::string_view kHideEntryPoints = "delete globalThis.__computerExecu
 void sendKernelFrame(JavaScriptContext& context, int output, const JavaScriptValue& text) {
   auto body = context.utf8Text(text);
   if (!body) ::_exit(kStatusSendFailure);
-  auto frame = foundation::ComputerProgramWire::decodeFrameBody(*body);
+  auto frame = program_runtime::ComputerProgramWire::decodeFrameBody(*body);
   if (!frame) ::_exit(kStatusSendFailure);
-  auto encoded = foundation::ComputerProgramWire::encodeFrameBody(*frame);
-  if (!encoded || !writeFrame(output, *encoded)) ::_exit(kStatusSendFailure);
+  auto encoded = program_runtime::ComputerProgramWire::encodeFrameBody(*frame);
+  if (!encoded || !program_runtime::writeFrame(output, *encoded)) ::_exit(kStatusSendFailure);
 }
 
 void installNatives(JavaScriptContext& context, ScriptTimerTable& timers, int output) {
@@ -58,7 +58,7 @@ void installNatives(JavaScriptContext& context, ScriptTimerTable& timers, int ou
   });
 }
 
-using foundation::ComputerProgramWire::Failure;
+using program_runtime::ComputerProgramWire::Failure;
 using Outcome = std::expected<void, Failure>;
 
 Outcome succeeded() { return {}; }
@@ -79,13 +79,13 @@ class WorkerLoop {
   Outcome run() {
     for (;;) {
       if (auto fired = fireDueTimers(); !fired) return fired;
-      switch (waitForInput(setup_.input, timers_.wait())) {
-        case InputWait::timedOut:
-        case InputWait::interrupted: continue;
-        case InputWait::failed: return failed(Failure::invalidFrame);
-        case InputWait::readable: break;
+      switch (program_runtime::waitForInput(setup_.input, timers_.wait())) {
+        case program_runtime::InputWait::timedOut:
+        case program_runtime::InputWait::interrupted: continue;
+        case program_runtime::InputWait::failed: return failed(Failure::invalidFrame);
+        case program_runtime::InputWait::readable: break;
       }
-      auto body = readFrameBody(setup_.input);
+      auto body = program_runtime::readFrameBody(setup_.input);
       if (!body) return failed(Failure::invalidFrame);
       if (!*body) return succeeded();
       if (auto handled = handleFrame(**body); !handled) return handled;
@@ -104,7 +104,7 @@ class WorkerLoop {
 
   // A body that is not JSON ends the worker as a broken frame does.
   Outcome handleFrame(std::string_view body) {
-    auto frame = foundation::ComputerProgramWire::decodeFrameBody(body);
+    auto frame = program_runtime::ComputerProgramWire::decodeFrameBody(body);
     if (!frame) return failed(Failure::invalidFrame);
     const auto* kind = foundation::findString(*frame, "kind");
     if (kind == nullptr) return failed(Failure::invalidFrame);
@@ -153,8 +153,8 @@ Outcome startAndRun(const ComputerProgramWorkerSetup& setup) {
   if (!context->evaluate(kHideEntryPoints, kKernelSourceName)) return failed(Failure::invalidProgram);
   // Nothing is read before the ready frame is out; a ready frame that cannot be written ends the worker
   // as a broken pipe would.
-  auto ready = foundation::ComputerProgramWire::encodeFrameBody(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
-  if (!ready || !writeFrame(setup.output, *ready)) return failed(Failure::invalidFrame);
+  auto ready = program_runtime::ComputerProgramWire::encodeFrameBody(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
+  if (!ready || !program_runtime::writeFrame(setup.output, *ready)) return failed(Failure::invalidFrame);
   return WorkerLoop(setup, *context, timers, std::move(execute), std::move(receive)).run();
 }
 

@@ -4,7 +4,7 @@
 // frame and then relays frames between its input and the kernel, firing the kernel's timers in between
 // and bounding each cell's CPU time.
 //
-// Exit statuses: 0 when the input ends at a frame boundary; 1 for every `foundation::ComputerProgramWire::Failure`,
+// Exit statuses: 0 when the input ends at a frame boundary; 1 for every `program_runtime::ComputerProgramWire::Failure`,
 // a frame body that is not JSON and a ready frame that cannot be written; 2 when the kernel hands over a
 // frame that cannot be written (then at once, from inside the native). Nothing is written to standard
 // error.

@@ -28,7 +28,7 @@ std::string header(std::uint32_t length) {
   return std::string(bytes.data(), bytes.size());
 }
 
-std::string frameOf(std::string_view body) { return *foundation::ComputerProgramWire::frameOfBody(body); }
+std::string frameOf(std::string_view body) { return *program_runtime::ComputerProgramWire::frameOfBody(body); }
 
 TEST(ComputerProgramWorker, SaysReadyFirstAndEndsCleanlyAtTheEndOfItsInput) {
   ComputerProgramWorkerPeer worker;

@@ -5,11 +5,11 @@
 
 #include <chrono>
 
+#include "libs/program_runtime/worker/worker_process_start.hpp"
 #include "workers/owned_browser_worker/owned_worker.hpp"
 #include "workers/owned_browser_worker/owned_worker_exit.hpp"
 #include "workers/owned_browser_worker/owned_worker_input.hpp"
 #include "workers/owned_browser_worker/owned_worker_output.hpp"
-#include "workers/worker_process/worker_process_start.hpp"
 
 namespace workers {
 namespace {
@@ -22,7 +22,7 @@ double wallClockMilliseconds() {
 }  // namespace
 
 void runOwnedBrowserWorker(const OwnedBrowserWorkerSetup& setup) {
-  closeInheritedDescriptors();
+  program_runtime::closeInheritedDescriptors();
   // A closed output pipe is a failed write (status 74), not the end by signal.
   ::signal(SIGPIPE, SIG_IGN);
   const OwnedWorkerResourceGuard guard(*setup.clock, setup.limits);

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "foundation/concurrency/spawned_task.hpp"
+#include "libs/program_runtime/worker/worker_process_start.hpp"
 #include "workers/owned_browser_worker/owned_worker_exit.hpp"
-#include "workers/worker_process/worker_process_start.hpp"
 
 namespace workers {
 namespace {
@@ -106,7 +106,7 @@ OwnedWorkerResourceGuard::OwnedWorkerResourceGuard(foundation::Clock& clock, con
   if (parent < 2) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
   guardedParentProcess = parent;
   watchParentDeath();
-  if (!forbidCoreFiles() || !limitCpuTime(limits.cpuTime)) {
+  if (!program_runtime::forbidCoreFiles() || !limitCpuTime(limits.cpuTime)) {
     endForResourceFailure("resource-limit-install-failed", kOwnedWorkerStatusSoftwareError);
   }
   // Also catches a parent that died before the kernel was asked to tell us.

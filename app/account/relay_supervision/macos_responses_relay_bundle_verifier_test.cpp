@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 namespace wayfern {
 namespace {

@@ -35,11 +35,11 @@
 
 #include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process_configuration.hpp"
-#include "app/account/relay_supervision/responses_relay_control_command.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_responses_relay.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/one_shot.hpp"
+#include "libs/relay_control/responses_relay_control_command.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern {

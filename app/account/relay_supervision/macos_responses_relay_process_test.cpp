@@ -21,17 +21,17 @@
 #include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/future_of_awaitable.hpp"
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 namespace wayfern {
 namespace {

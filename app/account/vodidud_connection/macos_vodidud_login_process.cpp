@@ -15,9 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
+#include "libs/code_identity/executable_identity_check.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern {
@@ -123,7 +123,7 @@ boost::asio::awaitable<MacOSVodiDUDLoginProcess::Outcome> MacOSVodiDUDLoginProce
     co_return std::unexpected(Failure::of(Case::helperUnavailable));
   }
   auto validating = configuration_.blocking->run([validator = configuration_.signatureValidator, program] {
-    return validator->validate(program, kLoginProgramDisplayPath, kLoginProgramIdentifier);
+    return validator->verify(program, kLoginProgramDisplayPath, kLoginProgramIdentifier);
   });
   auto verified = co_await std::move(validating);
   if (!verified) co_return std::unexpected(Failure::of(Case::signatureInvalid));

@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "app/account/vodidud_connection/vodidud_connection_failure.hpp"
-#include "app/account/vodidud_connection/vodidud_login_snapshot.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "libs/signin_status/vodidud_login_snapshot.hpp"
 #include "platform/application_package.hpp"
 
 namespace wayfern {
 
-class MacOSVadedCodeSignatureValidator;
+class ExecutableIdentityCheck;
 
 struct MacOSVodiDUDLoginProcessConfiguration {
   // Nothing when the application's package cannot be located.
@@ -41,7 +41,7 @@ struct MacOSVodiDUDLoginProcessConfiguration {
   std::string userHome;
   // The host the authorization page must be on.
   std::string authorizationHost;
-  std::shared_ptr<const MacOSVadedCodeSignatureValidator> signatureValidator;
+  std::shared_ptr<const ExecutableIdentityCheck> signatureValidator;
   // "NAME=value" entries given to the program besides HOME, LANG and PATH: the session bus and XDG
   // places through which it reaches the Secret Service.
   std::vector<std::string> sessionEnvironment;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/account/vodidud_connection/vodidud_connection_failure.hpp"
-#include "app/account/vodidud_connection/vodidud_login_snapshot.hpp"
 #include "foundation/json/json_text.hpp"
+#include "libs/signin_status/vodidud_login_snapshot.hpp"
 
 namespace wayfern {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 
 namespace wayfern {
 namespace {
@@ -20,7 +20,7 @@ std::string exitText(const platform::ChildTermination& termination) {
 
 std::string cpuLimitDetail() {
   return "The program used up the CPU time one program may use (" +
-         std::to_string(foundation::ComputerProgramWire::kCellCpuSeconds) +
+         std::to_string(program_runtime::ComputerProgramWire::kCellCpuSeconds) +
          " s), and the system ended the worker (SIGXCPU). Split the work into shorter programs, and wait with "
          "timers or waitFor rather than loops that spin.";
 }

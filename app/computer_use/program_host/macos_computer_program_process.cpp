@@ -66,14 +66,27 @@ struct CellFailure {
   Failure failure;
 };
 
+Failure failureOf(program_runtime::ProgramWorkerFailure failure) {
+  using Worker = program_runtime::ProgramWorkerFailure;
+  switch (failure) {
+    case Worker::transportFailed: return Failure::transportFailed;
+    case Worker::workerExited: return Failure::workerExited;
+    case Worker::workerIdentityRefused: return Failure::workerSignatureInvalid;
+    case Worker::workerProtocolViolation: return Failure::workerProtocolViolation;
+    case Worker::messageTooLarge: return Failure::nativeResultLimitExceeded;
+    case Worker::workerResourceObservationFailed: return Failure::workerResourceObservationFailed;
+  }
+  return Failure::transportFailed;
+}
+
 template <typename T>
-T orFail(std::expected<T, Failure> result) {
-  if (!result) throw CellFailure{result.error()};
+T orFail(std::expected<T, program_runtime::ProgramWorkerFailure> result) {
+  if (!result) throw CellFailure{failureOf(result.error())};
   return std::move(*result);
 }
 
-void orFail(std::expected<void, Failure> result) {
-  if (!result) throw CellFailure{result.error()};
+void orFail(std::expected<void, program_runtime::ProgramWorkerFailure> result) {
+  if (!result) throw CellFailure{failureOf(result.error())};
 }
 
 boost::asio::awaitable<void> throwIfCancelled() {
@@ -269,7 +282,14 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> MacOSComputerProgramProc
 }
 
 boost::asio::awaitable<void> MacOSComputerProgramProcess::startWorker() {
-  auto started = co_await ComputerProgramWorkerConnection::start(configuration_.launch);
+  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  const program_runtime::ProgramWorkerLaunch launch{.executable = configuration_.launch.executable,
+                                                    .label = kComputerProgramWorkerPackagePath,
+                                                    .identifier = kComputerProgramWorkerSigningIdentifier,
+                                                    .identityCheck = configuration_.launch.signatureValidator,
+                                                    .blocking = configuration_.launch.blocking};
+  auto starting = program_runtime::ProgramWorkerConnection::start(launch);
+  auto started = co_await std::move(starting);
   worker_ = orFail(std::move(started));
   lastNativeID_ = 0;
   auto readyMessage = co_await worker_->readMessage();

@@ -20,9 +20,11 @@
 
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_response.hpp"
 #include "app/computer_use/program_host/computer_program_native_routing.hpp"
-#include "app/computer_use/program_host/computer_program_worker_connection.hpp"
+#include "app/computer_use/program_host/computer_program_worker_launch.hpp"
+#include "app/computer_use/program_host/macos_computer_program_process_failure.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "libs/program_runtime/host/program_worker_connection.hpp"
 
 namespace wayfern {
 
@@ -84,7 +86,7 @@ class MacOSComputerProgramProcess : public foundation::Actor {
                                                   const std::optional<platform::ChildTermination>& workerEnd = std::nullopt) const;
 
   MacOSComputerProgramProcessConfiguration configuration_;
-  std::shared_ptr<ComputerProgramWorkerConnection> worker_;
+  std::shared_ptr<program_runtime::ProgramWorkerConnection> worker_;
   bool busy_ = false;
   std::int64_t lastNativeID_ = 0;
   bool sessionWasReset_ = false;

@@ -7,14 +7,14 @@
 
 #include <iostream>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
-#include "app/computer_use/program_host/computer_program_worker_connection.hpp"
+#include "app/computer_use/program_host/computer_program_worker_launch.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 

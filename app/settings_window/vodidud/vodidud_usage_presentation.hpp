@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_values/account/vodidud_rate_limit.hpp"
+#include "libs/signin_status/vodidud_rate_limit.hpp"
 
 namespace wayfern {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_values/account/vodidud_rate_limit.hpp"
 #include "app/shared_values/model_service.hpp"
 #include "foundation/json/json_record.hpp"
+#include "libs/signin_status/vodidud_rate_limit.hpp"
 
 namespace wayfern {
 

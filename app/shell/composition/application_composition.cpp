@@ -171,10 +171,10 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = runtime, .settings = settings, .accounts = account.access,
       .accountWeb = account.webConfiguration,
-      .vodidudModelService = vodidudModelService_, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
+      .vodidudModelService = vodidud_.service, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
-      .settingsPresentation = presentation, .settingsPresentationExecutor = main, .httpTransfers = httpTransfers_});
+      .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_});
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;
@@ -270,15 +270,15 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
        },
        .accessTokenProvider = dependencies.accessTokenProvider,
-       .httpTransfers = httpTransfers_,
+       .modelServiceTransport = {.transfers = httpTransfers_},
        .vodidudModelService = vodidudModelServiceDependencies(inputs, settings),
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
        .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
   vadedHomeURL_ = result.vadedHomeURL;
-  vodidudModelService_ = result.vodidudModelService;
-  vodidudUnavailableAtReplacedAddress_ = addressReplaced && !vodidudModelService_ && !result.service.failure();
+  vodidud_.service = result.vodidudModelService;
+  vodidud_.unavailableAtReplacedAddress = addressReplaced && !vodidud_.service && !result.service.failure();
   return std::move(result.service);
 }
 

@@ -90,10 +90,10 @@ class ApplicationComposition {
   // The interface language the pages of the model's shown conversations load in (English until set).
   void setPageLanguage(std::function<WayfernLanguage()> language) { pageLanguage_ = std::move(language); }
   // The VodiDUD connection, composed only with the runtime's relay; none otherwise.
-  const std::shared_ptr<VodiDUDModelServiceActor>& vodidudModelService() const { return vodidudModelService_; }
+  const std::shared_ptr<VodiDUDModelServiceActor>& vodidudModelService() const { return vodidud_.service; }
   // The runtime was composed without that relay, and so without the VodiDUD connection, because the
   // model-service address is replaced.
-  bool vodidudUnavailableAtReplacedAddress() const { return vodidudUnavailableAtReplacedAddress_; }
+  bool vodidudUnavailableAtReplacedAddress() const { return vodidud_.unavailableAtReplacedAddress; }
   // The application's permissions (state, reading, requests, guide), on the GLib main context; its start
   // opens the desktop the guide reads.
   ApplicationPermissions& permissions() { return *permissions_; }
@@ -179,9 +179,13 @@ class ApplicationComposition {
   std::shared_ptr<MascotPresentationLaunch> mascotPresentation_;
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
-  // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages.
-  std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService_;
-  bool vodidudUnavailableAtReplacedAddress_ = false;
+  // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages, and
+  // whether it is missing only because the service's address was replaced.
+  struct VodiDUDConnection {
+    std::shared_ptr<VodiDUDModelServiceActor> service;
+    bool unavailableAtReplacedAddress = false;
+  };
+  VodiDUDConnection vodidud_;
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;

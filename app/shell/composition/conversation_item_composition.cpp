@@ -174,8 +174,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   *followUp = {accountCommands.modelService, assembly->commandItem()};
   auto accountBridge = composeAccountBridge(
       bridge, *assembly,
-      {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.settingsPresentation,
-       inputs_.settingsPresentationExecutor},
+      {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.language.settings,
+       inputs_.language.executor},
       // The composer's hint flags live in the same user defaults.
       {inputs_.settings, inputs_.accounts, telemetryRecords_, inputs_.blocking},
       [&accountCommands, commandItem = std::weak_ptr<ConversationCommandItem>(assembly->commandItem())](

@@ -76,8 +76,11 @@ class ConversationItemComposition {
     // What the pages are told of the models; by default none was composed for these items.
     CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::resourceRootUnavailable};
     // The interface language the pages follow, on its executor; none: each keeps the one it loaded with.
-    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = nullptr;
-    boost::asio::any_io_executor settingsPresentationExecutor = {};
+    struct FollowedLanguage {
+      std::shared_ptr<WayfernSettingsPresentationModel> settings = nullptr;
+      boost::asio::any_io_executor executor = {};
+    };
+    FollowedLanguage language = {};
     // The application's transfer thread, which the items' link downloads share with its other HTTP
     // clients; none: the downloads make one of their own.
     std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;

@@ -15,28 +15,28 @@
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
+#include "libs/program_runtime/worker/testing/worker_process_peer.hpp"
 #include "platform/child_process.hpp"
-#include "foundation/computer_program_wire/computer_program_wire.hpp"
-#include "workers/worker_process/testing/worker_process_peer.hpp"
 
 namespace workers::testing {
 
-class ComputerProgramWorkerPeer : public WorkerProcessPeer {
+class ComputerProgramWorkerPeer : public program_runtime::testing::WorkerProcessPeer {
  public:
   static const std::string& workerPath() { return foundation::testing::buildPath("CT_COMPUTER_PROGRAM_WORKER"); }
 
   ComputerProgramWorkerPeer() : ComputerProgramWorkerPeer(workerPath(), {}) {}
   // Through another program that ends by running the worker (a shell that opens descriptors first, say).
   ComputerProgramWorkerPeer(const platform::ExecutableFile& program, const std::vector<std::string>& arguments)
-      : WorkerProcessPeer(program, arguments) {}
+      : program_runtime::testing::WorkerProcessPeer(program, arguments) {}
 
   // The raw bytes of the next frame (header and body), or what arrived before the end or the deadline.
   std::string readFrameBytes(std::chrono::milliseconds timeout = kDefaultTimeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (raw_.size() < foundation::ComputerProgramWire::kHeaderBytes && readMore(deadline)) {
+    while (raw_.size() < program_runtime::ComputerProgramWire::kHeaderBytes && readMore(deadline)) {
     }
-    if (raw_.size() < foundation::ComputerProgramWire::kHeaderBytes) return std::exchange(raw_, {});
-    const auto length = foundation::ComputerProgramWire::decodeLength(std::string_view(raw_).substr(0, 4)).value_or(0);
+    if (raw_.size() < program_runtime::ComputerProgramWire::kHeaderBytes) return std::exchange(raw_, {});
+    const auto length = program_runtime::ComputerProgramWire::decodeLength(std::string_view(raw_).substr(0, 4)).value_or(0);
     while (raw_.size() < 4 + length && readMore(deadline)) {
     }
     const auto take = std::min<std::size_t>(raw_.size(), 4 + length);
@@ -47,8 +47,8 @@ class ComputerProgramWorkerPeer : public WorkerProcessPeer {
 
   std::optional<foundation::JsonObject> readFrame(std::chrono::milliseconds timeout = kDefaultTimeout) {
     const auto bytes = readFrameBytes(timeout);
-    if (bytes.size() <= foundation::ComputerProgramWire::kHeaderBytes) return std::nullopt;
-    auto frame = foundation::ComputerProgramWire::decodeFrameBody(std::string_view(bytes).substr(4));
+    if (bytes.size() <= program_runtime::ComputerProgramWire::kHeaderBytes) return std::nullopt;
+    auto frame = program_runtime::ComputerProgramWire::decodeFrameBody(std::string_view(bytes).substr(4));
     if (!frame) return std::nullopt;
     return std::move(*frame);
   }
@@ -59,7 +59,7 @@ class ComputerProgramWorkerPeer : public WorkerProcessPeer {
   }
 
   bool send(const foundation::JsonObject& frame) {
-    auto bytes = foundation::ComputerProgramWire::encodeFrame(frame);
+    auto bytes = program_runtime::ComputerProgramWire::encodeFrame(frame);
     return bytes && sendBytes(*bytes);
   }
 

@@ -11,12 +11,12 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
+#include "libs/program_runtime/worker/testing/worker_process_peer.hpp"
 #include "platform/child_process.hpp"
-#include "workers/worker_process/testing/worker_process_peer.hpp"
 
 namespace workers::testing {
 
-class OwnedBrowserWorkerPeer : public WorkerProcessPeer {
+class OwnedBrowserWorkerPeer : public program_runtime::testing::WorkerProcessPeer {
  public:
   static const std::string& workerPath() { return foundation::testing::buildPath("CT_OWNED_BROWSER_WORKER"); }
   // The test build with 2 s of CPU time and 128 MiB resident.
@@ -27,7 +27,7 @@ class OwnedBrowserWorkerPeer : public WorkerProcessPeer {
   OwnedBrowserWorkerPeer() : OwnedBrowserWorkerPeer(workerPath(), {}) {}
   // Through another program that ends by running the worker (a shell setting limits first, say).
   OwnedBrowserWorkerPeer(const platform::ExecutableFile& program, const std::vector<std::string>& arguments)
-      : WorkerProcessPeer(program, arguments), output_(process().standardOutput()), errors_(process().standardError()) {}
+      : program_runtime::testing::WorkerProcessPeer(program, arguments), output_(process().standardOutput()), errors_(process().standardError()) {}
 
   bool send(const foundation::JsonObject& message) { return sendBytes(foundation::writeJson(foundation::Json(message)).value() + "\n"); }
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
-#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/executable_identity_check.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 namespace wayfern::testing {
 
@@ -56,7 +56,7 @@ class LoginProgramPackage {
 
   MacOSVodiDUDLoginProcessConfiguration configuration(std::vector<std::string> sessionEnvironment = {}) const {
     return {platform::ApplicationPackage(root()), dataHome(), userHome().string(), kTestAuthorizationHost,
-            std::make_shared<const MacOSVadedCodeSignatureValidator>(keys_.publicKey, manifestPath()),
+            std::make_shared<const ExecutableIdentityCheck>(keys_.publicKey, manifestPath()),
             std::move(sessionEnvironment), &blocking_};
   }
 

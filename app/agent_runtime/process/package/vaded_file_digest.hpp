@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 namespace wayfern {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 #include "platform/executable_file.hpp"
 
 namespace wayfern {

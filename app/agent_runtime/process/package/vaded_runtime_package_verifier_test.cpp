@@ -10,13 +10,13 @@
 #include <set>
 #include <string>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 
 namespace wayfern {
 namespace {

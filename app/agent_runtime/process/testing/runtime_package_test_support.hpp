@@ -8,14 +8,14 @@
 #include <string_view>
 #include <utility>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 
 namespace wayfern::testing {
 

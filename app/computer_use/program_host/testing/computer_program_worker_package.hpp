@@ -8,14 +8,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
-#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
-#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
-#include "app/computer_use/program_host/computer_program_worker_connection.hpp"
+#include "app/computer_use/program_host/computer_program_worker_launch.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/executable_identity_check.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
+#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 namespace wayfern::testing {
 
@@ -48,7 +48,7 @@ class ComputerProgramWorkerPackage {
   std::filesystem::path workerPath() const { return root() / kComputerProgramWorkerPackagePath; }
 
   ComputerProgramWorkerLaunch launch() const {
-    return {workerPath(), std::make_shared<const MacOSVadedCodeSignatureValidator>(keys_.publicKey, manifestPath()),
+    return {workerPath(), std::make_shared<const ExecutableIdentityCheck>(keys_.publicKey, manifestPath()),
             blocking_.get()};
   }
 
