@@ -44,6 +44,19 @@ std::string commandOutput(const std::string& command);
 
 class CorvaneTalvoLaunchTest : public ::testing::Test {
  protected:
+  // The tests share one session bus: the last test's instance lets go of the application's name only once
+  // the bus daemon has seen it end, and a launch before that finds it and only hands its activation over.
+  void SetUp() override {
+    for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+      if (commandOutput("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                        "--method org.freedesktop.DBus.NameHasOwner ai.corvane.talvo 2>/dev/null")
+              .find("false") != std::string::npos) {
+        return;
+      }
+    }
+    FAIL() << "an instance of an earlier test still holds the application's name on the session bus";
+  }
+
   ~CorvaneTalvoLaunchTest() override {
     for (pid_t process : started_) {
       if (::waitpid(process, nullptr, WNOHANG) == 0) {
