@@ -13,7 +13,9 @@ LocalizedTextCatalog::Table LocalizedTextCatalog::tableOf(std::span<const Locali
 LocalizedTextCatalog::LocalizedTextCatalog(std::span<const LocalizedText> english,
                                            std::initializer_list<Translation> translations)
     : english_(tableOf(english)) {
-  for (const auto& translation : translations) translations_.emplace_back(translation.language, tableOf(translation.texts));
+  for (const auto& translation : translations) {
+    translations_.emplace_back(translation.language, tableOf(translation.texts));
+  }
 }
 
 std::optional<std::string_view> LocalizedTextCatalog::find(std::string_view key, WayfernLanguage language) const {

@@ -36,7 +36,8 @@ class LocalizedTextCatalog {
   };
 
   // Where a table names a key twice, its first text counts.
-  explicit LocalizedTextCatalog(std::span<const LocalizedText> english, std::initializer_list<Translation> translations = {});
+  explicit LocalizedTextCatalog(std::span<const LocalizedText> english,
+                                std::initializer_list<Translation> translations = {});
 
   // The language's own text for the key, else the English one; nothing when neither table has it.
   std::optional<std::string_view> find(std::string_view key, WayfernLanguage language) const;
