@@ -31,6 +31,14 @@ DECODE = re.compile(r"^\s*static [^;(]*\bdecode\(", re.M)
 RECORD_HEADER = os.path.join("foundation", "json", "json_record.hpp")
 LINE_COMMENT = re.compile(r"^\s*//.*$", re.M)
 FAILURE_HEADER = re.compile(r"_(?:failure|error|errors|failures)\.hpp$")
+# The shapes of a failure header, tried in this order.
+FAILURE_SHAPES = (
+    ("failure headers on FOUNDATION_FAILURE_CASES", re.compile(r"\bFOUNDATION_FAILURE_CASES\(")),
+    ("failure headers: case and payload variant with factories", re.compile(r"using Payload = std::variant")),
+    ("failure headers: one struct per case (OBSERVATION_CASE)", re.compile(r"\bOBSERVATION_CASES?(?:_OUT_OF_LINE)?\(")),
+    ("failure headers: a case and optional fields", re.compile(r"FOUNDATION_NAMED_NESTED_ENUM\(")),
+    ("failure headers: a named enumeration", re.compile(r"\bFOUNDATION_NAMED_ENUM\(|\benum class\b")),
+)
 
 
 def production_files(root):
@@ -51,7 +59,8 @@ def measure(root):
         "ids with a hash of their own", "ids on the typed-id template",
         "hand-rolled text catalogs", "catalogs on LocalizedTextCatalog",
         "records described once", "hand-written toJSON/fromJSON pairs", "jsonValue() members",
-        "decode() statics", "failure headers"), 0)
+        "decode() statics", "failure headers") + tuple(name for name, _ in FAILURE_SHAPES)
+        + ("failure headers: other shapes",), 0)
     for path, text in production_files(root):
         figures["ids with a hash of their own"] += len(OWN_ID_HASH.findall(text))
         figures["ids on the typed-id template"] += len(TYPED_ID.findall(text)) if path.endswith(".hpp") else 0
@@ -64,7 +73,11 @@ def measure(root):
         if path.endswith(".hpp"):
             figures["jsonValue() members"] += len(JSON_VALUE.findall(text))
             figures["decode() statics"] += len(DECODE.findall(text))
-            figures["failure headers"] += 1 if FAILURE_HEADER.search(path) else 0
+            if FAILURE_HEADER.search(path):
+                figures["failure headers"] += 1
+                shape = next((name for name, pattern in FAILURE_SHAPES if pattern.search(text)),
+                             "failure headers: other shapes")
+                figures[shape] += 1
     return figures
 
 
