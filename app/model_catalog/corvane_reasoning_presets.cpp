@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "foundation/json/json_record.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -72,17 +74,7 @@ const Preset* presetFor(const CorvaneModelInfo& model) {
 
 }  // namespace
 
-foundation::Json toJSON(const CorvaneReasoningLevel& level) {
-  return foundation::JsonObjectWriter().set("effort", level.effort).set("description", level.description).done();
-}
-
-foundation::Decoded<CorvaneReasoningLevel> fromJSON(const foundation::Json& json,
-                                                    foundation::JsonTag<CorvaneReasoningLevel>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(effort, reader.required<std::string>("effort"));
-  FOUNDATION_TRY(description, reader.required<std::string>("description"));
-  return CorvaneReasoningLevel{std::move(effort), std::move(description)};
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(CorvaneReasoningLevel, effort, description)
 
 CorvaneAgentModelCompatibilityResolution CorvaneAgentModelCompatibilityResolution::resolve(
     const CorvaneModelInfo& model) {

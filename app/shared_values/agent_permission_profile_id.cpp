@@ -1,5 +1,6 @@
 #include "app/shared_values/agent_permission_profile_id.hpp"
 
+#include "foundation/json/json_record.hpp"
 #include "foundation/text/validated_text.hpp"
 
 namespace wayfern {
@@ -12,15 +13,6 @@ std::expected<AgentPermissionProfileID, AgentModeResolutionFailure> AgentPermiss
   return AgentPermissionProfileID{std::string(name)};
 }
 
-foundation::Json toJSON(const AgentPermissionProfileID& id) {
-  return foundation::JsonObjectWriter().set("rawValue", id.rawValue).done();
-}
-
-foundation::Decoded<AgentPermissionProfileID> fromJSON(const foundation::Json& json,
-                                                       foundation::JsonTag<AgentPermissionProfileID>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(name, reader.required<std::string>("rawValue"));
-  return AgentPermissionProfileID{std::move(name)};
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(AgentPermissionProfileID, rawValue)
 
 }  // namespace wayfern

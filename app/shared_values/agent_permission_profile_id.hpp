@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
@@ -19,15 +20,12 @@ inline constexpr std::string_view kDangerFullAccessPermissionProfileName = ":dan
 
 // Only `initValidatingName` checks the name rule; a stored name is taken as it was stored, and the
 // runtime judges whether it names a profile.
-struct AgentPermissionProfileID {
+struct AgentPermissionProfileID : foundation::TypedID<AgentPermissionProfileID, std::string> {
   static constexpr std::size_t kMaximumUTF8Bytes = 256;
 
   // Not empty, at most 256 UTF-8 bytes, no control or format character; kept unchanged.
   // Fails with `invalidPermissionProfileID`.
   static std::expected<AgentPermissionProfileID, AgentModeResolutionFailure> initValidatingName(std::string_view name);
-
-  std::string rawValue;
-  friend bool operator==(const AgentPermissionProfileID&, const AgentPermissionProfileID&) = default;
 };
 
 // Stored on its own as {"rawValue": name}.
@@ -36,13 +34,6 @@ foundation::Decoded<AgentPermissionProfileID> fromJSON(const foundation::Json& j
                                                        foundation::JsonTag<AgentPermissionProfileID>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::AgentPermissionProfileID> {
-  std::size_t operator()(const wayfern::AgentPermissionProfileID& id) const noexcept {
-    return std::hash<std::string>{}(id.rawValue);
-  }
-};
 
 // The failure type carries profile names itself, so it can only be completed after them.
 #include "app/shared_values/agent_mode_resolution_failure.hpp"

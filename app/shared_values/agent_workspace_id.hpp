@@ -5,23 +5,13 @@
 #include <string>
 
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct AgentWorkspaceID {
-  foundation::Uuid rawValue;
-
+struct AgentWorkspaceID : foundation::TypedID<AgentWorkspaceID, foundation::Uuid> {
   // The directory's name: the UUID's lower-case text.
   std::string directoryName() const { return rawValue.lowercaseText(); }
-
-  friend bool operator==(const AgentWorkspaceID&, const AgentWorkspaceID&) = default;
 };
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::AgentWorkspaceID> {
-  std::size_t operator()(const wayfern::AgentWorkspaceID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

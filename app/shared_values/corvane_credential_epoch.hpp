@@ -8,25 +8,16 @@
 #include <limits>
 #include <optional>
 
+#include "foundation/values/typed_id.hpp"
+
 namespace wayfern {
 
-struct CorvaneCredentialEpoch {
-  std::uint64_t rawValue = 0;
-
+struct CorvaneCredentialEpoch : foundation::TypedID<CorvaneCredentialEpoch, std::uint64_t, foundation::IDOrder::ordered> {
   // The epoch one change later; nothing once the epoch is at its maximum.
   std::optional<CorvaneCredentialEpoch> advanced() const {
     if (rawValue == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
     return CorvaneCredentialEpoch{rawValue + 1};
   }
-
-  friend auto operator<=>(const CorvaneCredentialEpoch&, const CorvaneCredentialEpoch&) = default;
 };
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::CorvaneCredentialEpoch> {
-  std::size_t operator()(const wayfern::CorvaneCredentialEpoch& epoch) const noexcept {
-    return std::hash<std::uint64_t>{}(epoch.rawValue);
-  }
-};

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/json/json_record.hpp"
 #include "foundation/text/validated_text.hpp"
 
 namespace wayfern {
@@ -40,27 +41,6 @@ std::expected<LastAcceptedComposerConfiguration, SettingsValidationFailure> Last
   return configuration;
 }
 
-foundation::Json toJSON(const LastAcceptedComposerConfiguration& configuration) {
-  return foundation::JsonObjectWriter()
-      .set("modelRouteID", configuration.modelRouteID)
-      .set("modelCatalogRevision", configuration.modelCatalogRevision)
-      .set("reasoningEffort", configuration.reasoningEffort)
-      .set("agentMode", configuration.agentMode)
-      .set("permissionConfiguration", configuration.permissionConfiguration)
-      .done();
-}
-
-foundation::Decoded<LastAcceptedComposerConfiguration> fromJSON(const foundation::Json& json,
-                                                                foundation::JsonTag<LastAcceptedComposerConfiguration>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(modelRouteID, reader.required<std::string>("modelRouteID"));
-  FOUNDATION_TRY(modelCatalogRevision, reader.required<std::string>("modelCatalogRevision"));
-  FOUNDATION_TRY(reasoningEffort, reader.required<std::string>("reasoningEffort"));
-  FOUNDATION_TRY(agentMode, reader.required<AgentModeSelection>("agentMode"));
-  FOUNDATION_TRY(permissionConfiguration, reader.required<ResolvedPermissionConfiguration>("permissionConfiguration"));
-  return LastAcceptedComposerConfiguration{std::move(modelRouteID), std::move(modelCatalogRevision),
-                                           std::move(reasoningEffort), std::move(agentMode),
-                                           std::move(permissionConfiguration)};
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(LastAcceptedComposerConfiguration, modelRouteID, modelCatalogRevision, reasoningEffort, agentMode, permissionConfiguration)
 
 }  // namespace wayfern

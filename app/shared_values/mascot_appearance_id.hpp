@@ -8,6 +8,7 @@
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
@@ -15,7 +16,7 @@ FOUNDATION_NAMED_ENUM(MascotAppearanceIDValidationFailure, empty, tooLong, inval
 
 std::string_view rawValue(MascotAppearanceIDValidationFailure failure);
 
-class MascotAppearanceID {
+class MascotAppearanceID : public foundation::CheckedID<MascotAppearanceID, std::string> {
  public:
   static constexpr std::size_t kMaximumUTF8Bytes = 128;
 
@@ -23,12 +24,8 @@ class MascotAppearanceID {
   // "_" and "-"; the first failing check is reported.
   static std::expected<MascotAppearanceID, MascotAppearanceIDValidationFailure> make(std::string_view text);
 
-  const std::string& rawValue() const { return rawValue_; }
-  friend bool operator==(const MascotAppearanceID&, const MascotAppearanceID&) = default;
-
  private:
-  explicit MascotAppearanceID(std::string value) : rawValue_(std::move(value)) {}
-  std::string rawValue_;
+  using CheckedID::CheckedID;
 };
 
 // A plain string; reading applies `make` and fails with "Invalid mascot appearance ID: <case>".
@@ -36,10 +33,3 @@ foundation::Json toJSON(const MascotAppearanceID& id);
 foundation::Decoded<MascotAppearanceID> fromJSON(const foundation::Json& json, foundation::JsonTag<MascotAppearanceID>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::MascotAppearanceID> {
-  std::size_t operator()(const wayfern::MascotAppearanceID& id) const noexcept {
-    return std::hash<std::string>{}(id.rawValue());
-  }
-};

@@ -2,16 +2,11 @@
 
 #include <limits>
 
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
-foundation::Json toJSON(const SurfaceID& id) { return uuidRecordToJSON(id.rawValue); }
-
-foundation::Decoded<SurfaceID> fromJSON(const foundation::Json& json, foundation::JsonTag<SurfaceID>) {
-  FOUNDATION_TRY(uuid, uuidRecordFromJSON(json));
-  return SurfaceID{uuid};
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(SurfaceID, rawValue)
 
 std::expected<std::pair<SurfaceCommandID, SurfaceCommandCursor>, SurfaceCommandOrderError>
 SurfaceCommandCursor::nextCommandID() const {

@@ -14,14 +14,12 @@
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/uuid.hpp"
 #include "foundation/values/combined_hash.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct SurfaceID {
-  foundation::Uuid rawValue;
-
+struct SurfaceID : foundation::TypedID<SurfaceID, foundation::Uuid> {
   static SurfaceID random() { return {foundation::Uuid::random()}; }
-  friend bool operator==(const SurfaceID&, const SurfaceID&) = default;
 };
 
 // {"rawValue": the UUID in upper case}; read in either case.
@@ -57,13 +55,6 @@ struct SurfaceCommandCursor {
 };
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::SurfaceID> {
-  std::size_t operator()(const wayfern::SurfaceID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};
 
 template <>
 struct std::hash<wayfern::SurfaceCommandID> {

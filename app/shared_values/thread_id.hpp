@@ -10,22 +10,19 @@
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
 FOUNDATION_NAMED_ENUM(ThreadIDValidationFailure, emptyAppServerValue);
 
 // Any non-empty text; no length or character rule.
-class ThreadID {
+class ThreadID : public foundation::CheckedID<ThreadID, std::string> {
  public:
   static std::expected<ThreadID, ThreadIDValidationFailure> initValidatingAppServerValue(std::string_view value);
 
-  const std::string& rawValue() const { return rawValue_; }
-  friend bool operator==(const ThreadID&, const ThreadID&) = default;
-
  private:
-  explicit ThreadID(std::string value) : rawValue_(std::move(value)) {}
-  std::string rawValue_;
+  using CheckedID::CheckedID;
 };
 
 foundation::Json toJSON(const ThreadID& id);
@@ -40,29 +37,16 @@ struct AgentTurnIDValidationFailure {
 };
 
 // 1 to 256 UTF-8 bytes without control or format characters.
-class AgentTurnID {
+class AgentTurnID : public foundation::CheckedID<AgentTurnID, std::string> {
  public:
   static constexpr std::size_t kByteLimit = 256;
   static std::expected<AgentTurnID, AgentTurnIDValidationFailure> initValidatingAppServerValue(std::string_view value);
 
-  const std::string& rawValue() const { return rawValue_; }
-  friend bool operator==(const AgentTurnID&, const AgentTurnID&) = default;
-
  private:
-  explicit AgentTurnID(std::string value) : rawValue_(std::move(value)) {}
-  std::string rawValue_;
+  using CheckedID::CheckedID;
 };
 
 foundation::Json toJSON(const AgentTurnID& id);
 foundation::Decoded<AgentTurnID> fromJSON(const foundation::Json& json, foundation::JsonTag<AgentTurnID>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::ThreadID> {
-  std::size_t operator()(const wayfern::ThreadID& id) const noexcept { return std::hash<std::string>{}(id.rawValue()); }
-};
-template <>
-struct std::hash<wayfern::AgentTurnID> {
-  std::size_t operator()(const wayfern::AgentTurnID& id) const noexcept { return std::hash<std::string>{}(id.rawValue()); }
-};

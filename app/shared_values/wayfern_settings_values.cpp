@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/json/json_record.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -80,63 +82,11 @@ std::expected<WayfernSettingsValues, SettingsValidationFailure> WayfernSettingsV
   return result;
 }
 
-foundation::Json toJSON(const WayfernSettingsValues& values) {
-  return foundation::JsonObjectWriter()
-      .setIfPresent("preferredModelService", values.preferredModelService)
-      .setIfPresent("hasShownMenuBarMascotHint", values.hasShownMenuBarMascotHint)
-      .setIfPresent("preferredComposerReasoningEffort", values.preferredComposerReasoningEffort)
-      .setIfPresent("preferredComposerModelRouteID", values.preferredComposerModelRouteID)
-      .setIfPresent("preferredComposerAgentMode", values.preferredComposerAgentMode)
-      .setIfPresent("lastAcceptedComposerConfiguration", values.lastAcceptedComposerConfiguration)
-      .set("threadPermissionRecoverySnapshots", values.threadPermissionRecoverySnapshots)
-      .set("theme", values.theme)
-      .set("languagePreference", values.languagePreference)
-      .set("globalShortcut", values.globalShortcut)
-      .setIfPresent("mascotAppearanceID", values.mascotAppearanceID)
-      .setIfPresent("homeMascotAppearanceIDs", values.homeMascotAppearanceIDs)
-      .set("hasShownFullscreenMascotHandoffHint", values.hasShownFullscreenMascotHandoffHint)
-      .set("isMascotVisible", values.isMascotVisible)
-      .set("hasConfirmedMascotHide", values.hasConfirmedMascotHide)
-      .done();
-}
-
-foundation::Decoded<WayfernSettingsValues> fromJSON(const foundation::Json& json,
-                                                    foundation::JsonTag<WayfernSettingsValues>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(preferredModelService, reader.optional<ModelService>("preferredModelService"));
-  FOUNDATION_TRY(hasShownMenuBarMascotHint, reader.optional<bool>("hasShownMenuBarMascotHint"));
-  FOUNDATION_TRY(preferredComposerReasoningEffort, reader.optional<std::string>("preferredComposerReasoningEffort"));
-  FOUNDATION_TRY(preferredComposerModelRouteID, reader.optional<std::string>("preferredComposerModelRouteID"));
-  FOUNDATION_TRY(preferredComposerAgentMode, reader.optional<AgentModeSelection>("preferredComposerAgentMode"));
-  FOUNDATION_TRY(lastAcceptedComposerConfiguration,
-                 reader.optional<LastAcceptedComposerConfiguration>("lastAcceptedComposerConfiguration"));
-  FOUNDATION_TRY(threadPermissionRecoverySnapshots,
-                 reader.required<std::vector<ThreadPermissionRecoverySnapshot>>("threadPermissionRecoverySnapshots"));
-  FOUNDATION_TRY(theme, reader.required<WayfernTheme>("theme"));
-  FOUNDATION_TRY(languagePreference, reader.required<WayfernLanguagePreference>("languagePreference"));
-  FOUNDATION_TRY(globalShortcut, reader.required<WayfernGlobalShortcut>("globalShortcut"));
-  FOUNDATION_TRY(mascotAppearanceID, reader.optional<MascotAppearanceID>("mascotAppearanceID"));
-  FOUNDATION_TRY(homeMascotAppearanceIDs, reader.optional<std::vector<MascotAppearanceID>>("homeMascotAppearanceIDs"));
-  FOUNDATION_TRY(hasShownFullscreenMascotHandoffHint, reader.required<bool>("hasShownFullscreenMascotHandoffHint"));
-  FOUNDATION_TRY(isMascotVisible, reader.required<bool>("isMascotVisible"));
-  FOUNDATION_TRY(hasConfirmedMascotHide, reader.required<bool>("hasConfirmedMascotHide"));
-  return WayfernSettingsValues{
-      .preferredModelService = preferredModelService,
-      .hasShownMenuBarMascotHint = hasShownMenuBarMascotHint,
-      .preferredComposerReasoningEffort = std::move(preferredComposerReasoningEffort),
-      .preferredComposerModelRouteID = std::move(preferredComposerModelRouteID),
-      .preferredComposerAgentMode = std::move(preferredComposerAgentMode),
-      .lastAcceptedComposerConfiguration = std::move(lastAcceptedComposerConfiguration),
-      .threadPermissionRecoverySnapshots = std::move(threadPermissionRecoverySnapshots),
-      .theme = theme,
-      .languagePreference = languagePreference,
-      .globalShortcut = globalShortcut,
-      .mascotAppearanceID = std::move(mascotAppearanceID),
-      .homeMascotAppearanceIDs = std::move(homeMascotAppearanceIDs),
-      .hasShownFullscreenMascotHandoffHint = hasShownFullscreenMascotHandoffHint,
-      .isMascotVisible = isMascotVisible,
-      .hasConfirmedMascotHide = hasConfirmedMascotHide,
-  };
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(WayfernSettingsValues, preferredModelService, hasShownMenuBarMascotHint,
+                                   preferredComposerReasoningEffort, preferredComposerModelRouteID,
+                                   preferredComposerAgentMode, lastAcceptedComposerConfiguration,
+                                   threadPermissionRecoverySnapshots, theme, languagePreference, globalShortcut,
+                                   mascotAppearanceID, homeMascotAppearanceIDs, hasShownFullscreenMascotHandoffHint,
+                                   isMascotVisible, hasConfirmedMascotHide)
 
 }  // namespace wayfern

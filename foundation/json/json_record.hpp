@@ -20,6 +20,9 @@
 //
 //   FOUNDATION_JSON_RECORD_KEYED(Route, (id, "id"), (wireModelID, "wire_model_id"))
 //
+// A record whose header is included widely keeps its toJSON/fromJSON declarations there and describes
+// itself in its .cpp with FOUNDATION_JSON_RECORD_OUT_OF_LINE, the same list.
+//
 // Records whose form differs otherwise (checks across members, versions, a member written in another
 // form) keep hand-written toJSON/fromJSON.
 #include <array>
@@ -121,26 +124,39 @@ Decoded<T> recordFromJSON(const Json& json) {
 
 }  // namespace foundation::detail
 
-// At namespace scope, in the record's namespace, after the record's definition.
-#define FOUNDATION_JSON_RECORD(Record, ...)                                                      \
+#define FOUNDATION_DETAIL_JSON_RECORD(specifier, Record, ...)                                   \
   BOOST_DESCRIBE_STRUCT(Record, (), (__VA_ARGS__))                                               \
-  inline ::foundation::Json toJSON(const Record& record) {                                       \
+  specifier ::foundation::Json toJSON(const Record& record) {                                    \
     return ::foundation::detail::recordToJSON(record);                                           \
   }                                                                                              \
-  inline ::foundation::Decoded<Record> fromJSON(const ::foundation::Json& json,                  \
-                                                ::foundation::JsonTag<Record>) {                 \
+  specifier ::foundation::Decoded<Record> fromJSON(const ::foundation::Json& json,               \
+                                                   ::foundation::JsonTag<Record>) {              \
     return ::foundation::detail::recordFromJSON<Record>(json);                                   \
   }
+
+// At namespace scope, in the record's namespace, after the record's definition.
+#define FOUNDATION_JSON_RECORD(Record, ...) FOUNDATION_DETAIL_JSON_RECORD(inline, Record, __VA_ARGS__)
+
+// The same in the record's .cpp, inside its namespace, for a header that declares toJSON and fromJSON
+// itself: the files that include the header do not parse this one.
+#define FOUNDATION_JSON_RECORD_OUT_OF_LINE(Record, ...) FOUNDATION_DETAIL_JSON_RECORD(, Record, __VA_ARGS__)
 
 #define FOUNDATION_DETAIL_RECORD_MEMBER(r, data, index, pair) BOOST_PP_COMMA_IF(index) BOOST_PP_TUPLE_ELEM(2, 0, pair)
 #define FOUNDATION_DETAIL_RECORD_KEY(r, data, index, pair) BOOST_PP_COMMA_IF(index) BOOST_PP_TUPLE_ELEM(2, 1, pair)
 
-// At namespace scope, in the record's namespace, after the record's definition; every member as a
-// (member, "key") pair, in the order of the definition.
-#define FOUNDATION_JSON_RECORD_KEYED(Record, ...)                                                          \
+#define FOUNDATION_DETAIL_JSON_RECORD_KEYED(specifier, Record, ...)                                       \
   constexpr std::array<std::string_view, BOOST_PP_VARIADIC_SIZE(__VA_ARGS__)> jsonRecordKeys(              \
       ::foundation::JsonTag<Record>) {                                                                     \
     return {BOOST_PP_SEQ_FOR_EACH_I(FOUNDATION_DETAIL_RECORD_KEY, _, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))}; \
   }                                                                                                        \
-  FOUNDATION_JSON_RECORD(Record,                                                                           \
-                         BOOST_PP_SEQ_FOR_EACH_I(FOUNDATION_DETAIL_RECORD_MEMBER, _, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__)))
+  FOUNDATION_DETAIL_JSON_RECORD(specifier, Record,                                                         \
+                                BOOST_PP_SEQ_FOR_EACH_I(FOUNDATION_DETAIL_RECORD_MEMBER, _,                \
+                                                        BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__)))
+
+// At namespace scope, in the record's namespace, after the record's definition; every member as a
+// (member, "key") pair, in the order of the definition.
+#define FOUNDATION_JSON_RECORD_KEYED(Record, ...) FOUNDATION_DETAIL_JSON_RECORD_KEYED(inline, Record, __VA_ARGS__)
+
+// The same in the record's .cpp, for a header that declares toJSON and fromJSON itself.
+#define FOUNDATION_JSON_RECORD_KEYED_OUT_OF_LINE(Record, ...) \
+  FOUNDATION_DETAIL_JSON_RECORD_KEYED(, Record, __VA_ARGS__)

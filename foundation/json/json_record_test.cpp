@@ -68,6 +68,16 @@ struct Pen {
 };
 FOUNDATION_JSON_RECORD_KEYED(Pen, (inkColour, "ink_colour"), (lineWidth, "line_width"), (nib, "nib"))
 
+// Declared as a header declares it, described as its .cpp describes it.
+struct Cap {
+  std::string colour;
+  std::optional<Nib> spare;
+  friend bool operator==(const Cap&, const Cap&) = default;
+};
+foundation::Json toJSON(const Cap& cap);
+foundation::Decoded<Cap> fromJSON(const foundation::Json& json, foundation::JsonTag<Cap>);
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(Cap, colour, spare)
+
 }  // namespace described
 
 namespace foundation {
@@ -124,6 +134,15 @@ TEST(JsonRecord, AKeyedRecordWritesAndReadsItsKeys) {
   const auto wrong = decodeJSON<described::Pen>(*readJson(R"({"ink_colour":"x","line_width":"wide","nib":{}})"));
   ASSERT_FALSE(wrong);
   EXPECT_NE(wrong.error().message().find("line_width"), std::string::npos) << wrong.error().message();
+}
+
+TEST(JsonRecord, ARecordDescribedOutOfLineDefinesTheDeclaredFunctions) {
+  const described::Cap cap{"red", described::Nib{2}};
+  EXPECT_EQ(*writeJson(toJSON(cap)), R"({"colour":"red","spare":{"size":2}})");
+  EXPECT_EQ(decodeJSON<described::Cap>(toJSON(cap)), cap);
+  const auto missing = decodeJSON<described::Cap>(*readJson(R"({"spare":null})"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), keyNotFound("colour"));
 }
 
 }  // namespace

@@ -5,19 +5,10 @@
 #include <functional>
 
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct CorvaneSignInAttemptID {
-  foundation::Uuid rawValue;
-  friend bool operator==(const CorvaneSignInAttemptID&, const CorvaneSignInAttemptID&) = default;
-};
+struct CorvaneSignInAttemptID : foundation::TypedID<CorvaneSignInAttemptID, foundation::Uuid> {};
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::CorvaneSignInAttemptID> {
-  std::size_t operator()(const wayfern::CorvaneSignInAttemptID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

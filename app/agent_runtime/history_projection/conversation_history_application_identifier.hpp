@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/values/typed_id.hpp"
+
 namespace wayfern {
 
 enum class ConversationHistoryApplicationIdentifierFailure {
@@ -14,26 +16,14 @@ enum class ConversationHistoryApplicationIdentifierFailure {
   invalidCharacter,  // outside [A-Za-z0-9.-], or the whole text is "." or ".."
 };
 
-class ConversationHistoryApplicationIdentifier {
+class ConversationHistoryApplicationIdentifier : public foundation::CheckedID<ConversationHistoryApplicationIdentifier, std::string> {
  public:
   // Kept exactly as given: no case folding, no trimming, no length limit.
   static std::expected<ConversationHistoryApplicationIdentifier, ConversationHistoryApplicationIdentifierFailure> init(
       std::string_view text);
 
-  const std::string& rawValue() const { return rawValue_; }
-  friend bool operator==(const ConversationHistoryApplicationIdentifier&,
-                         const ConversationHistoryApplicationIdentifier&) = default;
-
  private:
-  explicit ConversationHistoryApplicationIdentifier(std::string text) : rawValue_(std::move(text)) {}
-  std::string rawValue_;
+  using CheckedID::CheckedID;
 };
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::ConversationHistoryApplicationIdentifier> {
-  std::size_t operator()(const wayfern::ConversationHistoryApplicationIdentifier& identifier) const noexcept {
-    return std::hash<std::string>{}(identifier.rawValue());
-  }
-};

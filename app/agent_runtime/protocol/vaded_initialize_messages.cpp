@@ -2,79 +2,22 @@
 
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 #include "app/agent_runtime/protocol/vaded_wire_messages.hpp"
+#include "foundation/json/json_record.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 
-foundation::Json toJSON(const VadedClientInfo& info) {
-  return foundation::JsonObjectWriter()
-      .set("name", info.name)
-      .setIfPresent("title", info.title)
-      .set("version", info.version)
-      .done();
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(VadedClientInfo, name, title, version)
 
-foundation::Decoded<VadedClientInfo> fromJSON(const foundation::Json& json, foundation::JsonTag<VadedClientInfo>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(name, reader.required<std::string>("name"));
-  FOUNDATION_TRY(title, reader.optional<std::string>("title"));
-  FOUNDATION_TRY(version, reader.required<std::string>("version"));
-  return VadedClientInfo{std::move(name), std::move(title), std::move(version)};
-}
+FOUNDATION_JSON_RECORD_KEYED_OUT_OF_LINE(VadedInitializeCapabilities, (experimentalAPI, "experimentalApi"),
+                                         (mcpServerDovuVEFormElicitation, "mcpServerDovuveFormElicitation"),
+                                         (optOutNotificationMethods, "optOutNotificationMethods"),
+                                         (requestAttestation, "requestAttestation"))
 
-foundation::Json toJSON(const VadedInitializeCapabilities& capabilities) {
-  return foundation::JsonObjectWriter()
-      .set("experimentalApi", capabilities.experimentalAPI)
-      .set("mcpServerDovuveFormElicitation", capabilities.mcpServerDovuVEFormElicitation)
-      .setIfPresent("optOutNotificationMethods", capabilities.optOutNotificationMethods)
-      .set("requestAttestation", capabilities.requestAttestation)
-      .done();
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(VadedInitializeParams, clientInfo, capabilities)
 
-foundation::Decoded<VadedInitializeCapabilities> fromJSON(const foundation::Json& json,
-                                                          foundation::JsonTag<VadedInitializeCapabilities>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(experimentalAPI, reader.required<bool>("experimentalApi"));
-  FOUNDATION_TRY(formElicitation, reader.required<bool>("mcpServerDovuveFormElicitation"));
-  FOUNDATION_TRY(optOut, reader.optional<std::vector<std::string>>("optOutNotificationMethods"));
-  FOUNDATION_TRY(requestAttestation, reader.required<bool>("requestAttestation"));
-  return VadedInitializeCapabilities{experimentalAPI, formElicitation, std::move(optOut), requestAttestation};
-}
-
-foundation::Json toJSON(const VadedInitializeParams& params) {
-  return foundation::JsonObjectWriter()
-      .set("clientInfo", params.clientInfo)
-      .setIfPresent("capabilities", params.capabilities)
-      .done();
-}
-
-foundation::Decoded<VadedInitializeParams> fromJSON(const foundation::Json& json,
-                                                    foundation::JsonTag<VadedInitializeParams>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(clientInfo, reader.required<VadedClientInfo>("clientInfo"));
-  FOUNDATION_TRY(capabilities, reader.optional<VadedInitializeCapabilities>("capabilities"));
-  return VadedInitializeParams{std::move(clientInfo), std::move(capabilities)};
-}
-
-foundation::Json toJSON(const VadedInitializeResponse& response) {
-  return foundation::JsonObjectWriter()
-      .set("userAgent", response.userAgent)
-      .set("vadedHome", response.vadedHome)
-      .set("platformFamily", response.platformFamily)
-      .set("platformOs", response.platformOS)
-      .done();
-}
-
-foundation::Decoded<VadedInitializeResponse> fromJSON(const foundation::Json& json,
-                                                      foundation::JsonTag<VadedInitializeResponse>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(userAgent, reader.required<std::string>("userAgent"));
-  FOUNDATION_TRY(vadedHome, reader.required<std::string>("vadedHome"));
-  FOUNDATION_TRY(platformFamily, reader.required<std::string>("platformFamily"));
-  FOUNDATION_TRY(platformOS, reader.required<std::string>("platformOs"));
-  return VadedInitializeResponse{std::move(userAgent), std::move(vadedHome), std::move(platformFamily),
-                                 std::move(platformOS)};
-}
+FOUNDATION_JSON_RECORD_KEYED_OUT_OF_LINE(VadedInitializeResponse, (userAgent, "userAgent"), (vadedHome, "vadedHome"),
+                                         (platformFamily, "platformFamily"), (platformOS, "platformOs"))
 
 VadedInitializeParams applicationInitializeParams() {
   return VadedInitializeParams{

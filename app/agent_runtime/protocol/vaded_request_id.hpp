@@ -8,6 +8,7 @@
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
@@ -44,20 +45,11 @@ foundation::Decoded<VadedRequestID> fromJSON(const foundation::Json& json, found
 
 // The origin that issued a request; it stays with the pending request and comes back with a late
 // response. Never written to the wire.
-struct VadedRequestOriginID {
-  foundation::Uuid rawValue;
-  friend bool operator==(const VadedRequestOriginID&, const VadedRequestOriginID&) = default;
-};
+struct VadedRequestOriginID : foundation::TypedID<VadedRequestOriginID, foundation::Uuid> {};
 
 }  // namespace wayfern
 
 template <>
 struct std::hash<wayfern::VadedRequestID> {
   std::size_t operator()(const wayfern::VadedRequestID& id) const noexcept;
-};
-template <>
-struct std::hash<wayfern::VadedRequestOriginID> {
-  std::size_t operator()(const wayfern::VadedRequestOriginID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
 };

@@ -1,16 +1,9 @@
 #include "app/companion/binding_model/companion_activation_id.hpp"
 
+#include "foundation/json/json_record.hpp"
+
 namespace wayfern {
 
-foundation::Json toJSON(const CompanionActivationID& id) {
-  return foundation::JsonObjectWriter().set("rawValue", id.rawValue).done();
-}
-
-foundation::Decoded<CompanionActivationID> fromJSON(const foundation::Json& json,
-                                                    foundation::JsonTag<CompanionActivationID>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(uuid, reader.required<foundation::Uuid>("rawValue"));
-  return CompanionActivationID{uuid};
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(CompanionActivationID, rawValue)
 
 }  // namespace wayfern

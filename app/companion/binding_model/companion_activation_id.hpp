@@ -5,23 +5,14 @@
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct CompanionActivationID {
-  foundation::Uuid rawValue;
-  friend bool operator==(const CompanionActivationID&, const CompanionActivationID&) = default;
-};
+struct CompanionActivationID : foundation::TypedID<CompanionActivationID, foundation::Uuid> {};
 
 foundation::Json toJSON(const CompanionActivationID& id);
 foundation::Decoded<CompanionActivationID> fromJSON(const foundation::Json& json,
                                                     foundation::JsonTag<CompanionActivationID>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::CompanionActivationID> {
-  std::size_t operator()(const wayfern::CompanionActivationID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

@@ -1,5 +1,7 @@
 #include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
 
+#include "foundation/json/json_record.hpp"
+
 namespace wayfern {
 
 std::optional<AgentDynamicToolCallID> AgentDynamicToolCallID::make(std::string_view text) {
@@ -7,15 +9,6 @@ std::optional<AgentDynamicToolCallID> AgentDynamicToolCallID::make(std::string_v
   return AgentDynamicToolCallID{std::string(text)};
 }
 
-foundation::Json toJSON(const AgentDynamicToolCallID& id) {
-  return foundation::JsonObjectWriter().set("rawValue", id.rawValue).done();
-}
-
-foundation::Decoded<AgentDynamicToolCallID> fromJSON(const foundation::Json& json,
-                                                     foundation::JsonTag<AgentDynamicToolCallID>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(text, reader.required<std::string>("rawValue"));
-  return AgentDynamicToolCallID{std::move(text)};
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(AgentDynamicToolCallID, rawValue)
 
 }  // namespace wayfern

@@ -1,8 +1,19 @@
 #include "app/conversation/recovery_view/agent_runtime_recovery_banner.hpp"
 
-#include <map>
+#include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
+
+namespace {
+
+constexpr LocalizedText kAgentRuntimeRecoveryEnglish[]{
+    {"home.warning.runtime", "The agent stopped working. Try starting it again."},
+    {"home.warning.runtimeOwnedByAnotherApp", "Another copy of the application is using the agent."},
+    {"app.runtimeConnecting", "Connecting to the agent…"},
+    {"common.retry", "Retry"},
+};
+
+}  // namespace
 
 std::optional<AgentRuntimeRecoveryBanner> agentRuntimeRecoveryBanner(
     bool runtimeComposed, const std::optional<AgentRuntimeWorkAvailability>& availability) {
@@ -17,14 +28,8 @@ std::optional<AgentRuntimeRecoveryBanner> agentRuntimeRecoveryBanner(
 }
 
 std::string agentRuntimeRecoveryText(const std::string& key) {
-  static const std::map<std::string, std::string, std::less<>> texts{
-      {"home.warning.runtime", "The agent stopped working. Try starting it again."},
-      {"home.warning.runtimeOwnedByAnotherApp", "Another copy of the application is using the agent."},
-      {"app.runtimeConnecting", "Connecting to the agent…"},
-      {"common.retry", "Retry"},
-  };
-  const auto found = texts.find(key);
-  return found == texts.end() ? key : found->second;
+  static const LocalizedTextCatalog catalog{kAgentRuntimeRecoveryEnglish};
+  return catalog.text(key, WayfernLanguage::english);
 }
 
 }  // namespace wayfern

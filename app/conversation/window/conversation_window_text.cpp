@@ -1,135 +1,127 @@
 #include "app/conversation/window/conversation_window_text.hpp"
 
-#include <map>
+#include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
 
 namespace {
 
-using ConversationWindowCatalog = std::map<std::string_view, std::string_view, std::less<>>;
-
-const ConversationWindowCatalog& englishConversationWindowTexts() {
-  static const ConversationWindowCatalog texts{
-      {"Conversation", "Conversation"},
-      {"common.cancel", "Cancel"},
-      {"common.ok", "OK"},
-      {"common.retry", "Retry"},
-      {"feedback.reportTitle", "Report a Problem"},
-      {"home.history.title", "History"},
-      {"home.history.search", "Search"},
-      {"home.history.loading", "Loading conversations…"},
-      {"home.history.empty", "No conversations yet"},
-      {"home.history.noMatches", "No matching conversations"},
-      {"home.history.failed.title", "Conversations could not be loaded"},
-      {"home.history.failed.detail", "Check that the agent is running, then try again."},
-      {"home.history.loadMore", "Load More"},
-      {"home.history.archive", "Archive"},
-      {"home.history.archive.confirm.title", "Archive this conversation?"},
-      {"home.history.archive.confirm.detail", "It leaves the history. Archived conversations stay in Settings, where they can be restored."},
-      {"home.history.operation.failed.title", "The Conversation Could Not Be Archived"},
-      {"home.history.operation.failed.detail", "Something went wrong ({})."},
-      {"home.history.select.title", "No Conversation Selected"},
-      {"home.history.select.detail", "Choose a conversation from the list to open it here."},
-      {"home.thread.untitled", "Untitled conversation"},
-      {"menu.window.showHome", "Show Home"},
-      {"home.warning.runtime", "The agent stopped working. Try starting it again."},
-      {"home.warning.runtimeOwnedByAnotherApp", "Another copy of the application is using the agent."},
-      {"app.runtimeConnecting", "Connecting to the agent…"},
-      {"menuBar.newTask", "New Task"},
-      {"menuBar.openWayfern", "Open Corvane Talvo"},
-      {"menuBar.recent", "Recent"},
-      {"menuBar.recent.empty", "No recent conversations"},
-      {"menuBar.recent.loading", "Loading…"},
-      {"menuBar.recent.retry", "Try Again"},
-      {"home.recent.failed.title", "Recent conversations are unavailable"},
-      {"menuBar.plugins", "Plugins"},
-      {"menuBar.skills", "Skills"},
-      {"menuBar.mcp", "MCP Servers"},
-      {"menuBar.settings", "Settings…"},
-      {"menuBar.quit", "Quit Corvane Talvo"},
-      {"menuBar.signingIn", "Signing In…"},
-      {"menuBar.cancelSignIn", "Cancel Sign In"},
-      {"menuBar.signIn", "Sign In…"},
-      {"menuBar.account.checking", "Checking Account…"},
-      {"menuBar.signIn.unavailable", "Sign In Unavailable"},
-      {"menuBar.signIn.failed", "Sign In Failed"},
-      {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
-      {"conversation.link.copy", "Copy Link"},
-      {"conversation.link.download", "Download Linked File"},
-  };
-  return texts;
-}
+constexpr LocalizedText kConversationWindowEnglish[]{
+    {"Conversation", "Conversation"},
+    {"common.cancel", "Cancel"},
+    {"common.ok", "OK"},
+    {"common.retry", "Retry"},
+    {"feedback.reportTitle", "Report a Problem"},
+    {"home.history.title", "History"},
+    {"home.history.search", "Search"},
+    {"home.history.loading", "Loading conversations…"},
+    {"home.history.empty", "No conversations yet"},
+    {"home.history.noMatches", "No matching conversations"},
+    {"home.history.failed.title", "Conversations could not be loaded"},
+    {"home.history.failed.detail", "Check that the agent is running, then try again."},
+    {"home.history.loadMore", "Load More"},
+    {"home.history.archive", "Archive"},
+    {"home.history.archive.confirm.title", "Archive this conversation?"},
+    {"home.history.archive.confirm.detail", "It leaves the history. Archived conversations stay in Settings, where they can be restored."},
+    {"home.history.operation.failed.title", "The Conversation Could Not Be Archived"},
+    {"home.history.operation.failed.detail", "Something went wrong ({})."},
+    {"home.history.select.title", "No Conversation Selected"},
+    {"home.history.select.detail", "Choose a conversation from the list to open it here."},
+    {"home.thread.untitled", "Untitled conversation"},
+    {"menu.window.showHome", "Show Home"},
+    {"home.warning.runtime", "The agent stopped working. Try starting it again."},
+    {"home.warning.runtimeOwnedByAnotherApp", "Another copy of the application is using the agent."},
+    {"app.runtimeConnecting", "Connecting to the agent…"},
+    {"menuBar.newTask", "New Task"},
+    {"menuBar.openWayfern", "Open Corvane Talvo"},
+    {"menuBar.recent", "Recent"},
+    {"menuBar.recent.empty", "No recent conversations"},
+    {"menuBar.recent.loading", "Loading…"},
+    {"menuBar.recent.retry", "Try Again"},
+    {"home.recent.failed.title", "Recent conversations are unavailable"},
+    {"menuBar.plugins", "Plugins"},
+    {"menuBar.skills", "Skills"},
+    {"menuBar.mcp", "MCP Servers"},
+    {"menuBar.settings", "Settings…"},
+    {"menuBar.quit", "Quit Corvane Talvo"},
+    {"menuBar.signingIn", "Signing In…"},
+    {"menuBar.cancelSignIn", "Cancel Sign In"},
+    {"menuBar.signIn", "Sign In…"},
+    {"menuBar.account.checking", "Checking Account…"},
+    {"menuBar.signIn.unavailable", "Sign In Unavailable"},
+    {"menuBar.signIn.failed", "Sign In Failed"},
+    {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
+    {"conversation.link.copy", "Copy Link"},
+    {"conversation.link.download", "Download Linked File"},
+};
 
 // The languages with texts of their own; a key they lack is English.
-const ConversationWindowCatalog* conversationWindowTextsOf(WayfernLanguage language) {
-  static const ConversationWindowCatalog hebrew{
-      {"Conversation", "שיחה"},
-      {"home.thread.untitled", "שיחה ללא שם"},
-      {"menu.window.showHome", "הצג את דף הבית"},
-      {"app.runtimeConnecting", "מתחבר לסוכן…"},
-      {"menuBar.newTask", "משימה חדשה"},
-      {"menuBar.openWayfern", "פתח את Corvane Talvo"},
-      {"menuBar.recent", "אחרונות"},
-      {"menuBar.recent.empty", "אין שיחות אחרונות"},
-      {"menuBar.recent.loading", "טוען…"},
-      {"menuBar.recent.retry", "נסה שוב"},
-      {"home.recent.failed.title", "השיחות האחרונות אינן זמינות"},
-      {"menuBar.plugins", "תוספים"},
-      {"menuBar.skills", "מיומנויות"},
-      {"menuBar.mcp", "שרתי MCP"},
-      {"menuBar.settings", "הגדרות…"},
-      {"menuBar.quit", "צא מ-Corvane Talvo"},
-      {"menuBar.signingIn", "מתחבר…"},
-      {"menuBar.cancelSignIn", "בטל את ההתחברות"},
-      {"menuBar.signIn", "התחברות…"},
-      {"menuBar.account.checking", "בודק את החשבון…"},
-      {"menuBar.signIn.unavailable", "ההתחברות אינה זמינה"},
-      {"menuBar.signIn.failed", "ההתחברות נכשלה"},
-  };
-  static const ConversationWindowCatalog arabic{
-      {"Conversation", "محادثة"},
-      {"home.thread.untitled", "محادثة بلا عنوان"},
-      {"menu.window.showHome", "إظهار الصفحة الرئيسية"},
-      {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},
-      {"menuBar.newTask", "مهمة جديدة"},
-      {"menuBar.openWayfern", "فتح Corvane Talvo"},
-      {"menuBar.recent", "الأخيرة"},
-      {"menuBar.recent.empty", "لا توجد محادثات حديثة"},
-      {"menuBar.recent.loading", "جارٍ التحميل…"},
-      {"menuBar.recent.retry", "حاول مرة أخرى"},
-      {"home.recent.failed.title", "المحادثات الأخيرة غير متاحة"},
-      {"menuBar.plugins", "الإضافات"},
-      {"menuBar.skills", "المهارات"},
-      {"menuBar.mcp", "خوادم MCP"},
-      {"menuBar.settings", "الإعدادات…"},
-      {"menuBar.quit", "إنهاء Corvane Talvo"},
-      {"menuBar.signingIn", "جارٍ تسجيل الدخول…"},
-      {"menuBar.cancelSignIn", "إلغاء تسجيل الدخول"},
-      {"menuBar.signIn", "تسجيل الدخول…"},
-      {"menuBar.account.checking", "جارٍ التحقق من الحساب…"},
-      {"menuBar.signIn.unavailable", "تسجيل الدخول غير متاح"},
-      {"menuBar.signIn.failed", "فشل تسجيل الدخول"},
-  };
-  switch (language) {
-    case WayfernLanguage::hebrew: return &hebrew;
-    case WayfernLanguage::arabic: return &arabic;
-    default: return nullptr;
-  }
+constexpr LocalizedText kConversationWindowHebrew[]{
+    {"Conversation", "שיחה"},
+    {"home.thread.untitled", "שיחה ללא שם"},
+    {"menu.window.showHome", "הצג את דף הבית"},
+    {"app.runtimeConnecting", "מתחבר לסוכן…"},
+    {"menuBar.newTask", "משימה חדשה"},
+    {"menuBar.openWayfern", "פתח את Corvane Talvo"},
+    {"menuBar.recent", "אחרונות"},
+    {"menuBar.recent.empty", "אין שיחות אחרונות"},
+    {"menuBar.recent.loading", "טוען…"},
+    {"menuBar.recent.retry", "נסה שוב"},
+    {"home.recent.failed.title", "השיחות האחרונות אינן זמינות"},
+    {"menuBar.plugins", "תוספים"},
+    {"menuBar.skills", "מיומנויות"},
+    {"menuBar.mcp", "שרתי MCP"},
+    {"menuBar.settings", "הגדרות…"},
+    {"menuBar.quit", "צא מ-Corvane Talvo"},
+    {"menuBar.signingIn", "מתחבר…"},
+    {"menuBar.cancelSignIn", "בטל את ההתחברות"},
+    {"menuBar.signIn", "התחברות…"},
+    {"menuBar.account.checking", "בודק את החשבון…"},
+    {"menuBar.signIn.unavailable", "ההתחברות אינה זמינה"},
+    {"menuBar.signIn.failed", "ההתחברות נכשלה"},
+};
+
+constexpr LocalizedText kConversationWindowArabic[]{
+    {"Conversation", "محادثة"},
+    {"home.thread.untitled", "محادثة بلا عنوان"},
+    {"menu.window.showHome", "إظهار الصفحة الرئيسية"},
+    {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},
+    {"menuBar.newTask", "مهمة جديدة"},
+    {"menuBar.openWayfern", "فتح Corvane Talvo"},
+    {"menuBar.recent", "الأخيرة"},
+    {"menuBar.recent.empty", "لا توجد محادثات حديثة"},
+    {"menuBar.recent.loading", "جارٍ التحميل…"},
+    {"menuBar.recent.retry", "حاول مرة أخرى"},
+    {"home.recent.failed.title", "المحادثات الأخيرة غير متاحة"},
+    {"menuBar.plugins", "الإضافات"},
+    {"menuBar.skills", "المهارات"},
+    {"menuBar.mcp", "خوادم MCP"},
+    {"menuBar.settings", "الإعدادات…"},
+    {"menuBar.quit", "إنهاء Corvane Talvo"},
+    {"menuBar.signingIn", "جارٍ تسجيل الدخول…"},
+    {"menuBar.cancelSignIn", "إلغاء تسجيل الدخول"},
+    {"menuBar.signIn", "تسجيل الدخول…"},
+    {"menuBar.account.checking", "جارٍ التحقق من الحساب…"},
+    {"menuBar.signIn.unavailable", "تسجيل الدخول غير متاح"},
+    {"menuBar.signIn.failed", "فشل تسجيل الدخول"},
+};
+
+const LocalizedTextCatalog& conversationWindowTexts() {
+  static const LocalizedTextCatalog catalog{kConversationWindowEnglish,
+                                            {{WayfernLanguage::hebrew, kConversationWindowHebrew},
+                                             {WayfernLanguage::arabic, kConversationWindowArabic}}};
+  return catalog;
 }
 
 }  // namespace
 
 std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage language) {
-  if (const auto* texts = conversationWindowTextsOf(language)) {
-    if (const auto found = texts->find(key); found != texts->end()) return std::string(found->second);
-  }
-  const auto& texts = englishConversationWindowTexts();
-  if (const auto found = texts.find(key); found != texts.end()) return std::string(found->second);
+  if (const auto text = conversationWindowTexts().find(key, language)) return std::string(*text);
   return std::nullopt;
 }
 
 std::string conversationWindowText(std::string_view key, WayfernLanguage language) {
-  return conversationWindowTextIfPresent(key, language).value_or(std::string(key));
+  return conversationWindowTexts().text(key, language);
 }
 
 }  // namespace wayfern

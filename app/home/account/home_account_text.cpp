@@ -1,53 +1,47 @@
 #include "app/home/account/home_account_text.hpp"
 
-#include <map>
+#include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
 
 namespace {
 
-using HomeAccountCatalog = std::map<std::string_view, std::string_view, std::less<>>;
-
-const HomeAccountCatalog& englishHomeAccountTexts() {
-  static const HomeAccountCatalog texts{
-      {"home.toolbar.account", "Account"},
-      {"home.toolbar.accountUnavailable", "Account unavailable"},
-      {"home.toolbar.cancelSignIn", "Cancel"},
-      {"home.toolbar.login", "Sign In"},
-      {"home.toolbar.settings", "Settings"},
-      {"home.toolbar.signingIn", "Signing in…"},
-      {"home.toolbar.signInFailed.title", "Sign-in failed"},
-      {"home.toolbar.signInFailed.detail", "The sign-in did not finish. Try again, or report the problem with the diagnosis below."},
-      {"home.signIn.failure.timeout", "The sign-in in the browser took too long."},
-      {"home.signIn.failure.callback", "The browser could not hand the sign-in back to the application."},
-      {"home.signIn.failure.network", "The account service could not be reached."},
-      {"home.signIn.failure.credential", "The sign-in could not be stored on this computer."},
-      {"home.signIn.failure.account", "The account service did not accept the sign-in."},
-      {"home.signIn.keychain.serviceMissing",
-       "No keyring service answers in this desktop session: start the desktop's keyring, then sign in again."},
-      {"home.signIn.keychain.noDefaultKeyring",
-       "There is no default keyring: create one in the Passwords and Keys application, then sign in again."},
-      {"home.signIn.keychain.keyringLocked",
-       "The keyring “{keyring}” is locked: unlock it in the Passwords and Keys application, then sign in again."},
-      {"home.signIn.keychain.unnamedKeyringLocked",
-       "The default keyring is locked: unlock it in the Passwords and Keys application, then sign in again."},
-      {"home.signIn.diagnostics", "Diagnostics"},
-      {"home.signIn.copyDiagnostics", "Copy Diagnostics"},
-      {"home.signIn.copyFailed", "The diagnostics could not be copied. Try again."},
-      {"settings.value.copied", "Copied"},
-      {"settings.account.loading", "Checking account…"},
-      {"feedback.reportTitle", "Report a Problem"},
-      {"common.ok", "OK"},
-  };
-  return texts;
-}
+constexpr LocalizedText kHomeAccountEnglish[]{
+    {"home.toolbar.account", "Account"},
+    {"home.toolbar.accountUnavailable", "Account unavailable"},
+    {"home.toolbar.cancelSignIn", "Cancel"},
+    {"home.toolbar.login", "Sign In"},
+    {"home.toolbar.settings", "Settings"},
+    {"home.toolbar.signingIn", "Signing in…"},
+    {"home.toolbar.signInFailed.title", "Sign-in failed"},
+    {"home.toolbar.signInFailed.detail", "The sign-in did not finish. Try again, or report the problem with the diagnosis below."},
+    {"home.signIn.failure.timeout", "The sign-in in the browser took too long."},
+    {"home.signIn.failure.callback", "The browser could not hand the sign-in back to the application."},
+    {"home.signIn.failure.network", "The account service could not be reached."},
+    {"home.signIn.failure.credential", "The sign-in could not be stored on this computer."},
+    {"home.signIn.failure.account", "The account service did not accept the sign-in."},
+    {"home.signIn.keychain.serviceMissing",
+     "No keyring service answers in this desktop session: start the desktop's keyring, then sign in again."},
+    {"home.signIn.keychain.noDefaultKeyring",
+     "There is no default keyring: create one in the Passwords and Keys application, then sign in again."},
+    {"home.signIn.keychain.keyringLocked",
+     "The keyring “{keyring}” is locked: unlock it in the Passwords and Keys application, then sign in again."},
+    {"home.signIn.keychain.unnamedKeyringLocked",
+     "The default keyring is locked: unlock it in the Passwords and Keys application, then sign in again."},
+    {"home.signIn.diagnostics", "Diagnostics"},
+    {"home.signIn.copyDiagnostics", "Copy Diagnostics"},
+    {"home.signIn.copyFailed", "The diagnostics could not be copied. Try again."},
+    {"settings.value.copied", "Copied"},
+    {"settings.account.loading", "Checking account…"},
+    {"feedback.reportTitle", "Report a Problem"},
+    {"common.ok", "OK"},
+};
 
 }  // namespace
 
-std::string homeAccountText(std::string_view key, WayfernLanguage) {
-  const auto& texts = englishHomeAccountTexts();
-  const auto found = texts.find(key);
-  return std::string(found == texts.end() ? key : found->second);
+std::string homeAccountText(std::string_view key, WayfernLanguage language) {
+  static const LocalizedTextCatalog catalog{kHomeAccountEnglish};
+  return catalog.text(key, language);
 }
 
 std::string homeKeychainObstacleText(const platform::KeychainObstacle& obstacle, WayfernLanguage language) {

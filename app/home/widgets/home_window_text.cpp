@@ -1,150 +1,133 @@
 #include "app/home/widgets/home_window_text.hpp"
 
-#include <map>
+#include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
 
 namespace {
 
-using HomeWindowCatalog = std::map<std::string_view, std::string_view, std::less<>>;
+constexpr LocalizedText kHomeWindowEnglish[]{
+    {"app.launching", "Starting Corvane Talvo…"},
+    {"common.close", "Close"},
+    {"permission.allowed", "Allowed"},
+    {"mascot.visibility.hide", "Hide Character"},
+    {"mascot.visibility.show", "Show Character"},
+    {"home.hero.title", "Corvane Talvo"},
+    {"home.hero.description", "An assistant that works beside your windows: ask it anything, or let it act in the application in front of you."},
+    {"home.hero.feature.window", "Works in your windows"},
+    {"home.hero.feature.ask", "Ask anything"},
+    {"home.action.open", "Open Corvane Talvo"},
+    {"home.permission.title", "Permissions"},
+    {"home.permission.setup.title", "Allow accessibility so the assistant can read and operate your windows."},
+    {"home.permission.accessibility.title", "Accessibility"},
+    {"home.permission.accessibility.detail", "Reads the controls of your windows and operates them for you."},
+    {"home.permission.screenCapture.title", "Screen Recording"},
+    {"home.permission.screenCapture.detail", "Sees what your windows show when their controls are not enough."},
+    {"home.permission.authorize", "Allow"},
+    {"home.permissionGate.cancel", "Cancel"},
+    {"home.permissionGate.authorize", "Allow"},
+    {"home.accessibilityGate.title", "Allow Accessibility"},
+    {"home.accessibilityGate.purpose", "The assistant reads and operates the controls of your windows through the desktop's accessibility service."},
+    {"home.accessibilityGate.drag.title", "Corvane Talvo"},
+    {"home.accessibilityGate.drag.detail", "Allow turns on the desktop's accessibility service for this session."},
+    {"home.accessibilityGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
+    {"home.accessibilityGate.openSettingsFailure", "The accessibility service could not be turned on. Check that the desktop's accessibility bus is installed, then try again."},
+    {"home.accessibilityGate.success.title", "Accessibility is on"},
+    {"home.accessibilityGate.nextStep.detail", "The assistant can now work in your windows."},
+    {"home.accessibilityGate.recommendation.title", "Also allow Screen Recording"},
+    {"home.accessibilityGate.recommendation.detail", "Lets the assistant see windows whose controls it cannot read."},
+    {"home.accessibilityGate.recommendation.notNow", "Not Now"},
+    {"home.accessibilityGate.recommendation.allow", "Allow"},
+    {"home.screenCaptureGate.title", "Allow Screen Recording"},
+    {"home.screenCaptureGate.purpose", "The assistant looks at your windows when their controls do not say enough."},
+    {"home.screenCaptureGate.drag.title", "Corvane Talvo"},
+    {"home.screenCaptureGate.drag.detail", "On this desktop windows can be captured without a separate permission."},
+    {"home.screenCaptureGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
+    {"home.screenCaptureGate.openSettingsFailure", "The screen recording settings could not be opened. Try again."},
+    {"home.screenCaptureGate.restartRequired", "A change of this permission takes effect after the application restarts."},
+    {"home.pet.title", "Character"},
+    {"home.pet.detail", "Choose the character that keeps you company."},
+    {"home.pet.select", "Select"},
+    {"home.pet.selected", "Selected"},
+    {"home.pet.gallery.more", "More"},
+    {"home.pet.gallery.open", "Open the character gallery"},
+    {"home.pet.gallery.title", "Characters"},
+    {"home.pet.gallery.detail", "Pick a character; Done adds it to your home row."},
+    {"home.pet.gallery.done", "Done"},
+    {"home.pet.%@", "Character {}"},
+    {"Character %@", "Character {}"},
+    {"home.warning.windowAttachment", "The character could not be attached to your windows. Restart the application to try again."},
+    {"home.warning.cloud", "The models could not be loaded. Check your connection; the application tries again by itself."},
+};
 
-const HomeWindowCatalog& englishHomeWindowTexts() {
-  static const HomeWindowCatalog texts{
-      {"app.launching", "Starting Corvane Talvo…"},
-      {"common.close", "Close"},
-      {"permission.allowed", "Allowed"},
-      {"mascot.visibility.hide", "Hide Character"},
-      {"mascot.visibility.show", "Show Character"},
-      {"home.hero.title", "Corvane Talvo"},
-      {"home.hero.description", "An assistant that works beside your windows: ask it anything, or let it act in the application in front of you."},
-      {"home.hero.feature.window", "Works in your windows"},
-      {"home.hero.feature.ask", "Ask anything"},
-      {"home.action.open", "Open Corvane Talvo"},
-      {"home.permission.title", "Permissions"},
-      {"home.permission.setup.title", "Allow accessibility so the assistant can read and operate your windows."},
-      {"home.permission.accessibility.title", "Accessibility"},
-      {"home.permission.accessibility.detail", "Reads the controls of your windows and operates them for you."},
-      {"home.permission.screenCapture.title", "Screen Recording"},
-      {"home.permission.screenCapture.detail", "Sees what your windows show when their controls are not enough."},
-      {"home.permission.authorize", "Allow"},
-      {"home.permissionGate.cancel", "Cancel"},
-      {"home.permissionGate.authorize", "Allow"},
-      {"home.accessibilityGate.title", "Allow Accessibility"},
-      {"home.accessibilityGate.purpose", "The assistant reads and operates the controls of your windows through the desktop's accessibility service."},
-      {"home.accessibilityGate.drag.title", "Corvane Talvo"},
-      {"home.accessibilityGate.drag.detail", "Allow turns on the desktop's accessibility service for this session."},
-      {"home.accessibilityGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
-      {"home.accessibilityGate.openSettingsFailure", "The accessibility service could not be turned on. Check that the desktop's accessibility bus is installed, then try again."},
-      {"home.accessibilityGate.success.title", "Accessibility is on"},
-      {"home.accessibilityGate.nextStep.detail", "The assistant can now work in your windows."},
-      {"home.accessibilityGate.recommendation.title", "Also allow Screen Recording"},
-      {"home.accessibilityGate.recommendation.detail", "Lets the assistant see windows whose controls it cannot read."},
-      {"home.accessibilityGate.recommendation.notNow", "Not Now"},
-      {"home.accessibilityGate.recommendation.allow", "Allow"},
-      {"home.screenCaptureGate.title", "Allow Screen Recording"},
-      {"home.screenCaptureGate.purpose", "The assistant looks at your windows when their controls do not say enough."},
-      {"home.screenCaptureGate.drag.title", "Corvane Talvo"},
-      {"home.screenCaptureGate.drag.detail", "On this desktop windows can be captured without a separate permission."},
-      {"home.screenCaptureGate.drag.accessibilityLabel", "Corvane Talvo application icon"},
-      {"home.screenCaptureGate.openSettingsFailure", "The screen recording settings could not be opened. Try again."},
-      {"home.screenCaptureGate.restartRequired", "A change of this permission takes effect after the application restarts."},
-      {"home.pet.title", "Character"},
-      {"home.pet.detail", "Choose the character that keeps you company."},
-      {"home.pet.select", "Select"},
-      {"home.pet.selected", "Selected"},
-      {"home.pet.gallery.more", "More"},
-      {"home.pet.gallery.open", "Open the character gallery"},
-      {"home.pet.gallery.title", "Characters"},
-      {"home.pet.gallery.detail", "Pick a character; Done adds it to your home row."},
-      {"home.pet.gallery.done", "Done"},
-      {"home.pet.%@", "Character {}"},
-      {"Character %@", "Character {}"},
-      {"home.warning.windowAttachment", "The character could not be attached to your windows. Restart the application to try again."},
-      {"home.warning.cloud", "The models could not be loaded. Check your connection; the application tries again by itself."},
-  };
-  return texts;
-}
+constexpr LocalizedText kHomeWindowArabic[]{
+    {"app.launching", "جارٍ تشغيل Corvane Talvo…"},
+    {"common.close", "إغلاق"},
+    {"permission.allowed", "مسموح"},
+    {"mascot.visibility.hide", "إخفاء الشخصية"},
+    {"mascot.visibility.show", "إظهار الشخصية"},
+    {"home.hero.title", "Corvane Talvo"},
+    {"home.hero.description", "مساعد يعمل بجانب نوافذك: اسأله أي شيء، أو دعه يعمل في التطبيق الذي أمامك."},
+    {"home.hero.feature.window", "يعمل في نوافذك"},
+    {"home.hero.feature.ask", "اسأل أي شيء"},
+    {"home.action.open", "افتح Corvane Talvo"},
+    {"home.permission.title", "الأذونات"},
+    {"home.permission.setup.title", "اسمح بإمكانية الوصول ليتمكن المساعد من قراءة نوافذك وتشغيلها."},
+    {"home.permission.accessibility.title", "إمكانية الوصول"},
+    {"home.permission.accessibility.detail", "يقرأ عناصر نوافذك ويشغّلها نيابة عنك."},
+    {"home.permission.screenCapture.title", "تسجيل الشاشة"},
+    {"home.permission.screenCapture.detail", "يرى ما تعرضه نوافذك حين لا تكفي عناصرها."},
+    {"home.permission.authorize", "سماح"},
+    {"home.permissionGate.cancel", "إلغاء"},
+    {"home.permissionGate.authorize", "سماح"},
+    {"home.accessibilityGate.title", "السماح بإمكانية الوصول"},
+    {"home.accessibilityGate.purpose", "يقرأ المساعد عناصر نوافذك ويشغّلها عبر خدمة إمكانية الوصول في سطح المكتب."},
+    {"home.accessibilityGate.success.title", "إمكانية الوصول مفعّلة"},
+    {"home.accessibilityGate.nextStep.detail", "يستطيع المساعد الآن العمل في نوافذك."},
+    {"home.accessibilityGate.recommendation.title", "اسمح أيضًا بتسجيل الشاشة"},
+    {"home.accessibilityGate.recommendation.notNow", "ليس الآن"},
+    {"home.accessibilityGate.recommendation.allow", "سماح"},
+    {"home.screenCaptureGate.title", "السماح بتسجيل الشاشة"},
+    {"home.pet.title", "الشخصية"},
+    {"home.pet.detail", "اختر الشخصية التي ترافقك."},
+    {"home.pet.select", "اختيار"},
+    {"home.pet.selected", "مختارة"},
+    {"home.pet.gallery.more", "المزيد"},
+    {"home.pet.gallery.title", "الشخصيات"},
+    {"home.pet.gallery.done", "تم"},
+    {"home.warning.cloud", "تعذّر تحميل النماذج. تحقق من اتصالك؛ سيعيد التطبيق المحاولة تلقائيًا."},
+    {"home.warning.windowAttachment", "تعذّر ربط الشخصية بنوافذك. أعد تشغيل التطبيق للمحاولة مجددًا."},
+};
 
-const HomeWindowCatalog& arabicHomeWindowTexts() {
-  static const HomeWindowCatalog texts{
-      {"app.launching", "جارٍ تشغيل Corvane Talvo…"},
-      {"common.close", "إغلاق"},
-      {"permission.allowed", "مسموح"},
-      {"mascot.visibility.hide", "إخفاء الشخصية"},
-      {"mascot.visibility.show", "إظهار الشخصية"},
-      {"home.hero.title", "Corvane Talvo"},
-      {"home.hero.description", "مساعد يعمل بجانب نوافذك: اسأله أي شيء، أو دعه يعمل في التطبيق الذي أمامك."},
-      {"home.hero.feature.window", "يعمل في نوافذك"},
-      {"home.hero.feature.ask", "اسأل أي شيء"},
-      {"home.action.open", "افتح Corvane Talvo"},
-      {"home.permission.title", "الأذونات"},
-      {"home.permission.setup.title", "اسمح بإمكانية الوصول ليتمكن المساعد من قراءة نوافذك وتشغيلها."},
-      {"home.permission.accessibility.title", "إمكانية الوصول"},
-      {"home.permission.accessibility.detail", "يقرأ عناصر نوافذك ويشغّلها نيابة عنك."},
-      {"home.permission.screenCapture.title", "تسجيل الشاشة"},
-      {"home.permission.screenCapture.detail", "يرى ما تعرضه نوافذك حين لا تكفي عناصرها."},
-      {"home.permission.authorize", "سماح"},
-      {"home.permissionGate.cancel", "إلغاء"},
-      {"home.permissionGate.authorize", "سماح"},
-      {"home.accessibilityGate.title", "السماح بإمكانية الوصول"},
-      {"home.accessibilityGate.purpose", "يقرأ المساعد عناصر نوافذك ويشغّلها عبر خدمة إمكانية الوصول في سطح المكتب."},
-      {"home.accessibilityGate.success.title", "إمكانية الوصول مفعّلة"},
-      {"home.accessibilityGate.nextStep.detail", "يستطيع المساعد الآن العمل في نوافذك."},
-      {"home.accessibilityGate.recommendation.title", "اسمح أيضًا بتسجيل الشاشة"},
-      {"home.accessibilityGate.recommendation.notNow", "ليس الآن"},
-      {"home.accessibilityGate.recommendation.allow", "سماح"},
-      {"home.screenCaptureGate.title", "السماح بتسجيل الشاشة"},
-      {"home.pet.title", "الشخصية"},
-      {"home.pet.detail", "اختر الشخصية التي ترافقك."},
-      {"home.pet.select", "اختيار"},
-      {"home.pet.selected", "مختارة"},
-      {"home.pet.gallery.more", "المزيد"},
-      {"home.pet.gallery.title", "الشخصيات"},
-      {"home.pet.gallery.done", "تم"},
-      {"home.warning.cloud", "تعذّر تحميل النماذج. تحقق من اتصالك؛ سيعيد التطبيق المحاولة تلقائيًا."},
-      {"home.warning.windowAttachment", "تعذّر ربط الشخصية بنوافذك. أعد تشغيل التطبيق للمحاولة مجددًا."},
-  };
-  return texts;
-}
+constexpr LocalizedText kHomeWindowHebrew[]{
+    {"app.launching", "מפעיל את Corvane Talvo…"},
+    {"home.hero.feature.window", "עובד בחלונות שלך"},
+    {"home.hero.feature.ask", "שאל כל דבר"},
+    {"home.action.open", "פתח את Corvane Talvo"},
+    {"home.permission.title", "הרשאות"},
+    {"home.permission.authorize", "אפשר"},
+    {"home.permissionGate.cancel", "ביטול"},
+    {"home.permissionGate.authorize", "אפשר"},
+    {"home.pet.title", "דמות"},
+    {"home.pet.select", "בחר"},
+    {"home.pet.selected", "נבחרה"},
+};
 
-const HomeWindowCatalog& hebrewHomeWindowTexts() {
-  static const HomeWindowCatalog texts{
-      {"app.launching", "מפעיל את Corvane Talvo…"},
-      {"home.hero.feature.window", "עובד בחלונות שלך"},
-      {"home.hero.feature.ask", "שאל כל דבר"},
-      {"home.action.open", "פתח את Corvane Talvo"},
-      {"home.permission.title", "הרשאות"},
-      {"home.permission.authorize", "אפשר"},
-      {"home.permissionGate.cancel", "ביטול"},
-      {"home.permissionGate.authorize", "אפשר"},
-      {"home.pet.title", "דמות"},
-      {"home.pet.select", "בחר"},
-      {"home.pet.selected", "נבחרה"},
-  };
-  return texts;
-}
-
-const HomeWindowCatalog* homeWindowTextsOf(WayfernLanguage language) {
-  switch (language) {
-    case WayfernLanguage::arabic: return &arabicHomeWindowTexts();
-    case WayfernLanguage::hebrew: return &hebrewHomeWindowTexts();
-    default: return nullptr;
-  }
+const LocalizedTextCatalog& homeWindowTexts() {
+  static const LocalizedTextCatalog catalog{
+      kHomeWindowEnglish, {{WayfernLanguage::arabic, kHomeWindowArabic}, {WayfernLanguage::hebrew, kHomeWindowHebrew}}};
+  return catalog;
 }
 
 }  // namespace
 
 std::optional<std::string> homeWindowTextIfPresent(std::string_view key, WayfernLanguage language) {
-  if (const HomeWindowCatalog* own = homeWindowTextsOf(language)) {
-    if (const auto found = own->find(key); found != own->end()) return std::string(found->second);
-  }
-  const auto& english = englishHomeWindowTexts();
-  if (const auto found = english.find(key); found != english.end()) return std::string(found->second);
+  if (const auto text = homeWindowTexts().find(key, language)) return std::string(*text);
   return std::nullopt;
 }
 
 std::string homeWindowText(std::string_view key, WayfernLanguage language) {
-  return homeWindowTextIfPresent(key, language).value_or(std::string(key));
+  return homeWindowTexts().text(key, language);
 }
 
 std::string homeWindowFormat(std::string_view key, std::string_view argument, WayfernLanguage language) {

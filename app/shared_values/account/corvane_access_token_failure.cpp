@@ -2,15 +2,7 @@
 
 namespace wayfern {
 
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccessTokenFailure, Payload);
-
-CorvaneAccessTokenFailure CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure failure) {
-  return {Case::credential, std::move(failure)};
-}
-CorvaneAccessTokenFailure CorvaneAccessTokenFailure::authenticationNotAccepted(
-    CorvaneCredentialInvalidation invalidation) {
-  return {Case::authenticationNotAccepted, std::move(invalidation)};
-}
+FOUNDATION_DEFINE_FAILURE_CASES(CorvaneAccessTokenFailure, CORVANE_ACCESS_TOKEN_FAILURE_CASES);
 
 std::string_view CorvaneAccessTokenFailure::code() const {
   return foundation::caseName(kind_);

@@ -6,34 +6,24 @@
 
 #include "app/shared_values/account/corvane_credential_failure.hpp"
 #include "app/shared_values/account/corvane_credential_invalidation.hpp"
-#include "foundation/text/case_name.hpp"
-#include "foundation/values/out_of_line_members.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define CORVANE_ACCESS_TOKEN_FAILURE_CASES                                      \
+  /* no valid credential could be produced */                                   \
+  ((credential, CorvaneCredentialFailure))                                      \
+  /* the service rejected the current credential and it could not be removed */ \
+  ((authenticationNotAccepted, CorvaneCredentialInvalidation))
+
 class CorvaneAccessTokenFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    credential,                 // no valid credential could be produced
-    authenticationNotAccepted   // the service rejected the current credential and it could not be removed
-  );
   using Payload = std::variant<CorvaneCredentialFailure, CorvaneCredentialInvalidation>;
-
-  static CorvaneAccessTokenFailure credential(CorvaneCredentialFailure failure);
-  static CorvaneAccessTokenFailure authenticationNotAccepted(CorvaneCredentialInvalidation invalidation);
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(CorvaneAccessTokenFailure, CORVANE_ACCESS_TOKEN_FAILURE_CASES);
 
   // The case name, e.g. "authenticationNotAccepted".
   std::string_view code() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccessTokenFailure, Payload);
-
- private:
-  CorvaneAccessTokenFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

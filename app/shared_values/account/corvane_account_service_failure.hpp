@@ -10,43 +10,29 @@
 #include "app/shared_values/account/corvane_authentication_failure.hpp"
 #include "app/shared_values/account/corvane_client_failure.hpp"
 #include "app/shared_values/account/corvane_credential_failure.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/shared_values/account/corvane_sign_out_failure.hpp"
 #include "app/shared_values/account/corvane_account_operation.hpp"
-#include "foundation/text/case_name.hpp"
-#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries. accountDetailsUnavailable is never produced by the service's own
+// operations; the conversation page's account bridge uses it.
+#define CORVANE_ACCOUNT_SERVICE_FAILURE_CASES                                               \
+  /* another operation is already running; the payload names it */                          \
+  ((operationInProgress, CorvaneAccountOperation))                                          \
+  ((accessToken, CorvaneAccessTokenFailure))((credential, CorvaneCredentialFailure))        \
+  ((client, CorvaneClientFailure))((authentication, CorvaneAuthenticationFailure))          \
+  ((signOut, CorvaneSignOutFailure))((accountInvalid, CorvaneAccountValidationFailure))     \
+  ((accountDetailsUnavailable))
+
 class CorvaneAccountServiceFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    operationInProgress,
-    accessToken,
-    credential,
-    client,
-    authentication,
-    signOut,
-    accountInvalid,
-    accountDetailsUnavailable
-  );
   using Payload = std::variant<std::monostate, CorvaneAccountOperation, CorvaneAccessTokenFailure,
                                CorvaneCredentialFailure, CorvaneClientFailure, CorvaneAuthenticationFailure,
                                CorvaneSignOutFailure, CorvaneAccountValidationFailure>;
-
-  // Another operation is already running; the payload names it.
-  static CorvaneAccountServiceFailure operationInProgress(CorvaneAccountOperation running);
-  static CorvaneAccountServiceFailure accessToken(CorvaneAccessTokenFailure failure);
-  static CorvaneAccountServiceFailure credential(CorvaneCredentialFailure failure);
-  static CorvaneAccountServiceFailure client(CorvaneClientFailure failure);
-  static CorvaneAccountServiceFailure authentication(CorvaneAuthenticationFailure failure);
-  static CorvaneAccountServiceFailure signOut(CorvaneSignOutFailure failure);
-  static CorvaneAccountServiceFailure accountInvalid(CorvaneAccountValidationFailure failure);
-  // Never produced by the service's own operations; the conversation page's account bridge uses it.
-  static CorvaneAccountServiceFailure accountDetailsUnavailable();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(CorvaneAccountServiceFailure, CORVANE_ACCOUNT_SERVICE_FAILURE_CASES);
 
   // The case name, e.g. "operationInProgress".
   std::string_view code() const;
@@ -54,13 +40,6 @@ class CorvaneAccountServiceFailure {
   // one; nothing for every other case. Credential and access-token failures are not searched for a
   // client failure they may carry.
   std::optional<CorvaneKnownBusinessError> businessRejection() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccountServiceFailure, Payload);
-
- private:
-  CorvaneAccountServiceFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

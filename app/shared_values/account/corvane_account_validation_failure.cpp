@@ -16,33 +16,7 @@ std::optional<CorvaneCreditKind> corvaneCreditKindFromRawValue(std::string_view 
   return foundation::caseFromName<CorvaneCreditKind>(text);
 }
 
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditPeriodInvalid(CorvaneCreditKind kind) {
-  return {Case::creditPeriodInvalid, kind};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditResetTimeInvalid(CorvaneCreditKind kind) {
-  return {Case::creditResetTimeInvalid, kind};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditCountInvalid(CorvaneCreditKind kind) {
-  return {Case::creditCountInvalid, kind};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditUsageInvalid(CorvaneCreditKind kind) {
-  return {Case::creditUsageInvalid, kind};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::userIDEmpty() {
-  return {Case::userIDEmpty, std::monostate{}};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::avatarURLInvalid() {
-  return {Case::avatarURLInvalid, std::monostate{}};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::membershipCreationTimeInvalid() {
-  return {Case::membershipCreationTimeInvalid, std::monostate{}};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::membershipBillingTimeInvalid() {
-  return {Case::membershipBillingTimeInvalid, std::monostate{}};
-}
-CorvaneAccountValidationFailure CorvaneAccountValidationFailure::membershipPlanNameEmpty() {
-  return {Case::membershipPlanNameEmpty, std::monostate{}};
-}
+FOUNDATION_DEFINE_FAILURE_CASES(CorvaneAccountValidationFailure, CORVANE_ACCOUNT_VALIDATION_FAILURE_CASES);
 
 std::optional<CorvaneCreditKind> CorvaneAccountValidationFailure::creditKind() const {
   if (const auto* kind = std::get_if<CorvaneCreditKind>(&payload_)) return *kind;

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
+
 
 namespace wayfern {
 
@@ -18,33 +19,23 @@ std::string_view rawValue(CorvaneCreditKind kind);
 // Exact, case-sensitive match of a case name; any other text gives nothing.
 std::optional<CorvaneCreditKind> corvaneCreditKindFromRawValue(std::string_view text);
 
+// The cases and what each carries.
+#define CORVANE_ACCOUNT_VALIDATION_FAILURE_CASES \
+  ((creditPeriodInvalid, CorvaneCreditKind))     \
+  ((creditResetTimeInvalid, CorvaneCreditKind))  \
+  ((creditCountInvalid, CorvaneCreditKind))      \
+  ((creditUsageInvalid, CorvaneCreditKind))      \
+  ((userIDEmpty))                                \
+  ((avatarURLInvalid))                           \
+  ((membershipCreationTimeInvalid))              \
+  ((membershipBillingTimeInvalid))               \
+  ((membershipPlanNameEmpty))
+
 class CorvaneAccountValidationFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    creditPeriodInvalid,
-    creditResetTimeInvalid,
-    creditCountInvalid,
-    creditUsageInvalid,
-    userIDEmpty,
-    avatarURLInvalid,
-    membershipCreationTimeInvalid,
-    membershipBillingTimeInvalid,
-    membershipPlanNameEmpty
-  );
   using Payload = std::variant<std::monostate, CorvaneCreditKind>;
+  FOUNDATION_FAILURE_CASES(CorvaneAccountValidationFailure, CORVANE_ACCOUNT_VALIDATION_FAILURE_CASES);
 
-  static CorvaneAccountValidationFailure creditPeriodInvalid(CorvaneCreditKind kind);
-  static CorvaneAccountValidationFailure creditResetTimeInvalid(CorvaneCreditKind kind);
-  static CorvaneAccountValidationFailure creditCountInvalid(CorvaneCreditKind kind);
-  static CorvaneAccountValidationFailure creditUsageInvalid(CorvaneCreditKind kind);
-  static CorvaneAccountValidationFailure userIDEmpty();
-  static CorvaneAccountValidationFailure avatarURLInvalid();
-  static CorvaneAccountValidationFailure membershipCreationTimeInvalid();
-  static CorvaneAccountValidationFailure membershipBillingTimeInvalid();
-  static CorvaneAccountValidationFailure membershipPlanNameEmpty();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
   // The credit the failure concerns; nothing for the profile and membership cases.
   std::optional<CorvaneCreditKind> creditKind() const;
 
@@ -54,13 +45,6 @@ class CorvaneAccountValidationFailure {
   std::string plainText() const;
   // "Wayfern.CorvaneAccountValidationFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  friend bool operator==(const CorvaneAccountValidationFailure&, const CorvaneAccountValidationFailure&) = default;
-
- private:
-  CorvaneAccountValidationFailure(Case kind, Payload payload) : kind_(kind), payload_(payload) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

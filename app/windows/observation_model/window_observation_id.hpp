@@ -6,14 +6,12 @@
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct WindowObservationID {
-  foundation::Uuid rawValue;
-
+struct WindowObservationID : foundation::TypedID<WindowObservationID, foundation::Uuid> {
   static WindowObservationID random() { return {foundation::Uuid::random()}; }
-  friend bool operator==(const WindowObservationID&, const WindowObservationID&) = default;
 };
 
 // {"rawValue": the UUID in upper case}; kept in the thread-window binding file. Reading takes the
@@ -23,10 +21,3 @@ foundation::Decoded<WindowObservationID> fromJSON(const foundation::Json& json,
                                                   foundation::JsonTag<WindowObservationID>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::WindowObservationID> {
-  std::size_t operator()(const wayfern::WindowObservationID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

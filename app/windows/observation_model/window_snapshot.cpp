@@ -1,5 +1,7 @@
 #include "app/windows/observation_model/window_snapshot.hpp"
 
+#include "foundation/json/json_record.hpp"
+
 namespace wayfern {
 
 WindowSnapshot WindowSnapshot::initial(WindowObservationID observationID, WindowIdentity identity) {
@@ -13,35 +15,9 @@ WindowSnapshotToken WindowSnapshotToken::of(const WindowSnapshot& snapshot) {
   return {snapshot.observationID, snapshot.identity, snapshot.revision, snapshot.geometryRevision};
 }
 
-foundation::Json toJSON(const WindowGeometryRevision& revision) {
-  return foundation::JsonObjectWriter().set("rawValue", revision.rawValue).done();
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(WindowGeometryRevision, rawValue)
 
-foundation::Decoded<WindowGeometryRevision> fromJSON(const foundation::Json& json,
-                                                     foundation::JsonTag<WindowGeometryRevision>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(rawValue, reader.required<std::uint64_t>("rawValue"));
-  return WindowGeometryRevision{rawValue};
-}
-
-foundation::Json toJSON(const WindowSnapshotToken& token) {
-  return foundation::JsonObjectWriter()
-      .set("observationID", token.observationID)
-      .set("identity", token.identity)
-      .set("revision", token.revision)
-      .set("geometryRevision", token.geometryRevision)
-      .done();
-}
-
-foundation::Decoded<WindowSnapshotToken> fromJSON(const foundation::Json& json,
-                                                  foundation::JsonTag<WindowSnapshotToken>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(observationID, reader.required<WindowObservationID>("observationID"));
-  FOUNDATION_TRY(identity, reader.required<WindowIdentity>("identity"));
-  FOUNDATION_TRY(revision, reader.required<std::uint64_t>("revision"));
-  FOUNDATION_TRY(geometryRevision, reader.required<WindowGeometryRevision>("geometryRevision"));
-  return WindowSnapshotToken{observationID, identity, revision, geometryRevision};
-}
+FOUNDATION_JSON_RECORD_OUT_OF_LINE(WindowSnapshotToken, observationID, identity, revision, geometryRevision)
 
 }  // namespace wayfern
 

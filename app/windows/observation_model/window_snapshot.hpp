@@ -11,15 +11,12 @@
 #include "app/windows/observation_model/window_identity.hpp"
 #include "app/windows/observation_model/window_observation_id.hpp"
 #include "foundation/json/json_coding.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
 // Numbers the geometry changes of a window: the snapshot revision of the last geometry value.
-struct WindowGeometryRevision {
-  std::uint64_t rawValue = 0;
-  friend bool operator==(const WindowGeometryRevision&, const WindowGeometryRevision&) = default;
-  friend auto operator<=>(const WindowGeometryRevision&, const WindowGeometryRevision&) = default;
-};
+struct WindowGeometryRevision : foundation::TypedID<WindowGeometryRevision, std::uint64_t, foundation::IDOrder::ordered> {};
 
 struct WindowSnapshot {
   WindowObservationID observationID;
@@ -59,13 +56,6 @@ foundation::Decoded<WindowSnapshotToken> fromJSON(const foundation::Json& json,
                                                   foundation::JsonTag<WindowSnapshotToken>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::WindowGeometryRevision> {
-  std::size_t operator()(const wayfern::WindowGeometryRevision& revision) const noexcept {
-    return std::hash<std::uint64_t>{}(revision.rawValue);
-  }
-};
 
 template <>
 struct std::hash<wayfern::WindowSnapshotToken> {

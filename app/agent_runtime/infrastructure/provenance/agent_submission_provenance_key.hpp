@@ -9,22 +9,19 @@
 
 #include "app/agent_runtime/infrastructure/provenance/provenance_hashing.hpp"
 #include "app/shared_values/thread_id.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
 // The "clientUserMessageId" of a request: 1 to 128 UTF-8 bytes.
-class AgentSubmissionClientUserMessageID {
+class AgentSubmissionClientUserMessageID : public foundation::CheckedID<AgentSubmissionClientUserMessageID, std::string> {
  public:
   static constexpr std::size_t kByteLimit = 128;
   // Nothing when the text is empty or longer than the limit.
   static std::optional<AgentSubmissionClientUserMessageID> make(std::string_view value);
 
-  const std::string& rawValue() const { return rawValue_; }
-  friend bool operator==(const AgentSubmissionClientUserMessageID&, const AgentSubmissionClientUserMessageID&) = default;
-
  private:
-  explicit AgentSubmissionClientUserMessageID(std::string value) : rawValue_(std::move(value)) {}
-  std::string rawValue_;
+  using CheckedID::CheckedID;
 };
 
 struct AgentSubmissionProvenanceKey {
@@ -35,12 +32,6 @@ struct AgentSubmissionProvenanceKey {
 
 }  // namespace wayfern
 
-template <>
-struct std::hash<wayfern::AgentSubmissionClientUserMessageID> {
-  std::size_t operator()(const wayfern::AgentSubmissionClientUserMessageID& id) const noexcept {
-    return std::hash<std::string>{}(id.rawValue());
-  }
-};
 template <>
 struct std::hash<wayfern::AgentSubmissionProvenanceKey> {
   std::size_t operator()(const wayfern::AgentSubmissionProvenanceKey& key) const noexcept {

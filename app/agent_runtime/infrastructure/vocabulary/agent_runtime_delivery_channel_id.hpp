@@ -4,19 +4,10 @@
 #include <functional>
 
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct AgentRuntimeDeliveryChannelID {
-  foundation::Uuid rawValue;
-  friend bool operator==(const AgentRuntimeDeliveryChannelID&, const AgentRuntimeDeliveryChannelID&) = default;
-};
+struct AgentRuntimeDeliveryChannelID : foundation::TypedID<AgentRuntimeDeliveryChannelID, foundation::Uuid> {};
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::AgentRuntimeDeliveryChannelID> {
-  std::size_t operator()(const wayfern::AgentRuntimeDeliveryChannelID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

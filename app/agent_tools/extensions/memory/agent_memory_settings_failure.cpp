@@ -4,29 +4,7 @@
 
 namespace wayfern {
 
-AgentMemorySettingsFailure::AgentMemorySettingsFailure(Case kind, Payload payload)
-    : kind_(kind), payload_(std::move(payload)) {}
-
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentMemorySettingsFailure, Payload);
-
-AgentMemorySettingsFailure AgentMemorySettingsFailure::runtimeUnavailable(AgentRuntimeCompositionFailure failure) {
-  return {Case::runtimeUnavailable, std::move(failure)};
-}
-AgentMemorySettingsFailure AgentMemorySettingsFailure::runtime(AgentRuntimeBusFailure failure) {
-  return {Case::runtime, std::move(failure)};
-}
-AgentMemorySettingsFailure AgentMemorySettingsFailure::delivery(AgentRuntimeDeliveryChannelFailure failure) {
-  return {Case::delivery, std::move(failure)};
-}
-AgentMemorySettingsFailure AgentMemorySettingsFailure::responseInvalid(std::string operation) {
-  return {Case::responseInvalid, std::move(operation)};
-}
-AgentMemorySettingsFailure AgentMemorySettingsFailure::vadedHomeUnavailable() { return {Case::vadedHomeUnavailable}; }
-AgentMemorySettingsFailure AgentMemorySettingsFailure::userLayerUnavailable() { return {Case::userLayerUnavailable}; }
-AgentMemorySettingsFailure AgentMemorySettingsFailure::unexpectedConfigFile() { return {Case::unexpectedConfigFile}; }
-AgentMemorySettingsFailure AgentMemorySettingsFailure::mutationUnavailable() { return {Case::mutationUnavailable}; }
-AgentMemorySettingsFailure AgentMemorySettingsFailure::writeOverridden() { return {Case::writeOverridden}; }
-AgentMemorySettingsFailure AgentMemorySettingsFailure::effectiveValueMismatch() { return {Case::effectiveValueMismatch}; }
+FOUNDATION_DEFINE_FAILURE_CASES(AgentMemorySettingsFailure, AGENT_MEMORY_SETTINGS_FAILURE_CASES);
 
 const std::string& AgentMemorySettingsFailure::operation() const {
   static const std::string none;

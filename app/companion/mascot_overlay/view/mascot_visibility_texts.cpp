@@ -1,19 +1,19 @@
 #include "app/companion/mascot_overlay/view/mascot_visibility_texts.hpp"
 
-#include <map>
+#include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
 namespace {
 
-using MascotVisibilityTable = std::map<std::string_view, std::string_view, std::less<>>;
+constexpr LocalizedText kMascotVisibilityArabic[]{
+    {kMascotVisibilityHide.key, "إخفاء الشخصية"},
+    {kMascotVisibilityShow.key, "إظهار الشخصية"},
+};
 
-// The languages with texts of their own; every other key and language is English.
-const MascotVisibilityTable* ownTexts(WayfernLanguage language) {
-  static const MascotVisibilityTable arabic{
-      {kMascotVisibilityHide.key, "إخفاء الشخصية"},
-      {kMascotVisibilityShow.key, "إظهار الشخصية"},
-  };
-  return language == WayfernLanguage::arabic ? &arabic : nullptr;
+// Every other key and language is the text's English default.
+const LocalizedTextCatalog& mascotVisibilityTexts() {
+  static const LocalizedTextCatalog catalog{{}, {{WayfernLanguage::arabic, kMascotVisibilityArabic}}};
+  return catalog;
 }
 
 constexpr std::string_view kShortcutPlaceholder = "%@";
@@ -21,10 +21,7 @@ constexpr std::string_view kShortcutPlaceholder = "%@";
 }  // namespace
 
 std::string mascotVisibilityText(const MascotVisibilityText& text, WayfernLanguage language) {
-  if (const MascotVisibilityTable* own = ownTexts(language)) {
-    if (const auto found = own->find(text.key); found != own->end()) return std::string(found->second);
-  }
-  return std::string(text.englishDefault);
+  return std::string(mascotVisibilityTexts().find(text.key, language).value_or(text.englishDefault));
 }
 
 std::string mascotHideConfirmationMessage(std::optional<std::string_view> shortcutDisplayName, WayfernLanguage language) {

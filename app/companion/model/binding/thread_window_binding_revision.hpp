@@ -8,13 +8,12 @@
 #include <optional>
 
 #include "foundation/json/json_record.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct ThreadWindowBindingRevision {
+struct ThreadWindowBindingRevision : foundation::TypedID<ThreadWindowBindingRevision, std::uint64_t> {
   static constexpr std::uint64_t kMaximum = std::numeric_limits<std::uint64_t>::max();
-
-  std::uint64_t rawValue = 0;
 
   // Every created binding starts here.
   static constexpr ThreadWindowBindingRevision initial() { return ThreadWindowBindingRevision{0}; }
@@ -23,15 +22,7 @@ struct ThreadWindowBindingRevision {
     if (rawValue == kMaximum) return std::nullopt;
     return ThreadWindowBindingRevision{rawValue + 1};
   }
-  friend bool operator==(const ThreadWindowBindingRevision&, const ThreadWindowBindingRevision&) = default;
 };
 FOUNDATION_JSON_RECORD(ThreadWindowBindingRevision, rawValue)
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::ThreadWindowBindingRevision> {
-  std::size_t operator()(const wayfern::ThreadWindowBindingRevision& revision) const noexcept {
-    return std::hash<std::uint64_t>{}(revision.rawValue);
-  }
-};

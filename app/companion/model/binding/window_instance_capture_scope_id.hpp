@@ -6,14 +6,12 @@
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct WindowInstanceCaptureScopeID {
-  foundation::Uuid rawValue;
-
+struct WindowInstanceCaptureScopeID : foundation::TypedID<WindowInstanceCaptureScopeID, foundation::Uuid> {
   static WindowInstanceCaptureScopeID fresh() { return WindowInstanceCaptureScopeID{foundation::Uuid::random()}; }
-  friend bool operator==(const WindowInstanceCaptureScopeID&, const WindowInstanceCaptureScopeID&) = default;
 };
 
 foundation::Json toJSON(const WindowInstanceCaptureScopeID& id);
@@ -21,10 +19,3 @@ foundation::Decoded<WindowInstanceCaptureScopeID> fromJSON(const foundation::Jso
                                                            foundation::JsonTag<WindowInstanceCaptureScopeID>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::WindowInstanceCaptureScopeID> {
-  std::size_t operator()(const wayfern::WindowInstanceCaptureScopeID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

@@ -6,14 +6,12 @@
 
 #include "foundation/json/json_coding.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct CompanionTargetWindowOperationID {
-  foundation::Uuid rawValue;
-
+struct CompanionTargetWindowOperationID : foundation::TypedID<CompanionTargetWindowOperationID, foundation::Uuid> {
   static CompanionTargetWindowOperationID random() { return {foundation::Uuid::random()}; }
-  friend bool operator==(const CompanionTargetWindowOperationID&, const CompanionTargetWindowOperationID&) = default;
 };
 
 foundation::Json toJSON(const CompanionTargetWindowOperationID& id);
@@ -21,10 +19,3 @@ foundation::Decoded<CompanionTargetWindowOperationID> fromJSON(const foundation:
                                                                foundation::JsonTag<CompanionTargetWindowOperationID>);
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::CompanionTargetWindowOperationID> {
-  std::size_t operator()(const wayfern::CompanionTargetWindowOperationID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

@@ -7,18 +7,15 @@
 #include <string>
 
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
 template <class Tag>
-struct ConversationBridgeIdentifier {
-  foundation::Uuid rawValue;
-
+struct ConversationBridgeIdentifier : foundation::TypedID<ConversationBridgeIdentifier<Tag>, foundation::Uuid> {
   static ConversationBridgeIdentifier random() { return {foundation::Uuid::random()}; }
   // The canonical upper-case text, as the native side writes it to the page.
-  std::string text() const { return rawValue.text(); }
-
-  friend bool operator==(const ConversationBridgeIdentifier&, const ConversationBridgeIdentifier&) = default;
+  std::string text() const { return this->rawValue.text(); }
 };
 
 using ConversationWebItemID = ConversationBridgeIdentifier<struct ConversationWebItemIDTag>;
@@ -26,10 +23,3 @@ using ConversationDocumentGeneration = ConversationBridgeIdentifier<struct Conve
 using ConversationTransferEpoch = ConversationBridgeIdentifier<struct ConversationTransferEpochTag>;
 
 }  // namespace wayfern
-
-template <class Tag>
-struct std::hash<wayfern::ConversationBridgeIdentifier<Tag>> {
-  std::size_t operator()(const wayfern::ConversationBridgeIdentifier<Tag>& identifier) const noexcept {
-    return std::hash<foundation::Uuid>{}(identifier.rawValue);
-  }
-};

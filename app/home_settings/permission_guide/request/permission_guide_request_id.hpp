@@ -5,21 +5,12 @@
 #include <functional>
 
 #include "foundation/text/uuid.hpp"
+#include "foundation/values/typed_id.hpp"
 
 namespace wayfern {
 
-struct PermissionGuideRequestID {
-  foundation::Uuid rawValue;
-
+struct PermissionGuideRequestID : foundation::TypedID<PermissionGuideRequestID, foundation::Uuid> {
   static PermissionGuideRequestID random() { return {foundation::Uuid::random()}; }
-  friend bool operator==(const PermissionGuideRequestID&, const PermissionGuideRequestID&) = default;
 };
 
 }  // namespace wayfern
-
-template <>
-struct std::hash<wayfern::PermissionGuideRequestID> {
-  std::size_t operator()(const wayfern::PermissionGuideRequestID& id) const noexcept {
-    return std::hash<foundation::Uuid>{}(id.rawValue);
-  }
-};

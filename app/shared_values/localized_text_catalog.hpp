@@ -1,0 +1,55 @@
+#pragma once
+// The interface texts of one window or view, by key: an English table and a table for each language
+// with texts of its own. A key the language's table lacks is English; a key no table has is the
+// caller's to resolve (the key itself, another catalog, a default in code).
+//
+//   constexpr LocalizedText kEnglish[]{{"menu.quit", "Quit"}};
+//   constexpr LocalizedText kHebrew[]{{"menu.quit", "..."}};
+//   const LocalizedTextCatalog& texts() {
+//     static const LocalizedTextCatalog catalog{kEnglish, {{WayfernLanguage::hebrew, kHebrew}}};
+//     return catalog;
+//   }
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/shared_values/wayfern_language.hpp"
+
+namespace wayfern {
+
+struct LocalizedText {
+  std::string_view key;
+  std::string_view text;
+};
+
+class LocalizedTextCatalog {
+ public:
+  struct Translation {
+    WayfernLanguage language;
+    std::span<const LocalizedText> texts;
+  };
+
+  // Where a table names a key twice, its first text counts.
+  explicit LocalizedTextCatalog(std::span<const LocalizedText> english,
+                                std::initializer_list<Translation> translations = {});
+
+  // The language's own text for the key, else the English one; nothing when neither table has it.
+  std::optional<std::string_view> find(std::string_view key, WayfernLanguage language) const;
+  // As `find`, with the key itself where no table has it, so a missing text shows where it belongs.
+  std::string text(std::string_view key, WayfernLanguage language) const;
+
+ private:
+  using Table = std::map<std::string_view, std::string_view, std::less<>>;
+  static Table tableOf(std::span<const LocalizedText> texts);
+
+  Table english_;
+  std::vector<std::pair<WayfernLanguage, Table>> translations_;
+};
+
+}  // namespace wayfern

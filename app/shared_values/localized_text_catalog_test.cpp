@@ -1,0 +1,36 @@
+#include "app/shared_values/localized_text_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+
+namespace wayfern {
+namespace {
+
+constexpr LocalizedText kEnglish[]{{"menu.file", "File"}, {"menu.quit", "Quit"}, {"menu.file", "Second File"}};
+constexpr LocalizedText kHebrew[]{{"menu.file", "קובץ"}};
+
+TEST(LocalizedTextCatalogTest, TheLanguagesOwnTextThenEnglishThenNothing) {
+  const LocalizedTextCatalog catalog{kEnglish, {{WayfernLanguage::hebrew, kHebrew}}};
+  struct Case {
+    std::string_view key;
+    WayfernLanguage language;
+    std::optional<std::string_view> expected;
+  };
+  const Case cases[]{
+      {"menu.file", WayfernLanguage::hebrew, "קובץ"},
+      {"menu.quit", WayfernLanguage::hebrew, "Quit"},      // Hebrew lacks it
+      {"menu.file", WayfernLanguage::arabic, "File"},      // no Arabic table; the first of two English texts
+      {"menu.file", WayfernLanguage::english, "File"},
+      {"menu.missing", WayfernLanguage::hebrew, std::nullopt},
+  };
+  for (const auto& [key, language, expected] : cases) {
+    EXPECT_EQ(catalog.find(key, language), expected) << key << " in " << foundation::caseName(language);
+  }
+  EXPECT_EQ(catalog.text("menu.quit", WayfernLanguage::hebrew), "Quit");
+  EXPECT_EQ(catalog.text("menu.missing", WayfernLanguage::hebrew), "menu.missing");
+}
+
+}  // namespace
+}  // namespace wayfern
