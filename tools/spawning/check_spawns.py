@@ -17,7 +17,8 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "layers"))
-from check_layers import source_files  # noqa: E402  (the same files the layer check reads)
+from layer_table import LayerTable  # noqa: E402
+from source_tree import SOURCE_SUFFIXES, walk  # noqa: E402  (the same files the layer check reads)
 
 DETACHED = re.compile(r"\basio::detached(_t)?\b"
                       r"|\[\]\s*\(\s*(const\s+)?std::exception_ptr\s*&?\s*\w*\s*\)\s*\{\s*\}")
@@ -35,7 +36,8 @@ def code_only(text):
 def uses(root):
     """{file: [line numbers]} of every use of `detached` in code."""
     found = {}
-    for path in source_files(root):
+    tops = LayerTable.read(root).scanned_tops()
+    for path in walk(root, tops, lambda name: name.endswith(SOURCE_SUFFIXES)):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as file:
             text = code_only(file.read())
         lines = [text.count("\n", 0, match.start()) + 1 for match in DETACHED.finditer(text)
