@@ -163,11 +163,14 @@ WebKitWebView* ConversationWebItem::makeWebView() {
   transferEpoch_ = ConversationTransferEpoch::random();
   lastDocumentEndReason_.reset();
   lastDocumentEndDetail_.reset();
-  const std::string preparationPaths = conversationPreparationPathsJSON(dependencies_.resourcesDirectory);
 
   std::optional<ConversationWebKitWarmup::PreparedView> prepared;
   ConversationWebKitWarmup* warmup =
       dependencies_.warmup != nullptr ? dependencies_.warmup : ConversationWebKitWarmup::existingShared();
+  // Reading the instructions' files blocks: the warm-up read them at start-up.
+  const std::string preparationPaths = warmup != nullptr && warmup->resourcesDirectory() == dependencies_.resourcesDirectory
+                                           ? warmup->preparationPathsJSON()
+                                           : conversationPreparationPathsJSON(dependencies_.resourcesDirectory);
   if (warmup != nullptr) prepared = warmup->takePreparedView();
   if (!prepared) prepared.emplace(dependencies_.resourcesDirectory, runtimeHome_);
   fileAccess_ = prepared->fileAccess();

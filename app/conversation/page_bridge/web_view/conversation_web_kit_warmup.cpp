@@ -1,5 +1,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 
+#include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
+
 #include <webkit/webkit.h>
 
 #include <utility>
@@ -63,7 +65,10 @@ ConversationWebKitWarmup* ConversationWebKitWarmup::existingShared() { return sh
 ConversationWebKitWarmup::ConversationWebKitWarmup(std::filesystem::path resourcesDirectory,
                                                    std::chrono::milliseconds delay,
                                                    std::optional<std::filesystem::path> runtimeHome)
-    : resourcesDirectory_(std::move(resourcesDirectory)), delay_(delay), runtimeHome_(std::move(runtimeHome)) {}
+    : resourcesDirectory_(std::move(resourcesDirectory)),
+      preparationPathsJSON_(conversationPreparationPathsJSON(resourcesDirectory_)),
+      delay_(delay),
+      runtimeHome_(std::move(runtimeHome)) {}
 
 ConversationWebKitWarmup::~ConversationWebKitWarmup() { finish(); }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -66,6 +67,11 @@ class ConversationWebKitWarmup {
   // Ends the warm-up for good: cancels the delay, stops and drops a view being warmed.
   void finish();
 
+  // What the pages are told of the fixed instructions' files, read once when the warm-up is made (at
+  // start-up, where blocking is allowed), not on the main loop each time a page is made.
+  const std::filesystem::path& resourcesDirectory() const { return resourcesDirectory_; }
+  const std::string& preparationPathsJSON() const { return preparationPathsJSON_; }
+
   bool isFinished() const { return finished_; }
   // A view is warmed and would be handed out.
   bool hasWarmView() const { return navigationFinished_ && prepared_.has_value(); }
@@ -75,6 +81,7 @@ class ConversationWebKitWarmup {
   void detachFromPreparedView();
 
   std::filesystem::path resourcesDirectory_;
+  std::string preparationPathsJSON_;
   std::chrono::milliseconds delay_;
   std::optional<std::filesystem::path> runtimeHome_;
   bool started_ = false;
