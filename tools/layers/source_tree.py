@@ -9,7 +9,7 @@ SKIPPED_FOLDERS = ("node_modules", "build")
 
 # Test code: test files, figure programs, shared test headers, fixtures, and every file in a test folder.
 TEST_CODE = re.compile(r"(_test\.cpp$|_figures\.cpp$|_fixture\.hpp$|_test(_\w+)?\.hpp$"
-                       r"|(^|/)(testing|tests|gtk_tests|desktop_tests|page_tests|bus_tests|launch_figures|stand_ins)/)")
+                       r"|(^|/)(testing|tests|display_tests|launch_figures|stand_ins)/)")
 # Test headers whose names do not say so.
 TEST_HEADERS = {"platform/keychain/private_secret_service.hpp"}
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/conversation/desktop_services/tests/main_context_run.hpp"
+#include "app/conversation/desktop_services/display_tests/main_context_run.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
 #include "app/home_settings/update/unconfigured_update_driver.hpp"

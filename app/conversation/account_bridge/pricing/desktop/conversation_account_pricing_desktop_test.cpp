@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/conversation/account_bridge/pricing/conversation_account_pricing.hpp"
-#include "app/conversation/desktop_services/tests/stand_in_desktop.hpp"
+#include "app/conversation/desktop_services/display_tests/stand_in_desktop.hpp"
 #include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
 
 namespace wayfern {
