@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/home_settings/settings_store/testing/await_result.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -43,7 +45,8 @@ class GioURLOpenerTest : public ::testing::Test {
 
   foundation::testing::TemporaryDirectory desktop_;
   boost::asio::io_context io_;
-  GioURLOpener opener_;
+  foundation::BlockingExecutor launcher_{1};
+  GioURLOpener opener_{launcher_};
 };
 
 TEST_F(GioURLOpenerTest, TheDesktopsHandlerForTheSchemeGetsTheWholeURL) {
@@ -54,6 +57,15 @@ TEST_F(GioURLOpenerTest, TheDesktopsHandlerForTheSchemeGetsTheWholeURL) {
 
   EXPECT_FALSE(testing::awaitResult(io_, opener_.openURL("corvane-talvo-unhandled://page")))
       << "a scheme nothing handles is not opened";
+}
+
+// A settings page lets its opener go on the GTK main thread, where nothing may block: the opener has no
+// thread of its own to wait for there.
+TEST(GioURLOpenerLifetime, AnOpenerLetGoWhereNothingMayBlockWaitsForNothing) {
+  foundation::BlockingExecutor launcher{1};
+  auto opener = std::make_unique<GioURLOpener>(launcher);
+  const foundation::ScopedDisallowBlocking mainThread("the GTK main thread");
+  opener.reset();
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   auto account = composeCorvaneAccount({.bundle = bundle_ ? &*bundle_ : nullptr,
                                         .executor = io_.get_executor(),
                                         .keychain = keychain_,
-                                        .urlOpener = std::make_shared<GioURLOpener>(),
+                                        .urlOpener = std::make_shared<GioURLOpener>(blocking_),
                                         .clock = &clock_,
                                         .session = accountSession(inputs.environment, httpTransfers_)});
   accountWeb_ = account.webConfiguration;
@@ -303,7 +303,7 @@ std::optional<VodiDUDModelServiceDependencies> ApplicationComposition::vodidudMo
        .signatureValidator = std::make_shared<const MacOSVadedCodeSignatureValidator>(packagedVadedCodeSignatureValidator(resources)),
        .sessionEnvironment = vodidudLoginSessionEnvironment(),
        .blocking = &blocking_},
-      [opener = std::make_shared<GioURLOpener>()](std::string url) { return opener->openURL(std::move(url)); });
+      [opener = std::make_shared<GioURLOpener>(blocking_)](std::string url) { return opener->openURL(std::move(url)); });
   return VodiDUDModelServiceDependencies{
       .settings = settings,
       .login = std::move(login),

@@ -20,7 +20,7 @@ SettingsPageContent makeSettingsAccountPageContent(const SettingsPageContext& co
       .pricingURL = web ? std::optional(web->pricingURL) : std::nullopt,
       .loginLocale = corvaneNativeLoginLocale(language),
       .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
-      .urlOpener = std::make_shared<GioURLOpener>(),
+      .urlOpener = std::make_shared<GioURLOpener>(context.composition->blocking()),
       // This build has no problem-report window yet: the draft is noted in the log, as the home window does.
       .presentBugReport = [](const FailureFeedbackDraft& draft) {
         platform::SystemLog::process().write("problem report drafted: " + draft.id);
