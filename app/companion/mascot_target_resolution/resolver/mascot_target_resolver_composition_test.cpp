@@ -46,8 +46,9 @@ class MascotTargetResolutionCompositionTest : public MascotResolverWorld {
                                                        std::chrono::seconds(5)));
   }
 
-  foundation::BlockingExecutor pool{1};
   platform::SimulatedAccessibility accessibility{&clock, desktop.get()};
+  // Its calls read the accessibility above: it goes first, once they have ended.
+  foundation::BlockingExecutor pool{1};
   std::optional<MascotResolutionStateReader> states;
 };
 
