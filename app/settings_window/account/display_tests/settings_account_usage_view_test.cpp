@@ -131,7 +131,11 @@ class SettingsAccountUsageViewTest : public ::testing::Test {
   void signIn() {
     ASSERT_TRUE(waitFor([&] { return button("Sign In") && gtk_widget_get_sensitive(button("Sign In")); }));
     click("Sign In");
-    ASSERT_TRUE(waitFor([&] { return shownCase() == AccountCase::ready && showsText("Usage"); }));
+    // The usage card fills in after the membership, and Sign Out is offered once both are in.
+    ASSERT_TRUE(waitFor([&] {
+      return shownCase() == AccountCase::ready && showsText("Usage") && showsText("Credits") && button("Sign Out") &&
+             gtk_widget_get_sensitive(button("Sign Out"));
+    }));
   }
 
   // The window in light, then in dark appearance.
