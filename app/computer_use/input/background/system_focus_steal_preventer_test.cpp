@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <future>
+#include <latch>
 
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
@@ -74,6 +75,16 @@ class FocusStealPreventerTest : public ::testing::Test {
   void settleUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < deadline) settle();
+  }
+  // Returns once every call handed to the blocking pool before it has ended: each of the pool's two
+  // threads takes one of two calls that wait for each other, so neither thread is still in an earlier one.
+  void drainBlockingPool() {
+    std::latch bothTaken(2);
+    const auto meet = [&bothTaken] { bothTaken.arrive_and_wait(); };
+    auto first = start(blocking.run(meet));
+    auto second = start(blocking.run(meet));
+    finish(first);
+    finish(second);
   }
   void advance(std::chrono::milliseconds by) {
     clock.advance(by, [&] { io.poll(); });
@@ -239,6 +250,8 @@ TEST_F(FocusStealPreventerTest, CancelledBeginLeavesNothingProtected) {
   input.onInstall(nullptr);
   releaseInstall.set_value();
   // An install already handed to the blocking pool may land after the begin ended; it is removed then.
+  // Until the pool has run it, the count reads 0 whether or not an install is still to come.
+  drainBlockingPool();
   settleUntil([&] { return input.installedFilterCount() == 0; });
   EXPECT_EQ(input.installedFilterCount(), 0u);
 }
