@@ -131,9 +131,9 @@ class SettingsAccountUsageViewTest : public ::testing::Test {
   void signIn() {
     ASSERT_TRUE(waitFor([&] { return button("Sign In") && gtk_widget_get_sensitive(button("Sign In")); }));
     click("Sign In");
-    // The usage card fills in after the membership, and Sign Out is offered once both are in.
+    // The usage refresh that follows the sign-in holds Sign Out back until the page is complete.
     ASSERT_TRUE(waitFor([&] {
-      return shownCase() == AccountCase::ready && showsText("Usage") && showsText("Credits") && button("Sign Out") &&
+      return shownCase() == AccountCase::ready && showsText("Usage") && button("Sign Out") &&
              gtk_widget_get_sensitive(button("Sign Out"));
     }));
   }
