@@ -14,7 +14,7 @@ constexpr std::size_t kCompactAfterConsumed = 65'535;
 constexpr std::size_t kDiscardAfterWrittenFrames = 63;
 constexpr std::int64_t kLargestEncodableFrame = 4'294'967'295;
 
-using Failure = CorvaneZurireviFramedDescriptorFailure;
+using FramedFailure = CorvaneZurireviFramedDescriptorFailure;
 
 std::uint32_t littleEndianLength(const char* header) {
   const auto byte = [&](int index) { return static_cast<std::uint32_t>(static_cast<unsigned char>(header[index])); };
@@ -43,7 +43,7 @@ CorvaneZurireviFramedDescriptorChannel::CorvaneZurireviFramedDescriptorChannel(i
                                                                                DescriptorCalls calls)
     : descriptor_(descriptor), limits_(limits), calls_(std::move(calls)) {}
 
-std::expected<ReadFrames, Failure> CorvaneZurireviFramedDescriptorChannel::readAvailableFrames() {
+std::expected<ReadFrames, FramedFailure> CorvaneZurireviFramedDescriptorChannel::readAvailableFrames() {
   ReadFrames result;
   std::array<char, kReadPiece> scratch;
   for (;;) {
@@ -55,25 +55,25 @@ std::expected<ReadFrames, Failure> CorvaneZurireviFramedDescriptorChannel::readA
     }
     if (count == 0) {
       const auto unconsumed = inboundBuffer_.size() - inboundOffset_;
-      if (unconsumed > 0) return std::unexpected(Failure::truncatedFrame({static_cast<std::int64_t>(unconsumed)}));
+      if (unconsumed > 0) return std::unexpected(FramedFailure::truncatedFrame({static_cast<std::int64_t>(unconsumed)}));
       result.ended = true;
       break;
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    return std::unexpected(Failure::readFailed({errno}));
+    return std::unexpected(FramedFailure::readFailed({errno}));
   }
   compactInbound(result.ended);
   return result;
 }
 
-std::expected<void, Failure> CorvaneZurireviFramedDescriptorChannel::splitFrames(std::vector<std::string>& frames) {
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::splitFrames(std::vector<std::string>& frames) {
   while (inboundBuffer_.size() - inboundOffset_ >= 4) {
     const std::int64_t length = littleEndianLength(inboundBuffer_.data() + inboundOffset_);
     // Decided on the header alone, before the payload arrives.
-    if (length == 0) return std::unexpected(Failure::emptyFrame());
+    if (length == 0) return std::unexpected(FramedFailure::emptyFrame());
     if (length > limits_.maximumInboundFrameBytes) {
-      return std::unexpected(Failure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
+      return std::unexpected(FramedFailure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
     }
     const auto size = static_cast<std::size_t>(length);
     if (inboundBuffer_.size() - inboundOffset_ - 4 < size) break;
@@ -91,33 +91,33 @@ void CorvaneZurireviFramedDescriptorChannel::compactInbound(bool force) {
   }
 }
 
-std::expected<void, Failure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
     std::span<const std::string> payloads, std::optional<std::string> requestID) {
   std::int64_t newBytes = 0;
   for (const auto& payload : payloads) {
     const auto length = static_cast<std::int64_t>(payload.size());
-    if (length == 0) return std::unexpected(Failure::emptyFrame());
+    if (length == 0) return std::unexpected(FramedFailure::emptyFrame());
     if (length > limits_.maximumInboundFrameBytes) {
-      return std::unexpected(Failure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
+      return std::unexpected(FramedFailure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
     }
-    if (length > kLargestEncodableFrame) return std::unexpected(Failure::frameTooLarge({length, kLargestEncodableFrame}));
+    if (length > kLargestEncodableFrame) return std::unexpected(FramedFailure::frameTooLarge({length, kLargestEncodableFrame}));
     newBytes += 4 + length;
   }
   const auto queuedFrames = static_cast<std::int64_t>(outboundFrames_.size() - outboundFrameOffset_);
   if (queuedFrames + static_cast<std::int64_t>(payloads.size()) > limits_.maximumQueuedFrames) {
     return std::unexpected(
-        Failure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, limits_.maximumQueuedFrames}));
+        FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, limits_.maximumQueuedFrames}));
   }
   if (queuedBytes_ + newBytes > limits_.maximumQueuedBytes) {
     return std::unexpected(
-        Failure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedBytes, limits_.maximumQueuedBytes}));
+        FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedBytes, limits_.maximumQueuedBytes}));
   }
   for (const auto& payload : payloads) outboundFrames_.push_back({encodedFrame(payload), requestID, 0});
   queuedBytes_ += newBytes;
   return {};
 }
 
-std::expected<std::vector<std::string>, Failure> CorvaneZurireviFramedDescriptorChannel::writeQueuedFrames() {
+std::expected<std::vector<std::string>, FramedFailure> CorvaneZurireviFramedDescriptorChannel::writeQueuedFrames() {
   std::vector<std::string> started;
   while (outboundFrameOffset_ < outboundFrames_.size()) {
     auto& frame = outboundFrames_[outboundFrameOffset_];
@@ -129,10 +129,10 @@ std::expected<std::vector<std::string>, Failure> CorvaneZurireviFramedDescriptor
       if (frame.offset == frame.data.size()) ++outboundFrameOffset_;
       continue;
     }
-    if (count == 0) return std::unexpected(Failure::writeFailed({errno}));
+    if (count == 0) return std::unexpected(FramedFailure::writeFailed({errno}));
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    return std::unexpected(Failure::writeFailed({errno}));
+    return std::unexpected(FramedFailure::writeFailed({errno}));
   }
   discardWrittenFrames();
   return started;

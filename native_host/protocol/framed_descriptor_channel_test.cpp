@@ -16,13 +16,13 @@
 namespace native_host {
 namespace {
 
-using Failure = CorvaneZurireviFramedDescriptorFailure;
+using FramedFailure = CorvaneZurireviFramedDescriptorFailure;
 using foundation::UniqueDescriptor;
 
-struct Pipe {
+struct TestPipe {
   UniqueDescriptor readEnd;
   UniqueDescriptor writeEnd;
-  Pipe() {
+  TestPipe() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2");
     readEnd = UniqueDescriptor(ends[0]);
@@ -42,22 +42,22 @@ TEST(FramedDescriptorChannel, SplitsWhatArrivesIntoFramesAndJudgesHeadersAlone) 
     std::string name;
     std::string bytes;
     bool closeInput;
-    std::expected<ReadFrames, Failure> expected;
+    std::expected<ReadFrames, FramedFailure> expected;
   } cases[] = {
       {"a header beyond the limit, without its payload", header(1'048'577), false,
-       std::unexpected(Failure::frameTooLarge({1'048'577, 1'048'576}))},
+       std::unexpected(FramedFailure::frameTooLarge({1'048'577, 1'048'576}))},
       {"the largest header, payload still to come", header(1'048'576), false, ReadFrames{}},
-      {"an empty frame", header(0), false, std::unexpected(Failure::emptyFrame())},
-      {"input ending inside a header", header(5).substr(0, 2), true, std::unexpected(Failure::truncatedFrame({2}))},
-      {"input ending inside a payload", frame("hello").substr(0, 7), true, std::unexpected(Failure::truncatedFrame({7}))},
+      {"an empty frame", header(0), false, std::unexpected(FramedFailure::emptyFrame())},
+      {"input ending inside a header", header(5).substr(0, 2), true, std::unexpected(FramedFailure::truncatedFrame({2}))},
+      {"input ending inside a payload", frame("hello").substr(0, 7), true, std::unexpected(FramedFailure::truncatedFrame({7}))},
       {"input ending right after a frame", frame("{}"), true, ReadFrames{{"{}"}, true}},
       {"two frames and half a third", frame("one") + frame("two") + frame("three").substr(0, 5), false,
        ReadFrames{{"one", "two"}, false}},
       {"a bad header after good frames returns none of them", frame("one") + header(0), false,
-       std::unexpected(Failure::emptyFrame())},
+       std::unexpected(FramedFailure::emptyFrame())},
   };
   for (const auto& testCase : cases) {
-    Pipe pipe;
+    TestPipe pipe;
     pipe.send(testCase.bytes);
     if (testCase.closeInput) pipe.writeEnd.close();
     CorvaneZurireviFramedDescriptorChannel channel(pipe.readEnd.get(), kNativeInputLimits);
@@ -73,7 +73,7 @@ TEST(FramedDescriptorChannel, SplitsWhatArrivesIntoFramesAndJudgesHeadersAlone) 
 }
 
 TEST(FramedDescriptorChannel, ReturnsTheRestOfAFrameOnceItsBytesAreComplete) {
-  Pipe pipe;
+  TestPipe pipe;
   CorvaneZurireviFramedDescriptorChannel channel(pipe.readEnd.get(), kClientLimits);
   const std::string third = frame(std::string(200'000, 'x'));
   pipe.send(frame("one") + third.substr(0, 3));
@@ -102,18 +102,18 @@ TEST(FramedDescriptorChannel, QueuesWholeBatchesWithinItsLimitsOrNothing) {
     FrameLimits limits;
     std::size_t alreadyQueued;
     std::vector<std::string> batch;
-    std::optional<Failure> failure;
+    std::optional<FramedFailure> failure;
   } cases[] = {
-      {"a payload beyond the frame limit", kNativeOutputLimits, 0, {big}, Failure::frameTooLarge({1'048'577, 1'048'576})},
-      {"an empty payload in the middle", kNativeOutputLimits, 0, {"a", "", "c"}, Failure::emptyFrame()},
+      {"a payload beyond the frame limit", kNativeOutputLimits, 0, {big}, FramedFailure::frameTooLarge({1'048'577, 1'048'576})},
+      {"an empty payload in the middle", kNativeOutputLimits, 0, {"a", "", "c"}, FramedFailure::emptyFrame()},
       {"one frame too many", kNativeOutputLimits, 4'095, {"a", "b"},
-       Failure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, 4'096})},
+       FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, 4'096})},
       {"the last frame that fits", kNativeOutputLimits, 4'094, {"a", "b"}, std::nullopt},
       {"bytes beyond the queue, headers counted", {10, 13, 10}, 1, {"12345"},
-       Failure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedBytes, 13})},
+       FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedBytes, 13})},
       {"bytes exactly at the queue limit", {10, 18, 10}, 1, {"123456"}, std::nullopt},
       {"standard input never queues", kNativeInputLimits, 0, {"a"},
-       Failure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, 0})},
+       FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, 0})},
   };
   for (const auto& testCase : cases) {
     CorvaneZurireviFramedDescriptorChannel channel(-1, testCase.limits);
@@ -186,14 +186,14 @@ TEST(FramedDescriptorChannel, AWriteThatFailsOrTakesNothingIsAFailure) {
     CorvaneZurireviFramedDescriptorChannel channel(-1, kNativeOutputLimits, writes.calls());
     const std::string payload = "x";
     ASSERT_TRUE(channel.enqueueFrames({&payload, 1}, std::nullopt));
-    EXPECT_EQ(channel.writeQueuedFrames().error(), Failure::writeFailed({testCase.code}));
+    EXPECT_EQ(channel.writeQueuedFrames().error(), FramedFailure::writeFailed({testCase.code}));
   }
   ScriptedWrites nothing;
   nothing.script = {0};
   CorvaneZurireviFramedDescriptorChannel channel(-1, kNativeOutputLimits, nothing.calls());
   const std::string payload = "x";
   ASSERT_TRUE(channel.enqueueFrames({&payload, 1}, std::nullopt));
-  EXPECT_EQ(channel.writeQueuedFrames().error().kind(), Failure::Case::writeFailed);
+  EXPECT_EQ(channel.writeQueuedFrames().error().kind(), FramedFailure::Case::writeFailed);
 }
 
 TEST(FramedDescriptorChannel, WithdrawsOnlyTheUntouchedFramesOfOneRequest) {
