@@ -145,7 +145,7 @@ TEST_F(ChromiumNativeMessagingTest, ChromiumStartsTheHostOurStoreRegisteredAndTh
 TEST_F(ChromiumNativeMessagingTest, ChromiumStartsOurPackagedHostWhichPublishesItselfUntilChromiumQuits) {
   // The host as the package holds it: it finds its signed manifest from its own path.
   const std::string host = foundation::testing::buildPath("CT_STAGED_NATIVE_HOST");
-  registerHost(host);
+  const auto store = registerHost(host);
   ASSERT_FALSE(HasFailure());
   const auto discovery = native_host_discovery::defaultDiscoveryLocation(userLocations()).value();
   // The records, not the temporary files a host publishes them through.
@@ -185,6 +185,10 @@ TEST_F(ChromiumNativeMessagingTest, ChromiumStartsOurPackagedHostWhichPublishesI
   EXPECT_TRUE(waitFor([&] { return records().empty(); }, 20s));
   EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(processFolder); }, 20s));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(record->socketPath)));
+  // The host shares the Browser folder with the receipts and leaves the registration as it was.
+  const auto state = store.registrationState(Manifest::make(host, origin()).value(), origin());
+  EXPECT_TRUE(std::holds_alternative<CorvaneZurireviNativeMessagingRegistrationState::Registered>(state.value))
+      << state.value.index();
 }
 
 }  // namespace
