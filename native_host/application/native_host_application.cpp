@@ -223,7 +223,7 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
     ::close(accepted->descriptor);
     return lifted(set);
   }
-  clientChannel_.emplace(accepted->descriptor, kClientLimits);
+  clientChannel_.emplace(accepted->descriptor, kClientLimits, DescriptorCalls::socket());
   clientDescriptor_ = accepted->descriptor;
   return {};
 }

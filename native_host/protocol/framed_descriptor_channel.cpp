@@ -1,5 +1,6 @@
 #include "native_host/protocol/framed_descriptor_channel.hpp"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,13 @@ DescriptorCalls DescriptorCalls::system() {
   return {.read = [](int descriptor, void* buffer, std::size_t size) { return ::read(descriptor, buffer, size); },
           .write = [](int descriptor, const void* buffer, std::size_t size) {
             return ::write(descriptor, buffer, size);
+          }};
+}
+
+DescriptorCalls DescriptorCalls::socket() {
+  return {.read = [](int descriptor, void* buffer, std::size_t size) { return ::read(descriptor, buffer, size); },
+          .write = [](int descriptor, const void* buffer, std::size_t size) {
+            return ::send(descriptor, buffer, size, MSG_NOSIGNAL);
           }};
 }
 
