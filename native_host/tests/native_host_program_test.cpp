@@ -169,6 +169,29 @@ TEST(NativeHostProgram, EndsWithTheExactCodeOfWhatTheExtensionSentAndLeavesNothi
   }
 }
 
+TEST(NativeHostProgram, LeavesARecordThatIsNoLongerItsOwnAndReportsTheCleanUpAfterTheLoopsCode) {
+  const struct {
+    std::string name;
+    std::string script;
+    std::string exit;
+    std::string diagnostic;
+  } cases[] = {
+      {"only the clean-up failed", "hello\nread\nreplace-record\nclose\nend\n", "26", "bridge.discoveryCleanupFailed"},
+      {"the loop and the clean-up failed", "hello\nread\nreplace-record\nsend []\nend\n", "21",
+       "transport.INVALID_FRAME,bridge.discoveryCleanupFailed"},
+  };
+  for (const auto& testCase : cases) {
+    const TestPackage package(ProviderListing::asProvider);
+    const auto run = runPeer(package, testCase.script);
+    EXPECT_EQ(run.after("exit "), testCase.exit) << testCase.name << "\n" << run.text();
+    EXPECT_EQ(run.after("stderr "), "corvane-talvo-corvane-operator-native-host: " + testCase.diagnostic) << testCase.name;
+    // The replacement stays; the socket, which is still the host's, is gone.
+    const auto left = package.leftovers();
+    ASSERT_EQ(left.size(), 1u) << testCase.name;
+    EXPECT_EQ(left.front().extension(), ".json") << testCase.name;
+  }
+}
+
 TEST(NativeHostProgram, PublishesItsRecordBeforeTheReadyFrameWithItsOwnProcessAndPrivateFiles) {
   const TestPackage package(ProviderListing::asProvider);
   // The record is looked for only after the ready frame has arrived.

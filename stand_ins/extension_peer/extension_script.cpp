@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -81,6 +82,23 @@ bool loosenSocket() {
     std::filesystem::permissions(directory, std::filesystem::perms::others_exec, std::filesystem::perm_options::add, error);
   }
   std::filesystem::permissions(decoded->socketPath, std::filesystem::perms::all, error);
+  return !error;
+}
+
+bool replaceRecord() {
+  const auto location = native_host_discovery::defaultDiscoveryLocation();
+  const auto record = waitForRecordText();
+  if (!location || !record) return false;
+  const auto decoded = native_host_discovery::decodeDiscoveryRecord(*record);
+  if (!decoded) return false;
+  const auto path = location->recordDirectory / native_host_discovery::discoveryRecordFileName(decoded->discoveryID);
+  const auto replacement = path.string() + ".replacement";
+  {
+    std::ofstream file(replacement);
+    file << *record;
+  }
+  std::error_code error;
+  std::filesystem::rename(replacement, path, error);
   return !error;
 }
 
@@ -186,6 +204,9 @@ int runExtensionScript(const std::string& host, const std::string& extensionID, 
       // A hole a test makes on purpose: the host's private directories and socket opened to every user,
       // so that the host's own check of its peer's user is what refuses another user.
       if (!loosenSocket()) printLine("loosen-failed");
+    } else if (word == "replace-record") {
+      // Another file takes the record's name, as another program might put there: the host must leave it.
+      if (!replaceRecord()) printLine("replace-failed");
     } else if (word == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(rest)));
     } else {

@@ -18,6 +18,7 @@
 //   client <file> [as-user=<uid>] [env=<NAME=value>]...   starts the client with that script
 //   client-end                 waits for the client; prints its lines as "client: ..." and "client-exit <n>"
 //   loosen                     opens the socket's directories and the socket to every user
+//   replace-record             puts another file with the record's content in its place
 //   close                      closes the host's standard input
 //   end                        waits for the host; prints "exit <status>" and "stderr <text>"
 //   sleep <milliseconds>
