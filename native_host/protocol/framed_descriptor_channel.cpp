@@ -84,7 +84,11 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::split
       return std::unexpected(FramedFailure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
     }
     const auto size = static_cast<std::size_t>(length);
-    if (inboundBuffer_.size() - inboundOffset_ - 4 < size) break;
+    if (inboundBuffer_.size() - inboundOffset_ - 4 < size) {
+      // Room for the whole frame at once, so a large one is not grown and copied piece by piece.
+      inboundBuffer_.reserve(inboundOffset_ + 4 + size);
+      break;
+    }
     frames.emplace_back(inboundBuffer_, inboundOffset_ + 4, size);
     inboundOffset_ += 4 + size;
   }
