@@ -154,6 +154,7 @@ TEST(NativeHostProgram, EndsWithTheExactCodeOfWhatTheExtensionSentAndLeavesNothi
        "transport.INVALID_FRAME"},
       {"an extension message before any client", "hello\nread\nsend {\"kind\":\"local:message\",\"message\":{\"kind\":\"api:event\",\"subscriptionId\":\"s\"}}\nend\n",
        "22", "bridge.clientUnavailable"},
+      {"a diagnostic line nobody reads", "close-stderr\nhello {\"softwareId\":\"x\"}\nend\n", "71", ""},
       {"the handshake and a quiet end", "hello\nexpect " + std::string(kReady) + "\nrecord\nclose\nend\n", "0", ""},
   };
   for (const auto& testCase : cases) {

@@ -187,6 +187,8 @@ int runExtensionScript(const std::string& host, const std::string& extensionID, 
       if (!startClient(client, rest, self)) return 2;
     } else if (word == "client-end") {
       endClient(client);
+    } else if (word == "close-stderr") {
+      child.closeStandardError();
     } else if (word == "close") {
       child.closeStandardInput();
     } else if (word == "end") {
@@ -196,9 +198,10 @@ int runExtensionScript(const std::string& host, const std::string& extensionID, 
         (void)child.sendSignal(SIGKILL);
         ended = child.waitForExit(20s);
       }
-      std::string diagnostics = drain(child.standardError());
+      std::string diagnostics = child.standardError() >= 0 ? drain(child.standardError()) : "";
       if (diagnostics.ends_with('\n')) diagnostics.pop_back();
-      printLine("exit " + std::to_string(ended && *ended ? (*ended)->status : -1));
+      const bool signalled = ended && *ended && (*ended)->kind == platform::ChildTermination::Kind::signalled;
+      printLine((signalled ? "signal " : "exit ") + std::to_string(ended && *ended ? (*ended)->status : -1));
       printLine("stderr " + diagnostics);
     } else if (word == "loosen") {
       // A hole a test makes on purpose: the host's private directories and socket opened to every user,

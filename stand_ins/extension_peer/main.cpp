@@ -20,7 +20,9 @@
 //   loosen                     opens the socket's directories and the socket to every user
 //   replace-record             puts another file with the record's content in its place
 //   close                      closes the host's standard input
-//   end                        waits for the host; prints "exit <status>" and "stderr <text>"
+//   close-stderr               closes our end of the host's standard error
+//   end                        waits for the host; prints "exit <status>" (or "signal <number>") and
+//                              "stderr <text>"
 //   sleep <milliseconds>
 // Client steps:
 //   hello [<json object>]      the bridge hello built from the record, members replaced by those given
