@@ -34,7 +34,7 @@ std::string fileDigest(const fs::path& path) {
   return foundation::sha256Hex(foundation::testing::readTestFile(path));
 }
 
-enum class ProviderListing { asProvider, notHardened, unlisted };
+enum class ProviderListing { asProvider, notHardened, unlisted, signedByAnotherKey };
 
 // A package holding a copy of the staged host, with a manifest signed by the build's key that lists the
 // stand-in as the provider, or does not.
@@ -44,7 +44,13 @@ class TestPackage {
     const fs::path helpers = root_.path() / "p" / "Contents" / "Helpers";
     fs::create_directories(helpers);
     fs::copy_file(buildPath("CT_STAGED_NATIVE_HOST"), host());
-    const std::string key = foundation::testing::readTestFile(buildPath("CT_RUNTIME_SIGNING_KEY"));
+    std::string key = foundation::testing::readTestFile(buildPath("CT_RUNTIME_SIGNING_KEY"));
+    if (listing == ProviderListing::signedByAnotherKey) {
+      // A key the host does not carry: nothing the manifest says may be trusted.
+      const auto other = wayfern::generateCodeSigningKeyPair().value();
+      key.assign(other.privateKey.begin(), other.privateKey.end());
+      key.append(other.publicKey.begin(), other.publicKey.end());
+    }
     const std::vector<std::uint8_t> privateKey(key.begin(), key.begin() + 32);
     const std::vector<std::uint8_t> publicKey(key.begin() + 32, key.end());
     wayfern::VadedCodeSigningManifest manifest{wayfern::codeSigningTeamIdentifier(publicKey), {}};
@@ -214,6 +220,7 @@ TEST(NativeHostProgram, AdmitsOnlyTheListedHardenedProviderOfItsOwnUser) {
     std::string diagnostic;
   } cases[] = {
       {"an unlisted program", ProviderListing::unlisted, "", "bridge.peerSignatureInvalid"},
+      {"a manifest signed by another key", ProviderListing::signedByAnotherKey, "", "bridge.peerRequirementInvalid"},
       {"an entry without the hardened flag", ProviderListing::notHardened, "", "bridge.peerHardenedRuntimeMissing"},
       {"a preloaded library", ProviderListing::asProvider, " env=LD_PRELOAD=", "bridge.peerHardenedRuntimeMissing"},
       {"a library path", ProviderListing::asProvider, " env=LD_LIBRARY_PATH=/nonexistent", "bridge.peerHardenedRuntimeMissing"},
