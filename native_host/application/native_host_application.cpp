@@ -197,9 +197,9 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
                                                                      socketEndpoint_->hostNonce()},
                              makeBridgeSessionID_);
     }
-    for (const auto& message : received->deliveredMessages) {
+    for (auto& message : received->deliveredMessages) {
       if (!bridgeSession_) return std::unexpected(BridgeFailure::clientUnavailable());
-      auto actions = bridgeSession_->receiveFromExtension(message.value);
+      auto actions = bridgeSession_->receiveFromExtension(std::move(message.value));
       if (!actions) return std::unexpected(std::move(actions.error()));
       if (auto done = carryOut(*actions); !done) return done;
     }
@@ -223,7 +223,7 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
     ::close(accepted->descriptor);
     return lifted(set);
   }
-  clientChannel_.emplace(accepted->descriptor, kClientLimits);
+  clientChannel_.emplace(accepted->descriptor, kClientLimits, DescriptorCalls::socket());
   clientDescriptor_ = accepted->descriptor;
   return {};
 }

@@ -40,6 +40,13 @@ bool contains(const auto& kinds, std::string_view kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
+// One action, moved in: a braced list would copy it, message and all.
+CorvaneZurireviNativeHostBridgeSession::Actions only(CorvaneZurireviNativeHostBridgeAction action) {
+  CorvaneZurireviNativeHostBridgeSession::Actions actions;
+  actions.push_back(std::move(action));
+  return actions;
+}
+
 std::unexpected<BridgeFailure> envelopeRefused(BridgeViolation violation) {
   return std::unexpected(BridgeFailure::invalidEnvelope(violation));
 }
@@ -70,7 +77,7 @@ std::unexpected<BridgeFailure> CorvaneZurireviNativeHostBridgeSession::closing(B
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::receiveFromClient(
     std::string_view payload) {
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(BridgeFailure::sessionClosed());
-  const auto envelope = parseJSONValue(payload);
+  auto envelope = parseJSONValue(payload);
   auto outcome = envelope ? handleEnvelope(*envelope) : envelopeRefused(BridgeViolation::invalidJSON);
   // A second cancel of an abandoned request is reported but changes nothing.
   if (!outcome && outcome.error().kind() != BridgeFailure::Case::outcomeUnknownAfterDispatch) close();
@@ -78,7 +85,7 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::handleEnvelope(
-    const CorvaneZurireviJSONValue& envelope) {
+    CorvaneZurireviJSONValue& envelope) {
   if (envelope.ifObject() == nullptr) return envelopeRefused(BridgeViolation::envelopeMustBeObject);
   const auto* kind = envelope.findString("kind");
   if (kind == nullptr || kind->empty()) return envelopeRefused(BridgeViolation::missingOrInvalidKind);
@@ -127,7 +134,7 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
                                {"clientInstanceId", *clientInstanceID},
                                {"clientNonce", *clientNonce},
                                {"bridgeSessionId", std::move(bridgeSessionID)}};
-  return Actions{SendToClient{std::move(ready)}};
+  return only(SendToClient{std::move(ready)});
 }
 
 std::expected<void, BridgeFailure> CorvaneZurireviNativeHostBridgeSession::checkSessionMembers(
@@ -151,7 +158,7 @@ std::expected<void, BridgeFailure> CorvaneZurireviNativeHostBridgeSession::check
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::request(
-    const CorvaneZurireviJSONValue& envelope) {
+    CorvaneZurireviJSONValue& envelope) {
   const auto* requestID = boundedStringMember(envelope, "requestId", kMaximumRequestIDCharacters);
   const auto* message = envelope.find("message");
   const auto* messageKind = message ? message->findString("kind") : nullptr;
@@ -166,7 +173,7 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
   }
   lastAcceptedRequestID_ = *requestID;
   requests_[*requestID] = RequestState::queued;
-  return Actions{DispatchToExtension{*requestID, *message}};
+  return only(DispatchToExtension{*requestID, std::move(envelope.ifObject()->find("message")->second)});
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::cancellation(
@@ -188,7 +195,7 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
     }
     case RequestState::dispatched:
       entry->second = RequestState::abandonedAfterDispatch;
-      return Actions{cancelled("outcomeUnknownAfterDispatch")};
+      return only(cancelled("outcomeUnknownAfterDispatch"));
     case RequestState::abandonedAfterDispatch:
       break;
   }
@@ -196,27 +203,30 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::receiveFromExtension(
-    const CorvaneZurireviJSONValue& message) {
+    CorvaneZurireviJSONValue message) {
   if (!std::holds_alternative<Ready>(state_)) return std::unexpected(BridgeFailure::clientUnavailable());
   const auto* object = message.ifObject();
   const auto* kind = message.findString("kind");
   if (object == nullptr || object->empty() || kind == nullptr) {
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
   }
-  if (contains(kAnswerKinds, *kind)) return routeAnswer(message, message.findString("requestId"));
+  if (contains(kAnswerKinds, *kind)) return routeAnswer(std::move(message));
   if (*kind == "api:error") {
-    if (const auto* requestID = message.findString("requestId")) return routeAnswer(message, requestID);
-    return forward(message);
+    if (message.findString("requestId") != nullptr) return routeAnswer(std::move(message));
+    return forward(std::move(message));
   }
   if (*kind == "api:event") {
-    if (boundedStringMember(message, "subscriptionId", kMaximumSubscriptionIDCharacters) != nullptr) return forward(message);
+    if (boundedStringMember(message, "subscriptionId", kMaximumSubscriptionIDCharacters) != nullptr) {
+      return forward(std::move(message));
+    }
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
   }
   return closing(BridgeFailure::invalidEnvelope(BridgeViolation::unexpectedZurireviMessage));
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::routeAnswer(
-    const CorvaneZurireviJSONValue& message, const std::string* requestID) {
+    CorvaneZurireviJSONValue message) {
+  const std::string* requestID = message.findString("requestId");
   if (requestID == nullptr || requestID->empty() || !hasAtMostCharacters(*requestID, kMaximumRequestIDCharacters)) {
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::unknownRequestIdentifier));
   }
@@ -228,7 +238,7 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
     case RequestState::queued:
       return closing(BridgeFailure::invalidEnvelope(BridgeViolation::unexpectedZurireviMessage));
     case RequestState::dispatched:
-      return forward(message);
+      return forward(std::move(message));
     case RequestState::abandonedAfterDispatch:
       break;
   }
@@ -236,10 +246,10 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::forward(
-    const CorvaneZurireviJSONValue& message) const {
+    CorvaneZurireviJSONValue message) const {
   auto envelope = hostEnvelope("bridge:operator");
-  envelope["message"] = message;
-  return Actions{SendToClient{std::move(envelope)}};
+  envelope["message"] = std::move(message);
+  return only(SendToClient{std::move(envelope)});
 }
 
 foundation::JsonObject CorvaneZurireviNativeHostBridgeSession::hostEnvelope(std::string_view kind) const {

@@ -70,8 +70,8 @@ class CorvaneZurireviNativeHostBridgeSession {
 
   // One client frame's bytes.
   Outcome receiveFromClient(std::string_view payload);
-  // One business message of the extension.
-  Outcome receiveFromExtension(const CorvaneZurireviJSONValue& message);
+  // One business message of the extension, taken over: it goes on to the client as it is.
+  Outcome receiveFromExtension(CorvaneZurireviJSONValue message);
   // The first byte of the request's frames went to the extension: it can no longer be withdrawn.
   std::expected<void, CorvaneZurireviNativeHostBridgeFailure> markDispatched(std::string_view requestID);
   bool hasPendingRequests() const { return !requests_.empty(); }
@@ -82,16 +82,18 @@ class CorvaneZurireviNativeHostBridgeSession {
   const std::string& lastAcceptedRequestID() const { return lastAcceptedRequestID_; }
 
  private:
-  Outcome handleEnvelope(const CorvaneZurireviJSONValue& envelope);
+  // The envelope is the session's to take from: a request's message moves on, however large.
+  Outcome handleEnvelope(CorvaneZurireviJSONValue& envelope);
   Outcome hello(const CorvaneZurireviJSONValue& envelope);
   std::expected<void, CorvaneZurireviNativeHostBridgeFailure> checkSessionMembers(
       const CorvaneZurireviJSONValue& envelope, const Ready& ready) const;
-  Outcome request(const CorvaneZurireviJSONValue& envelope);
+  Outcome request(CorvaneZurireviJSONValue& envelope);
   Outcome cancellation(const CorvaneZurireviJSONValue& envelope);
-  Outcome routeAnswer(const CorvaneZurireviJSONValue& message, const std::string* requestID);
+  // By the message's own request id.
+  Outcome routeAnswer(CorvaneZurireviJSONValue message);
   // Every host envelope after the handshake: kind, version, identity, generation and session id.
   foundation::JsonObject hostEnvelope(std::string_view kind) const;
-  Outcome forward(const CorvaneZurireviJSONValue& message) const;
+  Outcome forward(CorvaneZurireviJSONValue message) const;
   std::unexpected<CorvaneZurireviNativeHostBridgeFailure> closing(CorvaneZurireviNativeHostBridgeFailure failure);
 
   CorvaneZurireviNativeHostBridgeIdentity identity_;

@@ -1,5 +1,6 @@
 #include "native_host/protocol/framed_descriptor_channel.hpp"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,13 @@ DescriptorCalls DescriptorCalls::system() {
   return {.read = [](int descriptor, void* buffer, std::size_t size) { return ::read(descriptor, buffer, size); },
           .write = [](int descriptor, const void* buffer, std::size_t size) {
             return ::write(descriptor, buffer, size);
+          }};
+}
+
+DescriptorCalls DescriptorCalls::socket() {
+  return {.read = [](int descriptor, void* buffer, std::size_t size) { return ::read(descriptor, buffer, size); },
+          .write = [](int descriptor, const void* buffer, std::size_t size) {
+            return ::send(descriptor, buffer, size, MSG_NOSIGNAL);
           }};
 }
 
@@ -76,7 +84,11 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::split
       return std::unexpected(FramedFailure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
     }
     const auto size = static_cast<std::size_t>(length);
-    if (inboundBuffer_.size() - inboundOffset_ - 4 < size) break;
+    if (inboundBuffer_.size() - inboundOffset_ - 4 < size) {
+      // Room for the whole frame at once, so a large one is not grown and copied piece by piece.
+      inboundBuffer_.reserve(inboundOffset_ + 4 + size);
+      break;
+    }
     frames.emplace_back(inboundBuffer_, inboundOffset_ + 4, size);
     inboundOffset_ += 4 + size;
   }

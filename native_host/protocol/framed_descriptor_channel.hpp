@@ -38,6 +38,8 @@ struct DescriptorCalls {
   std::function<::ssize_t(int, void*, std::size_t)> read;
   std::function<::ssize_t(int, const void*, std::size_t)> write;
   static DescriptorCalls system();
+  // For a socket: its writes never raise the broken-pipe signal, whatever the process does with it.
+  static DescriptorCalls socket();
 };
 
 struct ReadFrames {

@@ -1,6 +1,7 @@
 #include "native_host/protocol/framed_descriptor_channel.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -212,6 +213,21 @@ TEST(FramedDescriptorChannel, WithdrawsOnlyTheUntouchedFramesOfOneRequest) {
   writes.script = {100, 100, 100};
   EXPECT_EQ(channel.writeQueuedFrames(), std::vector<std::string>{"6"});
   EXPECT_EQ(writes.written, frame("other") + frame("other"));
+}
+
+TEST(FramedDescriptorChannel, AWriteToASocketWhosePeerLeftFailsWithoutTheBrokenPipeSignal) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+  UniqueDescriptor left(ends[0]);
+  ::close(ends[1]);
+  // As a process that never ignored the signal: the write alone must keep it from ending the process.
+  const auto previous = ::signal(SIGPIPE, SIG_DFL);
+  CorvaneZurireviFramedDescriptorChannel channel(left.get(), kClientLimits, DescriptorCalls::socket());
+  const std::string payload = "{}";
+  ASSERT_TRUE(channel.enqueueFrames({&payload, 1}, std::nullopt));
+  const auto written = channel.writeQueuedFrames();
+  ::signal(SIGPIPE, previous);
+  EXPECT_EQ(written.error(), FramedFailure::writeFailed({EPIPE}));
 }
 
 TEST(FramedDescriptorChannel, CarriesTheLargestClientFrameOverARealSocket) {

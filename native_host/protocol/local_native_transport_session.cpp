@@ -84,14 +84,14 @@ void CorvaneZurireviLocalNativeTransportSession::close() {
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::receive(
     std::string_view payload) {
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
-  const auto frame = parseJSONValue(payload);
+  auto frame = parseJSONValue(payload);
   auto result = frame ? dispatch(*frame) : invalid(TransportViolation::invalidJSON);
   if (!result) close();
   return result;
 }
 
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::dispatch(
-    const CorvaneZurireviJSONValue& frame) {
+    CorvaneZurireviJSONValue& frame) {
   if (frame.ifObject() == nullptr) return invalid(TransportViolation::frameMustBeObject);
   const auto* kind = frame.findString("kind");
   if (kind == nullptr || kind->empty()) return invalid(TransportViolation::missingOrInvalidKind);
@@ -147,9 +147,10 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
 }
 
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::inboundMessage(
-    const CorvaneZurireviJSONValue& frame, const Limits& limits) {
-  const auto* message = frame.find("message");
-  if (message == nullptr) return invalid(TransportViolation::invalidMessage);
+    CorvaneZurireviJSONValue& frame, const Limits& limits) {
+  const auto member = frame.ifObject()->find("message");
+  if (member == frame.ifObject()->end()) return invalid(TransportViolation::invalidMessage);
+  auto* message = &member->second;
   auto serialized = encodedData(*message);
   if (!serialized) return invalid(TransportViolation::invalidMessage);
   const auto length = static_cast<std::int64_t>(serialized->size());
@@ -158,7 +159,7 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
   }
   if (length > limits.chunkBytes) return invalid(TransportViolation::unchunkedMessageExceedsChunkLimit);
   CorvaneZurireviLocalNativeReceiveResult result;
-  result.deliveredMessages.push_back({*message, std::move(*serialized)});
+  result.deliveredMessages.push_back({std::move(*message), std::move(*serialized)});
   return result;
 }
 

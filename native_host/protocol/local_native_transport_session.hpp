@@ -101,9 +101,10 @@ class CorvaneZurireviLocalNativeTransportSession {
   };
   using Result = std::expected<CorvaneZurireviLocalNativeReceiveResult, CorvaneZurireviLocalNativeTransportFailure>;
 
-  Result dispatch(const CorvaneZurireviJSONValue& frame);
+  // The frame is the session's to take from: a whole message moves on, however large.
+  Result dispatch(CorvaneZurireviJSONValue& frame);
   Result handshake(const CorvaneZurireviJSONValue& hello);
-  Result inboundMessage(const CorvaneZurireviJSONValue& frame, const Limits& limits);
+  Result inboundMessage(CorvaneZurireviJSONValue& frame, const Limits& limits);
   Result inboundChunk(const CorvaneZurireviJSONValue& frame, const Limits& limits);
 
   State state_ = AwaitingHello{};

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 #include "platform/application_package.hpp"
 #include "platform/information_dictionary.hpp"
 
@@ -138,6 +141,46 @@ TEST(RuntimePackageStagingTest, RefusesResourcesItCannotShipAndKeepsThePreviousP
     EXPECT_EQ(readTestFile(staging.package().resourcesDirectory() / kCodeSigningManifestPath), manifest);
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(staging.package().root().parent_path()), {}),
               std::vector<fs::path>{staging.package().root()});
+  }
+}
+
+// Our helpers are listed under their identifiers with the hardened flag, each only when given.
+TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
+  const struct {
+    std::string name;
+    bool worker;
+    bool host;
+  } cases[] = {{"neither", false, false}, {"the worker", true, false}, {"the host", false, true}, {"both", true, true}};
+  for (const auto& testCase : cases) {
+    const TemporaryDirectory directory;
+    const auto keys = generateCodeSigningKeyPair().value();
+    for (const auto* name : {"app-server", "code-mode-host", "rg", "zsh", "worker", "host"}) {
+      writeTestFile(directory.path() / name, std::string("#!/bin/sh\necho ") + name + "\n");
+    }
+    writeTestFile(directory.path() / "resources" / "Catalog.json", "{}");
+    RuntimePackageInputs inputs{directory.path() / "app-server", directory.path() / "code-mode-host",
+                                directory.path() / "rg", directory.path() / "zsh", directory.path() / "resources",
+                                "1.0.0"};
+    if (testCase.worker) inputs.computerProgramWorker = directory.path() / "worker";
+    if (testCase.host) inputs.nativeHost = directory.path() / "host";
+    const platform::ApplicationPackage package(directory.path() / "out" / "App");
+    ASSERT_TRUE(stageRuntimePackage(inputs, keys, kArchitecture, package.root())) << testCase.name;
+    const auto manifest = foundation::readJson(readTestFile(package.resourcesDirectory() / kCodeSigningManifestPath));
+    const auto decoded = foundation::decodeJSON<VadedCodeSigningManifest>(*manifest).value();
+    const struct {
+      std::string_view identifier;
+      bool listed;
+      std::string content;
+    } helpers[] = {{"ai.corvane.talvo.computer-program-worker", testCase.worker, "#!/bin/sh\necho worker\n"},
+                   {"ai.corvane.talvo.corvane-operator-native-host", testCase.host, "#!/bin/sh\necho host\n"}};
+    for (const auto& helper : helpers) {
+      const auto* entry = decoded.entryFor(helper.identifier);
+      ASSERT_EQ(entry != nullptr, helper.listed) << testCase.name << " " << helper.identifier;
+      if (entry == nullptr) continue;
+      EXPECT_TRUE(entry->hardenedRuntime);
+      EXPECT_EQ(entry->sha256.rawValue(), foundation::sha256Hex(helper.content));
+      EXPECT_TRUE(entry->path.starts_with("Contents/Helpers/corvane-talvo-")) << entry->path;
+    }
   }
 }
 

@@ -41,7 +41,8 @@ const std::set<std::string> kExecutables = {"bin/vaded-app-server", "bin/vaded-c
 const std::set<std::string> kHelperExecutables = {
     "Contents/MacOS/corvane-talvo", "Contents/Helpers/corvane-talvo-responses-relay",
     "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
-    "Contents/Helpers/corvane-talvo-computer-program-worker", "Contents/Helpers/corvane-talvo-owned-browser-worker"};
+    "Contents/Helpers/corvane-talvo-computer-program-worker", "Contents/Helpers/corvane-talvo-owned-browser-worker",
+    "Contents/Helpers/corvane-talvo-corvane-operator-native-host"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
@@ -114,14 +115,26 @@ TEST(PackagedVadedRuntimeTest, TheStagedPackageVerifiesWithTheValuesOfTheBuild) 
                 locatorOf(kStaged).location(other).packageRootURL.string())));
 }
 
-// The build's manifest lists the staged computer-program worker, so the worker host can start it.
-TEST(PackagedVadedRuntimeTest, TheStagedComputerProgramWorkerPassesTheCodeIdentityCheck) {
-  const auto worker = kStaged.root() / "Contents/Helpers/corvane-talvo-computer-program-worker";
-  ASSERT_TRUE(fs::exists(worker)) << "the build stages the worker (stage_computer_program_worker)";
-  const auto validated = packagedVadedCodeSignatureValidator(kStaged.resourcesDirectory())
-                             .validate(worker, "Contents/Helpers/corvane-talvo-computer-program-worker",
-                                       "ai.corvane.talvo.computer-program-worker");
-  EXPECT_TRUE(validated.has_value()) << validated.error().plainText();
+// The build's manifest lists our staged helpers that are checked before they run or talk to us: the
+// worker host starts the worker, the application reads the native host's records.
+TEST(PackagedVadedRuntimeTest, TheStagedHelpersPassTheCodeIdentityCheck) {
+  const struct {
+    std::string path;
+    std::string identifier;
+    std::string stagedBy;
+  } helpers[] = {
+      {"Contents/Helpers/corvane-talvo-computer-program-worker", "ai.corvane.talvo.computer-program-worker",
+       "stage_computer_program_worker"},
+      {"Contents/Helpers/corvane-talvo-corvane-operator-native-host", "ai.corvane.talvo.corvane-operator-native-host",
+       "stage_native_host"},
+  };
+  for (const auto& helper : helpers) {
+    const auto staged = kStaged.root() / helper.path;
+    ASSERT_TRUE(fs::exists(staged)) << "the build stages it (" << helper.stagedBy << ")";
+    const auto validated =
+        packagedVadedCodeSignatureValidator(kStaged.resourcesDirectory()).validate(staged, helper.path, helper.identifier);
+    EXPECT_TRUE(validated.has_value()) << helper.path << ": " << validated.error().plainText();
+  }
 }
 
 TEST(PackagedVadedRuntimeTest, ThePackageHoldsTheProgramsOfTheBuildMachine) {
