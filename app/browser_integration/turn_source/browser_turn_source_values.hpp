@@ -56,8 +56,9 @@ FOUNDATION_NAMED_ENUM(BrowserTurnSourceFailureCase, socketOperation, peerSignatu
                       invalidConfiguration, productRootIdentityInvalid, invalidFrame, invalidHandshake, invalidRequest,
                       invalidResolution, peerIdentity, peerHardenedRuntime, jsonInvalid)
 
-// Cases in the order of the service's failure vocabulary; `jsonInvalid` is the JSON reader's failure
-// (a payload that is no JSON text, a stored result that does not parse).
+// Cases in the order of the service's failure vocabulary; `jsonInvalid` is the JSON reader's or writer's
+// failure (a payload that is no JSON text, a stored result that does not parse, a number that is not
+// finite).
 struct BrowserTurnSourceFailure {
   BrowserTurnSourceFailureCase kind = BrowserTurnSourceFailureCase::invalidFrame;
   // Of socketOperation: "configurePeer", "read", "write", "mkdtemp", "chmodDirectory", "socket",
