@@ -1,0 +1,178 @@
+// One connection of the turn-source socket: hello, ready, resolve, resolution, and nothing else.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
+#include "app/browser_integration/turn_source/resolution_frame_budget.hpp"
+#include "app/browser_integration/turn_source/turn_source_frames.hpp"
+#include "app/browser_integration/turn_source/turn_source_peer_verification.hpp"
+#include "foundation/concurrency/one_shot.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+using foundation::Json;
+using foundation::JsonObject;
+
+constexpr std::string_view kProtocolVersion = "1.0.0";
+constexpr std::chrono::seconds kSocketTimeLimit{3};
+constexpr std::chrono::milliseconds kResolverTimeLimit{3000};
+constexpr std::size_t kIdentifierByteLimit = 256;
+constexpr std::size_t kReasonByteLimit = 128;
+constexpr std::size_t kSourceTextByteLimit = 1024;
+
+std::unexpected<BrowserTurnSourceFailure> failed(BrowserTurnSourceFailureCase kind) {
+  return std::unexpected(BrowserTurnSourceFailure::of(kind));
+}
+
+std::expected<void, BrowserTurnSourceFailure> configurePeer(int socket) {
+  const timeval limit{kSocketTimeLimit.count(), 0};
+  const int closeOnExec = ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+  // Blocking whatever it took over from the non-blocking listener.
+  const int blocking = closeOnExec == 0 ? ::fcntl(socket, F_SETFL, 0) : -1;
+  const int receive = blocking == 0 ? ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) : -1;
+  const int send = receive == 0 ? ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) : -1;
+  // SIGPIPE never comes: every write passes MSG_NOSIGNAL.
+  if (send != 0) return std::unexpected(BrowserTurnSourceFailure::socket("configurePeer", errno));
+  return {};
+}
+
+bool hasExactlyKeys(const JsonObject& message, std::initializer_list<std::string_view> keys) {
+  if (message.size() != keys.size()) return false;
+  for (const auto key : keys) {
+    if (!message.contains(key)) return false;
+  }
+  return true;
+}
+
+bool isTextOf(const JsonObject& message, std::string_view key, std::string_view expected) {
+  const auto* text = foundation::findString(message, key);
+  return text && *text == expected;
+}
+
+bool isUuidText(const JsonObject& message, std::string_view key) {
+  const auto* text = foundation::findString(message, key);
+  return text && foundation::Uuid::parse(*text).has_value();
+}
+
+bool isTextWithin(const JsonObject& message, std::string_view key, std::size_t byteLimit) {
+  const auto* text = foundation::findString(message, key);
+  return text && !text->empty() && text->size() <= byteLimit;
+}
+
+bool isAcceptable(const BrowserTurnSourceResolution& resolution) {
+  if (const auto* reason = resolution.unavailableReason()) return !reason->empty() && reason->size() <= kReasonByteLimit;
+  const auto& source = *resolution.availableSource();
+  const auto within = [](const std::string& text) { return !text.empty() && text.size() <= kSourceTextByteLimit; };
+  return foundation::Uuid::parse(source.activationID).has_value() && source.windowID != 0 && source.processID >= 1 &&
+         within(source.applicationDisplayName) && within(source.bundleIdentifier);
+}
+
+// The result of a resolver task, handed to the listener thread that waits for it; the listener's word
+// that it gave up waiting ends the task.
+struct PendingResolution {
+  std::mutex lock;
+  foundation::CheckedConditionVariable ready;
+  bool signalled = false;
+  std::optional<BrowserTurnSourceResolution> value;
+  foundation::OneShot<bool> abandoned;
+};
+
+boost::asio::awaitable<void> resolveInto(MacOSBrowserTurnSourceServiceConfiguration::Resolver resolver,
+                                         std::string thread, std::string turn,
+                                         std::shared_ptr<PendingResolution> into) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  std::optional<BrowserTurnSourceResolution> resolution;
+  try {
+    auto outcome = co_await (resolver(std::move(thread), std::move(turn)) || into->abandoned.wait());
+    if (outcome.index() == 1) co_return;
+    resolution = std::move(std::get<0>(outcome));
+  } catch (const std::exception&) {
+    // A resolver that fails answers nothing: "contextResolverUnavailable".
+  }
+  const std::scoped_lock guard(into->lock);
+  into->value = std::move(resolution);
+  into->signalled = true;
+  into->ready.notify_all();
+}
+
+}  // namespace
+
+BrowserTurnSourceResolution MacOSBrowserTurnSourceService::resolveContext(std::string threadID, std::string turnID) {
+  auto pending = std::make_shared<PendingResolution>();
+  foundation::spawnTask(boost::asio::make_strand(configuration_.taskExecutor),
+                        resolveInto(configuration_.resolver, std::move(threadID), std::move(turnID), pending),
+                        "turn-source resolver");
+
+  std::unique_lock guard(pending->lock);
+  if (!pending->ready.wait_for(guard, kResolverTimeLimit, [&] { return pending->signalled; })) {
+    guard.unlock();
+    pending->abandoned.resume(true);
+    return BrowserTurnSourceResolution::unavailable("contextResolverTimedOut");
+  }
+  if (!pending->value) return BrowserTurnSourceResolution::unavailable("contextResolverUnavailable");
+  return std::move(*pending->value);
+}
+
+std::expected<void, BrowserTurnSourceFailure> MacOSBrowserTurnSourceService::serveConnection(int socket,
+                                                                                           const Endpoint& endpoint) {
+  if (auto configured = configurePeer(socket); !configured) return configured;
+  if (auto verified = verifyTurnSourcePeer(*configuration_.codeIdentity, socket); !verified) return verified;
+
+  auto hello = readTurnSourceFrame(socket);
+  if (!hello) return std::unexpected(hello.error());
+  if (!hasExactlyKeys(*hello, {"kind", "protocolVersion", "hostNonce", "providerNonce"}) ||
+      !isTextOf(*hello, "kind", "turn-source:hello") || !isTextOf(*hello, "protocolVersion", kProtocolVersion) ||
+      !isTextOf(*hello, "hostNonce", endpoint.hostNonce) || !isUuidText(*hello, "providerNonce")) {
+    return failed(BrowserTurnSourceFailureCase::invalidHandshake);
+  }
+  const JsonObject ready{{"kind", "turn-source:ready"},
+                         {"protocolVersion", kProtocolVersion},
+                         {"providerNonce", hello->at("providerNonce")},
+                         {"runtimeGeneration", endpoint.runtimeGeneration},
+                         {"bridgeSession", endpoint.bridgeSession}};
+  if (auto written = writeTurnSourceFrame(ready, socket); !written) return written;
+
+  auto request = readTurnSourceFrame(socket);
+  if (!request) return std::unexpected(request.error());
+  if (!hasExactlyKeys(*request, {"kind", "runtimeGeneration", "bridgeSession", "requestId", "threadId", "turnId"}) ||
+      !isTextOf(*request, "kind", "turn-source:resolve") ||
+      !isTextOf(*request, "runtimeGeneration", endpoint.runtimeGeneration) ||
+      !isTextOf(*request, "bridgeSession", endpoint.bridgeSession) || !isUuidText(*request, "requestId") ||
+      !isTextWithin(*request, "threadId", kIdentifierByteLimit) ||
+      !isTextWithin(*request, "turnId", kIdentifierByteLimit)) {
+    return failed(BrowserTurnSourceFailureCase::invalidRequest);
+  }
+
+  const auto resolution = resolveContext(*request->at("threadId").ifString(), *request->at("turnId").ifString());
+  if (!isAcceptable(resolution)) return failed(BrowserTurnSourceFailureCase::invalidResolution);
+  JsonObject answer{{"kind", "turn-source:resolution"}, {"requestId", request->at("requestId")}};
+  if (const auto* reason = resolution.unavailableReason()) {
+    answer.emplace("status", "unavailable");
+    answer.emplace("reason", *reason);
+  } else {
+    auto payload = sourceContextPayload(*resolution.availableSource());
+    if (!payload) return std::unexpected(payload.error());
+    auto body = foundation::readJson(*payload, {.allowScalarTopLevel = false});
+    if (!body) return failed(BrowserTurnSourceFailureCase::jsonInvalid);
+    if (body->ifObject() == nullptr) return failed(BrowserTurnSourceFailureCase::invalidResolution);
+    answer.emplace("status", "available");
+    answer.emplace("source", std::move(*body));
+  }
+  auto fitted = fitResolutionToFrameBudget(std::move(answer));
+  if (!fitted) return std::unexpected(fitted.error());
+  return writeTurnSourceFrame(*fitted, socket);
+}
+
+}  // namespace wayfern
