@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,12 +22,14 @@
 #include "app/browser_integration/turn_source/browser_turn_source_preparations.hpp"
 #include "app/browser_integration/turn_source/browser_turn_source_values.hpp"
 #include "app/windows/accessibility_source/macos_retained_ax_window_metadata_reader.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 
+class ChromeWindowMapping;
 class ExecutableIdentityCheck;
 
 struct MacOSBrowserTurnSourceServiceConfiguration {
@@ -43,6 +46,9 @@ struct MacOSBrowserTurnSourceServiceConfiguration {
   std::shared_ptr<const ExecutableIdentityCheck> codeIdentity;
   // Runs the resolver and the resolution tasks the listener thread waits for; never the listener itself.
   boost::asio::any_io_executor taskExecutor;
+  // Maps a companion's source window to its Chrome window, on `blocking`.
+  std::shared_ptr<const ChromeWindowMapping> chromeWindowMapping;
+  std::shared_ptr<foundation::BlockingExecutor> blocking;
 };
 
 class MacOSBrowserTurnSourceService : public std::enable_shared_from_this<MacOSBrowserTurnSourceService> {
@@ -95,8 +101,15 @@ class MacOSBrowserTurnSourceService : public std::enable_shared_from_this<MacOSB
                                                                   foundation::Json preflightAnswer);
 
   // --- source context (source_window_resolution.cpp) ---
-  // The source body of an available answer as sorted-key JSON text: the base members alone for an
-  // application that is no Chrome distribution. Blocks.
+  // The source context of a companion turn as sorted-key JSON text: the source's identity, the evidence
+  // that ties it to a Chrome window (from the live mapping, or from the prepared window while its
+  // observation is retained) and the state of the companion's connection preparation. Runs on the
+  // caller's executor; the mapping runs on the blocking executor and ends early once `stop` is requested.
+  // Fails only for a stored result that is no JSON object, or a context that cannot fit a frame.
+  boost::asio::awaitable<std::expected<std::string, Failure>> resolveSourceWindow(Source source,
+                                                                                  std::stop_token stop = {});
+  // The source body of an available answer: the base members alone for an application that is no Chrome
+  // distribution, else the source context within 2 seconds, or its timed-out form. Blocks.
   std::expected<std::string, Failure> sourceContextPayload(const Source& source);
 
  private:

@@ -3,20 +3,15 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/strand.hpp>
-
 #include <cerrno>
 #include <chrono>
-#include <exception>
 #include <utility>
 
+#include "app/browser_integration/turn_source/bounded_task_wait.hpp"
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/resolution_frame_budget.hpp"
 #include "app/browser_integration/turn_source/turn_source_frames.hpp"
 #include "app/browser_integration/turn_source/turn_source_peer_verification.hpp"
-#include "foundation/concurrency/one_shot.hpp"
-#include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -79,50 +74,20 @@ bool isAcceptable(const BrowserTurnSourceResolution& resolution) {
          within(source.applicationDisplayName) && within(source.bundleIdentifier);
 }
 
-// The result of a resolver task, handed to the listener thread that waits for it; the listener's word
-// that it gave up waiting ends the task.
-struct PendingResolution {
-  std::mutex lock;
-  foundation::CheckedConditionVariable ready;
-  bool signalled = false;
-  std::optional<BrowserTurnSourceResolution> value;
-  foundation::OneShot<bool> abandoned;
-};
-
-boost::asio::awaitable<void> resolveInto(MacOSBrowserTurnSourceServiceConfiguration::Resolver resolver,
-                                         std::string thread, std::string turn,
-                                         std::shared_ptr<PendingResolution> into) {
-  using namespace boost::asio::experimental::awaitable_operators;
-  std::optional<BrowserTurnSourceResolution> resolution;
-  try {
-    auto outcome = co_await (resolver(std::move(thread), std::move(turn)) || into->abandoned.wait());
-    if (outcome.index() == 1) co_return;
-    resolution = std::move(std::get<0>(outcome));
-  } catch (const std::exception&) {
-    // A resolver that fails answers nothing: "contextResolverUnavailable".
-  }
-  const std::scoped_lock guard(into->lock);
-  into->value = std::move(resolution);
-  into->signalled = true;
-  into->ready.notify_all();
-}
-
 }  // namespace
 
 BrowserTurnSourceResolution MacOSBrowserTurnSourceService::resolveContext(std::string threadID, std::string turnID) {
-  auto pending = std::make_shared<PendingResolution>();
-  foundation::spawnTask(boost::asio::make_strand(configuration_.taskExecutor),
-                        resolveInto(configuration_.resolver, std::move(threadID), std::move(turnID), pending),
-                        "turn-source resolver");
-
-  std::unique_lock guard(pending->lock);
-  if (!pending->ready.wait_for(guard, kResolverTimeLimit, [&] { return pending->signalled; })) {
-    guard.unlock();
-    pending->abandoned.resume(true);
-    return BrowserTurnSourceResolution::unavailable("contextResolverTimedOut");
-  }
-  if (!pending->value) return BrowserTurnSourceResolution::unavailable("contextResolverUnavailable");
-  return std::move(*pending->value);
+  // The task owns its copy of the resolver: it may outlive the wait, and the service.
+  auto resolving = [](MacOSBrowserTurnSourceServiceConfiguration::Resolver resolver, std::string thread,
+                      std::string turn) -> boost::asio::awaitable<BrowserTurnSourceResolution> {
+    co_return co_await resolver(std::move(thread), std::move(turn));
+  };
+  auto outcome = waitForTaskWithin(configuration_.taskExecutor,
+                                   resolving(configuration_.resolver, std::move(threadID), std::move(turnID)),
+                                   kResolverTimeLimit);
+  if (outcome.timedOut) return BrowserTurnSourceResolution::unavailable("contextResolverTimedOut");
+  if (!outcome.value) return BrowserTurnSourceResolution::unavailable("contextResolverUnavailable");
+  return std::move(*outcome.value);
 }
 
 std::expected<void, BrowserTurnSourceFailure> MacOSBrowserTurnSourceService::serveConnection(int socket,
