@@ -2,6 +2,7 @@
 // The turn-source service's value types: the endpoint a browser program is given, the companion source
 // of a turn, the answer to "which window did this turn come from?" and the service's failures.
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <utility>
 #include <variant>
@@ -80,5 +81,10 @@ struct BrowserTurnSourceFailure {
   std::string description() const;
   friend bool operator==(const BrowserTurnSourceFailure&, const BrowserTurnSourceFailure&) = default;
 };
+
+// The failure of a case without payload, as an operation returns it.
+inline std::unexpected<BrowserTurnSourceFailure> turnSourceFailure(BrowserTurnSourceFailureCase kind) {
+  return std::unexpected(BrowserTurnSourceFailure::of(kind));
+}
 
 }  // namespace wayfern

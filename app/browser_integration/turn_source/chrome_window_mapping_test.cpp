@@ -19,18 +19,18 @@ using foundation::JsonObject;
 using platform::AccessibilityElement;
 using platform::AccessibilityValue;
 
-constexpr std::int32_t kChrome = 4242;
+constexpr std::int32_t kBrowserProcess = 4242;
 constexpr std::uint32_t kSourceWindow = 4194307;
-const BrowserTurnSource kSource{"6f1c2a34-9b7e-4d10-8c55-0a1b2c3d4e5f", kSourceWindow, kChrome, "Chromium",
+const BrowserTurnSource kMappedSource{"6f1c2a34-9b7e-4d10-8c55-0a1b2c3d4e5f", kSourceWindow, kBrowserProcess, "Chromium",
                                 "com.google.Chrome"};
 
 // A browser process on the simulated desktop, its windows and their accessibility elements.
 struct SimulatedChrome {
   AccessibilityElement addWindow(std::uint32_t windowID, platform::DesktopRect bounds, const std::string& title,
                                  const std::string& url) {
-    desktop_->addWindow(platform::SimulatedWindow{.windowID = windowID, .ownerProcessID = kChrome, .bounds = bounds,
+    desktop_->addWindow(platform::SimulatedWindow{.windowID = windowID, .ownerProcessID = kBrowserProcess, .bounds = bounds,
                                                   .title = title + " - Chromium"});
-    const auto element = accessibility_->addWindowElement(kChrome, windowID);
+    const auto element = accessibility_->addWindowElement(kBrowserProcess, windowID);
     accessibility_->setAttribute(element, "AXTitle", AccessibilityValue::string(title));
     accessibility_->setAttribute(element, "AXURL", AccessibilityValue::url(url));
     publish(element);
@@ -38,7 +38,7 @@ struct SimulatedChrome {
   }
   // An element that stands for no desktop window, with the given number (none: its read fails).
   AccessibilityElement addLooseElement(std::optional<std::uint32_t> windowNumber) {
-    const auto element = accessibility_->addElement(kChrome, "AXWindow");
+    const auto element = accessibility_->addElement(kBrowserProcess, "AXWindow");
     if (windowNumber) accessibility_->setWindowNumber(element, *windowNumber);
     publish(element);
     return element;
@@ -48,7 +48,7 @@ struct SimulatedChrome {
     accessibility_->setAttribute(application_, "AXWindows", AccessibilityValue::elements(elements_));
   }
 
-  JsonObject map() { return ChromeWindowMapping(accessibility_, desktop_, clock_).mapChromeWindow(kSource); }
+  JsonObject map() { return ChromeWindowMapping(accessibility_, desktop_, clock_).mapChromeWindow(kMappedSource); }
   static const JsonObject& diagnosticOf(const JsonObject& evidence) {
     return *evidence.at("mappingDiagnostic").ifObject();
   }
@@ -58,7 +58,7 @@ struct SimulatedChrome {
   std::shared_ptr<platform::SimulatedDesktop> desktop_ = std::make_shared<platform::SimulatedDesktop>(&clock_);
   std::shared_ptr<platform::SimulatedAccessibility> accessibility_ =
       std::make_shared<platform::SimulatedAccessibility>(&clock_, desktop_.get());
-  AccessibilityElement application_ = accessibility_->addApplication(kChrome);
+  AccessibilityElement application_ = accessibility_->addApplication(kBrowserProcess);
   std::vector<AccessibilityElement> elements_;
 };
 
@@ -209,14 +209,14 @@ TEST(NativeWindowEvidenceTest, TheWindowServersRecordIsJudgedFieldByField) {
   };
   const std::vector<Case> cases = {
       {"no list", std::nullopt, "sourceWindowUnavailable", ""},
-      {"another owner", list(record(kChrome + 1, text(5), 3)), "sourceWindowOwnerMismatch", ""},
-      {"a title of the limit", list(record(kChrome, text(4096), 3)), "observed", "title"},
-      {"a title over the limit", list(record(kChrome, text(4097), 3)), "observed", "windowTitleTooLarge"},
-      {"no title", list(record(kChrome, platform::RecordValue::integer(1), 3)), "observed", "windowTitleNotObserved"},
+      {"another owner", list(record(kBrowserProcess + 1, text(5), 3)), "sourceWindowOwnerMismatch", ""},
+      {"a title of the limit", list(record(kBrowserProcess, text(4096), 3)), "observed", "title"},
+      {"a title over the limit", list(record(kBrowserProcess, text(4097), 3)), "observed", "windowTitleTooLarge"},
+      {"no title", list(record(kBrowserProcess, platform::RecordValue::integer(1), 3)), "observed", "windowTitleNotObserved"},
   };
   for (const auto& [name, windows, status, titleMember] : cases) {
     SCOPED_TRACE(name);
-    const auto evidence = nativeWindowEvidence(kSource, windows, 1.5);
+    const auto evidence = nativeWindowEvidence(kMappedSource, windows, 1.5);
     EXPECT_EQ(evidence.at("status"), Json(status));
     if (status != "observed") {
       EXPECT_EQ(evidence.size(), 1U);

@@ -24,8 +24,8 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 
-const BrowserTurnSource kSource{"6f1c2a34-9b7e-4d10-8c55-0a1b2c3d4e5f", 4194307, 4242, "Chromium", "chromium"};
-const auto kRegistration = foundation::Uuid::random();
+const BrowserTurnSource kCompanionSource{"6f1c2a34-9b7e-4d10-8c55-0a1b2c3d4e5f", 4194307, 4242, "Chromium", "chromium"};
+const auto kPreflightRegistration = foundation::Uuid::random();
 
 // The window the retention check is asked about, and its answer after a delay.
 struct RetentionScript {
@@ -56,31 +56,31 @@ class CompanionSourcePreparationTest : public ::testing::Test {
           boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, retention_.delay);
           co_await timer.async_wait(boost::asio::use_awaitable);
         }
-        co_return retention_.retained && registration == kRegistration;
+        co_return retention_.retained && registration == kPreflightRegistration;
       };
       reader.budget = std::chrono::seconds(1);
       configuration.retainedWindowMetadataReader = std::move(reader);
     }
     service_ = std::make_shared<MacOSBrowserTurnSourceService>(std::move(configuration));
     ASSERT_TRUE(service_->start(root_.path()));
-    nonce_ = *service_->beginPreparation(kSource);
+    nonce_ = *service_->beginPreparation(kCompanionSource);
   }
 
   Json readyAnswer(const std::function<void(JsonObject&)>& change = {}) const {
-    JsonObject window{{"activationId", kSource.activationID},
+    JsonObject window{{"activationId", kCompanionSource.activationID},
                       {"runtimeGeneration", generation_.lowercaseText()},
-                      {"nativeWindowId", kSource.windowID},
-                      {"processId", kSource.processID},
-                      {"registrationId", kRegistration.lowercaseText()}};
+                      {"nativeWindowId", kCompanionSource.windowID},
+                      {"processId", kCompanionSource.processID},
+                      {"registrationId", kPreflightRegistration.lowercaseText()}};
     if (change) change(window);
     return JsonObject{{"status", "ready"}, {"preparedBrowserWindow", window}};
   }
 
   Json prepare(Json answer, std::optional<foundation::Uuid> nonce = std::nullopt) {
-    return foundation::testing::runToEnd(io_, service_->prepareCompanionSource(kSource, nonce.value_or(nonce_), answer));
+    return foundation::testing::runToEnd(io_, service_->prepareCompanionSource(kCompanionSource, nonce.value_or(nonce_), answer));
   }
 
-  std::optional<std::string> storedResult() const { return service_->pendingPreparation(kSource)->result; }
+  std::optional<std::string> storedResult() const { return service_->pendingPreparation(kCompanionSource)->result; }
 
   foundation::testing::TemporaryDirectory root_;
   boost::asio::io_context io_;
@@ -98,7 +98,7 @@ TEST_F(CompanionSourcePreparationTest, AReadyAnswerForThisWindowAndGenerationIsK
   const auto answer = readyAnswer();
   EXPECT_EQ(prepare(answer), answer);
   EXPECT_EQ(storedResult(), *foundation::writeJson(answer));
-  EXPECT_EQ(retention_.askedFor, (WindowIdentity{kSource.windowID, kSource.processID}));
+  EXPECT_EQ(retention_.askedFor, (WindowIdentity{kCompanionSource.windowID, kCompanionSource.processID}));
 }
 
 TEST_F(CompanionSourcePreparationTest, AReceiptThatDoesNotMatchIsStoredAsInvalid) {
@@ -148,7 +148,7 @@ TEST_F(CompanionSourcePreparationTest, AStaleNonceOrACancelledCheckStoresNothing
   retention_.delay = std::chrono::milliseconds(5000);
   boost::asio::cancellation_signal cancel;
   auto result = foundation::testing::futureOfAwaitable(
-      io_.get_executor(), service_->prepareCompanionSource(kSource, nonce_, readyAnswer()), cancel.slot());
+      io_.get_executor(), service_->prepareCompanionSource(kCompanionSource, nonce_, readyAnswer()), cancel.slot());
   foundation::testing::runIoContextUntil(io_, [&] { return retention_.askedFor.has_value(); }, std::chrono::seconds(5));
   cancel.emit(boost::asio::cancellation_type::terminal);
   EXPECT_EQ(foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(5), "preparation"),
@@ -160,12 +160,12 @@ TEST_F(CompanionSourcePreparationTest, APreparationBegunAgainDuringTheCheckIsLef
   startService(true);
   retention_.delay = std::chrono::milliseconds(200);
   auto result = foundation::testing::futureOfAwaitable(io_.get_executor(),
-                                                       service_->prepareCompanionSource(kSource, nonce_, readyAnswer()));
+                                                       service_->prepareCompanionSource(kCompanionSource, nonce_, readyAnswer()));
   foundation::testing::runIoContextUntil(io_, [&] { return retention_.askedFor.has_value(); }, std::chrono::seconds(5));
-  const auto renewed = service_->beginPreparation(kSource);
+  const auto renewed = service_->beginPreparation(kCompanionSource);
   EXPECT_EQ(foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(5), "preparation"),
             needsDiagnosisResult("companionPreparationInterrupted"));
-  EXPECT_EQ(service_->pendingPreparation(kSource)->nonce, renewed);
+  EXPECT_EQ(service_->pendingPreparation(kCompanionSource)->nonce, renewed);
   EXPECT_FALSE(storedResult());
 }
 

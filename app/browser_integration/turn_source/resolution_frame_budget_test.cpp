@@ -14,7 +14,7 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 
-std::size_t bytesOf(const JsonObject& object) { return *turnSourceJsonBytes(Json(object)); }
+std::size_t frameBytesOf(const JsonObject& object) { return *turnSourceJsonBytes(Json(object)); }
 
 JsonArray numbers(int count) {
   JsonArray list;
@@ -63,10 +63,10 @@ TEST(ResolutionFrameBudgetTest, AResolutionOfTheLimitPassesAndOneByteMoreIsReduc
   auto source = context(evidence());
   source.insert_or_assign("connectionPreparation", JsonObject{{"status", "failed"}});
   auto resolution = available(source);
-  const auto base = bytesOf(resolution);
+  const auto base = frameBytesOf(resolution);
   source.insert_or_assign("applicationDisplayName", std::string(8 + kTurnSourceFrameByteLimit - base, 'n'));
   resolution = available(source);
-  ASSERT_EQ(bytesOf(resolution), kTurnSourceFrameByteLimit);
+  ASSERT_EQ(frameBytesOf(resolution), kTurnSourceFrameByteLimit);
   EXPECT_EQ(fitResolutionToFrameBudget(resolution), resolution);
 
   source.insert_or_assign("applicationDisplayName", std::string(9 + kTurnSourceFrameByteLimit - base, 'n'));
@@ -107,7 +107,7 @@ TEST(ResolutionFrameBudgetTest, EachStepRunsOnlyWhenTheEarlierOnesDidNotSuffice)
     enlarge(windowEvidence);
     const auto reduced = fitResolutionToFrameBudget(available(context(windowEvidence)));
     ASSERT_TRUE(reduced);
-    EXPECT_LE(bytesOf(*reduced), kTurnSourceFrameByteLimit);
+    EXPECT_LE(frameBytesOf(*reduced), kTurnSourceFrameByteLimit);
     JsonArray expected{"duplicateWindowURL"};
     for (const auto& reason : addedReasons) expected.emplace_back(reason);
     EXPECT_EQ(reasonsOf(*reduced), expected);

@@ -24,10 +24,6 @@ using foundation::JsonObject;
 constexpr std::chrono::milliseconds kSourceContextTimeLimit{2000};
 constexpr std::size_t kPreparationDiagnosticBudget = 8192;
 
-std::unexpected<BrowserTurnSourceFailure> failed(BrowserTurnSourceFailureCase kind) {
-  return std::unexpected(BrowserTurnSourceFailure::of(kind));
-}
-
 Json preparedForm(JsonObject result) {
   result.erase("preparedBrowserWindow");
   return compactPreparationDiagnostic(result, kPreparationDiagnosticBudget, "preparationDiagnosticTooLarge", false);
@@ -79,8 +75,8 @@ MacOSBrowserTurnSourceService::resolveSourceWindow(Source source, std::stop_toke
   std::optional<JsonObject> prepared;
   if (pending && pending->result) {
     auto parsed = foundation::readJson(*pending->result);
-    if (!parsed) co_return failed(BrowserTurnSourceFailureCase::jsonInvalid);
-    if (parsed->ifObject() == nullptr) co_return failed(BrowserTurnSourceFailureCase::invalidResolution);
+    if (!parsed) co_return turnSourceFailure(BrowserTurnSourceFailureCase::jsonInvalid);
+    if (parsed->ifObject() == nullptr) co_return turnSourceFailure(BrowserTurnSourceFailureCase::invalidResolution);
     prepared = std::move(*parsed->ifObject());
   }
 
@@ -166,7 +162,7 @@ std::expected<std::string, BrowserTurnSourceFailure> MacOSBrowserTurnSourceServi
     auto outcome = waitForTaskWithin(configuration_.taskExecutor, resolving(shared_from_this(), source, stop.get_token()),
                                      kSourceContextTimeLimit);
     if (!outcome.timedOut) {
-      if (!outcome.value) return failed(BrowserTurnSourceFailureCase::invalidResolution);
+      if (!outcome.value) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidResolution);
       return std::move(*outcome.value);
     }
     stop.request_stop();
@@ -176,7 +172,7 @@ std::expected<std::string, BrowserTurnSourceFailure> MacOSBrowserTurnSourceServi
                                                         {"decisionRequired", true}});
   }
   auto text = turnSourceJsonText(Json(std::move(context)));
-  if (!text) return failed(BrowserTurnSourceFailureCase::jsonInvalid);
+  if (!text) return turnSourceFailure(BrowserTurnSourceFailureCase::jsonInvalid);
   return std::move(*text);
 }
 

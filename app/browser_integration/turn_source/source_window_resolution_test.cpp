@@ -28,10 +28,10 @@ using foundation::JsonArray;
 using foundation::JsonObject;
 using platform::AccessibilityValue;
 
-constexpr std::int32_t kChrome = 4242;
+constexpr std::int32_t kChromiumProcess = 4242;
 constexpr std::uint32_t kWindow = 4194307;
-const BrowserTurnSource kChromeSource{"6f1c2a34-9b7e-4d10-8c55-0a1b2c3d4e5f", kWindow, kChrome, "Chromium", "chromium"};
-const auto kRegistration = foundation::Uuid::random();
+const BrowserTurnSource kChromeSource{"6f1c2a34-9b7e-4d10-8c55-0a1b2c3d4e5f", kWindow, kChromiumProcess, "Chromium", "chromium"};
+const auto kRetainedRegistration = foundation::Uuid::random();
 
 // What the retained metadata reader answers.
 struct ReaderScript {
@@ -45,9 +45,9 @@ class SourceWindowResolutionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::chmod(root_.path().c_str(), 0700);
-    desktop_->addWindow(platform::SimulatedWindow{.windowID = kWindow, .ownerProcessID = kChrome,
+    desktop_->addWindow(platform::SimulatedWindow{.windowID = kWindow, .ownerProcessID = kChromiumProcess,
                                                   .bounds = {100, 50, 800, 600}, .title = "Inbox - Chromium"});
-    const auto element = accessibility_->addWindowElement(kChrome, kWindow);
+    const auto element = accessibility_->addWindowElement(kChromiumProcess, kWindow);
     accessibility_->setAttribute(element, "AXTitle", AccessibilityValue::string("Inbox"));
     accessibility_->setAttribute(element, "AXURL", AccessibilityValue::url("https://mail.example.test/inbox"));
     accessibility_->setAttribute(application_, "AXWindows", AccessibilityValue::elements({element}));
@@ -86,13 +86,13 @@ class SourceWindowResolutionTest : public ::testing::Test {
                      : Field::ofFailure(MacOSRetainedAXWindowMetadataFailure::of(RetainedAXMetadataReason::attributeValueEmpty));
       };
       co_return MacOSRetainedAXWindowMetadataResolution{MacOSRetainedAXWindowMetadataResolution::available{
-          {kRegistration, identity, std::chrono::system_clock::now(), field(script_.title),
+          {kRetainedRegistration, identity, std::chrono::system_clock::now(), field(script_.title),
            MacOSRetainedAXMetadataField<RawWindowFrame>::ofFailure(
                MacOSRetainedAXWindowMetadataFailure::of(RetainedAXMetadataReason::attributeValueEmpty)),
            field(script_.url)}}};
     };
     made.retentionCheck = [this](WindowIdentity, foundation::Uuid registration) -> boost::asio::awaitable<bool> {
-      co_return script_.retained && registration == kRegistration;
+      co_return script_.retained && registration == kRetainedRegistration;
     };
     made.budget = std::chrono::seconds(10);
     made.mainExecutor = io_.get_executor();
@@ -122,7 +122,7 @@ class SourceWindowResolutionTest : public ::testing::Test {
   std::shared_ptr<platform::SimulatedDesktop> desktop_ = std::make_shared<platform::SimulatedDesktop>(&virtualClock_);
   std::shared_ptr<platform::SimulatedAccessibility> accessibility_ =
       std::make_shared<platform::SimulatedAccessibility>(&virtualClock_, desktop_.get());
-  platform::AccessibilityElement application_ = accessibility_->addApplication(kChrome);
+  platform::AccessibilityElement application_ = accessibility_->addApplication(kChromiumProcess);
   boost::asio::io_context io_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_{io_.get_executor()};
   std::thread runner_{[this] { io_.run(); }};
@@ -133,7 +133,7 @@ class SourceWindowResolutionTest : public ::testing::Test {
 
 TEST_F(SourceWindowResolutionTest, AnotherApplicationGetsTheBaseMembersAloneWithoutAMapping) {
   startService(true);
-  const BrowserTurnSource editor{kChromeSource.activationID, kWindow, kChrome, "Text Editor", "org.gnome.TextEditor"};
+  const BrowserTurnSource editor{kChromeSource.activationID, kWindow, kChromiumProcess, "Text Editor", "org.gnome.TextEditor"};
   const auto payload = service_->sourceContextPayload(editor);
   ASSERT_TRUE(payload);
   EXPECT_EQ(*foundation::readJson(*payload), Json(baseSourceContext(editor)));
@@ -171,7 +171,7 @@ TEST_F(SourceWindowResolutionTest, RetainedMetadataThatDisagreesWithTheMappingRe
     const auto& evidence = evidenceOf(context);
     EXPECT_EQ(evidence.at("url"), Json(url.value_or("")));
     EXPECT_EQ(evidence.at("retainedObservation").findString("status") != nullptr, true);
-    EXPECT_EQ(*evidence.at("retainedObservation").findString("registrationId"), kRegistration.lowercaseText());
+    EXPECT_EQ(*evidence.at("retainedObservation").findString("registrationId"), kRetainedRegistration.lowercaseText());
     EXPECT_EQ(evidence.contains("geometryGroup"), agrees);
     EXPECT_EQ(evidence.contains("urlUniqueInGeometryGroup"), agrees);
     EXPECT_TRUE(evidence.contains("mappingDiagnostic"));
@@ -181,11 +181,11 @@ TEST_F(SourceWindowResolutionTest, RetainedMetadataThatDisagreesWithTheMappingRe
 
 TEST_F(SourceWindowResolutionTest, APreparedWindowStillRetainedIsAnsweredFromThePreparation) {
   startService(true);
-  storeResult(preparedResult(kRegistration.lowercaseText()));
+  storeResult(preparedResult(kRetainedRegistration.lowercaseText()));
   const auto context = resolve();
   EXPECT_EQ(evidenceOf(context).at("status"), Json("sourceWindowMetadataUnavailable"));
   EXPECT_EQ(*evidenceOf(context).at("retainedObservation").findString("status"), "retained");
-  EXPECT_EQ(context.at("preparedBrowserWindow"), *preparedResult(kRegistration.lowercaseText()).find("preparedBrowserWindow"));
+  EXPECT_EQ(context.at("preparedBrowserWindow"), *preparedResult(kRetainedRegistration.lowercaseText()).find("preparedBrowserWindow"));
   EXPECT_FALSE(context.at("connectionPreparation").find("preparedBrowserWindow"));
   EXPECT_EQ(*context.at("connectionPreparation").findString("reason"), "prepared");
   EXPECT_EQ(desktop_->callCount(platform::SimulatedDesktopOperation::copyWindowListDescriptions), 0U);
@@ -193,7 +193,7 @@ TEST_F(SourceWindowResolutionTest, APreparedWindowStillRetainedIsAnsweredFromThe
 
 TEST_F(SourceWindowResolutionTest, APreparedWindowThatLostItsObservationTurnsIntoADiagnosisForGood) {
   const auto invalidated = needsDiagnosisResult("preparedWindowObservationInvalidated");
-  for (const auto& registration : {std::string("not-a-uuid"), kRegistration.lowercaseText()}) {
+  for (const auto& registration : {std::string("not-a-uuid"), kRetainedRegistration.lowercaseText()}) {
     SCOPED_TRACE(registration);
     if (service_) service_->stop();
     script_.retained = false;

@@ -24,12 +24,8 @@ constexpr std::string_view kProtocolVersion = "1.0.0";
 constexpr std::chrono::seconds kSocketTimeLimit{3};
 constexpr std::chrono::milliseconds kResolverTimeLimit{3000};
 constexpr std::size_t kIdentifierByteLimit = 256;
-constexpr std::size_t kReasonByteLimit = 128;
+constexpr std::size_t kUnavailableReasonByteLimit = 128;
 constexpr std::size_t kSourceTextByteLimit = 1024;
-
-std::unexpected<BrowserTurnSourceFailure> failed(BrowserTurnSourceFailureCase kind) {
-  return std::unexpected(BrowserTurnSourceFailure::of(kind));
-}
 
 std::expected<void, BrowserTurnSourceFailure> configurePeer(int socket) {
   const timeval limit{kSocketTimeLimit.count(), 0};
@@ -67,7 +63,7 @@ bool isTextWithin(const JsonObject& message, std::string_view key, std::size_t b
 }
 
 bool isAcceptable(const BrowserTurnSourceResolution& resolution) {
-  if (const auto* reason = resolution.unavailableReason()) return !reason->empty() && reason->size() <= kReasonByteLimit;
+  if (const auto* reason = resolution.unavailableReason()) return !reason->empty() && reason->size() <= kUnavailableReasonByteLimit;
   const auto& source = *resolution.availableSource();
   const auto within = [](const std::string& text) { return !text.empty() && text.size() <= kSourceTextByteLimit; };
   return foundation::Uuid::parse(source.activationID).has_value() && source.windowID != 0 && source.processID >= 1 &&
@@ -100,7 +96,7 @@ std::expected<void, BrowserTurnSourceFailure> MacOSBrowserTurnSourceService::ser
   if (!hasExactlyKeys(*hello, {"kind", "protocolVersion", "hostNonce", "providerNonce"}) ||
       !isTextOf(*hello, "kind", "turn-source:hello") || !isTextOf(*hello, "protocolVersion", kProtocolVersion) ||
       !isTextOf(*hello, "hostNonce", endpoint.hostNonce) || !isUuidText(*hello, "providerNonce")) {
-    return failed(BrowserTurnSourceFailureCase::invalidHandshake);
+    return turnSourceFailure(BrowserTurnSourceFailureCase::invalidHandshake);
   }
   const JsonObject ready{{"kind", "turn-source:ready"},
                          {"protocolVersion", kProtocolVersion},
@@ -117,11 +113,11 @@ std::expected<void, BrowserTurnSourceFailure> MacOSBrowserTurnSourceService::ser
       !isTextOf(*request, "bridgeSession", endpoint.bridgeSession) || !isUuidText(*request, "requestId") ||
       !isTextWithin(*request, "threadId", kIdentifierByteLimit) ||
       !isTextWithin(*request, "turnId", kIdentifierByteLimit)) {
-    return failed(BrowserTurnSourceFailureCase::invalidRequest);
+    return turnSourceFailure(BrowserTurnSourceFailureCase::invalidRequest);
   }
 
   const auto resolution = resolveContext(*request->at("threadId").ifString(), *request->at("turnId").ifString());
-  if (!isAcceptable(resolution)) return failed(BrowserTurnSourceFailureCase::invalidResolution);
+  if (!isAcceptable(resolution)) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidResolution);
   JsonObject answer{{"kind", "turn-source:resolution"}, {"requestId", request->at("requestId")}};
   if (const auto* reason = resolution.unavailableReason()) {
     answer.emplace("status", "unavailable");
@@ -130,8 +126,8 @@ std::expected<void, BrowserTurnSourceFailure> MacOSBrowserTurnSourceService::ser
     auto payload = sourceContextPayload(*resolution.availableSource());
     if (!payload) return std::unexpected(payload.error());
     auto body = foundation::readJson(*payload, {.allowScalarTopLevel = false});
-    if (!body) return failed(BrowserTurnSourceFailureCase::jsonInvalid);
-    if (body->ifObject() == nullptr) return failed(BrowserTurnSourceFailureCase::invalidResolution);
+    if (!body) return turnSourceFailure(BrowserTurnSourceFailureCase::jsonInvalid);
+    if (body->ifObject() == nullptr) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidResolution);
     answer.emplace("status", "available");
     answer.emplace("source", std::move(*body));
   }

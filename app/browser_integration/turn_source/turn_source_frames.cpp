@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::size_t kFrameDepthLimit = 64;
 
-std::unexpected<BrowserTurnSourceFailure> failed(BrowserTurnSourceFailureCase kind) {
-  return std::unexpected(BrowserTurnSourceFailure::of(kind));
-}
-
 std::expected<void, BrowserTurnSourceFailure> readExactly(int socket, char* into, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
@@ -42,24 +38,24 @@ std::expected<foundation::JsonObject, BrowserTurnSourceFailure> readTurnSourceFr
   std::string header(foundation::kFrameLengthBytes, '\0');
   if (auto read = readExactly(socket, header.data(), header.size()); !read) return std::unexpected(read.error());
   const auto length = foundation::decodeFrameLength(header, kTurnSourceFrameByteLimit);
-  if (!length) return failed(BrowserTurnSourceFailureCase::invalidFrame);
+  if (!length) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   std::string payload(*length, '\0');
   if (auto read = readExactly(socket, payload.data(), payload.size()); !read) return std::unexpected(read.error());
-  if (!foundation::text::isValidUTF8(payload)) return failed(BrowserTurnSourceFailureCase::invalidFrame);
+  if (!foundation::text::isValidUTF8(payload)) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   auto value = foundation::readJson(payload, {.maximumDepth = kFrameDepthLimit,
                                               .duplicateMembers = foundation::DuplicateMemberPolicy::reject,
                                               .allowScalarTopLevel = false});
-  if (!value) return failed(BrowserTurnSourceFailureCase::jsonInvalid);
+  if (!value) return turnSourceFailure(BrowserTurnSourceFailureCase::jsonInvalid);
   auto* object = value->ifObject();
-  if (object == nullptr) return failed(BrowserTurnSourceFailureCase::invalidFrame);
+  if (object == nullptr) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   return std::move(*object);
 }
 
 std::expected<void, BrowserTurnSourceFailure> writeTurnSourceFrame(const foundation::JsonObject& message, int socket) {
   const auto text = turnSourceJsonText(foundation::Json(message));
-  if (!text) return failed(BrowserTurnSourceFailureCase::jsonInvalid);
+  if (!text) return turnSourceFailure(BrowserTurnSourceFailureCase::jsonInvalid);
   const auto frame = foundation::lengthPrefixedFrame(*text, kTurnSourceFrameByteLimit);
-  if (!frame) return failed(BrowserTurnSourceFailureCase::invalidFrame);
+  if (!frame) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   std::size_t done = 0;
   while (done < frame->size()) {
     const auto sent = ::send(socket, frame->data() + done, frame->size() - done, MSG_NOSIGNAL);

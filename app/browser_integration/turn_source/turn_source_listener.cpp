@@ -30,10 +30,6 @@ constexpr int kListenerPollMilliseconds = 100;
 // limits) and one poll; this is a bound, not an expectation.
 constexpr std::chrono::seconds kListenerEndLimit{15};
 
-std::unexpected<BrowserTurnSourceFailure> failed(BrowserTurnSourceFailureCase kind) {
-  return std::unexpected(BrowserTurnSourceFailure::of(kind));
-}
-
 bool isPrivateDirectoryOfThisUser(const std::filesystem::path& parent) {
   struct stat status {};
   if (::lstat(parent.c_str(), &status) != 0) return false;
@@ -49,8 +45,8 @@ MacOSBrowserTurnSourceService::~MacOSBrowserTurnSourceService() { stop(); }
 std::expected<BrowserTurnSourceEndpoint, BrowserTurnSourceFailure> MacOSBrowserTurnSourceService::start(
     const std::filesystem::path& parent) {
   const std::scoped_lock guard(lock_);
-  if (running_) return failed(BrowserTurnSourceFailureCase::alreadyStarted);
-  if (!isPrivateDirectoryOfThisUser(parent)) return failed(BrowserTurnSourceFailureCase::productRootIdentityInvalid);
+  if (running_) return turnSourceFailure(BrowserTurnSourceFailureCase::alreadyStarted);
+  if (!isPrivateDirectoryOfThisUser(parent)) return turnSourceFailure(BrowserTurnSourceFailureCase::productRootIdentityInvalid);
   // The listener of an earlier start has ended: it no longer runs.
   if (listenerThread_.joinable()) listenerThread_.join();
 
