@@ -184,6 +184,27 @@ TEST_F(ChromeWindowMappingTest, ASourceWindowWithoutWidthHasNoGeometryGroup) {
   EXPECT_EQ(evidence.at("urlUniqueInGeometryGroup"), Json(false));
 }
 
+TEST_F(ChromeWindowMappingTest, AStopRequestEndsThePassesAsTheirDeadlineWould) {
+  addWindow(kSourceWindow, kPlace, "Inbox", "https://a.test/");
+  std::stop_source stop;
+  stop.request_stop();
+  const auto evidence = ChromeWindowMapping(accessibility_, desktop_, clock_).mapChromeWindow(kMappedSource, stop.get_token());
+  EXPECT_EQ(evidence.at("status"), Json("accessibilityWindowEnumerationIncomplete"));
+  EXPECT_EQ(diagnosticOf(evidence).at("windowIdentifierReads"), Json(JsonArray{}));
+  EXPECT_EQ(accessibility_->callCount(platform::SimulatedAccessibilityCall::windowNumber), 0U);
+}
+
+TEST_F(ChromeWindowMappingTest, APassLongerThanASecondStopsWhereItIs) {
+  // Each window's reads take 0.3 s of the test's clock: the first pass reads about three, not ten.
+  for (std::uint32_t index = 0; index < 10; ++index) addLooseElement(kSourceWindow + 100 + index);
+  accessibility_->setCallLatency(kBrowserProcess, std::chrono::milliseconds(150));
+  const auto evidence = map();
+  EXPECT_EQ(evidence.at("status"), Json("accessibilityWindowEnumerationIncomplete"));
+  const auto reads = diagnosticOf(evidence).at("windowIdentifierReads").ifArray()->size();
+  EXPECT_GT(reads, 0U);
+  EXPECT_LT(reads, 10U);
+}
+
 TEST_F(ChromeWindowMappingTest, AnApplicationWithoutAccessibilityIsUnavailable) {
   accessibility_->setAttributeError(application_, "AXWindows", platform::AccessibilityError::cannotComplete);
   const auto evidence = map();
