@@ -44,11 +44,18 @@ MacOSBrowserTurnSourceService::~MacOSBrowserTurnSourceService() { stop(); }
 
 std::expected<BrowserTurnSourceEndpoint, BrowserTurnSourceFailure> MacOSBrowserTurnSourceService::start(
     const std::filesystem::path& parent) {
-  const std::scoped_lock guard(lock_);
+  std::unique_lock guard(lock_);
   if (running_) return turnSourceFailure(BrowserTurnSourceFailureCase::alreadyStarted);
+  // The listener of an earlier start has ended, or is removing its socket: joined without the lock,
+  // which its last step takes.
+  if (listenerThread_.joinable()) {
+    auto ended = std::move(listenerThread_);
+    guard.unlock();
+    ended.join();
+    guard.lock();
+    if (running_) return turnSourceFailure(BrowserTurnSourceFailureCase::alreadyStarted);
+  }
   if (!isPrivateDirectoryOfThisUser(parent)) return turnSourceFailure(BrowserTurnSourceFailureCase::productRootIdentityInvalid);
-  // The listener of an earlier start has ended: it no longer runs.
-  if (listenerThread_.joinable()) listenerThread_.join();
 
   std::string pattern = (parent / "BrowserTurnSource.XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(BrowserTurnSourceFailure::socket("mkdtemp", errno));

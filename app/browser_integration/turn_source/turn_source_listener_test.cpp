@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 #include <regex>
 #include <string>
 
@@ -153,6 +156,50 @@ TEST_F(TurnSourceListenerTest, StopDropsThePreparationsAndANewStartBeginsAfresh)
   EXPECT_EQ(second->bridgeSession, first->bridgeSession);
   EXPECT_FALSE(service->pendingPreparation(source));
   EXPECT_TRUE(service->beginPreparation(source));
+  service->stop();
+}
+
+// The descriptor of this process that is the listening socket bound at `path`, found through /proc.
+int listeningDescriptorOf(const std::string& path) {
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::string inode;
+  while (std::getline(table, line)) {
+    if (line.size() > path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) {
+      std::istringstream fields(line);
+      std::string field;
+      for (int index = 0; index < 7 && fields >> field; ++index) inode = field;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string() == "socket:[" + inode + "]") {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
+
+TEST_F(TurnSourceListenerTest, AListenerEndedByAnErrorRemovesItsSocketAndANewStartServesAgain) {
+  const auto service = makeService();
+  const auto first = service->start(root_.path());
+  ASSERT_TRUE(first);
+  const int listening = listeningDescriptorOf(first->socketPath);
+  ASSERT_GE(listening, 0);
+  // The listener's descriptor turned into something that is no socket: its accept fails with an error
+  // the listener does not survive.
+  const foundation::UniqueDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::dup2(nothing.get(), listening), listening);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (fs::exists(fs::path(first->socketPath).parent_path()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(fs::exists(fs::path(first->socketPath).parent_path()));
+
+  const auto second = service->start(root_.path());
+  ASSERT_TRUE(second) << second.error().description();
+  const auto lines = testing::runTurnSourceClient(second->socketPath, second->hostNonce, {"hello", "read"});
+  EXPECT_EQ(lines.at(0).rfind("frame ", 0), 0U);
   service->stop();
 }
 
