@@ -130,7 +130,8 @@ class ChromiumTurnSourceTest : public ::testing::Test {
       if (lines.size() < 2 || lines[1].rfind("frame ", 0) != 0) return {};
       const auto answer = foundation::readJson(lines[1].substr(6));
       evidence = *answer->find("source")->find("chromeWindowEvidence")->ifObject();
-      if (evidence.at("status") == Json("observed")) return evidence;
+      // The page's document joins chromium's accessibility tree a little after its window.
+      if (evidence.at("status") == Json("observed") && evidence.at("url") != Json("")) return evidence;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     return evidence;
@@ -161,6 +162,9 @@ TEST_F(ChromiumTurnSourceTest, TheProviderLearnsTheChromiumWindowATurnCameFrom) 
   ASSERT_FALSE(evidence.empty()) << "the service gave no answer";
   ASSERT_EQ(evidence.at("status"), Json("observed")) << *foundation::writeJson(Json(evidence));
   EXPECT_NE(evidence.at("title").ifString()->find(kPageTitle), std::string::npos);
+  EXPECT_EQ(evidence.at("url"), Json("file://" + (profile_.path() / "page.html").string()));
+  // The lone window of its place, showing the one page.
+  EXPECT_EQ(evidence.at("urlUniqueInGeometryGroup"), Json(true));
   const auto& native = evidence.at("nativeWindow");
   EXPECT_EQ(*native.find("status"), Json("observed"));
   EXPECT_EQ(*native.find("nativeWindowID"), Json(source->windowID));
