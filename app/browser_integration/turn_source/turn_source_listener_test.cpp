@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 #include <regex>
@@ -157,6 +158,23 @@ TEST_F(TurnSourceListenerTest, StopDropsThePreparationsAndANewStartBeginsAfresh)
   EXPECT_FALSE(service->pendingPreparation(source));
   EXPECT_TRUE(service->beginPreparation(source));
   service->stop();
+}
+
+TEST_F(TurnSourceListenerTest, StopCutsOffAClientStoppedInTheMiddleOfAFrame) {
+  const auto service = makeService();
+  const auto endpoint = service->start(root_.path());
+  ASSERT_TRUE(endpoint);
+  // Half a header, then a wait for an answer that never comes: the exchange waits in its read.
+  auto client = std::async(std::launch::async, [&] {
+    return testing::runTurnSourceClient(endpoint->socketPath, endpoint->hostNonce, {"send-hex", "0000", "read"});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto stopping = std::chrono::steady_clock::now();
+  service->stop();
+  // Woken by the connection's shutdown, not by the 3-second receive time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(1000));
+  EXPECT_EQ(client.get(), (std::vector<std::string>{"closed", "received 0"}));
+  EXPECT_FALSE(fs::exists(fs::path(endpoint->socketPath).parent_path()));
 }
 
 // The descriptor of this process that is the listening socket bound at `path`, found through /proc.
