@@ -403,6 +403,38 @@ struct AtspiElementScope {
 
 AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                    const AtspiElementFacts& facts, AtspiElementScope& scope,
+                                                   std::string_view attribute);
+
+// The location of the document a window shows (a browser's page): the first document among the window's
+// descendants, breadth first, that names one. A browser holds its page's document below its toolbars; the
+// search stops after a bounded number of elements, each read bounded by the target's time-out.
+AttributeRead<std::string> windowDocumentLocation(AtspiClientCore& core, const AtspiTarget& window) {
+  constexpr std::size_t kSearchedElementLimit = 512;
+  std::deque<AtspiTarget> waiting{window};
+  std::size_t searched = 0;
+  while (!waiting.empty() && searched < kSearchedElementLimit) {
+    const auto children = atspiChildren(core, waiting.front());
+    waiting.pop_front();
+    if (!children) continue;
+    for (const auto& child : *children) {
+      if (++searched > kSearchedElementLimit) break;
+      auto reached = core.reach(child);
+      if (!reached) continue;
+      const auto facts = core.factsOf(*reached);
+      if (!facts) continue;
+      if ((facts->interfaces & atspi_interface::document) != 0) {
+        AtspiElementScope scope(core.reads(*reached));
+        auto location = elementAttribute(core, *reached, *facts, scope, "AXURL");
+        if (location && location->as<AccessibilityURL>()) return location->as<AccessibilityURL>()->text;
+      }
+      waiting.push_back(std::move(*reached));
+    }
+  }
+  return std::unexpected(AccessibilityError::noValue);
+}
+
+AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const AtspiTarget& target,
+                                                   const AtspiElementFacts& facts, AtspiElementScope& scope,
                                                    std::string_view attribute) {
   if (auto scrolling = readAtspiScrollAttribute(core, target, facts, attribute)) return *std::move(scrolling);
   const auto& reads = scope.reads;
@@ -481,10 +513,19 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
     if (attribute == "AXMain") return booleanState(states, atspi_state::active);
     if (attribute == "AXModal") return booleanState(states, atspi_state::modal);
     if (const auto control = windowControlOfAttribute(attribute)) return windowControl(core, target, facts, *control);
-    if (attribute == "AXURL" || attribute == "AXDocument") return std::unexpected(AccessibilityError::noValue);
+    if (attribute == "AXURL" || attribute == "AXDocument") {
+      auto location = windowDocumentLocation(core, target);
+      if (!location) return std::unexpected(location.error());
+      if (attribute == "AXURL") return AccessibilityValue::url(std::move(*location));
+      return AccessibilityValue::string(std::move(*location));
+    }
   }
   if ((attribute == "AXURL" || attribute == "AXDocument") && (facts.interfaces & atspi_interface::document) != 0) {
     auto location = reads.documentAttribute("DocURL");
+    // Documents name their location "DocURL" or "URI", by toolkit (chromium's web areas: "URI").
+    if (!location || location->empty()) {
+      if (auto uri = reads.documentAttribute("URI"); uri && !uri->empty()) location = std::move(uri);
+    }
     if (!location) return failedRead<AccessibilityValue>(location.error(), AccessibilityError::noValue);
     if (location->empty()) return std::unexpected(AccessibilityError::noValue);
     if (attribute == "AXURL") return AccessibilityValue::url(std::move(*location));
