@@ -1,0 +1,128 @@
+#include "app/browser_integration/provider_preparation/browser_program_provider_validation.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/browser_integration/provider_preparation/testing/signed_provider_package.hpp"
+
+namespace wayfern {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = MacOSBrowserProgramProviderPreparationFailure::Kind;
+
+// The ELF header's e_machine of the other supported architecture.
+std::string withOtherMachine(std::string bytes) {
+  const std::uint16_t other = kThisProgramArchitecture == ExecutableArchitecture::x86_64 ? 183 : 62;
+  bytes[18] = static_cast<char>(other & 0xFF);
+  bytes[19] = static_cast<char>(other >> 8);
+  return bytes;
+}
+
+TEST(BrowserProgramProviderValidation, RefusesEachWayAFileCanFail) {
+  struct Case {
+    const char* name;
+    // Changes the package; answers the path to validate.
+    std::function<fs::path(const testing::SignedProviderPackage&)> arrange;
+    std::optional<std::string> expected;
+    bool ownerRequired;
+    Kind kind;
+    std::string reason;  // empty: only its start is compared (reasonStart)
+    std::string reasonStart = {};
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const auto& p) { return p.root() / "absent"; }, std::nullopt, false, Kind::sourceMissing,
+       "lstat-errno=2"},
+      {"symbolic link to a valid provider",
+       [](const auto& p) {
+         fs::create_symlink(p.source(), p.root() / "link");
+         return p.root() / "link";
+       },
+       std::nullopt, false, Kind::sourceSymbolicLink, "symbolic-link"},
+      {"a directory", [](const auto& p) { return p.package(); }, std::nullopt, false, Kind::sourceNotRegular,
+       "mode=" + std::to_string(S_IFDIR | 0755)},
+      {"no execute bit, before any digest",
+       [](const auto& p) {
+         fs::permissions(p.source(), fs::perms(0644));
+         return p.source();
+       },
+       std::string(64, '0'), false, Kind::sourceNotExecutable, "mode=33188"},
+      {"another digest expected", [](const auto& p) { return p.source(); }, std::string(64, 'a'), false,
+       Kind::digestFailed, "", "expected=" + std::string(64, 'a') + ",actual="},
+      {"not an executable header",
+       [](const auto& p) {
+         foundation::testing::writeTestFile(p.source(), "#!/bin/sh\nexit 0\n");
+         return p.source();
+       },
+       std::nullopt, false, Kind::machOInvalid, "headerTruncated"},
+      {"built for the other architecture",
+       [](const auto& p) {
+         const auto bytes = withOtherMachine(foundation::testing::readTestFile(p.source()));
+         foundation::testing::writeTestFile(p.source(), bytes);
+         p.sign(bytes, true);
+         return p.source();
+       },
+       std::nullopt, false, Kind::architectureMissing,
+       "missing=" + std::string(foundation::caseName(kThisProgramArchitecture))},
+      {"content not in the manifest",
+       [](const auto& p) {
+         p.sign("other bytes", true);
+         return p.source();
+       },
+       std::nullopt, false, Kind::signatureInvalid, "", "codeSignatureInvalid(corvane-talvo-browser-program-provider, "
+                                                        "validation-status="},
+      {"listed without the hardened-runtime flag",
+       [](const auto& p) {
+         p.sign(foundation::testing::readTestFile(p.source()), false);
+         return p.source();
+       },
+       std::nullopt, false, Kind::hardenedRuntimeMissing, "hardenedRuntimeMissing(corvane-talvo-browser-program-provider)"},
+      {"owned by another user, owner required",
+       [](const auto& p) {
+         if (::chown(p.source().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown needs root");
+         return p.source();
+       },
+       std::nullopt, true, Kind::sourceOwnerMismatch, "uid=65534"},
+  };
+  for (const auto& testCase : cases) {
+    if (::geteuid() != 0 && testCase.kind == Kind::sourceOwnerMismatch) continue;
+    testing::SignedProviderPackage package;
+    const auto path = testCase.arrange(package);
+    const auto result = validateBrowserProgramProviderExecutable(*package.identityCheck(), path, testCase.expected,
+                                                                 testCase.ownerRequired);
+    ASSERT_FALSE(result) << testCase.name;
+    EXPECT_EQ(result.error().kind, testCase.kind) << testCase.name << ": " << result.error().description();
+    EXPECT_EQ(result.error().path, path.lexically_normal().string()) << testCase.name;
+    if (testCase.reason.empty())
+      EXPECT_TRUE(result.error().reason.starts_with(testCase.reasonStart)) << testCase.name << ": " << result.error().reason;
+    else
+      EXPECT_EQ(result.error().reason, testCase.reason) << testCase.name;
+  }
+}
+
+TEST(BrowserProgramProviderValidation, AcceptsTheSignedProviderWithItsDigestAndArchitecture) {
+  testing::SignedProviderPackage package;
+  const BrowserProgramProviderValidation expected{package.sourceDigest(), {kThisProgramArchitecture}};
+  const auto check = package.identityCheck();
+  EXPECT_EQ(validateBrowserProgramProviderExecutable(*check, package.source(), std::nullopt, false), expected);
+  EXPECT_EQ(validateBrowserProgramProviderExecutable(*check, package.source(), expected.sha256, true), expected);
+  // A path with "." and ".." names the same file and is reported standardised.
+  const auto roundabout = package.source().parent_path() / "." / ".." / "Helpers" / kBrowserProgramProviderFileName;
+  EXPECT_EQ(validateBrowserProgramProviderExecutable(*check, roundabout, std::nullopt, false), expected);
+}
+
+TEST(BrowserProgramProviderValidation, AnotherUsersFileValidatesWhenTheOwnerIsNotRequired) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  testing::SignedProviderPackage package;
+  ASSERT_EQ(::chown(package.source().c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(validateBrowserProgramProviderExecutable(*package.identityCheck(), package.source(), std::nullopt, false));
+}
+
+}  // namespace
+}  // namespace wayfern
