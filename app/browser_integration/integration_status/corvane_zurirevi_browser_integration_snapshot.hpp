@@ -22,22 +22,24 @@ FOUNDATION_NAMED_ENUM(CorvaneZurireviExtensionExpectationSource, serviceEnvironm
 FOUNDATION_NAMED_ENUM(CorvaneZurireviExtensionHostDiscoverySource, nativeHostDiscoveryRecords);
 FOUNDATION_NAMED_ENUM(CorvaneZurireviBrowserProgramProviderHandshakeStatus, notObservedByApplication);
 
+// A case that carries nothing, of the enumerations with payloads below.
+template <class Tag>
+struct BrowserStatusCase {
+  friend bool operator==(const BrowserStatusCase&, const BrowserStatusCase&) = default;
+};
+
+// A case that carries one value.
+template <class Tag, class Value>
+struct BrowserStatusCaseOf {
+  Value value;
+  friend bool operator==(const BrowserStatusCaseOf&, const BrowserStatusCaseOf&) = default;
+};
+
 struct CorvaneZurireviBrowserIntegrationOperation {
-  struct PrepareConnection {
-    CorvaneZurireviChromeDistribution distribution;
-    friend bool operator==(const PrepareConnection&, const PrepareConnection&) = default;
-  };
-  struct Register {
-    CorvaneZurireviChromeDistribution distribution;
-    friend bool operator==(const Register&, const Register&) = default;
-  };
-  struct Reregister {
-    CorvaneZurireviChromeDistribution distribution;
-    friend bool operator==(const Reregister&, const Reregister&) = default;
-  };
-  struct Refresh {
-    friend bool operator==(const Refresh&, const Refresh&) = default;
-  };
+  using PrepareConnection = BrowserStatusCaseOf<struct PrepareConnectionTag, CorvaneZurireviChromeDistribution>;
+  using Register = BrowserStatusCaseOf<struct RegisterTag, CorvaneZurireviChromeDistribution>;
+  using Reregister = BrowserStatusCaseOf<struct ReregisterTag, CorvaneZurireviChromeDistribution>;
+  using Refresh = BrowserStatusCase<struct RefreshTag>;
   std::variant<PrepareConnection, Register, Reregister, Refresh> value;
   friend bool operator==(const CorvaneZurireviBrowserIntegrationOperation&,
                          const CorvaneZurireviBrowserIntegrationOperation&) = default;
@@ -88,19 +90,6 @@ struct CorvaneZurireviBrowserProgramProviderArtifactEvidence {
   CorvaneZurireviBundledArtifactSource source = CorvaneZurireviBundledArtifactSource::applicationBundle;
   friend bool operator==(const CorvaneZurireviBrowserProgramProviderArtifactEvidence&,
                          const CorvaneZurireviBrowserProgramProviderArtifactEvidence&) = default;
-};
-
-// A case that carries nothing, of the status enumerations below.
-template <class Tag>
-struct BrowserStatusCase {
-  friend bool operator==(const BrowserStatusCase&, const BrowserStatusCase&) = default;
-};
-
-// A case that carries one value.
-template <class Tag, class Value>
-struct BrowserStatusCaseOf {
-  Value value;
-  friend bool operator==(const BrowserStatusCaseOf&, const BrowserStatusCaseOf&) = default;
 };
 
 struct CorvaneZurireviExtensionStatus {
