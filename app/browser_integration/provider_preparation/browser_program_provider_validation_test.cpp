@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/browser_integration/provider_preparation/testing/signed_provider_package.hpp"
+#include "app/browser_integration/testing/signed_provider_package.hpp"
 
 namespace wayfern {
 namespace {
@@ -29,7 +29,7 @@ TEST(BrowserProgramProviderValidation, RefusesEachWayAFileCanFail) {
   struct Case {
     const char* name;
     // Changes the package; answers the path to validate.
-    std::function<fs::path(const testing::SignedProviderPackage&)> arrange;
+    std::function<fs::path(testing::SignedProviderPackage&)> arrange;
     std::optional<std::string> expected;
     bool ownerRequired;
     Kind kind;
@@ -37,32 +37,32 @@ TEST(BrowserProgramProviderValidation, RefusesEachWayAFileCanFail) {
     std::string reasonStart = {};
   };
   const std::vector<Case> cases = {
-      {"missing", [](const auto& p) { return p.root() / "absent"; }, std::nullopt, false, Kind::sourceMissing,
+      {"missing", [](auto& p) { return p.root() / "absent"; }, std::nullopt, false, Kind::sourceMissing,
        "lstat-errno=2"},
       {"symbolic link to a valid provider",
-       [](const auto& p) {
+       [](auto& p) {
          fs::create_symlink(p.source(), p.root() / "link");
          return p.root() / "link";
        },
        std::nullopt, false, Kind::sourceSymbolicLink, "symbolic-link"},
-      {"a directory", [](const auto& p) { return p.package(); }, std::nullopt, false, Kind::sourceNotRegular,
+      {"a directory", [](auto& p) { return p.package(); }, std::nullopt, false, Kind::sourceNotRegular,
        "mode=" + std::to_string(S_IFDIR | 0755)},
       {"no execute bit, before any digest",
-       [](const auto& p) {
+       [](auto& p) {
          fs::permissions(p.source(), fs::perms(0644));
          return p.source();
        },
        std::string(64, '0'), false, Kind::sourceNotExecutable, "mode=33188"},
-      {"another digest expected", [](const auto& p) { return p.source(); }, std::string(64, 'a'), false,
+      {"another digest expected", [](auto& p) { return p.source(); }, std::string(64, 'a'), false,
        Kind::digestFailed, "", "expected=" + std::string(64, 'a') + ",actual="},
       {"not an executable header",
-       [](const auto& p) {
+       [](auto& p) {
          foundation::testing::writeTestFile(p.source(), "#!/bin/sh\nexit 0\n");
          return p.source();
        },
        std::nullopt, false, Kind::machOInvalid, "headerTruncated"},
       {"built for the other architecture",
-       [](const auto& p) {
+       [](auto& p) {
          const auto bytes = withOtherMachine(foundation::testing::readTestFile(p.source()));
          foundation::testing::writeTestFile(p.source(), bytes);
          p.sign(bytes, true);
@@ -71,20 +71,20 @@ TEST(BrowserProgramProviderValidation, RefusesEachWayAFileCanFail) {
        std::nullopt, false, Kind::architectureMissing,
        "missing=" + std::string(foundation::caseName(kThisProgramArchitecture))},
       {"content not in the manifest",
-       [](const auto& p) {
+       [](auto& p) {
          p.sign("other bytes", true);
          return p.source();
        },
        std::nullopt, false, Kind::signatureInvalid, "", "codeSignatureInvalid(corvane-talvo-browser-program-provider, "
                                                         "validation-status="},
       {"listed without the hardened-runtime flag",
-       [](const auto& p) {
+       [](auto& p) {
          p.sign(foundation::testing::readTestFile(p.source()), false);
          return p.source();
        },
        std::nullopt, false, Kind::hardenedRuntimeMissing, "hardenedRuntimeMissing(corvane-talvo-browser-program-provider)"},
       {"owned by another user, owner required",
-       [](const auto& p) {
+       [](auto& p) {
          if (::chown(p.source().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown needs root");
          return p.source();
        },

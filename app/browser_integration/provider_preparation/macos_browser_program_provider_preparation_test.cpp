@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/browser_integration/provider_preparation/testing/signed_provider_package.hpp"
+#include "app/browser_integration/testing/signed_provider_package.hpp"
 
 namespace wayfern {
 namespace {
