@@ -29,13 +29,6 @@ struct HostPackage : testing::SignedHelperPackage {
   }
 };
 
-std::string otherArchitecture(std::string bytes) {
-  const std::uint16_t other = kThisProgramArchitecture == ExecutableArchitecture::x86_64 ? 183 : 62;
-  bytes[18] = static_cast<char>(other & 0xFF);
-  bytes[19] = static_cast<char>(other >> 8);
-  return bytes;
-}
-
 TEST(NativeHostVerification, TheSignedPackagedHostGivesItsFixedEvidence) {
   HostPackage package;
   const auto evidence = package.verifier().verify();
@@ -81,7 +74,7 @@ TEST(NativeHostVerification, RefusesTheFirstStepThatFails) {
        [](auto& p) { foundation::testing::writeTestFile(p.host, "#!/bin/sh\n"); }, VerificationFailure::malformedMachO()},
       {"built for the other architecture",
        [](auto& p) {
-         const auto bytes = otherArchitecture(foundation::testing::readTestFile(p.host));
+         const auto bytes = testing::withOtherArchitecture(foundation::testing::readTestFile(p.host));
          foundation::testing::writeTestFile(p.host, bytes);
          p.listHost(bytes);
        },

@@ -17,14 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = MacOSBrowserProgramProviderPreparationFailure::Kind;
 
-// The ELF header's e_machine of the other supported architecture.
-std::string withOtherMachine(std::string bytes) {
-  const std::uint16_t other = kThisProgramArchitecture == ExecutableArchitecture::x86_64 ? 183 : 62;
-  bytes[18] = static_cast<char>(other & 0xFF);
-  bytes[19] = static_cast<char>(other >> 8);
-  return bytes;
-}
-
 TEST(BrowserProgramProviderValidation, RefusesEachWayAFileCanFail) {
   struct Case {
     const char* name;
@@ -63,7 +55,7 @@ TEST(BrowserProgramProviderValidation, RefusesEachWayAFileCanFail) {
        std::nullopt, false, Kind::machOInvalid, "headerTruncated"},
       {"built for the other architecture",
        [](auto& p) {
-         const auto bytes = withOtherMachine(foundation::testing::readTestFile(p.source()));
+         const auto bytes = testing::withOtherArchitecture(foundation::testing::readTestFile(p.source()));
          foundation::testing::writeTestFile(p.source(), bytes);
          p.sign(bytes, true);
          return p.source();

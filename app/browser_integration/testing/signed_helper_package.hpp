@@ -12,6 +12,7 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/executable_architectures.hpp"
 #include "libs/code_identity/executable_identity_check.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
 
@@ -60,5 +61,13 @@ class SignedHelperPackage {
   CodeSigningKeyPair keys_;
   std::map<std::string, std::pair<std::string, bool>> entries_;  // identifier: digest, hardened
 };
+
+// An ELF file's bytes with e_machine naming the supported architecture this program is not built for.
+inline std::string withOtherArchitecture(std::string bytes) {
+  const std::uint16_t other = kThisProgramArchitecture == ExecutableArchitecture::x86_64 ? 183 : 62;
+  bytes[18] = static_cast<char>(other & 0xFF);
+  bytes[19] = static_cast<char>(other >> 8);
+  return bytes;
+}
 
 }  // namespace wayfern::testing
