@@ -155,6 +155,21 @@ TEST(ExtensionHostDiscovery, FailsTheWholeProbeForAnythingNotProvablyTheHostsOwn
     ProbeFailure expected;
   };
   const auto valid = [](auto& f) { f.publish(f.record(kFirstID)); };
+  // The valid record with one change, published with its socket, or only written.
+  const auto publishedWith = [](auto change) {
+    return [change](DiscoveryFixture& f) {
+      auto record = f.record(kFirstID);
+      change(record);
+      f.publish(record);
+    };
+  };
+  const auto writtenWith = [](auto change) {
+    return [change](DiscoveryFixture& f) {
+      auto record = f.record(kFirstID);
+      change(record, f);
+      f.write(native_host_discovery::discoveryRecordFileName(kFirstID), native_host_discovery::encodeDiscoveryRecord(record));
+    };
+  };
   const auto fileOf = [](const DiscoveryFixture& f) {
     return native_host_discovery::discoveryRecordFileName(f.record(kFirstID).discoveryID);
   };
@@ -215,46 +230,26 @@ TEST(ExtensionHostDiscovery, FailsTheWholeProbeForAnythingNotProvablyTheHostsOwn
        [](auto& f) { f.write(std::string(kSecondID) + ".json", native_host_discovery::encodeDiscoveryRecord(f.record(kFirstID))); },
        ProbeFailure::recordIdentityInvalid},
       {"another signing team",
-       [](auto& f) {
-         auto record = f.record(kFirstID);
-         record.hostSigningTeamIdentifier = "ZZZZZZZZZZ";
-         f.publish(record);
-       },
+       publishedWith([](Record& record) { record.hostSigningTeamIdentifier = "ZZZZZZZZZZ"; }),
        ProbeFailure::recordIdentityInvalid},
       {"a control character in a text",
-       [](auto& f) {
-         auto record = f.record(kFirstID);
-         record.extensionVersion = "1.0\x7f";
-         f.publish(record);
-       },
+       publishedWith([](Record& record) { record.extensionVersion = "1.0\x7f"; }),
        ProbeFailure::recordIdentityInvalid},
       {"a text of 1,025 characters",
-       [](auto& f) {
-         auto record = f.record(kFirstID);
-         record.connectionID = std::string(1'025, 'c');
-         f.publish(record);
-       },
+       publishedWith([](Record& record) { record.connectionID = std::string(1'025, 'c'); }),
        ProbeFailure::recordIdentityInvalid},
       {"an unknown bridge protocol",
-       [](auto& f) {
-         auto record = f.record(kFirstID);
-         record.bridgeProtocolVersion = "3.0.0";
-         f.publish(record);
-       },
+       publishedWith([](Record& record) { record.bridgeProtocolVersion = "3.0.0"; }),
        ProbeFailure::recordIdentityInvalid},
       {"a socket path in another directory",
-       [](auto& f) {
-         auto record = f.record(kFirstID);
+       writtenWith([](Record& record, const DiscoveryFixture& f) {
          record.socketPath = (f.records / native_host_discovery::hostSocketFileName(kFirstID)).string();
-         f.write(native_host_discovery::discoveryRecordFileName(kFirstID), native_host_discovery::encodeDiscoveryRecord(record));
-       },
+       }),
        ProbeFailure::socketPathInvalid},
       {"a socket path that is not standardised",
-       [](auto& f) {
-         auto record = f.record(kFirstID);
+       writtenWith([](Record& record, const DiscoveryFixture& f) {
          record.socketPath = (f.sockets / "." / native_host_discovery::hostSocketFileName(kFirstID)).string();
-         f.write(native_host_discovery::discoveryRecordFileName(kFirstID), native_host_discovery::encodeDiscoveryRecord(record));
-       },
+       }),
        ProbeFailure::socketPathInvalid},
       {"a socket others may connect to",
        [&](auto& f) {
