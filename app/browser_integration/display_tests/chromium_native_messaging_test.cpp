@@ -1,0 +1,139 @@
+// chromium starting a native-messaging host from the manifest our store wrote: the registration's
+// folders, file names and bytes are only right if a real browser acts on them.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/browser_integration/display_tests/chromium_under_test.hpp"
+#include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
+#include "app/browser_integration/native_messaging/native_messaging_locations.hpp"
+#include "app/browser_integration/native_messaging/testing/manifest_failure_printing.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using Manifest = CorvaneZurireviNativeMessagingManifest;
+using Outcome = CorvaneZurireviNativeMessagingInstallOutcome;
+
+std::vector<std::string> linesOf(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+std::size_t countStarting(const std::vector<std::string>& lines, std::string_view prefix) {
+  return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const auto& line) { return line.starts_with(prefix); }));
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+class ChromiumNativeMessagingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = platform::testing::DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    folders_ = {root_.path() / "config", root_.path() / "data", root_.path() / "cache"};
+    for (const auto& folder : {folders_.config, folders_.data, folders_.cache}) std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    if (chromium_) chromium_->stop();
+    if (HasFailure()) {
+      if (chromium_) std::cerr << "chromium:\n" << chromium_->output().substr(0, 20000) << "\n";
+      std::cerr << session_->logs();
+    }
+  }
+
+  // The host program where a package would hold it: the manifest takes only its own file name.
+  std::string stageHost(const std::string& builtHost) {
+    const auto helpers = root_.path() / "Corvane Talvo" / "Contents" / "Helpers";
+    std::filesystem::create_directories(helpers);
+    const auto host = helpers / Manifest::kHostExecutableFileName;
+    std::filesystem::copy_file(builtHost, host);
+    std::filesystem::permissions(host, std::filesystem::perms(0755));
+    return host.string();
+  }
+
+  NativeMessagingLocations locations() const {
+    return NativeMessagingLocations::ofUser(platform::ApplicationLocations(platform::Environment::of(
+                                                {{"XDG_CONFIG_HOME", folders_.config.string()},
+                                                 {"XDG_DATA_HOME", folders_.data.string()}})))
+        .value();
+  }
+
+  static std::string origin() {
+    return "chrome-extension://" + CorvaneZurireviExtensionIdentifiers::ofBuild().production + "/";
+  }
+
+  foundation::testing::TemporaryDirectory root_;
+  std::unique_ptr<platform::testing::DesktopSession> session_;
+  testing::ChromiumFolders folders_;
+  std::unique_ptr<testing::ChromiumUnderTest> chromium_;
+};
+
+TEST_F(ChromiumNativeMessagingTest, ChromiumStartsTheHostOurStoreRegisteredAndTheExtensionReconnects) {
+  const std::string host = stageHost(foundation::testing::buildPath("CT_NATIVE_MESSAGING_PROBE_HOST"));
+  const auto store = locations().store(CorvaneZurireviChromeDistribution::chromeForTesting).value();
+  const auto installed =
+      store.install(Manifest::make(host, origin()).value(), CorvaneZurireviExtensionCatalogIdentity::chromeWebStoreProduction,
+                    origin());
+  ASSERT_TRUE(installed) << installed.error().describe();
+  ASSERT_EQ(installed->kind, Outcome::Kind::installed);
+  ASSERT_EQ(store.destination().manifestPath,
+            (folders_.config / "chromium" / "NativeMessagingHosts" / "com.corvane.zurirevi.dursabar.json").string());
+
+  const auto log = root_.path() / "host.log";
+  chromium_ = testing::ChromiumUnderTest::start(*session_, folders_,
+                                                foundation::testing::buildPath("STAND_IN_BROWSER_EXTENSION"),
+                                                {"CT_PROBE_HOST_LOG=" + log.string()});
+  ASSERT_TRUE(chromium_);
+
+  // The first host answers the hello with a ping and ends at the pong; the extension then connects
+  // again, which starts a second host.
+  ASSERT_TRUE(waitFor([&] { return countStarting(linesOf(log), "started") >= 2; }, 60s));
+  const auto lines = linesOf(log);
+  ASSERT_GE(lines.size(), 4u);
+  for (const auto& line : lines) {
+    if (line.starts_with("started")) {
+      EXPECT_TRUE(line.ends_with(" " + origin())) << line;
+    }
+  }
+  ASSERT_TRUE(lines[1].starts_with("received "));
+  const auto hello = foundation::readJson(lines[1].substr(9));
+  ASSERT_TRUE(hello) << lines[1];
+  EXPECT_EQ(*hello->findString("kind"), "local:hello");
+  EXPECT_EQ(*hello->findString("softwareId"), "com.corvane.dursabar");
+  EXPECT_EQ(*hello->findString("extensionVersion"), "1.0.5");
+  EXPECT_EQ(lines[2], R"(received {"kind":"local:message","message":{"kind":"api:pong","requestId":"probe-1"}})");
+  EXPECT_EQ(lines[3], "pong");
+
+  // Quitting chromium closes the second host's input.
+  chromium_->stop();
+  EXPECT_TRUE(waitFor([&] { return linesOf(log).back() == "ended"; }, 20s)) << linesOf(log).back();
+
+  // What chromium ran from was exactly what the store wrote and still owns.
+  const auto state = store.registrationState(Manifest::make(host, origin()).value(), origin());
+  EXPECT_EQ(state, CorvaneZurireviNativeMessagingRegistrationState{
+                       CorvaneZurireviNativeMessagingRegistrationState::Registered{installed->receipt}});
+}
+
+}  // namespace
+}  // namespace wayfern

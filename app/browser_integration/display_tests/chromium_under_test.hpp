@@ -1,0 +1,56 @@
+#pragma once
+// For tests: Debian's chromium, headful on a test's own desktop session, with a profile in the test's
+// configuration folder ($XDG_CONFIG_HOME/chromium, so it reads the NativeMessagingHosts folder there),
+// the stand-in extension loaded unpacked, accessibility on and the network quiet. The host programs
+// chromium starts inherit its environment, so they see the same XDG folders as the code under test.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/child_process.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+
+namespace wayfern::testing {
+
+struct ChromiumFolders {
+  std::filesystem::path config;
+  std::filesystem::path data;
+  std::filesystem::path cache;
+};
+
+class ChromiumUnderTest {
+ public:
+  static constexpr const char* kProgram = "/usr/bin/chromium";
+
+  // `environment` adds "NAME=value" entries for the hosts chromium starts.
+  static std::unique_ptr<ChromiumUnderTest> start(const platform::testing::DesktopSession& session,
+                                                  const ChromiumFolders& folders,
+                                                  const std::filesystem::path& extension,
+                                                  const std::vector<std::string>& environment = {});
+  // Ends chromium (SIGTERM, then SIGKILL after a grace time) and waits for its end.
+  ~ChromiumUnderTest();
+  ChromiumUnderTest(const ChromiumUnderTest&) = delete;
+  ChromiumUnderTest& operator=(const ChromiumUnderTest&) = delete;
+
+  void stop();
+  bool running();
+  // What chromium wrote to its standard output and error, for a failure message.
+  std::string output() const;
+
+ private:
+  explicit ChromiumUnderTest(platform::ChildProcess child);
+  void drain();
+
+  platform::ChildProcess child_;
+  mutable std::mutex outputLock_;
+  std::string output_;
+  std::atomic<bool> stopping_ = false;
+  std::thread drainer_;
+};
+
+}  // namespace wayfern::testing
