@@ -49,6 +49,7 @@ class SignedHelperPackage {
   std::filesystem::path package() const { return root() / "Corvane Talvo"; }
   std::filesystem::path helper(const std::string& fileName) const { return package() / "Contents/Helpers" / fileName; }
   std::filesystem::path manifestPath() const { return root() / "code-signing.json"; }
+  const std::vector<std::uint8_t>& publicKey() const { return keys_.publicKey; }
   std::shared_ptr<const ExecutableIdentityCheck> identityCheck() const {
     return std::make_shared<const ExecutableIdentityCheck>(keys_.publicKey, manifestPath());
   }
