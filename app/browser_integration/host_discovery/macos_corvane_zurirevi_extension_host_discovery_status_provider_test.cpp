@@ -1,20 +1,18 @@
 #include "app/browser_integration/host_discovery/macos_corvane_zurirevi_extension_host_discovery_status_provider.hpp"
 
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/browser_integration/testing/bound_socket_file.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/native_host_discovery/discovery_record.hpp"
 #include "libs/native_host_discovery/host_socket_name.hpp"
@@ -30,19 +28,6 @@ using Connections = std::expected<ExtensionHostConnections, ProbeFailure>;
 constexpr const char* kTeam = "0A1B2C3D4E";
 constexpr const char* kFirstID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 constexpr const char* kSecondID = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
-
-// Binds a Unix socket at `path` (mode 0600), as a running host does. The probe never connects, so the
-// socket file is all it needs.
-void bindSocket(const fs::path& path) {
-  const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  if (::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-    throw std::runtime_error("bind failed");
-  ::close(server);
-  ::chmod(path.c_str(), 0600);
-}
 
 struct DiscoveryFixture {
   foundation::testing::TemporaryDirectory directory;
@@ -72,7 +57,7 @@ struct DiscoveryFixture {
   void publish(const Record& value) const {
     write(native_host_discovery::discoveryRecordFileName(value.discoveryID),
           native_host_discovery::encodeDiscoveryRecord(value));
-    bindSocket(value.socketPath);
+    testing::bindSocketFile(value.socketPath);
   }
   Connections probe(MacOSCorvaneZurireviExtensionHostDiscoveryStatusProvider::ProcessSignal signal = nullptr) const {
     return MacOSCorvaneZurireviExtensionHostDiscoveryStatusProvider(records, sockets, kTeam, signal).connections();

@@ -1,15 +1,13 @@
 #include "app/browser_integration/integration_service/macos_corvane_zurirevi_browser_integration_service.hpp"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 #include <boost/asio/io_context.hpp>
 
-#include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "app/browser_integration/testing/bound_socket_file.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
@@ -152,13 +150,7 @@ void publishHost(const testing::IntegrationServiceFixture& fixture, const std::s
   const auto file = places.recordDirectory / native_host_discovery::discoveryRecordFileName(discoveryID);
   foundation::testing::writeTestFile(file, native_host_discovery::encodeDiscoveryRecord(record));
   fs::permissions(file, fs::perms(0600));
-  const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, record.socketPath.c_str(), sizeof(address.sun_path) - 1);
-  ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  ::close(server);
-  ::chmod(record.socketPath.c_str(), 0600);
+  testing::bindSocketFile(record.socketPath);
 }
 
 TEST_F(BrowserIntegrationServiceTest, DiscoveryIsReportedForTheWholeSnapshot) {
