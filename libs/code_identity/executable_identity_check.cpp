@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <optional>
 
 #include "foundation/crypto/sha256.hpp"
@@ -82,6 +83,14 @@ std::expected<void, ExecutableIdentityRefusal> verifyOpened(std::span<const std:
 }
 
 }  // namespace
+
+std::int32_t ExecutableIdentityRefusal::status() const {
+  const auto equals = reason.rfind('=');
+  if (equals == std::string::npos) return 0;
+  std::int32_t status = 0;
+  std::from_chars(reason.data() + equals + 1, reason.data() + reason.size(), status);
+  return status;
+}
 
 ExecutableIdentityCheck::ExecutableIdentityCheck(std::vector<std::uint8_t> publicKey, std::filesystem::path manifest)
     : publicKey_(std::move(publicKey)), manifest_(std::move(manifest)) {}

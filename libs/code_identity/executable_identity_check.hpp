@@ -65,6 +65,8 @@ struct ExecutableIdentityRefusal {
   Kind kind = Kind::invalid;
   std::string label;
   std::string reason;  // empty for hardenedRuntimeMissing
+  // The status at the end of the reason; 0 for hardenedRuntimeMissing.
+  std::int32_t status() const;
   friend bool operator==(const ExecutableIdentityRefusal&, const ExecutableIdentityRefusal&) = default;
 };
 

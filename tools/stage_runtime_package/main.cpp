@@ -4,10 +4,14 @@
 // stage_runtime_package --app-server <file> --code-mode-host <file> --rg <file> --zsh <file>
 //                       --computer-program-worker <file>
 //                       --resources <directory> --signing-key <file> --application-package <directory>
-//                       --generated-source <file> --application-version <text>
+//                       --generated-source <file> --application-version <text> --native-host <file>
+// stage_runtime_package --public-key-source <file> --signing-key <file> --namespace <name> --function <name>
+//   writes the source of a helper's trust anchor (the public key), making the key first when there is none.
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 
 #include "foundation/files/atomic_file.hpp"
@@ -31,14 +35,16 @@ constexpr VadedAppServerArchitecture kPackagedArchitecture =
 
 constexpr const char* kOptions[] = {
     "--app-server", "--code-mode-host", "--rg", "--zsh", "--resources", "--signing-key", "--application-package",
-    "--generated-source", "--application-version", "--computer-program-worker",
+    "--generated-source", "--application-version", "--computer-program-worker", "--native-host",
 };
+constexpr const char* kPublicKeyOptions[] = {"--public-key-source", "--signing-key", "--namespace", "--function"};
 
-std::optional<std::map<std::string, std::string>> parseOptions(int argc, char** argv) {
+std::optional<std::map<std::string, std::string>> parseOptions(int argc, char** argv,
+                                                               std::span<const char* const> expected) {
   std::map<std::string, std::string> options;
   for (int index = 1; index + 1 < argc; index += 2) options[argv[index]] = argv[index + 1];
-  if (argc % 2 == 0 || options.size() != std::size(kOptions)) return std::nullopt;
-  for (const char* option : kOptions) {
+  if (argc % 2 == 0 || options.size() != expected.size()) return std::nullopt;
+  for (const char* option : expected) {
     if (!options.contains(option)) return std::nullopt;
   }
   return options;
@@ -49,28 +55,37 @@ int fail(const std::string& reason) {
   return 1;
 }
 
+int writeSource(const std::string& path, const std::string& source) {
+  if (auto written = foundation::writeFileAtomically(path, source, {.mode = 0644}); !written) {
+    return fail(written.error().describe());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = parseOptions(argc, argv);
+  const bool publicKeyOnly = argc > 1 && std::string_view(argv[1]) == "--public-key-source";
+  const std::span<const char* const> expected = publicKeyOnly ? std::span<const char* const>(kPublicKeyOptions)
+                                                              : std::span<const char* const>(kOptions);
+  const auto options = parseOptions(argc, argv, expected);
   if (!options) {
     std::string usage = "usage: stage_runtime_package";
-    for (const char* option : kOptions) usage += std::string(" ") + option + " <value>";
+    for (const char* option : expected) usage += std::string(" ") + option + " <value>";
     return fail(usage);
   }
   const auto& option = *options;
 
   const auto keys = loadOrCreateSigningKey(option.at("--signing-key"));
   if (!keys) return fail(keys.error().reason);
+  if (publicKeyOnly) {
+    return writeSource(option.at("--public-key-source"),
+                       publicKeySource(keys->publicKey, option.at("--namespace"), option.at("--function")));
+  }
   const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
                                     option.at("--zsh"), option.at("--resources"), option.at("--application-version"),
-                                    option.at("--computer-program-worker")};
+                                    option.at("--computer-program-worker"), option.at("--native-host")};
   const auto staged = stageRuntimePackage(inputs, *keys, kPackagedArchitecture, option.at("--application-package"));
   if (!staged) return fail(staged.error().reason);
-  if (auto written = foundation::writeFileAtomically(option.at("--generated-source"), packagedRuntimeSource(*staged),
-                                                     {.mode = 0644});
-      !written) {
-    return fail(written.error().describe());
-  }
-  return 0;
+  return writeSource(option.at("--generated-source"), packagedRuntimeSource(*staged));
 }

@@ -10,6 +10,7 @@
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/json/json_text.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
+#include "libs/native_host_discovery/discovery_record.hpp"
 #include "platform/application_package.hpp"
 #include "platform/service_environment_name.hpp"
 
@@ -36,9 +37,20 @@ constexpr std::array<PackagedExecutable, 4> kExecutables = {{
     {"vaded-resources/zsh/bin/zsh", "com.dovuve.vaded.zsh", &RuntimePackageInputs::zsh},
 }};
 
-// The application's own helper that the manifest lists beside the runtime.
 constexpr std::string_view kComputerProgramWorkerPath = "Contents/Helpers/corvane-talvo-computer-program-worker";
 constexpr std::string_view kComputerProgramWorkerIdentifier = "ai.corvane.talvo.computer-program-worker";
+
+// Our helpers that the manifest lists beside the runtime; each program's build stages its copy.
+struct ListedHelper {
+  std::filesystem::path RuntimePackageInputs::*source;
+  std::string_view packagePath;
+  std::string_view identifier;
+};
+constexpr ListedHelper kListedHelpers[] = {
+    {&RuntimePackageInputs::computerProgramWorker, kComputerProgramWorkerPath, kComputerProgramWorkerIdentifier},
+    {&RuntimePackageInputs::nativeHost, "Contents/Helpers/corvane-talvo-corvane-operator-native-host",
+     native_host_discovery::kNativeHostSigningIdentifier},
+};
 
 constexpr std::string_view kMetadataFile = "vaded-package.json";
 constexpr std::string_view kShortVersionKey = "CFBundleShortVersionString";
@@ -219,11 +231,13 @@ std::expected<StagedRuntimePackage, StagingFailure> layOut(const RuntimePackageI
   auto lockDigest = digestOf(location.lockFileURL, "vaded-runtime-lock.json");
   if (!lockDigest) return Failed(lockDigest.error());
 
-  if (!inputs.computerProgramWorker.empty()) {
-    auto workerDigest = digestOf(inputs.computerProgramWorker, std::string(kComputerProgramWorkerPath));
-    if (!workerDigest) return Failed(workerDigest.error());
-    installed->manifest.entries.push_back({std::string(kComputerProgramWorkerPath),
-                                           std::string(kComputerProgramWorkerIdentifier), std::move(*workerDigest), true});
+  for (const auto& helper : kListedHelpers) {
+    const fs::path& source = inputs.*helper.source;
+    if (source.empty()) continue;
+    auto helperDigest = digestOf(source, std::string(helper.packagePath));
+    if (!helperDigest) return Failed(helperDigest.error());
+    installed->manifest.entries.push_back(
+        {std::string(helper.packagePath), std::string(helper.identifier), std::move(*helperDigest), true});
   }
   const fs::path manifestFile = package.resourcesDirectory() / kCodeSigningManifestPath;
   if (auto created = createDirectories(manifestFile.parent_path()); !created) return Failed(created.error());

@@ -20,13 +20,14 @@
 #include "app/agent_runtime/process/package/vaded_app_server_architecture.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/packaged_manifest_location.hpp"
 #include "tools/stage_runtime_package/staging_failure.hpp"
 
 namespace wayfern::staging {
 
 // The manifest of our executables, relative to the resource root; outside the runtime package, whose
 // file set is fixed.
-inline constexpr std::string_view kCodeSigningManifestPath = "CodeIdentity/runtime-manifest.json";
+inline constexpr std::string_view kCodeSigningManifestPath = kPackagedCodeSigningManifestPath;
 
 struct RuntimePackageInputs {
   std::filesystem::path appServer;
@@ -40,6 +41,8 @@ struct RuntimePackageInputs {
   // The computer-program worker, listed in the manifest under its identifier (its build stages the
   // copy into the package's helpers); none when empty.
   std::filesystem::path computerProgramWorker = {};
+  // The native-messaging host, listed the same way; none when empty.
+  std::filesystem::path nativeHost = {};
 };
 
 // What the application must expect of the staged package.

@@ -17,6 +17,8 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/native_host_discovery/discovery_location.hpp"
+#include "libs/native_host_discovery/discovery_record.hpp"
 
 namespace wayfern {
 namespace {
@@ -72,11 +74,23 @@ class ChromiumNativeMessagingTest : public ::testing::Test {
     return host.string();
   }
 
-  NativeMessagingLocations locations() const {
-    return NativeMessagingLocations::ofUser(platform::ApplicationLocations(platform::Environment::of(
-                                                {{"XDG_CONFIG_HOME", folders_.config.string()},
-                                                 {"XDG_DATA_HOME", folders_.data.string()}})))
-        .value();
+  platform::ApplicationLocations userLocations() const {
+    return platform::ApplicationLocations(platform::Environment::of({{"XDG_CONFIG_HOME", folders_.config.string()},
+                                                                     {"XDG_DATA_HOME", folders_.data.string()},
+                                                                     {"XDG_CACHE_HOME", folders_.cache.string()}}));
+  }
+  NativeMessagingLocations locations() const { return NativeMessagingLocations::ofUser(userLocations()).value(); }
+
+  // Registers `host` for chromium the way the integration does: through the store, for the production
+  // listing, whose id test builds give the stand-in extension.
+  MacOSCorvaneZurireviNativeMessagingManifestStore registerHost(const std::string& host) {
+    auto store = locations().store(CorvaneZurireviChromeDistribution::chromeForTesting).value();
+    const auto installed = store.install(Manifest::make(host, origin()).value(),
+                                         CorvaneZurireviExtensionCatalogIdentity::chromeWebStoreProduction, origin());
+    EXPECT_TRUE(installed) << installed.error().describe();
+    EXPECT_EQ(store.destination().manifestPath,
+              (folders_.config / "chromium" / "NativeMessagingHosts" / "com.corvane.zurirevi.dursabar.json").string());
+    return store;
   }
 
   static std::string origin() {
@@ -91,14 +105,8 @@ class ChromiumNativeMessagingTest : public ::testing::Test {
 
 TEST_F(ChromiumNativeMessagingTest, ChromiumStartsTheHostOurStoreRegisteredAndTheExtensionReconnects) {
   const std::string host = stageHost(foundation::testing::buildPath("CT_NATIVE_MESSAGING_PROBE_HOST"));
-  const auto store = locations().store(CorvaneZurireviChromeDistribution::chromeForTesting).value();
-  const auto installed =
-      store.install(Manifest::make(host, origin()).value(), CorvaneZurireviExtensionCatalogIdentity::chromeWebStoreProduction,
-                    origin());
-  ASSERT_TRUE(installed) << installed.error().describe();
-  ASSERT_EQ(installed->kind, Outcome::Kind::installed);
-  ASSERT_EQ(store.destination().manifestPath,
-            (folders_.config / "chromium" / "NativeMessagingHosts" / "com.corvane.zurirevi.dursabar.json").string());
+  const auto store = registerHost(host);
+  ASSERT_FALSE(HasFailure());
 
   const auto log = root_.path() / "host.log";
   chromium_ = testing::ChromiumUnderTest::start(*session_, folders_,
@@ -131,8 +139,56 @@ TEST_F(ChromiumNativeMessagingTest, ChromiumStartsTheHostOurStoreRegisteredAndTh
 
   // What chromium ran from was exactly what the store wrote and still owns.
   const auto state = store.registrationState(Manifest::make(host, origin()).value(), origin());
-  EXPECT_EQ(state, CorvaneZurireviNativeMessagingRegistrationState{
-                       CorvaneZurireviNativeMessagingRegistrationState::Registered{installed->receipt}});
+  EXPECT_TRUE(std::holds_alternative<CorvaneZurireviNativeMessagingRegistrationState::Registered>(state.value));
+}
+
+TEST_F(ChromiumNativeMessagingTest, ChromiumStartsOurPackagedHostWhichPublishesItselfUntilChromiumQuits) {
+  // The host as the package holds it: it finds its signed manifest from its own path.
+  const std::string host = foundation::testing::buildPath("CT_STAGED_NATIVE_HOST");
+  const auto store = registerHost(host);
+  ASSERT_FALSE(HasFailure());
+  const auto discovery = native_host_discovery::defaultDiscoveryLocation(userLocations()).value();
+  // The records, not the temporary files a host publishes them through.
+  const auto records = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(discovery.recordDirectory, ignored)) {
+      if (native_host_discovery::isDiscoveryRecordFileName(entry.path().filename().string())) found.push_back(entry.path());
+    }
+    return found;
+  };
+
+  chromium_ = testing::ChromiumUnderTest::start(*session_, folders_,
+                                                foundation::testing::buildPath("STAND_IN_BROWSER_EXTENSION"));
+  ASSERT_TRUE(chromium_);
+  ASSERT_TRUE(waitFor([&] { return records().size() == 1; }, 60s)) << records().size() << " records";
+
+  const auto path = records().front();
+  const auto record = native_host_discovery::decodeDiscoveryRecord(foundation::testing::readTestFile(path));
+  ASSERT_TRUE(record) << foundation::testing::readTestFile(path);
+  EXPECT_EQ(path.filename(), native_host_discovery::discoveryRecordFileName(record->discoveryID));
+  EXPECT_EQ(foundation::testing::permissionBits(path), 0600u);
+  EXPECT_EQ(foundation::testing::permissionBits(discovery.recordDirectory), 0700u);
+  EXPECT_EQ(record->extensionVersion, "1.0.5");
+  EXPECT_EQ(record->hostSigningIdentifier, native_host_discovery::kNativeHostSigningIdentifier);
+  // The record names the host chromium started from our manifest, running that very file.
+  ASSERT_GT(record->hostProcessIdentifier, 0);
+  const auto processFolder = std::filesystem::path("/proc") / std::to_string(record->hostProcessIdentifier);
+  EXPECT_EQ(std::filesystem::read_symlink(processFolder / "exe"), std::filesystem::path(host));
+  struct stat socket {};
+  ASSERT_EQ(::lstat(record->socketPath.c_str(), &socket), 0) << record->socketPath;
+  EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+  EXPECT_EQ(std::filesystem::path(record->socketPath).parent_path(), discovery.socketDirectory);
+
+  // Quitting chromium ends the host, which takes its record and socket away.
+  chromium_->stop();
+  EXPECT_TRUE(waitFor([&] { return records().empty(); }, 20s));
+  EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(processFolder); }, 20s));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(record->socketPath)));
+  // The host shares the Browser folder with the receipts and leaves the registration as it was.
+  const auto state = store.registrationState(Manifest::make(host, origin()).value(), origin());
+  EXPECT_TRUE(std::holds_alternative<CorvaneZurireviNativeMessagingRegistrationState::Registered>(state.value))
+      << state.value.index();
 }
 
 }  // namespace

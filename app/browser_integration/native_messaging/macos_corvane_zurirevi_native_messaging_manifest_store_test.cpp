@@ -255,6 +255,17 @@ TEST_F(ManifestStoreTest, ALegacyPairMigratesToTheCurrentNameKeepingItsInstallat
   EXPECT_EQ(stateOf(s), State{State::Registered{outcome.receipt}});
 }
 
+TEST_F(ManifestStoreTest, ALegacyPairBesideACurrentRegistrationIsRemovedLeavingTheRegistration) {
+  const Store s = store();
+  const Receipt receipt = install(s).value().receipt;
+  writeLegacyPair(s);
+  EXPECT_EQ(stateOf(s), (State{State::UpdateRequired{receipt, digestOf(desired())}}));
+  EXPECT_EQ(install(s).value(), (Outcome{Outcome::Kind::unchanged, receipt}));
+  EXPECT_FALSE(exists(s.legacyManifestPath()));
+  EXPECT_FALSE(exists(s.legacyOwnershipReceiptPath()));
+  EXPECT_EQ(stateOf(s), State{State::Registered{receipt}});
+}
+
 TEST_F(ManifestStoreTest, ALegacyRegistrationIsTakenOnlyWhenItsReceiptBindsIt) {
   struct Case {
     const char* name;
@@ -325,6 +336,26 @@ TEST_F(ManifestStoreTest, AReceiptOfThePreviousProductIsAdoptedByteForByte) {
   EXPECT_EQ(readTestFile(s.ownershipReceiptPath()), receiptBytes);
   EXPECT_EQ(readTestFile(previousReceipt), receiptBytes);
   EXPECT_EQ(stateOf(s), State{State::Registered{original}});
+}
+
+TEST_F(ManifestStoreTest, AManifestChangedWhileThePreviousReceiptIsAdoptedKeepsItsReceiptAway) {
+  const Store s = store();
+  install(s).value();
+  const std::string previousReceipt = *locations_.previousOwnershipDirectory + "/" + Store::receiptFileName(s.destination().manifestPath);
+  writePrivate(previousReceipt, readTestFile(s.ownershipReceiptPath()));
+  std::filesystem::remove(s.ownershipReceiptPath());
+  // Another program rewrites the manifest after the store read it, before it reads it again.
+  int manifestReads = 0;
+  calls_.before = [&](OwnedFileCall call, const std::string& path) {
+    if (call == OwnedFileCall::lstat && path == s.destination().manifestPath && ++manifestReads == 2) {
+      writePrivate(path, encodeManifest(desired(kMovedHostPath)).value());
+    }
+    return 0;
+  };
+  EXPECT_EQ(install(s).error(),
+            Failure::fileSecurityViolation({s.destination().manifestPath, "content-changed-before-receipt-migration"}));
+  EXPECT_FALSE(exists(s.ownershipReceiptPath()));
+  EXPECT_EQ(readTestFile(s.destination().manifestPath), encodeManifest(desired(kMovedHostPath)).value());
 }
 
 TEST_F(ManifestStoreTest, AnOwnershipFolderOfAnotherModeIsRepaired) {

@@ -1,0 +1,20 @@
+#pragma once
+// Where a program of the package finds the signed manifest of our executables: beside itself in the
+// package, found from the file the kernel runs (/proc/self/exe), never from its arguments or environment.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace wayfern {
+
+// The manifest's place under the package's Contents/Resources.
+inline constexpr std::string_view kPackagedCodeSigningManifestPath = "CodeIdentity/runtime-manifest.json";
+
+// <Contents>/Resources/CodeIdentity/runtime-manifest.json for an executable at <Contents>/Helpers/<name>;
+// nothing when the executable lies anywhere else.
+std::optional<std::filesystem::path> packagedManifestOfHelper(const std::filesystem::path& executable);
+
+// The same for the running program.
+std::optional<std::filesystem::path> packagedManifestOfRunningHelper();
+
+}  // namespace wayfern

@@ -1,0 +1,169 @@
+#include "native_host/protocol/framed_descriptor_channel.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace native_host {
+namespace {
+
+constexpr std::size_t kReadPiece = 65'536;
+constexpr std::size_t kCompactAfterConsumed = 65'535;
+constexpr std::size_t kDiscardAfterWrittenFrames = 63;
+constexpr std::int64_t kLargestEncodableFrame = 4'294'967'295;
+
+using FramedFailure = CorvaneZurireviFramedDescriptorFailure;
+
+std::uint32_t littleEndianLength(const char* header) {
+  const auto byte = [&](int index) { return static_cast<std::uint32_t>(static_cast<unsigned char>(header[index])); };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+std::string encodedFrame(std::string_view payload) {
+  std::string frame;
+  frame.reserve(4 + payload.size());
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((length >> shift) & 0xFF));
+  frame.append(payload);
+  return frame;
+}
+
+}  // namespace
+
+DescriptorCalls DescriptorCalls::system() {
+  return {.read = [](int descriptor, void* buffer, std::size_t size) { return ::read(descriptor, buffer, size); },
+          .write = [](int descriptor, const void* buffer, std::size_t size) {
+            return ::write(descriptor, buffer, size);
+          }};
+}
+
+CorvaneZurireviFramedDescriptorChannel::CorvaneZurireviFramedDescriptorChannel(int descriptor, FrameLimits limits,
+                                                                               DescriptorCalls calls)
+    : descriptor_(descriptor), limits_(limits), calls_(std::move(calls)) {}
+
+std::expected<ReadFrames, FramedFailure> CorvaneZurireviFramedDescriptorChannel::readAvailableFrames() {
+  ReadFrames result;
+  std::array<char, kReadPiece> scratch;
+  for (;;) {
+    const auto count = calls_.read(descriptor_, scratch.data(), scratch.size());
+    if (count > 0) {
+      inboundBuffer_.append(scratch.data(), static_cast<std::size_t>(count));
+      if (auto split = splitFrames(result.frames); !split) return std::unexpected(split.error());
+      continue;
+    }
+    if (count == 0) {
+      const auto unconsumed = inboundBuffer_.size() - inboundOffset_;
+      if (unconsumed > 0) return std::unexpected(FramedFailure::truncatedFrame({static_cast<std::int64_t>(unconsumed)}));
+      result.ended = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    return std::unexpected(FramedFailure::readFailed({errno}));
+  }
+  compactInbound(result.ended);
+  return result;
+}
+
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::splitFrames(std::vector<std::string>& frames) {
+  while (inboundBuffer_.size() - inboundOffset_ >= 4) {
+    const std::int64_t length = littleEndianLength(inboundBuffer_.data() + inboundOffset_);
+    // Decided on the header alone, before the payload arrives.
+    if (length == 0) return std::unexpected(FramedFailure::emptyFrame());
+    if (length > limits_.maximumInboundFrameBytes) {
+      return std::unexpected(FramedFailure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
+    }
+    const auto size = static_cast<std::size_t>(length);
+    if (inboundBuffer_.size() - inboundOffset_ - 4 < size) break;
+    frames.emplace_back(inboundBuffer_, inboundOffset_ + 4, size);
+    inboundOffset_ += 4 + size;
+  }
+  compactInbound(false);
+  return {};
+}
+
+void CorvaneZurireviFramedDescriptorChannel::compactInbound(bool force) {
+  if (inboundOffset_ > 0 && (force || inboundOffset_ > kCompactAfterConsumed)) {
+    inboundBuffer_.erase(0, inboundOffset_);
+    inboundOffset_ = 0;
+  }
+}
+
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
+    std::span<const std::string> payloads, std::optional<std::string> requestID) {
+  std::int64_t newBytes = 0;
+  for (const auto& payload : payloads) {
+    const auto length = static_cast<std::int64_t>(payload.size());
+    if (length == 0) return std::unexpected(FramedFailure::emptyFrame());
+    if (length > limits_.maximumInboundFrameBytes) {
+      return std::unexpected(FramedFailure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
+    }
+    if (length > kLargestEncodableFrame) return std::unexpected(FramedFailure::frameTooLarge({length, kLargestEncodableFrame}));
+    newBytes += 4 + length;
+  }
+  const auto queuedFrames = static_cast<std::int64_t>(outboundFrames_.size() - outboundFrameOffset_);
+  if (queuedFrames + static_cast<std::int64_t>(payloads.size()) > limits_.maximumQueuedFrames) {
+    return std::unexpected(
+        FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, limits_.maximumQueuedFrames}));
+  }
+  if (queuedBytes_ + newBytes > limits_.maximumQueuedBytes) {
+    return std::unexpected(
+        FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedBytes, limits_.maximumQueuedBytes}));
+  }
+  for (const auto& payload : payloads) outboundFrames_.push_back({encodedFrame(payload), requestID, 0});
+  queuedBytes_ += newBytes;
+  return {};
+}
+
+std::expected<std::vector<std::string>, FramedFailure> CorvaneZurireviFramedDescriptorChannel::writeQueuedFrames() {
+  std::vector<std::string> started;
+  while (outboundFrameOffset_ < outboundFrames_.size()) {
+    auto& frame = outboundFrames_[outboundFrameOffset_];
+    const auto count = calls_.write(descriptor_, frame.data.data() + frame.offset, frame.data.size() - frame.offset);
+    if (count > 0) {
+      if (frame.offset == 0 && frame.requestID) started.push_back(*frame.requestID);
+      frame.offset += static_cast<std::size_t>(count);
+      queuedBytes_ -= count;
+      if (frame.offset == frame.data.size()) ++outboundFrameOffset_;
+      continue;
+    }
+    if (count == 0) return std::unexpected(FramedFailure::writeFailed({errno}));
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    return std::unexpected(FramedFailure::writeFailed({errno}));
+  }
+  discardWrittenFrames();
+  return started;
+}
+
+void CorvaneZurireviFramedDescriptorChannel::discardWrittenFrames() {
+  if (outboundFrameOffset_ > 0 &&
+      (outboundFrameOffset_ > kDiscardAfterWrittenFrames || outboundFrameOffset_ == outboundFrames_.size())) {
+    outboundFrames_.erase(outboundFrames_.begin(),
+                          outboundFrames_.begin() + static_cast<std::ptrdiff_t>(outboundFrameOffset_));
+    outboundFrameOffset_ = 0;
+  }
+}
+
+bool CorvaneZurireviFramedDescriptorChannel::cancelQueuedFrames(std::string_view requestID) {
+  const auto first = outboundFrames_.begin() + static_cast<std::ptrdiff_t>(outboundFrameOffset_);
+  const auto belongs = [&](const OutboundFrame& frame) { return frame.requestID && *frame.requestID == requestID; };
+  // A frame is never cut off mid-way.
+  if (std::any_of(first, outboundFrames_.end(), [&](const OutboundFrame& frame) {
+        return belongs(frame) && frame.offset > 0;
+      })) {
+    return false;
+  }
+  std::int64_t removedBytes = 0;
+  for (auto frame = first; frame != outboundFrames_.end(); ++frame) {
+    if (belongs(*frame)) removedBytes += static_cast<std::int64_t>(frame->data.size());
+  }
+  if (removedBytes == 0) return false;
+  outboundFrames_.erase(std::remove_if(first, outboundFrames_.end(), belongs), outboundFrames_.end());
+  queuedBytes_ -= removedBytes;
+  return true;
+}
+
+}  // namespace native_host
