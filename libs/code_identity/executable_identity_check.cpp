@@ -56,6 +56,7 @@ std::expected<VadedCodeSigningManifest, Refusal> readManifest(std::span<const st
 // Steps 2 to 4 for an open file; the manifest is read into `manifest` the first time.
 std::expected<void, ExecutableIdentityRefusal> verifyOpened(std::span<const std::uint8_t> publicKey,
                                                             const std::filesystem::path& manifestPath,
+                                                            FileDigestCache& digests,
                                                             std::optional<VadedCodeSigningManifest>& manifest,
                                                             int descriptor, const std::filesystem::path& file,
                                                             std::string_view label, std::string_view identifier) {
@@ -71,7 +72,7 @@ std::expected<void, ExecutableIdentityRefusal> verifyOpened(std::span<const std:
   }
   const VadedCodeSigningManifestEntry* entry = manifest->entryFor(identifier);
   if (!entry) return invalid(label, validationFailed(CodeSignatureStatus::identifierNotListed));
-  const auto digest = foundation::sha256HexOfOpenFile(descriptor, file);
+  const auto digest = digests.digestOfOpenFile(descriptor, file);
   if (!digest) return invalid(label, validationFailed(CodeSignatureStatus::executableReadFailed));
   if (*digest != entry->sha256.rawValue()) return invalid(label, validationFailed(CodeSignatureStatus::digestMismatch));
 
@@ -93,7 +94,7 @@ std::int32_t ExecutableIdentityRefusal::status() const {
 }
 
 ExecutableIdentityCheck::ExecutableIdentityCheck(std::vector<std::uint8_t> publicKey, std::filesystem::path manifest)
-    : publicKey_(std::move(publicKey)), manifest_(std::move(manifest)) {}
+    : publicKey_(std::move(publicKey)), manifest_(std::move(manifest)), digests_(std::make_shared<FileDigestCache>()) {}
 
 std::expected<std::vector<foundation::UniqueDescriptor>, ExecutableIdentityRefusal> ExecutableIdentityCheck::verify(
     std::span<const CodeSignatureSubject> subjects) const {
@@ -111,7 +112,7 @@ std::expected<std::vector<foundation::UniqueDescriptor>, ExecutableIdentityRefus
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
       return invalid(label, {"create-status=", CodeSignatureStatus::executableNotRegularFile});
     }
-    auto verified = verifyOpened(publicKey_, manifest_, manifest, file.get(), executable, label, identifier);
+    auto verified = verifyOpened(publicKey_, manifest_, *digests_, manifest, file.get(), executable, label, identifier);
     if (!verified) return std::unexpected(std::move(verified.error()));
     files.push_back(std::move(file));
   }
@@ -129,7 +130,7 @@ std::expected<foundation::UniqueDescriptor, ExecutableIdentityRefusal> Executabl
 std::expected<void, ExecutableIdentityRefusal> ExecutableIdentityCheck::verifyOpenFile(
     int descriptor, const std::filesystem::path& file, std::string_view label, std::string_view identifier) const {
   std::optional<VadedCodeSigningManifest> manifest;
-  return verifyOpened(publicKey_, manifest_, manifest, descriptor, file, label, identifier);
+  return verifyOpened(publicKey_, manifest_, *digests_, manifest, descriptor, file, label, identifier);
 }
 
 std::expected<std::string, ExecutableIdentityRefusal> ExecutableIdentityCheck::signingTeam(std::string_view label) const {

@@ -23,12 +23,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "libs/code_identity/file_digest_cache.hpp"
 
 namespace wayfern {
 
@@ -73,7 +75,8 @@ struct ExecutableIdentityRefusal {
 class ExecutableIdentityCheck {
  public:
   // `publicKey`: the raw Ed25519 key the manifest must be signed with. `manifest`: the manifest
-  // file; its signature lies beside it (codeSigningSignaturePath).
+  // file; its signature lies beside it (codeSigningSignaturePath). A file's digest is read once and kept
+  // while the file stays unchanged (file_digest_cache.hpp), by this check and its copies.
   ExecutableIdentityCheck(std::vector<std::uint8_t> publicKey, std::filesystem::path manifest);
 
   // The executables' descriptors, open for reading and close-on-exec, in the order given; else the
@@ -94,6 +97,7 @@ class ExecutableIdentityCheck {
  private:
   std::vector<std::uint8_t> publicKey_;
   std::filesystem::path manifest_;
+  std::shared_ptr<FileDigestCache> digests_;
 };
 
 }  // namespace wayfern

@@ -78,6 +78,22 @@ bool carriesLoaderInjection(std::string_view environment) {
   return false;
 }
 
+// Field 22 of /proc/<pid>/stat, the process's start time in clock ticks since boot: a process that
+// reused the id started later. The command name (field 2) may hold blanks and parentheses, so the fields
+// are counted from the last ")".
+std::optional<std::string> startTime(pid_t processID) {
+  const auto stat = procFile(processID, "stat");
+  if (!stat) return std::nullopt;
+  auto at = stat->rfind(')');
+  if (at == std::string::npos) return std::nullopt;
+  for (int field = 2; field < 22; ++field) {
+    at = stat->find(' ', at + 1);
+    if (at == std::string::npos) return std::nullopt;
+  }
+  const auto end = stat->find(' ', at + 1);
+  return stat->substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
 }  // namespace
 
 std::expected<PeerIdentity, PeerIdentityRefusal> verifySocketPeer(const ExecutableIdentityCheck& check, int socket,
@@ -88,8 +104,11 @@ std::expected<PeerIdentity, PeerIdentityRefusal> verifySocketPeer(const Executab
     return refused(PeerIdentityProblem::credentialsUnavailable);
   }
   if (credentials.uid != ::geteuid()) return refused(PeerIdentityProblem::otherUser);
+  const auto startedAt = startTime(credentials.pid);
   auto process = processDescriptorOf(socket, credentials.pid);
-  if (!process.isOpen() || !stillRunning(process.get())) return refused(PeerIdentityProblem::processUnavailable);
+  if (!startedAt || !process.isOpen() || !stillRunning(process.get())) {
+    return refused(PeerIdentityProblem::processUnavailable);
+  }
 
   const std::string executablePath = "/proc/" + std::to_string(credentials.pid) + "/exe";
   const foundation::UniqueDescriptor executable(::open(executablePath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -103,8 +122,11 @@ std::expected<PeerIdentity, PeerIdentityRefusal> verifySocketPeer(const Executab
   if (carriesLoaderInjection(*environment)) return refused(PeerIdentityProblem::loaderInjection);
   auto verified = check.verifyOpenFile(executable.get(), executablePath, label, identifier);
   if (!verified) return std::unexpected(PeerIdentityRefusal{PeerIdentityProblem::executableRefused, verified.error()});
-  // Everything read above was this process's only if it is still the one running under the id.
-  if (!stillRunning(process.get())) return refused(PeerIdentityProblem::processUnavailable);
+  // Everything read above was this process's only if it is still the one running under the id, and it
+  // started when the first read said: an id reused in between has another start time.
+  if (!stillRunning(process.get()) || startTime(credentials.pid) != startedAt) {
+    return refused(PeerIdentityProblem::processUnavailable);
+  }
   return PeerIdentity{credentials.pid, std::move(process)};
 }
 

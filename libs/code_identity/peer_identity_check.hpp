@@ -5,8 +5,8 @@
 // executable, /proc/<pid>/exe, passes the static check (executable_identity_check.hpp) under the identifier
 // asked for, with the "hardened-runtime" flag. Hardened here means what Linux can show: no tracer attached
 // and no loader-injection variable (LD_PRELOAD, LD_AUDIT, LD_LIBRARY_PATH) in the environment it started
-// with. The process descriptor must still show the peer running once everything is read, so no file of
-// /proc read belonged to a process that reused its id. This proves less than a platform check of a
+// with. The process descriptor must still show the peer running once everything is read, and its start
+// time must be the one read first, so no file of /proc read belonged to a process that reused its id. This proves less than a platform check of a
 // running peer: a process of the same user may still write into the peer's memory.
 #include <sys/types.h>
 

@@ -40,7 +40,7 @@ std::string digestOfFile(const std::string& path) {
 // A listening socket in a temporary directory, and the real peer program connected to it.
 class ConnectedPeer {
  public:
-  explicit ConnectedPeer(const std::vector<std::string>& environment) {
+  explicit ConnectedPeer(const std::vector<std::string>& environment, const std::string& program = peerProgram()) {
     listener_ = foundation::UniqueDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -50,7 +50,7 @@ class ConnectedPeer {
     if (::bind(listener_.get(), name, sizeof address) != 0 || ::listen(listener_.get(), 1) != 0) {
       throw std::runtime_error("cannot listen on " + path);
     }
-    peer_.emplace(platform::ChildProcess::spawn(peerProgram(), {path}, environment).value());
+    peer_.emplace(platform::ChildProcess::spawn(program, {path}, environment).value());
     connection_ = foundation::UniqueDescriptor(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
   }
   ~ConnectedPeer() {
@@ -177,6 +177,20 @@ TEST(PeerIdentityCheckTest, ADescriptorThatIsNoConnectedUnixSocketHasNoPeer) {
 
   ASSERT_FALSE(verified.has_value());
   EXPECT_EQ(verified.error().problem, PeerIdentityProblem::credentialsUnavailable);
+}
+
+// The start time is read after the command name, which may itself hold blanks and parentheses.
+TEST(PeerIdentityCheckTest, APeerWhoseNameHoldsParenthesesAndBlanksIsStillKnownByItsStartTime) {
+  const SignedManifest manifest({entry(std::string(kIdentifier), digestOfFile(peerProgram()), true)});
+  const foundation::testing::TemporaryDirectory names;
+  const auto oddName = names.path() / "a) 1 2 (b";
+  std::filesystem::create_symlink(peerProgram(), oddName);
+  ConnectedPeer peer({"LANG=C.UTF-8"}, oddName.string());
+
+  auto verified = verifySocketPeer(manifest.check(), peer.connection(), kLabel, kIdentifier);
+
+  ASSERT_TRUE(verified.has_value()) << foundation::caseName(verified.error().problem);
+  EXPECT_EQ(verified->processID, peer.processID());
 }
 
 }  // namespace
