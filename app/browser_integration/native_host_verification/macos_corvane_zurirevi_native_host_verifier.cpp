@@ -46,10 +46,17 @@ bool sameFile(const struct stat& left, const struct stat& right) {
 
 MacOSCorvaneZurireviNativeHostVerifier::MacOSCorvaneZurireviNativeHostVerifier(
     std::filesystem::path applicationBundleURL, std::filesystem::path nativeHostURL,
-    std::shared_ptr<const ExecutableIdentityCheck> identityCheck)
+    std::shared_ptr<const ExecutableIdentityCheck> identityCheck, HostSignatureCheck hostSignatureCheck)
     : applicationBundleURL_(std::move(applicationBundleURL)),
       nativeHostURL_(std::move(nativeHostURL)),
-      identityCheck_(std::move(identityCheck)) {}
+      identityCheck_(std::move(identityCheck)),
+      hostSignatureCheck_(std::move(hostSignatureCheck)) {
+  if (!hostSignatureCheck_) {
+    hostSignatureCheck_ = [check = identityCheck_](int descriptor, const std::filesystem::path& file) {
+      return check->verifyOpenFile(descriptor, file, kNativeHostExecutableName, kNativeHostCodeSigningIdentifier);
+    };
+  }
+}
 
 std::filesystem::path MacOSCorvaneZurireviNativeHostVerifier::packagedNativeHost(
     const std::filesystem::path& applicationBundleURL) {
@@ -85,8 +92,7 @@ Result MacOSCorvaneZurireviNativeHostVerifier::verify() const {
   if (!team) return std::unexpected(Failure::mainApplicationSignatureInvalid(statusOf(team.error())));
   if (!isTeamIdentifier(*team)) return std::unexpected(Failure::mainApplicationTeamUnavailable());
 
-  const auto signature =
-      identityCheck_->verifyOpenFile(file.get(), nativeHostURL_, kNativeHostExecutableName, kNativeHostCodeSigningIdentifier);
+  const auto signature = hostSignatureCheck_(file.get(), nativeHostURL_);
   if (!signature) {
     const auto& refusal = signature.error();
     if (refusal.kind == ExecutableIdentityRefusal::Kind::hardenedRuntimeMissing)

@@ -13,6 +13,7 @@
 // raised.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/browser_integration/integration_status/corvane_zurirevi_browser_integration_snapshot.hpp"
@@ -32,8 +33,14 @@ class CorvaneZurireviNativeHostVerifying {
 
 class MacOSCorvaneZurireviNativeHostVerifier final : public CorvaneZurireviNativeHostVerifying {
  public:
+  // The host's code identity on its pinned descriptor: by default the identity check's verifyOpenFile under
+  // the host's identifier; tests slip a change to the file in while it runs.
+  using HostSignatureCheck =
+      std::function<std::expected<void, ExecutableIdentityRefusal>(int descriptor, const std::filesystem::path& file)>;
+
   MacOSCorvaneZurireviNativeHostVerifier(std::filesystem::path applicationBundleURL, std::filesystem::path nativeHostURL,
-                                         std::shared_ptr<const ExecutableIdentityCheck> identityCheck);
+                                         std::shared_ptr<const ExecutableIdentityCheck> identityCheck,
+                                         HostSignatureCheck hostSignatureCheck = {});
 
   // The package's Contents/Helpers/corvane-talvo-corvane-operator-native-host.
   static std::filesystem::path packagedNativeHost(const std::filesystem::path& applicationBundleURL);
@@ -45,6 +52,7 @@ class MacOSCorvaneZurireviNativeHostVerifier final : public CorvaneZurireviNativ
   std::filesystem::path applicationBundleURL_;
   std::filesystem::path nativeHostURL_;
   std::shared_ptr<const ExecutableIdentityCheck> identityCheck_;
+  HostSignatureCheck hostSignatureCheck_;
 };
 
 }  // namespace wayfern

@@ -121,5 +121,18 @@ TEST(NativeHostVerification, AHostOfAnotherUserIsRefused) {
   EXPECT_EQ(package.verifier().verify().error(), VerificationFailure::wrongOwner());
 }
 
+TEST(NativeHostVerification, AHostReplacedWhileItsIdentityIsCheckedIsRefused) {
+  HostPackage package;
+  const auto check = package.identityCheck();
+  const MacOSCorvaneZurireviNativeHostVerifier verifier(
+      package.package(), package.host, check, [&](int descriptor, const fs::path& file) {
+        auto verified = check->verifyOpenFile(descriptor, file, kNativeHostExecutableName, kNativeHostCodeSigningIdentifier);
+        fs::copy_file(file, file.string() + ".new");
+        fs::rename(file.string() + ".new", file);
+        return verified;
+      });
+  EXPECT_EQ(verifier.verify().error(), VerificationFailure::fileIdentityChanged());
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -55,6 +55,16 @@ std::string refusalText(const ExecutableIdentityRefusal& refusal) {
 std::expected<BrowserProgramProviderValidation, Failure> validateBrowserProgramProviderExecutable(
     const ExecutableIdentityCheck& identityCheck, const std::filesystem::path& executable,
     const std::optional<std::string>& expectedSHA256, bool ownerRequired) {
+  const ProviderSignatureCheck signatureCheck = [&identityCheck](int descriptor, const std::filesystem::path& file) {
+    return identityCheck.verifyOpenFile(descriptor, file, kBrowserProgramProviderFileName,
+                                        kBrowserProgramProviderIdentifier);
+  };
+  return validateBrowserProgramProviderExecutable(signatureCheck, executable, expectedSHA256, ownerRequired);
+}
+
+std::expected<BrowserProgramProviderValidation, Failure> validateBrowserProgramProviderExecutable(
+    const ProviderSignatureCheck& signatureCheck, const std::filesystem::path& executable,
+    const std::optional<std::string>& expectedSHA256, bool ownerRequired) {
   const std::string path = executable.lexically_normal().string();
   auto fail = [&path](Kind kind, std::string reason) {
     return std::unexpected(Failure{kind, path, std::move(reason)});
@@ -85,8 +95,7 @@ std::expected<BrowserProgramProviderValidation, Failure> validateBrowserProgramP
   if (std::ranges::find(*architectures, kThisProgramArchitecture) == architectures->end())
     return fail(Kind::architectureMissing, fmt::format("missing={}", foundation::caseName(kThisProgramArchitecture)));
 
-  const auto identity =
-      identityCheck.verifyOpenFile(file.get(), path, kBrowserProgramProviderFileName, kBrowserProgramProviderIdentifier);
+  const auto identity = signatureCheck(file.get(), path);
   if (!identity) {
     const bool hardened = identity.error().kind == ExecutableIdentityRefusal::Kind::hardenedRuntimeMissing;
     return fail(hardened ? Kind::hardenedRuntimeMissing : Kind::signatureInvalid, refusalText(identity.error()));

@@ -10,6 +10,7 @@
 // the architecture required is this program's own (there are no universal files to demand arm64 of).
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,15 @@ struct BrowserProgramProviderValidation {
 // to the effective user (the prepared copies; the packaged source may belong to whoever installed it).
 std::expected<BrowserProgramProviderValidation, MacOSBrowserProgramProviderPreparationFailure>
 validateBrowserProgramProviderExecutable(const ExecutableIdentityCheck& identityCheck,
+                                         const std::filesystem::path& executable,
+                                         const std::optional<std::string>& expectedSHA256, bool ownerRequired);
+
+// The code identity step on the pinned descriptor: the identity check's verifyOpenFile under the provider's
+// identifier, or in tests that step with a change to the file slipped in while it runs.
+using ProviderSignatureCheck =
+    std::function<std::expected<void, ExecutableIdentityRefusal>(int descriptor, const std::filesystem::path& file)>;
+std::expected<BrowserProgramProviderValidation, MacOSBrowserProgramProviderPreparationFailure>
+validateBrowserProgramProviderExecutable(const ProviderSignatureCheck& signatureCheck,
                                          const std::filesystem::path& executable,
                                          const std::optional<std::string>& expectedSHA256, bool ownerRequired);
 

@@ -1,8 +1,10 @@
 #include "app/browser_integration/provider_preparation/browser_program_provider_validation.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,6 +116,42 @@ TEST(BrowserProgramProviderValidation, AnotherUsersFileValidatesWhenTheOwnerIsNo
   testing::SignedProviderPackage package;
   ASSERT_EQ(::chown(package.source().c_str(), 65534, 65534), 0);
   EXPECT_TRUE(validateBrowserProgramProviderExecutable(*package.identityCheck(), package.source(), std::nullopt, false));
+}
+
+// The file changes while its code identity is checked: each change is caught after the check.
+TEST(BrowserProgramProviderValidation, AFileChangedDuringTheCheckIsRefusedAfterIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"its times touched", [](const fs::path& file) { ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0); }},
+      {"one byte rewritten in place",
+       [](const fs::path& file) {
+         auto bytes = foundation::testing::readTestFile(file);
+         bytes.back() = static_cast<char>(bytes.back() ^ 1);
+         std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+       }},
+      {"replaced by another file at its path",
+       [](const fs::path& file) {
+         fs::copy_file(file, file.string() + ".new");
+         fs::rename(file.string() + ".new", file);
+       }},
+  };
+  for (const auto& testCase : cases) {
+    testing::SignedProviderPackage package;
+    const auto check = package.identityCheck();
+    const ProviderSignatureCheck changingCheck = [&](int descriptor, const fs::path& file) {
+      auto verified = check->verifyOpenFile(descriptor, file, kBrowserProgramProviderFileName,
+                                            kBrowserProgramProviderIdentifier);
+      testCase.change(file);
+      return verified;
+    };
+    const auto result = validateBrowserProgramProviderExecutable(changingCheck, package.source(), std::nullopt, false);
+    ASSERT_FALSE(result) << testCase.name;
+    EXPECT_EQ(result.error().kind, Kind::sourceChangedDuringValidation) << testCase.name;
+    EXPECT_EQ(result.error().reason, "final-identity-or-digest-mismatch") << testCase.name;
+  }
 }
 
 }  // namespace
