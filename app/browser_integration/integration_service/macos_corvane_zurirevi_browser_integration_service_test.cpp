@@ -169,5 +169,19 @@ TEST_F(BrowserIntegrationServiceTest, DiscoveryIsReportedForTheWholeSnapshot) {
   EXPECT_EQ(snapshot(*service).extensionHostDiscoveryStatus, Discovery{Discovery::EvidenceUnavailable{}});
 }
 
+// Operations asked for together run one at a time: the second registration sees the first one's manifest.
+TEST_F(BrowserIntegrationServiceTest, OperationsAskedForTogetherRunOneAtATime) {
+  const auto service = fixture_.service();
+  auto first = foundation::testing::futureOfAwaitable(io_.get_executor(), service->registerDistribution(Distribution::stable));
+  auto second = foundation::testing::futureOfAwaitable(io_.get_executor(), service->registerDistribution(Distribution::stable));
+  auto during = foundation::testing::futureOfAwaitable(io_.get_executor(), service->snapshot());
+  io_.run();
+  const auto firstResult = first.get();
+  ASSERT_TRUE(firstResult) << firstResult.error().code();
+  EXPECT_EQ(second.get(),
+            BrowserIntegrationResult(std::unexpected(IntegrationFailure::actionDoesNotMatchState(Distribution::stable))));
+  EXPECT_EQ(during.get().manifests, manifests(kRegistered, kAbsent));
+}
+
 }  // namespace
 }  // namespace wayfern
