@@ -133,4 +133,13 @@ std::expected<void, ExecutableIdentityRefusal> ExecutableIdentityCheck::verifyOp
   return verifyOpened(publicKey_, manifest_, *digests_, manifest, descriptor, file, label, identifier);
 }
 
+std::expected<std::string, ExecutableIdentityRefusal> ExecutableIdentityCheck::signingTeam(std::string_view label) const {
+  if (publicKey_.size() != kCodeSigningKeySize) {
+    return invalid(label, {"requirement-status=", CodeSignatureStatus::publicKeyInvalid});
+  }
+  auto manifest = readManifest(publicKey_, manifest_);
+  if (!manifest) return invalid(label, manifest.error());
+  return std::move(manifest->team);
+}
+
 }  // namespace wayfern

@@ -90,6 +90,9 @@ class ExecutableIdentityCheck {
   std::expected<void, ExecutableIdentityRefusal> verifyOpenFile(int descriptor, const std::filesystem::path& file,
                                                                 std::string_view label,
                                                                 std::string_view identifier) const;
+  // The signing team of the manifest once its signature verifies with the key (step 3 without an
+  // executable): the team a caller compares, and the proof that the application's own manifest is intact.
+  std::expected<std::string, ExecutableIdentityRefusal> signingTeam(std::string_view label) const;
 
  private:
   std::vector<std::uint8_t> publicKey_;

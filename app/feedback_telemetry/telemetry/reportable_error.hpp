@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace foundation {
 struct TaskError;
 }
@@ -56,6 +58,15 @@ template <FailureWithTextForms Failure>
 requires(!std::same_as<Failure, VadedAppServerFailure>) ReportableError reportableError(const Failure& failure) {
   return reportableErrorFromTextForms(failure.plainText(), failure.qualifiedText(),
                                       static_cast<std::int64_t>(failure.kind()));
+}
+
+// A failure with a stable code and a named case: the code as description, "Wayfern.<type>.<case>" as the
+// qualified form (and "Wayfern.<type>" the domain), the case's position as code.
+template <class Failure>
+ReportableError reportableErrorOfCase(const Failure& failure, std::string_view typeName, std::string_view code) {
+  return reportableErrorFromTextForms(
+      code, "Wayfern." + std::string(typeName) + "." + std::string(foundation::caseName(failure.kind())),
+      static_cast<std::int64_t>(failure.kind()));
 }
 
 // A task that ended without its value; a cancelled task is an expected outcome.

@@ -1,5 +1,8 @@
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 
+#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_web_item_failure_reporting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -143,6 +146,60 @@ TEST(ConversationWebItemFailure, CodesOfCasesWithoutValuesAreDistinctIdentifiers
 
 TEST(ConversationWebItemFailureDeathTest, ACaseThatCarriesAValueNeedsIt) {
   EXPECT_DEATH(Failure(Failure::Case::runtime), "carries a value");
+}
+
+const auto kWebItemBusUnavailable = AgentRuntimeBusFailure::runtimeUnavailable();
+const auto kWebItemBusDeadline = AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::turnStart, true);
+
+// What reaches error telemetry for a failed page command: the descriptions recorded under the caller's feature.
+std::vector<std::string> webItemReportsOf(const Failure& failure) {
+  std::vector<std::string> reports;
+  reportOperationFailure(failure, "conversation_feature", "deliver",
+                         [&reports](const ReportableError& error, std::string_view feature,
+                                    std::map<std::string, std::string> attributes) {
+                           EXPECT_EQ(feature, "conversation_feature");
+                           EXPECT_EQ(attributes, (std::map<std::string, std::string>{{"operation", "deliver"}}));
+                           reports.push_back(error.description);
+                         });
+  return reports;
+}
+
+TEST(ConversationWebItemFailureReporting, LeavesOutExpectedOutcomesAndReportsWrappedBusFailuresBare) {
+  using Case = Failure::Case;
+  using FirstMessage = ConversationFirstMessageCoordinatorFailure::Case;
+  struct Row {
+    const char* name;
+    Failure failure;
+    std::vector<std::string> expected;
+  };
+  const auto ownCode = [](const Failure& failure) { return std::vector{failure.code()}; };
+  const Failure threadRequired(Case::threadRequired);
+  const auto setupIntegration = Failure::browserConnectionSetup(integrationSetupFailure("corvaneZurireviManifestConflict"));
+  const auto firstMessageOwn = Failure::firstMessage(firstMessageFailure(FirstMessage::activationClaim));
+  const std::vector<Row> cases = {
+      {"document moved on", Failure(Case::documentNotCurrent), {}},
+      {"document not ready", Failure(Case::documentNotReady), {}},
+      {"mutation in flight", Failure(Case::conversationMutationInFlight), {}},
+      {"picker cancelled", Failure(Case::attachmentPickerCancelled), {}},
+      {"paste cancelled", Failure(Case::attachmentPasteCancelled), {}},
+      {"elicitation open cancelled", Failure(Case::mcpElicitationURLOpenCancelled), {}},
+      {"another case as it comes", threadRequired, ownCode(threadRequired)},
+      {"setup cancelled", Failure::browserConnectionSetup(setupFailure(ConversationBrowserConnectionSetupFailure::Case::cancelled)), {}},
+      {"setup superseded",
+       Failure::browserConnectionSetup(setupFailure(ConversationBrowserConnectionSetupFailure::Case::requestNoLongerActive)), {}},
+      {"setup already running",
+       Failure::browserConnectionSetup(setupFailure(ConversationBrowserConnectionSetupFailure::Case::operationAlreadyInProgress)), {}},
+      {"setup failed in the integration", setupIntegration, ownCode(setupIntegration)},
+      {"runtime, reported bare", Failure::runtime(kWebItemBusUnavailable), {kWebItemBusUnavailable.diagnosticCode()}},
+      {"runtime, an expected bus failure", Failure::runtime(kWebItemBusDeadline), {}},
+      {"runtime after the scope transition", Failure::runtimeAfterFirstMessageScopeTransition(kWebItemBusUnavailable),
+       {kWebItemBusUnavailable.diagnosticCode()}},
+      {"first message over the bus",
+       Failure::firstMessage(firstMessageFailure(FirstMessage::runtime, kWebItemBusUnavailable)),
+       {kWebItemBusUnavailable.diagnosticCode()}},
+      {"first message of its own", firstMessageOwn, ownCode(firstMessageOwn)},
+  };
+  for (const auto& row : cases) EXPECT_EQ(webItemReportsOf(row.failure), row.expected) << row.name;
 }
 
 }  // namespace
