@@ -5,7 +5,7 @@
 namespace wayfern {
 namespace {
 
-constexpr std::string_view kMainGroup = "[Desktop Entry]";
+constexpr std::string_view kMainGroup = "Desktop Entry";
 
 std::vector<std::string_view> linesOf(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -20,16 +20,38 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+// The white space GLib's key file parser skips at the start of a line and around keys and values (the
+// ASCII space set): the entry is read here as the desktop that starts it reads it.
+bool isKeyFileSpace(char character) {
+  return character == ' ' || character == '\t' || character == '\n' || character == '\v' || character == '\f' ||
+         character == '\r';
+}
+
+std::string_view withoutLeadingSpace(std::string_view text) {
+  while (!text.empty() && isKeyFileSpace(text.front())) text.remove_prefix(1);
   return text;
 }
 
-bool isGroupHeader(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+std::string_view trimmed(std::string_view text) {
+  text = withoutLeadingSpace(text);
+  while (!text.empty() && isKeyFileSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The name of a group header line ("[Name]", blanks and tabs allowed after it); none for other lines.
+std::optional<std::string_view> groupOf(std::string_view line) {
+  line = withoutLeadingSpace(line);
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  const auto close = line.find(']');
+  if (close == std::string_view::npos || line.find_first_not_of(" \t", close + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return line.substr(1, close - 1);
+}
 
 // The key of a "Key=Value" line; none for comments, blank lines and localised keys ("Name[de]").
 std::optional<std::pair<std::string_view, std::string_view>> entryOf(std::string_view line) {
+  line = withoutLeadingSpace(line);
   if (line.empty() || line.front() == '#') return std::nullopt;
   const auto equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
@@ -68,8 +90,8 @@ std::optional<std::map<std::string, std::string, std::less<>>> desktopEntryKeys(
   std::optional<std::map<std::string, std::string, std::less<>>> keys;
   bool inMainGroup = false;
   for (const std::string_view line : linesOf(text)) {
-    if (isGroupHeader(line)) {
-      inMainGroup = line == kMainGroup;
+    if (const auto group = groupOf(line)) {
+      inMainGroup = *group == kMainGroup;
       if (inMainGroup && !keys) keys.emplace();
       continue;
     }
@@ -130,9 +152,9 @@ std::optional<std::string> autostartEntryText(std::string_view entry, std::strin
   bool inMainGroup = false;
   bool sawMainGroup = false;
   for (const std::string_view line : linesOf(entry)) {
-    if (isGroupHeader(line)) {
+    if (const auto group = groupOf(line)) {
       // A repeated main group is the same group to a reader of the entry: its keys count too.
-      inMainGroup = line == kMainGroup;
+      inMainGroup = *group == kMainGroup;
       text.append(line).append("\n");
       if (inMainGroup && !sawMainGroup) {
         sawMainGroup = true;

@@ -1,5 +1,6 @@
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace wayfern {
@@ -50,6 +51,32 @@ TEST(AutostartDesktopEntry, TheAutostartEntryKeepsTheInstalledEntryWithOurExecLi
   EXPECT_EQ(keys->at("Exec"), "corvane-talvo %U") << "the main group's, not an action's";
   EXPECT_FALSE(keys->contains("Name[de]"));
   EXPECT_FALSE(desktopEntryKeys("Exec=x\n"));
+}
+
+// The keys that would keep the entry from starting our program are found wherever GLib, which starts it,
+// finds them: after white space it skips, in a group header with blanks after it, before a NUL byte.
+TEST(AutostartDesktopEntry, TheWrittenEntryStartsOurProgramAsGLibReadsIt) {
+  static constexpr char kExecBeforeNul[] = "[Desktop Entry]\n\rExec=0\0\0`x\n";
+  const std::string_view cases[] = {
+      "[Desktop Entry]\n\r\rExec=0\n",
+      "[Desktop Entry]\n \t\v\fExec=0\n",
+      "[Desktop Entry]\nExec \r= 0\n",
+      "  [Desktop Entry] \t\nExec=0\n",
+      std::string_view(kExecBeforeNul, sizeof kExecBeforeNul - 1),
+      "[Desktop Entry]\n\fHidden=true\n\vTryExec=/missing\n",
+  };
+  for (const auto installed : cases) {
+    const auto written = autostartEntryText(installed, "\"/opt/app\"");
+    ASSERT_TRUE(written) << installed;
+    GKeyFile* file = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_data(file, written->data(), written->size(), G_KEY_FILE_NONE, nullptr)) << *written;
+    gchar* exec = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+    EXPECT_STREQ(exec, "\"/opt/app\"") << *written;
+    EXPECT_FALSE(g_key_file_has_key(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr)) << *written;
+    EXPECT_FALSE(g_key_file_has_key(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr)) << *written;
+    g_free(exec);
+    g_key_file_free(file);
+  }
 }
 
 }  // namespace
