@@ -39,7 +39,8 @@ constexpr std::int32_t kOwnProcess = 4242;
 // front under the pointer, and a monitor whose first tick has recorded the decision.
 struct StableDesktop {
   explicit StableDesktop(int windows)
-      : orderQuery(io.get_executor(), wayfern::testing::deferredAccessibilityCallLanes(io.get_executor())(), desktop, clock),
+      : orderQuery(io.get_executor(), wayfern::testing::deferredAccessibilityCallLanes(io.get_executor())(), desktop,
+                   clock),
         policy(wayfern::MascotWindowEligibilityConfiguration{{}, kOwnProcess, 0, 36.0 / 0.13,
                                                              wayfern::MascotFullscreenWindowFrameResolver::create(1.0).value()},
                wayfern::MascotWindowEligibilitySources{

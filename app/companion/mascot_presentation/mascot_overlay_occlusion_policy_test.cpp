@@ -142,7 +142,8 @@ struct OcclusionWorld {
   foundation::VirtualClock clock;
   std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>();
   ScreenDesktopTopologyProvider topologies{desktop};
-  CGWindowOrderQuery orderQuery{io.get_executor(), testing::deferredAccessibilityCallLanes(io.get_executor())(), desktop, clock};
+  CGWindowOrderQuery orderQuery{io.get_executor(), testing::deferredAccessibilityCallLanes(io.get_executor())(), desktop,
+                                clock};
   std::shared_ptr<ScriptedOwnedWindowSource> owned = std::make_shared<ScriptedOwnedWindowSource>(kOwnProcess);
   std::shared_ptr<ScriptedOcclusionClassifier> classifier = std::make_shared<ScriptedOcclusionClassifier>(clock);
   MascotOverlayOcclusionPolicy policy{0, kOwnProcess, {owned, classifier, clock}};

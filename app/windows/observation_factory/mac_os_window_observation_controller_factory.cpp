@@ -67,7 +67,8 @@ MacOSWindowObservationControllerFactory::MacOSWindowObservationControllerFactory
 std::shared_ptr<WindowObservationController> MacOSWindowObservationControllerFactory::makeController(
     WindowIdentity identity) {
   return WindowObservationController::make(executor_, clock_, WindowObservationID::random(), identity, configurations_,
-                                           NSWorkspaceApplicationActivationSource::make(executor_, clock_, workspace_, lanes_()));
+                                           NSWorkspaceApplicationActivationSource::make(executor_, clock_, workspace_,
+                                                                                        lanes_()));
 }
 
 }  // namespace wayfern

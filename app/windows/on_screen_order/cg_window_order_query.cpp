@@ -16,7 +16,8 @@ CGWindowOrderQuery::queryOnScreenOrder(std::chrono::nanoseconds maximumAge, bool
   if (!requiresFreshQuery) reuseAge = maximumAge;
   return onStrand(
       [this, reuseAge]() -> boost::asio::awaitable<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>> {
-        co_return co_await query(reuseAge);
+        auto querying = query(reuseAge);
+        co_return co_await std::move(querying);
       });
 }
 

@@ -26,7 +26,9 @@ using platform::SimulatedDesktopOperation;
 
 class CGWindowOrderQueryTest : public ::testing::Test {
  protected:
-  CGWindowOrderQueryTest() : desktop(&clock), query(io.get_executor(), testing::deferredAccessibilityCallLanes(io.get_executor())(),
+  CGWindowOrderQueryTest()
+      : desktop(&clock),
+        query(io.get_executor(), testing::deferredAccessibilityCallLanes(io.get_executor())(),
               std::shared_ptr<platform::WindowListQueries>(std::shared_ptr<void>(), &desktop), clock) {
     desktop.addWindow({.windowID = 30, .ownerProcessID = 300, .bounds = {0, 0, 640, 480}});
     desktop.addWindow({.windowID = 20, .ownerProcessID = 200, .bounds = {40, 30, 800, 600}, .alpha = 0.5});

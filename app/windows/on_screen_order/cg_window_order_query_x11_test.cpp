@@ -33,7 +33,8 @@ class CGWindowOrderQueryX11Test : public ::testing::Test {
     auto desktop = platform::X11Desktop::open(testing::x11DesktopOptionsFor(*session_, posted_.poster()));
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
-    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_, clock_);
+    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_,
+                                                  clock_);
   }
   void TearDown() override {
     if (HasFailure() && session_) std::cerr << session_->logs();
@@ -41,7 +42,8 @@ class CGWindowOrderQueryX11Test : public ::testing::Test {
 
   std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> freshOrder() {
     auto answer = foundation::testing::futureOfAwaitable(io_.get_executor(), query_->queryOnScreenOrder({}, true));
-    return foundation::testing::waitOnIoContext(io_, std::move(answer), std::chrono::seconds(10), "the on-screen order");
+    return foundation::testing::waitOnIoContext(io_, std::move(answer), std::chrono::seconds(10),
+                                                "the on-screen order");
   }
   // The window's candidate once the window manager has put it on screen.
   std::optional<OnScreenWindowCandidate> candidateOf(std::uint32_t windowID) {

@@ -31,7 +31,10 @@ std::shared_ptr<NSWorkspaceApplicationActivationSource> NSWorkspaceApplicationAc
 NSWorkspaceApplicationActivationSource::NSWorkspaceApplicationActivationSource(
     boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
     std::shared_ptr<platform::WorkspaceEvents> workspace, std::shared_ptr<AccessibilityCallLane> reads)
-    : mainExecutor_(std::move(mainExecutor)), clock_(clock), workspace_(std::move(workspace)), reads_(std::move(reads)) {}
+    : mainExecutor_(std::move(mainExecutor)),
+      clock_(clock),
+      workspace_(std::move(workspace)),
+      reads_(std::move(reads)) {}
 
 std::expected<std::int32_t, ApplicationActivationFailure>
 NSWorkspaceApplicationActivationSource::frontmostApplicationProcessID() {

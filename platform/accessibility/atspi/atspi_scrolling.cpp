@@ -197,7 +197,8 @@ AccessibilityResult<void> awaitScrollValue(AtspiClientCore& core, const AtspiTar
       if (std::abs(*current - before) >= kScrollTolerance) return {};
       return std::unexpected(AccessibilityError::cannotComplete);
     }
-    (void)changes.waitPast(seen, std::min<std::chrono::steady_clock::time_point>(now + kScrollReadBackInterval, deadline));
+    (void)changes.waitPast(seen,
+                           std::min<std::chrono::steady_clock::time_point>(now + kScrollReadBackInterval, deadline));
   }
 }
 

@@ -42,7 +42,8 @@ class MascotWindowOrderingMonitorX11Test : public ::testing::Test {
     auto desktop = platform::X11Desktop::open(testing::x11DesktopOptionsFor(*session_, posted_.poster()));
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
-    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_, clock_);
+    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_,
+                                                  clock_);
     evaluation_ = std::make_unique<MascotTargetEvaluation>(host_, queries_, *query_);
     monitor_ = std::make_unique<MascotWindowOrderingMonitor>(io_.get_executor(), clock_, host_, queries_,
                                                              *evaluation_, *query_);
@@ -72,8 +73,8 @@ class MascotWindowOrderingMonitorX11Test : public ::testing::Test {
     runUntil(
         [&] {
           auto reading = foundation::testing::futureOfAwaitable(io_.get_executor(), query_->queryOnScreenOrder({}, true));
-          const auto order =
-              foundation::testing::waitOnIoContext(io_, std::move(reading), std::chrono::seconds(10), "the on-screen order");
+          const auto order = foundation::testing::waitOnIoContext(io_, std::move(reading), std::chrono::seconds(10),
+                                                                  "the on-screen order");
           if (!order) return false;
           for (const auto& candidate : order->candidates) {
             if (candidate.identity.processID == processID && candidate.isOnScreen &&
