@@ -20,6 +20,7 @@
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor_queries.hpp"
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/pointer_sources/ns_event_pointer_location_source.hpp"
@@ -38,7 +39,8 @@ constexpr std::int32_t kOwnProcess = 4242;
 // front under the pointer, and a monitor whose first tick has recorded the decision.
 struct StableDesktop {
   explicit StableDesktop(int windows)
-      : orderQuery(io.get_executor(), *desktop, clock),
+      : orderQuery(io.get_executor(), wayfern::testing::deferredAccessibilityCallLanes(io.get_executor())(), desktop,
+                   clock),
         policy(wayfern::MascotWindowEligibilityConfiguration{{}, kOwnProcess, 0, 36.0 / 0.13,
                                                              wayfern::MascotFullscreenWindowFrameResolver::create(1.0).value()},
                wayfern::MascotWindowEligibilitySources{

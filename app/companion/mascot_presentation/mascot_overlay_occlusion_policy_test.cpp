@@ -17,6 +17,7 @@
 
 #include "app/companion/mascot_presentation/testing/mascot_surface_test_values.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_owned_window_source.hpp"
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -141,7 +142,8 @@ struct OcclusionWorld {
   foundation::VirtualClock clock;
   std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>();
   ScreenDesktopTopologyProvider topologies{desktop};
-  CGWindowOrderQuery orderQuery{io.get_executor(), *desktop, clock};
+  CGWindowOrderQuery orderQuery{io.get_executor(), testing::deferredAccessibilityCallLanes(io.get_executor())(), desktop,
+                                clock};
   std::shared_ptr<ScriptedOwnedWindowSource> owned = std::make_shared<ScriptedOwnedWindowSource>(kOwnProcess);
   std::shared_ptr<ScriptedOcclusionClassifier> classifier = std::make_shared<ScriptedOcclusionClassifier>(clock);
   MascotOverlayOcclusionPolicy policy{0, kOwnProcess, {owned, classifier, clock}};

@@ -40,7 +40,7 @@ class MascotOverlayOcclusionPolicyX11Test : public ::testing::Test, public testi
     // The session keeps the desktop for the whole test.
     screens_ = std::shared_ptr<platform::DisplayScreens>(std::shared_ptr<void>(), &desktop());
     topologies_.emplace(screens_);
-    orderQuery_.emplace(io.get_executor(), desktop(), clock_);
+    orderQuery_.emplace(io.get_executor(), lanes()(), sharedDesktop(), clock_);
     const WindowClassificationDependencies dependencies{io.get_executor(), io.get_executor(), accessibility(),
                                                         ownWindows_, lanes()(), ::getpid()};
     classifier_ = std::make_shared<AXWindowOcclusionClassificationSource>(dependencies, clock_);

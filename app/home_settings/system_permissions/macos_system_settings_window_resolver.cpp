@@ -13,12 +13,15 @@ namespace wayfern {
 
 MacOSSystemSettingsWindowResolver::MacOSSystemSettingsWindowResolver(
     MacOSSystemSettingsWindowResolverConfiguration configuration, OnScreenWindowOrderingSource& windowOrderingSource,
-    PermissionGuideWindowSelectionPolicy selectionPolicy, platform::FrontmostApplicationReading& frontmostApplication,
-    std::string settingsBundleIdentifier, foundation::Clock& clock, platform::WorkspaceEvents* workspace)
+    PermissionGuideWindowSelectionPolicy selectionPolicy,
+    std::shared_ptr<platform::FrontmostApplicationReading> frontmostApplication,
+    std::shared_ptr<AccessibilityCallLane> reads, std::string settingsBundleIdentifier, foundation::Clock& clock,
+    platform::WorkspaceEvents* workspace)
     : configuration_(configuration),
       windowOrderingSource_(windowOrderingSource),
       selectionPolicy_(selectionPolicy),
-      frontmostApplication_(frontmostApplication),
+      frontmostApplication_(std::move(frontmostApplication)),
+      reads_(std::move(reads)),
       settingsBundleIdentifier_(std::move(settingsBundleIdentifier)),
       clock_(clock),
       workspace_(workspace) {}
@@ -51,7 +54,14 @@ MacOSSystemSettingsWindowResolver::resolveSettingsWindow() {
     // The deadline is looked at before the cancellation: a task cancelled late ends with the time-out.
     if (clock_.continuousNow() >= deadline) break;
     if (foundation::isCancelled(cancellation)) co_return std::unexpected(Failure::cancelled{});
-    const auto front = frontmostApplication_.frontmostApplication();
+    std::optional<platform::FrontmostApplication> front;
+    try {
+      auto reading = callOnLane<std::optional<platform::FrontmostApplication>>(
+          *reads_, [frontmost = frontmostApplication_] { return frontmost->frontmostApplication(); });
+      front = co_await std::move(reading);
+    } catch (const boost::system::system_error&) {
+      co_return std::unexpected(Failure::cancelled{});
+    }
     if (front && front->bundleIdentifier == settingsBundleIdentifier_) {
       if (front->processID < 1) co_return std::unexpected(Failure::settingsApplicationProcessInvalid{front->processID});
       // A query cancelled under way (the request ended) ends as the sleep's cancellation does.

@@ -7,7 +7,10 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include <functional>
 #include <map>
@@ -16,7 +19,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace {
@@ -75,7 +82,9 @@ class ScriptedSettingsDesktop final : public platform::FrontmostApplicationReadi
  public:
   ScriptedSettingsDesktop(foundation::VirtualClock& clock, ResolverScript script)
       : clock_(clock), start_(clock.now()), script_(std::move(script)) {}
+  // Read as the desktop's is: by waits that a debug build refuses on the main context.
   std::optional<platform::FrontmostApplication> frontmostApplication() override {
+    foundation::assertBlockingAllowed("a frontmost application read");
     return script_.front(clock_.now() - start_);
   }
   boost::asio::awaitable<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>>
@@ -126,9 +135,12 @@ ResolverOutcome resolveOnScript(ResolverScript script, std::optional<std::chrono
   foundation::VirtualClock clock;
   auto activationAt = script.activationAt;
   ScriptedSettingsDesktop desktop(clock, std::move(script));
+  // The script outlives the resolver and its reads.
+  const std::shared_ptr<platform::FrontmostApplicationReading> frontmost(std::shared_ptr<void>(), &desktop);
   MacOSSystemSettingsWindowResolver resolver(*MacOSSystemSettingsWindowResolverConfiguration::make(3s, 50ms), desktop,
-                                             PermissionGuideWindowSelectionPolicy{0}, desktop, kFixtureSettingsIdentity, clock,
-                                             activationAt ? &desktop : nullptr);
+                                             PermissionGuideWindowSelectionPolicy{0}, frontmost,
+                                             testing::deferredAccessibilityCallLanes(io.get_executor())(),
+                                             kFixtureSettingsIdentity, clock, activationAt ? &desktop : nullptr);
   const auto start = clock.now();
   ResolverOutcome outcome;
   boost::asio::cancellation_signal cancel;
@@ -157,6 +169,24 @@ ResolverOutcome resolveOnScript(ResolverScript script, std::optional<std::chrono
   outcome.queries = desktop.queries;
   EXPECT_TRUE(desktop.activationHandlers.empty()) << "the resolver left its activation observer behind";
   return outcome;
+}
+
+TEST(MacOSSystemSettingsWindowResolverTest, TheFrontmostApplicationIsReadOnTheBlockingLaneNotOnTheMainContext) {
+  boost::asio::io_context io;
+  const auto working = boost::asio::make_work_guard(io);
+  foundation::VirtualClock clock;
+  ScriptedSettingsDesktop desktop(clock, {[](auto now) { return settingsInFrontFrom(0s, now); },
+                                          [](auto) { return std::vector<OnScreenWindowCandidate>{settingsCandidate(31)}; }});
+  const std::shared_ptr<platform::FrontmostApplicationReading> frontmost(std::shared_ptr<void>(), &desktop);
+  foundation::BlockingExecutor pool;
+  MacOSSystemSettingsWindowResolver resolver(*MacOSSystemSettingsWindowResolverConfiguration::make(3s, 50ms), desktop,
+                                             PermissionGuideWindowSelectionPolicy{0}, frontmost,
+                                             blockingAccessibilityCallLanes(pool)(), kFixtureSettingsIdentity, clock);
+  // On a strand, checked as the main context is.
+  auto resolution =
+      boost::asio::co_spawn(boost::asio::make_strand(io), resolver.resolveSettingsWindow(), boost::asio::use_future);
+  EXPECT_EQ(foundation::testing::waitOnIoContext(io, std::move(resolution), 10s, "the resolver"),
+            (ResolverResolution{WindowIdentity{31, kFixtureSettingsProcess}}));
 }
 
 TEST(MacOSSystemSettingsWindowResolverTest, ReturnsTheWindowOnTheFirstLookAfterItIsShown) {

@@ -168,8 +168,11 @@ void ApplicationPermissions::composeGuide(Opened opened) {
       }});
   auto service = SystemPermissionGuideApplicationService::make(
       {.mainExecutor = options_.mainExecutor,
-       .windowOrder = std::make_shared<CGWindowOrderQuery>(options_.mainExecutor, *desktop->x11, *options_.clock),
+       .windowOrder = std::make_shared<CGWindowOrderQuery>(options_.mainExecutor,
+                                                         blockingAccessibilityCallLanes(*options_.blocking)(),
+                                                         desktop->x11, *options_.clock),
        .frontmostApplication = std::make_shared<platform::DesktopFrontmostApplication>(*desktop->x11, *desktop->x11, settings_),
+       .reads = blockingAccessibilityCallLanes(*options_.blocking)(),
        .settingsBundleIdentifier = settings_.bundleIdentifier(),
        .clock = options_.clock,
        .workspace = desktop->x11.get()},

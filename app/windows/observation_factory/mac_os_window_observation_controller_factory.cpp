@@ -54,6 +54,7 @@ MacOSWindowObservationControllerFactory::MacOSWindowObservationControllerFactory
     : executor_(desktop.mainExecutor),
       clock_(desktop.clock),
       workspace_(std::move(desktop.workspace)),
+      lanes_(std::move(desktop.accessibilityLanes)),
       rawAccessibilitySource_(accessibility) {
   using Requirement = WindowObservationSourceRequirement;
   configurations_ = {
@@ -66,7 +67,8 @@ MacOSWindowObservationControllerFactory::MacOSWindowObservationControllerFactory
 std::shared_ptr<WindowObservationController> MacOSWindowObservationControllerFactory::makeController(
     WindowIdentity identity) {
   return WindowObservationController::make(executor_, clock_, WindowObservationID::random(), identity, configurations_,
-                                           NSWorkspaceApplicationActivationSource::make(executor_, clock_, workspace_));
+                                           NSWorkspaceApplicationActivationSource::make(executor_, clock_, workspace_,
+                                                                                        lanes_()));
 }
 
 }  // namespace wayfern

@@ -67,6 +67,8 @@ class MacOSWindowObservationControllerFactory final : public WindowObservationCo
   boost::asio::any_io_executor executor_;
   foundation::Clock& clock_;
   std::shared_ptr<platform::WorkspaceEvents> workspace_;
+  // Each controller's workspace activations read the frontmost application on a lane of these.
+  AccessibilityCallLanes lanes_;
   std::shared_ptr<AXWindowObservationSource> rawAccessibilitySource_;
   // The shared sources, in the order accessibility, window server, semantics.
   std::vector<WindowObservationSourceConfiguration> configurations_;

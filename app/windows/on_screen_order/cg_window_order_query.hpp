@@ -5,14 +5,18 @@
 // the window server. Nothing is filtered: consumers apply their own rules (layer, alpha, owner, size).
 //
 // Each composition owns its own query, so retained snapshots are not shared between them. Every call
-// runs on the main executor (a caller elsewhere is moved there), which serialises them.
+// runs on the main executor (a caller elsewhere is moved there); the list itself is read on a call lane
+// of the blocking pool, since the window server's answer is a wait, and calls made meanwhile wait their
+// turn on that lane.
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <optional>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -22,8 +26,9 @@ namespace wayfern {
 
 class CGWindowOrderQuery final : public OnScreenWindowOrderingSource, private foundation::Actor {
  public:
-  CGWindowOrderQuery(boost::asio::any_io_executor mainExecutor, platform::WindowListQueries& windowList,
-                     foundation::Clock& clock);
+  // `reads` is the lane the list is read on (one of the blocking calls' lanes, accessibility_call_lane.hpp).
+  CGWindowOrderQuery(boost::asio::any_io_executor mainExecutor, std::shared_ptr<AccessibilityCallLane> reads,
+                     std::shared_ptr<platform::WindowListQueries> windowList, foundation::Clock& clock);
 
   // With `requiresFreshQuery` the list is always read again and `maximumAge` is not looked at; either
   // way a successful read becomes the retained snapshot. A failed read leaves it as it was.
@@ -37,10 +42,12 @@ class CGWindowOrderQuery final : public OnScreenWindowOrderingSource, private fo
     OnScreenWindowOrderSnapshot value;
   };
 
-  std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> query(
+  boost::asio::awaitable<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>> query(
       std::optional<std::chrono::nanoseconds> maximumAge);
 
-  platform::WindowListQueries& windowList_;
+  std::shared_ptr<AccessibilityCallLane> reads_;
+  // Shared with the reads under way, which run to their end even when their caller is cancelled.
+  std::shared_ptr<platform::WindowListQueries> windowList_;
   foundation::Clock& clock_;
   std::optional<RetainedSnapshot> retainedSnapshot_;  // main executor only
 };

@@ -6,9 +6,13 @@
 
 #include <optional>
 
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
@@ -22,7 +26,10 @@ using platform::SimulatedDesktopOperation;
 
 class CGWindowOrderQueryTest : public ::testing::Test {
  protected:
-  CGWindowOrderQueryTest() : desktop(&clock), query(io.get_executor(), desktop, clock) {
+  CGWindowOrderQueryTest()
+      : desktop(&clock),
+        query(io.get_executor(), testing::deferredAccessibilityCallLanes(io.get_executor())(),
+              std::shared_ptr<platform::WindowListQueries>(std::shared_ptr<void>(), &desktop), clock) {
     desktop.addWindow({.windowID = 30, .ownerProcessID = 300, .bounds = {0, 0, 640, 480}});
     desktop.addWindow({.windowID = 20, .ownerProcessID = 200, .bounds = {40, 30, 800, 600}, .alpha = 0.5});
   }
@@ -145,6 +152,38 @@ TEST_F(CGWindowOrderQueryTest, ACallerOnAnotherExecutorIsAnsweredOnTheMainExecut
   callerContext.poll();
   ASSERT_TRUE(foundation::test_support::isReady(answer));
   EXPECT_TRUE(answer.get());
+}
+
+// The simulated list, read as the window server's is: by a wait that a debug build refuses on a strand.
+class WaitingWindowList final : public platform::WindowListQueries {
+ public:
+  explicit WaitingWindowList(platform::WindowListQueries& list) : list_(list) {}
+  std::optional<platform::WindowRecordList> copyWindowRecords(std::uint32_t windowID) override {
+    foundation::assertBlockingAllowed("a window record read");
+    return list_.copyWindowRecords(windowID);
+  }
+  std::optional<platform::WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override {
+    foundation::assertBlockingAllowed("a window record read");
+    return list_.copyWindowRecords(windowIDs);
+  }
+  std::optional<platform::WindowRecordList> copyOnScreenWindowList() override {
+    foundation::assertBlockingAllowed("an on-screen list read");
+    return list_.copyOnScreenWindowList();
+  }
+
+ private:
+  platform::WindowListQueries& list_;
+};
+
+TEST_F(CGWindowOrderQueryTest, TheListIsReadOnTheBlockingLaneNotOnTheMainExecutorsStrand) {
+  foundation::BlockingExecutor pool;
+  CGWindowOrderQuery waiting(io.get_executor(), blockingAccessibilityCallLanes(pool)(),
+                             std::make_shared<WaitingWindowList>(desktop), clock);
+  const auto snapshot = foundation::testing::waitOnIoContext(
+      io, foundation::testing::futureOfAwaitable(io.get_executor(), waiting.queryOnScreenOrder(0ns, true)),
+      std::chrono::seconds(10), "the on-screen order");
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->candidates.size(), 2u);
 }
 
 }  // namespace

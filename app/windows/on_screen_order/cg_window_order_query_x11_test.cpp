@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -31,7 +33,8 @@ class CGWindowOrderQueryX11Test : public ::testing::Test {
     auto desktop = platform::X11Desktop::open(testing::x11DesktopOptionsFor(*session_, posted_.poster()));
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
-    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), *desktop_, clock_);
+    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_,
+                                                  clock_);
   }
   void TearDown() override {
     if (HasFailure() && session_) std::cerr << session_->logs();
@@ -39,8 +42,8 @@ class CGWindowOrderQueryX11Test : public ::testing::Test {
 
   std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> freshOrder() {
     auto answer = foundation::testing::futureOfAwaitable(io_.get_executor(), query_->queryOnScreenOrder({}, true));
-    io_.poll();
-    return answer.get();
+    return foundation::testing::waitOnIoContext(io_, std::move(answer), std::chrono::seconds(10),
+                                                "the on-screen order");
   }
   // The window's candidate once the window manager has put it on screen.
   std::optional<OnScreenWindowCandidate> candidateOf(std::uint32_t windowID) {
@@ -62,6 +65,7 @@ class CGWindowOrderQueryX11Test : public ::testing::Test {
   platform::testing::PostedWork posted_;
   std::unique_ptr<DesktopSession> session_;
   std::shared_ptr<platform::X11Desktop> desktop_;
+  foundation::BlockingExecutor pool_;
   std::unique_ptr<CGWindowOrderQuery> query_;
 };
 

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <functional>
+#include <future>
+
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/workspace_sources/testing/simulated_desktop_source_fixture.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace {
@@ -46,7 +56,8 @@ class ActivationSourceTest : public testing::SimulatedDesktopSourceFixture {
   }
 
   std::shared_ptr<NSWorkspaceApplicationActivationSource> source =
-      NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop);
+      NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop,
+                                                   testing::deferredAccessibilityCallLanes(io.get_executor())());
   std::vector<std::unique_ptr<ActivationReader>> readers;
 };
 
@@ -206,8 +217,9 @@ TEST_F(ActivationSourceTest, OtherWorkspaceNotificationsAnnounceNothing) {
 }
 
 TEST_F(ActivationSourceTest, StartingASubscriptionTwiceAddsNoSecondSetOfObservers) {
-  auto subscription = std::make_shared<WorkspaceActivationSubscription>(foundation::Uuid::random(), io.get_executor(),
-                                                                        clock, desktop, [](auto) {});
+  auto subscription = std::make_shared<WorkspaceActivationSubscription>(
+      foundation::Uuid::random(), io.get_executor(), clock, desktop,
+      testing::deferredAccessibilityCallLanes(io.get_executor())(), [](auto) {});
   subscription->start();
   subscription->start();
   EXPECT_EQ(desktop->workspaceObserverCount(), kActivationObserversPerStream);
@@ -223,6 +235,76 @@ TEST_F(ActivationSourceTest, ASourceThatGoesAwayEndsItsStreamsAndRemovesTheirObs
   EXPECT_EQ(desktop->workspaceObserverCount(), 0u);
   EXPECT_TRUE(reader.ended());
   EXPECT_EQ(reader.arrivals().size(), 1u);
+}
+
+// The simulated workspace, its frontmost application read as the window server's is: by a wait that a
+// debug build refuses on the main executor's strand. `duringRead` runs inside the read.
+class WaitingWorkspace final : public platform::WorkspaceEvents {
+ public:
+  WaitingWorkspace(platform::WorkspaceEvents& workspace, std::function<void()> duringRead)
+      : workspace_(workspace), duringRead_(std::move(duringRead)) {}
+  std::optional<std::int32_t> frontmostApplicationProcessID() override {
+    foundation::assertBlockingAllowed("a frontmost application read");
+    const auto frontmost = workspace_.frontmostApplicationProcessID();
+    duringRead_();
+    return frontmost;
+  }
+  platform::WorkspaceObserverToken addObserver(std::string_view name,
+                                               platform::WorkspaceNotificationHandler handler) override {
+    return workspace_.addObserver(name, std::move(handler));
+  }
+  void removeObserver(platform::WorkspaceObserverToken token) override { workspace_.removeObserver(token); }
+
+ private:
+  platform::WorkspaceEvents& workspace_;
+  std::function<void()> duringRead_;
+};
+
+// The stream's first reading runs on the blocking lane, and an application that comes to the front
+// while it is under way is announced after it, not lost.
+TEST_F(ActivationSourceTest, TheFirstReadingRunsOnTheBlockingLaneAndANoticeMeanwhileFollowsIt) {
+  foundation::BlockingExecutor pool;
+  auto strand = boost::asio::make_strand(io.get_executor());
+  std::promise<void> noticed;
+  auto workspace = std::make_shared<WaitingWorkspace>(*desktop, [&] {
+    boost::asio::post(strand, [&] {
+      desktop->activateApplication(600);
+      noticed.set_value();
+    });
+    noticed.get_future().wait();
+  });
+  auto waiting = NSWorkspaceApplicationActivationSource::make(strand, clock, workspace,
+                                                              blockingAccessibilityCallLanes(pool)());
+  auto stream = foundation::testing::waitOnIoContext(
+      io, foundation::testing::futureOfAwaitable(strand, waiting->observeActivations()), std::chrono::seconds(10),
+      "the activation stream");
+  ASSERT_TRUE(stream);
+  ActivationReader reader(io.get_executor(), std::move(*stream), &clock);
+  io.poll();
+  EXPECT_EQ(activations(reader, clock.now()), (std::vector<std::pair<std::int32_t, foundation::Clock::Duration>>{
+                                                   {kFrontmost, {}}, {600, {}}}));
+}
+
+// The recovery's readings run on the blocking lane too.
+TEST_F(ActivationSourceTest, TheRecoveryReadsTheFrontmostApplicationOnTheBlockingLane) {
+  foundation::BlockingExecutor pool;
+  auto strand = boost::asio::make_strand(io.get_executor());
+  std::vector<WorkspaceActivationSubscription::Outcome> outcomes;
+  auto subscription = std::make_shared<WorkspaceActivationSubscription>(
+      foundation::Uuid::random(), strand, clock, std::make_shared<WaitingWorkspace>(*desktop, [] {}),
+      blockingAccessibilityCallLanes(pool)(), [&](auto outcome) { outcomes.push_back(std::move(outcome)); });
+  boost::asio::post(strand, [&] {
+    subscription->start();
+    desktop->postWorkspaceNotification({std::string(notification::didWake), std::nullopt});
+  });
+  io.poll();
+  advance(250ms);
+  EXPECT_TRUE(foundation::testing::runIoContextUntil(io, [&] { return !outcomes.empty(); }, std::chrono::seconds(10)));
+  boost::asio::post(strand, [&] { subscription->stop(); });
+  io.poll();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(std::get<WorkspaceActivationSignal>(outcomes.front()),
+            WorkspaceActivationSignal(WorkspaceActivationSignal::activated{kFrontmost}));
 }
 
 }  // namespace

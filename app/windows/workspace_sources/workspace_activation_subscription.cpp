@@ -10,11 +10,13 @@ WorkspaceActivationSubscription::WorkspaceActivationSubscription(foundation::Uui
                                                                  boost::asio::any_io_executor mainExecutor,
                                                                  foundation::Clock& clock,
                                                                  std::shared_ptr<platform::WorkspaceEvents> workspace,
+                                                                 std::shared_ptr<AccessibilityCallLane> reads,
                                                                  EventHandler eventHandler)
     : id_(id),
       mainExecutor_(std::move(mainExecutor)),
       clock_(clock),
       workspace_(std::move(workspace)),
+      reads_(std::move(reads)),
       eventHandler_(std::move(eventHandler)) {}
 
 WorkspaceActivationSubscription::~WorkspaceActivationSubscription() { stop(); }
@@ -74,9 +76,19 @@ boost::asio::awaitable<void> WorkspaceActivationSubscription::recover(
   for (const auto wait : kRecoveryWaits) {
     // A cancelled sleep ends the task.
     co_await clock.sleepFor(wait);
+    std::shared_ptr<AccessibilityCallLane> reads;
+    std::shared_ptr<platform::WorkspaceEvents> workspace;
+    if (auto alive = subscription.lock()) {
+      reads = alive->reads_;
+      workspace = alive->workspace_;
+    } else {
+      co_return;
+    }
+    auto reading = callOnLane<std::optional<std::int32_t>>(
+        *reads, [workspace] { return workspace->frontmostApplicationProcessID(); });
+    const auto frontmost = co_await std::move(reading);
     auto alive = subscription.lock();
     if (!alive) co_return;
-    const auto frontmost = alive->workspace_->frontmostApplicationProcessID();
     if (frontmost && *frontmost > 0) alive->eventHandler_(WorkspaceActivationSignal::activated{*frontmost});
   }
 }

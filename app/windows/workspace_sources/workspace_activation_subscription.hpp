@@ -3,7 +3,8 @@
 // activations and terminations, and the four moments after which the frontmost application may have
 // changed unseen (the machine or its screens woke, the session became active again, the screen was
 // unlocked); after each of those it re-reads the frontmost application 0.25, 1.25, 3.25 and 8.25 s later
-// and announces it again, restarting the sequence when another such moment comes. Its observers and
+// and announces it again, restarting the sequence when another such moment comes; the frontmost
+// application is read on a lane of the blocking calls (it asks the window server). Its observers and
 // its recovery task hold it weakly; it removes its observers when stopped or destroyed. Main executor only.
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_sources/source_event_vocabulary.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -43,7 +45,7 @@ class WorkspaceActivationSubscription : public std::enable_shared_from_this<Work
 
   WorkspaceActivationSubscription(foundation::Uuid id, boost::asio::any_io_executor mainExecutor,
                                   foundation::Clock& clock, std::shared_ptr<platform::WorkspaceEvents> workspace,
-                                  EventHandler eventHandler);
+                                  std::shared_ptr<AccessibilityCallLane> reads, EventHandler eventHandler);
   ~WorkspaceActivationSubscription();
   WorkspaceActivationSubscription(const WorkspaceActivationSubscription&) = delete;
   WorkspaceActivationSubscription& operator=(const WorkspaceActivationSubscription&) = delete;
@@ -66,6 +68,7 @@ class WorkspaceActivationSubscription : public std::enable_shared_from_this<Work
   boost::asio::any_io_executor mainExecutor_;
   foundation::Clock& clock_;
   std::shared_ptr<platform::WorkspaceEvents> workspace_;
+  std::shared_ptr<AccessibilityCallLane> reads_;
   EventHandler eventHandler_;
   std::vector<platform::WorkspaceObserverToken> observerTokens_;
   std::vector<platform::WorkspaceObserverToken> recoveryObservers_;

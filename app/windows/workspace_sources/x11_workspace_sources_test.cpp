@@ -5,6 +5,7 @@
 #include "app/windows/workspace_sources/ns_workspace_desktop_space_change_source.hpp"
 #include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
 #include "app/windows/workspace_sources/testing/x11_source_fixture.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
 namespace wayfern {
@@ -26,7 +27,8 @@ class X11WorkspaceSourcesTest : public testing::X11SourceFixture {
   void SetUp() override {
     X11SourceFixture::SetUp();
     if (HasFatalFailure()) return;
-    activation = NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop_);
+    activation = NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop_,
+                                                              blockingAccessibilityCallLanes(pool)());
     spaces = NSWorkspaceDesktopSpaceChangeSource::make(io.get_executor(), desktop_);
   }
 
@@ -54,6 +56,8 @@ class X11WorkspaceSourcesTest : public testing::X11SourceFixture {
   }
 
   foundation::SystemClock clock;
+  // The frontmost application's reads; they end before the desktop goes.
+  foundation::BlockingExecutor pool;
   std::shared_ptr<NSWorkspaceApplicationActivationSource> activation;
   std::shared_ptr<NSWorkspaceDesktopSpaceChangeSource> spaces;
   std::vector<std::unique_ptr<X11ActivationReader>> activationReaders;

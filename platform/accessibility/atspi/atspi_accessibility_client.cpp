@@ -95,7 +95,10 @@ void deliverAtspiEvent(AtspiClientCore& core, const AtspiEvent& event) {
     }
   } else if (event.member == "PropertyChange") {
     if (event.detail == "accessible-name") deliverToElementAndApplication("AXTitleChanged");
-    if (event.detail == "accessible-value") deliverToElementAndApplication("AXValueChanged");
+    if (event.detail == "accessible-value") {
+      core.scrolling.valueChanges.announce();
+      deliverToElementAndApplication("AXValueChanged");
+    }
   } else if (event.member == "TextChanged") {
     deliverToElementAndApplication("AXValueChanged");
   } else if (event.member == "BoundsChanged") {
@@ -123,7 +126,7 @@ std::expected<std::unique_ptr<AtspiAccessibilityClient>, std::string> AtspiAcces
   if (!windows) return std::unexpected(windows.error());
   core->windows = std::move(*windows);
   if (auto wheel = X11WheelInput::open(core->options.displayName, core->options.openTimeout)) {
-    core->wheel = std::move(*wheel);
+    core->scrolling.wheel = std::move(*wheel);
   }
   auto bus = AtspiBus::open(core->options.sessionBusAddress, core->options.openTimeout);
   if (bus) {

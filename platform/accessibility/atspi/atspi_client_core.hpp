@@ -19,6 +19,7 @@
 #include "platform/accessibility/atspi/atspi_event_listener.hpp"
 #include "platform/accessibility/atspi/atspi_object_reads.hpp"
 #include "platform/accessibility/atspi/atspi_replies.hpp"
+#include "platform/accessibility/atspi/atspi_value_changes.hpp"
 #include "platform/accessibility/atspi/frame_window_match.hpp"
 #include "platform/accessibility/atspi/x11_wheel_input.hpp"
 #include "platform/accessibility/atspi/x11_window_directory.hpp"
@@ -72,8 +73,12 @@ struct AtspiClientCore {
   std::unique_ptr<AtspiBus> bus;
   std::string busFailure;
   std::unique_ptr<X11WindowDirectory> windows;
-  // The wheel for scrolling; null when the display has no XTest (scrolling then cannot complete).
-  std::unique_ptr<X11WheelInput> wheel;
+  // What scrolling uses: the wheel, null when the display has no XTest (scrolling then cannot complete),
+  // and the value changes the applications announce, which wake its waits.
+  struct Scrolling {
+    std::unique_ptr<X11WheelInput> wheel;
+    AtspiValueChanges valueChanges;
+  } scrolling;
   std::shared_ptr<AccessibilityObservers> observers;
   // The event listener and workspace observation, made once the core is in place.
   std::unique_ptr<AtspiClientLife> life;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 
 #include "foundation/concurrency/call_deadline.hpp"
 #include "platform/accessibility/atspi/atspi_attributes.hpp"
@@ -14,7 +13,7 @@ namespace platform {
 namespace {
 
 // How often the value is read again while the wheel's scrolling arrives (GTK takes events at its
-// next frame).
+// next frame), for a toolkit that announces no value change; an announcement wakes the wait sooner.
 constexpr auto kScrollReadBackInterval = std::chrono::milliseconds(10);
 // Positions closer than this (in the toolkit's pixels) are the same.
 constexpr double kScrollTolerance = 0.5;
@@ -186,7 +185,10 @@ AccessibilityResult<void> awaitScrollValue(AtspiClientCore& core, const AtspiTar
                                            double before, double expected) {
   const auto deadline = foundation::withinBlockingCallDeadline(std::chrono::steady_clock::now() + area.timeout);
   const auto reads = core.reads(valueObject, area.timeout);
+  auto& changes = core.scrolling.valueChanges;
   for (;;) {
+    // Counted before the read: a change announced during it ends the wait below at once.
+    const auto seen = changes.count();
     const auto current = reads.currentValue();
     if (!current) return std::unexpected(scrollReadError(current.error()));
     if (std::abs(*current - expected) < kScrollTolerance) return {};
@@ -195,7 +197,8 @@ AccessibilityResult<void> awaitScrollValue(AtspiClientCore& core, const AtspiTar
       if (std::abs(*current - before) >= kScrollTolerance) return {};
       return std::unexpected(AccessibilityError::cannotComplete);
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kScrollReadBackInterval, deadline - now));
+    (void)changes.waitPast(seen,
+                           std::min<std::chrono::steady_clock::time_point>(now + kScrollReadBackInterval, deadline));
   }
 }
 
@@ -206,20 +209,23 @@ bool writeToolkitValue(AtspiClientCore& core, const AtspiTarget& area, const Ats
   if (!reads.setCurrentValue(target)) return false;
   const auto now = reads.currentValue();
   if (!now || std::abs(*now - state.current) < kScrollTolerance) return false;
+  // Nothing announces the layout: its time passes in a checked wait, whatever changes come meanwhile.
   const auto laidOut = foundation::withinBlockingCallDeadline(std::chrono::steady_clock::now() + kWrittenValueLayout);
-  std::this_thread::sleep_until(laidOut);
+  auto& changes = core.scrolling.valueChanges;
+  while (changes.waitPast(changes.count(), laidOut)) {
+  }
   return true;
 }
 
 // Turns the wheel over the area's visible centre and waits for the value to arrive.
 AccessibilityResult<void> turnWheel(AtspiClientCore& core, const AtspiTarget& area, const AtspiScrollBarState& state,
                                     WheelTurn turn, int notches, double expected) {
-  if (!core.wheel) return std::unexpected(AccessibilityError::cannotComplete);
+  if (!core.scrolling.wheel) return std::unexpected(AccessibilityError::cannotComplete);
   const auto visible = atspiVisibleScreenFrame(core, area);
   if (!visible) return std::unexpected(visible.error());
   if (!(visible->width > 0) || !(visible->height > 0)) return std::unexpected(AccessibilityError::cannotComplete);
   const DesktopPoint centre{visible->x + visible->width / 2, visible->y + visible->height / 2};
-  if (!core.wheel->turn(centre, turn, notches)) return std::unexpected(AccessibilityError::cannotComplete);
+  if (!core.scrolling.wheel->turn(centre, turn, notches)) return std::unexpected(AccessibilityError::cannotComplete);
   return awaitScrollValue(core, area, state.valueObject, state.current, expected);
 }
 

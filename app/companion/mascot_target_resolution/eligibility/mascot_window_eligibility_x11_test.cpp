@@ -50,7 +50,7 @@ class MascotWindowEligibilityX11Test : public ::testing::Test, public testing::D
                                                         ownWindows, lanes()(), ::getpid()};
     auto resolver = MascotFullscreenWindowFrameResolver::create(1.0);
     ASSERT_TRUE(resolver);
-    order_.emplace(io.get_executor(), desktop(), clock);
+    order_.emplace(io.get_executor(), lanes()(), sharedDesktop(), clock);
     policy_.emplace(
         MascotWindowEligibilityConfiguration{{}, ::getpid(), 0, 36.0 / 0.13, *resolver},
         MascotWindowEligibilitySources{

@@ -14,6 +14,7 @@
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor_queries.hpp"
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -59,7 +60,8 @@ inline std::vector<std::string> kinds(const std::vector<Event>& events) {
 struct ResolverWorld {
   ResolverWorld()
       : desktop(&clock),
-        orderQuery(io.get_executor(), desktop, clock),
+        orderQuery(io.get_executor(), testing::deferredAccessibilityCallLanes(io.get_executor())(),
+                   std::shared_ptr<platform::WindowListQueries>(std::shared_ptr<void>(), &desktop), clock),
         source(orderQuery, clock),
         host(clock),
         queries(host),

@@ -28,7 +28,8 @@ makeMascotTargetResolution(const MascotTargetResolutionDesktop& desktop,
                                      std::make_shared<NSEventPointerLocationSource>(desktop.pointer),
                                      std::move(controls), context.ownedWindows, desktop.clock});
   MascotTargetResolverSources sources{
-      NSWorkspaceApplicationActivationSource::make(executor, desktop.clock, desktop.workspace),
+      NSWorkspaceApplicationActivationSource::make(executor, desktop.clock, desktop.workspace,
+                                                   desktop.accessibilityLanes()),
       AXFocusedWindowDiscoverySource::make(executor, desktop.accessibility, desktop.accessibilityLanes),
       NSWorkspaceDesktopSpaceChangeSource::make(executor, desktop.workspace), context.windowOrder};
   auto resolver = MascotTargetResolver::make(executor, desktop.clock, std::move(sources), std::move(policy),

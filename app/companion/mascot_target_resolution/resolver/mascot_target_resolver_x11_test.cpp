@@ -40,7 +40,7 @@ class MascotTargetResolverX11Test : public ::testing::Test, public testing::Desk
     ASSERT_TRUE(start());
     // The session's desktop lives as long as the session; the pieces only use it.
     x11 = std::shared_ptr<platform::X11Desktop>(std::shared_ptr<void>(), &desktop());
-    windowOrder = std::make_shared<CGWindowOrderQuery>(io.get_executor(), *x11, clock);
+    windowOrder = std::make_shared<CGWindowOrderQuery>(io.get_executor(), lanes()(), x11, clock);
     auto made = makeMascotTargetResolution(
         {io.get_executor(), clock, accessibility(), lanes(), ownWindows, *x11, x11, x11},
         {windowOrder, {}, ::getpid(), 0, 36.0 / 0.13, std::make_shared<ScreenDesktopTopologyProvider>(x11),

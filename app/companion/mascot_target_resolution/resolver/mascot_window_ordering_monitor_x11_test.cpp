@@ -15,9 +15,11 @@
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor_queries.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -40,7 +42,8 @@ class MascotWindowOrderingMonitorX11Test : public ::testing::Test {
     auto desktop = platform::X11Desktop::open(testing::x11DesktopOptionsFor(*session_, posted_.poster()));
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
-    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), *desktop_, clock_);
+    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_,
+                                                  clock_);
     evaluation_ = std::make_unique<MascotTargetEvaluation>(host_, queries_, *query_);
     monitor_ = std::make_unique<MascotWindowOrderingMonitor>(io_.get_executor(), clock_, host_, queries_,
                                                              *evaluation_, *query_);
@@ -70,8 +73,8 @@ class MascotWindowOrderingMonitorX11Test : public ::testing::Test {
     runUntil(
         [&] {
           auto reading = foundation::testing::futureOfAwaitable(io_.get_executor(), query_->queryOnScreenOrder({}, true));
-          io_.poll();
-          const auto order = reading.get();
+          const auto order = foundation::testing::waitOnIoContext(io_, std::move(reading), std::chrono::seconds(10),
+                                                                  "the on-screen order");
           if (!order) return false;
           for (const auto& candidate : order->candidates) {
             if (candidate.identity.processID == processID && candidate.isOnScreen &&
@@ -92,6 +95,7 @@ class MascotWindowOrderingMonitorX11Test : public ::testing::Test {
   platform::testing::PostedWork posted_;
   std::unique_ptr<DesktopSession> session_;
   std::shared_ptr<platform::X11Desktop> desktop_;
+  foundation::BlockingExecutor pool_;
   std::unique_ptr<CGWindowOrderQuery> query_;
   testing::RecordingResolverHost host_{clock_};
   MascotWindowOrderingQueries queries_{host_};

@@ -6,10 +6,9 @@ namespace wayfern {
 
 namespace {
 
-// Holds what the resolver reads for as long as the resolver lives.
+// Holds the window order the resolver reads for as long as the resolver lives.
 struct ResolverWithDesktop {
   std::shared_ptr<OnScreenWindowOrderingSource> windowOrder;
-  std::shared_ptr<platform::FrontmostApplicationReading> frontmostApplication;
   MacOSSystemSettingsWindowResolver resolver;
 };
 
@@ -26,10 +25,10 @@ SystemPermissionGuideApplicationService SystemPermissionGuideApplicationService:
   if (!placement) return {unavailable{Failure::placementConfiguration{placement.error()}}};
 
   auto owner = std::make_shared<ResolverWithDesktop>(ResolverWithDesktop{
-      desktop.windowOrder, desktop.frontmostApplication,
+      desktop.windowOrder,
       MacOSSystemSettingsWindowResolver(*resolverConfiguration, *desktop.windowOrder,
                                         PermissionGuideWindowSelectionPolicy::forDesktopNormalWindowLevel(),
-                                        *desktop.frontmostApplication, desktop.settingsBundleIdentifier,
+                                        desktop.frontmostApplication, desktop.reads, desktop.settingsBundleIdentifier,
                                         *desktop.clock, desktop.workspace)});
   std::shared_ptr<MacOSSystemSettingsWindowResolver> resolver(owner, &owner->resolver);
   return {available{SystemPermissionGuideApplication::make(std::move(desktop.mainExecutor), std::move(resolver),

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/home_settings/permission_guide/application/system_permission_guide_application.hpp"
+#include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/permissions/frontmost_application.hpp"
@@ -26,6 +27,8 @@ struct SystemPermissionGuideDesktop {
   boost::asio::any_io_executor mainExecutor;
   std::shared_ptr<OnScreenWindowOrderingSource> windowOrder;  // a fresh order on every look
   std::shared_ptr<platform::FrontmostApplicationReading> frontmostApplication;
+  // Where the frontmost application is read: one of the blocking calls' lanes.
+  std::shared_ptr<AccessibilityCallLane> reads;
   std::string settingsBundleIdentifier;
   foundation::Clock* clock = nullptr;  // required; outlives the guide
   // Its activation notices wake the settings window resolver; without it, the resolver's interval

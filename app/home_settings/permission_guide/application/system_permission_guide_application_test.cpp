@@ -9,6 +9,7 @@
 
 #include "app/home_settings/permission_guide/application/system_permission_requests.hpp"
 #include "app/home_settings/permission_guide/coordinator/testing/permission_guide_coordinator_fixture.hpp"
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 
 namespace wayfern {
 namespace {
@@ -94,7 +95,8 @@ class PermissionGuideApplicationTest : public testing::PermissionGuideCoordinato
     if (factory && !*factory) factory = std::shared_ptr<WindowObservationControllerCreating>(self(), this);
     return SystemPermissionGuideApplicationService::make(
         {io.get_executor(), std::shared_ptr<OnScreenWindowOrderingSource>(self(), &desktop),
-         std::shared_ptr<platform::FrontmostApplicationReading>(self(), &desktop), kSettingsIdentity, &clock},
+         std::shared_ptr<platform::FrontmostApplicationReading>(self(), &desktop),
+         testing::deferredAccessibilityCallLanes(io.get_executor())(), kSettingsIdentity, &clock},
         std::move(factory), std::shared_ptr<PermissionGuidePanelMaking>(self(), this), configuration);
   }
   // The fixture owns what the guide borrows.

@@ -24,7 +24,7 @@ class PermissionGuideWindowSelectionX11Test : public ::testing::Test, public tes
  protected:
   void SetUp() override {
     ASSERT_TRUE(start());
-    query_ = std::make_unique<CGWindowOrderQuery>(io.get_executor(), desktop(), clock_);
+    query_ = std::make_unique<CGWindowOrderQuery>(io.get_executor(), lanes()(), sharedDesktop(), clock_);
     settings_ = startTarget().get();
   }
   void TearDown() override {

@@ -16,6 +16,8 @@
 #include "app/home_settings/system_permissions/macos_system_settings_window_resolver.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "app/windows/accessibility_source/accessibility_call_lane.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/file_wait.hpp"
@@ -92,11 +94,12 @@ class SystemPermissionsDesktopTest : public ::testing::Test {
     return text.str();
   }
   std::optional<std::expected<WindowIdentity, Failure>> resolve(platform::SettingsApplication& settings) {
-    platform::DesktopFrontmostApplication front(*desktop_, *desktop_, settings);
-    CGWindowOrderQuery order(io_.get_executor(), *desktop_, clock_);
+    auto front = std::make_shared<platform::DesktopFrontmostApplication>(*desktop_, *desktop_, settings);
+    CGWindowOrderQuery order(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_, clock_);
     MacOSSystemSettingsWindowResolver resolver(*MacOSSystemSettingsWindowResolverConfiguration::make(3s, 50ms), order,
                                                PermissionGuideWindowSelectionPolicy::forDesktopNormalWindowLevel(),
-                                               front, settings.bundleIdentifier(), clock_);
+                                               front, blockingAccessibilityCallLanes(pool_)(),
+                                               settings.bundleIdentifier(), clock_);
     std::optional<std::expected<WindowIdentity, Failure>> result;
     boost::asio::co_spawn(io_, resolver.resolveSettingsWindow(), [&](std::exception_ptr error, auto value) {
       if (error) std::rethrow_exception(error);
@@ -113,6 +116,8 @@ class SystemPermissionsDesktopTest : public ::testing::Test {
   foundation::SystemClock clock_;
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::shared_ptr<platform::X11Desktop> desktop_;
+  // The window list's reads; they end before the desktop goes.
+  foundation::BlockingExecutor pool_;
 };
 
 TEST_F(SystemPermissionsDesktopTest, TrustIsTheAccessibilityBusEnabledAndTheRequestEnablesItAndOpensTheSettings) {
@@ -194,11 +199,12 @@ TEST_F(SystemPermissionsDesktopTest, ResolverFindsTheSettingsWindowOnceTheApplic
 TEST_F(SystemPermissionsDesktopTest, ResolverLooksAsTheSettingsApplicationComesToTheFront) {
   installEntry("--windows 1");
   auto settings = settingsApplication();
-  platform::DesktopFrontmostApplication front(*desktop_, *desktop_, settings);
-  CGWindowOrderQuery order(io_.get_executor(), *desktop_, clock_);
+  auto front = std::make_shared<platform::DesktopFrontmostApplication>(*desktop_, *desktop_, settings);
+  CGWindowOrderQuery order(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_, clock_);
   MacOSSystemSettingsWindowResolver resolver(*MacOSSystemSettingsWindowResolverConfiguration::make(10s, 10s), order,
                                              PermissionGuideWindowSelectionPolicy::forDesktopNormalWindowLevel(),
-                                             front, settings.bundleIdentifier(), clock_, desktop_.get());
+                                             front, blockingAccessibilityCallLanes(pool_)(), settings.bundleIdentifier(),
+                                             clock_, desktop_.get());
   std::optional<std::expected<WindowIdentity, Failure>> result;
   boost::asio::co_spawn(io_, resolver.resolveSettingsWindow(), [&](std::exception_ptr error, auto value) {
     if (error) std::rethrow_exception(error);

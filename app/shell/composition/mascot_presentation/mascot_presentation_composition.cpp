@@ -24,7 +24,8 @@ std::expected<std::shared_ptr<MascotPresentationCoordinator>, MascotTargetCompos
   }
   const SurfaceID surfaceID = SurfaceID::random();
   const std::int32_t ownProcessID = ::getpid();
-  auto windowOrder = std::make_shared<CGWindowOrderQuery>(desktop.mainExecutor, *desktop.desktop, desktop.clock);
+  auto windowOrder = std::make_shared<CGWindowOrderQuery>(desktop.mainExecutor, desktop.accessibilityLanes(),
+                                                          desktop.desktop, desktop.clock);
   const MascotTargetResolutionDesktop resolutionDesktop{
       desktop.mainExecutor, desktop.clock,    desktop.accessibility, desktop.accessibilityLanes,
       desktop.ownWindows,   *desktop.desktop, desktop.desktop,      desktop.desktop};

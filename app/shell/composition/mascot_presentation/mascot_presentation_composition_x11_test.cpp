@@ -135,7 +135,8 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
     ASSERT_TRUE(ended && *ended) << "wmctrl did not end";
   }
   bool isInFrontOf(std::uint32_t windowID, std::uint32_t behind) {
-    auto order = answered(CGWindowOrderQuery(io.get_executor(), desktop(), clock_).queryOnScreenOrder({}, true));
+    CGWindowOrderQuery query(io.get_executor(), lanes()(), sharedDesktop(), clock_);
+    auto order = answered(query.queryOnScreenOrder({}, true));
     if (!order) return false;
     for (const auto& candidate : order->candidates) {
       if (candidate.identity.windowID == windowID) return true;
@@ -146,7 +147,8 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
 
   // The window's frame as the window server has it now, in the bottom-left space of the directives.
   std::optional<GeometryRect> frameOf(std::uint32_t windowID) {
-    auto order = answered(CGWindowOrderQuery(io.get_executor(), desktop(), clock_).queryOnScreenOrder({}, true));
+    CGWindowOrderQuery query(io.get_executor(), lanes()(), sharedDesktop(), clock_);
+    auto order = answered(query.queryOnScreenOrder({}, true));
     const auto topology = topology_->currentTopology();
     if (!order || !topology) return std::nullopt;
     for (const auto& candidate : order->candidates) {
@@ -190,7 +192,8 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
   }
 
   std::string describeOrder() {
-    auto order = answered(CGWindowOrderQuery(io.get_executor(), desktop(), clock_).queryOnScreenOrder({}, true));
+    CGWindowOrderQuery query(io.get_executor(), lanes()(), sharedDesktop(), clock_);
+    auto order = answered(query.queryOnScreenOrder({}, true));
     std::string text;
     if (!order) return "unreadable";
     for (const auto& candidate : order->candidates) {

@@ -111,6 +111,7 @@ class DesktopAccessibilitySession {
   AccessibilityCallLanes lanes() { return blockingAccessibilityCallLanes(*pool_); }
   platform::AccessibilityClient& accessibility() { return *client_; }
   platform::X11Desktop& desktop() { return *desktop_; }
+  std::shared_ptr<platform::X11Desktop> sharedDesktop() { return desktop_; }
   // For starting other programs on its display (`clientEnvironment()`).
   const platform::testing::DesktopSession& session() const { return *session_; }
   std::string logs() const { return session_ ? session_->logs() : std::string(); }

@@ -17,6 +17,7 @@
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_owned_window_source.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_standard_control_source.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/testing/window_server_managed_display_source.hpp"
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/pointer_sources/ns_event_pointer_location_source.hpp"
@@ -109,7 +110,7 @@ class EligibilityWorld : public ::testing::Test {
   std::shared_ptr<NSEventPointerLocationSource> pointer = std::make_shared<NSEventPointerLocationSource>(desktop);
   std::shared_ptr<WindowServerManagedDisplaySource> managedDisplays =
       std::make_shared<WindowServerManagedDisplaySource>(desktop);
-  CGWindowOrderQuery orderQuery{io.get_executor(), *desktop, clock};
+  CGWindowOrderQuery orderQuery{io.get_executor(), deferredAccessibilityCallLanes(io.get_executor())(), desktop, clock};
   std::unique_ptr<MascotWindowEligibilityPolicy> policy;
 };
 

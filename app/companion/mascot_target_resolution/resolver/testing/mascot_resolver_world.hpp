@@ -17,6 +17,7 @@
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_evaluation_test_host.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolver.hpp"
 #include "app/companion/mascot_target_resolution/resolver/testing/scripted_focused_window_source.hpp"
+#include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
 #include "app/windows/workspace_sources/ns_workspace_application_activation_source.hpp"
 #include "app/windows/workspace_sources/ns_workspace_desktop_space_change_source.hpp"
@@ -113,7 +114,8 @@ class MascotResolverWorld : public EligibilityWorld {
   DelayedOrderSource delayedOrder{orderQuery, clock};
   int orderReads = 0;  // for `delayedOrder.onRead` hooks that act on one reading
   std::shared_ptr<NSWorkspaceApplicationActivationSource> workspaceActivations =
-      NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop);
+      NSWorkspaceApplicationActivationSource::make(io.get_executor(), clock, desktop,
+                                                   deferredAccessibilityCallLanes(io.get_executor())());
   // Set before `makeResolver` to replace the workspace's activations.
   std::shared_ptr<ApplicationActivationSource> activationSource;
   std::shared_ptr<NSWorkspaceDesktopSpaceChangeSource> spaces =

@@ -151,9 +151,11 @@ class PermissionGuidePanelDisplayTest : public ::testing::Test {
         testing::permissionGuideTestText, testing::permissionGuideTestArrow,
         [this] { return topology_->currentTopology()->coordinateSystem.topLeftReferenceMaxY; }});
     auto service = SystemPermissionGuideApplicationService::make(
-        {io_.get_executor(), std::make_shared<CGWindowOrderQuery>(io_.get_executor(), *desktop_, clock_),
+        {io_.get_executor(),
+         std::make_shared<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(blocking_)(), desktop_,
+                                              clock_),
          std::make_shared<platform::DesktopFrontmostApplication>(*desktop_, *desktop_, *settings_),
-         settings_->bundleIdentifier(), &clock_},
+         blockingAccessibilityCallLanes(blocking_)(), settings_->bundleIdentifier(), &clock_},
         std::shared_ptr<WindowObservationControllerCreating>(factory_), panels_);
     guide_ = service.application();
     ASSERT_NE(guide_, nullptr);
