@@ -84,14 +84,13 @@ ComputerProgramExecutionContext contextOf(const ComputerProgramToolCall& call) {
 }  // namespace
 
 ComputerProgramTool::ComputerProgramTool(const boost::asio::any_io_executor& executor,
-                                                                           MacOSComputerProgramProcessConfiguration process,
-                                                                           std::shared_ptr<ComputerProgramNativeRouting> natives)
+                                         MacOSComputerProgramProcessConfiguration process,
+                                         std::shared_ptr<ComputerProgramNativeRouting> natives)
     : Actor(executor), process_(std::move(process)), natives_(std::move(natives)) {}
 
 const foundation::Json& ComputerProgramTool::toolSpecification() { return computerProgramToolDescription(); }
 
-boost::asio::awaitable<ComputerToolOutcome> ComputerProgramTool::handle(
-    ComputerProgramToolCall call) {
+boost::asio::awaitable<ComputerToolOutcome> ComputerProgramTool::handle(ComputerProgramToolCall call) {
   if (!call.toolNamespace || *call.toolNamespace != kComputerProgramNamespace || call.tool != kComputerProgramTool) {
     co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
   }
@@ -102,8 +101,8 @@ boost::asio::awaitable<ComputerToolOutcome> ComputerProgramTool::handle(
   co_return co_await std::move(running);
 }
 
-boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::run(
-    ComputerProgramToolCall call, ComputerProgramSessionKey key) {
+boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::run(ComputerProgramToolCall call,
+                                                                   ComputerProgramSessionKey key) {
   requireOwnStrand();
   if (!activeSessions_.insert(key).second) co_return failureAnswer("sessionBusy");
   std::optional<ComputerToolAnswer> refused;
@@ -194,14 +193,13 @@ boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::execute(
   co_return answer;
 }
 
-boost::asio::awaitable<void> ComputerProgramTool::releaseTurn(AgentRuntimeGeneration generation,
-                                                                               ThreadID threadID, AgentTurnID turnID) {
+boost::asio::awaitable<void> ComputerProgramTool::releaseTurn(AgentRuntimeGeneration generation, ThreadID threadID,
+                                                              AgentTurnID turnID) {
   auto releasing = natives_->releaseTurn(ComputerToolCallScope::runtime(generation, std::move(threadID), std::move(turnID)));
   co_await std::move(releasing);
 }
 
-boost::asio::awaitable<void> ComputerProgramTool::releaseThread(AgentRuntimeGeneration generation,
-                                                                                 ThreadID threadID) {
+boost::asio::awaitable<void> ComputerProgramTool::releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) {
   return onStrand([this, generation, threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
     const auto key = ComputerProgramSessionKey::runtime(generation, threadID);
     // What the thread's programs keep going stops now, even under a call in progress; that call

@@ -28,9 +28,8 @@ class ComputerProgramTool final : public foundation::Actor {
 
   // `process`: how every session's worker host starts its worker. `natives` serves the programs'
   // native calls.
-  ComputerProgramTool(const boost::asio::any_io_executor& executor,
-                                       MacOSComputerProgramProcessConfiguration process,
-                                       std::shared_ptr<ComputerProgramNativeRouting> natives);
+  ComputerProgramTool(const boost::asio::any_io_executor& executor, MacOSComputerProgramProcessConfiguration process,
+                      std::shared_ptr<ComputerProgramNativeRouting> natives);
 
   // The namespace object offered to the runtime.
   static const foundation::Json& toolSpecification();
