@@ -7,6 +7,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/computer_use/program_host/computer_program_cell_output.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
@@ -38,6 +42,15 @@ class ComputerProgramDynamicToolDispatcherTest : public ::testing::Test {
             std::move(tool),
             std::move(arguments),
             std::nullopt};
+  }
+
+  // The texts of the answer to one program, or "no response".
+  std::vector<std::string> program(const std::string& code) {
+    const auto outcome = wait(dispatcher_.handle(call(foundation::JsonObject{{"code", code}})));
+    if (!outcome) return {"no response"};
+    std::vector<std::string> texts;
+    for (const auto& item : outcome->contentItems) texts.push_back(item.value());
+    return texts;
   }
 
   template <typename T>
@@ -78,6 +91,29 @@ TEST_F(ComputerProgramDynamicToolDispatcherTest, AnswersRefusedArgumentsAsAFaile
 TEST_F(ComputerProgramDynamicToolDispatcherTest, LeavesOtherToolsUnavailable) {
   EXPECT_EQ(wait(dispatcher_.handle(call(foundation::JsonObject{{"code", ""}}, "python"))),
             AgentRuntimeDynamicToolOutcome(std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable)));
+}
+
+TEST_F(ComputerProgramDynamicToolDispatcherTest, TheRuntimesReleasesEndTheConversationsWorker) {
+  const struct {
+    const char* name;
+    std::function<boost::asio::awaitable<void>(ComputerProgramDynamicToolDispatcher&)> release;
+  } cases[] = {
+      {"the conversation's release",
+       [this](ComputerProgramDynamicToolDispatcher& dispatcher) {
+         return dispatcher.releaseThread(generation_, ThreadID::initValidatingAppServerValue("thr_1").value());
+       }},
+      {"the runtime's end", [](ComputerProgramDynamicToolDispatcher& dispatcher) { return dispatcher.releaseAll(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)program("var kept = 1");
+    EXPECT_EQ(program("emit(typeof kept)").at(0), "number");
+    wait(c.release(dispatcher_));
+    const auto afterwards = program("emit(typeof kept)");
+    ASSERT_EQ(afterwards.size(), 4u);
+    EXPECT_EQ(afterwards[0], ComputerProgramAnswerTexts::kNewSessionNotice);
+    EXPECT_EQ(afterwards[1], "undefined");
+  }
 }
 
 }  // namespace
