@@ -6,7 +6,7 @@
 namespace wayfern {
 
 boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::scanScroll(foundation::Json arguments,
-                                                                                        ComputerToolCallScope scope) const {
+                                                                              ComputerToolCallScope scope) const {
   if (!scanScrollExecutor || !elementIDAliasStore || !elementReferenceResolver) {
     co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
   }

@@ -86,7 +86,7 @@ boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::listRelatedWi
 }
 
 boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::readAccessibility(foundation::Json arguments,
-                                                                                               ComputerToolCallScope scope) const {
+                                                                                     ComputerToolCallScope scope) const {
   auto resolving = elementReferenceResolver->resolveRead(*elementIDAliasStore, std::move(arguments), scope);
   auto resolved = co_await std::move(resolving);
   if (!resolved) co_return encodeResponse(resolved.error().jsonValue(), false);

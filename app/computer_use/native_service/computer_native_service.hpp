@@ -12,7 +12,6 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/computer_use/tool_values/computer_tool_outcome.hpp"
 #include "app/computer_use/native_service/computer_accessibility_batch.hpp"
 #include "app/computer_use/native_service/computer_accessibility_executing.hpp"
 #include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
@@ -27,6 +26,7 @@
 #include "app/computer_use/native_service/computer_vision_executing.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "app/computer_use/request_model/computer_accessibility_result.hpp"
+#include "app/computer_use/tool_values/computer_tool_outcome.hpp"
 #include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompting.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -79,7 +79,7 @@ struct ComputerNativeService {
   // Aliases resolved before the read and refreshed after it; with "subtreeRootElementId" the answer also
   // holds the inspected subtree under "subtree", with aliases of its own.
   boost::asio::awaitable<ComputerToolOutcome> readAccessibility(foundation::Json arguments,
-                                                                           ComputerToolCallScope scope) const;
+                                                                ComputerToolCallScope scope) const;
   // A scan-scroll: the region's and the start element's aliases checked and resolved, the scan run with
   // their stored references, and its result or projected failure answered; refused capture access asks
   // the user as a capture does.
@@ -105,7 +105,7 @@ struct ComputerNativeService {
   // Windows captured and written, or image files read, then described by the vision model or planned on
   // as one visual step; `visionService` is the vision route of the tool call, absent when it carries none.
   boost::asio::awaitable<ComputerToolOutcome> describeImages(foundation::Json arguments, ComputerToolCallScope scope,
-                                                                        std::optional<std::string> visionService) const;
+                                                             std::optional<std::string> visionService) const;
 
   // One text item holding the value's JSON (sorted keys, "/" unescaped); internalFailure when the value
   // cannot be written.
@@ -125,9 +125,9 @@ struct ComputerNativeService {
 
  private:
   boost::asio::awaitable<ComputerToolOutcome> withSubtree(foundation::Json rendered,
-                                                                     const ComputerReadAccessibilityRequest& request,
-                                                                     const ComputerPublicElementIDs& publicIDs,
-                                                                     const ComputerToolCallScope& scope) const;
+                                                          const ComputerReadAccessibilityRequest& request,
+                                                          const ComputerPublicElementIDs& publicIDs,
+                                                          const ComputerToolCallScope& scope) const;
 };
 
 }  // namespace wayfern

@@ -103,9 +103,9 @@ std::optional<ComputerToolContentItem> ComputerProgramActionWindowObservations::
   foundation::JsonArray notices(notices_.begin(), notices_.end());
   for (;;) {
     const auto text = feedbackText(foundation::JsonObject{{"actionWindowCandidates", taken},
-                                                                               {"observationNotices", notices},
-                                                                               {"omittedObservations", omitted},
-                                                                               {"note", std::string(kActionWindowNote)}});
+                                                          {"observationNotices", notices},
+                                                          {"omittedObservations", omitted},
+                                                          {"note", std::string(kActionWindowNote)}});
     if (text.size() <= kMaximumItemBytes) return ComputerToolContentItem::inputText(text);
     if (taken.empty()) return ComputerToolContentItem::inputText(std::string(kActionWindowBudgetText));
     taken.pop_back();

@@ -102,7 +102,7 @@ boost::asio::awaitable<ComputerToolOutcome> ComputerProgramTool::handle(Computer
 }
 
 boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::run(ComputerProgramToolCall call,
-                                                                   ComputerProgramSessionKey key) {
+                                                                    ComputerProgramSessionKey key) {
   requireOwnStrand();
   if (!activeSessions_.insert(key).second) co_return failureAnswer("sessionBusy");
   std::optional<ComputerToolAnswer> refused;

@@ -53,8 +53,8 @@ class ComputerProgramTool final : public foundation::Actor {
 
   boost::asio::awaitable<ComputerToolAnswer> run(ComputerProgramToolCall call, ComputerProgramSessionKey key);
   boost::asio::awaitable<ComputerToolAnswer> execute(const ComputerProgramToolCall& call,
-                                                                  const ComputerProgramSessionKey& key,
-                                                                  const Arguments& arguments);
+                                                     const ComputerProgramSessionKey& key,
+                                                     const Arguments& arguments);
   // The native side's state of the call's thread, once its worker is gone.
   boost::asio::awaitable<void> releaseNativeThread(const ComputerProgramToolCall& call);
 

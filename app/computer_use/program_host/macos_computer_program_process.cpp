@@ -165,7 +165,7 @@ Json nativeFailureEvidence(const std::string& method, const Json& value, const C
 bool isTextItem(const Item& item) { return item.kind() == Item::Case::inputText; }
 
 ComputerToolAnswer completedAnswer(const ComputerProgramCellState& cell, bool success,
-                                                std::vector<Item> errorItems) {
+                                   std::vector<Item> errorItems) {
   ComputerToolAnswer answer{{}, success};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());

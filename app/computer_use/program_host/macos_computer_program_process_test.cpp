@@ -87,7 +87,7 @@ class ComputerProgramHostTest : public ::testing::Test {
   }
 
   ComputerToolAnswer run(MacOSComputerProgramProcess& host, std::string code,
-                                      std::chrono::milliseconds timeout = 30'000ms) {
+                         std::chrono::milliseconds timeout = 30'000ms) {
     return wait(host.execute(std::move(code), timeout, recordingHandler()));
   }
 

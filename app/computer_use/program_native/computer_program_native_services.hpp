@@ -29,8 +29,8 @@ class ComputerProgramNativeServices {
   virtual ~ComputerProgramNativeServices() = default;
 
   virtual boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                                         VadedJSONValue arguments,
-                                                                         ComputerToolCallScope scope) = 0;
+                                                              VadedJSONValue arguments,
+                                                              ComputerToolCallScope scope) = 0;
 
   // "inspect" without queries, a search with them; `deadline` bounds a search's first read.
   virtual boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
@@ -50,8 +50,8 @@ class ComputerProgramNativeServices {
 class UnavailableComputerProgramNativeServices final : public ComputerProgramNativeServices {
  public:
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                                 VadedJSONValue arguments,
-                                                                 ComputerToolCallScope scope) override;
+                                                      VadedJSONValue arguments,
+                                                      ComputerToolCallScope scope) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
   boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,

@@ -37,9 +37,9 @@ bool MacOSComputerProgramWindowBinding::allowsOwner(std::uint32_t window, std::i
 
 foundation::Json MacOSComputerProgramWindowBinding::jsonValue() const {
   return foundation::JsonObject{{"windowId", windowID},
-                         {"processId", process.processID},
-                         {"startSeconds", std::to_string(process.startSeconds)},
-                         {"startMicroseconds", std::to_string(process.startMicroseconds)}};
+                                {"processId", process.processID},
+                                {"startSeconds", std::to_string(process.startSeconds)},
+                                {"startMicroseconds", std::to_string(process.startMicroseconds)}};
 }
 
 std::optional<MacOSComputerProgramWindowBinding> MacOSComputerProgramWindowBinding::fromJSON(const foundation::Json& value) {

@@ -41,11 +41,11 @@ bool reportsBefore(const ComputerActionWindowCandidate& left, const ComputerActi
 
 foundation::JsonObject statusObject(std::string_view status, const ComputerActionWindowStatusContext& context) {
   return foundation::JsonObject{{"status", std::string(status)},
-                         {"phase", std::string(foundation::caseName(context.phase))},
-                         {"targetWindowId", static_cast<std::int64_t>(context.targetWindowID)},
-                         {"elapsedSinceBaselineMs", context.elapsedSinceBaselineMs},
-                         {"coverage", "windowMetadataOnly"},
-                         {"taskEffect", "unverified"}};
+                                {"phase", std::string(foundation::caseName(context.phase))},
+                                {"targetWindowId", static_cast<std::int64_t>(context.targetWindowID)},
+                                {"elapsedSinceBaselineMs", context.elapsedSinceBaselineMs},
+                                {"coverage", "windowMetadataOnly"},
+                                {"taskEffect", "unverified"}};
 }
 
 foundation::JsonObject resultWithStatus(std::string_view status, const ComputerActionWindowStatusContext& context) {
@@ -53,15 +53,15 @@ foundation::JsonObject resultWithStatus(std::string_view status, const ComputerA
 }
 
 foundation::Json candidateJSON(const ComputerActionWindowCandidate& candidate, const ComputerActionWindowMetadata* metadata,
-                             std::int32_t targetProcessID, ComputerActionWindowSamplingState state, bool metadataRead) {
+                               std::int32_t targetProcessID, ComputerActionWindowSamplingState state, bool metadataRead) {
   const auto& window = candidate.window;
   foundation::JsonArray changes(candidate.changes.begin(), candidate.changes.end());
   foundation::JsonObject object{{"windowId", static_cast<std::int64_t>(window.identity.windowID)},
-                         {"pid", static_cast<std::int64_t>(window.identity.processID)},
-                         {"changes", std::move(changes)},
-                         {"onScreen", metadata != nullptr ? metadata->isOnScreen : window.isOnScreen},
-                         {"sameProcess", window.identity.processID == targetProcessID},
-                         {"bounds", boundsJSONValue(metadata != nullptr ? metadata->bounds : window.bounds)}};
+                                {"pid", static_cast<std::int64_t>(window.identity.processID)},
+                                {"changes", std::move(changes)},
+                                {"onScreen", metadata != nullptr ? metadata->isOnScreen : window.isOnScreen},
+                                {"sameProcess", window.identity.processID == targetProcessID},
+                                {"bounds", boundsJSONValue(metadata != nullptr ? metadata->bounds : window.bounds)}};
   if (window.layer) object["layer"] = *window.layer;
   if (!metadataRead || metadata == nullptr) {
     object["metadataState"] = "unavailable";
@@ -125,7 +125,7 @@ std::vector<std::uint32_t> ComputerActionWindowFeedbackReport::closedWindows(con
 }
 
 foundation::Json ComputerActionWindowFeedbackReport::decisionResult(std::string_view status,
-                                                                  const ComputerActionWindowStatusContext& context) {
+                                                                    const ComputerActionWindowStatusContext& context) {
   auto result = resultWithStatus(status, context);
   result["decisionRequired"] = true;
   result["actionReplayAuthorized"] = false;
@@ -133,8 +133,8 @@ foundation::Json ComputerActionWindowFeedbackReport::decisionResult(std::string_
 }
 
 foundation::Json ComputerActionWindowFeedbackReport::unavailableResult(const ComputerActionWindowInventoryResult& before,
-                                                                     const ComputerActionWindowInventoryResult& after,
-                                                                     const ComputerActionWindowStatusContext& context) {
+                                                                       const ComputerActionWindowInventoryResult& after,
+                                                                       const ComputerActionWindowStatusContext& context) {
   auto result = resultWithStatus("unavailable", context);
   result["decisionRequired"] = true;
   result["actionReplayAuthorized"] = false;

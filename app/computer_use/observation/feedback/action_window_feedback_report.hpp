@@ -62,14 +62,14 @@ class ComputerActionWindowFeedbackReport {
   // "cancelledAfterAction", "targetProcessUnavailableAfterAction", "targetProcessChangedAfterAction".
   static foundation::Json decisionResult(std::string_view status, const ComputerActionWindowStatusContext& context);
   static foundation::Json unavailableResult(const ComputerActionWindowInventoryResult& before,
-                                          const ComputerActionWindowInventoryResult& after,
-                                          const ComputerActionWindowStatusContext& context);
+                                            const ComputerActionWindowInventoryResult& after,
+                                            const ComputerActionWindowStatusContext& context);
   static foundation::Json noChangeResult(const ComputerActionWindowStatusContext& context);
   // `candidates` at most the 16 shown; `metadata` their metadata read (or its failure).
   static foundation::Json changesResult(const std::vector<ComputerActionWindowCandidate>& shown, std::size_t omittedCandidates,
-                                      const std::vector<std::uint32_t>& closed, bool focusPartial,
-                                      const ComputerActionWindowMetadataResult& metadata, std::int32_t targetProcessID,
-                                      ComputerActionWindowSamplingState state, const ComputerActionWindowStatusContext& context);
+                                        const std::vector<std::uint32_t>& closed, bool focusPartial,
+                                        const ComputerActionWindowMetadataResult& metadata, std::int32_t targetProcessID,
+                                        ComputerActionWindowSamplingState state, const ComputerActionWindowStatusContext& context);
 
   // {"error": "actionWindowInventoryCancelled"} or the list failure's rendering.
   static foundation::Json inventoryErrorJSON(const ComputerActionWindowInventoryFailure& failure);

@@ -39,9 +39,9 @@ class MacOSComputerProgramActionWindowObservations : public foundation::Actor {
   boost::asio::awaitable<std::optional<foundation::Json>> compare(platform::ProcessInstanceIdentity process);
 
   static boost::asio::awaitable<foundation::Json> observe(const MacOSComputerActionWindowObservationParts& parts,
-                                                        MacOSComputerProgramWindowBinding target,
-                                                        MacOSComputerProgramActionWindowSnapshot baseline,
-                                                        ComputerActionWindowPhase phase);
+                                                          MacOSComputerProgramWindowBinding target,
+                                                          MacOSComputerProgramActionWindowSnapshot baseline,
+                                                          ComputerActionWindowPhase phase);
 
   boost::asio::awaitable<std::size_t> entryCount();
 

@@ -73,7 +73,7 @@ class FeedbackWorld : public testing::ObservationTestLoop {
   }
 
   foundation::Json observe(const MacOSComputerProgramActionWindowSnapshot& baseline,
-                         ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
+                           ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
     auto observing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowObservations::observe(parts, kFeedbackBinding, baseline, phase),
                                            boost::asio::use_future);
     return drive(observing);

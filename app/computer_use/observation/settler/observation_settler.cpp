@@ -39,8 +39,8 @@ struct NotificationStamp {
 
 foundation::Json outcome(std::string_view status, foundation::Clock::Duration elapsed) {
   return foundation::JsonObject{{"status", std::string(status)},
-                         {"method", "accessibilityNotifications"},
-                         {"elapsedMs", std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()}};
+                                {"method", "accessibilityNotifications"},
+                                {"elapsedMs", std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()}};
 }
 
 }  // namespace

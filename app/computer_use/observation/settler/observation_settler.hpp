@@ -62,8 +62,8 @@ class MacOSComputerObservationSettler : public foundation::Actor {
   boost::asio::awaitable<void> registerSettle(ComputerToolCallScope scope, platform::ProcessInstanceIdentity process);
   // Nothing when no settle of this scope and process instance is pending.
   boost::asio::awaitable<std::optional<foundation::Json>> settle(std::uint32_t windowID, std::int32_t processID,
-                                                               std::uint64_t startSeconds, std::uint64_t startMicroseconds,
-                                                               ComputerToolCallScope scope, bool includingScrollEvents);
+                                                                 std::uint64_t startSeconds, std::uint64_t startMicroseconds,
+                                                                 ComputerToolCallScope scope, bool includingScrollEvents);
   boost::asio::awaitable<void> releaseAll();
   // Pending settles of exactly this scope; running ones of its thread (any turn).
   boost::asio::awaitable<void> releaseScopes(ComputerToolCallScope scope);

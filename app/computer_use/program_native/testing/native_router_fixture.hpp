@@ -71,7 +71,7 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
   std::vector<std::pair<ComputerProgramServiceOperation, VadedJSONValue>> performed;
 
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                                 VadedJSONValue arguments, ComputerToolCallScope) override {
+                                                      VadedJSONValue arguments, ComputerToolCallScope) override {
     performed.emplace_back(operation, arguments);
     const auto answer = answers.find(operation);
     if (answer == answers.end()) co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
