@@ -19,9 +19,9 @@ class ComputerProgramExecutorServices final : public ComputerProgramNativeServic
 
   explicit ComputerProgramExecutorServices(Parts parts) : parts_(std::move(parts)) {}
 
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                                 VadedJSONValue arguments,
-                                                                 ComputerToolCallScope scope) override;
+  boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
+                                                      VadedJSONValue arguments,
+                                                      ComputerToolCallScope scope) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
   boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,

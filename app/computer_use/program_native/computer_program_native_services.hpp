@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_dispatch_failure.hpp"
+#include "app/computer_use/tool_values/computer_tool_outcome.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -28,9 +28,9 @@ class ComputerProgramNativeServices {
  public:
   virtual ~ComputerProgramNativeServices() = default;
 
-  virtual boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                                         VadedJSONValue arguments,
-                                                                         ComputerToolCallScope scope) = 0;
+  virtual boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
+                                                              VadedJSONValue arguments,
+                                                              ComputerToolCallScope scope) = 0;
 
   // "inspect" without queries, a search with them; `deadline` bounds a search's first read.
   virtual boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
@@ -49,9 +49,9 @@ class ComputerProgramNativeServices {
 // Every operation answers "unavailable": for a composition without the native service's executors.
 class UnavailableComputerProgramNativeServices final : public ComputerProgramNativeServices {
  public:
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                                 VadedJSONValue arguments,
-                                                                 ComputerToolCallScope scope) override;
+  boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
+                                                      VadedJSONValue arguments,
+                                                      ComputerToolCallScope scope) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
   boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
