@@ -4,36 +4,7 @@
 
 namespace wayfern {
 
-AgentRuntimeCompositionFailure::AgentRuntimeCompositionFailure(Case kind, Payload payload)
-    : kind_(kind), payload_(std::move(payload)) {}
-
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeCompositionFailure, Payload);
-
-AgentRuntimeCompositionFailure AgentRuntimeCompositionFailure::vadedHomeLocation(
-    MacOSVadedHomeLocationFailure failure) {
-  return {Case::vadedHomeLocation, std::move(failure)};
-}
-AgentRuntimeCompositionFailure AgentRuntimeCompositionFailure::fixedInstructions(
-    AgentRuntimeFixedInstructionsFailure failure) {
-  return {Case::fixedInstructions, std::move(failure)};
-}
-AgentRuntimeCompositionFailure AgentRuntimeCompositionFailure::applicationDescriptions(
-    AgentApplicationDescriptionCatalogFailure failure) {
-  return {Case::applicationDescriptions, std::move(failure)};
-}
-AgentRuntimeCompositionFailure AgentRuntimeCompositionFailure::corvaneAccount(
-    CorvaneAccountCompositionFailure failure) {
-  return {Case::corvaneAccount, std::move(failure)};
-}
-AgentRuntimeCompositionFailure AgentRuntimeCompositionFailure::corvane(MacOSVadedCorvaneConfigurationFailure failure) {
-  return {Case::corvane, std::move(failure)};
-}
-AgentRuntimeCompositionFailure AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure failure) {
-  return {Case::sidecar, std::move(failure)};
-}
-AgentRuntimeCompositionFailure AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable() {
-  return {Case::corvaneAccountDependenciesUnavailable, std::monostate{}};
-}
+FOUNDATION_DEFINE_FAILURE_CASES(AgentRuntimeCompositionFailure, AGENT_RUNTIME_COMPOSITION_FAILURE_CASES);
 
 std::string AgentRuntimeCompositionFailure::plainText() const {
   std::string text(foundation::caseName(kind_));

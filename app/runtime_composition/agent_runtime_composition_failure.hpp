@@ -11,46 +11,31 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_RUNTIME_COMPOSITION_FAILURE_CASES                                                        \
+  ((vadedHomeLocation, MacOSVadedHomeLocationFailure))                                                 \
+  ((fixedInstructions, AgentRuntimeFixedInstructionsFailure))                                          \
+  ((applicationDescriptions, AgentApplicationDescriptionCatalogFailure))                               \
+  /* Set by the application's start-up composition when the account services could not be composed. */ \
+  ((corvaneAccount, CorvaneAccountCompositionFailure))                                                 \
+  ((corvane, MacOSVadedCorvaneConfigurationFailure))                                                   \
+  ((sidecar, VadedAppServerFailure))                                                                   \
+  ((corvaneAccountDependenciesUnavailable))
+
 class AgentRuntimeCompositionFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    vadedHomeLocation,
-    fixedInstructions,
-    applicationDescriptions,
-    corvaneAccount,
-    corvane,
-    sidecar,
-    corvaneAccountDependenciesUnavailable
-  );
   using Payload = std::variant<std::monostate, MacOSVadedHomeLocationFailure, AgentRuntimeFixedInstructionsFailure,
                                AgentApplicationDescriptionCatalogFailure, CorvaneAccountCompositionFailure,
                                MacOSVadedCorvaneConfigurationFailure, VadedAppServerFailure>;
-
-  static AgentRuntimeCompositionFailure vadedHomeLocation(MacOSVadedHomeLocationFailure failure);
-  static AgentRuntimeCompositionFailure fixedInstructions(AgentRuntimeFixedInstructionsFailure failure);
-  static AgentRuntimeCompositionFailure applicationDescriptions(AgentApplicationDescriptionCatalogFailure failure);
-  // Set by the application's start-up composition when the account services could not be composed.
-  static AgentRuntimeCompositionFailure corvaneAccount(CorvaneAccountCompositionFailure failure);
-  static AgentRuntimeCompositionFailure corvane(MacOSVadedCorvaneConfigurationFailure failure);
-  static AgentRuntimeCompositionFailure sidecar(VadedAppServerFailure failure);
-  static AgentRuntimeCompositionFailure corvaneAccountDependenciesUnavailable();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(AgentRuntimeCompositionFailure, AGENT_RUNTIME_COMPOSITION_FAILURE_CASES);
 
   // "sidecar(failure: agentModelCatalogInvalid)": the case and its failure's plain form.
   std::string plainText() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeCompositionFailure, Payload);
-
- private:
-  AgentRuntimeCompositionFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

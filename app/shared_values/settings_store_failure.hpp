@@ -7,33 +7,34 @@
 
 #include "app/shared_values/settings_revision.hpp"
 #include "app/shared_values/settings_validation_failure.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define SETTINGS_STORE_FAILURE_CASES                                                                 \
+  ((directoryCreationFailed, FileOperation, ((std::string, path))((std::int32_t, code))))            \
+  ((metadataReadFailed, FileOperation, ((std::string, path))((std::int32_t, code))))                 \
+  ((insecurePermissions, InsecurePermissions, ((std::string, path))((std::uint16_t, mode))))         \
+  ((fileReadFailed, FileOperation, ((std::string, path))((std::int32_t, code))))                     \
+  ((fileTooLarge, FileTooLarge, ((std::string, path))((std::int64_t, byteCount))))                   \
+  ((decodingFailed, UndecodableFile, ((std::string, path))))                                         \
+  ((unsupportedSchemaVersion, SchemaVersions, ((std::uint64_t, found))((std::uint64_t, supported)))) \
+  ((validation, SettingsValidationFailure))                                                          \
+  ((revisionConflict, RevisionConflict, ((SettingsRevision, expected))((SettingsRevision, actual)))) \
+  ((temporaryFileCreationFailed, FileOperation, ((std::string, path))((std::int32_t, code))))        \
+  ((temporaryFileWriteFailed, FileOperation, ((std::string, path))((std::int32_t, code))))           \
+  ((temporaryFileSyncFailed, FileOperation, ((std::string, path))((std::int32_t, code))))            \
+  ((atomicReplaceFailed, FileOperation, ((std::string, path))((std::int32_t, code))))                \
+  ((directorySyncFailed, FileOperation, ((std::string, path))((std::int32_t, code))))                \
+  ((revisionExhausted))                                                                              \
+  ((encodingFailed))                                                                                 \
+  /* The per-thread permission recovery list is full; the other settings are still written. */       \
+  ((threadPermissionSnapshotLimitReached))
+
 class SettingsStoreFailure {
  public:
-  enum class Case {
-    directoryCreationFailed,
-    metadataReadFailed,
-    insecurePermissions,
-    fileReadFailed,
-    fileTooLarge,
-    decodingFailed,
-    unsupportedSchemaVersion,
-    validation,
-    revisionConflict,
-    temporaryFileCreationFailed,
-    temporaryFileWriteFailed,
-    temporaryFileSyncFailed,
-    atomicReplaceFailed,
-    directorySyncFailed,
-    revisionExhausted,
-    encodingFailed,
-    // The per-thread permission recovery list is full; the other settings are still written.
-    threadPermissionSnapshotLimitReached,
-  };
-
   // A file operation that failed on `path` with the operating system's error `code`.
   struct FileOperation {
     std::string path;
@@ -66,38 +67,11 @@ class SettingsStoreFailure {
   };
   using Payload = std::variant<std::monostate, FileOperation, InsecurePermissions, FileTooLarge, UndecodableFile,
                                SchemaVersions, SettingsValidationFailure, RevisionConflict>;
-
-  static SettingsStoreFailure directoryCreationFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure metadataReadFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure insecurePermissions(std::string path, std::uint16_t mode);
-  static SettingsStoreFailure fileReadFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure fileTooLarge(std::string path, std::int64_t byteCount);
-  static SettingsStoreFailure decodingFailed(std::string path);
-  static SettingsStoreFailure unsupportedSchemaVersion(std::uint64_t found, std::uint64_t supported);
-  static SettingsStoreFailure validation(SettingsValidationFailure failure);
-  static SettingsStoreFailure revisionConflict(SettingsRevision expected, SettingsRevision actual);
-  static SettingsStoreFailure temporaryFileCreationFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure temporaryFileWriteFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure temporaryFileSyncFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure atomicReplaceFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure directorySyncFailed(std::string path, std::int32_t code);
-  static SettingsStoreFailure revisionExhausted();
-  static SettingsStoreFailure encodingFailed();
-  static SettingsStoreFailure threadPermissionSnapshotLimitReached();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(SettingsStoreFailure, SETTINGS_STORE_FAILURE_CASES);
 
   // The stable code the settings window shows: "settings" + the case name capitalised, except
   // "settingsSchemaVersionUnsupported" and "settingsValidationFailed". Payloads do not matter.
   std::string_view code() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(SettingsStoreFailure, Payload);
-
- private:
-  SettingsStoreFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -5,21 +5,23 @@
 
 #include "app/shared_values/settings_composer_configuration_field.hpp"
 #include "app/shared_values/thread_permission_recovery_snapshot.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define SETTINGS_VALIDATION_FAILURE_CASES                                                    \
+  ((emptyComposerConfigurationField, SettingsComposerConfigurationField))                    \
+  ((composerConfigurationFieldTooLong, SettingsComposerConfigurationField))                  \
+  ((composerConfigurationFieldContainsControlCharacter, SettingsComposerConfigurationField)) \
+  ((invalidHomeMascotAppearanceCount, HomeMascotAppearanceCount, ownFactory))                \
+  ((threadPermissionSnapshotInvalid, ThreadPermissionRecoveryValidationFailure))             \
+  ((invalidAgentMode))                                                                       \
+  ((duplicateThreadPermissionSnapshot))                                                      \
+  ((duplicateHomeMascotAppearance))
+
 class SettingsValidationFailure {
  public:
-  enum class Case {
-    emptyComposerConfigurationField,
-    composerConfigurationFieldTooLong,
-    composerConfigurationFieldContainsControlCharacter,
-    invalidHomeMascotAppearanceCount,
-    threadPermissionSnapshotInvalid,
-    invalidAgentMode,
-    duplicateThreadPermissionSnapshot,
-    duplicateHomeMascotAppearance,
-  };
   struct HomeMascotAppearanceCount {
     std::int64_t found = 0;
     std::int64_t required = 0;
@@ -27,29 +29,13 @@ class SettingsValidationFailure {
   };
   using Payload = std::variant<std::monostate, SettingsComposerConfigurationField, HomeMascotAppearanceCount,
                                ThreadPermissionRecoveryValidationFailure>;
+  FOUNDATION_FAILURE_CASES(SettingsValidationFailure, SETTINGS_VALIDATION_FAILURE_CASES);
 
   // The number of home mascot appearances a values record must hold when it holds the list.
   static constexpr std::int64_t kRequiredHomeMascotAppearanceCount = 7;
 
-  static SettingsValidationFailure emptyComposerConfigurationField(SettingsComposerConfigurationField field);
-  static SettingsValidationFailure composerConfigurationFieldTooLong(SettingsComposerConfigurationField field);
-  static SettingsValidationFailure composerConfigurationFieldContainsControlCharacter(
-      SettingsComposerConfigurationField field);
   // `required` is always 7.
   static SettingsValidationFailure invalidHomeMascotAppearanceCount(std::int64_t found);
-  static SettingsValidationFailure threadPermissionSnapshotInvalid(ThreadPermissionRecoveryValidationFailure reason);
-  static SettingsValidationFailure invalidAgentMode();
-  static SettingsValidationFailure duplicateThreadPermissionSnapshot();
-  static SettingsValidationFailure duplicateHomeMascotAppearance();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
-  friend bool operator==(const SettingsValidationFailure&, const SettingsValidationFailure&) = default;
-
- private:
-  SettingsValidationFailure(Case kind, Payload payload) : kind_(kind), payload_(payload) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -20,11 +20,53 @@ class UploadFailure {
 
 FOUNDATION_DEFINE_FAILURE_CASES(UploadFailure, UPLOAD_FAILURE_CASES);
 
+// Cases carrying records built from their fields, one whose factory is written by hand, and the case
+// name as the code.
+#define STORE_FAILURE_CASES                                                               \
+  ((readFailed, FileOperation, ((std::string, path))((std::int32_t, code))))              \
+  ((writeFailed, FileOperation, ((std::string, path))((std::int32_t, code))))             \
+  ((tooLarge, Size, ((std::int64_t, byteCount))))                                         \
+  ((versionUnsupported, Versions, ownFactory))                                            \
+  ((conflict, std::string))                                                               \
+  ((exhausted))
+
+class StoreFailure {
+ public:
+  struct FileOperation {
+    std::string path;
+    std::int32_t code = 0;
+    friend bool operator==(const FileOperation&, const FileOperation&) = default;
+  };
+  struct Size {
+    std::int64_t byteCount = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+  };
+  struct Versions {
+    std::int64_t found = 0;
+    std::int64_t supported = 0;
+    friend bool operator==(const Versions&, const Versions&) = default;
+  };
+  using Payload = std::variant<std::monostate, FileOperation, Size, Versions, std::string>;
+  FOUNDATION_FAILURE_CASES(StoreFailure, STORE_FAILURE_CASES);
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
+
+  static constexpr std::int64_t kSupportedVersion = 3;
+  // The supported version is always this build's.
+  static StoreFailure versionUnsupported(std::int64_t found);
+};
+
+FOUNDATION_DEFINE_FAILURE_CASES(StoreFailure, STORE_FAILURE_CASES);
+
+StoreFailure StoreFailure::versionUnsupported(std::int64_t found) {
+  return {Case::versionUnsupported, Versions{found, kSupportedVersion}};
+}
+
 }  // namespace foundation::failure_cases_test
 
 namespace foundation {
 namespace {
 
+using failure_cases_test::StoreFailure;
 using failure_cases_test::UploadFailure;
 
 TEST(FailureCasesTest, EachFactoryGivesItsCaseAndPayload) {
@@ -55,6 +97,33 @@ TEST(FailureCasesTest, FailuresAreEqualByCaseAndPayload) {
   auto copy = UploadFailure::pathInvalid("x");
   copy = UploadFailure::cancelled();
   EXPECT_EQ(copy, UploadFailure::cancelled());
+}
+
+TEST(FailureCasesTest, FactoriesOfFieldsGiveBackTheirFieldsAndTheirCaseNameAsCode) {
+  struct Row {
+    StoreFailure failure;
+    StoreFailure::Case kind;
+    StoreFailure::Payload payload;
+    std::string_view code;
+  };
+  const Row rows[] = {
+      {StoreFailure::readFailed("/a", 13), StoreFailure::Case::readFailed, StoreFailure::FileOperation{"/a", 13},
+       "readFailed"},
+      {StoreFailure::writeFailed("/b", 28), StoreFailure::Case::writeFailed, StoreFailure::FileOperation{"/b", 28},
+       "writeFailed"},
+      {StoreFailure::tooLarge(1 << 20), StoreFailure::Case::tooLarge, StoreFailure::Size{1 << 20}, "tooLarge"},
+      {StoreFailure::versionUnsupported(9), StoreFailure::Case::versionUnsupported, StoreFailure::Versions{9, 3},
+       "versionUnsupported"},
+      {StoreFailure::conflict("revision 4"), StoreFailure::Case::conflict, std::string("revision 4"), "conflict"},
+      {StoreFailure::exhausted(), StoreFailure::Case::exhausted, std::monostate{}, "exhausted"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.failure.kind(), row.kind) << row.code;
+    EXPECT_EQ(row.failure.payload(), row.payload) << row.code;
+    EXPECT_EQ(row.failure.code(), row.code);
+    EXPECT_EQ(caseFromName<StoreFailure::Case>(row.failure.code()), row.kind);
+  }
+  EXPECT_NE(StoreFailure::readFailed("/a", 13), StoreFailure::writeFailed("/a", 13));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ FAILURE_HEADER = re.compile(r"_(?:failure|error|errors|failures)\.hpp$")
 # The shapes of a failure header, tried in this order.
 FAILURE_SHAPES = (
     ("failure headers on FOUNDATION_FAILURE_CASES", re.compile(r"\bFOUNDATION_FAILURE_CASES\(")),
-    ("failure headers: case and payload variant with factories", re.compile(r"using Payload = std::variant")),
+    ("failure headers: case and payload variant with factories", re.compile(r"using Payload\s*=\s*std::variant")),
     ("failure headers: one struct per case (OBSERVATION_CASE)", re.compile(r"\bOBSERVATION_CASES?(?:_OUT_OF_LINE)?\(")),
     ("failure headers: a case and optional fields", re.compile(r"FOUNDATION_NAMED_NESTED_ENUM\(")),
     ("failure headers: a named enumeration", re.compile(r"\bFOUNDATION_NAMED_ENUM\(|\benum class\b")),

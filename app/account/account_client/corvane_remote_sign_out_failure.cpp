@@ -2,8 +2,6 @@
 
 namespace wayfern {
 
-std::string_view CorvaneRemoteSignOutFailure::code() const {
-  return foundation::caseName(kind_);
-}
+FOUNDATION_DEFINE_FAILURE_CASES(CorvaneRemoteSignOutFailure, CORVANE_REMOTE_SIGN_OUT_FAILURE_CASES);
 
 }  // namespace wayfern

@@ -8,34 +8,24 @@
 #include "app/shared_values/account/corvane_client_failure.hpp"
 #include "app/shared_values/account/corvane_credential_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define CORVANE_REMOTE_SIGN_OUT_FAILURE_CASES                                    \
+  /* reading the credential to sign out with failed; the service was not told */ \
+  ((credentialResolution, CorvaneCredentialFailure))                             \
+  /* the service's sign-out request failed */                                    \
+  ((client, CorvaneClientFailure))
+
 class CorvaneRemoteSignOutFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    credentialResolution,  // reading the credential to sign out with failed; the service was not told
-    client                 // the service's sign-out request failed
-  );
   using Payload = std::variant<CorvaneCredentialFailure, CorvaneClientFailure>;
-
-  static CorvaneRemoteSignOutFailure credentialResolution(CorvaneCredentialFailure failure) {
-    return {Case::credentialResolution, std::move(failure)};
-  }
-  static CorvaneRemoteSignOutFailure client(CorvaneClientFailure failure) { return {Case::client, std::move(failure)}; }
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(CorvaneRemoteSignOutFailure, CORVANE_REMOTE_SIGN_OUT_FAILURE_CASES);
 
   // "credentialResolution" or "client".
-  std::string_view code() const;
-
-  friend bool operator==(const CorvaneRemoteSignOutFailure&, const CorvaneRemoteSignOutFailure&) = default;
-
- private:
-  CorvaneRemoteSignOutFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
 };
 
 }  // namespace wayfern

@@ -9,15 +9,9 @@
 
 namespace wayfern {
 
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(VadedClientDisconnectReason, Payload);
+FOUNDATION_DEFINE_FAILURE_CASES(VadedClientFailure, VADED_CLIENT_FAILURE_CASES);
 
-VadedClientDisconnectReason::VadedClientDisconnectReason(Case kind, Payload payload)
-    : kind_(kind), payload_(std::move(payload)) {}
-
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(VadedClientFailure, Payload);
-
-VadedClientFailure::VadedClientFailure(Case kind, Payload payload)
-    : kind_(kind), payload_(std::move(payload)) {}
+FOUNDATION_DEFINE_FAILURE_CASES(VadedClientDisconnectReason, VADED_CLIENT_DISCONNECT_REASON_CASES);
 
 namespace {
 
@@ -33,27 +27,6 @@ std::string renderedData(const std::optional<VadedJSONValue>& data) {
 
 }  // namespace
 
-VadedClientDisconnectReason VadedClientDisconnectReason::standardInputWriteFailed(std::int32_t code) {
-  return {Case::standardInputWriteFailed, SystemError{code}};
-}
-VadedClientDisconnectReason VadedClientDisconnectReason::standardOutputReadFailed(std::int32_t code) {
-  return {Case::standardOutputReadFailed, SystemError{code}};
-}
-VadedClientDisconnectReason VadedClientDisconnectReason::protocolFailure(VadedProtocolFailure failure) {
-  return {Case::protocolFailure, std::move(failure)};
-}
-VadedClientDisconnectReason VadedClientDisconnectReason::processExited(std::int32_t status) {
-  return {Case::processExited, ExitStatus{status}};
-}
-VadedClientDisconnectReason VadedClientDisconnectReason::standardOutputClosed() {
-  return {Case::standardOutputClosed, std::monostate{}};
-}
-VadedClientDisconnectReason VadedClientDisconnectReason::shutdown() { return {Case::shutdown, std::monostate{}}; }
-
-std::string_view VadedClientDisconnectReason::code() const {
-  return foundation::caseName(kind_);
-}
-
 std::string VadedClientDisconnectReason::plainText() const {
   foundation::FailureText text(code());
   if (const auto* error = std::get_if<SystemError>(&payload_)) text.integer("code", error->code);
@@ -64,46 +37,6 @@ std::string VadedClientDisconnectReason::plainText() const {
 
 std::string VadedClientDisconnectReason::qualifiedText() const {
   return foundation::qualifiedText(kDisconnectReasonTypeName, plainText());
-}
-
-VadedClientFailure VadedClientFailure::relayControlFailed(std::string code, bool accountRequestMayHaveExecuted) {
-  return {Case::relayControlFailed, RelayControl{std::move(code), accountRequestMayHaveExecuted}};
-}
-VadedClientFailure VadedClientFailure::pendingRequestCapacityExceeded(std::int64_t limit) {
-  return {Case::pendingRequestCapacityExceeded, PendingRequestLimit{limit}};
-}
-VadedClientFailure VadedClientFailure::requestCancelled(VadedRequestID id, bool requestMayHaveExecuted) {
-  return {Case::requestCancelled, RequestCancellation{std::move(id), requestMayHaveExecuted}};
-}
-VadedClientFailure VadedClientFailure::standardInputWriteFailed(std::int32_t code) {
-  return {Case::standardInputWriteFailed, SystemError{code}};
-}
-VadedClientFailure VadedClientFailure::serverError(VadedRequestID id, std::int64_t code, std::string message,
-                                                   std::optional<VadedJSONValue> data) {
-  return {Case::serverError, ServerError{std::move(id), code, std::move(message), std::move(data)}};
-}
-VadedClientFailure VadedClientFailure::responseDecodingFailed(std::string method, VadedProtocolFailure failure) {
-  return {Case::responseDecodingFailed, ResponseDecoding{std::move(method), std::move(failure)}};
-}
-VadedClientFailure VadedClientFailure::disconnected(VadedClientDisconnectReason reason) {
-  return {Case::disconnected, std::move(reason)};
-}
-VadedClientFailure VadedClientFailure::protocolFailure(VadedProtocolFailure failure) {
-  return {Case::protocolFailure, std::move(failure)};
-}
-VadedClientFailure VadedClientFailure::notConnected() { return {Case::notConnected, std::monostate{}}; }
-VadedClientFailure VadedClientFailure::requestIdentifierExhausted() {
-  return {Case::requestIdentifierExhausted, std::monostate{}};
-}
-VadedClientFailure VadedClientFailure::eventConsumerAlreadyWaiting() {
-  return {Case::eventConsumerAlreadyWaiting, std::monostate{}};
-}
-VadedClientFailure VadedClientFailure::eventReceiveCancelled() {
-  return {Case::eventReceiveCancelled, std::monostate{}};
-}
-
-std::string_view VadedClientFailure::code() const {
-  return foundation::caseName(kind_);
 }
 
 std::string VadedClientFailure::plainText() const {

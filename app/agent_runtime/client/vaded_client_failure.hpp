@@ -11,21 +11,22 @@
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define VADED_CLIENT_DISCONNECT_REASON_CASES                        \
+  ((standardInputWriteFailed, SystemError, ((std::int32_t, code)))) \
+  ((standardOutputReadFailed, SystemError, ((std::int32_t, code)))) \
+  ((protocolFailure, VadedProtocolFailure))                         \
+  ((processExited, ExitStatus, ((std::int32_t, status))))           \
+  ((standardOutputClosed))                                          \
+  ((shutdown))
+
 class VadedClientDisconnectReason {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    standardInputWriteFailed,
-    standardOutputReadFailed,
-    protocolFailure,
-    processExited,
-    standardOutputClosed,
-    shutdown
-  );
-
   // A failed write or read, with the system error number.
   struct SystemError {
     std::int32_t code = 0;
@@ -36,48 +37,33 @@ class VadedClientDisconnectReason {
     friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
   };
   using Payload = std::variant<std::monostate, SystemError, VadedProtocolFailure, ExitStatus>;
+  FOUNDATION_FAILURE_CASES(VadedClientDisconnectReason, VADED_CLIENT_DISCONNECT_REASON_CASES);
 
-  static VadedClientDisconnectReason standardInputWriteFailed(std::int32_t code);
-  static VadedClientDisconnectReason standardOutputReadFailed(std::int32_t code);
-  static VadedClientDisconnectReason protocolFailure(VadedProtocolFailure failure);
-  static VadedClientDisconnectReason processExited(std::int32_t status);
-  static VadedClientDisconnectReason standardOutputClosed();
-  static VadedClientDisconnectReason shutdown();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
-
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // "processExited(status: 9)", "protocolFailure(Wayfern.VadedProtocolFailure.emptyLine)", "shutdown".
   std::string plainText() const;
   // "Wayfern.VadedClientDisconnectReason." followed by the plain form.
   std::string qualifiedText() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedClientDisconnectReason, Payload);
-
- private:
-  VadedClientDisconnectReason(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
+
+// The cases and what each carries.
+#define VADED_CLIENT_FAILURE_CASES                                                                               \
+  ((relayControlFailed, RelayControl, ((std::string, code))((bool, accountRequestMayHaveExecuted))))             \
+  ((pendingRequestCapacityExceeded, PendingRequestLimit, ((std::int64_t, limit))))                               \
+  ((requestCancelled, RequestCancellation, ((VadedRequestID, id))((bool, requestMayHaveExecuted))))              \
+  ((standardInputWriteFailed, SystemError, ((std::int32_t, code))))                                              \
+  ((serverError, ServerError,                                                                                    \
+    ((VadedRequestID, id))((std::int64_t, code))((std::string, message))((std::optional<VadedJSONValue>, data)))) \
+  ((responseDecodingFailed, ResponseDecoding, ((std::string, method))((VadedProtocolFailure, failure))))         \
+  ((disconnected, VadedClientDisconnectReason))                                                                  \
+  ((protocolFailure, VadedProtocolFailure))                                                                      \
+  ((notConnected))                                                                                               \
+  ((requestIdentifierExhausted))                                                                                 \
+  ((eventConsumerAlreadyWaiting))                                                                                \
+  ((eventReceiveCancelled))
 
 class VadedClientFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    relayControlFailed,
-    pendingRequestCapacityExceeded,
-    requestCancelled,
-    standardInputWriteFailed,
-    serverError,
-    responseDecodingFailed,
-    disconnected,
-    protocolFailure,
-    notConnected,
-    requestIdentifierExhausted,
-    eventConsumerAlreadyWaiting,
-    eventReceiveCancelled
-  );
-
   struct RelayControl {
     std::string code;  // the relay control failure's text form, or "rotationAbortUnknown"
     bool accountRequestMayHaveExecuted = false;
@@ -110,38 +96,15 @@ class VadedClientFailure {
   };
   using Payload = std::variant<std::monostate, RelayControl, PendingRequestLimit, RequestCancellation, SystemError,
                                ServerError, ResponseDecoding, VadedClientDisconnectReason, VadedProtocolFailure>;
+  FOUNDATION_FAILURE_CASES(VadedClientFailure, VADED_CLIENT_FAILURE_CASES);
 
-  static VadedClientFailure relayControlFailed(std::string code, bool accountRequestMayHaveExecuted);
-  static VadedClientFailure pendingRequestCapacityExceeded(std::int64_t limit);
-  static VadedClientFailure requestCancelled(VadedRequestID id, bool requestMayHaveExecuted);
-  static VadedClientFailure standardInputWriteFailed(std::int32_t code);
-  static VadedClientFailure serverError(VadedRequestID id, std::int64_t code, std::string message,
-                                        std::optional<VadedJSONValue> data);
-  static VadedClientFailure responseDecodingFailed(std::string method, VadedProtocolFailure failure);
-  static VadedClientFailure disconnected(VadedClientDisconnectReason reason);
-  static VadedClientFailure protocolFailure(VadedProtocolFailure failure);
-  static VadedClientFailure notConnected();
-  static VadedClientFailure requestIdentifierExhausted();
-  static VadedClientFailure eventConsumerAlreadyWaiting();
-  static VadedClientFailure eventReceiveCancelled();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
-
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // "pendingRequestCapacityExceeded(limit: 4096)",
   // "disconnected(Wayfern.VadedClientDisconnectReason.processExited(status: 9))". An absent `data`
   // of serverError is written as nil, a present one as compact JSON.
   std::string plainText() const;
   // "Wayfern.VadedClientFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedClientFailure, Payload);
-
- private:
-  VadedClientFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 // Whether the request that ended with a failure may nevertheless have run in the app-server; the

@@ -9,29 +9,30 @@
 
 #include "app/shared_values/thread_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define CONVERSATION_HISTORY_PROJECTION_FAILURE_CASES                                                     \
+  ((threadObjectMissing, Index, ((std::int64_t, index))))                                                 \
+  ((identifierMissing, Index, ((std::int64_t, index))))                                                   \
+  ((identifierInvalid, InvalidIdentifier, ((std::int64_t, index))((ThreadIDValidationFailure, failure)))) \
+  ((workspacePathMissing, Index, ((std::int64_t, index))))                                                \
+  ((timestampMissing, Index, ((std::int64_t, index))))                                                    \
+  ((statusMissing, Index, ((std::int64_t, index))))                                                       \
+  ((statusTypeMissing, Index, ((std::int64_t, index))))                                                   \
+  ((activeFlagsMissing, Index, ((std::int64_t, index))))                                                  \
+  ((activeFlagInvalid, Index, ((std::int64_t, index))))                                                   \
+  ((ephemeralMissing, Index, ((std::int64_t, index))))                                                    \
+  ((sourceMissing, Index, ((std::int64_t, index))))                                                       \
+  ((sourceInvalid, Index, ((std::int64_t, index))))                                                       \
+  ((responseObjectMissing))                                                                               \
+  ((dataMissing))                                                                                         \
+  ((nextCursorInvalid))
+
 class ConversationHistoryProjectionFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    threadObjectMissing,
-    identifierMissing,
-    identifierInvalid,
-    workspacePathMissing,
-    timestampMissing,
-    statusMissing,
-    statusTypeMissing,
-    activeFlagsMissing,
-    activeFlagInvalid,
-    ephemeralMissing,
-    sourceMissing,
-    sourceInvalid,
-    responseObjectMissing,
-    dataMissing,
-    nextCursorInvalid
-  );
-
   struct Index {
     std::int64_t index = 0;
     friend bool operator==(const Index&, const Index&) = default;
@@ -42,36 +43,10 @@ class ConversationHistoryProjectionFailure {
     friend bool operator==(const InvalidIdentifier&, const InvalidIdentifier&) = default;
   };
   using Payload = std::variant<std::monostate, Index, InvalidIdentifier>;
-
-  static ConversationHistoryProjectionFailure threadObjectMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure identifierMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure identifierInvalid(std::int64_t index, ThreadIDValidationFailure failure);
-  static ConversationHistoryProjectionFailure workspacePathMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure timestampMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure statusMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure statusTypeMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure activeFlagsMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure activeFlagInvalid(std::int64_t index);
-  static ConversationHistoryProjectionFailure ephemeralMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure sourceMissing(std::int64_t index);
-  static ConversationHistoryProjectionFailure sourceInvalid(std::int64_t index);
-  static ConversationHistoryProjectionFailure responseObjectMissing();
-  static ConversationHistoryProjectionFailure dataMissing();
-  static ConversationHistoryProjectionFailure nextCursorInvalid();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(ConversationHistoryProjectionFailure, CONVERSATION_HISTORY_PROJECTION_FAILURE_CASES);
 
   // The case name, e.g. "activeFlagInvalid".
-  std::string_view code() const;
-
-  friend bool operator==(const ConversationHistoryProjectionFailure&,
-                         const ConversationHistoryProjectionFailure&) = default;
-
- private:
-  ConversationHistoryProjectionFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
 };
 
 }  // namespace wayfern

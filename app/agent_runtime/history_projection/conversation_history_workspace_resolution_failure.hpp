@@ -6,57 +6,37 @@
 
 #include "app/agent_runtime/history_projection/conversation_history_application_identifier.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "platform/location_failure.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define CONVERSATION_HISTORY_WORKSPACE_RESOLUTION_FAILURE_CASES                              \
+  /* the workspaces root could not be located at start-up */                                 \
+  ((storageUnavailable, platform::LocationFailure))                                          \
+  /* errno of a failed listing or entry read */                                              \
+  ((directoryReadFailed, std::int64_t))                                                      \
+  /* the entry's last path component */                                                      \
+  ((nonDirectoryEntry, std::string))                                                         \
+  /* the entry's last path component */                                                      \
+  ((workspaceEscapesApplicationDirectory, std::string))                                      \
+  /* the path relative to the root */                                                        \
+  ((workspaceLayoutInvalid, std::string))                                                    \
+  /* the component and why it is no identifier */                                            \
+  ((applicationIdentifierInvalid, InvalidIdentifier,                                         \
+    ((std::string, component))((ConversationHistoryApplicationIdentifierFailure, failure))))
+
 class ConversationHistoryWorkspaceResolutionFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    storageUnavailable,                    // the workspaces root could not be located at start-up
-    directoryReadFailed,                   // errno of a failed listing or entry read
-    nonDirectoryEntry,                     // the entry's last path component
-    workspaceEscapesApplicationDirectory,  // the entry's last path component
-    workspaceLayoutInvalid,                // the path relative to the root
-    applicationIdentifierInvalid           // the component and why it is no identifier
-  );
   struct InvalidIdentifier {
     std::string component;
     ConversationHistoryApplicationIdentifierFailure failure;
     friend bool operator==(const InvalidIdentifier&, const InvalidIdentifier&) = default;
   };
   using Payload = std::variant<platform::LocationFailure, std::int64_t, std::string, InvalidIdentifier>;
-
-  static ConversationHistoryWorkspaceResolutionFailure storageUnavailable(platform::LocationFailure failure) {
-    return {Case::storageUnavailable, std::move(failure)};
-  }
-  static ConversationHistoryWorkspaceResolutionFailure directoryReadFailed(std::int64_t code) {
-    return {Case::directoryReadFailed, code};
-  }
-  static ConversationHistoryWorkspaceResolutionFailure nonDirectoryEntry(std::string name) {
-    return {Case::nonDirectoryEntry, std::move(name)};
-  }
-  static ConversationHistoryWorkspaceResolutionFailure workspaceEscapesApplicationDirectory(std::string name) {
-    return {Case::workspaceEscapesApplicationDirectory, std::move(name)};
-  }
-  static ConversationHistoryWorkspaceResolutionFailure workspaceLayoutInvalid(std::string relativePath) {
-    return {Case::workspaceLayoutInvalid, std::move(relativePath)};
-  }
-  static ConversationHistoryWorkspaceResolutionFailure applicationIdentifierInvalid(
-      std::string component, ConversationHistoryApplicationIdentifierFailure failure) {
-    return {Case::applicationIdentifierInvalid, InvalidIdentifier{std::move(component), failure}};
-  }
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
-
-  friend bool operator==(const ConversationHistoryWorkspaceResolutionFailure&,
-                         const ConversationHistoryWorkspaceResolutionFailure&) = default;
-
- private:
-  ConversationHistoryWorkspaceResolutionFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
+  FOUNDATION_FAILURE_CASES(ConversationHistoryWorkspaceResolutionFailure,
+                           CONVERSATION_HISTORY_WORKSPACE_RESOLUTION_FAILURE_CASES);
 };
 
 }  // namespace wayfern

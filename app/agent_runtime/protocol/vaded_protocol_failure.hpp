@@ -8,32 +8,33 @@
 
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define VADED_PROTOCOL_FAILURE_CASES                                                                 \
+  ((lineByteLimitExceeded, LineByteLimit, ((std::int64_t, limit))((std::int64_t, actual))))          \
+  ((maximumDepthExceeded, Limit, ((std::int64_t, limit))))                                           \
+  ((maximumNodeCountExceeded, Limit, ((std::int64_t, limit))))                                       \
+  ((responseIDMismatch, ResponseIDMismatch, ((VadedRequestID, expected))((VadedRequestID, actual)))) \
+  ((unexpectedResponseID, VadedRequestID))                                                           \
+  ((remoteError, RemoteError, ((std::int64_t, code))((std::string, message))))                       \
+  ((unexpectedInboundMethod, InboundMethod, ((std::string, method))))                                \
+  ((emptyLine))                                                                                      \
+  ((invalidUTF8))                                                                                    \
+  ((invalidJSON))                                                                                    \
+  ((duplicateObjectKey))                                                                             \
+  ((topLevelObjectRequired))                                                                         \
+  ((jsonRPCHeaderMustBeOmitted))                                                                     \
+  ((invalidRequestID))                                                                               \
+  ((invalidMethod))                                                                                  \
+  ((invalidEnvelope))                                                                                \
+  ((resultDecodingFailed))
+
 class VadedProtocolFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    lineByteLimitExceeded,
-    maximumDepthExceeded,
-    maximumNodeCountExceeded,
-    responseIDMismatch,
-    unexpectedResponseID,
-    remoteError,
-    unexpectedInboundMethod,
-    emptyLine,
-    invalidUTF8,
-    invalidJSON,
-    duplicateObjectKey,
-    topLevelObjectRequired,
-    jsonRPCHeaderMustBeOmitted,
-    invalidRequestID,
-    invalidMethod,
-    invalidEnvelope,
-    resultDecodingFailed
-  );
-
   struct LineByteLimit {
     std::int64_t limit = 0;
     std::int64_t actual = 0;
@@ -61,42 +62,15 @@ class VadedProtocolFailure {
   // unexpectedResponseID carries the VadedRequestID itself.
   using Payload = std::variant<std::monostate, LineByteLimit, Limit, ResponseIDMismatch, VadedRequestID, RemoteError,
                                InboundMethod>;
-
-  static VadedProtocolFailure lineByteLimitExceeded(std::int64_t limit, std::int64_t actual);
-  static VadedProtocolFailure maximumDepthExceeded(std::int64_t limit);
-  static VadedProtocolFailure maximumNodeCountExceeded(std::int64_t limit);
-  static VadedProtocolFailure responseIDMismatch(VadedRequestID expected, VadedRequestID actual);
-  static VadedProtocolFailure unexpectedResponseID(VadedRequestID id);
-  static VadedProtocolFailure remoteError(std::int64_t code, std::string message);
-  static VadedProtocolFailure unexpectedInboundMethod(std::string method);
-  static VadedProtocolFailure emptyLine();
-  static VadedProtocolFailure invalidUTF8();
-  static VadedProtocolFailure invalidJSON();
-  static VadedProtocolFailure duplicateObjectKey();
-  static VadedProtocolFailure topLevelObjectRequired();
-  static VadedProtocolFailure jsonRPCHeaderMustBeOmitted();
-  static VadedProtocolFailure invalidRequestID();
-  static VadedProtocolFailure invalidMethod();
-  static VadedProtocolFailure invalidEnvelope();
-  static VadedProtocolFailure resultDecodingFailed();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(VadedProtocolFailure, VADED_PROTOCOL_FAILURE_CASES);
 
   // The case name, the stable failure code.
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // "lineByteLimitExceeded(limit: 65536, actual: 65537)",
   // "unexpectedResponseID(Wayfern.VadedRequestID.integer(7))", "emptyLine".
   std::string plainText() const;
   // "Wayfern.VadedProtocolFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedProtocolFailure, Payload);
-
- private:
-  VadedProtocolFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

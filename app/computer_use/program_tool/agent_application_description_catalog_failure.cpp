@@ -6,21 +6,8 @@ namespace wayfern {
 
 using Failure = AgentApplicationDescriptionCatalogFailure;
 
-Failure Failure::resourceMissing(std::string path) { return {Case::resourceMissing, Path{std::move(path)}}; }
-Failure Failure::resourceUnreadable(std::string path) { return {Case::resourceUnreadable, Path{std::move(path)}}; }
-Failure Failure::resourceInvalid(std::string path) { return {Case::resourceInvalid, Path{std::move(path)}}; }
-Failure Failure::resourceEmpty(std::string path) { return {Case::resourceEmpty, Path{std::move(path)}}; }
-Failure Failure::identifierEmpty(std::int64_t index) { return {Case::identifierEmpty, Index{index}}; }
-Failure Failure::descriptionEmpty(std::string identifier) {
-  return {Case::descriptionEmpty, Identifier{std::move(identifier)}};
-}
-Failure Failure::identifierDuplicated(std::string identifier) {
-  return {Case::identifierDuplicated, Identifier{std::move(identifier)}};
-}
-
-std::string_view Failure::code() const {
-  return foundation::caseName(kind_);
-}
+FOUNDATION_DEFINE_FAILURE_CASES(AgentApplicationDescriptionCatalogFailure,
+                                AGENT_APPLICATION_DESCRIPTION_CATALOG_FAILURE_CASES);
 
 std::string Failure::plainText() const {
   foundation::FailureText text(code());

@@ -8,21 +8,25 @@
 #include <variant>
 
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_APPLICATION_DESCRIPTION_CATALOG_FAILURE_CASES                                           \
+  /* No file exists at the path. */                                                                   \
+  ((resourceMissing, Path, ((std::string, path))))                                                    \
+  /* The file exists but its bytes cannot be read. */                                                 \
+  ((resourceUnreadable, Path, ((std::string, path))))                                                 \
+  /* The bytes are not a JSON array of entries with string "identifier" and "description" members. */ \
+  ((resourceInvalid, Path, ((std::string, path))))                                                    \
+  ((resourceEmpty, Path, ((std::string, path))))                                                      \
+  ((identifierEmpty, Index, ((std::int64_t, index))))                                                 \
+  ((descriptionEmpty, Identifier, ((std::string, identifier))))                                       \
+  ((identifierDuplicated, Identifier, ((std::string, identifier))))
+
 class AgentApplicationDescriptionCatalogFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    resourceMissing,
-    resourceUnreadable,
-    resourceInvalid,
-    resourceEmpty,
-    identifierEmpty,
-    descriptionEmpty,
-    identifierDuplicated
-  );
-
   // The resource file's path, for the four cases about the file as a whole.
   struct Path {
     std::string path;
@@ -38,36 +42,16 @@ class AgentApplicationDescriptionCatalogFailure {
     friend bool operator==(const Identifier&, const Identifier&) = default;
   };
   using Payload = std::variant<Path, Index, Identifier>;
-
-  // No file exists at the path.
-  static AgentApplicationDescriptionCatalogFailure resourceMissing(std::string path);
-  // The file exists but its bytes cannot be read.
-  static AgentApplicationDescriptionCatalogFailure resourceUnreadable(std::string path);
-  // The bytes are not a JSON array of entries with string "identifier" and "description" members.
-  static AgentApplicationDescriptionCatalogFailure resourceInvalid(std::string path);
-  static AgentApplicationDescriptionCatalogFailure resourceEmpty(std::string path);
-  static AgentApplicationDescriptionCatalogFailure identifierEmpty(std::int64_t index);
-  static AgentApplicationDescriptionCatalogFailure descriptionEmpty(std::string identifier);
-  static AgentApplicationDescriptionCatalogFailure identifierDuplicated(std::string identifier);
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(AgentApplicationDescriptionCatalogFailure,
+                           AGENT_APPLICATION_DESCRIPTION_CATALOG_FAILURE_CASES);
 
   // The case name, e.g. "identifierDuplicated".
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // resourceMissing(path: "/r/AgentApplicationDescriptions.json"), identifierEmpty(index: 2),
   // identifierDuplicated("org.example.Editor").
   std::string plainText() const;
   // "Wayfern.AgentApplicationDescriptionCatalogFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  friend bool operator==(const AgentApplicationDescriptionCatalogFailure&,
-                         const AgentApplicationDescriptionCatalogFailure&) = default;
-
- private:
-  AgentApplicationDescriptionCatalogFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -38,7 +38,7 @@ void ConversationWebItemHistoryConversation::release(const std::string& reason) 
   if (std::exchange(released_, true)) return;
   // These items have no thread-resume monitor; the owner's retirement abandons the first message.
   parts_.item->completeNewTaskReplacementReadiness(
-      ConversationDocumentReadinessOutcome::failed(ConversationWebItemFailure(ConversationWebItemFailure::Case::documentNotCurrent)));
+      ConversationDocumentReadinessOutcome::failed(ConversationWebItemFailure::documentNotCurrent()));
   parts_.item->tearDownDocument(reason);
   requestNewConversationHandler_ = nullptr;
   threadAdoptionHandler_ = nullptr;

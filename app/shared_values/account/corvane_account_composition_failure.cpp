@@ -2,23 +2,6 @@
 
 namespace wayfern {
 
-CorvaneAccountCompositionFailure CorvaneAccountCompositionFailure::environmentConfigurationInvalid(
-    std::string configuredText) {
-  return {Case::environmentConfigurationInvalid, ConfiguredEnvironment{std::move(configuredText)}};
-}
-CorvaneAccountCompositionFailure CorvaneAccountCompositionFailure::clientIdentity(
-    MacOSCorvaneClientIdentityFailure failure) {
-  return {Case::clientIdentity, failure};
-}
-CorvaneAccountCompositionFailure CorvaneAccountCompositionFailure::environmentConfigurationMissing() {
-  return {Case::environmentConfigurationMissing, std::monostate{}};
-}
-CorvaneAccountCompositionFailure CorvaneAccountCompositionFailure::applicationVersionInvalid() {
-  return {Case::applicationVersionInvalid, std::monostate{}};
-}
-
-std::string_view CorvaneAccountCompositionFailure::code() const {
-  return foundation::caseName(kind_);
-}
+FOUNDATION_DEFINE_FAILURE_CASES(CorvaneAccountCompositionFailure, CORVANE_ACCOUNT_COMPOSITION_FAILURE_CASES);
 
 }  // namespace wayfern

@@ -14,6 +14,7 @@
 #include "app/shared_values/account/corvane_client_failure.hpp"
 #include "app/shared_values/account/corvane_credential_failure.hpp"
 #include "app/shared_values/account/corvane_device_identifier_failure.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "platform/business_errors/corvane_known_business_error.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/out_of_line_members.hpp"
@@ -22,37 +23,38 @@ namespace wayfern {
 
 struct CorvaneSignInDiagnostics;
 
+// The cases and what each carries.
+#define CORVANE_AUTHENTICATION_FAILURE_CASES                                 \
+  ((diagnosed, Diagnosed, ownFactory))                                       \
+  ((randomnessFailed, RandomnessStatus, ((std::int32_t, status))))           \
+  ((callbackSocketCreationFailed, SystemError, ((std::int32_t, code))))      \
+  ((callbackSocketConfigurationFailed, SystemError, ((std::int32_t, code)))) \
+  ((callbackSocketBindFailed, SystemError, ((std::int32_t, code))))          \
+  ((callbackSocketNameFailed, SystemError, ((std::int32_t, code))))          \
+  ((callbackSocketListenFailed, SystemError, ((std::int32_t, code))))        \
+  ((callbackAcceptFailed, SystemError, ((std::int32_t, code))))              \
+  ((callbackReadFailed, SystemError, ((std::int32_t, code))))                \
+  /* `code` is 32 (broken pipe) when the peer accepted no more bytes. */     \
+  ((callbackWriteFailed, SystemError, ((std::int32_t, code))))               \
+  ((callbackRequestTooLarge, Limit, ((std::int64_t, limit))))                \
+  ((callbackRequestRejectionLimitExceeded, Limit, ((std::int64_t, limit))))  \
+  ((client, CorvaneClientFailure))                                           \
+  ((credentialSave, CorvaneCredentialFailure))                               \
+  ((deviceIdentifier, CorvaneDeviceIdentifierFailure))                       \
+  ((accountInvalid, CorvaneAccountValidationFailure))                        \
+  ((signInAlreadyInProgress))                                                \
+  ((callbackTimedOut))                                                       \
+  ((callbackCancelled))                                                      \
+  ((callbackPeerInvalid))                                                    \
+  ((callbackRequestInvalid))                                                 \
+  ((callbackOriginInvalid))                                                  \
+  ((callbackNonceMismatch))                                                  \
+  ((callbackTokenInvalid))                                                   \
+  ((browserURLInvalid))                                                      \
+  ((browserOpenFailed))
+
 class CorvaneAuthenticationFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    diagnosed,
-    randomnessFailed,
-    callbackSocketCreationFailed,
-    callbackSocketConfigurationFailed,
-    callbackSocketBindFailed,
-    callbackSocketNameFailed,
-    callbackSocketListenFailed,
-    callbackAcceptFailed,
-    callbackReadFailed,
-    callbackWriteFailed,
-    callbackRequestTooLarge,
-    callbackRequestRejectionLimitExceeded,
-    client,
-    credentialSave,
-    deviceIdentifier,
-    accountInvalid,
-    signInAlreadyInProgress,
-    callbackTimedOut,
-    callbackCancelled,
-    callbackPeerInvalid,
-    callbackRequestInvalid,
-    callbackOriginInvalid,
-    callbackNonceMismatch,
-    callbackTokenInvalid,
-    browserURLInvalid,
-    browserOpenFailed
-  );
-
   // A failure with the diagnostics of its attempt. Equal when both the inner failures and the
   // diagnostics are equal, wherever they are stored.
   class Diagnosed {
@@ -92,51 +94,16 @@ class CorvaneAuthenticationFailure {
   using Payload = std::variant<std::monostate, Diagnosed, RandomnessStatus, SystemError, Limit, CorvaneClientFailure,
                                CorvaneCredentialFailure, CorvaneDeviceIdentifierFailure,
                                CorvaneAccountValidationFailure>;
+  FOUNDATION_FAILURE_CASES(CorvaneAuthenticationFailure, CORVANE_AUTHENTICATION_FAILURE_CASES);
 
   static CorvaneAuthenticationFailure diagnosed(CorvaneAuthenticationFailure failure,
                                                 CorvaneSignInDiagnostics diagnostics);
-  static CorvaneAuthenticationFailure randomnessFailed(std::int32_t status);
-  static CorvaneAuthenticationFailure callbackSocketCreationFailed(std::int32_t code);
-  static CorvaneAuthenticationFailure callbackSocketConfigurationFailed(std::int32_t code);
-  static CorvaneAuthenticationFailure callbackSocketBindFailed(std::int32_t code);
-  static CorvaneAuthenticationFailure callbackSocketNameFailed(std::int32_t code);
-  static CorvaneAuthenticationFailure callbackSocketListenFailed(std::int32_t code);
-  static CorvaneAuthenticationFailure callbackAcceptFailed(std::int32_t code);
-  static CorvaneAuthenticationFailure callbackReadFailed(std::int32_t code);
-  // `code` is 32 (broken pipe) when the peer accepted no more bytes.
-  static CorvaneAuthenticationFailure callbackWriteFailed(std::int32_t code);
-  static CorvaneAuthenticationFailure callbackRequestTooLarge(std::int64_t limit);
-  static CorvaneAuthenticationFailure callbackRequestRejectionLimitExceeded(std::int64_t limit);
-  static CorvaneAuthenticationFailure client(CorvaneClientFailure failure);
-  static CorvaneAuthenticationFailure credentialSave(CorvaneCredentialFailure failure);
-  static CorvaneAuthenticationFailure deviceIdentifier(CorvaneDeviceIdentifierFailure failure);
-  static CorvaneAuthenticationFailure accountInvalid(CorvaneAccountValidationFailure failure);
-  static CorvaneAuthenticationFailure signInAlreadyInProgress();
-  static CorvaneAuthenticationFailure callbackTimedOut();
-  static CorvaneAuthenticationFailure callbackCancelled();
-  static CorvaneAuthenticationFailure callbackPeerInvalid();
-  static CorvaneAuthenticationFailure callbackRequestInvalid();
-  static CorvaneAuthenticationFailure callbackOriginInvalid();
-  static CorvaneAuthenticationFailure callbackNonceMismatch();
-  static CorvaneAuthenticationFailure callbackTokenInvalid();
-  static CorvaneAuthenticationFailure browserURLInvalid();
-  static CorvaneAuthenticationFailure browserOpenFailed();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
 
   // The case name, e.g. "callbackNonceMismatch".
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // The known business error behind a client failure, looking through any `diagnosed` boxes; nothing
   // for every other case, for a rejection without evidence and for a code the known-code table lacks.
   std::optional<CorvaneKnownBusinessError> businessRejection() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAuthenticationFailure, Payload);
-
- private:
-  CorvaneAuthenticationFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

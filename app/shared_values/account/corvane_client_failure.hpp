@@ -9,6 +9,7 @@
 #include "app/shared_values/account/corvane_account_validation_failure.hpp"
 #include "app/shared_values/account/corvane_api_error_evidence.hpp"
 #include "app/shared_values/account/corvane_credential_validation_failure.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/shared_values/account/corvane_resource.hpp"
 #include "app/shared_values/account/corvane_response_decoding_failure.hpp"
@@ -17,24 +18,26 @@
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define CORVANE_CLIENT_FAILURE_CASES                                                                                \
+  ((requestEncodingFailed, Resource, ((CorvaneResource, resource))))                                                \
+  ((transport, Transport, ((CorvaneResource, resource))((std::int64_t, code))))                                     \
+  ((responseNotHTTP, Resource, ((CorvaneResource, resource))))                                                      \
+  ((responseTooLarge, TooLarge, ((CorvaneResource, resource))((std::int64_t, limit))))                              \
+  ((redirected, Redirect, ((CorvaneResource, resource))((std::int64_t, statusCode))))                               \
+  ((rejected, Rejection,                                                                                            \
+    ((CorvaneResource, resource))((std::int64_t, statusCode))((std::optional<CorvaneAPIErrorEvidence>, evidence)))) \
+  ((decodingFailed, Decoding,                                                                                       \
+    ((CorvaneResource, resource))((std::optional<CorvaneResponseDecodingFailure>, details))))                       \
+  ((apiRejected, APIRejection, ((CorvaneResource, resource))((CorvaneAPIErrorEvidence, evidence))))                 \
+  ((responseDataMissing, Resource, ((CorvaneResource, resource))))                                                  \
+  ((invalidUser, CorvaneAccountValidationFailure))                                                                  \
+  ((invalidMembership, CorvaneAccountValidationFailure))                                                            \
+  ((invalidUsage, CorvaneAccountValidationFailure))                                                                 \
+  ((invalidCredential, CorvaneCredentialValidationFailure))
+
 class CorvaneClientFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    requestEncodingFailed,
-    transport,
-    responseNotHTTP,
-    responseTooLarge,
-    redirected,
-    rejected,
-    decodingFailed,
-    apiRejected,
-    responseDataMissing,
-    invalidUser,
-    invalidMembership,
-    invalidUsage,
-    invalidCredential
-  );
-
   // requestEncodingFailed, responseNotHTTP, responseDataMissing.
   struct Resource {
     CorvaneResource resource = CorvaneResource::user;
@@ -76,28 +79,10 @@ class CorvaneClientFailure {
   };
   using Payload = std::variant<Resource, Transport, TooLarge, Redirect, Rejection, Decoding, APIRejection,
                                CorvaneAccountValidationFailure, CorvaneCredentialValidationFailure>;
-
-  static CorvaneClientFailure requestEncodingFailed(CorvaneResource resource);
-  static CorvaneClientFailure transport(CorvaneResource resource, std::int64_t code);
-  static CorvaneClientFailure responseNotHTTP(CorvaneResource resource);
-  static CorvaneClientFailure responseTooLarge(CorvaneResource resource, std::int64_t limit);
-  static CorvaneClientFailure redirected(CorvaneResource resource, std::int64_t statusCode);
-  static CorvaneClientFailure rejected(CorvaneResource resource, std::int64_t statusCode,
-                                       std::optional<CorvaneAPIErrorEvidence> evidence);
-  static CorvaneClientFailure decodingFailed(CorvaneResource resource,
-                                             std::optional<CorvaneResponseDecodingFailure> details);
-  static CorvaneClientFailure apiRejected(CorvaneResource resource, CorvaneAPIErrorEvidence evidence);
-  static CorvaneClientFailure responseDataMissing(CorvaneResource resource);
-  static CorvaneClientFailure invalidUser(CorvaneAccountValidationFailure failure);
-  static CorvaneClientFailure invalidMembership(CorvaneAccountValidationFailure failure);
-  static CorvaneClientFailure invalidUsage(CorvaneAccountValidationFailure failure);
-  static CorvaneClientFailure invalidCredential(CorvaneCredentialValidationFailure failure);
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(CorvaneClientFailure, CORVANE_CLIENT_FAILURE_CASES);
 
   // The case name, e.g. "apiRejected".
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // The operation concerned; nothing for the four validation cases, which carry no resource.
   std::optional<CorvaneResource> resource() const;
   // The evidence of `rejected` (when it has some) and of `apiRejected`; nothing for any other case.
@@ -105,13 +90,6 @@ class CorvaneClientFailure {
   // The known business error behind the failure: the evidence's code looked up in the known-code
   // table. Nothing without evidence or for a code the table does not know.
   std::optional<CorvaneKnownBusinessError> businessRejection() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneClientFailure, Payload);
-
- private:
-  CorvaneClientFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -23,37 +23,47 @@
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/conversation_model_service_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_RUNTIME_BUS_FAILURE_CASES                                                                                \
+  ((corvaneAccountsUnavailable, CorvaneAccountCompositionFailure))                                                     \
+  ((corvaneAccount, CorvaneAccountServiceFailure))                                                                     \
+  /* `code` names why; the diagnostic code does not use it. */                                                         \
+  ((credentialSynchronizationFailed, CredentialSynchronization, ((std::string, code))))                                \
+  ((credentialSuperseded, CredentialEpochs, ((CorvaneCredentialEpoch, requested))((CorvaneCredentialEpoch, current)))) \
+  ((deliveryChannelUnknown, AgentRuntimeDeliveryChannelID))                                                            \
+  ((invalidPayload, InvalidPayload, ((AgentRuntimeMethod, method))((AgentRuntimePayloadFailure, failure))))            \
+  ((modelServicePersistenceAfterThreadCreated, ModelServicePersistence,                                                \
+    ((AgentRuntimeMethod, method))((AgentRuntimeThreadStartReceipt, receipt))((std::string, service))                  \
+    ((ConversationModelServiceFailure, failure))))                                                                     \
+  ((commandQueueFull, QueueLimit, ((AgentRuntimeMethod, method))((std::int64_t, limit))))                              \
+  ((turnStartAlreadyPending, ThreadID))                                                                                \
+  ((deadlineExceeded, RequestOutcome, ((AgentRuntimeMethod, method))((bool, requestMayHaveExecuted))))                 \
+  ((localWaitCancelled, RequestOutcome, ((AgentRuntimeMethod, method))((bool, requestMayHaveExecuted))))               \
+  ((transport, Transport, ((AgentRuntimeMethod, method))((VadedClientFailure, failure))((bool, outcomeUnknown))))      \
+  ((serverError, ServerError,                                                                                          \
+    ((AgentRuntimeMethod, method))((VadedRequestID, requestID))((std::int64_t, code))((std::string, message))          \
+    ((std::optional<VadedJSONValue>, data))))                                                                          \
+  ((serverRequestNotPending, VadedRequestID))                                                                          \
+  ((serverRequestIdentityMismatch, VadedRequestID))                                                                    \
+  ((serverRequestReplyEncodingFailed, AgentRuntimeServerRequestMethod))                                                \
+  ((serverRequestReplyByteLimitExceeded, ReplyByteLimit,                                                               \
+    ((AgentRuntimeServerRequestMethod, method))((std::int64_t, limit))((std::int64_t, actual))))                       \
+  ((serverRequestReplyDeadlineExceeded, ReplyOutcome,                                                                  \
+    ((AgentRuntimeServerRequestMethod, method))((bool, requestMayHaveExecuted))))                                      \
+  ((serverRequestReplyCancelled, ReplyOutcome,                                                                         \
+    ((AgentRuntimeServerRequestMethod, method))((bool, requestMayHaveExecuted))))                                      \
+  ((serverRequestReplyTransport, ReplyTransport,                                                                       \
+    ((AgentRuntimeServerRequestMethod, method))((VadedClientFailure, failure))((bool, outcomeUnknown))))               \
+  ((unexpectedRequestFailure, RequestOutcome, ((AgentRuntimeMethod, method))((bool, requestMayHaveExecuted))))         \
+  ((runtimeUnavailable))
+
 class AgentRuntimeBusFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    corvaneAccountsUnavailable,
-    corvaneAccount,
-    credentialSynchronizationFailed,
-    credentialSuperseded,
-    deliveryChannelUnknown,
-    invalidPayload,
-    modelServicePersistenceAfterThreadCreated,
-    commandQueueFull,
-    turnStartAlreadyPending,
-    deadlineExceeded,
-    localWaitCancelled,
-    transport,
-    serverError,
-    serverRequestNotPending,
-    serverRequestIdentityMismatch,
-    serverRequestReplyEncodingFailed,
-    serverRequestReplyByteLimitExceeded,
-    serverRequestReplyDeadlineExceeded,
-    serverRequestReplyCancelled,
-    serverRequestReplyTransport,
-    unexpectedRequestFailure,
-    runtimeUnavailable
-  );
-
   struct CredentialSynchronization {
     std::string code;
     friend bool operator==(const CredentialSynchronization&, const CredentialSynchronization&) = default;
@@ -124,38 +134,7 @@ class AgentRuntimeBusFailure {
                    CredentialSynchronization, CredentialEpochs, AgentRuntimeDeliveryChannelID, InvalidPayload,
                    ModelServicePersistence, QueueLimit, ThreadID, RequestOutcome, Transport, ServerError,
                    VadedRequestID, AgentRuntimeServerRequestMethod, ReplyByteLimit, ReplyOutcome, ReplyTransport>;
-
-  static AgentRuntimeBusFailure corvaneAccountsUnavailable(CorvaneAccountCompositionFailure failure);
-  static AgentRuntimeBusFailure corvaneAccount(CorvaneAccountServiceFailure failure);
-  // `code` names why; the diagnostic code does not use it.
-  static AgentRuntimeBusFailure credentialSynchronizationFailed(std::string code);
-  static AgentRuntimeBusFailure credentialSuperseded(CorvaneCredentialEpoch requested, CorvaneCredentialEpoch current);
-  static AgentRuntimeBusFailure deliveryChannelUnknown(AgentRuntimeDeliveryChannelID channel);
-  static AgentRuntimeBusFailure invalidPayload(AgentRuntimeMethod method, AgentRuntimePayloadFailure failure);
-  static AgentRuntimeBusFailure modelServicePersistenceAfterThreadCreated(AgentRuntimeMethod method,
-                                                                          AgentRuntimeThreadStartReceipt receipt,
-                                                                          std::string service,
-                                                                          ConversationModelServiceFailure failure);
-  static AgentRuntimeBusFailure commandQueueFull(AgentRuntimeMethod method, std::int64_t limit);
-  static AgentRuntimeBusFailure turnStartAlreadyPending(ThreadID threadID);
-  static AgentRuntimeBusFailure deadlineExceeded(AgentRuntimeMethod method, bool requestMayHaveExecuted);
-  static AgentRuntimeBusFailure localWaitCancelled(AgentRuntimeMethod method, bool requestMayHaveExecuted);
-  static AgentRuntimeBusFailure transport(AgentRuntimeMethod method, VadedClientFailure failure, bool outcomeUnknown);
-  static AgentRuntimeBusFailure serverError(AgentRuntimeMethod method, VadedRequestID requestID, std::int64_t code,
-                                            std::string message, std::optional<VadedJSONValue> data);
-  static AgentRuntimeBusFailure serverRequestNotPending(VadedRequestID id);
-  static AgentRuntimeBusFailure serverRequestIdentityMismatch(VadedRequestID id);
-  static AgentRuntimeBusFailure serverRequestReplyEncodingFailed(AgentRuntimeServerRequestMethod method);
-  static AgentRuntimeBusFailure serverRequestReplyByteLimitExceeded(AgentRuntimeServerRequestMethod method,
-                                                                    std::int64_t limit, std::int64_t actual);
-  static AgentRuntimeBusFailure serverRequestReplyDeadlineExceeded(AgentRuntimeServerRequestMethod method,
-                                                                   bool requestMayHaveExecuted);
-  static AgentRuntimeBusFailure serverRequestReplyCancelled(AgentRuntimeServerRequestMethod method,
-                                                            bool requestMayHaveExecuted);
-  static AgentRuntimeBusFailure serverRequestReplyTransport(AgentRuntimeServerRequestMethod method,
-                                                            VadedClientFailure failure, bool outcomeUnknown);
-  static AgentRuntimeBusFailure unexpectedRequestFailure(AgentRuntimeMethod method, bool requestMayHaveExecuted);
-  static AgentRuntimeBusFailure runtimeUnavailable();
+  FOUNDATION_FAILURE_CASES(AgentRuntimeBusFailure, AGENT_RUNTIME_BUS_FAILURE_CASES);
 
   // The command gate refuses before anything was sent, so none of its cases may have run.
   static AgentRuntimeBusFailure fromCommandGateFailure(AgentRuntimeMethod method,
@@ -163,20 +142,10 @@ class AgentRuntimeBusFailure {
   // A request the client failed before the caller's deadline and before any cancellation.
   static AgentRuntimeBusFailure fromClientFailure(AgentRuntimeMethod method, VadedClientFailure failure);
 
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
-
   // The stable code other layers show, log, report and forward, e.g. "deadlineExceededOutcomeUnknown".
   std::string diagnosticCode() const;
   // True when the runtime may already have applied the request.
   bool requestMayHaveExecuted() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeBusFailure, Payload);
-
- private:
-  AgentRuntimeBusFailure(Case kind, Payload payload = std::monostate{});
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

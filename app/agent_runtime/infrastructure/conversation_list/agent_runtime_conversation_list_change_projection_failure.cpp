@@ -4,28 +4,7 @@ namespace wayfern {
 
 using ListChangeFailure = AgentRuntimeConversationListChangeProjectionFailure;
 
-ListChangeFailure ListChangeFailure::paramsObjectMissing(std::string method) {
-  return ListChangeFailure(Case::paramsObjectMissing, Method{std::move(method)});
-}
-
-ListChangeFailure ListChangeFailure::threadIdentifierMissing(std::string method) {
-  return ListChangeFailure(Case::threadIdentifierMissing, Method{std::move(method)});
-}
-
-ListChangeFailure ListChangeFailure::threadIdentifierInvalid(std::string method, ThreadIDValidationFailure failure) {
-  return ListChangeFailure(Case::threadIdentifierInvalid, InvalidThreadIdentifier{std::move(method), failure});
-}
-
-ListChangeFailure ListChangeFailure::history(ConversationHistoryProjectionFailure failure) {
-  return ListChangeFailure(Case::history, std::move(failure));
-}
-
-ListChangeFailure ListChangeFailure::threadNameInvalid() {
-  return ListChangeFailure(Case::threadNameInvalid, std::monostate{});
-}
-
-std::string_view ListChangeFailure::code() const {
-  return foundation::caseName(kind_);
-}
+FOUNDATION_DEFINE_FAILURE_CASES(AgentRuntimeConversationListChangeProjectionFailure,
+                                AGENT_RUNTIME_CONVERSATION_LIST_CHANGE_PROJECTION_FAILURE_CASES);
 
 }  // namespace wayfern

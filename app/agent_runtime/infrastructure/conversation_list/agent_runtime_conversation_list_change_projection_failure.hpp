@@ -9,19 +9,20 @@
 #include "app/shared_values/thread_id.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_projection_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_RUNTIME_CONVERSATION_LIST_CHANGE_PROJECTION_FAILURE_CASES                                               \
+  ((paramsObjectMissing, Method, ((std::string, method))))                                                            \
+  ((threadIdentifierMissing, Method, ((std::string, method))))                                                        \
+  ((threadIdentifierInvalid, InvalidThreadIdentifier, ((std::string, method))((ThreadIDValidationFailure, failure)))) \
+  ((history, ConversationHistoryProjectionFailure))                                                                   \
+  ((threadNameInvalid))
+
 class AgentRuntimeConversationListChangeProjectionFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    paramsObjectMissing,
-    threadIdentifierMissing,
-    threadIdentifierInvalid,
-    history,
-    threadNameInvalid
-  );
-
   struct Method {
     std::string method;
     friend bool operator==(const Method&, const Method&) = default;
@@ -32,28 +33,11 @@ class AgentRuntimeConversationListChangeProjectionFailure {
     friend bool operator==(const InvalidThreadIdentifier&, const InvalidThreadIdentifier&) = default;
   };
   using Payload = std::variant<std::monostate, Method, InvalidThreadIdentifier, ConversationHistoryProjectionFailure>;
-
-  static AgentRuntimeConversationListChangeProjectionFailure paramsObjectMissing(std::string method);
-  static AgentRuntimeConversationListChangeProjectionFailure threadIdentifierMissing(std::string method);
-  static AgentRuntimeConversationListChangeProjectionFailure threadIdentifierInvalid(std::string method,
-                                                                                     ThreadIDValidationFailure failure);
-  static AgentRuntimeConversationListChangeProjectionFailure history(ConversationHistoryProjectionFailure failure);
-  static AgentRuntimeConversationListChangeProjectionFailure threadNameInvalid();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(AgentRuntimeConversationListChangeProjectionFailure,
+                           AGENT_RUNTIME_CONVERSATION_LIST_CHANGE_PROJECTION_FAILURE_CASES);
 
   // The case name, e.g. "threadIdentifierMissing".
-  std::string_view code() const;
-
-  friend bool operator==(const AgentRuntimeConversationListChangeProjectionFailure&,
-                         const AgentRuntimeConversationListChangeProjectionFailure&) = default;
-
- private:
-  AgentRuntimeConversationListChangeProjectionFailure(Case kind, Payload payload)
-      : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
 };
 
 }  // namespace wayfern

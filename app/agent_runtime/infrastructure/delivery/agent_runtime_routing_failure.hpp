@@ -14,24 +14,28 @@
 #include "app/shared_values/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_RUNTIME_ROUTING_FAILURE_CASES                                                                        \
+  ((emptyThreadIdentifier, Method, ((std::string, method))))                                                       \
+  ((invalidServerRequestIdentity, InvalidIdentity,                                                                 \
+   ((VadedRequestID, id))((AgentRuntimeServerRequestIdentityFailure, failure))))                                   \
+  ((duplicateServerRequestID, RequestID, ((VadedRequestID, id))))                                                  \
+  ((serverRequestRejectionFailed, ReplyFailure, ((VadedRequestID, id))((VadedClientFailure, failure))))            \
+  ((serverRequestAutoDeclineFailed, ReplyFailure, ((VadedRequestID, id))((VadedClientFailure, failure))))          \
+  /* The thread's last "thread/unsubscribe" failed; the route keeps it and replays it. */                          \
+  ((threadUnsubscribeFailed, AgentRuntimeThreadUnsubscribeFailure))                                                \
+  ((invalidTurnLifecycle, InvalidLifecycle, ((std::string, method))((AgentRuntimeTurnLifecycleFailure, failure)))) \
+  ((serverRequestResolvedThreadMismatch, ThreadMismatch,                                                           \
+   ((VadedRequestID, id))((ThreadID, expected))((ThreadID, actual))))                                              \
+  ((invalidServerRequestResolvedNotification))
+
 class AgentRuntimeRoutingFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    emptyThreadIdentifier,
-    invalidServerRequestIdentity,
-    duplicateServerRequestID,
-    serverRequestRejectionFailed,
-    serverRequestAutoDeclineFailed,
-    threadUnsubscribeFailed,
-    invalidTurnLifecycle,
-    serverRequestResolvedThreadMismatch,
-    invalidServerRequestResolvedNotification
-  );
-
   // The event's method; its "threadId" was an empty string, so no scope could be decided.
   struct Method {
     std::string method;
@@ -67,35 +71,13 @@ class AgentRuntimeRoutingFailure {
   };
   using Payload = std::variant<std::monostate, Method, RequestID, ReplyFailure, ThreadMismatch, InvalidIdentity,
                                InvalidLifecycle, AgentRuntimeThreadUnsubscribeFailure>;
-
-  static AgentRuntimeRoutingFailure emptyThreadIdentifier(std::string method);
-  static AgentRuntimeRoutingFailure invalidServerRequestIdentity(VadedRequestID id,
-                                                                 AgentRuntimeServerRequestIdentityFailure failure);
-  static AgentRuntimeRoutingFailure duplicateServerRequestID(VadedRequestID id);
-  static AgentRuntimeRoutingFailure serverRequestRejectionFailed(VadedRequestID id, VadedClientFailure failure);
-  static AgentRuntimeRoutingFailure serverRequestAutoDeclineFailed(VadedRequestID id, VadedClientFailure failure);
-  // The thread's last "thread/unsubscribe" failed; the route keeps it and replays it.
-  static AgentRuntimeRoutingFailure threadUnsubscribeFailed(AgentRuntimeThreadUnsubscribeFailure failure);
-  static AgentRuntimeRoutingFailure invalidTurnLifecycle(std::string method, AgentRuntimeTurnLifecycleFailure failure);
-  static AgentRuntimeRoutingFailure serverRequestResolvedThreadMismatch(VadedRequestID id, ThreadID expected,
-                                                                        ThreadID actual);
-  static AgentRuntimeRoutingFailure invalidServerRequestResolvedNotification();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(AgentRuntimeRoutingFailure, AGENT_RUNTIME_ROUTING_FAILURE_CASES);
 
   // The case name, e.g. "duplicateServerRequestID".
   std::string_view diagnosticCode() const;
   // True when the failure concerns the thread's turn, false when only the one request. An unsubscribe
   // failure concerns the thread when its answer was unusable or the request may have run.
   bool affectsThread() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeRoutingFailure, Payload);
-
- private:
-  AgentRuntimeRoutingFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -4,21 +4,22 @@
 
 namespace wayfern {
 
-AgentRuntimeFixedInstructionsFailure AgentRuntimeFixedInstructionsFailure::resourceMissing(std::string path) {
-  return {Case::resourceMissing, {}, std::move(path)};
+FOUNDATION_DEFINE_FAILURE_CASES(AgentRuntimeFixedInstructionsFailure, AGENT_RUNTIME_FIXED_INSTRUCTIONS_FAILURE_CASES);
+
+const std::string& AgentRuntimeFixedInstructionsFailure::path() const {
+  return std::visit([](const auto& payload) -> const std::string& { return payload.path; }, payload_);
 }
-AgentRuntimeFixedInstructionsFailure AgentRuntimeFixedInstructionsFailure::resourceUnreadable(std::string path) {
-  return {Case::resourceUnreadable, {}, std::move(path)};
-}
-AgentRuntimeFixedInstructionsFailure AgentRuntimeFixedInstructionsFailure::identityMismatch(std::string expected,
-                                                                                          std::string path) {
-  return {Case::identityMismatch, std::move(expected), std::move(path)};
+
+const std::string& AgentRuntimeFixedInstructionsFailure::expected() const {
+  static const std::string none;
+  const auto* mismatch = std::get_if<IdentityMismatch>(&payload_);
+  return mismatch ? mismatch->expected : none;
 }
 
 std::string AgentRuntimeFixedInstructionsFailure::plainText() const {
   foundation::FailureText text(kind_);
-  if (kind_ == Case::identityMismatch) text.text("expected", expected_);
-  return text.text("path", path_).plain();
+  if (kind_ == Case::identityMismatch) text.text("expected", expected());
+  return text.text("path", path()).plain();
 }
 
 std::string AgentRuntimeFixedInstructionsFailure::qualifiedText() const {

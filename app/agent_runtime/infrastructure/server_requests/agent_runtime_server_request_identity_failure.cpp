@@ -7,23 +7,8 @@ namespace wayfern {
 
 using IdentityFailure = AgentRuntimeServerRequestIdentityFailure;
 
-IdentityFailure IdentityFailure::unsupportedMethod(std::string method) {
-  return {Case::unsupportedMethod, ReceivedMethod{std::move(method)}};
-}
-IdentityFailure IdentityFailure::expectedParamsObject(AgentRuntimeServerRequestMethod method) {
-  return {Case::expectedParamsObject, Method{method}};
-}
-IdentityFailure IdentityFailure::missingIdentityField(AgentRuntimeServerRequestMethod method, std::string field) {
-  return {Case::missingIdentityField, MissingField{method, std::move(field)}};
-}
-IdentityFailure IdentityFailure::invalidThreadIdentifier(AgentRuntimeServerRequestMethod method,
-                                                         ThreadIDValidationFailure failure) {
-  return {Case::invalidThreadIdentifier, InvalidThread{method, failure}};
-}
-IdentityFailure IdentityFailure::emptyIdentityField(std::string field) {
-  return {Case::emptyIdentityField, EmptyField{std::move(field)}};
-}
-IdentityFailure IdentityFailure::digestEncodingFailed() { return {Case::digestEncodingFailed, std::monostate{}}; }
+FOUNDATION_DEFINE_FAILURE_CASES(AgentRuntimeServerRequestIdentityFailure,
+                                AGENT_RUNTIME_SERVER_REQUEST_IDENTITY_FAILURE_CASES);
 
 std::string_view IdentityFailure::diagnosticCode() const {
   return foundation::caseName(kind_);

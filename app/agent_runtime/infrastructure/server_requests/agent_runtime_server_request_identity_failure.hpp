@@ -9,20 +9,22 @@
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_server_request_method.hpp"
 #include "app/shared_values/thread_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_RUNTIME_SERVER_REQUEST_IDENTITY_FAILURE_CASES                                                 \
+  ((unsupportedMethod, ReceivedMethod, ((std::string, method))))                                            \
+  ((expectedParamsObject, Method, ((AgentRuntimeServerRequestMethod, method))))                             \
+  ((missingIdentityField, MissingField, ((AgentRuntimeServerRequestMethod, method))((std::string, field)))) \
+  ((invalidThreadIdentifier, InvalidThread,                                                                 \
+    ((AgentRuntimeServerRequestMethod, method))((ThreadIDValidationFailure, failure))))                     \
+  ((emptyIdentityField, EmptyField, ((std::string, field))))                                                \
+  ((digestEncodingFailed))
+
 class AgentRuntimeServerRequestIdentityFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    unsupportedMethod,
-    expectedParamsObject,
-    missingIdentityField,
-    invalidThreadIdentifier,
-    emptyIdentityField,
-    digestEncodingFailed
-  );
-
   // unsupportedMethod: the method text as received.
   struct ReceivedMethod {
     std::string method;
@@ -50,18 +52,8 @@ class AgentRuntimeServerRequestIdentityFailure {
     friend bool operator==(const EmptyField&, const EmptyField&) = default;
   };
   using Payload = std::variant<std::monostate, ReceivedMethod, Method, MissingField, InvalidThread, EmptyField>;
-
-  static AgentRuntimeServerRequestIdentityFailure unsupportedMethod(std::string method);
-  static AgentRuntimeServerRequestIdentityFailure expectedParamsObject(AgentRuntimeServerRequestMethod method);
-  static AgentRuntimeServerRequestIdentityFailure missingIdentityField(AgentRuntimeServerRequestMethod method,
-                                                                       std::string field);
-  static AgentRuntimeServerRequestIdentityFailure invalidThreadIdentifier(AgentRuntimeServerRequestMethod method,
-                                                                          ThreadIDValidationFailure failure);
-  static AgentRuntimeServerRequestIdentityFailure emptyIdentityField(std::string field);
-  static AgentRuntimeServerRequestIdentityFailure digestEncodingFailed();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(AgentRuntimeServerRequestIdentityFailure,
+                           AGENT_RUNTIME_SERVER_REQUEST_IDENTITY_FAILURE_CASES);
 
   // The case name, e.g. "missingIdentityField".
   std::string_view diagnosticCode() const;
@@ -69,14 +61,6 @@ class AgentRuntimeServerRequestIdentityFailure {
   std::string plainText() const;
   // "Wayfern.AgentRuntimeServerRequestIdentityFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  friend bool operator==(const AgentRuntimeServerRequestIdentityFailure&,
-                         const AgentRuntimeServerRequestIdentityFailure&) = default;
-
- private:
-  AgentRuntimeServerRequestIdentityFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

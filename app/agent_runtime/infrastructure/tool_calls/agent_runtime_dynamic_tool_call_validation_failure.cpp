@@ -7,26 +7,8 @@ namespace wayfern {
 
 using ToolCallFailure = AgentRuntimeDynamicToolCallValidationFailure;
 
-ToolCallFailure ToolCallFailure::missingField(std::string name) { return {Case::missingField, Field{std::move(name)}}; }
-ToolCallFailure ToolCallFailure::invalidFieldType(std::string name) {
-  return {Case::invalidFieldType, Field{std::move(name)}};
-}
-ToolCallFailure ToolCallFailure::invalidTurnIdentifier(AgentTurnIDValidationFailure failure) {
-  return {Case::invalidTurnIdentifier, failure};
-}
-ToolCallFailure ToolCallFailure::turnNotActive(std::optional<AgentTurnID> expected, AgentTurnID actual) {
-  return {Case::turnNotActive, TurnMismatch{std::move(expected), std::move(actual)}};
-}
-ToolCallFailure ToolCallFailure::duplicateRequestID(VadedRequestID requestID) {
-  return {Case::duplicateRequestID, std::move(requestID)};
-}
-ToolCallFailure ToolCallFailure::expectedParamsObject() { return {Case::expectedParamsObject, std::monostate{}}; }
-ToolCallFailure ToolCallFailure::invalidThreadIdentifier(ThreadIDValidationFailure failure) {
-  return {Case::invalidThreadIdentifier, failure};
-}
-ToolCallFailure ToolCallFailure::runtimeGenerationUnavailable() {
-  return {Case::runtimeGenerationUnavailable, std::monostate{}};
-}
+FOUNDATION_DEFINE_FAILURE_CASES(AgentRuntimeDynamicToolCallValidationFailure,
+                                AGENT_RUNTIME_DYNAMIC_TOOL_CALL_VALIDATION_FAILURE_CASES);
 
 std::string_view ToolCallFailure::diagnosticCode() const {
   return foundation::caseName(kind_);

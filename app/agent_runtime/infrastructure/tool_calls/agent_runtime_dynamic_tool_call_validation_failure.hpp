@@ -9,22 +9,24 @@
 #include "app/shared_values/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_RUNTIME_DYNAMIC_TOOL_CALL_VALIDATION_FAILURE_CASES                                   \
+  ((missingField, Field, ((std::string, name))))                                                   \
+  ((invalidFieldType, Field, ((std::string, name))))                                               \
+  ((invalidTurnIdentifier, AgentTurnIDValidationFailure))                                          \
+  ((turnNotActive, TurnMismatch, ((std::optional<AgentTurnID>, expected))((AgentTurnID, actual)))) \
+  /* Raised by the bus's routing before parsing; the parser never produces it. */                  \
+  ((duplicateRequestID, VadedRequestID))                                                           \
+  ((expectedParamsObject))                                                                         \
+  ((invalidThreadIdentifier, ThreadIDValidationFailure))                                           \
+  ((runtimeGenerationUnavailable))
+
 class AgentRuntimeDynamicToolCallValidationFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    missingField,
-    invalidFieldType,
-    invalidTurnIdentifier,
-    turnNotActive,
-    duplicateRequestID,
-    expectedParamsObject,
-    invalidThreadIdentifier,
-    runtimeGenerationUnavailable
-  );
-
   struct Field {
     std::string name;
     friend bool operator==(const Field&, const Field&) = default;
@@ -36,20 +38,8 @@ class AgentRuntimeDynamicToolCallValidationFailure {
   };
   using Payload = std::variant<std::monostate, Field, AgentTurnIDValidationFailure, TurnMismatch, VadedRequestID,
                                ThreadIDValidationFailure>;
-
-  static AgentRuntimeDynamicToolCallValidationFailure missingField(std::string name);
-  static AgentRuntimeDynamicToolCallValidationFailure invalidFieldType(std::string name);
-  static AgentRuntimeDynamicToolCallValidationFailure invalidTurnIdentifier(AgentTurnIDValidationFailure failure);
-  static AgentRuntimeDynamicToolCallValidationFailure turnNotActive(std::optional<AgentTurnID> expected,
-                                                                    AgentTurnID actual);
-  // Raised by the bus's routing before parsing; the parser never produces it.
-  static AgentRuntimeDynamicToolCallValidationFailure duplicateRequestID(VadedRequestID requestID);
-  static AgentRuntimeDynamicToolCallValidationFailure expectedParamsObject();
-  static AgentRuntimeDynamicToolCallValidationFailure invalidThreadIdentifier(ThreadIDValidationFailure failure);
-  static AgentRuntimeDynamicToolCallValidationFailure runtimeGenerationUnavailable();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(AgentRuntimeDynamicToolCallValidationFailure,
+                           AGENT_RUNTIME_DYNAMIC_TOOL_CALL_VALIDATION_FAILURE_CASES);
 
   // The case name: the only part of the failure sent to the app-server.
   std::string_view diagnosticCode() const;
@@ -57,15 +47,6 @@ class AgentRuntimeDynamicToolCallValidationFailure {
   std::string plainText() const;
   // "Wayfern.AgentRuntimeDynamicToolCallValidationFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  friend bool operator==(const AgentRuntimeDynamicToolCallValidationFailure&,
-                         const AgentRuntimeDynamicToolCallValidationFailure&) = default;
-
- private:
-  AgentRuntimeDynamicToolCallValidationFailure(Case kind, Payload payload)
-      : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -7,33 +7,7 @@ namespace wayfern {
 
 using LifecycleFailure = AgentRuntimeTurnLifecycleFailure;
 
-LifecycleFailure LifecycleFailure::threadMismatch(ThreadID expected, ThreadID actual) {
-  return {Case::threadMismatch, ThreadMismatch{std::move(expected), std::move(actual)}};
-}
-LifecycleFailure LifecycleFailure::invalidTurnID(AgentTurnIDValidationFailure failure) {
-  return {Case::invalidTurnID, failure};
-}
-LifecycleFailure LifecycleFailure::startedTurnNotInProgress(std::string status) {
-  return {Case::startedTurnNotInProgress, Status{std::move(status)}};
-}
-LifecycleFailure LifecycleFailure::completedTurnNotTerminal(std::string status) {
-  return {Case::completedTurnNotTerminal, Status{std::move(status)}};
-}
-LifecycleFailure LifecycleFailure::completedTurnMismatch(AgentTurnID expected, AgentTurnID actual) {
-  return {Case::completedTurnMismatch, TurnMismatch{std::move(expected), std::move(actual)}};
-}
-LifecycleFailure LifecycleFailure::lifecycleRevisionExhausted(ThreadID thread) {
-  return {Case::lifecycleRevisionExhausted, std::move(thread)};
-}
-LifecycleFailure LifecycleFailure::runtimeGenerationUnavailable() {
-  return {Case::runtimeGenerationUnavailable, std::monostate{}};
-}
-LifecycleFailure LifecycleFailure::expectedParamsObject() { return {Case::expectedParamsObject, std::monostate{}}; }
-LifecycleFailure LifecycleFailure::missingTurn() { return {Case::missingTurn, std::monostate{}}; }
-
-std::string_view LifecycleFailure::code() const {
-  return foundation::caseName(kind_);
-}
+FOUNDATION_DEFINE_FAILURE_CASES(AgentRuntimeTurnLifecycleFailure, AGENT_RUNTIME_TURN_LIFECYCLE_FAILURE_CASES);
 
 std::string LifecycleFailure::plainText() const {
   foundation::FailureText text(code());

@@ -7,23 +7,24 @@
 
 #include "app/shared_values/thread_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define AGENT_RUNTIME_TURN_LIFECYCLE_FAILURE_CASES                                          \
+  ((threadMismatch, ThreadMismatch, ((ThreadID, expected))((ThreadID, actual))))            \
+  ((invalidTurnID, AgentTurnIDValidationFailure))                                           \
+  ((startedTurnNotInProgress, Status, ((std::string, status))))                             \
+  ((completedTurnNotTerminal, Status, ((std::string, status))))                             \
+  ((completedTurnMismatch, TurnMismatch, ((AgentTurnID, expected))((AgentTurnID, actual)))) \
+  ((lifecycleRevisionExhausted, ThreadID))                                                  \
+  ((runtimeGenerationUnavailable))                                                          \
+  ((expectedParamsObject))                                                                  \
+  ((missingTurn))
+
 class AgentRuntimeTurnLifecycleFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    threadMismatch,
-    invalidTurnID,
-    startedTurnNotInProgress,
-    completedTurnNotTerminal,
-    completedTurnMismatch,
-    lifecycleRevisionExhausted,
-    runtimeGenerationUnavailable,
-    expectedParamsObject,
-    missingTurn
-  );
-
   struct ThreadMismatch {
     ThreadID expected;
     ThreadID actual;
@@ -40,34 +41,15 @@ class AgentRuntimeTurnLifecycleFailure {
   };
   using Payload =
       std::variant<std::monostate, ThreadMismatch, AgentTurnIDValidationFailure, Status, TurnMismatch, ThreadID>;
-
-  static AgentRuntimeTurnLifecycleFailure threadMismatch(ThreadID expected, ThreadID actual);
-  static AgentRuntimeTurnLifecycleFailure invalidTurnID(AgentTurnIDValidationFailure failure);
-  static AgentRuntimeTurnLifecycleFailure startedTurnNotInProgress(std::string status);
-  static AgentRuntimeTurnLifecycleFailure completedTurnNotTerminal(std::string status);
-  static AgentRuntimeTurnLifecycleFailure completedTurnMismatch(AgentTurnID expected, AgentTurnID actual);
-  static AgentRuntimeTurnLifecycleFailure lifecycleRevisionExhausted(ThreadID thread);
-  static AgentRuntimeTurnLifecycleFailure runtimeGenerationUnavailable();
-  static AgentRuntimeTurnLifecycleFailure expectedParamsObject();
-  static AgentRuntimeTurnLifecycleFailure missingTurn();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(AgentRuntimeTurnLifecycleFailure, AGENT_RUNTIME_TURN_LIFECYCLE_FAILURE_CASES);
 
   // The case name.
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // "threadMismatch(expected: \"a\", actual: \"b\")", "startedTurnNotInProgress(status: \"completed\")",
   // "lifecycleRevisionExhausted(thread: \"a\")", "missingTurn".
   std::string plainText() const;
   // "Wayfern.AgentRuntimeTurnLifecycleFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  friend bool operator==(const AgentRuntimeTurnLifecycleFailure&, const AgentRuntimeTurnLifecycleFailure&) = default;
-
- private:
-  AgentRuntimeTurnLifecycleFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -4,21 +4,19 @@
 
 namespace wayfern {
 
-MacOSVadedHomeLocationFailure MacOSVadedHomeLocationFailure::applicationSupportUnavailable(std::string reason) {
-  return {Case::applicationSupportUnavailable, std::move(reason)};
-}
-MacOSVadedHomeLocationFailure MacOSVadedHomeLocationFailure::corvaneEnvironmentInvalid(std::string value) {
-  return {Case::corvaneEnvironmentInvalid, std::move(value)};
-}
-MacOSVadedHomeLocationFailure MacOSVadedHomeLocationFailure::corvaneEnvironmentMissing() {
-  return {Case::corvaneEnvironmentMissing, {}};
+FOUNDATION_DEFINE_FAILURE_CASES(MacOSVadedHomeLocationFailure, MACOS_VADED_HOME_LOCATION_FAILURE_CASES);
+
+const std::string& MacOSVadedHomeLocationFailure::evidence() const {
+  static const std::string none;
+  const auto* text = std::get_if<std::string>(&payload_);
+  return text ? *text : none;
 }
 
 std::string MacOSVadedHomeLocationFailure::plainText() const {
   foundation::FailureText text(kind_);
   switch (kind_) {
-    case Case::applicationSupportUnavailable: text.text("reason", evidence_); break;
-    case Case::corvaneEnvironmentInvalid: text.text("", evidence_); break;
+    case Case::applicationSupportUnavailable: text.text("reason", evidence()); break;
+    case Case::corvaneEnvironmentInvalid: text.text("", evidence()); break;
     case Case::corvaneEnvironmentMissing: break;
   }
   return text.plain();

@@ -13,75 +13,88 @@
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define VADED_APP_SERVER_FAILURE_CASES                                                                               \
+  /* With evidence. */                                                                                               \
+  /* Owned-browser preparation and stop; the start-up's own checks use "startupInvalidated" and */                   \
+  /* "startupProcessUnavailable". */                                                                                 \
+  ((ownedBrowserRuntimeFailed, FailureCode, ((std::string, code))))                                                  \
+  /* Package location and verification. */                                                                           \
+  ((runtimeResourceRootMissing, Path, ((std::string, path))))                                                        \
+  ((runtimeLockMissing, Path, ((std::string, path))))                                                                \
+  ((runtimeLockDigestMismatch, Mismatch, ((std::string, expected))((std::string, actual))))                          \
+  ((packageRootMissing, Path, ((std::string, path))))                                                                \
+  ((packageEnumerationFailed, Reason, ((std::string, reason))))                                                      \
+  ((packageFileMissing, RelativePath, ((std::string, relativePath))))                                                \
+  ((unexpectedPackageEntry, RelativePath, ((std::string, relativePath))))                                            \
+  ((packageEntryInvalid, RelativePath, ((std::string, relativePath))))                                               \
+  ((packageFileReadFailed, RelativePathReason, ((std::string, relativePath))((std::string, reason))))                \
+  ((packageFileDigestMismatch, FileDigestMismatch,                                                                   \
+    ((std::string, relativePath))((std::string, expected))((std::string, actual))))                                  \
+  ((packageMetadataMismatch, FieldMismatch, ((std::string, field))((std::string, expected))((std::string, actual)))) \
+  ((codeSignatureInvalid, RelativePathReason, ((std::string, relativePath))((std::string, reason))))                 \
+  ((hardenedRuntimeMissing, RelativePath, ((std::string, relativePath))))                                            \
+  /* Version probe. */                                                                                               \
+  ((versionProbeLaunchFailed, Reason, ((std::string, reason))))                                                      \
+  ((versionProbeExited, ExitStatus, ((std::int32_t, status))))                                                       \
+  ((versionProbeTimedOut, VersionProbeTimeout, ((std::int32_t, processIdentifier))((bool, exited))))                 \
+  ((versionMismatch, Mismatch, ((std::string, expected))((std::string, actual))))                                    \
+  /* Responses relay. */                                                                                             \
+  ((responsesRelayExecutableInvalid, PathReason, ((std::string, path))((std::string, reason))))                      \
+  ((responsesRelayVersionProbeFailed, Reason, ((std::string, reason))))                                              \
+  ((responsesRelayVersionProbeExited, ExitStatus, ((std::int32_t, status))))                                         \
+  ((responsesRelayVersionProbeTimedOut, ProcessIdentifier, ((std::int32_t, processIdentifier))))                     \
+  ((responsesRelayLaunchFailed, Reason, ((std::string, reason))))                                                    \
+  ((responsesRelayReadinessInvalid, Reason, ((std::string, reason))))                                                \
+  ((responsesRelayExited, ExitStatus, ((std::int32_t, status))))                                                     \
+  ((responsesRelayTerminationTimedOut, ProcessIdentifier, ((std::int32_t, processIdentifier))))                      \
+  /* Kept in the vocabulary; nothing in the agent runtime raises it. */                                              \
+  ((productCredentialSynchronizationFailed, FailureCode, ((std::string, code))))                                     \
+  /* Runtime home, model catalog and ownership. */                                                                   \
+  ((vadedHomePreparationFailed, PathReason, ((std::string, path))((std::string, reason))))                           \
+  ((agentModelCatalogSourceMissing, Path, ((std::string, path))))                                                    \
+  ((agentModelCatalogReadFailed, PathErrorCode, ((std::string, path))((std::int64_t, code))))                        \
+  ((agentModelCatalogDecodingFailed, Path, ((std::string, path))))                                                   \
+  ((agentModelCatalogWriteFailed, PathErrorCode, ((std::string, path))((std::int64_t, code))))                       \
+  ((ownershipLockOpenFailed, PathSystemError, ((std::string, path))((std::int32_t, code))))                          \
+  ((ownershipLockFailed, PathSystemError, ((std::string, path))((std::int32_t, code))))                              \
+  ((ownershipProcessListFailed, SystemError, ((std::int32_t, code))))                                                \
+  /* Launch, handshake and run. */                                                                                   \
+  ((processLaunchFailed, Reason, ((std::string, reason))))                                                           \
+  /* `status` is -1 when there is no child to ask. */                                                                \
+  ((processExited, ExitStatus, ((std::int32_t, status))))                                                            \
+  ((standardInputWriteFailed, Reason, ((std::string, reason))))                                                      \
+  ((standardOutputReadFailed, SystemError, ((std::int32_t, code))))                                                  \
+  ((unexpectedFailure, Reason, ((std::string, reason))))                                                             \
+  ((protocolFailure, VadedProtocolFailure))                                                                          \
+  ((clientFailure, VadedClientFailure))                                                                              \
+  ((initializeResponseInvalid, InvalidField, ((std::string, field))((std::string, actual))))                         \
+  /* Without evidence. */                                                                                            \
+  ((unsupportedArchitecture))                                                                                        \
+  ((packageMetadataUnreadable))                                                                                      \
+  ((responsesRelayVersionMismatch))                                                                                  \
+  ((responsesRelayAlreadyRunning))                                                                                   \
+  ((responsesRelayReadinessTimedOut))                                                                                \
+  ((agentModelCatalogInvalid))                                                                                       \
+  ((ownershipAlreadyHeld))                                                                                           \
+  ((ownershipHeldByActiveApplication))                                                                               \
+  ((existingEngineUsingHome))                                                                                        \
+  ((alreadyRunning))                                                                                                 \
+  ((notRunning))                                                                                                     \
+  ((standardOutputClosed))                                                                                           \
+  ((handshakeTimedOut))                                                                                              \
+  ((terminationTimedOut))                                                                                            \
+  ((operationCancelled))                                                                                             \
+  /* A start waited for the clean-up of the run before it, which did not finish in time. */                          \
+  ((previousCleanupTimedOut))
+
 class VadedAppServerFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    // With evidence.
-    ownedBrowserRuntimeFailed,
-    runtimeResourceRootMissing,
-    runtimeLockMissing,
-    runtimeLockDigestMismatch,
-    packageRootMissing,
-    packageEnumerationFailed,
-    packageFileMissing,
-    unexpectedPackageEntry,
-    packageEntryInvalid,
-    packageFileReadFailed,
-    packageFileDigestMismatch,
-    packageMetadataMismatch,
-    codeSignatureInvalid,
-    hardenedRuntimeMissing,
-    versionProbeLaunchFailed,
-    versionProbeExited,
-    versionProbeTimedOut,
-    versionMismatch,
-    responsesRelayExecutableInvalid,
-    responsesRelayVersionProbeFailed,
-    responsesRelayVersionProbeExited,
-    responsesRelayVersionProbeTimedOut,
-    responsesRelayLaunchFailed,
-    responsesRelayReadinessInvalid,
-    responsesRelayExited,
-    responsesRelayTerminationTimedOut,
-    productCredentialSynchronizationFailed,
-    vadedHomePreparationFailed,
-    agentModelCatalogSourceMissing,
-    agentModelCatalogReadFailed,
-    agentModelCatalogDecodingFailed,
-    agentModelCatalogWriteFailed,
-    ownershipLockOpenFailed,
-    ownershipLockFailed,
-    ownershipProcessListFailed,
-    processLaunchFailed,
-    processExited,
-    standardInputWriteFailed,
-    standardOutputReadFailed,
-    unexpectedFailure,
-    protocolFailure,
-    clientFailure,
-    initializeResponseInvalid,
-    // Without evidence.
-    unsupportedArchitecture,
-    packageMetadataUnreadable,
-    responsesRelayVersionMismatch,
-    responsesRelayAlreadyRunning,
-    responsesRelayReadinessTimedOut,
-    agentModelCatalogInvalid,
-    ownershipAlreadyHeld,
-    ownershipHeldByActiveApplication,
-    existingEngineUsingHome,
-    alreadyRunning,
-    notRunning,
-    standardOutputClosed,
-    handshakeTimedOut,
-    terminationTimedOut,
-    operationCancelled,
-    previousCleanupTimedOut
-  );
   static constexpr std::size_t kCaseCount = 59;
 
   // Evidence shapes; the field names are the labels of the text forms.
@@ -164,97 +177,16 @@ class VadedAppServerFailure {
                                FileDigestMismatch, FieldMismatch, PathReason, ExitStatus, ProcessIdentifier,
                                VersionProbeTimeout, PathErrorCode, PathSystemError, SystemError, VadedProtocolFailure,
                                VadedClientFailure, InvalidField>;
-
-  // Owned-browser preparation and stop; the start-up's own checks use "startupInvalidated" and
-  // "startupProcessUnavailable".
-  static VadedAppServerFailure ownedBrowserRuntimeFailed(std::string code);
-  // Package location and verification.
-  static VadedAppServerFailure runtimeResourceRootMissing(std::string path);
-  static VadedAppServerFailure runtimeLockMissing(std::string path);
-  static VadedAppServerFailure runtimeLockDigestMismatch(std::string expected, std::string actual);
-  static VadedAppServerFailure packageRootMissing(std::string path);
-  static VadedAppServerFailure packageEnumerationFailed(std::string reason);
-  static VadedAppServerFailure packageFileMissing(std::string relativePath);
-  static VadedAppServerFailure unexpectedPackageEntry(std::string relativePath);
-  static VadedAppServerFailure packageEntryInvalid(std::string relativePath);
-  static VadedAppServerFailure packageFileReadFailed(std::string relativePath, std::string reason);
-  static VadedAppServerFailure packageFileDigestMismatch(std::string relativePath, std::string expected,
-                                                         std::string actual);
-  static VadedAppServerFailure packageMetadataMismatch(std::string field, std::string expected, std::string actual);
-  static VadedAppServerFailure codeSignatureInvalid(std::string relativePath, std::string reason);
-  static VadedAppServerFailure hardenedRuntimeMissing(std::string relativePath);
-  // Version probe.
-  static VadedAppServerFailure versionProbeLaunchFailed(std::string reason);
-  static VadedAppServerFailure versionProbeExited(std::int32_t status);
-  static VadedAppServerFailure versionProbeTimedOut(std::int32_t processIdentifier, bool exited);
-  static VadedAppServerFailure versionMismatch(std::string expected, std::string actual);
-  // Responses relay.
-  static VadedAppServerFailure responsesRelayExecutableInvalid(std::string path, std::string reason);
-  static VadedAppServerFailure responsesRelayVersionProbeFailed(std::string reason);
-  static VadedAppServerFailure responsesRelayVersionProbeExited(std::int32_t status);
-  static VadedAppServerFailure responsesRelayVersionProbeTimedOut(std::int32_t processIdentifier);
-  static VadedAppServerFailure responsesRelayLaunchFailed(std::string reason);
-  static VadedAppServerFailure responsesRelayReadinessInvalid(std::string reason);
-  static VadedAppServerFailure responsesRelayExited(std::int32_t status);
-  static VadedAppServerFailure responsesRelayTerminationTimedOut(std::int32_t processIdentifier);
-  // Kept in the vocabulary; nothing in the agent runtime raises it.
-  static VadedAppServerFailure productCredentialSynchronizationFailed(std::string code);
-  // Runtime home, model catalog and ownership.
-  static VadedAppServerFailure vadedHomePreparationFailed(std::string path, std::string reason);
-  static VadedAppServerFailure agentModelCatalogSourceMissing(std::string path);
-  static VadedAppServerFailure agentModelCatalogReadFailed(std::string path, std::int64_t code);
-  static VadedAppServerFailure agentModelCatalogDecodingFailed(std::string path);
-  static VadedAppServerFailure agentModelCatalogWriteFailed(std::string path, std::int64_t code);
-  static VadedAppServerFailure ownershipLockOpenFailed(std::string path, std::int32_t code);
-  static VadedAppServerFailure ownershipLockFailed(std::string path, std::int32_t code);
-  static VadedAppServerFailure ownershipProcessListFailed(std::int32_t code);
-  // Launch, handshake and run.
-  static VadedAppServerFailure processLaunchFailed(std::string reason);
-  // `status` is -1 when there is no child to ask.
-  static VadedAppServerFailure processExited(std::int32_t status);
-  static VadedAppServerFailure standardInputWriteFailed(std::string reason);
-  static VadedAppServerFailure standardOutputReadFailed(std::int32_t code);
-  static VadedAppServerFailure unexpectedFailure(std::string reason);
-  static VadedAppServerFailure protocolFailure(VadedProtocolFailure failure);
-  static VadedAppServerFailure clientFailure(VadedClientFailure failure);
-  static VadedAppServerFailure initializeResponseInvalid(std::string field, std::string actual);
-  // Without evidence.
-  static VadedAppServerFailure unsupportedArchitecture();
-  static VadedAppServerFailure packageMetadataUnreadable();
-  static VadedAppServerFailure responsesRelayVersionMismatch();
-  static VadedAppServerFailure responsesRelayAlreadyRunning();
-  static VadedAppServerFailure responsesRelayReadinessTimedOut();
-  static VadedAppServerFailure agentModelCatalogInvalid();
-  static VadedAppServerFailure ownershipAlreadyHeld();
-  static VadedAppServerFailure ownershipHeldByActiveApplication();
-  static VadedAppServerFailure existingEngineUsingHome();
-  static VadedAppServerFailure alreadyRunning();
-  static VadedAppServerFailure notRunning();
-  static VadedAppServerFailure standardOutputClosed();
-  static VadedAppServerFailure handshakeTimedOut();
-  static VadedAppServerFailure terminationTimedOut();
-  static VadedAppServerFailure operationCancelled();
-  // A start waited for the clean-up of the run before it, which did not finish in time.
-  static VadedAppServerFailure previousCleanupTimedOut();
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
+  FOUNDATION_FAILURE_CASES(VadedAppServerFailure, VADED_APP_SERVER_FAILURE_CASES);
 
   // The case name: the stable code, the plain form up to its first character that is no letter,
   // digit or underscore.
-  std::string_view code() const;
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
   // packageFileMissing(relativePath: "bin/vaded-app-server"), handshakeTimedOut,
   // clientFailure(Wayfern.VadedClientFailure.notConnected).
   std::string plainText() const;
   // "Wayfern.VadedAppServerFailure." followed by the plain form.
   std::string qualifiedText() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedAppServerFailure, Payload);
-
- private:
-  VadedAppServerFailure(Case kind, Payload payload);
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

@@ -4,24 +4,32 @@
 
 namespace wayfern {
 
-MacOSVadedCorvaneAgentModelCatalogWriterFailure MacOSVadedCorvaneAgentModelCatalogWriterFailure::writeFailed(
-    std::string path, int code) {
-  return {Case::writeFailed, std::move(path), code};
-}
-MacOSVadedCorvaneAgentModelCatalogWriterFailure MacOSVadedCorvaneAgentModelCatalogWriterFailure::catalogInvalid() {
-  return {Case::catalogInvalid, {}, 0};
+using WriterFailure = MacOSVadedCorvaneAgentModelCatalogWriterFailure;
+
+FOUNDATION_DEFINE_FAILURE_CASES(MacOSVadedCorvaneAgentModelCatalogWriterFailure,
+                                MACOS_VADED_CORVANE_AGENT_MODEL_CATALOG_WRITER_FAILURE_CASES);
+
+const std::string& WriterFailure::path() const {
+  static const std::string none;
+  const auto* write = std::get_if<FileWrite>(&payload_);
+  return write ? write->path : none;
 }
 
-std::string MacOSVadedCorvaneAgentModelCatalogWriterFailure::plainText() const {
+int WriterFailure::code() const {
+  const auto* write = std::get_if<FileWrite>(&payload_);
+  return write ? write->code : 0;
+}
+
+std::string WriterFailure::plainText() const {
   foundation::FailureText text(kind_);
   switch (kind_) {
-    case Case::writeFailed: text.text("path", path_).integer("code", code_); break;
+    case Case::writeFailed: text.text("path", path()).integer("code", code()); break;
     case Case::catalogInvalid: break;
   }
   return text.plain();
 }
 
-std::string MacOSVadedCorvaneAgentModelCatalogWriterFailure::qualifiedText() const {
+std::string WriterFailure::qualifiedText() const {
   return foundation::qualifiedText("MacOSVadedCorvaneAgentModelCatalogWriterFailure", plainText());
 }
 

@@ -4,55 +4,7 @@
 
 namespace wayfern {
 
-AgentExtensionSettingsFailure::AgentExtensionSettingsFailure(Case kind, Payload payload)
-    : kind_(kind), payload_(std::move(payload)) {}
-
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentExtensionSettingsFailure, Payload);
-
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::runtimeUnavailable(AgentRuntimeCompositionFailure failure) {
-  return {Case::runtimeUnavailable, std::move(failure)};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure failure) {
-  return {Case::runtime, std::move(failure)};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::delivery(AgentRuntimeDeliveryChannelFailure failure) {
-  return {Case::delivery, std::move(failure)};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::responseInvalid(std::string operation) {
-  return {Case::responseInvalid, std::move(operation)};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::authorization(AgentOAuthAuthorizationOpenFailure failure) {
-  return {Case::authorization, failure};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::resourceNotAdvertised(std::string server, std::string uri) {
-  return {Case::resourceNotAdvertised, ResourceNotAdvertised{std::move(server), std::move(uri)}};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::resourceTooLarge(std::int64_t limit) {
-  return {Case::resourceTooLarge, limit};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::resourceEncodingInvalid(std::string uri) {
-  return {Case::resourceEncodingInvalid, std::move(uri)};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::mcpConfigurationInvalid(
-    AgentMcpConfigurationValidationFailure failure) {
-  return {Case::mcpConfigurationInvalid, failure};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::mcpConfigurationUnavailable(std::string name) {
-  return {Case::mcpConfigurationUnavailable, std::move(name)};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::mcpConfigurationConflict(std::string name) {
-  return {Case::mcpConfigurationConflict, std::move(name)};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::mcpConfigurationPostWrite(
-    std::string name, AgentMcpConfigurationPostWriteFailure failure) {
-  return {Case::mcpConfigurationPostWrite, PostWrite{std::move(name), std::move(failure)}};
-}
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::workspaceUnavailable() { return {Case::workspaceUnavailable}; }
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::selectionStale() { return {Case::selectionStale}; }
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::oauthLoginFailed() { return {Case::oauthLoginFailed}; }
-AgentExtensionSettingsFailure AgentExtensionSettingsFailure::mcpConfigurationWriteInvalid() {
-  return {Case::mcpConfigurationWriteInvalid};
-}
+FOUNDATION_DEFINE_FAILURE_CASES(AgentExtensionSettingsFailure, AGENT_EXTENSION_SETTINGS_FAILURE_CASES);
 
 const std::string& AgentExtensionSettingsFailure::operation() const {
   static const std::string none;

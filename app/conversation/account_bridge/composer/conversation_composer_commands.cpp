@@ -36,7 +36,7 @@ boost::asio::awaitable<std::shared_ptr<WayfernSettingsHandle>> settingsForCommit
                                                                                  const ConversationComposerServices& services,
                                                                                  bool decoded, const Command& command) {
   if (!decoded) {
-    co_await refuseCommand(item, Failure(Failure::Case::invalidComposerConfiguration), command);
+    co_await refuseCommand(item, Failure::invalidComposerConfiguration(), command);
     co_return nullptr;
   }
   if (const auto* unavailable = services.settings.compositionFailure()) {
@@ -98,7 +98,7 @@ boost::asio::awaitable<void> commitComposerConfiguration(ConversationAccountBrid
   if (!handle) co_return;
   auto snapshot = threadPermissionRecoverySnapshot(item, configuration->permissionConfiguration);
   if (!snapshot) {
-    co_await refuseCommand(item, Failure(Failure::Case::invalidThreadPermissionRecoverySnapshot), command);
+    co_await refuseCommand(item, Failure::invalidThreadPermissionRecoverySnapshot(), command);
     co_return;
   }
   const auto stored = co_await handle->commitComposerConfiguration(std::move(*configuration), std::move(*snapshot));

@@ -114,7 +114,7 @@ boost::asio::awaitable<void> ConversationModelServiceBridge::performModelService
   const auto bus = item->runtime().bus();
   const auto* action = command.params.findString("action");
   if (item->generation() != command.generation || !bus || !dependencies_.service || !command.params.ifObject() || !action) {
-    co_await item->sendFailure(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidBridgeMessage),
+    co_await item->sendFailure(ConversationWebItemFailure::invalidBridgeMessage(),
                                command.requestID, command.generation);
     co_return;
   }

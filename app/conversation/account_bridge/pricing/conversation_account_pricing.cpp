@@ -70,7 +70,7 @@ void ConversationAccountPricing::handleAccountPricingOpen(const VadedJSONValue& 
   const auto attributes = stringAttributes(message.find("attributes"));
   const auto entryPoint = attributes ? pricingEntryPoint(*attributes) : std::nullopt;
   if (!generation || !item.generation || *generation != item.generation->rawValue || !entryPoint) {
-    item.setLastFailure(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidBridgeMessage));
+    item.setLastFailure(ConversationWebItemFailure::invalidBridgeMessage());
     return;
   }
   auto parameters = validateTelemetryParameters(*attributes);

@@ -61,7 +61,7 @@ boost::asio::awaitable<void> ConversationScreenCapturePrompts::resolve(Conversat
   using Failure = ConversationWebItemFailure;
   const auto resolution = resolutionOf(command.params);
   if (!resolution || !coordinator_ || !item.runtime().bus()) {
-    co_await item.sendFailure(Failure(Failure::Case::invalidScreenCapturePermissionPromptRequest), command.requestID,
+    co_await item.sendFailure(Failure::invalidScreenCapturePermissionPromptRequest(), command.requestID,
                               command.generation);
     co_return;
   }

@@ -64,7 +64,7 @@ boost::asio::awaitable<void> ConversationCorvaneSignIn::handle(ConversationComma
   using Failure = ConversationWebItemFailure;
   const auto request = CorvaneSignInRequest::fromParams(command.params);
   if (!request) {
-    co_await item.sendFailure(Failure(Failure::Case::invalidCorvaneSignInRequest), command.requestID, command.generation);
+    co_await item.sendFailure(Failure::invalidCorvaneSignInRequest(), command.requestID, command.generation);
     co_return;
   }
   const auto service = dependencies_.accounts.service();

@@ -47,7 +47,7 @@ boost::asio::awaitable<void> handleAttachmentOpen(std::shared_ptr<ConversationFi
   const auto* object = params.ifObject();
   const auto* path = params.findString("path");
   if (!object || object->size() != 1 || !path) {
-    co_await answers.sendFailure(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidAttachmentOpenRequest));
+    co_await answers.sendFailure(ConversationWebItemFailure::invalidAttachmentOpenRequest());
     co_return;
   }
   if (!handlers) {

@@ -46,20 +46,20 @@ std::optional<ConversationMcpElicitationURLOpenRequest> ConversationMcpElicitati
 
 boost::asio::awaitable<std::optional<ConversationCommandAnswer>> runMcpElicitationURLOpenCommand(
     ConversationBridgeCommand command, ConversationMcpElicitationURLOpenContext context) {
-  if (!context.threadID) co_return std::unexpected(Failure(Failure::Case::threadRequired));
+  if (!context.threadID) co_return std::unexpected(Failure::threadRequired());
   const auto request = ConversationMcpElicitationURLOpenRequest::decode(command.params);
-  if (!request) co_return std::unexpected(Failure(Failure::Case::invalidMcpElicitationURLRequest));
+  if (!request) co_return std::unexpected(Failure::invalidMcpElicitationURLRequest());
   auto& clock = *context.clock;
   const auto deadline = clock.continuousNow() + std::chrono::milliseconds(command.deadlineMilliseconds);
-  if (clock.continuousNow() >= deadline) co_return std::unexpected(Failure(Failure::Case::mcpElicitationURLOpenDeadlineExceeded));
-  if (co_await isCancelled()) co_return std::unexpected(Failure(Failure::Case::mcpElicitationURLOpenCancelled));
+  if (clock.continuousNow() >= deadline) co_return std::unexpected(Failure::mcpElicitationURLOpenDeadlineExceeded());
+  if (co_await isCancelled()) co_return std::unexpected(Failure::mcpElicitationURLOpenCancelled());
 
   auto looking = context.bus->mcpElicitationURL(*context.threadID, request->requestID, request->operationDigest);
   const auto elicitation = co_await std::move(looking);
-  if (!elicitation) co_return std::unexpected(Failure(Failure::Case::invalidMcpElicitationURLRequest));
+  if (!elicitation) co_return std::unexpected(Failure::invalidMcpElicitationURLRequest());
   if (!context.isCommandCurrent()) co_return std::nullopt;
-  if (co_await isCancelled()) co_return std::unexpected(Failure(Failure::Case::mcpElicitationURLOpenCancelled));
-  if (clock.continuousNow() >= deadline) co_return std::unexpected(Failure(Failure::Case::mcpElicitationURLOpenDeadlineExceeded));
+  if (co_await isCancelled()) co_return std::unexpected(Failure::mcpElicitationURLOpenCancelled());
+  if (clock.continuousNow() >= deadline) co_return std::unexpected(Failure::mcpElicitationURLOpenDeadlineExceeded());
   const auto& [serverName, url] = *elicitation;
   const auto opened = context.opener->open(
       {ConversationExternalURLSource{ConversationExternalURLSource::McpElicitation{serverName}}, url});

@@ -10,7 +10,7 @@ boost::asio::awaitable<std::expected<VadedJSONValue, ConversationWebItemFailure>
   const auto* members = params.ifObject();
   const auto* fileName = params.findString("fileName");
   if (!members || members->size() != 1 || !fileName) {
-    co_return std::unexpected(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidGeneratedImageRequest));
+    co_return std::unexpected(ConversationWebItemFailure::invalidGeneratedImageRequest());
   }
   auto revealing = revealGeneratedImage(std::move(access), revealer, blocking, *fileName);
   const auto revealed = co_await std::move(revealing);

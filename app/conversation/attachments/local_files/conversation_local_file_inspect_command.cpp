@@ -7,7 +7,7 @@ std::expected<VadedJSONValue, ConversationWebItemFailure> runLocalFileInspectCom
   const auto* members = params.ifObject();
   const auto* path = params.findString("path");
   if (!members || members->size() != 1 || !path) {
-    return std::unexpected(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidLocalFileInspectRequest));
+    return std::unexpected(ConversationWebItemFailure::invalidLocalFileInspectRequest());
   }
   const auto resolved = access.resolve(*path);
   if (!resolved) return std::unexpected(ConversationWebItemFailure::localFileInspection(resolved.error()));

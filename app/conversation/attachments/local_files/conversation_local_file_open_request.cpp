@@ -47,7 +47,7 @@ std::expected<ConversationLocalFileOpenRequest, ConversationWebItemFailure> Conv
     return std::ranges::find(kMembers, member.first) != kMembers.end();
   });
   if (!knownMembers || !path) {
-    return std::unexpected(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidLocalFileOpenRequest));
+    return std::unexpected(ConversationWebItemFailure::invalidLocalFileOpenRequest());
   }
   ConversationLocalFileOpenRequest request{*path, std::nullopt, std::nullopt, std::nullopt};
   if (const auto* line = params.find("line")) {

@@ -45,7 +45,7 @@ boost::asio::awaitable<void> handleAttachmentPaste(ConversationAttachmentCommand
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   const auto request = decodeAttachmentPasteRequest(command.params);
   if (!request) {
-    co_await host.sendFailure(command, WebItemFailure(WebItemFailure::Case::invalidAttachmentPasteRequest));
+    co_await host.sendFailure(command, WebItemFailure::invalidAttachmentPasteRequest());
     co_return;
   }
   auto outcome = co_await pasteboard.readPaste(request->source, request->files);
@@ -70,7 +70,7 @@ boost::asio::awaitable<void> handleAttachmentPaste(ConversationAttachmentCommand
     co_return;
   }
   if (!host.hasDeliveryChannel()) {
-    co_await host.sendFailure(command, WebItemFailure(WebItemFailure::Case::documentNotReady));
+    co_await host.sendFailure(command, WebItemFailure::documentNotReady());
     co_return;
   }
   const auto deadline = clock.continuousNow() + std::chrono::milliseconds(command.deadlineMilliseconds);
@@ -80,7 +80,7 @@ boost::asio::awaitable<void> handleAttachmentPaste(ConversationAttachmentCommand
     co_return;
   }
   if (clock.continuousNow() >= deadline) {
-    co_await host.sendFailure(command, WebItemFailure(WebItemFailure::Case::attachmentPasteDeadlineExceeded));
+    co_await host.sendFailure(command, WebItemFailure::attachmentPasteDeadlineExceeded());
     co_return;
   }
   const auto raced = co_await raceAttachmentPaste(*materialization, std::move(*workspace), deadline, clock);
@@ -96,9 +96,9 @@ boost::asio::awaitable<void> handleAttachmentPaste(ConversationAttachmentCommand
       co_await host.sendFailure(command, WebItemFailure::attachmentPaste(failed.failure));
     }
   } else if (std::holds_alternative<AttachmentPasteRaceResult::Deadline>(raced.value)) {
-    co_await host.sendFailure(command, WebItemFailure(WebItemFailure::Case::attachmentPasteDeadlineExceeded));
+    co_await host.sendFailure(command, WebItemFailure::attachmentPasteDeadlineExceeded());
   } else {
-    co_await host.sendFailure(command, WebItemFailure(WebItemFailure::Case::attachmentPasteCancelled));
+    co_await host.sendFailure(command, WebItemFailure::attachmentPasteCancelled());
   }
 }
 

@@ -24,7 +24,7 @@ boost::asio::awaitable<void> handleAttachmentPick(ConversationAttachmentCommandC
                                                   ConversationBridgeCommand command) {
   const auto kind = decodeAttachmentPickRequest(command.params);
   if (!kind) {
-    co_await context.sendFailure(command, PickFailure(PickFailure::Case::invalidAttachmentPickerRequest));
+    co_await context.sendFailure(command, PickFailure::invalidAttachmentPickerRequest());
     co_return;
   }
   auto anchor = context.presentationAnchor();

@@ -51,8 +51,8 @@ std::optional<ConversationWebItemFailure> attachmentPickerRaceFailure(const Atta
     if (!failed) return std::nullopt;
     return PageFailure::attachmentPicker(failed->failure);
   }
-  if (std::holds_alternative<Race::Deadline>(outcome.value)) return PageFailure(PageFailure::Case::attachmentPickerDeadlineExceeded);
-  return PageFailure(PageFailure::Case::attachmentPickerCancelled);
+  if (std::holds_alternative<Race::Deadline>(outcome.value)) return PageFailure::attachmentPickerDeadlineExceeded();
+  return PageFailure::attachmentPickerCancelled();
 }
 
 boost::asio::awaitable<AttachmentPickerRaceResult> raceAttachmentPicker(

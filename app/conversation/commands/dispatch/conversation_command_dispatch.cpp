@@ -117,12 +117,12 @@ boost::asio::awaitable<std::optional<ConversationWebItemFailure>> gateFailure(Co
   if (route == DispatchRoute::accountThenHandOff || route == DispatchRoute::accountThenQueue ||
       route == DispatchRoute::accountThenRuntime) {
     const bool accepted = co_await item.hasAcceptedAccount();
-    if (!accepted) co_return Failure(Failure::Case::authenticationNotAccepted);
+    if (!accepted) co_return Failure::authenticationNotAccepted();
     if (route != DispatchRoute::accountThenRuntime) co_return std::nullopt;
   }
   const auto runtime = item.runtime();
   if (const auto* unavailable = runtime.failure()) co_return Failure::runtimeUnavailable(*unavailable);
-  if (!item.deliveryChannel()) co_return Failure(Failure::Case::documentNotReady);
+  if (!item.deliveryChannel()) co_return Failure::documentNotReady();
   co_return std::nullopt;
 }
 
@@ -175,7 +175,7 @@ boost::asio::awaitable<void> executeBridgeCommand(std::shared_ptr<ConversationCo
     request.threadID = item->threadID();
   }
   if (isThreadScoped(kind) && !request.threadID) {
-    auto answering = answerFailure(*item, ConversationWebItemFailure(ConversationWebItemFailure::Case::threadRequired),
+    auto answering = answerFailure(*item, ConversationWebItemFailure::threadRequired(),
                                    request.command);
     co_await std::move(answering);
     co_return;

@@ -80,13 +80,13 @@ boost::asio::awaitable<void> runFollowUpQueueCommand(std::shared_ptr<Conversatio
   const auto method = queueMethod(command.kind);
   std::optional<Failure> refusal;
   if (!threadID) {
-    refusal = Failure(Failure::Case::threadRequired);
+    refusal = Failure::threadRequired();
   } else if (!bus) {
     refusal = Failure::runtimeUnavailable(*item->runtime().failure());
   } else if (!channel) {
-    refusal = Failure(Failure::Case::documentNotReady);
+    refusal = Failure::documentNotReady();
   } else if (!method) {
-    refusal = Failure(Failure::Case::invalidFollowUpQueueRequest);
+    refusal = Failure::invalidFollowUpQueueRequest();
   }
   if (refusal) {
     // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.

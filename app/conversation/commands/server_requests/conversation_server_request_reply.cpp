@@ -41,7 +41,7 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runServerRequestReply(Convers
   auto reply = decodeServerRequestReply(request.command.params);
   if (!reply) {
     // Nothing reaches the runtime: its request stays pending for a later answer.
-    co_return std::unexpected(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidServerRequestReply));
+    co_return std::unexpected(ConversationWebItemFailure::invalidServerRequestReply());
   }
   auto resolving = request.bus->resolveServerRequest(*request.threadID, std::move(reply->requestID), reply->method,
                                                          std::move(reply->operationDigest), std::move(reply->result),

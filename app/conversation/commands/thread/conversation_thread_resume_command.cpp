@@ -40,7 +40,7 @@ boost::asio::awaitable<void> runThreadResumeCommand(ConversationRuntimeRequest r
   std::optional<ThreadPermissionRecoverySnapshot> snapshot;
   std::optional<VadedJSONValue> params;
   if (!threadID) {
-    refusal = Failure(Failure::Case::threadRequired);
+    refusal = Failure::threadRequired();
   } else if (!settings) {
     refusal = Failure::settingsUnavailable(*item.settings().compositionFailure());
   } else {
@@ -51,7 +51,7 @@ boost::asio::awaitable<void> runThreadResumeCommand(ConversationRuntimeRequest r
     } else {
       snapshot = std::move(*lookup);
       params = item.applyPermissionRecovery(request.command.params, snapshot);
-      if (!params) refusal = Failure(Failure::Case::invalidThreadPermissionRecoverySnapshot);
+      if (!params) refusal = Failure::invalidThreadPermissionRecoverySnapshot();
     }
   }
   if (refusal) {
@@ -85,7 +85,7 @@ boost::asio::awaitable<void> runThreadResumeCommand(ConversationRuntimeRequest r
   auto result = item.annotateTurnCostPersistence(annotatePermissionRecovery(std::move(*resumed), snapshot.has_value()),
                                                  *threadID);
   if (!item.adoptThreadWorkspace(result)) {
-    auto failing = failThreadResume(request, Failure(Failure::Case::workspaceResponseInvalid), false);
+    auto failing = failThreadResume(request, Failure::workspaceResponseInvalid(), false);
     co_await std::move(failing);
     co_return;
   }
@@ -97,7 +97,7 @@ boost::asio::awaitable<void> runThreadResumeCommand(ConversationRuntimeRequest r
   if (delivered && current) {
     item.forwardThreadResumeSucceeded(*current);
   } else {
-    item.forwardThreadResumeFailed(Failure(Failure::Case::threadResumeResultDeliveryFailed));
+    item.forwardThreadResumeFailed(Failure::threadResumeResultDeliveryFailed());
   }
 }
 

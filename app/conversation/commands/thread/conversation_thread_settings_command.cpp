@@ -22,7 +22,7 @@ boost::asio::awaitable<void> runThreadSettingsUpdateCommand(ConversationRuntimeR
   std::optional<AgentRuntimeCommandResult> result;
   std::optional<Failure> failure;
   if (!snapshot) {
-    failure = Failure(Failure::Case::invalidThreadPermissionRecoverySnapshot);
+    failure = Failure::invalidThreadPermissionRecoverySnapshot();
   } else if (!settings) {
     failure = Failure::settingsUnavailable(*item.settings().compositionFailure());
   } else {

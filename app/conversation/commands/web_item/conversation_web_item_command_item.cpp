@@ -79,7 +79,7 @@ ConversationWebItemCommandItem::resolveWorkspace(std::shared_ptr<AgentRuntimeBus
   const auto bridge = dependencies_.bridge.lock();
   const auto* workspace = bridge ? &bridge->item()->workspaceURL() : nullptr;
   if (!workspace || !*workspace) {
-    co_return std::unexpected(ConversationWebItemFailure(ConversationWebItemFailure::Case::workspaceUnavailable));
+    co_return std::unexpected(ConversationWebItemFailure::workspaceUnavailable());
   }
   co_return **workspace;
 }

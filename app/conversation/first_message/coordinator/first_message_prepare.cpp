@@ -21,7 +21,7 @@ boost::asio::awaitable<void> handleFirstMessagePrepare(ConversationFirstMessageH
   using Failure = ConversationWebItemFailure;
   const auto coordinator = host.firstMessageCoordinator();
   if (host.threadID() || !coordinator || !isFirstMessagePrepareParams(command.params)) {
-    co_await host.sendFailure(command.requestID, command.generation, Failure(Failure::Case::firstMessagePayloadInvalid));
+    co_await host.sendFailure(command.requestID, command.generation, Failure::firstMessagePayloadInvalid());
     co_return;
   }
   auto thread = *command.params.find("thread");

@@ -59,14 +59,14 @@ boost::asio::awaitable<void> handleFirstMessageStart(ConversationFirstMessageHos
   const auto refuse = [&](StartFailure failure) {
     return host.sendFailure(command.requestID, command.generation, std::move(failure));
   };
-  if (host.threadID()) co_return (void)co_await refuse(StartFailure(StartFailure::Case::unboundThreadRequired));
+  if (host.threadID()) co_return (void)co_await refuse(StartFailure::unboundThreadRequired());
   if (!host.isCommandRegistered(command.requestID)) {
-    co_return (void)co_await refuse(StartFailure(StartFailure::Case::documentNotCurrent));
+    co_return (void)co_await refuse(StartFailure::documentNotCurrent());
   }
   const auto coordinator = host.firstMessageCoordinator();
-  if (!coordinator) co_return (void)co_await refuse(StartFailure(StartFailure::Case::firstMessageCoordinatorMissing));
+  if (!coordinator) co_return (void)co_await refuse(StartFailure::firstMessageCoordinatorMissing());
   auto params = firstMessageParams(command.params);
-  if (!params) co_return (void)co_await refuse(StartFailure(StartFailure::Case::firstMessagePayloadInvalid));
+  if (!params) co_return (void)co_await refuse(StartFailure::firstMessagePayloadInvalid());
   if (auto unavailable = host.settingsUnavailable()) co_return (void)co_await refuse(StartFailure::settingsUnavailable(*unavailable));
 
   const auto deadline = clock.continuousNow() + std::chrono::milliseconds(command.deadlineMilliseconds);
@@ -99,7 +99,7 @@ boost::asio::awaitable<void> handleFirstMessageStart(ConversationFirstMessageHos
   auto snapshot = makeThreadPermissionRecoverySnapshot(host.threadID(),
                                                        host.workspaceURL().transform([](const auto& path) { return path.string(); }),
                                                        params->permissions);
-  if (!snapshot) co_return (void)co_await answerFailure(StartFailure(StartFailure::Case::invalidThreadPermissionRecoverySnapshot));
+  if (!snapshot) co_return (void)co_await answerFailure(StartFailure::invalidThreadPermissionRecoverySnapshot());
   if (params->threadSettings.contains("threadId")) {
     co_return (void)co_await answerFailure(StartFailure::runtimeAfterFirstMessageScopeTransition(
         AgentRuntimeBusFailure::invalidPayload(AgentRuntimeMethod::threadSettingsUpdate,

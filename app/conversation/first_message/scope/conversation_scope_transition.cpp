@@ -23,7 +23,7 @@ boost::asio::awaitable<void> supersedeOtherCommands(ConversationFirstMessageHost
   std::ranges::sort(others);
   for (const auto& requestID : others) {
     co_await host.sendFailure(requestID, command.generation,
-                              ConversationWebItemFailure(ConversationWebItemFailure::Case::documentNotCurrent));
+                              ConversationWebItemFailure::documentNotCurrent());
     if (host.isCommandRegistered(requestID)) host.cancelCommand(requestID);
   }
 }
@@ -38,7 +38,7 @@ transitionConversationScope(ConversationFirstMessageHost& host, ThreadID threadI
   const auto current = host.deliveryChannel();
   if (host.generation() != command.generation || host.threadID() || !current || !channel ||
       current->id() != channel->id()) {
-    co_return scopeFailure(Failure(Failure::Case::documentNotCurrent), false, false);
+    co_return scopeFailure(Failure::documentNotCurrent(), false, false);
   }
   co_await supersedeOtherCommands(host, command);
 
@@ -49,7 +49,7 @@ transitionConversationScope(ConversationFirstMessageHost& host, ThreadID threadI
                                          {"generation", generation.text()},
                                          {"transferEpoch", transferEpoch.text()}});
   if (!co_await host.deliverJSON(command.generation, std::move(message))) {
-    co_return scopeFailure(Failure(Failure::Case::scopeTransitionDeliveryFailed), false, false);
+    co_return scopeFailure(Failure::scopeTransitionDeliveryFailed(), false, false);
   }
 
   host.endDelivery();
@@ -75,7 +75,7 @@ transitionConversationScope(ConversationFirstMessageHost& host, ThreadID threadI
     co_return ConversationScopeTransition{generation, *opened};
   }
   host.endDelivery();
-  co_return scopeFailure(Failure(Failure::Case::scopeTransitionDeliveryFailed), true, true);
+  co_return scopeFailure(Failure::scopeTransitionDeliveryFailed(), true, true);
 }
 
 }  // namespace wayfern

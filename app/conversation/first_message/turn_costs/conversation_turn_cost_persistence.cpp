@@ -34,9 +34,9 @@ boost::asio::awaitable<foundation::Json> turnCostReport(const ThreadID& threadID
 boost::asio::awaitable<std::expected<foundation::Json, ConversationWebItemFailure>> commitTurnCostSnapshot(
     std::optional<ThreadID> threadID, foundation::Json params, ConversationTurnCostSnapshotAccess access) {
   using Failure = ConversationWebItemFailure;
-  if (!threadID) co_return std::unexpected(Failure(Failure::Case::threadRequired));
+  if (!threadID) co_return std::unexpected(Failure::threadRequired());
   auto commit = foundation::decodeJSON<ConversationTurnCostSnapshotCommit>(params);
-  if (!commit) co_return std::unexpected(Failure(Failure::Case::invalidTurnCostSnapshot));
+  if (!commit) co_return std::unexpected(Failure::invalidTurnCostSnapshot());
   if (const auto* reason = access.unavailableReason()) co_return std::unexpected(Failure::turnCostSnapshotsUnavailable(*reason));
   ConversationTurnCostSnapshot snapshot{std::move(*threadID), std::move(commit->turnID), std::move(commit->presentation)};
   auto stored = co_await (*access.store())->commitSnapshot(std::move(snapshot));

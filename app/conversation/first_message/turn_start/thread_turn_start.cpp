@@ -19,13 +19,13 @@ boost::asio::awaitable<void> handleThreadTurnStart(ConversationFirstMessageHost&
   const auto runtime = host.runtime();
   const auto channel = host.deliveryChannel();
   if (!threadID) {
-    refusal = Failure(Failure::Case::threadRequired);
+    refusal = Failure::threadRequired();
   } else if (!isValidTurnStartParams(command.params)) {
     refusal = Failure(invalidRequestFailure);
   } else if (!runtime) {
     refusal = Failure::runtimeUnavailable(runtime.error());
   } else if (!channel) {
-    refusal = Failure(Failure::Case::documentNotReady);
+    refusal = Failure::documentNotReady();
   }
   if (refusal) {
     co_await host.sendFailure(command.requestID, command.generation, std::move(*refusal));

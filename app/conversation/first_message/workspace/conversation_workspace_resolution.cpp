@@ -33,7 +33,7 @@ boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemF
   const auto threadID = host.threadID();
   if (!threadID) {
     const auto coordinator = host.firstMessageCoordinator();
-    if (!coordinator) co_return std::unexpected(Failure(Failure::Case::workspaceUnavailable));
+    if (!coordinator) co_return std::unexpected(Failure::workspaceUnavailable());
     auto prepared = co_await coordinator->prepareWorkspace();
     if (!prepared) co_return std::unexpected(Failure::firstMessage(std::move(prepared.error())));
     // Set meanwhile by another command: that one stays.
@@ -46,9 +46,9 @@ boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemF
   auto answer = co_await bus->sendCommand(AgentRuntimeMethod::threadRead, std::move(params), channel->id(), *threadID,
                                           deadline, std::nullopt);
   if (!answer) co_return std::unexpected(Failure::runtime(std::move(answer.error())));
-  if (!adoptThreadWorkspace(host, *answer)) co_return std::unexpected(Failure(Failure::Case::workspaceResponseInvalid));
+  if (!adoptThreadWorkspace(host, *answer)) co_return std::unexpected(Failure::workspaceResponseInvalid());
   if (auto workspace = host.workspaceURL()) co_return *workspace;
-  co_return std::unexpected(Failure(Failure::Case::workspaceResponseInvalid));
+  co_return std::unexpected(Failure::workspaceResponseInvalid());
 }
 
 }  // namespace wayfern

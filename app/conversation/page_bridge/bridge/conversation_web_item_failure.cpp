@@ -7,7 +7,7 @@
 
 namespace wayfern {
 
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(ConversationWebItemFailure, Payload);
+FOUNDATION_DEFINE_FAILURE_CASES(ConversationWebItemFailure, CONVERSATION_WEB_ITEM_FAILURE_CASES);
 
 namespace {
 
@@ -148,6 +148,7 @@ std::string_view renamedCode(Case kind) {
   }
 }
 
+
 bool carriesValue(Case kind) {
   return kind <= Case::javaScriptDeliveryFailed || kind == Case::screenCapturePermissionPrompt;
 }
@@ -159,98 +160,6 @@ ConversationWebItemFailure::ConversationWebItemFailure(Case kind) : kind_(kind) 
     foundation::contractViolation("ConversationWebItemFailure case " + std::string(foundation::caseName(kind)) +
                                   " carries a value; make it with its own function");
   }
-}
-
-Failure Failure::runtimeUnavailable(AgentRuntimeCompositionFailure failure) {
-  return {Case::runtimeUnavailable, std::move(failure)};
-}
-Failure Failure::duplicateBridgeRequestID(std::string requestID) {
-  return {Case::duplicateBridgeRequestID, Text{std::move(requestID)}};
-}
-Failure Failure::invalidBridgePayload(VadedProtocolFailure failure) {
-  return {Case::invalidBridgePayload, std::move(failure)};
-}
-Failure Failure::browserConnectionSetup(ConversationBrowserConnectionSetupFailure failure) {
-  return {Case::browserConnectionSetup, std::move(failure)};
-}
-Failure Failure::generatedImageAccess(MacOSConversationGeneratedImageAccessFailure failure) {
-  return {Case::generatedImageAccess, failure};
-}
-Failure Failure::attachmentFileAccess(MacOSConversationAttachmentFileAccessFailure failure) {
-  return {Case::attachmentFileAccess, failure};
-}
-Failure Failure::localFileInspection(MacOSConversationLocalFileAccessFailure failure) {
-  return {Case::localFileInspection, failure};
-}
-Failure Failure::localFileAccess(MacOSConversationLocalFileAccessFailure failure) {
-  return {Case::localFileAccess, failure};
-}
-Failure Failure::attachmentPicker(ConversationAttachmentPickerFailure failure) {
-  return {Case::attachmentPicker, failure};
-}
-Failure Failure::browserUploadAuthorization(ConversationBrowserUploadAuthorizationFailure failure) {
-  return {Case::browserUploadAuthorization, failure};
-}
-Failure Failure::pastedTextFailed(std::string reason) { return {Case::pastedTextFailed, Text{std::move(reason)}}; }
-Failure Failure::attachmentPaste(ConversationAttachmentPasteFailure failure) {
-  return {Case::attachmentPaste, failure};
-}
-Failure Failure::mcpElicitationURL(ConversationExternalURLOpenFailure failure) {
-  return {Case::mcpElicitationURL, failure};
-}
-Failure Failure::linkClipboard(ConversationLinkClipboardWriteFailure failure) {
-  return {Case::linkClipboard, failure};
-}
-Failure Failure::linkDownload(ConversationLinkDownloadFailure failure) { return {Case::linkDownload, failure}; }
-Failure Failure::linkFinderReveal(ConversationFinderRevealFailure failure) {
-  return {Case::linkFinderReveal, failure};
-}
-Failure Failure::markdownExternalURL(ConversationExternalURLOpenFailure failure) {
-  return {Case::markdownExternalURL, failure};
-}
-Failure Failure::turnCostSnapshotsUnavailable(ConversationTurnCostSnapshotCompositionFailure failure) {
-  return {Case::turnCostSnapshotsUnavailable, failure};
-}
-Failure Failure::turnCostSnapshotStore(ConversationTurnCostSnapshotStoreFailure failure) {
-  return {Case::turnCostSnapshotStore, std::move(failure)};
-}
-Failure Failure::settingsUnavailable(WayfernSettingsCompositionFailure failure) {
-  return {Case::settingsUnavailable, std::move(failure)};
-}
-Failure Failure::settings(SettingsStoreFailure failure) { return {Case::settings, std::move(failure)}; }
-Failure Failure::presentationTransitionDeadlineWaitFailed(std::int64_t code) {
-  return {Case::presentationTransitionDeadlineWaitFailed, ErrorCode{code}};
-}
-Failure Failure::firstMessage(ConversationFirstMessageCoordinatorFailure failure) {
-  return {Case::firstMessage, std::move(failure)};
-}
-Failure Failure::runtimeAfterFirstMessageScopeTransition(AgentRuntimeBusFailure failure) {
-  return {Case::runtimeAfterFirstMessageScopeTransition, std::move(failure)};
-}
-Failure Failure::corvaneModelCatalogUnavailable(CorvaneModelCatalogCompositionFailure failure) {
-  return {Case::corvaneModelCatalogUnavailable, failure};
-}
-Failure Failure::corvaneModelCatalog(CorvaneModelCatalogServiceFailure failure) {
-  return {Case::corvaneModelCatalog, std::move(failure)};
-}
-Failure Failure::corvaneAccountsUnavailable(CorvaneAccountCompositionFailure failure) {
-  return {Case::corvaneAccountsUnavailable, std::move(failure)};
-}
-Failure Failure::corvaneAccount(CorvaneAccountServiceFailure failure) {
-  return {Case::corvaneAccount, std::move(failure)};
-}
-Failure Failure::bundleResourceMissing(std::string name, std::string extension) {
-  return {Case::bundleResourceMissing, BundleResource{std::move(name), std::move(extension)}};
-}
-Failure Failure::deliveryChannel(AgentRuntimeDeliveryChannelFailure failure) {
-  return {Case::deliveryChannel, std::move(failure)};
-}
-Failure Failure::runtime(AgentRuntimeBusFailure failure) { return {Case::runtime, std::move(failure)}; }
-Failure Failure::javaScriptDeliveryFailed(std::int64_t code) {
-  return {Case::javaScriptDeliveryFailed, ErrorCode{code}};
-}
-Failure Failure::screenCapturePermissionPrompt(ScreenCapturePermissionPromptResolutionFailure failure) {
-  return {Case::screenCapturePermissionPrompt, failure};
 }
 
 std::string ConversationWebItemFailure::code() const {

@@ -32,91 +32,92 @@
 #include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_resolution_failure.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/failure_cases.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
+// The cases and what each carries.
+#define CONVERSATION_WEB_ITEM_FAILURE_CASES                                                  \
+  ((runtimeUnavailable, AgentRuntimeCompositionFailure))                                     \
+  ((duplicateBridgeRequestID, Text, ((std::string, requestID))))                             \
+  ((invalidBridgePayload, VadedProtocolFailure))                                             \
+  ((browserConnectionSetup, ConversationBrowserConnectionSetupFailure))                      \
+  ((generatedImageAccess, MacOSConversationGeneratedImageAccessFailure))                     \
+  ((attachmentFileAccess, MacOSConversationAttachmentFileAccessFailure))                     \
+  ((localFileInspection, MacOSConversationLocalFileAccessFailure))                           \
+  ((localFileAccess, MacOSConversationLocalFileAccessFailure))                               \
+  ((attachmentPicker, ConversationAttachmentPickerFailure))                                  \
+  ((browserUploadAuthorization, ConversationBrowserUploadAuthorizationFailure))              \
+  ((pastedTextFailed, Text, ((std::string, reason))))                                        \
+  ((attachmentPaste, ConversationAttachmentPasteFailure))                                    \
+  ((mcpElicitationURL, ConversationExternalURLOpenFailure))                                  \
+  ((linkClipboard, ConversationLinkClipboardWriteFailure))                                   \
+  ((linkDownload, ConversationLinkDownloadFailure))                                          \
+  ((linkFinderReveal, ConversationFinderRevealFailure))                                      \
+  ((markdownExternalURL, ConversationExternalURLOpenFailure))                                \
+  ((turnCostSnapshotsUnavailable, ConversationTurnCostSnapshotCompositionFailure))           \
+  ((turnCostSnapshotStore, ConversationTurnCostSnapshotStoreFailure))                        \
+  ((settingsUnavailable, WayfernSettingsCompositionFailure))                                 \
+  ((settings, SettingsStoreFailure))                                                         \
+  ((presentationTransitionDeadlineWaitFailed, ErrorCode, ((std::int64_t, code))))            \
+  ((firstMessage, ConversationFirstMessageCoordinatorFailure))                               \
+  ((runtimeAfterFirstMessageScopeTransition, AgentRuntimeBusFailure))                        \
+  ((corvaneModelCatalogUnavailable, CorvaneModelCatalogCompositionFailure))                  \
+  ((corvaneModelCatalog, CorvaneModelCatalogServiceFailure))                                 \
+  ((corvaneAccountsUnavailable, CorvaneAccountCompositionFailure))                           \
+  ((corvaneAccount, CorvaneAccountServiceFailure))                                           \
+  ((bundleResourceMissing, BundleResource, ((std::string, name))((std::string, extension)))) \
+  ((deliveryChannel, AgentRuntimeDeliveryChannelFailure))                                    \
+  ((runtime, AgentRuntimeBusFailure))                                                        \
+  ((javaScriptDeliveryFailed, ErrorCode, ((std::int64_t, code))))                            \
+  ((documentNotCurrent))                                                                     \
+  ((documentNotReady))                                                                       \
+  ((conversationMutationInFlight))                                                           \
+  ((invalidBridgeMessage))                                                                   \
+  ((invalidBridgeRequestID))                                                                 \
+  ((invalidBridgeDeadline))                                                                  \
+  ((invalidServerRequestReply))                                                              \
+  ((invalidMcpElicitationURLRequest))                                                        \
+  ((invalidBrowserConnectionSetupRequest))                                                   \
+  ((invalidGeneratedImageRequest))                                                           \
+  ((invalidAttachmentOpenRequest))                                                           \
+  ((invalidLocalFileInspectRequest))                                                         \
+  ((invalidLocalFileOpenRequest))                                                            \
+  ((invalidAttachmentPickerRequest))                                                         \
+  ((invalidAttachmentPasteRequest))                                                          \
+  ((invalidCorvaneSignInRequest))                                                            \
+  ((invalidScreenCapturePermissionPromptRequest))                                            \
+  ((screenCapturePermissionPrompt, ScreenCapturePermissionPromptResolutionFailure))          \
+  ((attachmentPickerDeadlineExceeded))                                                       \
+  ((attachmentPickerCancelled))                                                              \
+  ((attachmentPasteDeadlineExceeded))                                                        \
+  ((attachmentPasteCancelled))                                                               \
+  ((mcpElicitationURLOpenDeadlineExceeded))                                                  \
+  ((mcpElicitationURLOpenCancelled))                                                         \
+  ((invalidLinkContextMenuRequest))                                                          \
+  ((threadRequired))                                                                         \
+  ((threadResumeObservationEnded))                                                           \
+  ((threadResumeResultDeliveryFailed))                                                       \
+  ((workspaceUnavailable))                                                                   \
+  ((workspaceResponseInvalid))                                                               \
+  ((unboundThreadRequired))                                                                  \
+  ((firstMessageCoordinatorMissing))                                                         \
+  ((firstMessagePayloadInvalid))                                                             \
+  ((invalidComposerConfiguration))                                                           \
+  ((invalidTurnCostSnapshot))                                                                \
+  ((invalidThreadPermissionRecoverySnapshot))                                                \
+  ((invalidFollowUpQueueRequest))                                                            \
+  ((invalidThreadFirstTurnRequest))                                                          \
+  ((invalidThreadTurnStartRequest))                                                          \
+  ((scopeTransitionDeliveryFailed))                                                          \
+  ((presentationTransitionDeliveryFailed))                                                   \
+  ((presentationTransitionDeadlineExceeded))                                                 \
+  ((presentationFocusDeliveryFailed))                                                        \
+  ((authenticationNotAccepted))
+
 class ConversationWebItemFailure {
  public:
-  FOUNDATION_NAMED_NESTED_ENUM(Case,
-    runtimeUnavailable,
-    duplicateBridgeRequestID,
-    invalidBridgePayload,
-    browserConnectionSetup,
-    generatedImageAccess,
-    attachmentFileAccess,
-    localFileInspection,
-    localFileAccess,
-    attachmentPicker,
-    browserUploadAuthorization,
-    pastedTextFailed,
-    attachmentPaste,
-    mcpElicitationURL,
-    linkClipboard,
-    linkDownload,
-    linkFinderReveal,
-    markdownExternalURL,
-    turnCostSnapshotsUnavailable,
-    turnCostSnapshotStore,
-    settingsUnavailable,
-    settings,
-    presentationTransitionDeadlineWaitFailed,
-    firstMessage,
-    runtimeAfterFirstMessageScopeTransition,
-    corvaneModelCatalogUnavailable,
-    corvaneModelCatalog,
-    corvaneAccountsUnavailable,
-    corvaneAccount,
-    bundleResourceMissing,
-    deliveryChannel,
-    runtime,
-    javaScriptDeliveryFailed,
-    documentNotCurrent,
-    documentNotReady,
-    conversationMutationInFlight,
-    invalidBridgeMessage,
-    invalidBridgeRequestID,
-    invalidBridgeDeadline,
-    invalidServerRequestReply,
-    invalidMcpElicitationURLRequest,
-    invalidBrowserConnectionSetupRequest,
-    invalidGeneratedImageRequest,
-    invalidAttachmentOpenRequest,
-    invalidLocalFileInspectRequest,
-    invalidLocalFileOpenRequest,
-    invalidAttachmentPickerRequest,
-    invalidAttachmentPasteRequest,
-    invalidCorvaneSignInRequest,
-    invalidScreenCapturePermissionPromptRequest,
-    screenCapturePermissionPrompt,
-    attachmentPickerDeadlineExceeded,
-    attachmentPickerCancelled,
-    attachmentPasteDeadlineExceeded,
-    attachmentPasteCancelled,
-    mcpElicitationURLOpenDeadlineExceeded,
-    mcpElicitationURLOpenCancelled,
-    invalidLinkContextMenuRequest,
-    threadRequired,
-    threadResumeObservationEnded,
-    threadResumeResultDeliveryFailed,
-    workspaceUnavailable,
-    workspaceResponseInvalid,
-    unboundThreadRequired,
-    firstMessageCoordinatorMissing,
-    firstMessagePayloadInvalid,
-    invalidComposerConfiguration,
-    invalidTurnCostSnapshot,
-    invalidThreadPermissionRecoverySnapshot,
-    invalidFollowUpQueueRequest,
-    invalidThreadFirstTurnRequest,
-    invalidThreadTurnStartRequest,
-    scopeTransitionDeliveryFailed,
-    presentationTransitionDeliveryFailed,
-    presentationTransitionDeadlineExceeded,
-    presentationFocusDeliveryFailed,
-    authenticationNotAccepted
-  );
-
   // The text of `duplicateBridgeRequestID` (the refused request id) and `pastedTextFailed` (the reason).
   struct Text {
     std::string value;
@@ -143,58 +144,15 @@ class ConversationWebItemFailure {
       ConversationFirstMessageCoordinatorFailure, AgentRuntimeBusFailure, CorvaneModelCatalogCompositionFailure,
       CorvaneModelCatalogServiceFailure, CorvaneAccountCompositionFailure, CorvaneAccountServiceFailure,
       AgentRuntimeDeliveryChannelFailure, ScreenCapturePermissionPromptResolutionFailure>;
+  FOUNDATION_FAILURE_CASES(ConversationWebItemFailure, CONVERSATION_WEB_ITEM_FAILURE_CASES);
 
-  // A case that carries nothing; a case that carries a value is made by its own function below.
+  // A case that carries nothing, chosen at run time; a case that carries a value is made by its factory.
   explicit ConversationWebItemFailure(Case kind);
-
-  static ConversationWebItemFailure runtimeUnavailable(AgentRuntimeCompositionFailure failure);
-  static ConversationWebItemFailure duplicateBridgeRequestID(std::string requestID);
-  static ConversationWebItemFailure invalidBridgePayload(VadedProtocolFailure failure);
-  static ConversationWebItemFailure browserConnectionSetup(ConversationBrowserConnectionSetupFailure failure);
-  static ConversationWebItemFailure generatedImageAccess(MacOSConversationGeneratedImageAccessFailure failure);
-  static ConversationWebItemFailure attachmentFileAccess(MacOSConversationAttachmentFileAccessFailure failure);
-  static ConversationWebItemFailure localFileInspection(MacOSConversationLocalFileAccessFailure failure);
-  static ConversationWebItemFailure localFileAccess(MacOSConversationLocalFileAccessFailure failure);
-  static ConversationWebItemFailure attachmentPicker(ConversationAttachmentPickerFailure failure);
-  static ConversationWebItemFailure browserUploadAuthorization(ConversationBrowserUploadAuthorizationFailure failure);
-  static ConversationWebItemFailure pastedTextFailed(std::string reason);
-  static ConversationWebItemFailure attachmentPaste(ConversationAttachmentPasteFailure failure);
-  static ConversationWebItemFailure mcpElicitationURL(ConversationExternalURLOpenFailure failure);
-  static ConversationWebItemFailure linkClipboard(ConversationLinkClipboardWriteFailure failure);
-  static ConversationWebItemFailure linkDownload(ConversationLinkDownloadFailure failure);
-  static ConversationWebItemFailure linkFinderReveal(ConversationFinderRevealFailure failure);
-  static ConversationWebItemFailure markdownExternalURL(ConversationExternalURLOpenFailure failure);
-  static ConversationWebItemFailure turnCostSnapshotsUnavailable(ConversationTurnCostSnapshotCompositionFailure failure);
-  static ConversationWebItemFailure turnCostSnapshotStore(ConversationTurnCostSnapshotStoreFailure failure);
-  static ConversationWebItemFailure settingsUnavailable(WayfernSettingsCompositionFailure failure);
-  static ConversationWebItemFailure settings(SettingsStoreFailure failure);
-  static ConversationWebItemFailure presentationTransitionDeadlineWaitFailed(std::int64_t code);
-  static ConversationWebItemFailure firstMessage(ConversationFirstMessageCoordinatorFailure failure);
-  static ConversationWebItemFailure runtimeAfterFirstMessageScopeTransition(AgentRuntimeBusFailure failure);
-  static ConversationWebItemFailure corvaneModelCatalogUnavailable(CorvaneModelCatalogCompositionFailure failure);
-  static ConversationWebItemFailure corvaneModelCatalog(CorvaneModelCatalogServiceFailure failure);
-  static ConversationWebItemFailure corvaneAccountsUnavailable(CorvaneAccountCompositionFailure failure);
-  static ConversationWebItemFailure corvaneAccount(CorvaneAccountServiceFailure failure);
-  static ConversationWebItemFailure bundleResourceMissing(std::string name, std::string extension);
-  static ConversationWebItemFailure deliveryChannel(AgentRuntimeDeliveryChannelFailure failure);
-  static ConversationWebItemFailure runtime(AgentRuntimeBusFailure failure);
-  static ConversationWebItemFailure javaScriptDeliveryFailed(std::int64_t code);
-  static ConversationWebItemFailure screenCapturePermissionPrompt(ScreenCapturePermissionPromptResolutionFailure failure);
-
-  Case kind() const { return kind_; }
-  const Payload& payload() const { return payload_; }
 
   // The identifier the page receives as "code"; defined for every case.
   std::string code() const;
   // "caseName" or "caseName(<carried values>)".
   std::string plainText() const;
-
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(ConversationWebItemFailure, Payload);
-
- private:
-  ConversationWebItemFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
-  Case kind_;
-  Payload payload_;
 };
 
 }  // namespace wayfern

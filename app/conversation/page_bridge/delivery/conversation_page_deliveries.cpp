@@ -155,7 +155,7 @@ boost::asio::awaitable<bool> deliverAdmittedJSON(ConversationPageDeliveryHost& h
       const std::string text = foundation::FailureText("nonFiniteNumber").plain();
       recordNonFatalError(reportableErrorFromTextForms(text, foundation::qualifiedText("JSONEncodingError", text), 0),
                           kConversationJavaScriptDeliveryErrorName);
-      host.setLastFailure(ConversationWebItemFailure(ConversationWebItemFailure::Case::invalidBridgeMessage));
+      host.setLastFailure(ConversationWebItemFailure::invalidBridgeMessage());
     }
     co_return false;
   }

@@ -48,7 +48,7 @@ bool isCurrentDocument(const ConversationBridgeDispatchHost& host, const VadedJS
 
 void handleDocumentReady(const HostPointer& host, const VadedJSONValue& body) {
   if (!isCurrentDocument(*host, body)) {
-    host->setLastFailure(Failure(Failure::Case::documentNotCurrent));
+    host->setLastFailure(Failure::documentNotCurrent());
     return;
   }
   const auto generation = *host->generation();
@@ -71,7 +71,7 @@ void handleDocumentReady(const HostPointer& host, const VadedJSONValue& body) {
 
 void handleNewTaskPresentationPrepared(const HostPointer& host, const VadedJSONValue& body) {
   if (!isCurrentDocument(*host, body)) {
-    host->setLastFailure(Failure(Failure::Case::documentNotCurrent));
+    host->setLastFailure(Failure::documentNotCurrent());
     return;
   }
   host->newTaskPresentationPrepared();
@@ -79,20 +79,20 @@ void handleNewTaskPresentationPrepared(const HostPointer& host, const VadedJSONV
 
 void handleNewTaskReplacementReady(const HostPointer& host, const VadedJSONValue& body) {
   if (!isCurrentDocument(*host, body)) {
-    host->setLastFailure(Failure(Failure::Case::documentNotCurrent));
+    host->setLastFailure(Failure::documentNotCurrent());
     return;
   }
   if (!host->threadID() && host->deliveryChannel()) {
     host->completeNewTaskReplacementReadiness();
   } else {
-    host->setLastFailure(Failure(Failure::Case::documentNotReady));
+    host->setLastFailure(Failure::documentNotReady());
   }
 }
 
 void handleAttachmentPasteCancel(const HostPointer& host, const VadedJSONValue& body) {
   const auto requestID = bodyRequestID(body);
   if (!isCurrentDocument(*host, body) || !requestID) {
-    host->setLastFailure(Failure(Failure::Case::invalidBridgeMessage));
+    host->setLastFailure(Failure::invalidBridgeMessage());
     return;
   }
   host->bridgeRequests().cancelByPage(*requestID);
@@ -102,7 +102,7 @@ void handleInformationBlockPreview(const HostPointer& host, const VadedJSONValue
   auto preview = readInformationBlockPreview(body, host->generation(),
                                              [&host](const std::string& url) { return host->readAttachmentImage(url); });
   if (!preview) {
-    host->setLastFailure(Failure(Failure::Case::invalidBridgeMessage));
+    host->setLastFailure(Failure::invalidBridgeMessage());
     return;
   }
   host->presentInformationBlockPreview(std::move(*preview));
@@ -110,7 +110,7 @@ void handleInformationBlockPreview(const HostPointer& host, const VadedJSONValue
 
 void handleProductTelemetryMessage(const HostPointer& host, const VadedJSONValue& body) {
   if (handleProductTelemetry(body, host->productTelemetryContext()) == ConversationProductTelemetryResult::rejected) {
-    host->setLastFailure(Failure(Failure::Case::invalidBridgeMessage));
+    host->setLastFailure(Failure::invalidBridgeMessage());
   }
 }
 
@@ -159,7 +159,7 @@ void handleBridgeMessage(const HostPointer& host, const VadedJSONValue& body) {
   const auto* object = body.ifObject();
   const auto* kind = body.findString("kind");
   if (!object || object->empty() || !kind) {
-    reportBridgeFailure(host, Failure(Failure::Case::invalidBridgeMessage), bodyRequestID(body), bodyGeneration(body));
+    reportBridgeFailure(host, Failure::invalidBridgeMessage(), bodyRequestID(body), bodyGeneration(body));
     return;
   }
   if (*kind == "documentReady") return handleDocumentReady(host, body);
@@ -183,9 +183,9 @@ void reportBridgeFailure(const HostPointer& host, ConversationWebItemFailure fai
 
 std::expected<void, ConversationWebItemFailure> admitBridgeCommand(const HostPointer& host,
                                                                    ConversationBridgeCommand command) {
-  if (host->generation() != command.generation) return std::unexpected(Failure(Failure::Case::documentNotCurrent));
+  if (host->generation() != command.generation) return std::unexpected(Failure::documentNotCurrent());
   if (!host->deliveryChannel() && !isAdmittedBeforeReady(command.kind)) {
-    return std::unexpected(Failure(Failure::Case::documentNotReady));
+    return std::unexpected(Failure::documentNotReady());
   }
   auto& requests = host->bridgeRequests();
   if (requests.isRunning(command.requestID) || requests.hasCompleted({command.generation, command.requestID})) {
@@ -193,7 +193,7 @@ std::expected<void, ConversationWebItemFailure> admitBridgeCommand(const HostPoi
   }
   if (isConversationMutation(command.kind)) {
     if (requests.activeConversationMutationRequestID() || host->conversationReplacementInProgress()) {
-      return std::unexpected(Failure(Failure::Case::conversationMutationInFlight));
+      return std::unexpected(Failure::conversationMutationInFlight());
     }
     requests.setActiveConversationMutationRequestID(command.requestID);
   }

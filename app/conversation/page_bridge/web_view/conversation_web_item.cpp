@@ -263,7 +263,7 @@ void ConversationWebItem::dismantleWebView(WebKitWebView* view) {
   if (!wasCurrent) return;
   g_object_remove_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
   webView_ = nullptr;
-  completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome::failed(Failure(Failure::Case::documentNotCurrent)));
+  completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome::failed(Failure::documentNotCurrent()));
   tearDownDocument("web-view-dismantled");
 }
 
@@ -298,11 +298,11 @@ void ConversationWebItem::moveIntoThreadScope(std::string threadID, Conversation
 void ConversationWebItem::presentNewTask(const char* phase,
                                          std::function<void(std::optional<ConversationWebItemFailure>)> completion) {
   if (!generation_) {
-    completion(Failure(Failure::Case::documentNotReady));
+    completion(Failure::documentNotReady());
     return;
   }
   if (!jsonDeliverer_) {
-    completion(Failure(Failure::Case::presentationTransitionDeliveryFailed));
+    completion(Failure::presentationTransitionDeliveryFailed());
     return;
   }
   jsonDeliverer_(foundation::JsonObject{{"type", "newTaskPresentation"}, {"phase", phase}}, *generation_,
@@ -310,7 +310,7 @@ void ConversationWebItem::presentNewTask(const char* phase,
                    if (delivered) {
                      completion(std::nullopt);
                    } else {
-                     completion(Failure(Failure::Case::presentationTransitionDeliveryFailed));
+                     completion(Failure::presentationTransitionDeliveryFailed());
                    }
                  });
 }
@@ -442,7 +442,7 @@ void ConversationWebItem::handleLinkContextMenuMessage(const foundation::Json& b
 void ConversationWebItem::handleLinkContextMenuAction(ConversationLinkContextMenuAction action,
                                                       const ConversationLinkContextMenuPresentation& presentation) {
   if (!generation_ || presentation.generationUUID != generation_->rawValue || !hasCommittedDocument_) {
-    setLastFailure(Failure(Failure::Case::invalidLinkContextMenuRequest));
+    setLastFailure(Failure::invalidLinkContextMenuRequest());
     return;
   }
   switch (action) {
