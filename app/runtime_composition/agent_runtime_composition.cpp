@@ -14,7 +14,7 @@
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
 #include "app/runtime_composition/agent_runtime_tool_set.hpp"
-#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/computer_use/computer_program_dynamic_tool_dispatcher.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/runtime_composition/vodidud_route_restoring_relay.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_composite_dynamic_tool_dispatcher.hpp"
@@ -126,7 +126,8 @@ std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgramTool(
       .clock = inputs.clock,
       .rendering = natives,
   };
-  return std::make_shared<ComputerProgramDynamicToolDispatcher>(inputs.executor, std::move(process), natives);
+  return std::make_shared<ComputerProgramDynamicToolDispatcher>(
+      std::make_shared<ComputerProgramTool>(inputs.executor, std::move(process), natives));
 }
 
 // The image tool's executor: the model service with the account's credential; each request's private files in the application's cache ("tmp", made here when missing:

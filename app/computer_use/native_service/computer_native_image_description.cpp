@@ -3,7 +3,7 @@
 
 namespace wayfern {
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::describeImages(
+boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::describeImages(
     foundation::Json arguments, ComputerToolCallScope scope, std::optional<std::string> visionService) const {
   if (!captureExecutor || !captureArtifactWriter || windowList == nullptr || blocking == nullptr) {
     co_return encodeResponse(foundation::JsonObject{{"error", "unavailable"}, {"decisionRequired", true}}, false);

@@ -5,10 +5,10 @@
 
 namespace wayfern {
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::scanScroll(foundation::Json arguments,
+boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::scanScroll(foundation::Json arguments,
                                                                                         ComputerToolCallScope scope) const {
   if (!scanScrollExecutor || !elementIDAliasStore || !elementReferenceResolver) {
-    co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
+    co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
   }
   // The start element's check only looks the two aliases up; it resolves nothing.
   const ComputerReadAliasArguments lookups(*elementIDAliasStore, {});

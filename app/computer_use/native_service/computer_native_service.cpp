@@ -26,15 +26,15 @@ foundation::Json projectedReadFailure(const ComputerInspectFailure& failure, con
 
 }  // namespace
 
-AgentRuntimeDynamicToolOutcome ComputerNativeService::encodeResponse(const foundation::Json& value, bool success) {
+ComputerToolOutcome ComputerNativeService::encodeResponse(const foundation::Json& value, bool success) {
   auto text = foundation::writeJson(value, {.escapeSlash = false});
   if (!text || !foundation::text::isValidUTF8(*text)) {
-    return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure);
+    return std::unexpected(ComputerToolDispatchFailure::internalFailure);
   }
-  return AgentRuntimeDynamicToolResponse{{AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(*text))}, success};
+  return ComputerToolAnswer{{ComputerToolContentItem::inputText(std::move(*text))}, success};
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::listApplications(foundation::Json arguments) const {
+boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::listApplications(foundation::Json arguments) const {
   if (auto checked = decodeListApplicationsArguments(arguments); !checked) {
     co_return encodeResponse(projectWindowDiscoveryFailure(listApplicationsArgumentFailureJSON(checked.error())), false);
   }
@@ -47,7 +47,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::li
   co_return encodeResponse(listApplicationsResultJSON(listed->applications, listed->truncated), true);
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::listWindows(foundation::Json arguments) const {
+boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::listWindows(foundation::Json arguments) const {
   auto request = decodeListWindowsArguments(arguments);
   if (!request) co_return encodeResponse(projectWindowDiscoveryFailure(listWindowsArgumentFailureJSON(request.error())), false);
   if (!listWindowsExecutor) {
@@ -69,7 +69,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::li
   co_return encodeResponse(listWindowsResultJSON(listed->windows, listed->truncated, instructions), true);
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::listRelatedWindows(foundation::Json arguments) const {
+boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::listRelatedWindows(foundation::Json arguments) const {
   const auto windowID = decodeListRelatedWindowsArguments(arguments);
   if (!windowID) {
     co_return encodeResponse(projectInformationUnavailableFailure(listRelatedWindowsArgumentFailureJSON(windowID.error())), false);
@@ -85,7 +85,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::li
   co_return encodeResponse(relatedWindowsJSONValue(listed->related, listed->candidates), true);
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::readAccessibility(foundation::Json arguments,
+boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::readAccessibility(foundation::Json arguments,
                                                                                                ComputerToolCallScope scope) const {
   auto resolving = elementReferenceResolver->resolveRead(*elementIDAliasStore, std::move(arguments), scope);
   auto resolved = co_await std::move(resolving);
@@ -111,7 +111,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::re
   co_return co_await std::move(composing);
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::withSubtree(
+boost::asio::awaitable<ComputerToolOutcome> ComputerNativeService::withSubtree(
     foundation::Json rendered, const ComputerReadAccessibilityRequest& request, const ComputerPublicElementIDs& publicIDs,
     const ComputerToolCallScope& scope) const {
   const auto& root = *request.subtreeRootElementID;

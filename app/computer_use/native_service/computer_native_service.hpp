@@ -12,7 +12,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_dispatch_failure.hpp"
+#include "app/computer_use/tool_values/computer_tool_outcome.hpp"
 #include "app/computer_use/native_service/computer_accessibility_batch.hpp"
 #include "app/computer_use/native_service/computer_accessibility_executing.hpp"
 #include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
@@ -72,18 +72,18 @@ struct ComputerNativeService {
   std::int32_t ownProcessID = 0;
 
   // Only the empty object lists.
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listApplications(foundation::Json arguments) const;
+  boost::asio::awaitable<ComputerToolOutcome> listApplications(foundation::Json arguments) const;
   // With the catalog's instructions for the applications owning listed windows.
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listWindows(foundation::Json arguments) const;
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listRelatedWindows(foundation::Json arguments) const;
+  boost::asio::awaitable<ComputerToolOutcome> listWindows(foundation::Json arguments) const;
+  boost::asio::awaitable<ComputerToolOutcome> listRelatedWindows(foundation::Json arguments) const;
   // Aliases resolved before the read and refreshed after it; with "subtreeRootElementId" the answer also
   // holds the inspected subtree under "subtree", with aliases of its own.
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> readAccessibility(foundation::Json arguments,
+  boost::asio::awaitable<ComputerToolOutcome> readAccessibility(foundation::Json arguments,
                                                                            ComputerToolCallScope scope) const;
   // A scan-scroll: the region's and the start element's aliases checked and resolved, the scan run with
   // their stored references, and its result or projected failure answered; refused capture access asks
   // the user as a capture does.
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> scanScroll(foundation::Json arguments, ComputerToolCallScope scope) const;
+  boost::asio::awaitable<ComputerToolOutcome> scanScroll(foundation::Json arguments, ComputerToolCallScope scope) const;
   // The result with every element id replaced by its alias in the scope's thread and the result's window.
   std::expected<ComputerInspectResult, ComputerElementIDAliasFailure> aliasInspectResult(const ComputerInspectResult& result,
                                                                                       const ComputerToolCallScope& scope) const;
@@ -104,12 +104,12 @@ struct ComputerNativeService {
 
   // Windows captured and written, or image files read, then described by the vision model or planned on
   // as one visual step; `visionService` is the vision route of the tool call, absent when it carries none.
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> describeImages(foundation::Json arguments, ComputerToolCallScope scope,
+  boost::asio::awaitable<ComputerToolOutcome> describeImages(foundation::Json arguments, ComputerToolCallScope scope,
                                                                         std::optional<std::string> visionService) const;
 
   // One text item holding the value's JSON (sorted keys, "/" unescaped); internalFailure when the value
   // cannot be written.
-  static AgentRuntimeDynamicToolOutcome encodeResponse(const foundation::Json& value, bool success);
+  static ComputerToolOutcome encodeResponse(const foundation::Json& value, bool success);
 
   // At the end of a turn: its pending capture prompt is withdrawn and its visual steps released; aliases,
   // settles and enablement outlive turns. (The desktop natives stop the turn's menu observations.)
@@ -124,7 +124,7 @@ struct ComputerNativeService {
   boost::asio::awaitable<void> shutdown() const;
 
  private:
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> withSubtree(foundation::Json rendered,
+  boost::asio::awaitable<ComputerToolOutcome> withSubtree(foundation::Json rendered,
                                                                      const ComputerReadAccessibilityRequest& request,
                                                                      const ComputerPublicElementIDs& publicIDs,
                                                                      const ComputerToolCallScope& scope) const;

@@ -156,14 +156,14 @@ class ComputerNativeServiceTest : public ::testing::Test {
   }
 
   // The answer's success flag and its one JSON object.
-  std::pair<bool, foundation::Json> answer(boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> task) {
+  std::pair<bool, foundation::Json> answer(boost::asio::awaitable<ComputerToolOutcome> task) {
     const auto outcome = run(std::move(task));
     if (!outcome) throw std::runtime_error("no response");
     if (outcome->contentItems.size() != 1) throw std::runtime_error("not one item");
     return {outcome->success, foundation::readJson(outcome->contentItems.front().value()).value()};
   }
   // The same with the object as its compact text, for comparisons that print what they saw.
-  std::pair<bool, std::string> answerText(boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> task) {
+  std::pair<bool, std::string> answerText(boost::asio::awaitable<ComputerToolOutcome> task) {
     auto [success, value] = answer(std::move(task));
     return {success, foundation::writeJson(value).value()};
   }
@@ -410,9 +410,9 @@ TEST_F(ComputerNativeServiceTest, EncodesOneSortedTextItemWithSlashesAsTheyAre) 
   const auto encoded = ComputerNativeService::encodeResponse(json(R"({"b":"a/b","a":1})"), false);
   ASSERT_TRUE(encoded);
   EXPECT_FALSE(encoded->success);
-  EXPECT_EQ(encoded->contentItems, std::vector{AgentRuntimeDynamicToolOutputContentItem::inputText(R"({"a":1,"b":"a/b"})")});
+  EXPECT_EQ(encoded->contentItems, std::vector{ComputerToolContentItem::inputText(R"({"a":1,"b":"a/b"})")});
   EXPECT_EQ(ComputerNativeService::encodeResponse(foundation::Json(std::nan("")), true),
-            std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure));
+            std::unexpected(ComputerToolDispatchFailure::internalFailure));
 }
 
 }  // namespace

@@ -19,11 +19,11 @@ constexpr std::string_view kActionWindowNote =
 constexpr std::string_view kActionWindowBudgetText = "Action window feedback exceeded its budget; observations are incomplete.";
 
 // Sorted keys and unescaped slashes, as the answer's other values are shown.
-std::string feedbackText(const VadedJSONValue& value) {
+std::string feedbackText(const foundation::Json& value) {
   return foundation::writeJson(value, {.escapeSlash = false}).value_or("resultEncodingFailed");
 }
 
-void mergeCandidateChanges(const VadedJSONValue& oldRow, VadedJSONObject& candidate) {
+void mergeCandidateChanges(const foundation::Json& oldRow, foundation::JsonObject& candidate) {
   const auto* oldObject = oldRow.ifObject();
   if (oldObject == nullptr) return;
   const auto* oldChanges = findMember(*oldObject, "changes");
@@ -32,7 +32,7 @@ void mergeCandidateChanges(const VadedJSONValue& oldRow, VadedJSONObject& candid
       found->second.ifArray() == nullptr) {
     return;
   }
-  VadedJSONArray merged = *oldChanges->ifArray();
+  foundation::JsonArray merged = *oldChanges->ifArray();
   for (const auto& change : *found->second.ifArray()) {
     if (std::find(merged.begin(), merged.end(), change) == merged.end()) merged.push_back(change);
   }
@@ -41,7 +41,7 @@ void mergeCandidateChanges(const VadedJSONValue& oldRow, VadedJSONObject& candid
 
 }  // namespace
 
-void ComputerProgramActionWindowObservations::record(const VadedJSONValue& feedback, std::int64_t operationCount) {
+void ComputerProgramActionWindowObservations::record(const foundation::Json& feedback, std::int64_t operationCount) {
   const auto* object = feedback.ifObject();
   if (object == nullptr) return;
   if (const auto* candidates = findMember(*object, "actionWindowCandidates");
@@ -64,18 +64,18 @@ void ComputerProgramActionWindowObservations::record(const VadedJSONValue& feedb
         }
         order_.push_back(key);
       }
-      VadedJSONObject candidate = *candidateObject;
+      foundation::JsonObject candidate = *candidateObject;
       if (existing != rows_.end()) mergeCandidateChanges(existing->second, candidate);
       candidate["lastObservedAfterCall"] = operationCount;
-      rows_[key] = VadedJSONValue(std::move(candidate));
+      rows_[key] = foundation::Json(std::move(candidate));
     }
   }
-  VadedJSONObject rest = *object;
+  foundation::JsonObject rest = *object;
   rest.erase("actionWindowCandidates");
   rest.erase("note");
   if (rest.empty()) return;
   rest["observedAfterCall"] = operationCount;
-  const auto text = feedbackText(VadedJSONValue(std::move(rest)));
+  const auto text = feedbackText(foundation::Json(std::move(rest)));
   if (std::find(notices_.begin(), notices_.end(), text) != notices_.end()) return;
   if (notices_.size() >= kMaximumNotices) {
     ++omitted_;
@@ -84,7 +84,7 @@ void ComputerProgramActionWindowObservations::record(const VadedJSONValue& feedb
   notices_.emplace_back(foundation::text::prefixOfGraphemes(text, kMaximumNoticeCharacters));
 }
 
-std::optional<AgentRuntimeDynamicToolOutputContentItem> ComputerProgramActionWindowObservations::item() const {
+std::optional<ComputerToolContentItem> ComputerProgramActionWindowObservations::item() const {
   if (rows_.empty() && notices_.empty() && omitted_ == 0) return std::nullopt;
   std::vector<std::string> ordered;
   for (const bool sameProcessGroup : {true, false}) {
@@ -97,17 +97,17 @@ std::optional<AgentRuntimeDynamicToolOutputContentItem> ComputerProgramActionWin
     }
   }
   const auto shown = std::min(ordered.size(), kShownRows);
-  VadedJSONArray taken;
+  foundation::JsonArray taken;
   for (std::size_t index = 0; index < shown; ++index) taken.push_back(rows_.at(ordered[index]));
   auto omitted = omitted_ + static_cast<std::int64_t>(ordered.size() - shown);
-  VadedJSONArray notices(notices_.begin(), notices_.end());
+  foundation::JsonArray notices(notices_.begin(), notices_.end());
   for (;;) {
-    const auto text = feedbackText(VadedJSONObject{{"actionWindowCandidates", taken},
+    const auto text = feedbackText(foundation::JsonObject{{"actionWindowCandidates", taken},
                                                                                {"observationNotices", notices},
                                                                                {"omittedObservations", omitted},
                                                                                {"note", std::string(kActionWindowNote)}});
-    if (text.size() <= kMaximumItemBytes) return AgentRuntimeDynamicToolOutputContentItem::inputText(text);
-    if (taken.empty()) return AgentRuntimeDynamicToolOutputContentItem::inputText(std::string(kActionWindowBudgetText));
+    if (text.size() <= kMaximumItemBytes) return ComputerToolContentItem::inputText(text);
+    if (taken.empty()) return ComputerToolContentItem::inputText(std::string(kActionWindowBudgetText));
     taken.pop_back();
     ++omitted;
   }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "app/computer_use/tool_values/computer_tool_content_item.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
@@ -23,16 +23,16 @@ class ComputerProgramActionWindowObservations {
 
   // One result's actionWindowFeedback or postObservationWindowFeedback, after the native call numbered
   // `operationCount`; anything but an object is ignored.
-  void record(const VadedJSONValue& feedback, std::int64_t operationCount);
+  void record(const foundation::Json& feedback, std::int64_t operationCount);
   // Zero or one text item.
-  std::optional<AgentRuntimeDynamicToolOutputContentItem> item() const;
+  std::optional<ComputerToolContentItem> item() const;
 
   // The end of a cell: rows and notices go; the omitted count stays until the next execution starts.
   void endCell();
   void startExecution() { omitted_ = 0; }
 
  private:
-  std::map<std::string, VadedJSONValue> rows_;
+  std::map<std::string, foundation::Json> rows_;
   std::vector<std::string> order_;
   std::vector<std::string> notices_;
   std::int64_t omitted_ = 0;

@@ -7,15 +7,15 @@
 namespace wayfern {
 namespace {
 
-VadedJSONValue observationJSON(std::string_view text) { return foundation::readJson(text).value(); }
+foundation::Json observationJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
-VadedJSONValue itemValue(const ComputerProgramActionWindowObservations& observations) {
+foundation::Json itemValue(const ComputerProgramActionWindowObservations& observations) {
   const auto item = observations.item();
   EXPECT_TRUE(item);
-  return item ? observationJSON(item->value()) : VadedJSONValue();
+  return item ? observationJSON(item->value()) : foundation::Json();
 }
 
-VadedJSONValue candidateFeedback(int processID, int windowID, const char* changes, bool sameProcess = false) {
+foundation::Json candidateFeedback(int processID, int windowID, const char* changes, bool sameProcess = false) {
   return observationJSON("{\"actionWindowCandidates\":[{\"windowId\":" + std::to_string(windowID) + ",\"pid\":" +
                          std::to_string(processID) + ",\"sameProcess\":" + (sameProcess ? "true" : "false") +
                          ",\"changes\":" + changes + "}],\"note\":\"n\"}");
@@ -31,8 +31,8 @@ TEST(ActionWindowObservationsTest, MergesReportsOfOneWindowIntoOneRow) {
   const auto& rows = *value.find("actionWindowCandidates")->ifArray();
   ASSERT_EQ(rows.size(), 1U);
   EXPECT_EQ(*rows[0].find("changes"), observationJSON(R"(["opened","moved","titled"])"));
-  EXPECT_EQ(*rows[0].find("lastObservedAfterCall"), VadedJSONValue(3));
-  EXPECT_EQ(*value.find("omittedObservations"), VadedJSONValue(0));
+  EXPECT_EQ(*rows[0].find("lastObservedAfterCall"), foundation::Json(3));
+  EXPECT_EQ(*value.find("omittedObservations"), foundation::Json(0));
 }
 
 TEST(ActionWindowObservationsTest, BoundsRowsAndNotices) {
@@ -48,7 +48,7 @@ TEST(ActionWindowObservationsTest, BoundsRowsAndNotices) {
   ASSERT_EQ(rows.size(), 16U);
   EXPECT_EQ(*rows[0].find("changes"), observationJSON(R"(["again"])"));
   // 1 window past 32, 1 notice past 8, 32 - 16 rows not shown.
-  EXPECT_EQ(*value.find("omittedObservations"), VadedJSONValue(18));
+  EXPECT_EQ(*value.find("omittedObservations"), foundation::Json(18));
   EXPECT_EQ(value.find("observationNotices")->ifArray()->size(), 8U);
 }
 
@@ -62,7 +62,7 @@ TEST(ActionWindowObservationsTest, DropsRowsWhileTheTextIsTooLarge) {
   const auto value = observationJSON(item->value());
   const auto shown = value.find("actionWindowCandidates")->ifArray()->size();
   EXPECT_LT(shown, 16U);
-  EXPECT_EQ(*value.find("omittedObservations"), VadedJSONValue(static_cast<std::int64_t>(20 - shown)));
+  EXPECT_EQ(*value.find("omittedObservations"), foundation::Json(static_cast<std::int64_t>(20 - shown)));
   observations.endCell();
   observations.startExecution();
   EXPECT_FALSE(observations.item());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
+#include "app/computer_use/tool_values/computer_tool_content_item.hpp"
 
 namespace wayfern {
 
@@ -20,7 +20,7 @@ struct ComputerProgramOutputLimitExceeded {};
 
 class ComputerProgramCellOutput {
  public:
-  using Item = AgentRuntimeDynamicToolOutputContentItem;
+  using Item = ComputerToolContentItem;
 
   // All of `items` or, past a budget, nothing (neither items, counts nor image numbers). Gives the
   // items as appended (repeated images replaced).

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
+#include "app/computer_use/tool_values/computer_tool_content_item.hpp"
 #include "app/shared_values/computer_vision_service_selection.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
@@ -42,7 +42,7 @@ struct ComputerProgramExecutionContext {
 struct ComputerProgramNativeReply {
   foundation::Json value;
   bool success = false;
-  std::vector<AgentRuntimeDynamicToolOutputContentItem> content;
+  std::vector<ComputerToolContentItem> content;
   bool isAction = false;
   std::optional<std::uint32_t> fullAXWindowID;
   bool requiresAttention = false;

@@ -42,7 +42,7 @@ struct ComputerProgramCellState {
 namespace {
 
 using Failure = MacOSComputerProgramProcessFailure;
-using Item = AgentRuntimeDynamicToolOutputContentItem;
+using Item = ComputerToolContentItem;
 using foundation::Json;
 using foundation::JsonObject;
 namespace Texts = ComputerProgramAnswerTexts;
@@ -164,9 +164,9 @@ Json nativeFailureEvidence(const std::string& method, const Json& value, const C
 
 bool isTextItem(const Item& item) { return item.kind() == Item::Case::inputText; }
 
-AgentRuntimeDynamicToolResponse completedAnswer(const ComputerProgramCellState& cell, bool success,
+ComputerToolAnswer completedAnswer(const ComputerProgramCellState& cell, bool success,
                                                 std::vector<Item> errorItems) {
-  AgentRuntimeDynamicToolResponse answer{{}, success};
+  ComputerToolAnswer answer{{}, success};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());
   if (auto windows = cell.actionWindows.item()) answer.contentItems.push_back(std::move(*windows));
@@ -241,12 +241,12 @@ boost::asio::awaitable<std::optional<platform::ChildTermination>> MacOSComputerP
   co_return co_await std::move(ending);
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolResponse> MacOSComputerProgramProcess::execute(
+boost::asio::awaitable<ComputerToolAnswer> MacOSComputerProgramProcess::execute(
     std::string code, std::chrono::milliseconds timeout, ComputerProgramNativeHandler nativeHandler) {
   // Shared: a native call the cell leaves at its end keeps it until the call ends.
   return onStrand([this, code = std::move(code), timeout,
                    handler = std::make_shared<const ComputerProgramNativeHandler>(std::move(nativeHandler))]()
-                      -> boost::asio::awaitable<AgentRuntimeDynamicToolResponse> {
+                      -> boost::asio::awaitable<ComputerToolAnswer> {
     if (busy_) {
       const ComputerProgramCellState refused;
       co_return failureResponse(refused, Failure::sessionBusy);
@@ -257,7 +257,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> MacOSComputerProgramProc
     cell.ends = configuration_.clock->continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(timeout);
     cell.nativeCalls = foundation::executorWithCallDeadline(co_await boost::asio::this_coro::executor,
                                                             std::chrono::steady_clock::now() + timeout);
-    std::optional<AgentRuntimeDynamicToolResponse> answer;
+    std::optional<ComputerToolAnswer> answer;
     Failure failure = Failure::workerProtocolViolation;
     try {
       // Made apart from their await: g++ 12 destroys the temporaries of a co_await expression twice.
@@ -299,7 +299,7 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::startWorker() {
 
 boost::asio::awaitable<void> MacOSComputerProgramProcess::runCell(ComputerProgramCellState& cell, const std::string& code,
                                                                   const NativeHandler& nativeHandler,
-                                                                  std::optional<AgentRuntimeDynamicToolResponse>& answer) {
+                                                                  std::optional<ComputerToolAnswer>& answer) {
   if (!worker_) {
     co_await startWorker();
     cell.sessionNotice = std::string(sessionWasReset_ ? Texts::kResetNotice : Texts::kNewSessionNotice);
@@ -479,7 +479,7 @@ std::vector<Item> MacOSComputerProgramProcess::emissionItems(const ComputerProgr
   return {Item::inputText(rendering.renderText(reply.value))};
 }
 
-AgentRuntimeDynamicToolResponse MacOSComputerProgramProcess::failureResponse(
+ComputerToolAnswer MacOSComputerProgramProcess::failureResponse(
     const ComputerProgramCellState& cell, Failure failure, const std::optional<platform::ChildTermination>& workerEnd) const {
   const auto& rendering = *configuration_.rendering;
   JsonObject failureObject{
@@ -497,7 +497,7 @@ AgentRuntimeDynamicToolResponse MacOSComputerProgramProcess::failureResponse(
       {"decisionRequired", true},
   };
   failureObject.merge(computerProgramWorkerEndMembers(failure, workerEnd, kResidentMemoryLimit));
-  AgentRuntimeDynamicToolResponse answer{{}, false};
+  ComputerToolAnswer answer{{}, false};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());
   if (auto windows = cell.actionWindows.item()) answer.contentItems.push_back(std::move(*windows));

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_response.hpp"
+#include "app/computer_use/tool_values/computer_tool_answer.hpp"
 #include "app/computer_use/program_host/computer_program_native_routing.hpp"
 #include "app/computer_use/program_host/computer_program_worker_launch.hpp"
 #include "app/computer_use/program_host/macos_computer_program_process_failure.hpp"
@@ -51,7 +51,7 @@ class MacOSComputerProgramProcess : public foundation::Actor {
   ~MacOSComputerProgramProcess();
 
   // Runs `code` within `timeout`. Never throws: every failure is an answer with success false.
-  boost::asio::awaitable<AgentRuntimeDynamicToolResponse> execute(std::string code, std::chrono::milliseconds timeout,
+  boost::asio::awaitable<ComputerToolAnswer> execute(std::string code, std::chrono::milliseconds timeout,
                                                                   ComputerProgramNativeHandler nativeHandler);
   // Ends the worker (SIGTERM, then SIGKILL after the grace) and forgets the session's observations;
   // the next answer reports the reset.
@@ -74,15 +74,15 @@ class MacOSComputerProgramProcess : public foundation::Actor {
   // Sets `answer` when the worker completes the cell.
   boost::asio::awaitable<void> runCell(ComputerProgramCellState& cell, const std::string& code,
                                        const NativeHandler& nativeHandler,
-                                       std::optional<AgentRuntimeDynamicToolResponse>& answer);
+                                       std::optional<ComputerToolAnswer>& answer);
   boost::asio::awaitable<void> startWorker();
   boost::asio::awaitable<void> serveNativeRequest(ComputerProgramCellState& cell, const foundation::JsonObject& message,
                                                   const NativeHandler& nativeHandler);
   boost::asio::awaitable<void> enforceDeadline(foundation::ContinuousClock::time_point ends);
   boost::asio::awaitable<void> watchWorkerMemory();
-  std::vector<AgentRuntimeDynamicToolOutputContentItem> emissionItems(const ComputerProgramNativeReply& reply,
+  std::vector<ComputerToolContentItem> emissionItems(const ComputerProgramNativeReply& reply,
                                                                       bool disableDiffing, bool summariesAllowed);
-  AgentRuntimeDynamicToolResponse failureResponse(const ComputerProgramCellState& cell, Failure failure,
+  ComputerToolAnswer failureResponse(const ComputerProgramCellState& cell, Failure failure,
                                                   const std::optional<platform::ChildTermination>& workerEnd = std::nullopt) const;
 
   MacOSComputerProgramProcessConfiguration configuration_;

@@ -32,17 +32,17 @@ using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::JsonObject;
 using testing::ComputerProgramWorkerPackage;
-using Item = AgentRuntimeDynamicToolOutputContentItem;
+using Item = ComputerToolContentItem;
 namespace Texts = ComputerProgramAnswerTexts;
 
-std::vector<std::string> textsOf(const AgentRuntimeDynamicToolResponse& answer) {
+std::vector<std::string> textsOf(const ComputerToolAnswer& answer) {
   std::vector<std::string> texts;
   for (const auto& item : answer.contentItems) texts.push_back(item.value());
   return texts;
 }
 
 // The failure object that ends every failure answer.
-JsonObject failureObjectOf(const AgentRuntimeDynamicToolResponse& answer) {
+JsonObject failureObjectOf(const ComputerToolAnswer& answer) {
   if (answer.contentItems.empty()) return {};
   auto parsed = foundation::readJson(answer.contentItems.back().value());
   if (!parsed || parsed->ifObject() == nullptr) return {};
@@ -50,13 +50,13 @@ JsonObject failureObjectOf(const AgentRuntimeDynamicToolResponse& answer) {
 }
 
 // A text member of the failure object; "none" without it.
-std::string failureMember(const AgentRuntimeDynamicToolResponse& answer, std::string_view name) {
+std::string failureMember(const ComputerToolAnswer& answer, std::string_view name) {
   const auto object = failureObjectOf(answer);
   const auto* member = foundation::findString(object, name);
   return member != nullptr ? *member : "none";
 }
 
-std::string errorOf(const AgentRuntimeDynamicToolResponse& answer) { return failureMember(answer, "error"); }
+std::string errorOf(const ComputerToolAnswer& answer) { return failureMember(answer, "error"); }
 
 // Gone, or a zombie nobody has reaped yet: it runs no more.
 bool processEnded(pid_t process) {
@@ -86,7 +86,7 @@ class ComputerProgramHostTest : public ::testing::Test {
                                                 limit, "the worker host");
   }
 
-  AgentRuntimeDynamicToolResponse run(MacOSComputerProgramProcess& host, std::string code,
+  ComputerToolAnswer run(MacOSComputerProgramProcess& host, std::string code,
                                       std::chrono::milliseconds timeout = 30'000ms) {
     return wait(host.execute(std::move(code), timeout, recordingHandler()));
   }

@@ -49,7 +49,7 @@ boost::asio::awaitable<void> ComputerProgramActionObservation::complete(Computer
     setMember(result, "observationSettle", *settleStatus);
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
-                            AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(
+                            ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(
                                 VadedJSONObject{{"observationSettle", *settleStatus}})));
     }
   }

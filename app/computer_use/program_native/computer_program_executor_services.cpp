@@ -7,7 +7,7 @@
 
 namespace wayfern {
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramExecutorServices::perform(
+boost::asio::awaitable<ComputerToolOutcome> ComputerProgramExecutorServices::perform(
     ComputerProgramServiceOperation operation, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
   using Operation = ComputerProgramServiceOperation;
   const auto& service = parts_.service;
@@ -37,7 +37,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramExecutorSe
       co_return co_await std::move(scanning);
     }
   }
-  co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
+  co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::observeAccessibility(

@@ -19,7 +19,7 @@ class ComputerProgramExecutorServices final : public ComputerProgramNativeServic
 
   explicit ComputerProgramExecutorServices(Parts parts) : parts_(std::move(parts)) {}
 
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
+  boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                                  VadedJSONValue arguments,
                                                                  const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(

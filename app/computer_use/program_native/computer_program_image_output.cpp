@@ -165,8 +165,8 @@ ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mime
                         {"maxCallEncodedBytes", ComputerProgramImageOutputBudget::kMaximumCallEncodedBytes},
                         {"maxCallImages", ComputerProgramImageOutputBudget::kMaximumCallImages}});
   }
-  result.content.push_back(AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(value)));
-  result.content.push_back(AgentRuntimeDynamicToolOutputContentItem::inputImage(
+  result.content.push_back(ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(value)));
+  result.content.push_back(ComputerToolContentItem::inputImage(
       "data:" + std::string(mimeType) + ";base64," + foundation::base64Encode(bytes)));
   result.value = std::move(value);
   result.success = success;

@@ -115,7 +115,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     if (auto* value = result.value.ifObject()) (*value)["targetApplication"] = target;
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
-                            AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(
+                            ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(
                                 VadedJSONObject{{"targetApplication", std::move(target)}})));
     }
   }
@@ -123,7 +123,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     if (auto* value = result.value.ifObject()) (*value)["accessibilityPreparation"] = *preparation;
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
-                            AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(
+                            ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(
                                 VadedJSONObject{{"accessibilityPreparation", *preparation}})));
     }
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
+#include "app/computer_use/tool_values/computer_tool_content_item.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 
 namespace wayfern {
@@ -16,7 +16,7 @@ namespace wayfern {
 struct ComputerProgramNativeResult {
   VadedJSONValue value;
   bool success = false;
-  std::vector<AgentRuntimeDynamicToolOutputContentItem> content;
+  std::vector<ComputerToolContentItem> content;
   bool isAction = false;
   std::optional<std::uint32_t> fullAXWindowID;
   bool requiresAttention = false;

@@ -23,9 +23,9 @@ bool routingCancelled(const boost::asio::cancellation_state& state) {
 }
 
 // The text item of a value when a channel answered without content.
-std::vector<AgentRuntimeDynamicToolOutputContentItem> channelItems(const ComputerProgramNativeResult& channel) {
+std::vector<ComputerToolContentItem> channelItems(const ComputerProgramNativeResult& channel) {
   if (!channel.content.empty()) return channel.content;
-  return {AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(channel.value))};
+  return {ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(channel.value))};
 }
 
 void describeFailedChannel(VadedJSONObject& value, const VadedJSONValue& failed, std::string_view channel, bool withCause) {
@@ -41,10 +41,10 @@ void describeFailedChannel(VadedJSONObject& value, const VadedJSONValue& failed,
 
 }  // namespace
 
-ComputerProgramNativeResult projectComputerProgramToolResponse(const AgentRuntimeDynamicToolOutcome& outcome, bool isAction) {
+ComputerProgramNativeResult projectComputerProgramToolResponse(const ComputerToolOutcome& outcome, bool isAction) {
   if (!outcome) return ComputerProgramNativeResult::failure(foundation::caseName(outcome.error()));
   const auto& items = outcome->contentItems;
-  if (items.empty() || items.front().kind() != AgentRuntimeDynamicToolOutputContentItem::Case::inputText) {
+  if (items.empty() || items.front().kind() != ComputerToolContentItem::Case::inputText) {
     return ComputerProgramNativeResult::failure("invalidNativeResult");
   }
   auto parsed = foundation::readJson(items.front().value(), {.maximumDepth = 1024});

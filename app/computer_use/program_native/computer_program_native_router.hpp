@@ -148,7 +148,7 @@ class ComputerProgramNativeRouter {
 };
 
 // A tool-style answer of the native service as a native result.
-ComputerProgramNativeResult projectComputerProgramToolResponse(const AgentRuntimeDynamicToolOutcome& outcome, bool isAction);
+ComputerProgramNativeResult projectComputerProgramToolResponse(const ComputerToolOutcome& outcome, bool isAction);
 
 // Whether a "readRegion" with these arguments can scroll, so counts as an action.
 bool computerProgramRegionReadIsAction(const VadedJSONValue& arguments);

@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegionReadActionTest,
 
 TEST(ToolResponseProjectionTest, ProjectsTextJSONAndRefusesOtherShapes) {
   const auto text = [](std::string item) {
-    return AgentRuntimeDynamicToolOutcome(AgentRuntimeDynamicToolResponse{
-        {AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(item))}, true});
+    return ComputerToolOutcome(ComputerToolAnswer{
+        {ComputerToolContentItem::inputText(std::move(item))}, true});
   };
   const auto scalar = projectComputerProgramToolResponse(text("true"), true);
   EXPECT_EQ(scalar.value, VadedJSONValue(true));
@@ -145,15 +145,15 @@ TEST(ToolResponseProjectionTest, ProjectsTextJSONAndRefusesOtherShapes) {
   EXPECT_TRUE(scalar.isAction);
   EXPECT_EQ(projectComputerProgramToolResponse(text("not json"), false).value,
             routerJSON(R"({"error":"invalidNativeResult","decisionRequired":true})"));
-  EXPECT_EQ(projectComputerProgramToolResponse(AgentRuntimeDynamicToolResponse{{}, true}, false).value,
+  EXPECT_EQ(projectComputerProgramToolResponse(ComputerToolAnswer{{}, true}, false).value,
             routerJSON(R"({"error":"invalidNativeResult","decisionRequired":true})"));
-  EXPECT_EQ(projectComputerProgramToolResponse(std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure), false).value,
+  EXPECT_EQ(projectComputerProgramToolResponse(std::unexpected(ComputerToolDispatchFailure::internalFailure), false).value,
             routerJSON(R"({"error":"internalFailure","decisionRequired":true})"));
 }
 
 TEST_F(NativeRouterTest, DescribeIsRewrittenToAnImageDescription) {
   world_.services.answers[ComputerProgramServiceOperation::describeImages] =
-      AgentRuntimeDynamicToolResponse{{AgentRuntimeDynamicToolOutputContentItem::inputText(R"({"answer":"a form"})")}, true};
+      ComputerToolAnswer{{ComputerToolContentItem::inputText(R"({"answer":"a form"})")}, true};
   const auto result = world_.dispatch("describe", R"({"windowId":5,"prompt":"what?","computerUse":{"goal":"g"}})");
   EXPECT_EQ(result.value, routerJSON(R"({"answer":"a form"})"));
   ASSERT_EQ(world_.services.performed.size(), 1U);

@@ -2,9 +2,9 @@
 
 namespace wayfern {
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> UnavailableComputerProgramNativeServices::perform(
+boost::asio::awaitable<ComputerToolOutcome> UnavailableComputerProgramNativeServices::perform(
     ComputerProgramServiceOperation, VadedJSONValue, const ComputerProgramNativeCallContext&) {
-  co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
+  co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::observeAccessibility(

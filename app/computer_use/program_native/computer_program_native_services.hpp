@@ -8,8 +8,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_dispatch_failure.hpp"
 #include "app/computer_use/program_native/computer_program_native_call_context.hpp"
+#include "app/computer_use/tool_values/computer_tool_outcome.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/text/case_name.hpp"
@@ -23,7 +23,7 @@ class ComputerProgramNativeServices {
  public:
   virtual ~ComputerProgramNativeServices() = default;
 
-  virtual boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
+  virtual boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                                          VadedJSONValue arguments,
                                                                          const ComputerProgramNativeCallContext& context) = 0;
 
@@ -44,7 +44,7 @@ class ComputerProgramNativeServices {
 // Every operation answers "unavailable": for a composition without the native service's executors.
 class UnavailableComputerProgramNativeServices final : public ComputerProgramNativeServices {
  public:
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
+  boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                                  VadedJSONValue arguments,
                                                                  const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(

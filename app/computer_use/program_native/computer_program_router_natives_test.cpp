@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/computer_use/program_host/computer_program_tool.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
 #include "app/computer_use/scan_scroll/executor/testing/scan_scroll_executor_fixture.hpp"
@@ -38,7 +38,7 @@ class ProgramToolScanRelease : public testing::ScanScrollExecutorFixture {
   ComputerNativeService service;
   std::shared_ptr<ComputerProgramRouterNatives> natives = std::make_shared<ComputerProgramRouterNatives>(world.router(), service);
   testing::ComputerProgramWorkerPackage package;
-  std::shared_ptr<ComputerProgramDynamicToolDispatcher> dispatcher = std::make_shared<ComputerProgramDynamicToolDispatcher>(
+  std::shared_ptr<ComputerProgramTool> dispatcher = std::make_shared<ComputerProgramTool>(
       io.get_executor(), MacOSComputerProgramProcessConfiguration{package.launch(), &clock, natives}, natives);
 };
 

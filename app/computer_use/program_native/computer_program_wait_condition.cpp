@@ -53,7 +53,7 @@ std::expected<WaitArguments, std::string_view> decodeWaitArguments(const VadedJS
 void appendObservationItems(ComputerProgramNativeResult& answer, const ComputerProgramNativeResult& observation) {
   if (observation.content.empty()) {
     answer.content.push_back(
-        AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(observation.value)));
+        ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(observation.value)));
   } else {
     answer.content.insert(answer.content.end(), observation.content.begin(), observation.content.end());
   }
@@ -64,7 +64,7 @@ ComputerProgramNativeResult verdictAnswer(VadedJSONObject verdict, const Compute
   ComputerProgramNativeResult answer;
   answer.success = true;
   answer.requiresAttention = true;
-  answer.content.push_back(AgentRuntimeDynamicToolOutputContentItem::inputText(
+  answer.content.push_back(ComputerToolContentItem::inputText(
       ComputerProgramNativeResult::renderText(VadedJSONValue(verdict))));
   if (observation != nullptr) {
     verdict["state"] = observation->value;
@@ -80,7 +80,7 @@ ComputerProgramNativeResult matchVerdict(std::string_view text, bool met, const 
   answer.requiresAttention = !met;
   answer.value = VadedJSONObject{
       {"conditionMet", met}, {"timedOut", !met}, {"observationPerformed", true}, {"state", observation.value}};
-  answer.content.push_back(AgentRuntimeDynamicToolOutputContentItem::inputText("Wait condition " + std::string(text) + "."));
+  answer.content.push_back(ComputerToolContentItem::inputText("Wait condition " + std::string(text) + "."));
   appendObservationItems(answer, observation);
   return answer;
 }

@@ -165,13 +165,13 @@ class ProgramToolDeadlineOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
   };
 
   TimedAnswer timedProgram(const std::string& code, std::int64_t timeoutMs) {
-    AgentRuntimeDynamicToolCall call{{VadedRequestID::integer(++requests_), generation_,
-                                      ThreadID::initValidatingAppServerValue("thr_1").value(),
-                                      AgentTurnID::initValidatingAppServerValue("turn_1").value(), "call"},
-                                     std::string(kComputerProgramNamespace),
-                                     std::string(kComputerProgramTool),
-                                     foundation::JsonObject{{"code", code}, {"timeoutMs", timeoutMs}},
-                                     std::nullopt};
+    ComputerProgramToolCall call{generation_,
+                                 ThreadID::initValidatingAppServerValue("thr_1").value(),
+                                 AgentTurnID::initValidatingAppServerValue("turn_1").value(),
+                                 std::string(kComputerProgramNamespace),
+                                 std::string(kComputerProgramTool),
+                                 foundation::JsonObject{{"code", code}, {"timeoutMs", timeoutMs}},
+                                 std::nullopt};
     const auto started = std::chrono::steady_clock::now();
     const auto outcome = drive(dispatcher_->handle(std::move(call)), "the program");
     TimedAnswer answer{{}, std::chrono::steady_clock::now() - started};

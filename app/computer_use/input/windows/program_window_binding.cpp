@@ -8,7 +8,7 @@ namespace wayfern {
 
 namespace {
 
-std::optional<std::uint64_t> bindingStartTime(const VadedJSONValue* value) {
+std::optional<std::uint64_t> bindingStartTime(const foundation::Json* value) {
   if (value == nullptr || value->ifString() == nullptr) return std::nullopt;
   std::string_view text = *value->ifString();
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -19,7 +19,7 @@ std::optional<std::uint64_t> bindingStartTime(const VadedJSONValue* value) {
   return number;
 }
 
-std::optional<std::int64_t> bindingInteger(const VadedJSONValue* value, std::int64_t maximum) {
+std::optional<std::int64_t> bindingInteger(const foundation::Json* value, std::int64_t maximum) {
   if (value == nullptr || value->ifInteger() == nullptr) return std::nullopt;
   const auto number = *value->ifInteger();
   if (number < 1 || number > maximum) return std::nullopt;
@@ -35,14 +35,14 @@ bool MacOSComputerProgramWindowBinding::allowsOwner(std::uint32_t window, std::i
   return owner && *owner == process;
 }
 
-VadedJSONValue MacOSComputerProgramWindowBinding::jsonValue() const {
-  return VadedJSONObject{{"windowId", windowID},
+foundation::Json MacOSComputerProgramWindowBinding::jsonValue() const {
+  return foundation::JsonObject{{"windowId", windowID},
                          {"processId", process.processID},
                          {"startSeconds", std::to_string(process.startSeconds)},
                          {"startMicroseconds", std::to_string(process.startMicroseconds)}};
 }
 
-std::optional<MacOSComputerProgramWindowBinding> MacOSComputerProgramWindowBinding::fromJSON(const VadedJSONValue& value) {
+std::optional<MacOSComputerProgramWindowBinding> MacOSComputerProgramWindowBinding::fromJSON(const foundation::Json& value) {
   const auto* object = value.ifObject();
   if (object == nullptr || object->size() != 4) return std::nullopt;
   const auto windowID = bindingInteger(findMember(*object, "windowId"), std::numeric_limits<std::uint32_t>::max());

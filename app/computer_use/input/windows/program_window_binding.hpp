@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 #include "platform/process_instance_identity.hpp"
 
 namespace wayfern {
@@ -18,9 +18,9 @@ struct MacOSComputerProgramWindowBinding {
   // Reads the owner's start time when the window is the bound one.
   bool allowsOwner(std::uint32_t window, std::int32_t ownerProcessID) const;
   // {"windowId", "processId", "startSeconds", "startMicroseconds"}, the start times as decimal texts.
-  VadedJSONValue jsonValue() const;
+  foundation::Json jsonValue() const;
   // Exactly those four members, in range; nothing otherwise.
-  static std::optional<MacOSComputerProgramWindowBinding> fromJSON(const VadedJSONValue& value);
+  static std::optional<MacOSComputerProgramWindowBinding> fromJSON(const foundation::Json& value);
   friend bool operator==(const MacOSComputerProgramWindowBinding&, const MacOSComputerProgramWindowBinding&) = default;
 };
 

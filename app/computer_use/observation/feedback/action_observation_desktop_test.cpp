@@ -63,7 +63,7 @@ class ActionObservationOnTheDesktopTest : public AtspiReaderFixture {
   std::optional<MacOSComputerObservationSettler> settler_;
 };
 
-std::string observationDesktopText(const VadedJSONValue& value) { return foundation::writeJson(value).value_or("?"); }
+std::string observationDesktopText(const foundation::Json& value) { return foundation::writeJson(value).value_or("?"); }
 
 TEST_F(ActionObservationOnTheDesktopTest, AClickThatOpensADialogIsObservedAndSettles) {
   const auto button = find("AXButton", std::nullopt, "Open dialog");
@@ -100,8 +100,8 @@ TEST_F(ActionObservationOnTheDesktopTest, AClickThatOpensADialogIsObservedAndSet
       << observationDesktopText(feedback);
   const auto& dialog = candidates->ifArray()->front();
   EXPECT_EQ(observationDesktopText(*dialog.find("changes")), R"(["new","activated"])") << observationDesktopText(feedback);
-  EXPECT_EQ(*dialog.find("sameProcess"), VadedJSONValue(true));
-  EXPECT_NE(*dialog.find("windowId"), VadedJSONValue(static_cast<std::int64_t>(windowID_)));
+  EXPECT_EQ(*dialog.find("sameProcess"), foundation::Json(true));
+  EXPECT_NE(*dialog.find("windowId"), foundation::Json(static_cast<std::int64_t>(windowID_)));
 }
 
 TEST_F(ActionObservationOnTheDesktopTest, ASettleOnAWindowThatClosesMeanwhileAnswersTargetChanged) {

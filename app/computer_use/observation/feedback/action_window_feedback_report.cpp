@@ -39,8 +39,8 @@ bool reportsBefore(const ComputerActionWindowCandidate& left, const ComputerActi
   return left.window.identity.windowID < right.window.identity.windowID;
 }
 
-VadedJSONObject statusObject(std::string_view status, const ComputerActionWindowStatusContext& context) {
-  return VadedJSONObject{{"status", std::string(status)},
+foundation::JsonObject statusObject(std::string_view status, const ComputerActionWindowStatusContext& context) {
+  return foundation::JsonObject{{"status", std::string(status)},
                          {"phase", std::string(foundation::caseName(context.phase))},
                          {"targetWindowId", static_cast<std::int64_t>(context.targetWindowID)},
                          {"elapsedSinceBaselineMs", context.elapsedSinceBaselineMs},
@@ -48,15 +48,15 @@ VadedJSONObject statusObject(std::string_view status, const ComputerActionWindow
                          {"taskEffect", "unverified"}};
 }
 
-VadedJSONObject resultWithStatus(std::string_view status, const ComputerActionWindowStatusContext& context) {
-  return VadedJSONObject{{"actionWindowObservation", statusObject(status, context)}};
+foundation::JsonObject resultWithStatus(std::string_view status, const ComputerActionWindowStatusContext& context) {
+  return foundation::JsonObject{{"actionWindowObservation", statusObject(status, context)}};
 }
 
-VadedJSONValue candidateJSON(const ComputerActionWindowCandidate& candidate, const ComputerActionWindowMetadata* metadata,
+foundation::Json candidateJSON(const ComputerActionWindowCandidate& candidate, const ComputerActionWindowMetadata* metadata,
                              std::int32_t targetProcessID, ComputerActionWindowSamplingState state, bool metadataRead) {
   const auto& window = candidate.window;
-  VadedJSONArray changes(candidate.changes.begin(), candidate.changes.end());
-  VadedJSONObject object{{"windowId", static_cast<std::int64_t>(window.identity.windowID)},
+  foundation::JsonArray changes(candidate.changes.begin(), candidate.changes.end());
+  foundation::JsonObject object{{"windowId", static_cast<std::int64_t>(window.identity.windowID)},
                          {"pid", static_cast<std::int64_t>(window.identity.processID)},
                          {"changes", std::move(changes)},
                          {"onScreen", metadata != nullptr ? metadata->isOnScreen : window.isOnScreen},
@@ -124,7 +124,7 @@ std::vector<std::uint32_t> ComputerActionWindowFeedbackReport::closedWindows(con
   return closed;
 }
 
-VadedJSONValue ComputerActionWindowFeedbackReport::decisionResult(std::string_view status,
+foundation::Json ComputerActionWindowFeedbackReport::decisionResult(std::string_view status,
                                                                   const ComputerActionWindowStatusContext& context) {
   auto result = resultWithStatus(status, context);
   result["decisionRequired"] = true;
@@ -132,7 +132,7 @@ VadedJSONValue ComputerActionWindowFeedbackReport::decisionResult(std::string_vi
   return result;
 }
 
-VadedJSONValue ComputerActionWindowFeedbackReport::unavailableResult(const ComputerActionWindowInventoryResult& before,
+foundation::Json ComputerActionWindowFeedbackReport::unavailableResult(const ComputerActionWindowInventoryResult& before,
                                                                      const ComputerActionWindowInventoryResult& after,
                                                                      const ComputerActionWindowStatusContext& context) {
   auto result = resultWithStatus("unavailable", context);
@@ -144,14 +144,14 @@ VadedJSONValue ComputerActionWindowFeedbackReport::unavailableResult(const Compu
   return result;
 }
 
-VadedJSONValue ComputerActionWindowFeedbackReport::noChangeResult(const ComputerActionWindowStatusContext& context) {
+foundation::Json ComputerActionWindowFeedbackReport::noChangeResult(const ComputerActionWindowStatusContext& context) {
   auto result = resultWithStatus("noMetadataChangeObserved", context);
   result["actionReplayAuthorized"] = false;
   result["note"] = std::string(kNoChangeNote);
   return result;
 }
 
-VadedJSONValue ComputerActionWindowFeedbackReport::changesResult(
+foundation::Json ComputerActionWindowFeedbackReport::changesResult(
     const std::vector<ComputerActionWindowCandidate>& shown, std::size_t omittedCandidates,
     const std::vector<std::uint32_t>& closed, bool focusPartial, const ComputerActionWindowMetadataResult& metadata,
     std::int32_t targetProcessID, ComputerActionWindowSamplingState state, const ComputerActionWindowStatusContext& context) {
@@ -160,7 +160,7 @@ VadedJSONValue ComputerActionWindowFeedbackReport::changesResult(
   if (metadata) {
     for (const auto& entry : *metadata) byIdentity.try_emplace(entry.identity, &entry);
   }
-  VadedJSONArray candidates;
+  foundation::JsonArray candidates;
   for (const auto& candidate : shown) {
     const auto found = byIdentity.find(candidate.window.identity);
     candidates.push_back(candidateJSON(candidate, found != byIdentity.end() ? found->second : nullptr, targetProcessID, state,
@@ -171,7 +171,7 @@ VadedJSONValue ComputerActionWindowFeedbackReport::changesResult(
   if (omittedCandidates > 0) result["omittedCandidates"] = static_cast<std::int64_t>(omittedCandidates);
   if (!closed.empty()) {
     const auto listed = std::min(closed.size(), kMaximumClosedWindows);
-    VadedJSONArray numbers;
+    foundation::JsonArray numbers;
     for (std::size_t index = 0; index < listed; ++index) numbers.emplace_back(static_cast<std::int64_t>(closed[index]));
     result["closedWindowIds"] = std::move(numbers);
     if (closed.size() > listed) result["omittedClosedWindows"] = static_cast<std::int64_t>(closed.size() - listed);
@@ -181,8 +181,8 @@ VadedJSONValue ComputerActionWindowFeedbackReport::changesResult(
   return result;
 }
 
-VadedJSONValue ComputerActionWindowFeedbackReport::inventoryErrorJSON(const ComputerActionWindowInventoryFailure& failure) {
-  if (!failure.enumeration) return VadedJSONObject{{"error", "actionWindowInventoryCancelled"}};
+foundation::Json ComputerActionWindowFeedbackReport::inventoryErrorJSON(const ComputerActionWindowInventoryFailure& failure) {
+  if (!failure.enumeration) return foundation::JsonObject{{"error", "actionWindowInventoryCancelled"}};
   return failure.enumeration->jsonValue();
 }
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/computer_use/observation/feedback/program_action_window_snapshot.hpp"
+#include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -60,19 +60,19 @@ class ComputerActionWindowFeedbackReport {
                                                   const ComputerActionWindowInventory& after);
 
   // "cancelledAfterAction", "targetProcessUnavailableAfterAction", "targetProcessChangedAfterAction".
-  static VadedJSONValue decisionResult(std::string_view status, const ComputerActionWindowStatusContext& context);
-  static VadedJSONValue unavailableResult(const ComputerActionWindowInventoryResult& before,
+  static foundation::Json decisionResult(std::string_view status, const ComputerActionWindowStatusContext& context);
+  static foundation::Json unavailableResult(const ComputerActionWindowInventoryResult& before,
                                           const ComputerActionWindowInventoryResult& after,
                                           const ComputerActionWindowStatusContext& context);
-  static VadedJSONValue noChangeResult(const ComputerActionWindowStatusContext& context);
+  static foundation::Json noChangeResult(const ComputerActionWindowStatusContext& context);
   // `candidates` at most the 16 shown; `metadata` their metadata read (or its failure).
-  static VadedJSONValue changesResult(const std::vector<ComputerActionWindowCandidate>& shown, std::size_t omittedCandidates,
+  static foundation::Json changesResult(const std::vector<ComputerActionWindowCandidate>& shown, std::size_t omittedCandidates,
                                       const std::vector<std::uint32_t>& closed, bool focusPartial,
                                       const ComputerActionWindowMetadataResult& metadata, std::int32_t targetProcessID,
                                       ComputerActionWindowSamplingState state, const ComputerActionWindowStatusContext& context);
 
   // {"error": "actionWindowInventoryCancelled"} or the list failure's rendering.
-  static VadedJSONValue inventoryErrorJSON(const ComputerActionWindowInventoryFailure& failure);
+  static foundation::Json inventoryErrorJSON(const ComputerActionWindowInventoryFailure& failure);
 };
 
 }  // namespace wayfern

@@ -37,9 +37,9 @@ boost::asio::awaitable<void> MacOSComputerProgramActionWindowObservations::recor
   });
 }
 
-boost::asio::awaitable<std::optional<VadedJSONValue>> MacOSComputerProgramActionWindowObservations::compare(
+boost::asio::awaitable<std::optional<foundation::Json>> MacOSComputerProgramActionWindowObservations::compare(
     platform::ProcessInstanceIdentity process) {
-  return onStrand([this, process]() -> boost::asio::awaitable<std::optional<VadedJSONValue>> {
+  return onStrand([this, process]() -> boost::asio::awaitable<std::optional<foundation::Json>> {
     const auto found = std::ranges::find_if(entries_, [&](const Entry& entry) { return entry.target.process == process; });
     if (found == entries_.end()) co_return std::nullopt;
     // Copied before the await: entries may be appended meanwhile.
@@ -52,7 +52,7 @@ boost::asio::awaitable<std::size_t> MacOSComputerProgramActionWindowObservations
   return onStrand([this]() -> boost::asio::awaitable<std::size_t> { co_return entries_.size(); });
 }
 
-boost::asio::awaitable<VadedJSONValue> MacOSComputerProgramActionWindowObservations::observe(
+boost::asio::awaitable<foundation::Json> MacOSComputerProgramActionWindowObservations::observe(
     const MacOSComputerActionWindowObservationParts& parts, MacOSComputerProgramWindowBinding target,
     MacOSComputerProgramActionWindowSnapshot baseline, ComputerActionWindowPhase phase) {
   co_await boost::asio::this_coro::throw_if_cancelled(false);

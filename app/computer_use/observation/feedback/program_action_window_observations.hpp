@@ -9,11 +9,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/computer_use/input/windows/program_window_binding.hpp"
 #include "app/computer_use/observation/feedback/action_window_feedback_report.hpp"
 #include "app/computer_use/observation/feedback/program_action_window_snapshot.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
@@ -36,9 +36,9 @@ class MacOSComputerProgramActionWindowObservations : public foundation::Actor {
   boost::asio::awaitable<void> record(MacOSComputerProgramActionWindowSnapshot baseline, MacOSComputerProgramWindowBinding binding);
   // The windows now against the run's baseline of that process instance ("afterObservation"); nothing
   // without one.
-  boost::asio::awaitable<std::optional<VadedJSONValue>> compare(platform::ProcessInstanceIdentity process);
+  boost::asio::awaitable<std::optional<foundation::Json>> compare(platform::ProcessInstanceIdentity process);
 
-  static boost::asio::awaitable<VadedJSONValue> observe(const MacOSComputerActionWindowObservationParts& parts,
+  static boost::asio::awaitable<foundation::Json> observe(const MacOSComputerActionWindowObservationParts& parts,
                                                         MacOSComputerProgramWindowBinding target,
                                                         MacOSComputerProgramActionWindowSnapshot baseline,
                                                         ComputerActionWindowPhase phase);

@@ -72,7 +72,7 @@ class FeedbackWorld : public testing::ObservationTestLoop {
     return drive(capturing);
   }
 
-  VadedJSONValue observe(const MacOSComputerProgramActionWindowSnapshot& baseline,
+  foundation::Json observe(const MacOSComputerProgramActionWindowSnapshot& baseline,
                          ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
     auto observing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowObservations::observe(parts, kFeedbackBinding, baseline, phase),
                                            boost::asio::use_future);
@@ -80,7 +80,7 @@ class FeedbackWorld : public testing::ObservationTestLoop {
   }
 
   // The feedback of one action: baseline, the action, then the observation.
-  VadedJSONValue act(const std::function<void()>& action, ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
+  foundation::Json act(const std::function<void()>& action, ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
     const auto baseline = capture();
     action();
     return observe(baseline, phase);
@@ -99,19 +99,19 @@ class FeedbackWorld : public testing::ObservationTestLoop {
       clock, identityReader()};
 };
 
-const VadedJSONValue& feedbackMember(const VadedJSONValue& value, std::string_view name) {
-  static const VadedJSONValue missing;
+const foundation::Json& feedbackMember(const foundation::Json& value, std::string_view name) {
+  static const foundation::Json missing;
   const auto* object = value.ifObject();
   const auto* found = object != nullptr ? findMember(*object, name) : nullptr;
   return found != nullptr ? *found : missing;
 }
 
-std::string feedbackStatus(const VadedJSONValue& feedback) {
+std::string feedbackStatus(const foundation::Json& feedback) {
   const auto* text = feedbackMember(feedback, "actionWindowObservation").findString("status");
   return text != nullptr ? *text : "(none)";
 }
 
-std::string feedbackText(const VadedJSONValue& value) { return foundation::writeJson(value).value_or("?"); }
+std::string feedbackText(const foundation::Json& value) { return foundation::writeJson(value).value_or("?"); }
 
 TEST(ActionWindowFeedbackTest, AClickThatOpensADialogReportsTheNewFocusedWindow) {
   FeedbackWorld world;
@@ -122,18 +122,18 @@ TEST(ActionWindowFeedbackTest, AClickThatOpensADialogReportsTheNewFocusedWindow)
   ASSERT_EQ(candidates.ifArray()->size(), 1u) << feedbackText(feedback);
   const auto& dialog = candidates.ifArray()->front();
   EXPECT_EQ(feedbackText(feedbackMember(dialog, "changes")), R"(["new","activated"])");
-  EXPECT_EQ(feedbackMember(dialog, "windowId"), VadedJSONValue(std::int64_t{kFeedbackDialog}));
-  EXPECT_EQ(feedbackMember(dialog, "sameProcess"), VadedJSONValue(true));
-  EXPECT_EQ(feedbackMember(dialog, "metadataState"), VadedJSONValue("converged"));
-  EXPECT_EQ(feedbackMember(dialog, "application"), VadedJSONValue("Target"));
-  EXPECT_EQ(feedbackMember(dialog, "bundleIdentifier"), VadedJSONValue("org.example.Target"));
+  EXPECT_EQ(feedbackMember(dialog, "windowId"), foundation::Json(std::int64_t{kFeedbackDialog}));
+  EXPECT_EQ(feedbackMember(dialog, "sameProcess"), foundation::Json(true));
+  EXPECT_EQ(feedbackMember(dialog, "metadataState"), foundation::Json("converged"));
+  EXPECT_EQ(feedbackMember(dialog, "application"), foundation::Json("Target"));
+  EXPECT_EQ(feedbackMember(dialog, "bundleIdentifier"), foundation::Json("org.example.Target"));
   EXPECT_EQ(feedbackText(feedbackMember(dialog, "bounds")), R"({"height":120,"width":200,"x":100,"y":80})");
-  EXPECT_EQ(feedbackMember(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kChangesNote)));
+  EXPECT_EQ(feedbackMember(feedback, "note"), foundation::Json(std::string(ComputerActionWindowFeedbackReport::kChangesNote)));
   const auto& observation = feedbackMember(feedback, "actionWindowObservation");
-  EXPECT_EQ(feedbackMember(observation, "phase"), VadedJSONValue("afterAction"));
-  EXPECT_EQ(feedbackMember(observation, "targetWindowId"), VadedJSONValue(std::int64_t{kFeedbackMainWindow}));
-  EXPECT_EQ(feedbackMember(observation, "coverage"), VadedJSONValue("windowMetadataOnly"));
-  EXPECT_EQ(feedbackMember(observation, "taskEffect"), VadedJSONValue("unverified"));
+  EXPECT_EQ(feedbackMember(observation, "phase"), foundation::Json("afterAction"));
+  EXPECT_EQ(feedbackMember(observation, "targetWindowId"), foundation::Json(std::int64_t{kFeedbackMainWindow}));
+  EXPECT_EQ(feedbackMember(observation, "coverage"), foundation::Json("windowMetadataOnly"));
+  EXPECT_EQ(feedbackMember(observation, "taskEffect"), foundation::Json("unverified"));
   // 240 ms, then one resample 120 ms later that found the same windows.
   const auto* elapsed = feedbackMember(observation, "elapsedSinceBaselineMs").ifInteger();
   ASSERT_NE(elapsed, nullptr);
@@ -150,16 +150,16 @@ TEST(ActionWindowFeedbackTest, TheProgramsTableOfObservationsTakesTheFeedbackAsI
   const auto shown = foundation::readJson(item->value()).value();
   const auto* rows = shown.find("actionWindowCandidates");
   ASSERT_TRUE(rows != nullptr && rows->ifArray() != nullptr && rows->ifArray()->size() == 1) << item->value();
-  EXPECT_EQ(feedbackMember(rows->ifArray()->front(), "windowId"), VadedJSONValue(std::int64_t{kFeedbackDialog}));
-  EXPECT_EQ(feedbackMember(rows->ifArray()->front(), "lastObservedAfterCall"), VadedJSONValue(std::int64_t{1}));
+  EXPECT_EQ(feedbackMember(rows->ifArray()->front(), "windowId"), foundation::Json(std::int64_t{kFeedbackDialog}));
+  EXPECT_EQ(feedbackMember(rows->ifArray()->front(), "lastObservedAfterCall"), foundation::Json(std::int64_t{1}));
 }
 
 TEST(ActionWindowFeedbackTest, AClickWithNoEffectSaysSoWithoutClaimingAnything) {
   FeedbackWorld world;
   const auto feedback = world.act([] {});
   EXPECT_EQ(feedbackStatus(feedback), "noMetadataChangeObserved") << feedbackText(feedback);
-  EXPECT_EQ(feedbackMember(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kNoChangeNote)));
-  EXPECT_EQ(feedbackMember(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
+  EXPECT_EQ(feedbackMember(feedback, "note"), foundation::Json(std::string(ComputerActionWindowFeedbackReport::kNoChangeNote)));
+  EXPECT_EQ(feedbackMember(feedback, "actionReplayAuthorized"), foundation::Json(false));
   EXPECT_TRUE(feedbackMember(feedback, "actionWindowCandidates").isNull());
 }
 
@@ -199,7 +199,7 @@ TEST(ActionWindowFeedbackTest, SamplesAgainOnlyWhileTheWindowListChanges) {
     ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << feedbackText(feedback);
     EXPECT_EQ(feedbackText(feedbackMember(candidates->front(), "changes")), testCase.changes);
     if (!testCase.metadataState.empty()) {
-      EXPECT_EQ(feedbackMember(candidates->front(), "metadataState"), VadedJSONValue(testCase.metadataState));
+      EXPECT_EQ(feedbackMember(candidates->front(), "metadataState"), foundation::Json(testCase.metadataState));
     }
   }
 }
@@ -212,7 +212,7 @@ TEST(ActionWindowFeedbackTest, FocusMovedToAWindowThatWasThereIsReportedActivate
   const auto* candidates = feedbackMember(feedback, "actionWindowCandidates").ifArray();
   ASSERT_TRUE(candidates != nullptr && candidates->size() == 1) << feedbackText(feedback);
   EXPECT_EQ(feedbackText(feedbackMember(candidates->front(), "changes")), R"(["activated"])");
-  EXPECT_EQ(feedbackMember(candidates->front(), "metadataState"), VadedJSONValue("unchanged"));
+  EXPECT_EQ(feedbackMember(candidates->front(), "metadataState"), foundation::Json("unchanged"));
 }
 
 // The window lists of the world, moving the main window right before the metadata read (the one read
@@ -244,7 +244,7 @@ TEST(ActionWindowFeedbackTest, AWindowThatMovedAfterTheLastSampleShowsItsNewerBo
   ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << feedbackText(feedback);
   const auto& moved = candidates->front();
   EXPECT_EQ(feedbackText(feedbackMember(moved, "changes")), R"(["geometry"])");
-  EXPECT_EQ(feedbackMember(moved, "metadataState"), VadedJSONValue("changedAfterSampling"));
+  EXPECT_EQ(feedbackMember(moved, "metadataState"), foundation::Json("changedAfterSampling"));
   EXPECT_EQ(feedbackText(feedbackMember(moved, "bounds")), R"({"height":300,"width":400,"x":30,"y":30})");
 }
 
@@ -288,7 +288,7 @@ TEST(ActionWindowFeedbackTest, TwentyNewWindowsShowSixteenAndCountTheRest) {
     }
   });
   EXPECT_EQ(feedbackMember(feedback, "actionWindowCandidates").ifArray()->size(), 16u);
-  EXPECT_EQ(feedbackMember(feedback, "omittedCandidates"), VadedJSONValue(std::int64_t{4}));
+  EXPECT_EQ(feedbackMember(feedback, "omittedCandidates"), foundation::Json(std::int64_t{4}));
 }
 
 TEST(ActionWindowFeedbackTest, ClosedWindowsAndPartialFocusAreReported) {
@@ -300,7 +300,7 @@ TEST(ActionWindowFeedbackTest, ClosedWindowsAndPartialFocusAreReported) {
   const auto feedback = world.observe(baseline);
   EXPECT_EQ(feedbackStatus(feedback), "partial") << feedbackText(feedback);
   EXPECT_EQ(feedbackText(feedbackMember(feedback, "closedWindowIds")), "[18]");
-  EXPECT_EQ(feedbackMember(feedback, "focusObservation"), VadedJSONValue("partial"));
+  EXPECT_EQ(feedbackMember(feedback, "focusObservation"), foundation::Json("partial"));
 }
 
 TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
@@ -309,8 +309,8 @@ TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
     FeedbackWorld world;
     const auto feedback = world.act([&] { world.setProcess({kFeedbackTarget, 901, 0}); });
     EXPECT_EQ(feedbackStatus(feedback), "targetProcessChangedAfterAction");
-    EXPECT_EQ(feedbackMember(feedback, "decisionRequired"), VadedJSONValue(true));
-    EXPECT_EQ(feedbackMember(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
+    EXPECT_EQ(feedbackMember(feedback, "decisionRequired"), foundation::Json(true));
+    EXPECT_EQ(feedbackMember(feedback, "actionReplayAuthorized"), foundation::Json(false));
   }
   {
     SCOPED_TRACE("the target is gone");
@@ -328,7 +328,7 @@ TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
     EXPECT_EQ(feedbackStatus(feedback), "unavailable");
     EXPECT_EQ(feedbackText(feedbackMember(feedback, "beforeError")), R"({"error":"actionWindowInventoryCancelled"})");
     EXPECT_EQ(feedbackText(feedbackMember(feedback, "afterError")), R"({"error":"windowEnumerationUnavailable"})");
-    EXPECT_EQ(feedbackMember(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kUnavailableNote)));
+    EXPECT_EQ(feedbackMember(feedback, "note"), foundation::Json(std::string(ComputerActionWindowFeedbackReport::kUnavailableNote)));
   }
 }
 
@@ -350,7 +350,7 @@ TEST(ActionWindowFeedbackTest, KeepsTheFirstBaselineOfAProcessInstance) {
   ASSERT_TRUE(feedback);
   EXPECT_EQ(feedbackStatus(*feedback), "changesObserved") << feedbackText(*feedback);
   EXPECT_EQ(feedbackMember(feedbackMember(*feedback, "actionWindowCandidates").ifArray()->front(), "metadataState"),
-            VadedJSONValue("sampledAfterObservation"));
+            foundation::Json("sampledAfterObservation"));
   auto unknown = boost::asio::co_spawn(world.io, observations.compare({kFeedbackTarget, 1, 1}), boost::asio::use_future);
   EXPECT_EQ(world.drive(unknown), std::nullopt);
 }

@@ -37,8 +37,8 @@ struct NotificationStamp {
   foundation::Clock::TimePoint last;
 };
 
-VadedJSONValue outcome(std::string_view status, foundation::Clock::Duration elapsed) {
-  return VadedJSONObject{{"status", std::string(status)},
+foundation::Json outcome(std::string_view status, foundation::Clock::Duration elapsed) {
+  return foundation::JsonObject{{"status", std::string(status)},
                          {"method", "accessibilityNotifications"},
                          {"elapsedMs", std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()}};
 }
@@ -100,11 +100,11 @@ boost::asio::awaitable<void> MacOSComputerObservationSettler::registerSettle(Com
   });
 }
 
-boost::asio::awaitable<std::optional<VadedJSONValue>> MacOSComputerObservationSettler::settle(
+boost::asio::awaitable<std::optional<foundation::Json>> MacOSComputerObservationSettler::settle(
     std::uint32_t windowID, std::int32_t processID, std::uint64_t startSeconds, std::uint64_t startMicroseconds,
     ComputerToolCallScope scope, bool includingScrollEvents) {
   return onStrand([this, windowID, process = platform::ProcessInstanceIdentity{processID, startSeconds, startMicroseconds},
-                   scope = std::move(scope), includingScrollEvents]() -> boost::asio::awaitable<std::optional<VadedJSONValue>> {
+                   scope = std::move(scope), includingScrollEvents]() -> boost::asio::awaitable<std::optional<foundation::Json>> {
     // Whatever ends the settle, the observer is torn down before the answer.
     co_await boost::asio::this_coro::throw_if_cancelled(false);
     const auto found = std::ranges::find_if(

@@ -18,12 +18,12 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/observation/shared/observation_process_identity.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "foundation/json/json.hpp"
 #include "foundation/text/uuid.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
 #include "platform/desktop/window_list_queries.hpp"
@@ -61,7 +61,7 @@ class MacOSComputerObservationSettler : public foundation::Actor {
   // ("register" is the language's keyword.) Replaces a pending settle of the same scope and process id.
   boost::asio::awaitable<void> registerSettle(ComputerToolCallScope scope, platform::ProcessInstanceIdentity process);
   // Nothing when no settle of this scope and process instance is pending.
-  boost::asio::awaitable<std::optional<VadedJSONValue>> settle(std::uint32_t windowID, std::int32_t processID,
+  boost::asio::awaitable<std::optional<foundation::Json>> settle(std::uint32_t windowID, std::int32_t processID,
                                                                std::uint64_t startSeconds, std::uint64_t startMicroseconds,
                                                                ComputerToolCallScope scope, bool includingScrollEvents);
   boost::asio::awaitable<void> releaseAll();

@@ -51,7 +51,7 @@ class SettlerWorld : public testing::ObservationTestLoop {
   }
 
 
-  std::optional<VadedJSONValue> settle(const ComputerToolCallScope& scope, platform::ProcessInstanceIdentity process = kSettledOwnerInstance) {
+  std::optional<foundation::Json> settle(const ComputerToolCallScope& scope, platform::ProcessInstanceIdentity process = kSettledOwnerInstance) {
     auto answer = boost::asio::co_spawn(io, settler.settle(kSettledWindow, process.processID, process.startSeconds,
                                                            process.startMicroseconds, scope, false),
                                         boost::asio::use_future);
@@ -73,11 +73,11 @@ class SettlerWorld : public testing::ObservationTestLoop {
     }, "settler test step");
   }
 
-  static std::string status(const std::optional<VadedJSONValue>& outcome) {
+  static std::string status(const std::optional<foundation::Json>& outcome) {
     const auto* text = outcome ? outcome->findString("status") : nullptr;
     return text != nullptr ? *text : "(none)";
   }
-  static std::int64_t elapsed(const std::optional<VadedJSONValue>& outcome) {
+  static std::int64_t elapsed(const std::optional<foundation::Json>& outcome) {
     const auto* object = outcome ? outcome->ifObject() : nullptr;
     const auto* value = object != nullptr ? findMember(*object, "elapsedMs") : nullptr;
     return value != nullptr && value->ifInteger() != nullptr ? *value->ifInteger() : -1;

@@ -67,14 +67,14 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
   std::deque<ComputerProgramNativeResult> observations;
   std::vector<VadedJSONValue> observedArguments;
   std::vector<std::optional<foundation::Clock::TimePoint>> observedDeadlines;
-  std::map<ComputerProgramServiceOperation, AgentRuntimeDynamicToolOutcome> answers;
+  std::map<ComputerProgramServiceOperation, ComputerToolOutcome> answers;
   std::vector<std::pair<ComputerProgramServiceOperation, VadedJSONValue>> performed;
 
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
+  boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                                  VadedJSONValue arguments, const ComputerProgramNativeCallContext&) override {
     performed.emplace_back(operation, arguments);
     const auto answer = answers.find(operation);
-    if (answer == answers.end()) co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
+    if (answer == answers.end()) co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
     co_return answer->second;
   }
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
-#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/computer_use/program_host/computer_program_tool.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
@@ -39,7 +39,7 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
     ASSERT_TRUE(natives) << natives.error();
     natives_ = std::move(*natives);
     const std::shared_ptr<ComputerProgramNativeRouting> routing(natives_, &natives_->routing());
-    dispatcher_ = std::make_shared<ComputerProgramDynamicToolDispatcher>(
+    dispatcher_ = std::make_shared<ComputerProgramTool>(
         io_.get_executor(), MacOSComputerProgramProcessConfiguration{package_.launch(), &clock_, routing, std::chrono::seconds(2)},
         routing);
   }
@@ -59,13 +59,13 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
   std::vector<std::string> program(const std::string& code,
                                    std::optional<ComputerVisionServiceSelection> visionRoute = std::nullopt,
                                    const std::string& threadName = "thr_1", const std::string& turnName = "turn_1") {
-    AgentRuntimeDynamicToolCall call{{VadedRequestID::integer(++requests_), generation_,
-                                      ThreadID::initValidatingAppServerValue(threadName).value(),
-                                      AgentTurnID::initValidatingAppServerValue(turnName).value(), "call"},
-                                     std::string(kComputerProgramNamespace),
-                                     std::string(kComputerProgramTool),
-                                     foundation::JsonObject{{"code", code}},
-                                     std::move(visionRoute)};
+    ComputerProgramToolCall call{generation_,
+                                 ThreadID::initValidatingAppServerValue(threadName).value(),
+                                 AgentTurnID::initValidatingAppServerValue(turnName).value(),
+                                 std::string(kComputerProgramNamespace),
+                                 std::string(kComputerProgramTool),
+                                 foundation::JsonObject{{"code", code}},
+                                 std::move(visionRoute)};
     const auto outcome = drive(dispatcher_->handle(std::move(call)), "the program");
     if (!outcome) return {"no response"};
     std::vector<std::string> texts;
@@ -112,9 +112,8 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
   foundation::BlockingExecutor blocking_{2};
   testing::ComputerProgramWorkerPackage package_;
   std::shared_ptr<ComputerProgramDesktopNatives> natives_;
-  std::shared_ptr<ComputerProgramDynamicToolDispatcher> dispatcher_;
+  std::shared_ptr<ComputerProgramTool> dispatcher_;
   AgentRuntimeGeneration generation_{foundation::Uuid::random()};
-  std::int64_t requests_ = 0;
 };
 
 }  // namespace wayfern

@@ -1,5 +1,5 @@
 #pragma once
-// ComputerProgramDynamicToolDispatcher: the desktop program tool, "js" of the namespace
+// ComputerProgramTool: the desktop program tool, "js" of the namespace
 // "corvane_talvo_desktop". It checks a call's arguments, keeps one worker host per conversation of
 // the current runtime launch (at most eight), runs one program per call with the execution's
 // context, routes the program's native calls to the native methods, and answers with the program's
@@ -14,30 +14,35 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/computer_use/program_host/computer_program_session_key.hpp"
+#include "app/computer_use/program_host/computer_program_tool_call.hpp"
 #include "app/computer_use/program_host/macos_computer_program_process.hpp"
+#include "app/computer_use/tool_values/computer_tool_outcome.hpp"
 #include "foundation/concurrency/actor.hpp"
 
 namespace wayfern {
 
-class ComputerProgramDynamicToolDispatcher final : public AgentRuntimeDynamicToolDispatching, public foundation::Actor {
+class ComputerProgramTool final : public foundation::Actor {
  public:
   static inline constexpr std::size_t kSessionLimit = 8;
 
   // `process`: how every session's worker host starts its worker. `natives` serves the programs'
   // native calls.
-  ComputerProgramDynamicToolDispatcher(const boost::asio::any_io_executor& executor,
-                                       MacOSComputerProgramProcessConfiguration process,
-                                       std::shared_ptr<ComputerProgramNativeRouting> natives);
+  ComputerProgramTool(const boost::asio::any_io_executor& executor, MacOSComputerProgramProcessConfiguration process,
+                      std::shared_ptr<ComputerProgramNativeRouting> natives);
 
   // The namespace object offered to the runtime.
-  static const VadedJSONValue& toolSpecification();
+  static const foundation::Json& toolSpecification();
 
-  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> handle(AgentRuntimeDynamicToolCall call) override;
-  boost::asio::awaitable<void> releaseTurn(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) override;
-  boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
-  boost::asio::awaitable<void> releaseAll() override;
+  // `unavailable` for a call of another tool; every other call gets an answer. Calls of different
+  // conversations run side by side, a second call of a busy conversation is refused.
+  boost::asio::awaitable<ComputerToolOutcome> handle(ComputerProgramToolCall call);
+  // After that turn ended.
+  boost::asio::awaitable<void> releaseTurn(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID);
+  // When that conversation ended: its worker goes, at once or when its running call ends.
+  boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID);
+  // When the runtime ended: every worker goes. Calls may follow.
+  boost::asio::awaitable<void> releaseAll();
 
  private:
   struct Arguments {
@@ -46,12 +51,12 @@ class ComputerProgramDynamicToolDispatcher final : public AgentRuntimeDynamicToo
     bool reset = false;
   };
 
-  boost::asio::awaitable<AgentRuntimeDynamicToolResponse> run(AgentRuntimeDynamicToolCall call, ComputerProgramSessionKey key);
-  boost::asio::awaitable<AgentRuntimeDynamicToolResponse> execute(const AgentRuntimeDynamicToolCall& call,
+  boost::asio::awaitable<ComputerToolAnswer> run(ComputerProgramToolCall call, ComputerProgramSessionKey key);
+  boost::asio::awaitable<ComputerToolAnswer> execute(const ComputerProgramToolCall& call,
                                                                   const ComputerProgramSessionKey& key,
                                                                   const Arguments& arguments);
   // The native side's state of the call's thread, once its worker is gone.
-  boost::asio::awaitable<void> releaseNativeThread(const AgentRuntimeDynamicToolCall& call);
+  boost::asio::awaitable<void> releaseNativeThread(const ComputerProgramToolCall& call);
 
   MacOSComputerProgramProcessConfiguration process_;
   std::shared_ptr<ComputerProgramNativeRouting> natives_;

@@ -1,6 +1,6 @@
 // The desktop program tool end to end: calls as the runtime bus hands them over, the real worker
 // behind them.
-#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/computer_use/program_host/computer_program_tool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,18 +77,19 @@ class ComputerProgramToolTest : public ::testing::Test {
 
   ComputerProgramToolTest()
       : router_(std::make_shared<RecordingRouter>()),
-        dispatcher_(std::make_shared<ComputerProgramDynamicToolDispatcher>(
+        tool_(std::make_shared<ComputerProgramTool>(
             io_.get_executor(), MacOSComputerProgramProcessConfiguration{package_.launch(), &clock_, router_, 2'000ms},
             router_)) {}
-  ~ComputerProgramToolTest() override { wait(dispatcher_->releaseAll()); }
+  ~ComputerProgramToolTest() override { wait(tool_->releaseAll()); }
 
   static ThreadID thread(const std::string& name) { return ThreadID::initValidatingAppServerValue(name).value(); }
 
-  AgentRuntimeDynamicToolCall call(Json arguments, const std::string& threadName = "thr_1",
-                                   std::optional<std::string> toolNamespace = std::string(kComputerProgramNamespace),
-                                   std::string tool = std::string(kComputerProgramTool)) {
-    return {{VadedRequestID::integer(++requests_), generation_, thread(threadName),
-             AgentTurnID::initValidatingAppServerValue("turn_1").value(), "call"},
+  ComputerProgramToolCall call(Json arguments, const std::string& threadName = "thr_1",
+                               std::optional<std::string> toolNamespace = std::string(kComputerProgramNamespace),
+                               std::string tool = std::string(kComputerProgramTool)) {
+    return {generation_,
+            thread(threadName),
+            AgentTurnID::initValidatingAppServerValue("turn_1").value(),
             std::move(toolNamespace),
             std::move(tool),
             std::move(arguments),
@@ -101,9 +102,9 @@ class ComputerProgramToolTest : public ::testing::Test {
                                                 60s, "the program tool");
   }
 
-  AgentRuntimeDynamicToolOutcome dispatch(AgentRuntimeDynamicToolCall toolCall) { return wait(dispatcher_->handle(std::move(toolCall))); }
+  ComputerToolOutcome dispatch(ComputerProgramToolCall toolCall) { return wait(tool_->handle(std::move(toolCall))); }
 
-  std::vector<std::string> textsOf(const AgentRuntimeDynamicToolOutcome& outcome) {
+  std::vector<std::string> textsOf(const ComputerToolOutcome& outcome) {
     std::vector<std::string> texts;
     if (!outcome) return {"no response"};
     for (const auto& item : outcome->contentItems) texts.push_back(item.value());
@@ -123,13 +124,12 @@ class ComputerProgramToolTest : public ::testing::Test {
   foundation::SystemClock clock_;
   ComputerProgramWorkerPackage package_;
   std::shared_ptr<RecordingRouter> router_;
-  std::shared_ptr<ComputerProgramDynamicToolDispatcher> dispatcher_;
+  std::shared_ptr<ComputerProgramTool> tool_;
   AgentRuntimeGeneration generation_{foundation::Uuid::random()};
-  std::int64_t requests_ = 0;
 };
 
 TEST_F(ComputerProgramToolTest, OffersOneFunctionInTheDesktopNamespace) {
-  const auto& tool = ComputerProgramDynamicToolDispatcher::toolSpecification();
+  const auto& tool = ComputerProgramTool::toolSpecification();
   EXPECT_EQ(*tool.findString("name"), "corvane_talvo_desktop");
   const auto& function = tool.find("tools")->ifArray()->at(0);
   EXPECT_EQ(*function.findString("name"), "js");
@@ -140,7 +140,7 @@ TEST_F(ComputerProgramToolTest, OffersOneFunctionInTheDesktopNamespace) {
 TEST_F(ComputerProgramToolTest, LeavesOtherToolsToTheOtherDispatchers) {
   for (auto other : {call(JsonObject{{"code", ""}}, "thr_1", std::string("web")), call(JsonObject{{"code", ""}}, "thr_1", std::nullopt),
                      call(JsonObject{{"code", ""}}, "thr_1", std::string(kComputerProgramNamespace), "python")}) {
-    EXPECT_EQ(dispatch(std::move(other)), std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable));
+    EXPECT_EQ(dispatch(std::move(other)), std::unexpected(ComputerToolDispatchFailure::unavailable));
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(ComputerProgramToolTest, AResetDiscardsTheSessionsVariables) {
 
 TEST_F(ComputerProgramToolTest, ASecondCallOfABusyConversationIsRefused) {
   auto first = foundation::testing::futureOfAwaitable(
-      io_.get_executor(), dispatcher_->handle(call(JsonObject{{"code", "await new Promise(r => setTimeout(r, 500)); emit('first')"}})));
+      io_.get_executor(), tool_->handle(call(JsonObject{{"code", "await new Promise(r => setTimeout(r, 500)); emit('first')"}})));
   // Until the worker has started and the program runs.
   for (auto until = std::chrono::steady_clock::now() + 200ms; std::chrono::steady_clock::now() < until;) io_.run_one_for(10ms);
   EXPECT_EQ(program("emit('second')"), std::vector<std::string>{refusal("sessionBusy")});
@@ -265,19 +265,19 @@ TEST_F(ComputerProgramToolTest, ASecondCallOfABusyConversationIsRefused) {
 TEST_F(ComputerProgramToolTest, KeepsAtMostEightSessionsUntilAConversationEnds) {
   for (int i = 1; i <= 8; ++i) ASSERT_EQ(program("emit('hi')", "thr_" + std::to_string(i)).at(1), "hi");
   EXPECT_EQ(program("emit('hi')", "thr_9"), std::vector<std::string>{refusal("computerSessionLimitExceeded")});
-  wait(dispatcher_->releaseThread(generation_, thread("thr_3")));
+  wait(tool_->releaseThread(generation_, thread("thr_3")));
   EXPECT_EQ(program("emit('hi')", "thr_9").at(1), "hi");
   // The ended conversation starts over.
-  wait(dispatcher_->releaseThread(generation_, thread("thr_9")));
+  wait(tool_->releaseThread(generation_, thread("thr_9")));
   EXPECT_EQ(program("emit('again')", "thr_3").front(), Texts::kNewSessionNotice);
 }
 
 TEST_F(ComputerProgramToolTest, AConversationEndedDuringACallIsReleasedWhenTheCallEnds) {
   (void)program("var before = 1");
   auto running = foundation::testing::futureOfAwaitable(
-      io_.get_executor(), dispatcher_->handle(call(JsonObject{{"code", "await new Promise(r => setTimeout(r, 300)); emit(typeof before)"}})));
+      io_.get_executor(), tool_->handle(call(JsonObject{{"code", "await new Promise(r => setTimeout(r, 300)); emit(typeof before)"}})));
   for (auto until = std::chrono::steady_clock::now() + 100ms; std::chrono::steady_clock::now() < until;) io_.run_one_for(10ms);
-  wait(dispatcher_->releaseThread(generation_, thread("thr_1")));
+  wait(tool_->releaseThread(generation_, thread("thr_1")));
   // What the program keeps going stops at once; its aliases and the rest go when it ends.
   EXPECT_EQ(router_->threadReleases, std::vector<std::string>{"stop thr_1"});
   const auto finished = foundation::testing::waitOnIoContext(io_, std::move(running), 30s, "the running call");
@@ -287,7 +287,7 @@ TEST_F(ComputerProgramToolTest, AConversationEndedDuringACallIsReleasedWhenTheCa
 }
 
 TEST_F(ComputerProgramToolTest, TheNativeSideForgetsAThreadWhoseProgramStateIsDiscarded) {
-  wait(dispatcher_->releaseThread(generation_, thread("thr_2")));
+  wait(tool_->releaseThread(generation_, thread("thr_2")));
   EXPECT_EQ(router_->threadReleases, (std::vector<std::string>{"stop thr_2", "release thr_2"}));
   router_->threadReleases.clear();
   // A worker that lives on keeps the thread's state.
@@ -303,9 +303,9 @@ TEST_F(ComputerProgramToolTest, TheNativeSideForgetsAThreadWhoseProgramStateIsDi
 
 TEST_F(ComputerProgramToolTest, TheNativeSideHearsOfEveryEndedTurnAndOfTheRuntimesStop) {
   const auto turn = AgentTurnID::initValidatingAppServerValue("turn_7").value();
-  wait(dispatcher_->releaseTurn(generation_, thread("thr_1"), turn));
+  wait(tool_->releaseTurn(generation_, thread("thr_1"), turn));
   EXPECT_EQ(router_->releasedTurns, std::vector{ComputerToolCallScope::runtime(generation_, thread("thr_1"), turn)});
-  wait(dispatcher_->releaseAll());
+  wait(tool_->releaseAll());
   EXPECT_EQ(router_->runtimeStops, 1);
 }
 

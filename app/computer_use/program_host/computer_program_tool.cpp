@@ -1,4 +1,4 @@
-#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/computer_use/program_host/computer_program_tool.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@ namespace {
 
 using foundation::Json;
 using foundation::JsonObject;
-using Item = AgentRuntimeDynamicToolOutputContentItem;
+using Item = ComputerToolContentItem;
 
 constexpr std::size_t kCodeByteLimit = 65'536;
 constexpr std::int64_t kShortestTimeout = 1'000;
@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kDefaultTimeout(30'000);
 constexpr std::array<std::string_view, 4> kArgumentNames = {"code", "title", "timeoutMs", "reset"};
 
 // Kept out of the coroutines: g++ 12 mishandles braced lists and temporaries inside them.
-AgentRuntimeDynamicToolResponse failureAnswer(std::string_view code) {
+ComputerToolAnswer failureAnswer(std::string_view code) {
   const JsonObject failure{{"error", std::string(code)}, {"decisionRequired", true}};
   return {{Item::inputText(compactJSONText(failure))}, false};
 }
@@ -76,39 +76,36 @@ ComputerProgramNativeReply replyOf(std::expected<ComputerProgramNativeReply, Com
   return ComputerProgramNativeReply::failure(std::string(foundation::caseName(routed.error())));
 }
 
-ComputerProgramExecutionContext contextOf(const AgentRuntimeDynamicToolCall& call) {
-  const auto& identity = call.identity;
-  return {foundation::Uuid::random(),
-          ComputerToolCallScope::runtime(identity.runtimeGeneration, identity.threadID, identity.turnID),
+ComputerProgramExecutionContext contextOf(const ComputerProgramToolCall& call) {
+  return {foundation::Uuid::random(), ComputerToolCallScope::runtime(call.runtimeGeneration, call.threadID, call.turnID),
           call.visionServiceSelection};
 }
 
 }  // namespace
 
-ComputerProgramDynamicToolDispatcher::ComputerProgramDynamicToolDispatcher(const boost::asio::any_io_executor& executor,
-                                                                           MacOSComputerProgramProcessConfiguration process,
-                                                                           std::shared_ptr<ComputerProgramNativeRouting> natives)
+ComputerProgramTool::ComputerProgramTool(const boost::asio::any_io_executor& executor,
+                                         MacOSComputerProgramProcessConfiguration process,
+                                         std::shared_ptr<ComputerProgramNativeRouting> natives)
     : Actor(executor), process_(std::move(process)), natives_(std::move(natives)) {}
 
-const VadedJSONValue& ComputerProgramDynamicToolDispatcher::toolSpecification() { return computerProgramToolDescription(); }
+const foundation::Json& ComputerProgramTool::toolSpecification() { return computerProgramToolDescription(); }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramDynamicToolDispatcher::handle(
-    AgentRuntimeDynamicToolCall call) {
+boost::asio::awaitable<ComputerToolOutcome> ComputerProgramTool::handle(ComputerProgramToolCall call) {
   if (!call.toolNamespace || *call.toolNamespace != kComputerProgramNamespace || call.tool != kComputerProgramTool) {
-    co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
+    co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
   }
-  auto key = ComputerProgramSessionKey::runtime(call.identity.runtimeGeneration, call.identity.threadID);
+  auto key = ComputerProgramSessionKey::runtime(call.runtimeGeneration, call.threadID);
   auto running = onStrand([this, call = std::move(call), key = std::move(key)]() mutable {
     return run(std::move(call), std::move(key));
   });
   co_return co_await std::move(running);
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicToolDispatcher::run(
-    AgentRuntimeDynamicToolCall call, ComputerProgramSessionKey key) {
+boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::run(ComputerProgramToolCall call,
+                                                                   ComputerProgramSessionKey key) {
   requireOwnStrand();
   if (!activeSessions_.insert(key).second) co_return failureAnswer("sessionBusy");
-  std::optional<AgentRuntimeDynamicToolResponse> refused;
+  std::optional<ComputerToolAnswer> refused;
   Arguments arguments{"", kDefaultTimeout, false};
   const auto* object = call.arguments.ifObject();
   const auto* code = object != nullptr ? foundation::findMember(*object, "code") : nullptr;
@@ -130,7 +127,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
     if (timeout != nullptr) arguments.timeout = std::chrono::milliseconds(*timeout->ifInteger());
     arguments.reset = reset != nullptr && *reset->ifBool();
   }
-  AgentRuntimeDynamicToolResponse answer;
+  ComputerToolAnswer answer;
   if (refused) {
     answer = std::move(*refused);
   } else {
@@ -141,8 +138,8 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
   co_return answer;
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicToolDispatcher::execute(
-    const AgentRuntimeDynamicToolCall& call, const ComputerProgramSessionKey& key, const Arguments& arguments) {
+boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::execute(
+    const ComputerProgramToolCall& call, const ComputerProgramSessionKey& key, const Arguments& arguments) {
   auto existing = sessions_.find(key);
   if (arguments.reset && existing != sessions_.end()) {
     const auto host = existing->second;
@@ -180,7 +177,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
     co_return reply;
   };
   auto executing = host->execute(arguments.code, arguments.timeout, nativeHandler);
-  AgentRuntimeDynamicToolResponse answer = co_await std::move(executing);
+  ComputerToolAnswer answer = co_await std::move(executing);
   // A worker that ended took the thread's program state with it.
   if (!co_await host->workerRunning()) co_await releaseNativeThread(call);
   auto ending = natives_->endProgram(context.programID);
@@ -196,14 +193,13 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
   co_return answer;
 }
 
-boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseTurn(AgentRuntimeGeneration generation,
-                                                                               ThreadID threadID, AgentTurnID turnID) {
+boost::asio::awaitable<void> ComputerProgramTool::releaseTurn(AgentRuntimeGeneration generation, ThreadID threadID,
+                                                              AgentTurnID turnID) {
   auto releasing = natives_->releaseTurn(ComputerToolCallScope::runtime(generation, std::move(threadID), std::move(turnID)));
   co_await std::move(releasing);
 }
 
-boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseThread(AgentRuntimeGeneration generation,
-                                                                                 ThreadID threadID) {
+boost::asio::awaitable<void> ComputerProgramTool::releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) {
   return onStrand([this, generation, threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
     const auto key = ComputerProgramSessionKey::runtime(generation, threadID);
     // What the thread's programs keep going stops now, even under a call in progress; that call
@@ -224,12 +220,12 @@ boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseThread
   });
 }
 
-boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseNativeThread(const AgentRuntimeDynamicToolCall& call) {
-  auto releasing = natives_->releaseThread(call.identity.runtimeGeneration, call.identity.threadID);
+boost::asio::awaitable<void> ComputerProgramTool::releaseNativeThread(const ComputerProgramToolCall& call) {
+  auto releasing = natives_->releaseThread(call.runtimeGeneration, call.threadID);
   co_await std::move(releasing);
 }
 
-boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseAll() {
+boost::asio::awaitable<void> ComputerProgramTool::releaseAll() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
     auto former = std::exchange(sessions_, {});
     releaseAfterExecution_.clear();
