@@ -82,7 +82,7 @@ ElementClickBenchDesktop& elementClickBenchDesktop() {
 ComputerProgramNativeResult routed(ElementClickBenchDesktop& bench, const std::string& method, VadedJSONValue arguments) {
   std::optional<ComputerProgramNativeResult> answer;
   bool answered = false;
-  boost::asio::co_spawn(bench.io, bench.natives->router().routeNativeMethod(method, std::move(arguments), ComputerToolCallScope::debug()),
+  boost::asio::co_spawn(bench.io, bench.natives->router().routeNativeMethod(method, std::move(arguments), {ComputerToolCallScope::debug()}),
                         [&](std::exception_ptr failure, ComputerProgramNativeResult result) {
                           if (!failure) answer = std::move(result);
                           bench.posted.poster()([&] { answered = true; });

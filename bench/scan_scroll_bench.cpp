@@ -129,7 +129,7 @@ struct ScanBenchDesktop {
     const auto read = wayfern::testing::driveDesktopCall(
         io, posted,
         natives->router().dispatchNativeCall("readRegion", arguments, VadedJSONObject{{"windowId", window}, {"binding", nullptr}},
-                                             wayfern::ComputerToolCallScope::debug()),
+                                             {wayfern::ComputerToolCallScope::debug()}),
         std::chrono::seconds(90), "the region read");
     if (!read.success) scanBenchFailed("the region read failed: " + wayfern::ComputerProgramNativeResult::renderText(read.value));
     return read.value;

@@ -1,21 +1,8 @@
 #include "app/computer_use/program_native/computer_program_action_observation.hpp"
 
-#include <algorithm>
-#include <iterator>
-
 namespace wayfern {
 
 namespace {
-
-constexpr std::string_view kObservationMethods[] = {"getAXState", "getScreenshot", "getAXStateAndScreenshot", "inspect",
-                                                    "captureScreenshot", "ocr", "read", "readRegion", "describe"};
-constexpr std::string_view kWindowObservedActions[] = {"pointer", "clickElement", "scrollElement", "keyboard",
-                                                       "accessibility", "readRegion"};
-
-template <std::size_t N>
-bool isOneOf(const std::string_view (&methods)[N], std::string_view method) {
-  return std::find(std::begin(methods), std::end(methods), method) != std::end(methods);
-}
 
 bool memberIsTrue(const VadedJSONValue& value, std::string_view name) {
   const auto* member = value.find(name);
@@ -28,10 +15,6 @@ void setMember(ComputerProgramNativeResult& result, const char* name, const Vade
 
 }  // namespace
 
-bool isComputerProgramObservationMethod(std::string_view method) { return isOneOf(kObservationMethods, method); }
-
-bool isComputerProgramWindowObservedAction(std::string_view method) { return isOneOf(kWindowObservedActions, method); }
-
 boost::asio::awaitable<void> ComputerProgramActionObservation::afterPreparation(const std::optional<VadedJSONValue>& preparation) {
   if (!preparation || !memberIsTrue(*preparation, "changed")) co_return;
   auto registering = parts_.settler.registerSettle(scope_, binding_.process);
@@ -39,7 +22,7 @@ boost::asio::awaitable<void> ComputerProgramActionObservation::afterPreparation(
 }
 
 boost::asio::awaitable<std::optional<VadedJSONValue>> ComputerProgramActionObservation::settle() {
-  if (!isComputerProgramObservationMethod(method_)) co_return std::nullopt;
+  if (method_.observation != ComputerProgramNativeObservation::always) co_return std::nullopt;
   const auto& process = binding_.process;
   auto settling = parts_.settler.settle(binding_.windowID, process.processID, process.startSeconds, process.startMicroseconds,
                                         scope_, false);
@@ -47,7 +30,7 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> ComputerProgramActionObser
 }
 
 boost::asio::awaitable<void> ComputerProgramActionObservation::captureBaseline() {
-  if (!isComputerProgramWindowObservedAction(method_)) co_return;
+  if (!method_.isAction) co_return;
   auto watching = parts_.blocking.run(
       [&protection = parts_.menuProtection, process = binding_.process, scope = scope_] { return protection.warning(process, scope); });
   menuWarning_ = co_await std::move(watching);
@@ -78,11 +61,10 @@ boost::asio::awaitable<void> ComputerProgramActionObservation::complete(Computer
 
 boost::asio::awaitable<void> ComputerProgramActionObservation::addWindowFeedback(ComputerProgramNativeResult& result,
                                                                                  bool submitted) {
-  auto reading = currentProgramActionWindowObservations.current();
-  const auto observations = co_await std::move(reading);
+  const auto& observations = windowObservations_;
   if (baseline_ && submitted) {
-    if (observations && *observations) {
-      auto recording = (*observations)->record(*baseline_, binding_);
+    if (observations) {
+      auto recording = observations->record(*baseline_, binding_);
       co_await std::move(recording);
     }
     auto observing = MacOSComputerProgramActionWindowObservations::observe(parts_.windows, binding_, std::move(*baseline_),
@@ -92,10 +74,11 @@ boost::asio::awaitable<void> ComputerProgramActionObservation::addWindowFeedback
     result.actionWindowFeedback = std::move(feedback);
   }
   baseline_.reset();
-  const bool observed = isComputerProgramObservationMethod(method_) ||
-                        (method_ == "waitFor" && memberIsTrue(result.value, "observationPerformed"));
-  if (!observed || !observations || !*observations) co_return;
-  auto comparing = (*observations)->compare(binding_.process);
+  const bool observed = method_.observation == ComputerProgramNativeObservation::always ||
+                        (method_.observation == ComputerProgramNativeObservation::whenPerformed &&
+                         memberIsTrue(result.value, "observationPerformed"));
+  if (!observed || !observations) co_return;
+  auto comparing = observations->compare(binding_.process);
   auto compared = co_await std::move(comparing);
   if (!compared) co_return;
   if (!result.actionWindowFeedback) {

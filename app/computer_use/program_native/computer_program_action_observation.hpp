@@ -5,8 +5,6 @@
 // action on that process. None of it refuses a call; an absent part adds nothing to the answer.
 #include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -14,16 +12,13 @@
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/observation/feedback/program_action_window_observations.hpp"
 #include "app/computer_use/observation/settler/observation_settler.hpp"
+#include "app/computer_use/program_native/computer_program_native_call_context.hpp"
+#include "app/computer_use/program_native/computer_program_native_methods.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "app/computer_use/input/windows/program_window_binding.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
-#include "foundation/concurrency/task_local.hpp"
 
 namespace wayfern {
-
-// The baselines of the running program execution; bound by the router around each of its calls.
-inline constexpr foundation::TaskLocal<std::shared_ptr<MacOSComputerProgramActionWindowObservations>>
-    currentProgramActionWindowObservations;
 
 struct ComputerProgramActionObservationParts {
   MacOSComputerObservationSettler& settler;
@@ -33,16 +28,16 @@ struct ComputerProgramActionObservationParts {
   foundation::BlockingExecutor& blocking;
 };
 
-// Reads after which a pending settle is awaited and the windows are compared with the baseline.
-bool isComputerProgramObservationMethod(std::string_view method);
-// Input actions whose target's menus are watched, and that get a window baseline before and feedback after.
-bool isComputerProgramWindowObservedAction(std::string_view method);
-
 class ComputerProgramActionObservation {
  public:
-  ComputerProgramActionObservation(const ComputerProgramActionObservationParts& parts, std::string method,
-                                   MacOSComputerProgramWindowBinding binding, ComputerToolCallScope scope)
-      : parts_(parts), method_(std::move(method)), binding_(std::move(binding)), scope_(std::move(scope)) {}
+  // The method's traits say what is observed; the execution's baselines come with the call's context.
+  ComputerProgramActionObservation(const ComputerProgramActionObservationParts& parts, ComputerProgramNativeMethodTraits method,
+                                   MacOSComputerProgramWindowBinding binding, const ComputerProgramNativeCallContext& context)
+      : parts_(parts),
+        method_(method),
+        binding_(std::move(binding)),
+        scope_(context.scope),
+        windowObservations_(context.windowObservations) {}
 
   // A preparation that changed the target makes the observation that follows wait for it.
   boost::asio::awaitable<void> afterPreparation(const std::optional<VadedJSONValue>& preparation);
@@ -56,9 +51,10 @@ class ComputerProgramActionObservation {
 
  private:
   const ComputerProgramActionObservationParts& parts_;
-  std::string method_;
+  ComputerProgramNativeMethodTraits method_;
   MacOSComputerProgramWindowBinding binding_;
   ComputerToolCallScope scope_;
+  std::shared_ptr<MacOSComputerProgramActionWindowObservations> windowObservations_;
   boost::asio::awaitable<void> addWindowFeedback(ComputerProgramNativeResult& result, bool submitted);
   boost::asio::awaitable<void> addMenuProtection(ComputerProgramNativeResult& result);
 

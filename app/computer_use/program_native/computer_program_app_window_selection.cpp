@@ -66,14 +66,12 @@ ComputerProgramNativeResult selectedWindow(std::uint32_t windowID, std::string_v
 
 }  // namespace
 
-boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWindow(const VadedJSONValue& arguments,
-                                                                                   const ComputerToolCallScope& scope,
+boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWindow(ComputerProgramAppWindowRequest request,
+                                                                                   const ComputerProgramNativeCallContext& context,
                                                                                    ComputerProgramNativeRouter& router) {
   auto& parts = router.parts();
-  const auto* object = arguments.ifObject();
-  const auto* bundle = object != nullptr && object->size() == 1 ? findString(*object, "bundleIdentifier") : nullptr;
-  if (bundle == nullptr || bundle->empty()) co_return ComputerProgramNativeResult::failure("invalidAppIdentity");
-  const std::string bundleIdentifier = *bundle;
+  if (request.bundleIdentifier.empty()) co_return ComputerProgramNativeResult::failure("invalidAppIdentity");
+  const std::string bundleIdentifier = std::move(request.bundleIdentifier);
   const auto deadline = parts.clock.now() + kAppWindowSettleDeadline;
   AppWindowListing listing;
   for (;;) {
@@ -101,7 +99,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
     if (processes.size() == 1) {
       // Only a single owner is prepared: with several, none is known to be the one the program wants.
       if (const auto identity = parts.readIdentity(processID)) {
-        auto preparing = router.prepareAccessibility(*identity, scope, std::nullopt);
+        auto preparing = router.prepareAccessibility(*identity, context.scope, std::nullopt);
         if (auto preparation = co_await std::move(preparing)) preparations.push_back(std::move(*preparation));
       }
     }
@@ -116,7 +114,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
       continue;
     }
     if (!*focused || (*focused)->processID != processID) continue;
-    const auto record = co_await router.exactWindowRecord((*focused)->windowID);
+    const auto record = co_await router.exactWindowRecord((*focused)->windowID, context.windowBinding);
     if (!record || record->processID != processID) continue;
     const auto identity = parts.readIdentity(record->processID);
     if (identity) primaryWindows.insert((*focused)->windowID);

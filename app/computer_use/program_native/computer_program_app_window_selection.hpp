@@ -4,8 +4,8 @@
 // to the model with the candidates.
 #include <boost/asio/awaitable.hpp>
 
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
-#include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "app/computer_use/program_native/computer_program_native_call_context.hpp"
+#include "app/computer_use/program_native/computer_program_native_requests.hpp"
 
 namespace wayfern {
 
@@ -13,8 +13,8 @@ class ComputerProgramNativeRouter;
 
 inline constexpr std::size_t kComputerProgramMaximumWindowCandidates = 256;
 
-boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWindow(const VadedJSONValue& arguments,
-                                                                                   const ComputerToolCallScope& scope,
+boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWindow(ComputerProgramAppWindowRequest request,
+                                                                                   const ComputerProgramNativeCallContext& context,
                                                                                    ComputerProgramNativeRouter& router);
 
 }  // namespace wayfern

@@ -102,7 +102,7 @@ TEST_F(AppWindowSelectionTest, ThreeHundredWindowsAreCutToTwoHundredFiftySix) {
 TEST_F(AppWindowSelectionTest, WaitsForAWindowThatOpensLate) {
   const auto start = world_.clock.now();
   auto selecting = world_.router().dispatchNativeCall("resolveAppWindow", testing::routerJSON(R"({"bundleIdentifier":"org.example.Editor"})"),
-                                                      nullptr, ComputerToolCallScope::debug());
+                                                      nullptr, {ComputerToolCallScope::debug()});
   auto result = boost::asio::co_spawn(world_.io, std::move(selecting), boost::asio::use_future);
   for (int step = 0; step < 10000 && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++step) {
     world_.io.restart();

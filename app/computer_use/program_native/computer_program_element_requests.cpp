@@ -1,23 +1,11 @@
 #include "app/computer_use/program_native/computer_program_element_requests.hpp"
 
-#include <cmath>
-#include <limits>
-
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
-#include "app/computer_use/request_model/computer_argument_checks.hpp"
 #include "app/computer_use/request_model/computer_pointer_request.hpp"
 
 namespace wayfern {
 
 namespace {
-
-std::optional<std::uint32_t> elementRequestWindow(const VadedJSONValue* value) {
-  if (value == nullptr || value->ifInteger() == nullptr || *value->ifInteger() < 1 ||
-      *value->ifInteger() > std::numeric_limits<std::uint32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(*value->ifInteger());
-}
 
 // The alias resolved for the scope and window, or the answer that refuses the call.
 std::expected<ComputerElementReferenceDescriptor, ComputerProgramNativeResult> resolvedAlias(
@@ -58,13 +46,13 @@ lookUpActivation(ComputerProgramNativeRouter& router, const ComputerPointerReque
 boost::asio::awaitable<ComputerProgramNativeResult> activate(ComputerProgramNativeRouter& router, std::uint32_t windowID,
                                                              const std::string& alias,
                                                              ComputerPointerElementActivation activation,
-                                                             const ComputerToolCallScope& scope) {
+                                                             const ComputerProgramNativeCallContext& context) {
   const auto action = std::string(foundation::caseName(activation));
   VadedJSONValue arguments = VadedJSONObject{
       {"windowId", windowID},
       {"actions", VadedJSONArray{VadedJSONObject{{"elementId", alias}, {"operation", "performAction"}, {"action", action}}}},
       {"interActionDelayMs", 0}};
-  auto activating = router.routeNativeMethod("accessibility", std::move(arguments), scope);
+  auto activating = router.routeNativeMethod("accessibility", std::move(arguments), context);
   auto result = co_await std::move(activating);
   if (auto* value = result.value.ifObject()) {
     (*value)["executionMethod"] = activation == ComputerPointerElementActivation::pick ? "accessibilityPick" : "accessibilityPress";
@@ -74,84 +62,50 @@ boost::asio::awaitable<ComputerProgramNativeResult> activate(ComputerProgramNati
 
 }  // namespace
 
-boost::asio::awaitable<ComputerProgramNativeResult> scrollComputerProgramElement(const VadedJSONValue& arguments,
-                                                                                 const ComputerToolCallScope& scope,
+boost::asio::awaitable<ComputerProgramNativeResult> scrollComputerProgramElement(ComputerProgramElementScrollRequest request,
+                                                                                 const ComputerProgramNativeCallContext& context,
                                                                                  ComputerProgramNativeRouter& router) {
-  const auto* object = arguments.ifObject();
-  const auto invalid = [] { return ComputerProgramNativeResult::failure("invalidElementScrollArguments"); };
-  if (object == nullptr || object->size() != 4) co_return invalid();
-  const auto windowID = elementRequestWindow(findMember(*object, "windowId"));
-  const auto* alias = findString(*object, "elementId");
-  const auto* direction = findString(*object, "direction");
-  const auto* pages = findMember(*object, "pages");
-  if (!windowID || alias == nullptr || !isElementIDAlias(*alias) || direction == nullptr ||
-      (*direction != "up" && *direction != "down" && *direction != "left" && *direction != "right") || pages == nullptr) {
-    co_return invalid();
-  }
-  double pageCount = 0;
-  if (pages->ifInteger() != nullptr) {
-    pageCount = static_cast<double>(*pages->ifInteger());
-  } else if (pages->ifNumber() != nullptr) {
-    pageCount = *pages->ifNumber();
-  } else {
-    co_return invalid();
-  }
-  if (!std::isfinite(pageCount) || pageCount <= 0 || pageCount > kComputerProgramMaximumScrollPages) {
-    co_return ComputerProgramNativeResult::failure("invalidScrollPages");
-  }
-  auto descriptor = resolvedAlias(router, *alias, scope, *windowID);
+  auto descriptor = resolvedAlias(router, request.alias, context.scope, request.windowID);
   if (!descriptor) co_return descriptor.error();
   ComputerPointerAction scroll;
   scroll.kind = ComputerPointerAction::Case::scroll;
-  scroll.elementTarget = ComputerPointerElementTarget{*alias, std::move(*descriptor)};
-  ComputerPointerRequest request;
-  request.windowID = *windowID;
-  request.delivery = ComputerPointerDelivery::backgroundOnly;
-  request.actions = {std::move(scroll)};
-  request.elementScroll =
-      ComputerPointerElementScroll{*foundation::caseFromName<ComputerAccessibilityPageScrollDirection>(*direction), pageCount};
-  auto delivering = router.deliverPointerRequest(std::move(request));
+  scroll.elementTarget = ComputerPointerElementTarget{request.alias, std::move(*descriptor)};
+  ComputerPointerRequest pointerRequest;
+  pointerRequest.windowID = request.windowID;
+  pointerRequest.delivery = ComputerPointerDelivery::backgroundOnly;
+  pointerRequest.actions = {std::move(scroll)};
+  pointerRequest.elementScroll = ComputerPointerElementScroll{request.direction, request.pages};
+  auto delivering = router.deliverPointerRequest(std::move(pointerRequest), context);
   co_return co_await std::move(delivering);
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> clickComputerProgramElement(const VadedJSONValue& arguments,
-                                                                                const ComputerToolCallScope& scope,
+boost::asio::awaitable<ComputerProgramNativeResult> clickComputerProgramElement(ComputerProgramElementClickRequest request,
+                                                                                const ComputerProgramNativeCallContext& context,
                                                                                 ComputerProgramNativeRouter& router) {
-  const auto* object = arguments.ifObject();
-  const auto invalid = [] { return ComputerProgramNativeResult::failure("invalidElementClickArguments"); };
-  if (object == nullptr) co_return invalid();
-  for (const auto& [name, member] : *object) {
-    if (name != "windowId" && name != "elementId" && name != "button" && name != "count" && name != "delivery") co_return invalid();
-  }
-  const auto* alias = findString(*object, "elementId");
-  if (alias == nullptr || !isElementIDAlias(*alias)) co_return invalid();
-  VadedJSONObject pointerArguments;
-  for (const std::string_view name : {"windowId", "delivery"}) {
-    if (const auto* member = findMember(*object, name)) pointerArguments.emplace(std::string(name), *member);
-  }
-  const auto* button = findMember(*object, "button");
-  const auto* count = findMember(*object, "count");
-  pointerArguments["actions"] = VadedJSONArray{VadedJSONObject{{"operation", "repeatClick"},
-                                                               {"point", VadedJSONObject{{"x", 0}, {"y", 0}}},
-                                                               {"button", button != nullptr ? *button : VadedJSONValue()},
-                                                               {"count", count != nullptr ? *count : VadedJSONValue()}}};
-  const auto request = ComputerPointerRequest::decode(VadedJSONValue(std::move(pointerArguments)));
-  if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
-  auto descriptor = resolvedAlias(router, *alias, scope, request->windowID);
+  auto descriptor = resolvedAlias(router, request.alias, context.scope, request.windowID);
   if (!descriptor) co_return descriptor.error();
-  auto aimed = *request;
-  auto& target = aimed.actions.front().elementTarget;
-  target = ComputerPointerElementTarget{*alias, std::move(*descriptor)};
+  // The pointer request of one click at the element (its point is the element's centre, found again).
+  ComputerPointerAction click;
+  click.kind = ComputerPointerAction::Case::click;
+  click.point = ComputerPointerPoint{0, 0};
+  click.button = request.button;
+  click.count = request.count;
+  click.elementTarget = ComputerPointerElementTarget{request.alias, std::move(*descriptor)};
+  ComputerPointerRequest aimed;
+  aimed.windowID = request.windowID;
+  aimed.delivery = request.delivery;
+  aimed.actions = {std::move(click)};
+  const auto& target = aimed.actions.front().elementTarget;
   if (isDefaultClick(aimed)) {
     auto looking = lookUpActivation(router, aimed, *target);
     const auto activation = co_await std::move(looking);
     if (!activation) co_return activation.error();
     if (*activation) {
-      auto activating = activate(router, aimed.windowID, *alias, **activation, scope);
+      auto activating = activate(router, aimed.windowID, request.alias, **activation, context);
       co_return co_await std::move(activating);
     }
   }
-  auto delivering = router.deliverPointerRequest(std::move(aimed));
+  auto delivering = router.deliverPointerRequest(std::move(aimed), context);
   auto result = co_await std::move(delivering);
   if (result.success) {
     if (auto* value = result.value.ifObject()) (*value)["executionMethod"] = "pointer";

@@ -94,6 +94,61 @@ INSTANTIATE_TEST_SUITE_P(
                        ComputerPointerElementActivation::press, false, nullptr, "pointer"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+struct ClickRefusalCase {
+  const char* name;
+  const char* click;
+  // The pointer request of the same click: its refusal is the click's.
+  const char* pointer;
+};
+
+class ElementClickRefusalTest : public ElementRequestTest, public ::testing::WithParamInterface<ClickRefusalCase> {};
+
+TEST_P(ElementClickRefusalTest, RefusesTheClickAsThePointerRequestOfTheSameClick) {
+  const auto result = world_.dispatch("clickElement", GetParam().click);
+  const auto pointer = ComputerPointerRequest::decode(routerJSON(GetParam().pointer));
+  ASSERT_FALSE(pointer);
+  EXPECT_EQ(result.value, ComputerProgramNativeResult::failureWithValue(pointer.error().jsonValue()).value)
+      << ComputerProgramNativeResult::renderText(result.value);
+  EXPECT_FALSE(result.success);
+  EXPECT_FALSE(result.isAction);
+  EXPECT_TRUE(pointer_.requests.empty());
+  EXPECT_EQ(pointer_.lookups, 0);
+}
+
+#define CT_CLICK_ACTION(button, count) \
+  R"("actions":[{"operation":"repeatClick","point":{"x":0,"y":0},"button":)" button R"(,"count":)" count "}]"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElementClickRefusalTest,
+    ::testing::Values(
+        ClickRefusalCase{"missing_window", R"({"elementId":"e1","button":"left","count":1})",
+                         "{" CT_CLICK_ACTION(R"("left")", "1") "}"},
+        ClickRefusalCase{"window_as_text", R"({"windowId":"5","elementId":"e1","button":"left","count":1})",
+                         R"({"windowId":"5",)" CT_CLICK_ACTION(R"("left")", "1") "}"},
+        ClickRefusalCase{"window_zero", R"({"windowId":0,"elementId":"e1","button":"left","count":1})",
+                         R"({"windowId":0,)" CT_CLICK_ACTION(R"("left")", "1") "}"},
+        ClickRefusalCase{"unknown_delivery", R"({"windowId":5,"elementId":"e1","button":"left","count":1,"delivery":"sideways"})",
+                         R"({"windowId":5,"delivery":"sideways",)" CT_CLICK_ACTION(R"("left")", "1") "}"},
+        ClickRefusalCase{"delivery_not_text", R"({"windowId":5,"elementId":"e1","button":"left","count":1,"delivery":1})",
+                         R"({"windowId":5,"delivery":1,)" CT_CLICK_ACTION(R"("left")", "1") "}"},
+        ClickRefusalCase{"missing_button", R"({"windowId":5,"elementId":"e1","count":1})",
+                         R"({"windowId":5,)" CT_CLICK_ACTION("null", "1") "}"},
+        ClickRefusalCase{"unknown_button", R"({"windowId":5,"elementId":"e1","button":"sideways","count":1})",
+                         R"({"windowId":5,)" CT_CLICK_ACTION(R"("sideways")", "1") "}"},
+        ClickRefusalCase{"missing_count", R"({"windowId":5,"elementId":"e1","button":"right"})",
+                         R"({"windowId":5,)" CT_CLICK_ACTION(R"("right")", "null") "}"},
+        ClickRefusalCase{"count_zero", R"({"windowId":5,"elementId":"e1","button":"left","count":0})",
+                         R"({"windowId":5,)" CT_CLICK_ACTION(R"("left")", "0") "}"},
+        ClickRefusalCase{"count_four", R"({"windowId":5,"elementId":"e1","button":"middle","count":4})",
+                         R"({"windowId":5,)" CT_CLICK_ACTION(R"("middle")", "4") "}"},
+        ClickRefusalCase{"count_fraction", R"({"windowId":5,"elementId":"e1","button":"left","count":1.5})",
+                         R"({"windowId":5,)" CT_CLICK_ACTION(R"("left")", "1.5") "}"},
+        ClickRefusalCase{"window_and_count_both_bad", R"({"windowId":-1,"elementId":"e1","button":"left","count":9})",
+                         R"({"windowId":-1,)" CT_CLICK_ACTION(R"("left")", "9") "}"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+#undef CT_CLICK_ACTION
+
 TEST_F(ElementRequestTest, AFailedLookUpAnswersThePointerFailureBeforeAnyInput) {
   ComputerPointerRoutingFailure unreadable(ComputerPointerRoutingFailure::Case::elementReference);
   unreadable.elementReference =

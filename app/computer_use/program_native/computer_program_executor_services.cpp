@@ -8,7 +8,7 @@
 namespace wayfern {
 
 boost::asio::awaitable<ComputerToolOutcome> ComputerProgramExecutorServices::perform(
-    ComputerProgramServiceOperation operation, VadedJSONValue arguments, ComputerToolCallScope scope) {
+    ComputerProgramServiceOperation operation, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
   using Operation = ComputerProgramServiceOperation;
   const auto& service = parts_.service;
   switch (operation) {
@@ -25,16 +25,15 @@ boost::asio::awaitable<ComputerToolOutcome> ComputerProgramExecutorServices::per
       co_return co_await std::move(listing);
     }
     case Operation::read: {
-      auto reading = service.readAccessibility(std::move(arguments), std::move(scope));
+      auto reading = service.readAccessibility(std::move(arguments), context.scope);
       co_return co_await std::move(reading);
     }
     case Operation::describeImages: {
-      const auto bound = co_await computerProgramVisionService.current();
-      auto describing = service.describeImages(std::move(arguments), std::move(scope), bound ? *bound : std::nullopt);
+      auto describing = service.describeImages(std::move(arguments), context.scope, context.visionService);
       co_return co_await std::move(describing);
     }
     case Operation::readRegion: {
-      auto scanning = service.scanScroll(std::move(arguments), std::move(scope));
+      auto scanning = service.scanScroll(std::move(arguments), context.scope);
       co_return co_await std::move(scanning);
     }
   }
@@ -42,14 +41,14 @@ boost::asio::awaitable<ComputerToolOutcome> ComputerProgramExecutorServices::per
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::observeAccessibility(
-    VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) {
+    VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) {
   const auto request = ComputerInspectRequest::decode(arguments);
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
   if (auto search = request->searchRequest()) {
     auto searching = parts_.search.search(std::move(*search), deadline);
     const auto found = co_await std::move(searching);
     if (!found) co_return ComputerProgramNativeResult::failureWithValue(found.error().jsonValue());
-    const auto aliases = parts_.service.elementIDAliasStore->assign(found->referenceDescriptors, scope, request->windowID);
+    const auto aliases = parts_.service.elementIDAliasStore->assign(found->referenceDescriptors, context.scope, request->windowID);
     if (!aliases) co_return ComputerProgramNativeResult::failureWithValue(aliases.error().jsonValue());
     ComputerProgramNativeResult result;
     result.value = found->applyingAliases(*aliases).jsonValue();
@@ -59,7 +58,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
   auto inspecting = parts_.service.inspectExecutor->inspect(request->windowID, request->rootElementID);
   const auto inspected = co_await std::move(inspecting);
   if (!inspected) co_return ComputerProgramNativeResult::failureWithValue(inspected.error().jsonValue());
-  const auto aliased = parts_.service.aliasInspectResult(*inspected, scope);
+  const auto aliased = parts_.service.aliasInspectResult(*inspected, context.scope);
   if (!aliased) co_return ComputerProgramNativeResult::failureWithValue(aliased.error().jsonValue());
   ComputerProgramNativeResult result;
   result.value = aliased->jsonValue();
@@ -69,7 +68,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::runAccessibilityBatch(
-    VadedJSONValue arguments, ComputerToolCallScope scope) {
+    VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
   auto request = ComputerAccessibilityRequest::decode(arguments);
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
   // A revealed element is shown by the alias the program named it with.
@@ -80,7 +79,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
     }
   }
   auto running = parts_.service.runAccessibilityBatch(request->windowID, std::move(request->actions),
-                                                      request->interActionDelayMilliseconds, std::move(scope));
+                                                      request->interActionDelayMilliseconds, context.scope);
   const auto ran = co_await std::move(running);
   ComputerProgramNativeResult result;
   result.isAction = true;
@@ -94,14 +93,14 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::captureForProgram(
-    VadedJSONValue arguments, bool recognizeText, ComputerToolCallScope scope) {
+    VadedJSONValue arguments, bool recognizeText, const ComputerProgramNativeCallContext& context) {
   const auto windowID = decodeCaptureArguments(arguments);
   if (!windowID) co_return ComputerProgramNativeResult::failureWithValue(windowID.error().jsonValue());
   // Recognition reads a lossless image; a plain screenshot may be JPEG.
-  auto capturing = parts_.service.captureWindow(*windowID, recognizeText, /*lossless=*/false, std::move(scope));
+  auto capturing = parts_.service.captureWindow(*windowID, recognizeText, /*lossless=*/false, context.scope);
   const auto captured = co_await std::move(capturing);
   if (!captured) co_return ComputerProgramNativeResult::failureWithValue(captured.error().value);
-  auto answering = ComputerProgramImageOutput::captureAnswer(*captured, recognizeText);
+  auto answering = ComputerProgramImageOutput::captureAnswer(*captured, recognizeText, context);
   co_return co_await std::move(answering);
 }
 

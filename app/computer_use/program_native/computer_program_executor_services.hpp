@@ -21,13 +21,13 @@ class ComputerProgramExecutorServices final : public ComputerProgramNativeServic
 
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                       VadedJSONValue arguments,
-                                                      ComputerToolCallScope scope) override;
+                                                      const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
+      VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) override;
   boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
-                                                                            ComputerToolCallScope scope) override;
+                                                                            const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
-                                                                        ComputerToolCallScope scope) override;
+                                                                        const ComputerProgramNativeCallContext& context) override;
 
   const ComputerNativeService& service() const { return parts_.service; }
 

@@ -174,7 +174,7 @@ ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mime
   return result;
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments) {
+boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
   const auto* object = arguments.ifObject();
   const auto* text = object != nullptr && object->size() == 1 ? findString(*object, "base64") : nullptr;
   if (text == nullptr || text->size() > kMaximumEmittedBase64Bytes) co_return readImageFailure("invalidImageBytes");
@@ -184,13 +184,12 @@ boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arg
   }
   const auto info = inspectComputerProgramImage(*bytes);
   if (!info) co_return readImageFailure("invalidImageBytes");
-  const bool emit = (co_await computerProgramImageOutputFlag.current()).value_or(true);
-  const auto budget = (co_await computerProgramImageOutputBudget.current()).value_or(nullptr);
   co_return imageResult(std::move(*bytes), info->mimeType, VadedJSONObject{{"width", info->width}, {"height", info->height}},
-                        true, emit, budget.get());
+                        true, context.emitImages, context.imageBudget.get());
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking) {
+boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking,
+                                                              const ComputerProgramNativeCallContext& context) {
   const auto* object = arguments.ifObject();
   const auto* path = object != nullptr && object->size() == 1 ? findString(*object, "path") : nullptr;
   if (path == nullptr || !path->starts_with("/")) co_return readImageFailure("invalidImagePath");
@@ -204,15 +203,14 @@ boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arg
   }
   const auto info = inspectComputerProgramImage(*bytes);
   if (!info) co_return readImageFailure("invalidImage");
-  const bool emit = (co_await computerProgramImageOutputFlag.current()).value_or(true);
-  const auto budget = (co_await computerProgramImageOutputBudget.current()).value_or(nullptr);
   co_return imageResult(std::move(*bytes), info->mimeType,
                         VadedJSONObject{{"path", *path}, {"width", info->width}, {"height", info->height},
                                         {"coordinateSpace", "imagePixels"}},
-                        true, emit, budget.get());
+                        true, context.emitImages, context.imageBudget.get());
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> captureAnswer(const ComputerCaptureResult& capture, bool textOnly) {
+boost::asio::awaitable<ComputerProgramNativeResult> captureAnswer(const ComputerCaptureResult& capture, bool textOnly,
+                                                                  const ComputerProgramNativeCallContext& context) {
   const bool success = !capture.execution.hasFailedTextRecognition();
   auto value = capture.jsonValue();
   if (textOnly) {
@@ -223,10 +221,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> captureAnswer(const Computer
   }
   const auto& target = capture.execution.target;
   const bool jpeg = target.imageFormat == ComputerCaptureImageFormat::jpeg;
-  const bool emit = (co_await computerProgramImageOutputFlag.current()).value_or(true);
-  const auto budget = (co_await computerProgramImageOutputBudget.current()).value_or(nullptr);
   co_return imageResult(std::string(target.pngData.begin(), target.pngData.end()), jpeg ? "image/jpeg" : "image/png",
-                        std::move(value), success, emit, budget.get());
+                        std::move(value), success, context.emitImages, context.imageBudget.get());
 }
 
 }  // namespace ComputerProgramImageOutput

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/computer_use/program_native/computer_program_native_call_context.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
-#include "foundation/concurrency/task_local.hpp"
 
 namespace wayfern {
 
@@ -30,10 +30,6 @@ class ComputerProgramImageOutputBudget {
   std::int64_t bytes_ = 0;
 };
 
-// Whether images go into the model-visible content (the request's "emit"); true when unbound.
-inline constexpr foundation::TaskLocal<bool> computerProgramImageOutputFlag;
-inline constexpr foundation::TaskLocal<std::shared_ptr<ComputerProgramImageOutputBudget>> computerProgramImageOutputBudget;
-
 struct ComputerProgramImageInfo {
   std::string mimeType;
   std::int64_t width = 0;
@@ -50,15 +46,17 @@ namespace ComputerProgramImageOutput {
 
 ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mimeType, VadedJSONValue value, bool success,
                                         bool emit, ComputerProgramImageOutputBudget* budget);
-// "emitImage" and "readImage" with the flag and budget of the running call. A path that ends in
+// "emitImage" and "readImage" under the image-output flag and budget of the call's context. A path that ends in
 // ".region-image.json" names a scan's region-image recipe: the program gets the picture it describes,
 // drawn from the page files it names once each is proven unchanged. Files are read on `blocking`.
-boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments);
-boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking);
+boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments, const ComputerProgramNativeCallContext& context);
+boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking,
+                                                              const ComputerProgramNativeCallContext& context);
 // A written window capture as the program gets it, successful unless a window's text recognition
 // failed: for "ocr" the rendered capture alone, otherwise with the target window's image under the
-// running call's flag and budget.
-boost::asio::awaitable<ComputerProgramNativeResult> captureAnswer(const ComputerCaptureResult& capture, bool textOnly);
+// flag and budget of the call's context.
+boost::asio::awaitable<ComputerProgramNativeResult> captureAnswer(const ComputerCaptureResult& capture, bool textOnly,
+                                                                  const ComputerProgramNativeCallContext& context);
 
 }  // namespace ComputerProgramImageOutput
 

@@ -96,9 +96,9 @@ TEST(ImageOutputTest, ReadsAnImageFileAndEmitsBytesOfTheProgram) {
   const auto path = (directory.path() / "shot.png").string();
   std::ofstream(path, std::ios::binary) << pngHeader(3, 4);
   const auto call = [&](std::string method, VadedJSONValue arguments, bool emit) {
-    auto routed = world.router().routeNativeMethod(std::move(method), std::move(arguments), ComputerToolCallScope::debug());
-    auto withFlag = computerProgramImageOutputFlag.withValue(emit, std::move(routed));
-    return world.run(std::move(withFlag));
+    auto routed = world.router().routeNativeMethod(std::move(method), std::move(arguments),
+                                                   {.scope = ComputerToolCallScope::debug(), .emitImages = emit});
+    return world.run(std::move(routed));
   };
   const auto read = call("readImage", VadedJSONObject{{"path", path}}, false);
   EXPECT_EQ(read.value, (VadedJSONValue(VadedJSONObject{{"path", path}, {"width", 3}, {"height", 4}, {"coordinateSpace", "imagePixels"}})));
@@ -140,9 +140,9 @@ class RegionImageReading : public ::testing::Test {
   }
 
   ComputerProgramNativeResult readImage(const std::string& path) {
-    auto routed = world.router().routeNativeMethod("readImage", VadedJSONObject{{"path", path}}, ComputerToolCallScope::debug());
-    auto withFlag = computerProgramImageOutputFlag.withValue(false, std::move(routed));
-    return world.run(std::move(withFlag));
+    auto routed = world.router().routeNativeMethod("readImage", VadedJSONObject{{"path", path}},
+                                                   {.scope = ComputerToolCallScope::debug(), .emitImages = false});
+    return world.run(std::move(routed));
   }
   std::string errorOf(const std::string& path) {
     const auto read = readImage(path);

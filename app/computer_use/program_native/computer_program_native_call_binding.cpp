@@ -4,6 +4,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include "app/computer_use/program_native/computer_program_app_window_selection.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_target_operation_telemetry.hpp"
 
@@ -40,34 +41,33 @@ ComputerProgramNativeResult observationWindowChanged(VadedJSONValue windowBindin
   return refusal;
 }
 
-// The methods that read a target's accessibility, which is switched on before they run.
-bool isPreparedMethod(std::string_view method) {
-  return method == "getAXState" || method == "getScreenshot" || method == "getAXStateAndScreenshot" || method == "inspect" ||
-         method == "read" || method == "readRegion" || method == "waitFor";
-}
-
 bool requiresObservedWindow(const VadedJSONObject& target) { return target.contains("requiresObservedWindow"); }
 
 }  // namespace
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::dispatchNativeCall(
-    std::string method, VadedJSONValue arguments, VadedJSONValue windowTarget, ComputerToolCallScope scope) {
-  if (auto refusal = co_await refuseSelfTarget(method, arguments)) co_return std::move(*refusal);
+    std::string method, VadedJSONValue arguments, VadedJSONValue windowTarget, ComputerProgramNativeCallContext context) {
+  // The one self-application check of the call: binding refuses a bound window of this application too.
+  const auto* entry = findComputerProgramNativeMethod(method);
+  // An unknown method is bound and refused like any other before it answers "unknownComputerMethod".
+  const auto traits = entry != nullptr ? entry->traits : ComputerProgramNativeMethodTraits{};
+  if (auto refusal = co_await refuseSelfTarget(traits, arguments)) co_return std::move(*refusal);
   if (windowTarget.isNull()) {
-    auto awaited = routeNativeMethod(std::move(method), std::move(arguments), std::move(scope));
+    auto awaited = routeMethod(entry, std::move(arguments), context);
     co_return co_await std::move(awaited);
   }
-  auto binding = co_await bindCall(method, arguments, windowTarget, scope);
+  const auto& scope = context.scope;
+  auto binding = co_await bindCall(traits, arguments, windowTarget, context);
   if (auto* refusal = std::get_if<ComputerProgramNativeResult>(&binding)) co_return std::move(*refusal);
   auto bound = std::get<BoundCall>(std::move(binding));
   std::optional<VadedJSONValue> preparation;
-  if (isPreparedMethod(method)) {
+  if (traits.readsAccessibility) {
     auto preparing = prepareAccessibility(bound.owner, scope, bound.window);
     preparation = co_await std::move(preparing);
   }
   const MacOSComputerProgramWindowBinding windowBinding{bound.window, bound.owner};
   std::optional<ComputerProgramActionObservation> observation;
-  if (parts_.actionObservation != nullptr) observation.emplace(*parts_.actionObservation, method, windowBinding, scope);
+  if (parts_.actionObservation != nullptr) observation.emplace(*parts_.actionObservation, traits, windowBinding, context);
   std::optional<VadedJSONValue> settleStatus;
   if (observation) {
     auto registering = observation->afterPreparation(preparation);
@@ -79,7 +79,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   if (bindingCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return ComputerProgramNativeResult::failure("cancelledBeforeObservation");
   }
-  const auto recheck = co_await exactWindowRecord(bound.window);
+  const auto recheck = co_await exactWindowRecord(bound.window, std::nullopt);
   const auto recheckIdentity = recheck ? parts_.readIdentity(recheck->processID)
                                        : std::expected<platform::ProcessInstanceIdentity, platform::ProcessIdentityReadFailure>(
                                              std::unexpected(platform::ProcessIdentityReadFailure{}));
@@ -103,7 +103,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   const auto [targetApplication, identityUnchanged] = co_await std::move(lookingUp);
   const auto knownBundle = identityUnchanged && targetApplication ? targetApplication->bundleIdentifier : std::nullopt;
   const auto knownName = identityUnchanged && targetApplication ? targetApplication->localizedName : std::nullopt;
-  auto routing = routeNativeMethod(method, std::move(bound.effectiveArguments), scope);
+  context.windowBinding = windowBinding;
+  auto routing = routeMethod(entry, std::move(bound.effectiveArguments), context);
+  // The capture executor, reached through the native service, reads the binding from the task.
   auto bindingRouting = currentProgramWindowBinding.withValue(windowBinding, std::move(routing));
   auto result = co_await std::move(bindingRouting);
   if (!result.success) {
@@ -140,8 +142,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
 }
 
 boost::asio::awaitable<std::variant<ComputerProgramNativeRouter::BoundCall, ComputerProgramNativeResult>>
-ComputerProgramNativeRouter::bindCall(const std::string& method, const VadedJSONValue& arguments,
-                                      const VadedJSONValue& windowTarget, const ComputerToolCallScope& scope) {
+ComputerProgramNativeRouter::bindCall(const ComputerProgramNativeMethodTraits& traits, const VadedJSONValue& arguments,
+                                      const VadedJSONValue& windowTarget, const ComputerProgramNativeCallContext& context) {
   const auto invalidHandle = [] { return ComputerProgramNativeResult::failure("invalidWindowHandleBinding"); };
   const auto* target = windowTarget.ifObject();
   if (target == nullptr || target->empty()) co_return invalidHandle();
@@ -173,13 +175,13 @@ ComputerProgramNativeRouter::bindCall(const std::string& method, const VadedJSON
   }
   std::variant<BoundCall, ComputerProgramNativeResult> pending =
       BoundCall{*targetWindow, *binding, application == nullptr, arguments, {}};
-  if (application != nullptr && !binding->isNull()) pending = co_await followApplication(*target, arguments, scope);
+  if (application != nullptr && !binding->isNull()) pending = co_await followApplication(*target, arguments, context);
   auto* call = std::get_if<BoundCall>(&pending);
   if (call == nullptr) co_return pending;
   if (bindingCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return ComputerProgramNativeResult::failure("cancelledBeforeDispatch");
   }
-  const auto record = co_await exactWindowRecord(call->window);
+  const auto record = co_await exactWindowRecord(call->window, std::nullopt);
   const auto unavailable = [&](std::string cause) {
     return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "windowIdentityUnavailable"},
                                                                          {"windowId", *targetWindow},
@@ -196,8 +198,7 @@ ComputerProgramNativeRouter::bindCall(const std::string& method, const VadedJSON
       co_return ComputerProgramNativeResult::failure("windowIdentityChanged");
     }
   }
-  if (owner->processID == parts_.ownProcessID() && method != "listApplications" && method != "listWindows" &&
-      method != "getWindowGeometry") {
+  if (owner->processID == parts_.ownProcessID() && traits.selfTarget == ComputerProgramSelfTargetPolicy::refused) {
     co_return selfApplicationRefusal(call->window);
   }
   call->owner = *owner;
@@ -206,7 +207,7 @@ ComputerProgramNativeRouter::bindCall(const std::string& method, const VadedJSON
 
 boost::asio::awaitable<std::variant<ComputerProgramNativeRouter::BoundCall, ComputerProgramNativeResult>>
 ComputerProgramNativeRouter::followApplication(const VadedJSONObject& target, const VadedJSONValue& arguments,
-                                               const ComputerToolCallScope& scope) {
+                                               const ComputerProgramNativeCallContext& context) {
   const auto* bindingValue = findMember(target, "binding");
   const auto binding = MacOSComputerProgramWindowBinding::fromJSON(*bindingValue);
   if (!binding) co_return ComputerProgramNativeResult::failure("invalidWindowHandleBinding");
@@ -224,16 +225,14 @@ ComputerProgramNativeRouter::followApplication(const VadedJSONObject& target, co
     co_return ComputerProgramNativeResult::failure("cancelledBeforeDispatch");
   }
   const std::string bundle = *findString(target, "applicationBundleIdentifier");
-  const VadedJSONValue identityArguments = VadedJSONObject{{"identity", bundle}};
-  auto resolving = resolveApplication(identityArguments);
+  auto resolving = resolveApplication({bundle});
   auto resolved = co_await std::move(resolving);
   if (!resolved.success) co_return resolved;
-  const std::string selectionMethod = "resolveAppWindow";
-  auto selecting = routeKnownMethod(selectionMethod, VadedJSONObject{{"bundleIdentifier", bundle}}, scope);
+  auto selecting = selectComputerProgramAppWindow({bundle}, context, *this);
   auto window = co_await std::move(selecting);
   if (!window.success) co_return window;
   const auto windowID = handleWindowNumber(window.value.find("windowId"), 0);
-  const auto record = windowID ? co_await exactWindowRecord(*windowID)
+  const auto record = windowID ? co_await exactWindowRecord(*windowID, std::nullopt)
                                : std::expected<MacOSComputerExactWindowRecord, MacOSComputerExactWindowRecordFailure>(
                                      std::unexpected(MacOSComputerExactWindowRecordFailure::windowUnavailable));
   const auto identity = record ? parts_.readIdentity(record->processID)
@@ -262,7 +261,7 @@ ComputerProgramNativeRouter::moveToFocusedWindow(const VadedJSONObject& target, 
   const auto focusedWindow = (*focused)->windowID;
   if (focusedWindow != *handleWindowNumber(findMember(target, "windowId")) && requiresObservedWindow(target)) {
     VadedJSONValue successor;
-    const auto record = co_await exactWindowRecord(focusedWindow);
+    const auto record = co_await exactWindowRecord(focusedWindow, std::nullopt);
     if (record) {
       const auto identity = parts_.readIdentity(record->processID);
       if (identity && *identity == process) successor = MacOSComputerProgramWindowBinding{focusedWindow, *identity}.jsonValue();

@@ -192,7 +192,7 @@ TEST_F(NativeCallBindingTest, BoundCallsOfARuntimeTurnAreLoggedAndDebugCallsAreN
       AgentRuntimeGeneration{*foundation::Uuid::parse("00000000-0000-0000-0000-000000000001")},
       *ThreadID::initValidatingAppServerValue("thread-1"), *AgentTurnID::initValidatingAppServerValue("turn-1"));
   auto call = world_.router().dispatchNativeCall("captureScreenshot", routerJSON(R"({"windowId":12})"),
-                                                 routerJSON(windowTarget(12)), turn);
+                                                 routerJSON(windowTarget(12)), {turn});
   world_.run(std::move(call));
   world_.dispatch("getWindowGeometry", R"({"windowId":12})", windowTarget(12));  // the debug scope
   const auto events = analytics->callsOf<testing::LoggedEvent>();

@@ -8,12 +8,9 @@
 
 #include "app/computer_use/native_service/computer_action_receipts.hpp"
 #include "app/computer_use/program_native/computer_program_application_launch.hpp"
-#include "app/computer_use/program_native/computer_program_app_window_selection.hpp"
-#include "app/computer_use/program_native/computer_program_element_requests.hpp"
-#include "app/computer_use/program_native/computer_program_wait_condition.hpp"
+#include "app/computer_use/request_model/computer_argument_checks.hpp"
 #include "app/computer_use/request_model/computer_keyboard_request.hpp"
 #include "app/computer_use/request_model/computer_pointer_request.hpp"
-#include "app/computer_use/request_model/current_program_id.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 
@@ -23,13 +20,6 @@ namespace {
 
 bool routingCancelled(const boost::asio::cancellation_state& state) {
   return state.cancelled() != boost::asio::cancellation_type::none;
-}
-
-std::optional<std::uint32_t> routedWindowNumber(const VadedJSONValue* value) {
-  if (value == nullptr || value->ifInteger() == nullptr) return std::nullopt;
-  const auto number = *value->ifInteger();
-  if (number < 1 || number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  return static_cast<std::uint32_t>(number);
 }
 
 // The text item of a value when a channel answered without content.
@@ -84,8 +74,7 @@ ComputerProgramNativeResult ComputerProgramNativeRouter::selfApplicationRefusal(
 }
 
 boost::asio::awaitable<std::expected<MacOSComputerExactWindowRecord, MacOSComputerExactWindowRecordFailure>>
-ComputerProgramNativeRouter::exactWindowRecord(std::uint32_t windowID) {
-  const auto binding = co_await currentProgramWindowBinding.current();
+ComputerProgramNativeRouter::exactWindowRecord(std::uint32_t windowID, std::optional<MacOSComputerProgramWindowBinding> binding) {
   auto reading = parts_.blocking.run([&windows = parts_.windows, windowID, binding, read = parts_.readIdentity] {
     return readExactWindowRecord(windows, windowID, binding, read);
   });
@@ -93,8 +82,8 @@ ComputerProgramNativeRouter::exactWindowRecord(std::uint32_t windowID) {
 }
 
 boost::asio::awaitable<std::optional<ComputerProgramNativeResult>> ComputerProgramNativeRouter::refuseSelfTarget(
-    const std::string& method, const VadedJSONValue& arguments) {
-  if (method == "listApplications" || method == "listWindows" || method == "getWindowGeometry") co_return std::nullopt;
+    const ComputerProgramNativeMethodTraits& traits, const VadedJSONValue& arguments) {
+  if (traits.selfTarget == ComputerProgramSelfTargetPolicy::allowed) co_return std::nullopt;
   const auto* object = arguments.ifObject();
   if (object == nullptr) co_return std::nullopt;
   if (const auto* bundle = findString(*object, "bundleIdentifier"); bundle != nullptr && *bundle == kComputerProgramOwnBundleIdentifier) {
@@ -104,134 +93,51 @@ boost::asio::awaitable<std::optional<ComputerProgramNativeResult>> ComputerProgr
       process != nullptr && process->ifInteger() != nullptr && *process->ifInteger() == parts_.ownProcessID()) {
     co_return selfApplicationRefusal(std::nullopt);
   }
-  if (const auto windowID = routedWindowNumber(findMember(*object, "windowId"))) {
-    const auto record = co_await exactWindowRecord(*windowID);
+  if (const auto windowID = windowNumber(findMember(*object, "windowId"))) {
+    const auto record = co_await exactWindowRecord(*windowID, std::nullopt);
     if (record && record->processID == parts_.ownProcessID()) co_return selfApplicationRefusal(*windowID);
   }
   co_return std::nullopt;
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::routeNativeMethod(
-    std::string method, VadedJSONValue arguments, ComputerToolCallScope scope) {
+    std::string method, VadedJSONValue arguments, ComputerProgramNativeCallContext context) {
+  auto routing = routeMethod(findComputerProgramNativeMethod(method), std::move(arguments), context);
+  co_return co_await std::move(routing);
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::routeMethod(
+    const ComputerProgramNativeMethod* method, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
   if (routingCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return ComputerProgramNativeResult::failure("cancelledBeforeDispatch");
   }
-  if (auto refusal = co_await refuseSelfTarget(method, arguments)) co_return std::move(*refusal);
-  {
-    auto awaited = routeKnownMethod(method, std::move(arguments), scope);
-    co_return co_await std::move(awaited);
-  }
-}
-
-boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::routeKnownMethod(
-    const std::string& method, VadedJSONValue arguments, const ComputerToolCallScope& scope) {
-  using Operation = ComputerProgramServiceOperation;
-  if (method == "inspect") {
-    auto awaited = parts_.services.observeAccessibility(std::move(arguments), scope, std::nullopt);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "getWindowGeometry") {
-    auto awaited = windowGeometry(arguments);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "waitFor") {
-    auto awaited = waitForComputerProgramCondition(arguments, scope, parts_.services, parts_.clock);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "getAXState") {
-    auto awaited = accessibilityState(arguments, scope);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "getScreenshot" || method == "getAXStateAndScreenshot") {
-    auto observing = twoChannelObservation(method, std::move(arguments), scope);
-    co_return co_await std::move(observing);
-  }
-  if (method == "captureScreenshot" || method == "ocr") {
-    auto capturing = parts_.services.captureForProgram(std::move(arguments), method == "ocr", scope);
-    co_return co_await std::move(capturing);
-  }
-  if (method == "scrollElement") {
-    auto awaited = scrollComputerProgramElement(arguments, scope, *this);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "clickElement") {
-    auto awaited = clickComputerProgramElement(arguments, scope, *this);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "pointer") {
-    auto awaited = deliverPointer(arguments);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "accessibility") {
-    auto awaited = parts_.services.runAccessibilityBatch(std::move(arguments), scope);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "keyboard") {
-    auto awaited = deliverKeyboard(arguments);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "resolveApplication") {
-    auto awaited = resolveApplication(arguments);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "resolveAppWindow") {
-    auto awaited = selectComputerProgramAppWindow(arguments, scope, *this);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "describe") {
-    const auto* object = arguments.ifObject();
-    bool valid = object != nullptr && object->contains("windowId") && object->contains("prompt");
-    for (const auto& [name, member] : object != nullptr ? *object : VadedJSONObject{}) {
-      valid = valid && (name == "windowId" || name == "prompt" || name == "computerUse");
-    }
-    if (!valid) co_return ComputerProgramNativeResult::failure("invalidDescribeArguments");
-    VadedJSONObject rewritten{{"images", VadedJSONArray{VadedJSONObject{{"windowId", *findMember(*object, "windowId")}}}},
-                              {"prompt", *findMember(*object, "prompt")}};
-    if (const auto* computerUse = findMember(*object, "computerUse")) rewritten["computerUse"] = *computerUse;
-    {
-    auto awaited = projectedOperation(Operation::describeImages, std::move(rewritten), scope, false);
-    co_return co_await std::move(awaited);
-  }
-  }
-  // The tool-style operations of the native service, named as the methods are; a region read that can
-  // scroll is an action.
-  if (const auto operation = foundation::caseFromName<ComputerProgramServiceOperation>(method)) {
-    const bool isAction = *operation == Operation::readRegion && computerProgramRegionReadIsAction(arguments);
-    auto awaited = projectedOperation(*operation, std::move(arguments), scope, isAction);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "readImage") {
-    auto awaited = ComputerProgramImageOutput::readImage(std::move(arguments), parts_.blocking);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "emitImage") {
-    auto awaited = ComputerProgramImageOutput::emitImage(std::move(arguments));
-    co_return co_await std::move(awaited);
-  }
-  co_return ComputerProgramNativeResult::failure("unknownComputerMethod");
+  if (method == nullptr) co_return ComputerProgramNativeResult::failure("unknownComputerMethod");
+  auto running = method->run(*this, std::move(arguments), context);
+  co_return co_await std::move(running);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::projectedOperation(
-    ComputerProgramServiceOperation operation, VadedJSONValue arguments, const ComputerToolCallScope& scope, bool isAction) {
-  auto performing = parts_.services.perform(operation, std::move(arguments), scope);
+    ComputerProgramServiceOperation operation, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context,
+    bool isAction) {
+  auto performing = parts_.services.perform(operation, std::move(arguments), context);
   const auto outcome = co_await std::move(performing);
   co_return projectComputerProgramToolResponse(outcome, isAction);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::twoChannelObservation(
-    const std::string& method, VadedJSONValue arguments, const ComputerToolCallScope& scope) {
+    ComputerProgramObservationChannel deciding, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
   // The capture takes the window alone; members such as "queries" are the accessibility half's.
   VadedJSONValue captureArguments = arguments;
   if (const auto* object = arguments.ifObject()) {
     if (const auto* window = findMember(*object, "windowId")) captureArguments = VadedJSONObject{{"windowId", *window}};
   }
-  auto observing = parts_.services.observeAccessibility(std::move(arguments), scope, std::nullopt);
-  auto capturing = parts_.services.captureForProgram(std::move(captureArguments), false, scope);
+  auto observing = parts_.services.observeAccessibility(std::move(arguments), context, std::nullopt);
+  auto capturing = parts_.services.captureForProgram(std::move(captureArguments), false, context);
   // Both channels at once: the call takes as long as the slower one.
   using boost::asio::experimental::awaitable_operators::operator&&;
   auto both = std::move(observing) && std::move(capturing);
   const auto [accessibility, screenshot] = co_await std::move(both);
-  const bool screenshotDecides = method == "getScreenshot";
+  const bool screenshotDecides = deciding == ComputerProgramObservationChannel::screenshot;
   ComputerProgramNativeResult result;
   result.success = screenshotDecides ? screenshot.success : accessibility.success;
   VadedJSONObject value{{"accessibility", accessibility.value}, {"screenshot", screenshot.value}, {"decisionRequired", !result.success}};
@@ -248,18 +154,11 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   co_return result;
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverPointer(const VadedJSONValue& arguments) {
-  const auto request = ComputerPointerRequest::decode(arguments);
-  if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
-  auto delivering = deliverPointerRequest(*request);
-  co_return co_await std::move(delivering);
-}
-
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverPointerRequest(
-    ComputerPointerRequest request) {
+    ComputerPointerRequest request, const ComputerProgramNativeCallContext& context) {
   const auto* pointer = parts_.pointer;
   if (pointer == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
-  request.programID = co_await currentProgramID.current();
+  request.programID = context.programID;
   auto delivering = parts_.blocking.run([pointer, &request] { return pointer->execute(request, {}); });
   const auto delivered = co_await std::move(delivering);
   ComputerProgramNativeResult result;
@@ -276,13 +175,12 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   co_return result;
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverKeyboard(const VadedJSONValue& arguments) {
-  const auto request = ComputerKeyboardRequest::decode(arguments);
-  if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverKeyboard(
+    ComputerKeyboardRequest request, const ComputerProgramNativeCallContext& context) {
   const auto* keyboard = parts_.keyboard;
   if (keyboard == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
-  auto served = *request;
-  served.programID = co_await currentProgramID.current();
+  auto served = std::move(request);
+  served.programID = context.programID;
   auto delivering = parts_.blocking.run([keyboard, request = std::move(served)] { return keyboard->execute(request, {}); });
   const auto delivered = co_await std::move(delivering);
   ComputerProgramNativeResult result;
@@ -298,11 +196,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   co_return result;
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::windowGeometry(const VadedJSONValue& arguments) {
-  const auto* object = arguments.ifObject();
-  const auto windowID = object != nullptr && object->size() == 1 ? routedWindowNumber(findMember(*object, "windowId")) : std::nullopt;
-  if (!windowID) co_return ComputerProgramNativeResult::failure("invalidWindowGeometryArguments");
-  const auto record = co_await exactWindowRecord(*windowID);
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::windowGeometry(
+    ComputerProgramWindowGeometryRequest request, const ComputerProgramNativeCallContext& context) {
+  const auto record = co_await exactWindowRecord(request.windowID, context.windowBinding);
   if (!record) {
     co_return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "windowGeometryUnavailable"},
                                                                             {"cause", std::string(foundation::caseName(record.error()))},
@@ -315,8 +211,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::accessibilityState(
-    const VadedJSONValue& arguments, const ComputerToolCallScope& scope) {
-  auto observing = parts_.services.observeAccessibility(arguments, scope, std::nullopt);
+    VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
+  auto observing = parts_.services.observeAccessibility(std::move(arguments), context, std::nullopt);
   const auto observation = co_await std::move(observing);
   VadedJSONObject value{{"accessibility", observation.value}, {"decisionRequired", !observation.success}};
   if (!observation.success) {
@@ -335,14 +231,12 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   co_return result;
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::resolveApplication(const VadedJSONValue& arguments) {
-  const auto* object = arguments.ifObject();
-  const auto* identity = object != nullptr && object->size() == 1 ? findString(*object, "identity") : nullptr;
-  const auto isBlank = [](const std::string& text) {
-    return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
-  };
-  if (identity == nullptr || isBlank(*identity)) co_return ComputerProgramNativeResult::failure("invalidAppIdentity");
-  auto launching = launchComputerProgramApplication(*identity, parts_.applications, parts_.ownProcessID(), parts_.blocking);
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::resolveApplication(
+    ComputerProgramApplicationIdentityRequest request) {
+  if (request.identity.find_first_not_of(" \t\n\r\v\f") == std::string::npos) {
+    co_return ComputerProgramNativeResult::failure("invalidAppIdentity");
+  }
+  auto launching = launchComputerProgramApplication(request.identity, parts_.applications, parts_.ownProcessID(), parts_.blocking);
   auto result = co_await std::move(launching);
   if (!result.success || result.value.ifObject() == nullptr) co_return result;
   const auto* bundle = result.value.findString("bundleIdentifier");
@@ -394,21 +288,10 @@ ComputerProgramNativeRouter::handle(VadedJSONValue request, ComputerProgramNativ
   if (emit != nullptr && emit->ifBool() == nullptr) {
     co_return std::unexpected(ComputerProgramNativeRequestFailure{"\"emit\" of a native request must be a Boolean"});
   }
-  auto routing = route(*method, arguments != nullptr ? *arguments : VadedJSONValue(VadedJSONObject{}),
-                       windowTarget != nullptr ? *windowTarget : VadedJSONValue(), emit == nullptr || *emit->ifBool(),
-                       std::move(context));
-  co_return co_await std::move(routing);
-}
-
-boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::route(std::string method, VadedJSONValue arguments,
-                                                                                      VadedJSONValue windowTarget, bool emit,
-                                                                                      ComputerProgramNativeCallContext context) {
-  auto dispatching = dispatchNativeCall(std::move(method), std::move(arguments), std::move(windowTarget), context.scope);
-  auto withBudget = computerProgramImageOutputBudget.withValue(context.imageBudget, std::move(dispatching));
-  auto withObservations = currentProgramActionWindowObservations.withValue(context.windowObservations, std::move(withBudget));
-  auto withFlag = computerProgramImageOutputFlag.withValue(emit, std::move(withObservations));
-  auto withVision = computerProgramVisionService.withValue(std::move(context.visionService), std::move(withFlag));
-  co_return co_await std::move(withVision);
+  context.emitImages = emit == nullptr || *emit->ifBool();
+  auto dispatching = dispatchNativeCall(*method, arguments != nullptr ? *arguments : VadedJSONValue(VadedJSONObject{}),
+                                        windowTarget != nullptr ? *windowTarget : VadedJSONValue(), std::move(context));
+  co_return co_await std::move(dispatching);
 }
 
 }  // namespace wayfern

@@ -1,8 +1,9 @@
 #pragma once
-// ComputerProgramNativeRouter: the one place where the method names of the worker's computer API meet the
-// operations that answer them. `handle` takes one native request of the worker ("method", "arguments",
-// "windowTarget", "emit") with the context of its execution, binds the call to its window or application
-// (ComputerProgramNativeCallBinding) and routes the method; every refusal and failure is an answer.
+// ComputerProgramNativeRouter: the operations that answer the worker's computer API, reached through its
+// method table (computer_program_native_methods.hpp). `handle` takes one native request of the worker
+// ("method", "arguments", "windowTarget", "emit") with the context of its execution, refuses a call aimed at
+// this application, binds the call to its window or application (ComputerProgramNativeCallBinding) and runs
+// the method's entry; every refusal and failure is an answer.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -22,6 +23,9 @@
 #include "app/computer_use/program_native/computer_program_applications.hpp"
 #include "app/computer_use/program_native/computer_program_action_observation.hpp"
 #include "app/computer_use/program_native/computer_program_image_output.hpp"
+#include "app/computer_use/program_native/computer_program_native_call_context.hpp"
+#include "app/computer_use/program_native/computer_program_native_methods.hpp"
+#include "app/computer_use/program_native/computer_program_native_requests.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "app/computer_use/program_native/computer_program_native_services.hpp"
 #include "app/computer_use/program_native/computer_program_process_focus.hpp"
@@ -32,16 +36,8 @@
 
 namespace wayfern {
 
-// The execution a native request belongs to.
-struct ComputerProgramNativeCallContext {
-  ComputerToolCallScope scope;
-  // Shared by every native call of one execution; none outside executions.
-  std::shared_ptr<ComputerProgramImageOutputBudget> imageBudget;
-  // The window baselines of the execution; none outside executions.
-  std::shared_ptr<MacOSComputerProgramActionWindowObservations> windowObservations;
-  // The identifier of the tool call's vision route; none when it carries none.
-  std::optional<std::string> visionService = std::nullopt;
-};
+// Which channel's success decides a two-channel observation.
+FOUNDATION_NAMED_ENUM(ComputerProgramObservationChannel, accessibility, screenshot)
 
 // A request the worker host should never have passed on.
 struct ComputerProgramNativeRequestFailure {
@@ -77,69 +73,73 @@ class ComputerProgramNativeRouter {
   explicit ComputerProgramNativeRouter(ComputerProgramNativeRouterParts parts) : parts_(std::move(parts)) {}
 
   // One "native" request of the worker: an object with a string "method", "arguments", "windowTarget" and
-  // an optional Boolean "emit" (the image-output flag, true when absent).
+  // an optional Boolean "emit" (the image-output flag, true when absent, which replaces the context's).
   boost::asio::awaitable<std::expected<ComputerProgramNativeResult, ComputerProgramNativeRequestFailure>> handle(
       VadedJSONValue request, ComputerProgramNativeCallContext context);
-  // The same request already taken apart: `emit` is the image-output flag of the call.
-  boost::asio::awaitable<ComputerProgramNativeResult> route(std::string method, VadedJSONValue arguments,
-                                                            VadedJSONValue windowTarget, bool emit,
-                                                            ComputerProgramNativeCallContext context);
 
-  // The call with its window target: bound, then routed.
+  // The call with its window target: refused when aimed at this application, bound, then routed.
   boost::asio::awaitable<ComputerProgramNativeResult> dispatchNativeCall(std::string method, VadedJSONValue arguments,
                                                                          VadedJSONValue windowTarget,
-                                                                         ComputerToolCallScope scope);
-  // The call without binding.
+                                                                         ComputerProgramNativeCallContext context);
+  // The method's entry run on the arguments, without binding or self-application check.
   boost::asio::awaitable<ComputerProgramNativeResult> routeNativeMethod(std::string method, VadedJSONValue arguments,
-                                                                        ComputerToolCallScope scope);
+                                                                        ComputerProgramNativeCallContext context);
 
-  // The self-application refusal when the call reads or operates this application.
-  boost::asio::awaitable<std::optional<ComputerProgramNativeResult>> refuseSelfTarget(const std::string& method,
-                                                                                     const VadedJSONValue& arguments);
   static ComputerProgramNativeResult selfApplicationRefusal(std::optional<std::uint32_t> windowID);
 
-  // The exact record of a window, checked against the running call's binding; read on the blocking pool.
+  // The exact record of a window, checked against `binding` (the running call's); read on the blocking pool.
   boost::asio::awaitable<std::expected<MacOSComputerExactWindowRecord, MacOSComputerExactWindowRecordFailure>>
-  exactWindowRecord(std::uint32_t windowID);
+  exactWindowRecord(std::uint32_t windowID, std::optional<MacOSComputerProgramWindowBinding> binding);
 
   // The accessibility preparation of a target for a call of `scope`, when the router has an enablement.
   boost::asio::awaitable<std::optional<VadedJSONValue>> prepareAccessibility(const platform::ProcessInstanceIdentity& process,
                                                                             const ComputerToolCallScope& scope,
                                                                             std::optional<std::uint32_t> windowID);
 
-  // A decoded pointer request delivered by the pointer executor: an action whether or not it succeeded.
-  boost::asio::awaitable<ComputerProgramNativeResult> deliverPointerRequest(ComputerPointerRequest request);
-
   // The catalog's instructions for the application of a bound process instance, or null.
   boost::asio::awaitable<VadedJSONValue> instructionsForProcess(platform::ProcessInstanceIdentity identity);
+
+  // The handlers of the method table's entries.
+  // A pointer request delivered by the pointer executor for the call's program: an action whether or not it
+  // succeeded.
+  boost::asio::awaitable<ComputerProgramNativeResult> deliverPointerRequest(ComputerPointerRequest request,
+                                                                            const ComputerProgramNativeCallContext& context);
+  // A keyboard batch delivered by the keyboard executor: an action whether or not it succeeded.
+  boost::asio::awaitable<ComputerProgramNativeResult> deliverKeyboard(ComputerKeyboardRequest request,
+                                                                      const ComputerProgramNativeCallContext& context);
+  boost::asio::awaitable<ComputerProgramNativeResult> windowGeometry(ComputerProgramWindowGeometryRequest request,
+                                                                     const ComputerProgramNativeCallContext& context);
+  boost::asio::awaitable<ComputerProgramNativeResult> resolveApplication(ComputerProgramApplicationIdentityRequest request);
+  boost::asio::awaitable<ComputerProgramNativeResult> accessibilityState(VadedJSONValue arguments,
+                                                                         const ComputerProgramNativeCallContext& context);
+  // "getScreenshot" and "getAXStateAndScreenshot": the accessibility observation and the window capture;
+  // `deciding` names the channel whose success is the call's.
+  boost::asio::awaitable<ComputerProgramNativeResult> twoChannelObservation(ComputerProgramObservationChannel deciding,
+                                                                            VadedJSONValue arguments,
+                                                                            const ComputerProgramNativeCallContext& context);
+  // A tool-style operation of the native service, projected as a native result.
+  boost::asio::awaitable<ComputerProgramNativeResult> projectedOperation(ComputerProgramServiceOperation operation,
+                                                                         VadedJSONValue arguments,
+                                                                         const ComputerProgramNativeCallContext& context,
+                                                                         bool isAction);
 
   ComputerProgramNativeRouterParts& parts() { return parts_; }
 
  private:
-  boost::asio::awaitable<ComputerProgramNativeResult> routeKnownMethod(const std::string& method, VadedJSONValue arguments,
-                                                                       const ComputerToolCallScope& scope);
-  boost::asio::awaitable<ComputerProgramNativeResult> windowGeometry(const VadedJSONValue& arguments);
-  boost::asio::awaitable<ComputerProgramNativeResult> deliverPointer(const VadedJSONValue& arguments);
-  // A keyboard batch delivered by the keyboard executor: an action whether or not it succeeded.
-  boost::asio::awaitable<ComputerProgramNativeResult> deliverKeyboard(const VadedJSONValue& arguments);
-  boost::asio::awaitable<ComputerProgramNativeResult> resolveApplication(const VadedJSONValue& arguments);
-  boost::asio::awaitable<ComputerProgramNativeResult> accessibilityState(const VadedJSONValue& arguments,
-                                                                         const ComputerToolCallScope& scope);
-  // "getScreenshot" and "getAXStateAndScreenshot": the accessibility observation and the window capture.
-  boost::asio::awaitable<ComputerProgramNativeResult> twoChannelObservation(const std::string& method, VadedJSONValue arguments,
-                                                                            const ComputerToolCallScope& scope);
-  boost::asio::awaitable<ComputerProgramNativeResult> projectedOperation(ComputerProgramServiceOperation operation,
-                                                                         VadedJSONValue arguments,
-                                                                         const ComputerToolCallScope& scope, bool isAction);
+  // The self-application refusal when the call reads or operates this application.
+  boost::asio::awaitable<std::optional<ComputerProgramNativeResult>> refuseSelfTarget(const ComputerProgramNativeMethodTraits& traits,
+                                                                                     const VadedJSONValue& arguments);
+  boost::asio::awaitable<ComputerProgramNativeResult> routeMethod(const ComputerProgramNativeMethod* method, VadedJSONValue arguments,
+                                                                  const ComputerProgramNativeCallContext& context);
 
   // The binding half of a dispatch: the bound window and its owner, or the answer that refuses the call.
   struct BoundCall;
-  boost::asio::awaitable<std::variant<BoundCall, ComputerProgramNativeResult>> bindCall(const std::string& method,
+  boost::asio::awaitable<std::variant<BoundCall, ComputerProgramNativeResult>> bindCall(const ComputerProgramNativeMethodTraits& traits,
                                                                                       const VadedJSONValue& arguments,
                                                                                       const VadedJSONValue& windowTarget,
-                                                                                      const ComputerToolCallScope& scope);
+                                                                                      const ComputerProgramNativeCallContext& context);
   boost::asio::awaitable<std::variant<BoundCall, ComputerProgramNativeResult>> followApplication(
-      const VadedJSONObject& target, const VadedJSONValue& arguments, const ComputerToolCallScope& scope);
+      const VadedJSONObject& target, const VadedJSONValue& arguments, const ComputerProgramNativeCallContext& context);
   boost::asio::awaitable<std::variant<BoundCall, ComputerProgramNativeResult>> moveToFocusedWindow(
       const VadedJSONObject& target, const VadedJSONValue& arguments, const platform::ProcessInstanceIdentity& process,
       VadedJSONValue bindingToCompare);

@@ -3,22 +3,22 @@
 namespace wayfern {
 
 boost::asio::awaitable<ComputerToolOutcome> UnavailableComputerProgramNativeServices::perform(
-    ComputerProgramServiceOperation, VadedJSONValue, ComputerToolCallScope) {
+    ComputerProgramServiceOperation, VadedJSONValue, const ComputerProgramNativeCallContext&) {
   co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::observeAccessibility(
-    VadedJSONValue, ComputerToolCallScope, std::optional<foundation::Clock::TimePoint>) {
+    VadedJSONValue, const ComputerProgramNativeCallContext&, std::optional<foundation::Clock::TimePoint>) {
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::runAccessibilityBatch(
-    VadedJSONValue, ComputerToolCallScope) {
+    VadedJSONValue, const ComputerProgramNativeCallContext&) {
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::captureForProgram(
-    VadedJSONValue, bool, ComputerToolCallScope) {
+    VadedJSONValue, bool, const ComputerProgramNativeCallContext&) {
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 

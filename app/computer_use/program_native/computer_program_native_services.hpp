@@ -8,18 +8,13 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/computer_use/program_native/computer_program_native_call_context.hpp"
 #include "app/computer_use/tool_values/computer_tool_outcome.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "foundation/concurrency/clock.hpp"
-#include "foundation/concurrency/task_local.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
-
-// The vision route of the tool call a native call belongs to (bound around each routed call); image
-// descriptions use it, and a call that carries none answers "visionServiceUnavailable".
-inline constexpr foundation::TaskLocal<std::optional<std::string>> computerProgramVisionService;
 
 FOUNDATION_NAMED_ENUM(ComputerProgramServiceOperation, listApplications, listWindows, relatedWindows, read, readRegion,
                       describeImages)
@@ -30,20 +25,20 @@ class ComputerProgramNativeServices {
 
   virtual boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                               VadedJSONValue arguments,
-                                                              ComputerToolCallScope scope) = 0;
+                                                              const ComputerProgramNativeCallContext& context) = 0;
 
   // "inspect" without queries, a search with them; `deadline` bounds a search's first read.
   virtual boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) = 0;
+      VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) = 0;
 
   // "accessibility": a batch of actions on one window's elements, an action whether or not it succeeded.
   virtual boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
-                                                                                    ComputerToolCallScope scope) = 0;
+                                                                                    const ComputerProgramNativeCallContext& context) = 0;
 
   // "captureScreenshot" ({"windowId"}) and, with `recognizeText`, "ocr": the window captured, its images
   // written, and answered with the target's image ("ocr": the recognised text alone).
   virtual boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
-                                                                                ComputerToolCallScope scope) = 0;
+                                                                                const ComputerProgramNativeCallContext& context) = 0;
 };
 
 // Every operation answers "unavailable": for a composition without the native service's executors.
@@ -51,13 +46,13 @@ class UnavailableComputerProgramNativeServices final : public ComputerProgramNat
  public:
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                       VadedJSONValue arguments,
-                                                      ComputerToolCallScope scope) override;
+                                                      const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
+      VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) override;
   boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
-                                                                            ComputerToolCallScope scope) override;
+                                                                            const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
-                                                                        ComputerToolCallScope scope) override;
+                                                                        const ComputerProgramNativeCallContext& context) override;
 };
 
 }  // namespace wayfern

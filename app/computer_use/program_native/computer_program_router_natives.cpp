@@ -7,14 +7,15 @@ namespace wayfern {
 boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
 ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) {
   auto execution = executionOf(context.programID, context.scope);
-  std::optional<std::string> visionService;
-  if (context.visionServiceSelection) visionService = context.visionServiceSelection->id;
-  // The program the call serves holds its background leases until it ends.
-  auto routing = currentProgramID.withValue(
-      context.programID,
-      router_.route(std::move(request.method), std::move(request.arguments), std::move(request.windowTarget), request.emit,
-                    {context.scope, std::move(execution.budget), std::move(execution.windowObservations),
-                     std::move(visionService)}));
+  ComputerProgramNativeCallContext call{context.scope, std::move(execution.budget), std::move(execution.windowObservations)};
+  if (context.visionServiceSelection) call.visionService = context.visionServiceSelection->id;
+  call.emitImages = request.emit;
+  call.programID = context.programID;
+  auto dispatching = router_.dispatchNativeCall(std::move(request.method), std::move(request.arguments),
+                                                std::move(request.windowTarget), std::move(call));
+  // The program the call serves holds its background leases until it ends: the focus leases made on the
+  // way read it from the task.
+  auto routing = currentProgramID.withValue(context.programID, std::move(dispatching));
   auto result = co_await std::move(routing);
   ComputerProgramNativeReply reply;
   reply.value = std::move(result.value);

@@ -91,8 +91,8 @@ bool isCancelled(const boost::asio::cancellation_state& state) {
 
 }  // namespace
 
-boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(const VadedJSONValue& arguments,
-                                                                                    const ComputerToolCallScope& scope,
+boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(VadedJSONValue arguments,
+                                                                                    const ComputerProgramNativeCallContext& context,
                                                                                     ComputerProgramNativeServices& services,
                                                                                     foundation::Clock& clock) {
   const auto decoded = decodeWaitArguments(arguments);
@@ -109,7 +109,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondit
       co_return verdictAnswer(VadedJSONObject{{"conditionMet", false}, {"timedOut", true}, {"observationPerformed", latest.has_value()}},
                               latest ? &*latest : nullptr);
     }
-    auto observing = services.observeAccessibility(searchArguments, scope, deadline);
+    auto observing = services.observeAccessibility(searchArguments, context, deadline);
     auto observation = co_await std::move(observing);
     if (!observation.success) co_return observation;
     const auto* value = observation.value.ifObject();

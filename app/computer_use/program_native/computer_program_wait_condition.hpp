@@ -10,8 +10,8 @@ namespace wayfern {
 inline constexpr std::int64_t kComputerProgramMaximumWaitMilliseconds = 3000;
 inline constexpr std::size_t kComputerProgramMaximumWaitTextCharacters = 256;
 
-boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(const VadedJSONValue& arguments,
-                                                                                    const ComputerToolCallScope& scope,
+boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(VadedJSONValue arguments,
+                                                                                    const ComputerProgramNativeCallContext& context,
                                                                                     ComputerProgramNativeServices& services,
                                                                                     foundation::Clock& clock);
 

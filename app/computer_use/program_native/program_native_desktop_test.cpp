@@ -66,7 +66,7 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
   ComputerProgramNativeResult dispatch(const std::string& method, const VadedJSONValue& arguments,
                                        const VadedJSONValue& windowTarget = nullptr) {
     return testing::driveDesktopCall(io_, posted_,
-                                     natives_->router().dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()),
+                                     natives_->router().dispatchNativeCall(method, arguments, windowTarget, {ComputerToolCallScope::debug()}),
                                      std::chrono::seconds(20), method);
   }
 

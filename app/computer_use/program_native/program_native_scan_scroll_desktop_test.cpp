@@ -78,7 +78,7 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
     return testing::driveDesktopCall(io_, posted_,
                                      natives_->router().dispatchNativeCall("readRegion", arguments,
                                                                            VadedJSONObject{{"windowId", windowID}, {"binding", nullptr}},
-                                                                           ComputerToolCallScope::debug()),
+                                                                           {ComputerToolCallScope::debug()}),
                                      std::chrono::seconds(90), "the region read");
   }
 

@@ -300,7 +300,7 @@ class ProgramToolRegionTokensOnTheDesktopTest : public ProgramToolOnTheDesktopTe
     (*arguments.ifObject())["windowId"] = windowID_;
     return drive(natives_->router().dispatchNativeCall("readRegion", std::move(arguments),
                                                        VadedJSONObject{{"windowId", windowID_}, {"binding", nullptr}},
-                                                       ComputerToolCallScope::debug()),
+                                                       {ComputerToolCallScope::debug()}),
                  "the debug console's region read");
   }
 

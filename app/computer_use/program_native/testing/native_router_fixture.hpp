@@ -71,14 +71,15 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
   std::vector<std::pair<ComputerProgramServiceOperation, VadedJSONValue>> performed;
 
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                      VadedJSONValue arguments, ComputerToolCallScope) override {
+                                                      VadedJSONValue arguments,
+                                                      const ComputerProgramNativeCallContext&) override {
     performed.emplace_back(operation, arguments);
     const auto answer = answers.find(operation);
     if (answer == answers.end()) co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
     co_return answer->second;
   }
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, ComputerToolCallScope, std::optional<foundation::Clock::TimePoint> deadline) override {
+      VadedJSONValue arguments, const ComputerProgramNativeCallContext&, std::optional<foundation::Clock::TimePoint> deadline) override {
     observedArguments.push_back(arguments);
     observedDeadlines.push_back(deadline);
     if (observations.empty()) co_return ComputerProgramNativeResult::failure("noObservationScripted");
@@ -86,12 +87,12 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
     if (observations.size() > 1) observations.pop_front();
     co_return next;
   }
-  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments, ComputerToolCallScope) override {
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments, const ComputerProgramNativeCallContext&) override {
     batches.push_back(std::move(arguments));
     co_return ComputerProgramNativeResult::failure("noBatchScripted");
   }
   boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
-                                                                        ComputerToolCallScope) override {
+                                                                        const ComputerProgramNativeCallContext&) override {
     captures.emplace_back(std::move(arguments), recognizeText);
     co_return ComputerProgramNativeResult::failure("unavailable");
   }
@@ -169,7 +170,7 @@ class NativeRouterWorld {
 
   ComputerProgramNativeResult dispatch(std::string method, std::string_view arguments, std::string_view windowTarget = "null") {
     auto call = router_.dispatchNativeCall(std::move(method), routerJSON(arguments), routerJSON(windowTarget),
-                                           ComputerToolCallScope::debug());
+                                           {ComputerToolCallScope::debug()});
     return run(std::move(call));
   }
 
