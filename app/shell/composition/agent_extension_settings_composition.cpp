@@ -1,21 +1,18 @@
 #include "app/shell/composition/agent_extension_settings_composition.hpp"
 
-#include <string>
-
+#include "app/browser_integration/failure_reporting/extension_settings_failure_reporting.hpp"
 #include "app/conversation/desktop_services/oauth/macos_agent_oauth_authorization_opener.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
-#include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 
 namespace wayfern {
 
 std::shared_ptr<AgentExtensionSettingsHandle> composeAgentExtensionSettings(
     AgentRuntimeService runtime, std::optional<std::filesystem::path> vadedHomeURL, foundation::Clock& clock) {
-  // A failure the pages show is also recorded once, by its code (never a configuration value).
-  auto report = [](std::string_view domain, std::string_view operation, const AgentExtensionSettingsFailure& failure) {
-    const auto code = failure.code();
-    recordNonFatalError(reportableErrorFromTextForms(code, std::string(domain) + "." + code,
-                                                     static_cast<std::int64_t>(failure.kind())),
-                        operation, {{"domain", std::string(domain)}});
+  // A failure the pages show is also reported once, under the handle's feature with the operation's name,
+  // by its code (never a configuration value); expected outcomes are left out and a runtime bus failure it
+  // carries is reported in its place.
+  auto report = [](std::string_view feature, std::string_view operation, const AgentExtensionSettingsFailure& failure) {
+    reportOperationFailure(failure, feature, operation);
   };
   return std::make_shared<AgentExtensionSettingsHandle>(AgentExtensionSettingsHandle::Dependencies{
       .mainExecutor = GLibMainContextExecutor{},

@@ -183,8 +183,9 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
     return interactions(WindowGeometryInteractionKind::resized) > 0 && lastGeometry()->frame == recordFrame(window);
   })) << "no geometry after the resize";
 
-  // The retained metadata: read twice through the element the registration holds, within a second.
-  const auto reader = retainedMetadataReaderOver(source_, io_.get_executor(), clock_, std::chrono::seconds(1));
+  // The retained metadata: read twice through the element the registration holds. The budget is generous:
+  // a loaded machine's accessibility bus took over a second (the budget's expiry is tested on its own).
+  const auto reader = retainedMetadataReaderOver(source_, io_.get_executor(), clock_, std::chrono::seconds(5));
   auto metadata = foundation::testing::futureOfAwaitable(io_.get_executor(), reader.read(identity, std::nullopt));
   ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(metadata); }));
   const auto resolution = metadata.get();
@@ -197,10 +198,11 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
                  WindowCoordinateSpace::accessibilityGlobalTopLeft}));
 
   // A window server that stops answering blocks the reads on their lane: the read still ends when its
-  // budget is spent.
+  // budget of a second is spent.
+  const auto stalledReader = retainedMetadataReaderOver(source_, io_.get_executor(), clock_, std::chrono::seconds(1));
   session_->pauseDisplayServer();
   const auto stoppedAt = std::chrono::steady_clock::now();
-  auto stalled = foundation::testing::futureOfAwaitable(io_.get_executor(), reader.read(identity, std::nullopt));
+  auto stalled = foundation::testing::futureOfAwaitable(io_.get_executor(), stalledReader.read(identity, std::nullopt));
   const bool ended = runUntil([&] { return foundation::test_support::isReady(stalled); }, std::chrono::seconds(3));
   const auto stalledFor = std::chrono::steady_clock::now() - stoppedAt;
   session_->resumeDisplayServer();
