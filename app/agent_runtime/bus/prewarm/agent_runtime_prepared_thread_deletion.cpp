@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/prewarm/agent_runtime_thread_prewarm.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 
 namespace wayfern {
 namespace {
