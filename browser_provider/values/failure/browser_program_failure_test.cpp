@@ -86,6 +86,21 @@ TEST(BrowserProgramFailure, CleanupContextsAccumulateInnerFirst) {
   EXPECT_TRUE(outer.decisionRequired());
 }
 
+TEST(BrowserProgramFailure, DeepChainsGiveTheirEvidenceInOnePass) {
+  // Each layer reads the evidence of the layer inside once; reading it twice per layer doubles the work
+  // with every layer, and a chain like this one would not finish.
+  ProgramFailure chain = ProgramFailure::documentChanged();
+  for (int layer = 0; layer < 64; ++layer) {
+    chain = ProgramFailure::withCleanupFailure(chain, "stage " + std::to_string(layer), ProgramFailure::invalidArguments());
+  }
+  const BrowserProgramJSONValue evidence = chain.evidenceJSON();
+  const auto& failures = *evidence.find("details")->find("cleanupFailures")->ifArray();
+  ASSERT_EQ(failures.size(), 64U);
+  EXPECT_EQ(*failures.front().findString("stage"), "stage 0");
+  EXPECT_EQ(*failures.back().findString("stage"), "stage 63");
+  EXPECT_EQ(*evidence.findString("reason"), "browserProgram.documentChanged");
+}
+
 TEST(BrowserProgramFailure, ContextAroundUnusualForwardedEvidenceStillGivesAnObject) {
   struct Case {
     std::string_view evidence;
