@@ -5,7 +5,8 @@
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace dialog_model_test {
 
 BrowserDialogBinding promptBinding() {
   return {.identifier = "0f8e4b7a-3c2d-4e1f-9a8b-7c6d5e4f3a2b",
@@ -92,5 +93,5 @@ TEST(BrowserDialogModel, BindingsDifferInAnyField) {
   EXPECT_NE(state, equivalent);
 }
 
-}  // namespace
+}  // namespace dialog_model_test
 }  // namespace browser_provider

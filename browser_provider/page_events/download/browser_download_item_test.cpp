@@ -5,7 +5,8 @@
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace download_item_test {
 
 BrowserDownloadItem completedItem() {
   return {.identifier = 12,
@@ -54,5 +55,5 @@ TEST(BrowserDownloadItem, ProgramObjectHoldsTheItemMarkedUntrusted) {
   }
 }
 
-}  // namespace
+}  // namespace download_item_test
 }  // namespace browser_provider

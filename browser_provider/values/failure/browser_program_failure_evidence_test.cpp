@@ -8,7 +8,8 @@
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace failure_evidence_test {
 
 using ProgramFailure = BrowserProgramFailure;
 
@@ -246,5 +247,5 @@ TEST(BrowserProgramFailureEvidence, TheTableHoldsEveryCase) {
   }
 }
 
-}  // namespace
+}  // namespace failure_evidence_test
 }  // namespace browser_provider

@@ -7,7 +7,8 @@
 
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace failure_test {
 
 using ProgramFailure = BrowserProgramFailure;
 
@@ -264,5 +265,5 @@ TEST(BrowserProgramFailure, ForwardedCodesAreDistinctFromTheCasesCodes) {
   }
 }
 
-}  // namespace
+}  // namespace failure_test
 }  // namespace browser_provider

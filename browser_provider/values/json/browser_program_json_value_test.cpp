@@ -7,7 +7,8 @@
 #include <string>
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace json_value_test {
 
 BrowserProgramJSONValue decoded(std::string_view text) {
   auto value = decodeBrowserProgramJSON(text);
@@ -198,5 +199,5 @@ TEST(BrowserProgramJSONValue, IntegerViewTakesOnlyTheIntegerCases) {
   for (const auto& [text, integer] : cases) EXPECT_EQ(integerValue(decoded(text)), integer) << text;
 }
 
-}  // namespace
+}  // namespace json_value_test
 }  // namespace browser_provider
