@@ -5,17 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "foundation/testing/repeated_text.hpp"
+
 namespace browser_provider {
 namespace {
 
 using Failure = BrowserProgramToolCallContextValidationFailure;
 using Field = BrowserProgramToolCallContextField;
-
-std::string repeated(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) text += piece;
-  return text;
-}
 
 BrowserProgramToolCallIdentity validIdentity() {
   return {"thread-1", "turn-1", "call-1", 7, "thread-1", "thread-1"};
@@ -31,12 +27,12 @@ struct IdentifierCase {
 
 TEST(BrowserProgramToolCallContextTest, IdentifierRuleJudgesEmptinessThenBytesThenCharacters) {
   const IdentifierCase cases[] = {
-      {"exactly 256 bytes", repeated("a", 256), Field::threadID, 256, std::nullopt},
-      {"257 bytes", repeated("a", 257), Field::threadID, 256, Failure::identifierByteLimitExceeded(Field::threadID, 256, 257)},
-      {"86 three-byte characters", repeated("\xE2\x82\xAC", 86), Field::turnID, 256,
+      {"exactly 256 bytes", foundation::testing::repeatedPiece("a", 256), Field::threadID, 256, std::nullopt},
+      {"257 bytes", foundation::testing::repeatedPiece("a", 257), Field::threadID, 256, Failure::identifierByteLimitExceeded(Field::threadID, 256, 257)},
+      {"86 three-byte characters", foundation::testing::repeatedPiece("\xE2\x82\xAC", 86), Field::turnID, 256,
        Failure::identifierByteLimitExceeded(Field::turnID, 256, 258)},
-      {"call identifier of 512 bytes", repeated("c", 512), Field::callID, 512, std::nullopt},
-      {"call identifier of 513 bytes", repeated("c", 513), Field::callID, 512,
+      {"call identifier of 512 bytes", foundation::testing::repeatedPiece("c", 512), Field::callID, 512, std::nullopt},
+      {"call identifier of 513 bytes", foundation::testing::repeatedPiece("c", 513), Field::callID, 512,
        Failure::identifierByteLimitExceeded(Field::callID, 512, 513)},
       {"empty", "", Field::turnID, 256, Failure::identifierEmpty(Field::turnID)},
       {"tab", "a\tb", Field::threadID, 256, Failure::identifierContainsControlCharacter(Field::threadID)},
@@ -45,7 +41,7 @@ TEST(BrowserProgramToolCallContextTest, IdentifierRuleJudgesEmptinessThenBytesTh
        Failure::identifierContainsControlCharacter(Field::turnID)},
       {"accented letters", "caf\xC3\xA9-\xC3\xBC", Field::threadID, 256, std::nullopt},
       {"surrounding blanks kept", " a ", Field::threadID, 256, std::nullopt},
-      {"over the limit with a control character reports the limit", repeated("a", 256) + "\t", Field::threadID, 256,
+      {"over the limit with a control character reports the limit", foundation::testing::repeatedPiece("a", 256) + "\t", Field::threadID, 256,
        Failure::identifierByteLimitExceeded(Field::threadID, 256, 257)},
   };
   for (const IdentifierCase& testCase : cases) {
@@ -77,7 +73,7 @@ TEST(BrowserProgramToolCallContextTest, BuildingTakesTheRulesInOrderAndStopsAtTh
          identity.turnID.clear();
        },
        Failure::identifierContainsControlCharacter(Field::threadID)},
-      {"call over 512 bytes", [](BrowserProgramToolCallIdentity& identity) { identity.callID = repeated("x", 513); },
+      {"call over 512 bytes", [](BrowserProgramToolCallIdentity& identity) { identity.callID = foundation::testing::repeatedPiece("x", 513); },
        Failure::identifierByteLimitExceeded(Field::callID, 512, 513)},
       {"metadata thread differs in letter case",
        [](BrowserProgramToolCallIdentity& identity) { identity.metadataThreadID = "Thread-1"; },
