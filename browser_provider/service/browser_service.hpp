@@ -17,8 +17,8 @@
 
 namespace browser_provider {
 
-class BrowserProgramActionApprovalRequest;
-class BrowserProgramFileResolutionRequest;
+struct BrowserProgramActionApprovalRequest;
+struct BrowserProgramFileResolutionRequest;
 struct BrowserProgramResolvedUploadFile;
 struct BrowserProgramDeferredBrowserCompletion;
 

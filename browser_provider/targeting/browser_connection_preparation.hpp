@@ -5,8 +5,8 @@
 // back when the connection never came. The browser service implements it (CorvaneZurireviBrowserService);
 // the provider without a browser connection uses UnbuiltBrowserConnectionPreparation.
 //
-// The value types named here belong to their own folders (failures to values/, the invocation context to
-// page_state/, the setup request to approvals/connection_setup/); this header only declares them, so that
+// The value types named here belong to their own folders (the JSON value and failures to values/, the invocation
+// context to page_state/, the setup request to approvals/connection_setup/); this header only declares them, so that
 // the interface does not pull their headers into every caller. All of them live in namespace
 // browser_provider.
 #include <expected>
@@ -15,11 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/json/json.hpp"
-
 namespace browser_provider {
 
-using BrowserProgramJSONValue = foundation::Json;
+class BrowserProgramJSONValue;
 class BrowserProgramFailure;
 class BrowserProgramInvocationContext;
 class BrowserProgramConnectionSetupRequest;
