@@ -8,8 +8,8 @@
 namespace browser_provider {
 namespace {
 
-using testing::callLine;
-using testing::MCPServerHarness;
+using mcp_testing::callLine;
+using mcp_testing::MCPServerHarness;
 
 constexpr std::string_view kFormRequest =
     R"({"id":"action-1","jsonrpc":"2.0","method":"elicitation/create","params":{"message":"Allow?","mode":"form"}})";

@@ -10,9 +10,9 @@
 namespace browser_provider {
 namespace {
 
-using testing::callLine;
-using testing::initializeLine;
-using testing::MCPServerHarness;
+using mcp_testing::callLine;
+using mcp_testing::initializeLine;
+using mcp_testing::MCPServerHarness;
 
 constexpr std::string_view kInvalidRequest = R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})";
 constexpr std::string_view kInitialized = R"({"jsonrpc":"2.0","method":"notifications/initialized"})";

@@ -74,13 +74,13 @@ TEST(BrowserProgramToolResultTest, AFailureIsItsCodeAndItsEvidence) {
 }
 
 TEST(BrowserProgramToolResultTest, ASuccessResponseOverTheOutgoingLimitIsAnsweredWithTheLimitsFailure) {
-  testing::MCPServerHarness harness;
+  mcp_testing::MCPServerHarness harness;
   harness.runner.script = [](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHooks&)
       -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
     return BrowserProgramRunOutcome{valueOfEncodedSize(kMaximumMCPOutgoingMessageBytes), {}};
   };
   harness.startReady();
-  harness.send(testing::callLine("1", "big"));
+  harness.send(mcp_testing::callLine("1", "big"));
   const BrowserProgramFailure failure =
       BrowserProgramFailure::resourceLimit(BrowserProgramResource::mcpResponseBytes, kMaximumMCPOutgoingMessageBytes);
   EXPECT_EQ(harness.next(std::chrono::seconds(60)),

@@ -18,7 +18,7 @@
 #include "foundation/files/write_all.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::mcp_testing {
 
 class ScriptedRunner : public BrowserProgramRunner {
  public:
@@ -120,4 +120,4 @@ class MCPServerHarness {
   std::expected<void, BrowserProgramFailure> outcome_;
 };
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::mcp_testing
