@@ -1,4 +1,4 @@
-#include "workers/javascript_engine/javascript_context.hpp"
+#include "libs/javascript_engine/javascript_context.hpp"
 
 #include <jsc/jsc.h>
 
@@ -9,7 +9,7 @@
 
 #include "foundation/text/utf8.hpp"
 
-namespace workers {
+namespace javascript_engine {
 namespace {
 
 JSCValue* engineValueOf(const JavaScriptValue& value) { return static_cast<JSCValue*>(value.engineValue()); }
@@ -190,4 +190,4 @@ std::optional<std::string> JavaScriptContext::toJSON(const JavaScriptValue& valu
   return ownedText(json);
 }
 
-}  // namespace workers
+}  // namespace javascript_engine

@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "workers/javascript_engine/javascript_value.hpp"
+#include "libs/javascript_engine/javascript_value.hpp"
 
-namespace workers {
+namespace javascript_engine {
 
 struct JavaScriptException {
   std::string name;     // "SyntaxError", "Error", ...; empty for a thrown value that is no error object
@@ -87,4 +87,4 @@ class JavaScriptContext {
   std::unique_ptr<Engine> engine_;
 };
 
-}  // namespace workers
+}  // namespace javascript_engine
