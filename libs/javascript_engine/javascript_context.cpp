@@ -176,6 +176,12 @@ std::expected<std::string, JavaScriptTextFailure> JavaScriptContext::utf8Text(co
   return text;
 }
 
+void JavaScriptContext::runPendingWork(std::chrono::milliseconds budget) {
+  const auto end = std::chrono::steady_clock::now() + budget;
+  while (std::chrono::steady_clock::now() < end && g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
 std::optional<JavaScriptValue> JavaScriptContext::fromJSON(std::string_view text) {
   if (!foundation::text::isValidUTF8(text) || text.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string json(text);

@@ -10,6 +10,7 @@
 // Texts cross the boundary as strict UTF-8 in both directions: a JavaScript string with a lone surrogate
 // has no UTF-8 form and fails the conversion (the engine itself would silently cut it there), and bytes
 // that are not UTF-8 never become a string (the engine would make an empty one).
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -74,6 +75,10 @@ class JavaScriptContext {
   // Nothing when `utf8` is not well-formed UTF-8. May hold NUL characters.
   std::optional<JavaScriptValue> string(std::string_view utf8);
   std::expected<std::string, JavaScriptTextFailure> utf8Text(const JavaScriptValue& value);
+
+  // Dispatches the engine's own work waiting on this thread's main context (the collector's timers), for
+  // at most `budget`, never waiting for work that is not due yet.
+  void runPendingWork(std::chrono::milliseconds budget);
 
   // The engine's own JSON: parse (nothing for text that is not UTF-8 JSON) and stringify (nothing for a
   // value without a JSON form, such as a function; a pending exception for a cyclic one).

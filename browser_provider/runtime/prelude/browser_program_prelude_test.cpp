@@ -11,7 +11,7 @@
 #include "foundation/json/json_text.hpp"
 #include "libs/javascript_engine/javascript_context.hpp"
 
-namespace browser_provider {
+namespace browser_provider::prelude_test {
 namespace {
 
 // Answers: method name -> {"resolve": value} or {"reject": reason}; a method not listed answers null.
@@ -480,4 +480,4 @@ TEST(BrowserProgramScript, JoinsThePiecesAroundTheProgramUnchanged) {
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::prelude_test
