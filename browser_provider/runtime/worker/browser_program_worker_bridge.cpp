@@ -21,6 +21,7 @@ constexpr std::string_view kInvalidBrowserArguments = "browserProgram.invalidBro
 constexpr std::string_view kInvalidResult = "invalid browser result";
 constexpr std::string_view kInvalidFailure = "invalid browser failure";
 constexpr std::string_view kEmptyFailureText = "browserProgram.workerEvaluationFailed";
+constexpr std::string_view kResultNotAccepted = "program result is not JSON the provider accepts: ";
 constexpr int kAnswerWaitMilliseconds = 10;
 constexpr std::chrono::milliseconds kEngineWorkBudget{1};
 
@@ -208,8 +209,13 @@ std::expected<void, BrowserProgramWorkerFailure> writeProgramCompletion(std::str
     return workerFailedWith(BrowserProgramFailure::resourceLimit(BrowserProgramResource::programResultBytes,
                                                            BrowserProgramWorkerBridge::kMaximumResultBytes));
   }
+  // A value JavaScript can write and the provider's JSON refuses (a lone surrogate, canonically
+  // equivalent keys, deep nesting) is the program's, reported as its evaluation failure.
   auto result = decodeBrowserProgramJSON(resultText);
-  if (!result) return std::unexpected(BrowserProgramWorkerFailure(result.error()));
+  if (!result) {
+    return workerFailedWith(BrowserProgramFailure::workerEvaluationFailed(std::string(kResultNotAccepted) +
+                                                                          std::string(describe(result.error()))));
+  }
   auto written = writeEnvelope({{"kind", "worker:completed"}, {"result", std::move(*result)}}, outputDescriptor);
   if (!written) return workerFailedWith(written.error());
   return {};

@@ -1,7 +1,7 @@
 #pragma once
 // How worker mode fails: with a provider failure, which program entry reports as "worker:failed", or
-// with a program result whose text the provider's JSON value refuses, which is no failure of the
-// model and which entry reports as an unknown failure.
+// with a frame from the coordinator whose text the provider's JSON value refuses, which is no failure of
+// the program and which entry reports as an unknown failure.
 #include <expected>
 #include <utility>
 #include <variant>

@@ -66,6 +66,14 @@ TEST(BrowserProgramWorker, ReportsTheEndOfAProgramThatMakesNoCall) {
       {"a failure text whose evidence is not a provider's", R"(throw '{"code":"browserProgram.x","evidence":{}}')",
        workerFailed("browserProgram.workerEvaluationFailed", R"({"code":"browserProgram.x","evidence":{}})")},
       {"a program of exactly 65,536 bytes runs", "return 7;" + std::string(65'536 - 9, ' '), completed(7)},
+      {"a text with a lone surrogate has no JSON the provider takes", "return 'a\\ud800'",
+       workerFailed("browserProgram.workerEvaluationFailed", "program result is not JSON the provider accepts: invalid JSON text")},
+      {"nor has an object with canonically equivalent keys", "return {'\\u00e9': 1, 'e\\u0301': 2}",
+       workerFailed("browserProgram.workerEvaluationFailed",
+                    "program result is not JSON the provider accepts: JSON object with equivalent keys")},
+      {"nor a nesting deeper than 1,024", "return JSON.parse('['.repeat(1100) + ']'.repeat(1100))",
+       workerFailed("browserProgram.workerEvaluationFailed",
+                    "program result is not JSON the provider accepts: JSON nested deeper than 1024 levels")},
   };
   for (const auto& run : cases) {
     SCOPED_TRACE(run.name);
@@ -261,9 +269,9 @@ TEST(BrowserProgramWorker, RefusesAResultTextBeyondItsLimitOrNotJSON) {
   }
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute("globalThis.__corvane_talvo_program_result = '{'; await new Promise(() => {})"));
-  EXPECT_EQ(shown(worker.readFrame()), shown(std::nullopt));
-  EXPECT_EQ(worker.closeAndWait(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 1}));
-  EXPECT_EQ(worker.standardErrorToEnd(), "browserProgram.unknownFailure\n");
+  EXPECT_EQ(shown(worker.readFrame()), shown(workerFailed("browserProgram.workerEvaluationFailed",
+                                                           "program result is not JSON the provider accepts: invalid JSON text")));
+  EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
 }
 
 TEST(BrowserProgramWorker, IsEndedByTheKernelOnceItsCpuTimeIsSpent) {
