@@ -10,6 +10,7 @@
 // Texts cross the boundary as strict UTF-8 in both directions: a JavaScript string with a lone surrogate
 // has no UTF-8 form and fails the conversion (the engine itself would silently cut it there), and bytes
 // that are not UTF-8 never become a string (the engine would make an empty one).
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -18,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "workers/javascript_engine/javascript_value.hpp"
+#include "libs/javascript_engine/javascript_value.hpp"
 
-namespace workers {
+namespace javascript_engine {
 
 struct JavaScriptException {
   std::string name;     // "SyntaxError", "Error", ...; empty for a thrown value that is no error object
@@ -75,6 +76,10 @@ class JavaScriptContext {
   std::optional<JavaScriptValue> string(std::string_view utf8);
   std::expected<std::string, JavaScriptTextFailure> utf8Text(const JavaScriptValue& value);
 
+  // Dispatches the engine's own work waiting on this thread's main context (the collector's timers), for
+  // at most `budget`, never waiting for work that is not due yet.
+  void runPendingWork(std::chrono::milliseconds budget);
+
   // The engine's own JSON: parse (nothing for text that is not UTF-8 JSON) and stringify (nothing for a
   // value without a JSON form, such as a function; a pending exception for a cyclic one).
   std::optional<JavaScriptValue> fromJSON(std::string_view text);
@@ -87,4 +92,4 @@ class JavaScriptContext {
   std::unique_ptr<Engine> engine_;
 };
 
-}  // namespace workers
+}  // namespace javascript_engine

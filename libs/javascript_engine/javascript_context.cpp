@@ -1,4 +1,4 @@
-#include "workers/javascript_engine/javascript_context.hpp"
+#include "libs/javascript_engine/javascript_context.hpp"
 
 #include <jsc/jsc.h>
 
@@ -9,7 +9,7 @@
 
 #include "foundation/text/utf8.hpp"
 
-namespace workers {
+namespace javascript_engine {
 namespace {
 
 JSCValue* engineValueOf(const JavaScriptValue& value) { return static_cast<JSCValue*>(value.engineValue()); }
@@ -176,6 +176,12 @@ std::expected<std::string, JavaScriptTextFailure> JavaScriptContext::utf8Text(co
   return text;
 }
 
+void JavaScriptContext::runPendingWork(std::chrono::milliseconds budget) {
+  const auto end = std::chrono::steady_clock::now() + budget;
+  while (std::chrono::steady_clock::now() < end && g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
 std::optional<JavaScriptValue> JavaScriptContext::fromJSON(std::string_view text) {
   if (!foundation::text::isValidUTF8(text) || text.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string json(text);
@@ -190,4 +196,4 @@ std::optional<std::string> JavaScriptContext::toJSON(const JavaScriptValue& valu
   return ownedText(json);
 }
 
-}  // namespace workers
+}  // namespace javascript_engine

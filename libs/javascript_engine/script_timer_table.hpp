@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "foundation/concurrency/clock.hpp"
-#include "workers/javascript_engine/javascript_value.hpp"
+#include "libs/javascript_engine/javascript_value.hpp"
 
-namespace workers {
+namespace javascript_engine {
 
 class ScriptTimerTable {
  public:
@@ -53,4 +53,4 @@ class ScriptTimerTable {
   std::int64_t lastIdentifier_ = 0;
 };
 
-}  // namespace workers
+}  // namespace javascript_engine

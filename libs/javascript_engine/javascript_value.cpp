@@ -1,10 +1,10 @@
-#include "workers/javascript_engine/javascript_value.hpp"
+#include "libs/javascript_engine/javascript_value.hpp"
 
 #include <jsc/jsc.h>
 
 #include <utility>
 
-namespace workers {
+namespace javascript_engine {
 namespace {
 
 JSCValue* engineValueOf(void* value) { return static_cast<JSCValue*>(value); }
@@ -43,4 +43,4 @@ bool JavaScriptValue::isFunction() const { return value_ != nullptr && jsc_value
 double JavaScriptValue::toNumber() const { return value_ == nullptr ? 0.0 : jsc_value_to_double(engineValueOf(value_)); }
 bool JavaScriptValue::toBoolean() const { return value_ != nullptr && jsc_value_to_boolean(engineValueOf(value_)); }
 
-}  // namespace workers
+}  // namespace javascript_engine

@@ -3,7 +3,7 @@
 // nothing (not even undefined); the context's operations never hand one out.
 #include <string>
 
-namespace workers {
+namespace javascript_engine {
 
 class JavaScriptValue {
  public:
@@ -34,4 +34,4 @@ class JavaScriptValue {
   void* value_ = nullptr;
 };
 
-}  // namespace workers
+}  // namespace javascript_engine

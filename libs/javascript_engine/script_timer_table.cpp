@@ -1,9 +1,9 @@
-#include "workers/javascript_engine/script_timer_table.hpp"
+#include "libs/javascript_engine/script_timer_table.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace workers {
+namespace javascript_engine {
 
 std::int64_t ScriptTimerTable::schedule(const JavaScriptValue& callback, double delayMilliseconds) {
   if (!callback.isObject()) return 0;
@@ -55,4 +55,4 @@ std::optional<std::chrono::milliseconds> ScriptTimerTable::wait() const {
   return shortest;
 }
 
-}  // namespace workers
+}  // namespace javascript_engine

@@ -1,4 +1,4 @@
-#include "workers/javascript_engine/script_timer_table.hpp"
+#include "libs/javascript_engine/script_timer_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "foundation/concurrency/virtual_clock.hpp"
-#include "workers/javascript_engine/javascript_context.hpp"
+#include "libs/javascript_engine/javascript_context.hpp"
 
-namespace workers {
+namespace javascript_engine {
 namespace {
 
 using std::chrono::milliseconds;
@@ -87,4 +87,4 @@ TEST_F(ScriptTimerTableTest, ADelayOfZeroIsDueAtOnceButOnlyWhenAsked) {
 }
 
 }  // namespace
-}  // namespace workers
+}  // namespace javascript_engine

@@ -1,11 +1,11 @@
-#include "workers/javascript_engine/javascript_context.hpp"
+#include "libs/javascript_engine/javascript_context.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace workers {
+namespace javascript_engine {
 namespace {
 
 class JavaScriptContextTest : public ::testing::Test {
@@ -115,4 +115,4 @@ TEST_F(JavaScriptContextTest, ConvertsJSONBothWays) {
 }
 
 }  // namespace
-}  // namespace workers
+}  // namespace javascript_engine
