@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "browser_provider/approvals/action_approval/approval_test_values.hpp"
-#include "browser_provider/mcp/browser_program_form_requests.hpp"
+#include "browser_provider/approvals/upload/browser_file_authorizations.hpp"
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
@@ -16,30 +16,30 @@ namespace {
 
 class ScriptedProgramRunner : public BrowserProgramRunner {
  public:
-  std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> run(std::string_view code,
+  std::expected<BrowserProgramRunResult, BrowserProgramFailure> run(std::string_view code,
                                                                      const BrowserProgramToolCallContext&,
-                                                                     const BrowserProgramRunHooks& hooks) override {
-    if (code == "approve") return approveNavigation(hooks);
-    if (code == "loop") return loopUntilCancelled(hooks);
-    return BrowserProgramRunOutcome{foundation::Json(std::string(code)), {}};
+                                                                     const BrowserProgramRunHandlers& handlers) override {
+    if (code == "approve") return approveNavigation(handlers);
+    if (code == "loop") return loopUntilCancelled(handlers);
+    return BrowserProgramRunResult{foundation::Json(std::string(code)), {}};
   }
 
  private:
-  static std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> approveNavigation(
-      const BrowserProgramRunHooks& hooks) {
+  static std::expected<BrowserProgramRunResult, BrowserProgramFailure> approveNavigation(
+      const BrowserProgramRunHandlers& handlers) {
     auto request = BrowserProgramActionApprovalRequest::makeNavigate(
         approval_testing::testTarget(), "https://example.test/next", approval_testing::targetArguments(), "subcall-1");
     if (!request) return std::unexpected(request.error());
-    auto outcome = requestActionApproval(hooks, *request);
+    auto outcome = handlers.requestActionApproval(*request);
     if (!outcome) return std::unexpected(outcome.error());
     const bool approved = *outcome == BrowserProgramActionApprovalOutcome::approved;
-    return BrowserProgramRunOutcome{foundation::Json(approved ? "approved" : "not approved"), {}};
+    return BrowserProgramRunResult{foundation::Json(approved ? "approved" : "not approved"), {}};
   }
 
-  static std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> loopUntilCancelled(
-      const BrowserProgramRunHooks& hooks) {
+  static std::expected<BrowserProgramRunResult, BrowserProgramFailure> loopUntilCancelled(
+      const BrowserProgramRunHandlers& handlers) {
     while (true) {
-      auto cancelled = hooks.pollCancellation();
+      auto cancelled = handlers.isCancelled();
       if (!cancelled) return std::unexpected(cancelled.error());
       if (*cancelled) return std::unexpected(BrowserProgramFailure::programCancelled());
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -58,7 +58,10 @@ int main() {
     return 1;
   }
   browser_provider::ScriptedProgramRunner runner;
-  browser_provider::BrowserProgramMCPServer server(**stdio, runner);
+  // No file form is asked here: the records' folder only has to be somewhere.
+  const browser_provider::BrowserFileAuthorizations authorizations(std::filesystem::path("/nonexistent"),
+                                                                    [] { return 0.0; });
+  browser_provider::BrowserProgramMCPServer server(**stdio, runner, authorizations);
   if (auto served = server.run(); !served) {
     std::fprintf(stderr, "%s\n", served.error().code().c_str());
     return 1;
