@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "browser_provider/approvals/upload/browser_upload_test_support.hpp"
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/files/write_all.hpp"
@@ -22,15 +23,15 @@ namespace browser_provider::mcp_testing {
 
 class ScriptedRunner : public BrowserProgramRunner {
  public:
-  using Script = std::function<std::expected<BrowserProgramRunOutcome, BrowserProgramFailure>(
-      std::string_view code, const BrowserProgramToolCallContext& context, const BrowserProgramRunHooks& hooks)>;
+  using Script = std::function<std::expected<BrowserProgramRunResult, BrowserProgramFailure>(
+      std::string_view code, const BrowserProgramToolCallContext& context, const BrowserProgramRunHandlers& handlers)>;
 
-  std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> run(std::string_view code,
-                                                                     const BrowserProgramToolCallContext& context,
-                                                                     const BrowserProgramRunHooks& hooks) override {
+  std::expected<BrowserProgramRunResult, BrowserProgramFailure> run(std::string_view code,
+                                                                    const BrowserProgramToolCallContext& context,
+                                                                    const BrowserProgramRunHandlers& handlers) override {
     ++runs;
-    if (!script) return BrowserProgramRunOutcome{foundation::Json(std::string(code)), {}};
-    return script(code, context, hooks);
+    if (!script) return BrowserProgramRunResult{foundation::Json(std::string(code)), {}};
+    return script(code, context, handlers);
   }
 
   Script script;  // by default a program's value is its own text
@@ -63,7 +64,7 @@ class MCPServerHarness {
     outputWrite_ = foundation::UniqueDescriptor(output[1]);
     reader_.emplace(outputRead_.get());
     stdio_ = std::move(BrowserProgramMCPStdio::make(inputRead_.get(), outputWrite_.get()).value());
-    server_.emplace(*stdio_, runner);
+    server_.emplace(*stdio_, runner, authorizations_);
   }
   ~MCPServerHarness() {
     if (thread_.joinable()) {
@@ -105,6 +106,7 @@ class MCPServerHarness {
   }
 
   BrowserProgramMCPServer& server() { return *server_; }
+  const BrowserFileAuthorizations& authorizations() const { return authorizations_; }
 
   ScriptedRunner runner;
 
@@ -115,6 +117,8 @@ class MCPServerHarness {
   foundation::UniqueDescriptor outputWrite_;
   std::optional<foundation::testing::PipeReader> reader_;
   std::unique_ptr<BrowserProgramMCPStdio> stdio_;
+  testing::UploadFolder uploadFolder_;
+  BrowserFileAuthorizations authorizations_ = uploadFolder_.authorizations();
   std::optional<BrowserProgramMCPServer> server_;
   std::thread thread_;
   std::expected<void, BrowserProgramFailure> outcome_;
