@@ -203,6 +203,25 @@ std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8Text, std
   return utf8Text.substr(0, kept);
 }
 
+std::string_view prefixOfGraphemesWithinUTF16Units(std::string_view utf8Text, std::size_t maximumUnits) {
+  // Two units past the limit, so the piece reaches beyond it whenever the text does: every boundary
+  // up to the limit then lies inside the piece and is the one the whole text has.
+  const std::string_view candidate = prefixOfScalarsWithinUTF16Units(utf8Text, maximumUnits + 2);
+  if (candidate.size() == utf8Text.size() && utf16Length(candidate) <= maximumUnits) return utf8Text;
+  const auto iterator = characterBreaks();
+  const icu::UnicodeString text = toICU(candidate);
+  iterator->setText(text);
+  // ICU counts positions in UTF-16 units.
+  std::int32_t kept = 0;
+  for (std::int32_t boundary = iterator->next(); boundary != icu::BreakIterator::DONE; boundary = iterator->next()) {
+    if (static_cast<std::size_t>(boundary) > maximumUnits) break;
+    kept = boundary;
+  }
+  std::string prefix;
+  text.tempSubString(0, kept).toUTF8String(prefix);
+  return utf8Text.substr(0, prefix.size());
+}
+
 std::string_view prefixOfGraphemes(std::string_view utf8Text, std::size_t count) {
   const auto iterator = characterBreaks();
   // Only a piece of the text a little longer than the answer is converted: a boundary before the

@@ -67,6 +67,7 @@ std::size_t utf16Length(std::string_view utf8);
 std::string_view prefixOfScalarsWithinUTF8Bytes(std::string_view utf8, std::size_t maximumBytes);
 std::string_view prefixOfScalarsWithinUTF16Units(std::string_view utf8, std::size_t maximumUnits);
 std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8, std::size_t maximumBytes);
+std::string_view prefixOfGraphemesWithinUTF16Units(std::string_view utf8, std::size_t maximumUnits);
 // The first `count` grapheme clusters (user-perceived characters), or the whole text when it has fewer.
 std::string_view prefixOfGraphemes(std::string_view utf8, std::size_t count);
 

@@ -139,6 +139,14 @@ TEST(UTF8, MeasuresAndCutsByUTF16UnitsUTF8BytesAndGraphemes) {
   EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + family + "bcdefgh", 11), "a");
   EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + family + "bcdefgh", 12), "a" + family);
   EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("short", 10), "short");
+  // The family is five UTF-16 units; "e" with its accent two.
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("a" + family + "b", 5), "a");
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("a" + family + "b", 6), "a" + family);
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("a" + accented, 2), "a");
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("a" + accented, 3), "a" + accented);
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units(std::string(300, 'x'), 255), std::string(255, 'x'));
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("ab", 2), "ab");
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("ab", 0), "");
   EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 2), "a" + accented);
   EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 3), "a" + accented + family);
   EXPECT_EQ(prefixOfGraphemes(family + family + family + "b", 3), family + family + family);
