@@ -155,9 +155,10 @@ std::string lowercased(std::string_view utf8Text) {
 
 std::size_t utf16Length(std::string_view utf8Text) {
   std::size_t units = 0;
+  // A lead byte starts one unit; the lead byte of a four-byte sequence (above U+FFFF) starts two. Written
+  // without a branch, so the compiler counts many bytes at once (long page texts are measured whole).
   for (unsigned char byte : utf8Text) {
-    // A lead byte starts one unit; the lead byte of a four-byte sequence (above U+FFFF) starts two.
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
   }
   return units;
 }

@@ -49,6 +49,12 @@ TEST(ActionApprovalRequest, ConfirmationTitleNamesTheAction) {
   }
 }
 
+TEST(ActionApprovalRequestDeathTest, AMethodWithoutATitleStopsADebugBuild) {
+  auto request = reloadRequest();
+  request.method = "browser.page.axClick";
+  EXPECT_DEBUG_DEATH(request.confirmationTitle(), "without a confirmation title");
+}
+
 TEST(ActionApprovalRequest, ElicitationParamsAskOneBooleanConfirmation) {
   const auto request = reloadRequest();
   EXPECT_EQ(request.elicitationParams(), json(R"({
@@ -141,6 +147,18 @@ TEST(ActionApprovalRequest, EveryFieldTakesPartInEquality) {
     c.change(changed);
     EXPECT_NE(approved, changed) << c.name;
   }
+}
+
+TEST(ActionApprovalRequest, TheDigestDependsOnTheArgumentsNotOnTheOrderTheirMembersCameIn) {
+  const auto digestOf = [](const char* arguments) {
+    return BrowserProgramActionApprovalRequest::makeReload(testTarget(), testDocument(), json(arguments), "call-1")
+        ->operationDigest;
+  };
+  const auto approved = digestOf(R"({"target": {"tabId": 7, "browserInstanceId": "b", "connectionId": "c"}, "x": 1})");
+  EXPECT_EQ(approved, digestOf(R"({"x": 1, "target": {"connectionId": "c", "browserInstanceId": "b", "tabId": 7}})"));
+  EXPECT_NE(approved, digestOf(R"({"x": 2, "target": {"connectionId": "c", "browserInstanceId": "b", "tabId": 7}})"));
+  // The same quantity written as a number is another argument.
+  EXPECT_NE(approved, digestOf(R"({"x": 1.0, "target": {"connectionId": "c", "browserInstanceId": "b", "tabId": 7}})"));
 }
 
 TEST(ActionApprovalRequest, CanonicallyEquivalentTextsAreEqual) {
