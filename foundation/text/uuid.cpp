@@ -66,6 +66,11 @@ std::string Uuid::text() const { return format(bytes_, "0123456789ABCDEF"); }
 
 std::string Uuid::lowercaseText() const { return format(bytes_, "0123456789abcdef"); }
 
+bool Uuid::isLowercaseText(std::string_view text) {
+  const auto uuid = parse(text);
+  return uuid && uuid->lowercaseText() == text;
+}
+
 }  // namespace foundation
 
 std::size_t std::hash<foundation::Uuid>::operator()(const foundation::Uuid& uuid) const noexcept {

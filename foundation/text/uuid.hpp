@@ -25,6 +25,8 @@ class Uuid {
   // Canonical upper-case form, the default text of a UUID.
   std::string text() const;
   std::string lowercaseText() const;
+  // True for the canonical text of a UUID written in lower case, exactly as lowercaseText() writes it.
+  static bool isLowercaseText(std::string_view text);
 
   const Bytes& bytes() const { return bytes_; }
   friend constexpr bool operator==(const Uuid&, const Uuid&) = default;

@@ -23,6 +23,19 @@ TEST(Uuid, ParseRejectsAnythingButTheCanonicalShape) {
   }
 }
 
+TEST(Uuid, LowercaseTextIsOnlyTheCanonicalLowerCaseForm) {
+  struct Case {
+    const char* text;
+    bool lowercase;
+  };
+  for (const auto& [text, lowercase] : {Case{"0f8fad5b-d9cb-469f-a165-70867728950e", true},
+                                        Case{"0F8FAD5B-D9CB-469F-A165-70867728950E", false},
+                                        Case{"0f8fad5b-d9cb-469f-a165-70867728950E", false},
+                                        Case{"0f8fad5bd9cb469fa16570867728950e", false}, Case{"", false}}) {
+    EXPECT_EQ(Uuid::isLowercaseText(text), lowercase) << text;
+  }
+}
+
 TEST(Uuid, RandomIsVersionFourAndDistinct) {
   std::unordered_set<Uuid> seen;
   for (int i = 0; i < 1000; ++i) {

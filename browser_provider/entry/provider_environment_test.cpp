@@ -1,0 +1,99 @@
+#include "browser_provider/entry/provider_environment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "foundation/text/uuid.hpp"
+
+namespace browser_provider {
+namespace {
+
+using Variables = std::map<std::string, std::string, std::less<>>;
+
+bool isLowercaseUuid(const std::string& text) {
+  const auto uuid = foundation::Uuid::parse(text);
+  return uuid && uuid->lowercaseText() == text;
+}
+
+TEST(BrowserServiceSettings, FileChooserFlagsTakeOnlyTheValueOne) {
+  struct Case {
+    Variables variables;
+    bool retained;
+    bool uploads;
+  };
+  const Case cases[] = {
+      {{}, false, false},
+      {{{"CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS", "1"}}, true, true},
+      {{{"CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS", "1"}, {"CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS", "0"}}, true, true},
+      {{{"CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS", "0"}, {"CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS", "1"}}, false, true},
+      {{{"CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS", "true"}, {"CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS", "1"}}, false, true},
+      {{{"CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS", "true"}}, false, false},
+      {{{"CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS", "yes"}}, false, false},
+      {{{"CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS", " 1"}}, false, false},
+  };
+  for (const auto& c : cases) {
+    const auto settings = browserServiceSettings(platform::Environment::of(c.variables));
+    EXPECT_EQ(settings.retainedFileChooserAuthorizationRequired, c.retained) << testing::PrintToString(c.variables);
+    EXPECT_EQ(settings.developmentFileUploadsEnabled, c.uploads) << testing::PrintToString(c.variables);
+  }
+}
+
+TEST(BrowserServiceSettings, TurnSourceReaderFollowsTheDevelopmentDirectory) {
+  struct Case {
+    Variables variables;
+    BrowserTurnSourceContextReader reader;
+  };
+  const Case cases[] = {
+      {{}, BrowserTurnSourceContextClient{}},
+      {{{"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET", "/run/t.sock"}, {"CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE", "n"}},
+       BrowserTurnSourceContextClient{"/run/t.sock", "n"}},
+      // Present, even empty, selects the development reader, and the turn-source variables are not read.
+      {{{"CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY", ""}, {"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET", "/run/t.sock"}},
+       BrowserDevelopmentWindowContextReader{""}},
+      {{{"CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY", "/tmp/contexts"}},
+       BrowserDevelopmentWindowContextReader{"/tmp/contexts"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(browserServiceSettings(platform::Environment::of(c.variables)).turnSourceReader, c.reader)
+        << testing::PrintToString(c.variables);
+  }
+}
+
+TEST(BrowserServiceSettings, RuntimeGenerationIsTheBrokersOrFreshForEachProcess) {
+  const std::string generation = "6f1f3c8e-2d4b-4a7e-9c10-5b2a1d3e4f60";
+  EXPECT_EQ(browserServiceSettings(platform::Environment::of(
+                {{"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", generation}}))
+                .runtimeGeneration,
+            generation);
+  const auto first = browserServiceSettings(platform::Environment::of({}));
+  const auto second = browserServiceSettings(platform::Environment::of({}));
+  EXPECT_TRUE(isLowercaseUuid(first.runtimeGeneration));
+  EXPECT_NE(first.runtimeGeneration, second.runtimeGeneration);
+  EXPECT_TRUE(isLowercaseUuid(first.brokerClientID));
+  EXPECT_NE(first.brokerClientID, second.brokerClientID);
+}
+
+TEST(ProviderEnvironment, ReleaseBuildsReadDevelopmentSwitchesAsAbsent) {
+  const Variables variables = {{"CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY", "/tmp/contexts"},
+                               {"CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS", "1"},
+                               {"CORVANE_TALVO_BROWSER_DEVELOPMENT_SESSION_GROUP_STORAGE", "1"},
+                               {"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET", "/run/t.sock"},
+                               {"CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS", "1"}};
+  const auto release = providerEnvironment(platform::Environment::of(variables), false);
+  EXPECT_EQ(release.value("CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY"), std::nullopt);
+  EXPECT_EQ(release.value("CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS"), std::nullopt);
+  EXPECT_EQ(release.value("CORVANE_TALVO_BROWSER_DEVELOPMENT_SESSION_GROUP_STORAGE"), std::nullopt);
+  EXPECT_EQ(release.value("CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET"), "/run/t.sock");
+  EXPECT_EQ(release.value("CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS"), "1");
+  const BrowserTurnSourceContextReader releaseReader = BrowserTurnSourceContextClient{"/run/t.sock", std::nullopt};
+  EXPECT_EQ(browserServiceSettings(release).turnSourceReader, releaseReader);
+
+  const auto development = providerEnvironment(platform::Environment::of(variables), true);
+  EXPECT_EQ(development.value("CORVANE_TALVO_BROWSER_DEVELOPMENT_FILE_UPLOADS"), "1");
+  const BrowserTurnSourceContextReader developmentReader = BrowserDevelopmentWindowContextReader{"/tmp/contexts"};
+  EXPECT_EQ(browserServiceSettings(development).turnSourceReader, developmentReader);
+}
+
+}  // namespace
+}  // namespace browser_provider
