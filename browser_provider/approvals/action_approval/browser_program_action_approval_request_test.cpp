@@ -169,6 +169,12 @@ TEST(ActionApprovalRequest, CanonicallyEquivalentTextsAreEqual) {
   composed.presentation = json(R"({"current_url": "caf\u00e9"})");
   decomposed.presentation = json(R"({"current_url": "cafe\u0301"})");
   EXPECT_EQ(composed, decomposed);
+
+  // The digest hashes the bytes the program sent: canonically equivalent arguments are two operations.
+  const auto reloadWith = [](const char* arguments) {
+    return *BrowserProgramActionApprovalRequest::makeReload(testTarget(), testDocument(), json(arguments), "call-1");
+  };
+  EXPECT_NE(reloadWith(R"({"note": "caf\u00e9"})"), reloadWith(R"({"note": "cafe\u0301"})"));
 }
 
 }  // namespace
