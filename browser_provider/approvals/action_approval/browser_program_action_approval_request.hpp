@@ -48,7 +48,7 @@ struct BrowserProgramActionApprovalRequest {
   std::string programSubcallID;
   BrowserPageTarget target;
   BrowserProgramActionApprovalBinding binding;
-  // Only equality reads it: every request is put to the user, whatever it says.
+  // Only equality reads it here: the call routing puts every request to the user but a dialog dismissal.
   bool requiresConfirmation = false;
   // 64 lowercase hex digits.
   std::string operationDigest;
