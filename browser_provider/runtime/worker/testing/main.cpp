@@ -10,7 +10,7 @@
 
 int main() {
   using namespace browser_provider;
-  auto ran = runBrowserProgramWorker(standardBrowserProgramWorkerSetup());
+  auto ran = runBrowserProgramWorker();
   if (ran) return 0;
   if (const auto* failure = std::get_if<BrowserProgramFailure>(&ran.error())) {
     if (writeFrame(workerFailedFrame(*failure), STDOUT_FILENO, kWorkerFrameBytes, BrowserProgramResource::workerFrameBytes)) {
