@@ -194,12 +194,13 @@ TEST(BrowserProgramWorker, RefusesCallsItCannotSendWithTheirOwnCodes) {
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute(R"(
     const codeOf = (call) => call.then(() => 'sent', (e) => e.message);
+    const evidence = await browser.page.paste(5).catch((e) => e.evidence);
     const refused = [await codeOf(browser.page.clipboard()), await codeOf(browser.tabs.list({big: 'x'.repeat(1100000)}))];
     const calls = [];
     for (let i = 0; i < 65; i += 1) calls.push(codeOf(browser.tabs.list({i})));
     const last = await calls[64];
     await Promise.all(calls.slice(0, 64));
-    try { await browser.tabs.list() } catch (e) { return [...refused, last, e.evidence.details] }
+    try { await browser.tabs.list() } catch (e) { return [...refused, last, e.evidence.details, evidence] }
   )"));
   for (int index = 0; index < 63; ++index) {
     const auto call = worker.readFrame();
@@ -213,12 +214,15 @@ TEST(BrowserProgramWorker, RefusesCallsItCannotSendWithTheirOwnCodes) {
   ASSERT_TRUE(end);
   EXPECT_EQ(textOf(end, "kind"), "worker:completed");
   const auto* result = end->find("result");
-  ASSERT_TRUE(result && result->ifArray() && result->ifArray()->size() == 4) << foundation::writeJson(*end).value();
+  ASSERT_TRUE(result && result->ifArray() && result->ifArray()->size() == 5) << foundation::writeJson(*end).value();
   EXPECT_EQ((*result->ifArray())[0], "browserProgram.invalidBrowserArguments");
   EXPECT_EQ((*result->ifArray())[1], "browserProgram.resourceLimit");
   EXPECT_EQ((*result->ifArray())[2], "browserProgram.resourceLimit");
   EXPECT_EQ((*result->ifArray())[3],
             static_cast<const Json&>(BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, 64).detailsJSON()));
+  // A code without a case of its own: the evidence every such code has.
+  EXPECT_EQ(shown((*result->ifArray())[4]),
+            shown(BrowserProgramFailure::forwarded("browserProgram.invalidBrowserArguments").evidenceJSON()));
 }
 
 // Answers the worker cannot take end it, and so does the coordinator's going away.
