@@ -5,17 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "foundation/testing/repeated_text.hpp"
+
 namespace browser_provider {
 namespace {
 
-using Failure = BrowserProgramToolCallContextValidationFailure;
-using Field = BrowserProgramToolCallContextField;
-
-std::string repeated(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) text += piece;
-  return text;
-}
+using ContextFailure = BrowserProgramToolCallContextValidationFailure;
+using ContextField = BrowserProgramToolCallContextField;
 
 BrowserProgramToolCallIdentity validIdentity() {
   return {"thread-1", "turn-1", "call-1", 7, "thread-1", "thread-1"};
@@ -24,29 +20,29 @@ BrowserProgramToolCallIdentity validIdentity() {
 struct IdentifierCase {
   const char* name;
   std::string text;
-  Field field;
+  ContextField field;
   std::size_t maximum;
-  std::optional<Failure> failure;
+  std::optional<ContextFailure> failure;
 };
 
 TEST(BrowserProgramToolCallContextTest, IdentifierRuleJudgesEmptinessThenBytesThenCharacters) {
   const IdentifierCase cases[] = {
-      {"exactly 256 bytes", repeated("a", 256), Field::threadID, 256, std::nullopt},
-      {"257 bytes", repeated("a", 257), Field::threadID, 256, Failure::identifierByteLimitExceeded(Field::threadID, 256, 257)},
-      {"86 three-byte characters", repeated("\xE2\x82\xAC", 86), Field::turnID, 256,
-       Failure::identifierByteLimitExceeded(Field::turnID, 256, 258)},
-      {"call identifier of 512 bytes", repeated("c", 512), Field::callID, 512, std::nullopt},
-      {"call identifier of 513 bytes", repeated("c", 513), Field::callID, 512,
-       Failure::identifierByteLimitExceeded(Field::callID, 512, 513)},
-      {"empty", "", Field::turnID, 256, Failure::identifierEmpty(Field::turnID)},
-      {"tab", "a\tb", Field::threadID, 256, Failure::identifierContainsControlCharacter(Field::threadID)},
-      {"line feed", "a\nb", Field::callID, 512, Failure::identifierContainsControlCharacter(Field::callID)},
-      {"zero-width space (format)", "a\xE2\x80\x8B" "b", Field::turnID, 256,
-       Failure::identifierContainsControlCharacter(Field::turnID)},
-      {"accented letters", "caf\xC3\xA9-\xC3\xBC", Field::threadID, 256, std::nullopt},
-      {"surrounding blanks kept", " a ", Field::threadID, 256, std::nullopt},
-      {"over the limit with a control character reports the limit", repeated("a", 256) + "\t", Field::threadID, 256,
-       Failure::identifierByteLimitExceeded(Field::threadID, 256, 257)},
+      {"exactly 256 bytes", foundation::testing::repeatedPiece("a", 256), ContextField::threadID, 256, std::nullopt},
+      {"257 bytes", foundation::testing::repeatedPiece("a", 257), ContextField::threadID, 256, ContextFailure::identifierByteLimitExceeded(ContextField::threadID, 256, 257)},
+      {"86 three-byte characters", foundation::testing::repeatedPiece("\xE2\x82\xAC", 86), ContextField::turnID, 256,
+       ContextFailure::identifierByteLimitExceeded(ContextField::turnID, 256, 258)},
+      {"call identifier of 512 bytes", foundation::testing::repeatedPiece("c", 512), ContextField::callID, 512, std::nullopt},
+      {"call identifier of 513 bytes", foundation::testing::repeatedPiece("c", 513), ContextField::callID, 512,
+       ContextFailure::identifierByteLimitExceeded(ContextField::callID, 512, 513)},
+      {"empty", "", ContextField::turnID, 256, ContextFailure::identifierEmpty(ContextField::turnID)},
+      {"tab", "a\tb", ContextField::threadID, 256, ContextFailure::identifierContainsControlCharacter(ContextField::threadID)},
+      {"line feed", "a\nb", ContextField::callID, 512, ContextFailure::identifierContainsControlCharacter(ContextField::callID)},
+      {"zero-width space (format)", "a\xE2\x80\x8B" "b", ContextField::turnID, 256,
+       ContextFailure::identifierContainsControlCharacter(ContextField::turnID)},
+      {"accented letters", "caf\xC3\xA9-\xC3\xBC", ContextField::threadID, 256, std::nullopt},
+      {"surrounding blanks kept", " a ", ContextField::threadID, 256, std::nullopt},
+      {"over the limit with a control character reports the limit", foundation::testing::repeatedPiece("a", 256) + "\t", ContextField::threadID, 256,
+       ContextFailure::identifierByteLimitExceeded(ContextField::threadID, 256, 257)},
   };
   for (const IdentifierCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -63,33 +59,33 @@ TEST(BrowserProgramToolCallContextTest, IdentifierRuleJudgesEmptinessThenBytesTh
 struct BuildCase {
   const char* name;
   void (*change)(BrowserProgramToolCallIdentity&);
-  Failure failure;
+  ContextFailure failure;
 };
 
 TEST(BrowserProgramToolCallContextTest, BuildingTakesTheRulesInOrderAndStopsAtTheFirstFailure) {
   const BuildCase cases[] = {
       {"empty turn", [](BrowserProgramToolCallIdentity& identity) { identity.turnID.clear(); },
-       Failure::identifierEmpty(Field::turnID)},
+       ContextFailure::identifierEmpty(ContextField::turnID)},
       {"thread and turn invalid: the thread is named",
        [](BrowserProgramToolCallIdentity& identity) {
          identity.threadID = "a\tb";
          identity.metadataThreadID = identity.metadataSessionID = identity.threadID;
          identity.turnID.clear();
        },
-       Failure::identifierContainsControlCharacter(Field::threadID)},
-      {"call over 512 bytes", [](BrowserProgramToolCallIdentity& identity) { identity.callID = repeated("x", 513); },
-       Failure::identifierByteLimitExceeded(Field::callID, 512, 513)},
+       ContextFailure::identifierContainsControlCharacter(ContextField::threadID)},
+      {"call over 512 bytes", [](BrowserProgramToolCallIdentity& identity) { identity.callID = foundation::testing::repeatedPiece("x", 513); },
+       ContextFailure::identifierByteLimitExceeded(ContextField::callID, 512, 513)},
       {"metadata thread differs in letter case",
        [](BrowserProgramToolCallIdentity& identity) { identity.metadataThreadID = "Thread-1"; },
-       Failure::threadIdentityMismatch()},
+       ContextFailure::threadIdentityMismatch()},
       {"metadata session differs", [](BrowserProgramToolCallIdentity& identity) { identity.metadataSessionID = "other"; },
-       Failure::threadIdentityMismatch()},
+       ContextFailure::threadIdentityMismatch()},
       {"identity mismatch comes after the identifiers",
        [](BrowserProgramToolCallIdentity& identity) {
          identity.metadataSessionID = "other";
          identity.callID.clear();
        },
-       Failure::identifierEmpty(Field::callID)},
+       ContextFailure::identifierEmpty(ContextField::callID)},
   };
   for (const BuildCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -127,11 +123,11 @@ TEST(BrowserProgramToolCallContextTest, SessionIdentifierIsThePrefixAndTwelveDig
 }
 
 TEST(BrowserProgramToolCallContextTest, FieldTextsAreTheCaseNames) {
-  EXPECT_EQ(foundation::caseName(Field::threadID), "threadID");
-  EXPECT_EQ(foundation::caseName(Field::callID), "callID");
-  EXPECT_EQ(foundation::caseFromName<Field>("turnID"), Field::turnID);
-  EXPECT_EQ(foundation::caseFromName<Field>("turnId"), std::nullopt);
-  EXPECT_EQ(foundation::caseFromName<Field>("TurnID"), std::nullopt);
+  EXPECT_EQ(foundation::caseName(ContextField::threadID), "threadID");
+  EXPECT_EQ(foundation::caseName(ContextField::callID), "callID");
+  EXPECT_EQ(foundation::caseFromName<ContextField>("turnID"), ContextField::turnID);
+  EXPECT_EQ(foundation::caseFromName<ContextField>("turnId"), std::nullopt);
+  EXPECT_EQ(foundation::caseFromName<ContextField>("TurnID"), std::nullopt);
 }
 
 }  // namespace
