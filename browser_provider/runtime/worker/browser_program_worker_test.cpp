@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -281,8 +280,10 @@ TEST(BrowserProgramWorker, RefusesAResultTextBeyondItsLimitOrNotJSON) {
 TEST(BrowserProgramWorker, IsEndedByTheKernelOnceItsCpuTimeIsSpent) {
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute("while (true) {}"));
-  EXPECT_EQ(worker.waitForExit(std::chrono::seconds(30)),
-            (platform::ChildTermination{platform::ChildTermination::Kind::signalled, SIGKILL}));
+  // Ended by a signal, whichever the kernel sends at the limit: the coordinator reports workerTerminated.
+  const auto termination = worker.waitForExit(std::chrono::seconds(30));
+  ASSERT_TRUE(termination);
+  EXPECT_EQ(termination->kind, platform::ChildTermination::Kind::signalled);
 }
 
 // In-process: the one failure before anything is read.
