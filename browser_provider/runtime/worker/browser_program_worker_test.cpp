@@ -1,15 +1,15 @@
 // Worker mode as a real process over real pipes: the execute envelope, browser calls and their answers
 // in any order, the call limit, the program's end as completion, forwarded failure or evaluation failure,
 // the CPU limit.
-#include <gtest/gtest.h>
+#include "browser_provider/runtime/worker/browser_program_worker.hpp"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "browser_provider/runtime/prelude/browser_program_script.hpp"
-#include "browser_provider/runtime/worker/browser_program_worker.hpp"
 #include "browser_provider/runtime/worker/testing/browser_program_worker_peer.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
@@ -54,7 +54,8 @@ TEST(BrowserProgramWorker, ReportsTheEndOfAProgramThatMakesNoCall) {
        completed(JsonObject{{"a", foundation::JsonArray{true, 2.5}}, {"b", "x/y"}})},
       {"top-level await", "return await Promise.resolve('later')", completed("later")},
       {"the native function is out of reach", "return typeof __corvane_talvo_browser_call", completed("undefined")},
-      {"a syntax error", "return (", workerFailed("browserProgram.workerEvaluationFailed", "SyntaxError: Unexpected token '}'")},
+      {"a syntax error", "return (",
+       workerFailed("browserProgram.workerEvaluationFailed", "SyntaxError: Unexpected token '}'")},
       {"a value without JSON form fails at once", "return () => 1",
        workerFailed("browserProgram.workerEvaluationFailed", std::string(kProgramResultNotSerializable))},
       {"a thrown string", "throw 'no luck'", workerFailed("browserProgram.workerEvaluationFailed", "no luck")},
@@ -66,7 +67,8 @@ TEST(BrowserProgramWorker, ReportsTheEndOfAProgramThatMakesNoCall) {
        workerFailed("browserProgram.workerEvaluationFailed", R"({"code":"browserProgram.x","evidence":{}})")},
       {"a program of exactly 65,536 bytes runs", "return 7;" + std::string(65'536 - 9, ' '), completed(7)},
       {"a text with a lone surrogate has no JSON the provider takes", "return 'a\\ud800'",
-       workerFailed("browserProgram.workerEvaluationFailed", "program result is not JSON the provider accepts: invalid JSON text")},
+       workerFailed("browserProgram.workerEvaluationFailed",
+                    "program result is not JSON the provider accepts: invalid JSON text")},
       {"nor has an object with canonically equivalent keys", "return {'\\u00e9': 1, 'e\\u0301': 2}",
        workerFailed("browserProgram.workerEvaluationFailed",
                     "program result is not JSON the provider accepts: JSON object with equivalent keys")},
@@ -122,11 +124,11 @@ TEST(BrowserProgramWorker, SendsACallAndSettlesItsPromiseWithTheAnswer) {
   const auto requestId = textOf(call, "requestId");
   EXPECT_TRUE(foundation::Uuid::parse(requestId) && foundation::Uuid::parse(requestId)->lowercaseText() == requestId);
   EXPECT_EQ(shown(call), shown(JsonObject{{"arguments", JsonObject{{"windowId", 2}}},
-                               {"kind", "worker:browserCall"},
-                               {"method", "browser.tabs.list"},
-                               {"requestId", requestId}}));
-  ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::succeeded(
-      requestId, foundation::JsonArray{JsonObject{{"title", "Start"}}})));
+                                          {"kind", "worker:browserCall"},
+                                          {"method", "browser.tabs.list"},
+                                          {"requestId", requestId}}));
+  ASSERT_TRUE(worker.send(
+      BrowserProgramWorkerPeer::succeeded(requestId, foundation::JsonArray{JsonObject{{"title", "Start"}}})));
   EXPECT_EQ(shown(worker.readFrame()), shown(completed("Start")));
   EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
 }
@@ -175,7 +177,9 @@ TEST(BrowserProgramWorker, ForwardsABrowserFailureTheProgramDoesNotCatch) {
     ASSERT_TRUE(worker.execute("await browser.tabs.close({tabId: 4})"));
     const auto call = worker.readFrame();
     ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::failed(textOf(call, "requestId"), failure.code(), evidence)));
-    EXPECT_EQ(shown(worker.readFrame()), shown((JsonObject{{"evidence", evidence}, {"failure", failure.code()}, {"kind", "worker:browserFailure"}})));
+    EXPECT_EQ(
+        shown(worker.readFrame()),
+        shown((JsonObject{{"evidence", evidence}, {"failure", failure.code()}, {"kind", "worker:browserFailure"}})));
     EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
   }
   BrowserProgramWorkerPeer worker;
@@ -218,7 +222,8 @@ TEST(BrowserProgramWorker, RefusesCallsItCannotSendWithTheirOwnCodes) {
   EXPECT_EQ((*result->ifArray())[1], "browserProgram.resourceLimit");
   EXPECT_EQ((*result->ifArray())[2], "browserProgram.resourceLimit");
   EXPECT_EQ((*result->ifArray())[3],
-            static_cast<const Json&>(BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, 64).detailsJSON()));
+            static_cast<const Json&>(
+                BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, 64).detailsJSON()));
   // A code without a case of its own: the evidence every such code has.
   EXPECT_EQ(shown((*result->ifArray())[4]),
             shown(BrowserProgramFailure::forwarded("browserProgram.invalidBrowserArguments").evidenceJSON()));
@@ -230,18 +235,25 @@ TEST(BrowserProgramWorker, EndsOnAnAnswerItCannotTake) {
     const char* name;
     std::function<Json(const std::string& requestId)> answer;
   } cases[] = {
-      {"an identifier that is not pending", [](const std::string&) { return BrowserProgramWorkerPeer::succeeded("other", 1); }},
+      {"an identifier that is not pending",
+       [](const std::string&) { return BrowserProgramWorkerPeer::succeeded("other", 1); }},
       {"another kind",
-       [](const std::string& id) { return Json(JsonObject{{"kind", "worker:execute"}, {"requestId", id}}); }},
+       [](const std::string& id) {
+         return Json(JsonObject{{"kind", "worker:execute"}, {"requestId", id}});
+       }},
       {"succeeded a text",
        [](const std::string& id) {
-         return Json(JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", "true"}, {"result", 1}});
+         return Json(
+             JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", "true"}, {"result", 1}});
        }},
-      {"no result", [](const std::string& id) {
+      {"no result",
+       [](const std::string& id) {
          return Json(JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", true}});
        }},
-      {"a failure without evidence", [](const std::string& id) {
-         return Json(JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", false}, {"failure", "x"}});
+      {"a failure without evidence",
+       [](const std::string& id) {
+         return Json(
+             JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", false}, {"failure", "x"}});
        }},
   };
   for (const auto& answer : cases) {
@@ -265,15 +277,17 @@ TEST(BrowserProgramWorker, EndsOnAnAnswerItCannotTake) {
 TEST(BrowserProgramWorker, RefusesAResultTextBeyondItsLimitOrNotJSON) {
   {
     BrowserProgramWorkerPeer worker;
-    ASSERT_TRUE(worker.execute(
-        "globalThis.__corvane_talvo_program_result = JSON.stringify('x'.repeat(1048575)); await new Promise(() => {})"));
+    ASSERT_TRUE(
+        worker.execute("globalThis.__corvane_talvo_program_result = JSON.stringify('x'.repeat(1048575)); await new "
+                       "Promise(() => {})"));
     EXPECT_EQ(shown(worker.readFrame()), shown(workerFailed("browserProgram.resourceLimit")));
     EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
   }
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute("globalThis.__corvane_talvo_program_result = '{'; await new Promise(() => {})"));
-  EXPECT_EQ(shown(worker.readFrame()), shown(workerFailed("browserProgram.workerEvaluationFailed",
-                                                           "program result is not JSON the provider accepts: invalid JSON text")));
+  EXPECT_EQ(shown(worker.readFrame()),
+            shown(workerFailed("browserProgram.workerEvaluationFailed",
+                               "program result is not JSON the provider accepts: invalid JSON text")));
   EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
 }
 

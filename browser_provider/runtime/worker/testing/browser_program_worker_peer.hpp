@@ -20,7 +20,9 @@ class BrowserProgramWorkerPeer : public program_runtime::testing::WorkerProcessP
  public:
   static constexpr foundation::FrameFormat kFormat{foundation::FrameByteOrder::littleEndian, 1'048'576};
 
-  static const std::string& providerPath() { return foundation::testing::buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"); }
+  static const std::string& providerPath() {
+    return foundation::testing::buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER");
+  }
 
   BrowserProgramWorkerPeer()
       : program_runtime::testing::WorkerProcessPeer(providerPath(), {"--browser-program-worker-v1"}),
