@@ -190,22 +190,21 @@ TEST(BrowserProgramWorker, ForwardsABrowserFailureTheProgramDoesNotCatch) {
   EXPECT_EQ(shown(worker.readFrame()), shown(completed(foundation::JsonArray{failure.code(), failure.code()})));
 }
 
-// Rejections the native function makes itself carry a serialized failure, so the program sees their
-// own code: arguments that are no object (not counted), a call too large for its frame (counted: it was
-// made, only its frame could not go out), and every call past the 64th, refused without a frame.
-TEST(BrowserProgramWorker, RefusesCallsItCannotSendWithTheirOwnCodes) {
+// Rejections the native function makes itself carry a serialized failure, so the program sees their own
+// code: arguments that are no object (not counted among the 64), and every call past the 64th, refused
+// without a frame.
+TEST(BrowserProgramWorker, RefusesThe65thCallWithoutAFrame) {
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute(R"(
     const codeOf = (call) => call.then(() => 'sent', (e) => e.message);
-    const evidence = await browser.page.paste(5).catch((e) => e.evidence);
-    const refused = [await codeOf(browser.page.clipboard()), await codeOf(browser.tabs.list({big: 'x'.repeat(1100000)}))];
+    const refused = await browser.page.paste(5).catch((e) => [e.message, e.evidence]);
     const calls = [];
     for (let i = 0; i < 65; i += 1) calls.push(codeOf(browser.tabs.list({i})));
     const last = await calls[64];
     await Promise.all(calls.slice(0, 64));
-    try { await browser.tabs.list() } catch (e) { return [...refused, last, e.evidence.details, evidence] }
+    try { await browser.tabs.list() } catch (e) { return [refused, last, e.evidence.details] }
   )"));
-  for (int index = 0; index < 63; ++index) {
+  for (int index = 0; index < 64; ++index) {
     const auto call = worker.readFrame();
     ASSERT_TRUE(call) << index;
     const auto* arguments = call->find("arguments");
@@ -213,20 +212,31 @@ TEST(BrowserProgramWorker, RefusesCallsItCannotSendWithTheirOwnCodes) {
     EXPECT_EQ(shown(*arguments), shown(JsonObject{{"i", index}}));
     ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::succeeded(textOf(call, "requestId"), nullptr)));
   }
-  const auto end = worker.readFrame();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(textOf(end, "kind"), "worker:completed");
-  const auto* result = end->find("result");
-  ASSERT_TRUE(result && result->ifArray() && result->ifArray()->size() == 5) << foundation::writeJson(*end).value();
-  EXPECT_EQ((*result->ifArray())[0], "browserProgram.invalidBrowserArguments");
-  EXPECT_EQ((*result->ifArray())[1], "browserProgram.resourceLimit");
-  EXPECT_EQ((*result->ifArray())[2], "browserProgram.resourceLimit");
-  EXPECT_EQ((*result->ifArray())[3],
-            static_cast<const Json&>(
-                BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, 64).detailsJSON()));
-  // A code without a case of its own: the evidence every such code has.
-  EXPECT_EQ(shown((*result->ifArray())[4]),
-            shown(BrowserProgramFailure::forwarded("browserProgram.invalidBrowserArguments").evidenceJSON()));
+  // A code without a case of its own has the evidence every such code has.
+  const Json refused =
+      foundation::JsonArray{"browserProgram.invalidBrowserArguments",
+                            BrowserProgramFailure::forwarded("browserProgram.invalidBrowserArguments").evidenceJSON()};
+  const Json limit = BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, 64).detailsJSON();
+  EXPECT_EQ(shown(worker.readFrame()),
+            shown(completed(foundation::JsonArray{refused, "browserProgram.resourceLimit", limit})));
+}
+
+// A call whose frame would pass 1 MiB is refused with the frame's limit, and the next call goes out as usual.
+TEST(BrowserProgramWorker, RefusesACallTooLargeForItsFrame) {
+  BrowserProgramWorkerPeer worker;
+  ASSERT_TRUE(worker.execute(R"(
+    const refused = await browser.tabs.list({big: 'x'.repeat(1048576)}).catch((e) => [e.message, e.evidence.details]);
+    return [refused, await browser.tabs.list({small: true})];
+  )"));
+  const auto call = worker.readFrame();
+  ASSERT_TRUE(call);
+  EXPECT_EQ(shown(*call->find("arguments")), shown(JsonObject{{"small", true}}));
+  ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::succeeded(textOf(call, "requestId"), "ok")));
+  const Json limit =
+      BrowserProgramFailure::resourceLimit(BrowserProgramResource::workerFrameBytes, 1'048'576).detailsJSON();
+  EXPECT_EQ(
+      shown(worker.readFrame()),
+      shown(completed(foundation::JsonArray{foundation::JsonArray{"browserProgram.resourceLimit", limit}, "ok"})));
 }
 
 // Answers the worker cannot take end it, and so does the coordinator's going away.
