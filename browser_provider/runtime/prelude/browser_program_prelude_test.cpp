@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser_provider/runtime/prelude/browser_program_script.hpp"
 #include "foundation/json/json_text.hpp"
@@ -205,6 +206,44 @@ TEST(BrowserProgramPrelude, SendsEachOperationAsOneCallWithItsArguments) {
     const auto outcome = runProgram(withTarget(operation.program), operation.answers);
     EXPECT_EQ(outcome.failure, std::nullopt);
     EXPECT_EQ(outcome.calls, canonical(withTarget(operation.calls)));
+  }
+}
+
+// Every direct operation by its argument rule: without an argument, "defaulted" sends {}, "passed
+// through" sends no arguments text at all, "none" sends {} whatever it is given.
+TEST(BrowserProgramPrelude, OffersEveryDirectOperationUnderItsRule) {
+  const struct {
+    const char* rule;
+    const char* call;  // how the program calls it
+    std::vector<const char*> operations;
+  } rules[] = {
+      {"none", "(5)", {"instances.list", "targetPreference.get", "connection.inspect"}},
+      {"defaulted",
+       "()",
+       {"history", "windows.list", "tabs.list", "tabs.new", "tabs.close", "connection.prepare", "page.inspect",
+        "page.axState", "page.domState", "page.domClick", "page.domScroll", "page.axSelectText",
+        "page.axSecondaryAction", "page.axSetValue", "page.axClick", "page.axScroll", "page.visibleText", "page.logs",
+        "page.screenshot", "page.exportGsuite", "page.exportYouTubeTranscript", "page.waitFor", "page.waitForURL",
+        "page.waitForLoadState", "page.navigate", "page.back", "page.forward", "page.reload", "page.click",
+        "page.clickPoint", "page.doubleClickPoint", "page.dragPath", "page.move", "page.scrollPoint", "page.scroll",
+        "page.press", "page.typeText", "page.fill", "page.select"}},
+      {"passed through",
+       "()",
+       {"sessionGroupStorage", "sessionGroups", "fileChooser.setDevelopmentFiles", "page.axCanonicalStage",
+        "page.axCanonicalCommit", "page.axCanonicalBind", "page.axCanonicalScroll", "page.axCanonicalClick",
+        "page.axCanonicalSetValue", "page.axCanonicalSelectText", "page.axCanonicalSecondaryAction",
+        "page.axCanonicalDiscard", "page.clipboard", "page.paste", "page.axScrollPoint"}},
+  };
+  for (const auto& rule : rules) {
+    for (const auto* operation : rule.operations) {
+      SCOPED_TRACE(std::string(rule.rule) + " " + operation);
+      const auto method = std::string("browser.") + operation;
+      const auto outcome = runProgram("await " + method + rule.call);
+      EXPECT_EQ(outcome.failure, std::nullopt);
+      const auto sent = std::string(rule.rule) == "passed through" ? "[[\"" + method + "\"]]"
+                                                                   : "[[\"" + method + "\",{}]]";
+      EXPECT_EQ(outcome.calls, canonical(sent));
+    }
   }
 }
 
