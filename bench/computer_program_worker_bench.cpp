@@ -93,7 +93,7 @@ void FrameCodecAt16MiBAgainstACopy(benchmark::State& state) {
       state,
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        foundation::LengthPrefixedFrameReader reader(wire::kMaximumFrameBytes);
+        foundation::LengthPrefixedFrameReader reader(wire::kFrameFormat);
         std::size_t received = 0;
         for (std::size_t offset = 0; offset < frame.size(); offset += 65536) {
           reader.append(std::string_view(frame).substr(offset, 65536));

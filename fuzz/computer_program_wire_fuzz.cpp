@@ -40,7 +40,7 @@ ReadFrames drain(foundation::LengthPrefixedFrameReader& reader) {
 
 // The bytes in pieces whose sizes cycle through `pieceSizes` (1 to 8 bytes each).
 ReadFrames readInPieces(std::string_view bytes, std::string_view pieceSizes) {
-  foundation::LengthPrefixedFrameReader reader(wire::kMaximumFrameBytes);
+  foundation::LengthPrefixedFrameReader reader(wire::kFrameFormat);
   ReadFrames read;
   for (std::size_t piece = 0; !bytes.empty(); ++piece) {
     const std::size_t size = pieceSizes.empty() ? 1 : 1 + static_cast<unsigned char>(pieceSizes[piece % pieceSizes.size()]) % 8;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pieceSizes = input.substr(1, cycle);
   const std::string_view stream = input.substr(1 + cycle);
 
-  foundation::LengthPrefixedFrameReader whole(wire::kMaximumFrameBytes);
+  foundation::LengthPrefixedFrameReader whole(wire::kFrameFormat);
   whole.append(stream);
   const auto atOnce = drain(whole);
   const auto inPieces = readInPieces(stream, pieceSizes);

@@ -42,12 +42,18 @@ struct Pipe {
   int writeEnd = -1;
 };
 
-// Both ends close-on-exec: the child gets its ends through dup2, which clears the flag.
-std::expected<std::array<Pipe, 3>, ChildProcessFailure> makePipes() {
+// Both ends close-on-exec: the child gets its ends through dup2, which clears the flag. A standard
+// error on the null device has only the child's end.
+std::expected<std::array<Pipe, 3>, ChildProcessFailure> makePipes(StandardErrorTarget standardError) {
   std::array<Pipe, 3> pipes;
   for (std::size_t i = 0; i < pipes.size(); ++i) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    const bool nullDevice = i == 2 && standardError == StandardErrorTarget::nullDevice;
+    if (nullDevice) {
+      ends[0] = -1;
+      ends[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    if (nullDevice ? ends[1] < 0 : ::pipe2(ends, O_CLOEXEC) != 0) {
       const int error = errno;
       for (std::size_t j = 0; j < i; ++j) {
         closeDescriptor(pipes[j].readEnd);
@@ -173,8 +179,9 @@ std::string ChildProcessFailure::describe() const {
 std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const ExecutableFile& executable,
                                                                      const std::vector<std::string>& arguments,
                                                                      const std::vector<std::string>& environment,
-                                                                     ProcessGroup group) {
-  auto pipes = makePipes();
+                                                                     ProcessGroup group,
+                                                                     StandardErrorTarget standardError) {
+  auto pipes = makePipes(standardError);
   if (!pipes) return std::unexpected(pipes.error());
   std::vector<std::string> argv;
   argv.reserve(arguments.size() + 1);

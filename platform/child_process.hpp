@@ -44,6 +44,10 @@ enum class SignalDelivery { delivered, noSuchProcess };
 // (Ctrl-C in a terminal) does not reach it and we end it in our own time.
 enum class ProcessGroup { inherited, own };
 
+// Where the child's standard error goes: a pipe we hold, or the null device for a child whose
+// diagnostics nobody reads (an unread pipe would block the child once full).
+enum class StandardErrorTarget { pipe, nullDevice };
+
 class ChildProcess {
  public:
   // Runs `executable` with argv `executable's path, arguments...` and exactly `environment`
@@ -54,7 +58,8 @@ class ChildProcess {
   static std::expected<ChildProcess, ChildProcessFailure> spawn(const ExecutableFile& executable,
                                                                 const std::vector<std::string>& arguments,
                                                                 const std::vector<std::string>& environment,
-                                                                ProcessGroup group = ProcessGroup::inherited);
+                                                                ProcessGroup group = ProcessGroup::inherited,
+                                                                StandardErrorTarget standardError = StandardErrorTarget::pipe);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
@@ -69,7 +74,7 @@ class ChildProcess {
   // to keep it beyond this object.
   int pidDescriptor() const noexcept { return pidDescriptor_; }
 
-  // Our ends of the pipes; -1 once closed.
+  // Our ends of the pipes; -1 once closed, and -1 for a standard error on the null device.
   int standardInput() const noexcept { return standardInput_; }
   int standardOutput() const noexcept { return standardOutput_; }
   int standardError() const noexcept { return standardError_; }

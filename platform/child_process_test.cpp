@@ -84,6 +84,16 @@ TEST(ChildProcess, TalksThroughItsThreePipesAndReportsItsExit) {
   EXPECT_EQ(exitWithin(failing, 0ms), ChildTermination(ChildTermination::Kind::exited, 7));
 }
 
+TEST(ChildProcess, AStandardErrorOnTheNullDeviceNeverFillsUp) {
+  // 1 MiB, far beyond a pipe's capacity: with an unread pipe the child would block for good.
+  auto chatty = ChildProcess::spawn(ExecutableFile("/bin/sh"), {"-c", "head -c 1048576 /dev/zero >&2; echo through"},
+                                    {"PATH=/usr/bin:/bin"}, ProcessGroup::inherited, StandardErrorTarget::nullDevice);
+  ASSERT_TRUE(chatty.has_value()) << chatty.error().describe();
+  EXPECT_EQ(chatty->standardError(), -1);
+  EXPECT_EQ(readToEnd(chatty->standardOutput()), "through\n");
+  EXPECT_EQ(exitWithin(*chatty, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 0));
+}
+
 TEST(ChildProcess, SignalsGoToTheChildUntilItIsReaped) {
   ChildProcess child = spawnOrFail("/bin/cat", {});
   EXPECT_EQ(exitWithin(child, 0ms), std::optional<ChildTermination>());  // still waiting for input

@@ -3,23 +3,41 @@
 #include <algorithm>
 
 namespace foundation {
+namespace {
 
-std::array<char, kFrameLengthBytes> encodeFrameLength(std::uint32_t length) {
-  return {static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
-          static_cast<char>(length)};
+// Where the header's byte `index` sits in the length, in bits.
+std::size_t shiftOfByte(std::size_t index, FrameByteOrder byteOrder) {
+  return byteOrder == FrameByteOrder::bigEndian ? 8 * (kFrameLengthBytes - 1 - index) : 8 * index;
 }
 
-std::optional<std::uint32_t> decodeFrameLength(std::string_view header, std::uint32_t maximum) {
+}  // namespace
+
+std::array<char, kFrameLengthBytes> encodeFrameLength(std::uint32_t length, FrameByteOrder byteOrder) {
+  std::array<char, kFrameLengthBytes> header{};
+  for (std::size_t i = 0; i < kFrameLengthBytes; ++i) {
+    header[i] = static_cast<char>(length >> shiftOfByte(i, byteOrder));
+  }
+  return header;
+}
+
+std::optional<std::uint32_t> announcedFrameLength(std::string_view header, FrameByteOrder byteOrder) {
   if (header.size() != kFrameLengthBytes) return std::nullopt;
   std::uint32_t length = 0;
-  for (const char byte : header) length = (length << 8) | static_cast<unsigned char>(byte);
-  if (length == 0 || length > maximum) return std::nullopt;
+  for (std::size_t i = 0; i < kFrameLengthBytes; ++i) {
+    length |= static_cast<std::uint32_t>(static_cast<unsigned char>(header[i])) << shiftOfByte(i, byteOrder);
+  }
   return length;
 }
 
-std::optional<std::string> lengthPrefixedFrame(std::string_view body, std::uint32_t maximum) {
-  if (body.empty() || body.size() > maximum) return std::nullopt;
-  const auto header = encodeFrameLength(static_cast<std::uint32_t>(body.size()));
+std::optional<std::uint32_t> decodeFrameLength(std::string_view header, FrameFormat format) {
+  const auto length = announcedFrameLength(header, format.byteOrder);
+  if (!length || *length == 0 || *length > format.maximumBodyBytes) return std::nullopt;
+  return length;
+}
+
+std::optional<std::string> lengthPrefixedFrame(std::string_view body, FrameFormat format) {
+  if (body.empty() || body.size() > format.maximumBodyBytes) return std::nullopt;
+  const auto header = encodeFrameLength(static_cast<std::uint32_t>(body.size()), format.byteOrder);
   std::string frame;
   frame.reserve(kFrameLengthBytes + body.size());
   frame.append(header.data(), header.size());
@@ -34,7 +52,7 @@ void LengthPrefixedFrameReader::append(std::string_view bytes) {
       header_.append(bytes.substr(0, taken));
       bytes.remove_prefix(taken);
       if (header_.size() < kFrameLengthBytes) return;
-      const auto length = decodeFrameLength(header_, maximum_);
+      const auto length = decodeFrameLength(header_, format_);
       header_.clear();
       if (!length) {
         invalid_ = true;

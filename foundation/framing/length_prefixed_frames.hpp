@@ -1,8 +1,9 @@
 #pragma once
-// Frames of a byte stream that carry their length in front: 4 bytes, unsigned, big-endian, from 1 through
-// a maximum the protocol sets, then that many bytes. Writing prefixes a body; reading cuts bodies out of
-// bytes that arrive in pieces of any size (a non-blocking pipe read, say). What a body holds is the
-// protocol's business (the computer-program worker's frames hold a JSON object each).
+// Frames of a byte stream that carry their length in front: 4 bytes, unsigned, in the byte order the
+// protocol sets, from 1 through a maximum the protocol sets, then that many bytes. Writing prefixes a
+// body; reading cuts bodies out of bytes that arrive in pieces of any size (a non-blocking pipe read,
+// say). What a body holds is the protocol's business (the computer-program worker's frames, big-endian,
+// hold a JSON object each; the browser program provider's, little-endian, any JSON value).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +17,22 @@ namespace foundation {
 
 inline constexpr std::size_t kFrameLengthBytes = 4;
 
-std::array<char, kFrameLengthBytes> encodeFrameLength(std::uint32_t length);
-// The announced length; nothing for 0, above `maximum`, or a header that is not 4 bytes.
-std::optional<std::uint32_t> decodeFrameLength(std::string_view header, std::uint32_t maximum);
-// Header and body; nothing for an empty body or one above `maximum`.
-std::optional<std::string> lengthPrefixedFrame(std::string_view body, std::uint32_t maximum);
+enum class FrameByteOrder { bigEndian, littleEndian };
+
+// What one protocol fixes about its frames.
+struct FrameFormat {
+  FrameByteOrder byteOrder;
+  std::uint32_t maximumBodyBytes;
+  friend bool operator==(const FrameFormat&, const FrameFormat&) = default;
+};
+
+std::array<char, kFrameLengthBytes> encodeFrameLength(std::uint32_t length, FrameByteOrder byteOrder);
+// The length a header announces, whatever it is; nothing for a header that is not 4 bytes.
+std::optional<std::uint32_t> announcedFrameLength(std::string_view header, FrameByteOrder byteOrder);
+// The announced length; nothing for 0, above the format's maximum, or a header that is not 4 bytes.
+std::optional<std::uint32_t> decodeFrameLength(std::string_view header, FrameFormat format);
+// Header and body; nothing for an empty body or one above the format's maximum.
+std::optional<std::string> lengthPrefixedFrame(std::string_view body, FrameFormat format);
 
 struct FrameLengthInvalid {
   friend bool operator==(FrameLengthInvalid, FrameLengthInvalid) = default;
@@ -30,7 +42,7 @@ struct FrameLengthInvalid {
 // and no regrowth however small the pieces are.
 class LengthPrefixedFrameReader {
  public:
-  explicit LengthPrefixedFrameReader(std::uint32_t maximum) : maximum_(maximum) {}
+  explicit LengthPrefixedFrameReader(FrameFormat format) : format_(format) {}
 
   void append(std::string_view bytes);
   // The next whole body; nothing until one is complete; `FrameLengthInvalid` once the bodies before a
@@ -38,9 +50,11 @@ class LengthPrefixedFrameReader {
   std::expected<std::optional<std::string>, FrameLengthInvalid> nextBody();
   // Bytes received that belong to no complete frame yet.
   std::size_t pendingBytes() const { return (announced_ > 0 ? kFrameLengthBytes : header_.size()) + body_.size(); }
+  // Whole bodies received and not taken yet.
+  std::size_t completeBodies() const { return complete_.size(); }
 
  private:
-  std::uint32_t maximum_;
+  FrameFormat format_;
   std::string header_;           // the next frame's header while it is incomplete
   std::uint32_t announced_ = 0;  // the length of the body being received; 0 while awaiting a header
   std::string body_;

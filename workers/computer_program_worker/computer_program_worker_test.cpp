@@ -24,7 +24,7 @@ using testing::textOf;
 
 
 std::string header(std::uint32_t length) {
-  const auto bytes = foundation::encodeFrameLength(length);
+  const auto bytes = foundation::encodeFrameLength(length, foundation::FrameByteOrder::bigEndian);
   return std::string(bytes.data(), bytes.size());
 }
 

@@ -16,6 +16,7 @@ namespace wayfern {
 namespace {
 
 constexpr std::size_t kFrameDepthLimit = 64;
+constexpr foundation::FrameFormat kFrameFormat{foundation::FrameByteOrder::bigEndian, kTurnSourceFrameByteLimit};
 
 std::expected<void, BrowserTurnSourceFailure> readExactly(int socket, char* into, std::size_t count) {
   std::size_t done = 0;
@@ -37,7 +38,7 @@ std::expected<void, BrowserTurnSourceFailure> readExactly(int socket, char* into
 std::expected<foundation::JsonObject, BrowserTurnSourceFailure> readTurnSourceFrame(int socket) {
   std::string header(foundation::kFrameLengthBytes, '\0');
   if (auto read = readExactly(socket, header.data(), header.size()); !read) return std::unexpected(read.error());
-  const auto length = foundation::decodeFrameLength(header, kTurnSourceFrameByteLimit);
+  const auto length = foundation::decodeFrameLength(header, kFrameFormat);
   if (!length) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   std::string payload(*length, '\0');
   if (auto read = readExactly(socket, payload.data(), payload.size()); !read) return std::unexpected(read.error());
@@ -54,7 +55,7 @@ std::expected<foundation::JsonObject, BrowserTurnSourceFailure> readTurnSourceFr
 std::expected<void, BrowserTurnSourceFailure> writeTurnSourceFrame(const foundation::JsonObject& message, int socket) {
   const auto text = turnSourceJsonText(foundation::Json(message));
   if (!text) return turnSourceFailure(BrowserTurnSourceFailureCase::jsonInvalid);
-  const auto frame = foundation::lengthPrefixedFrame(*text, kTurnSourceFrameByteLimit);
+  const auto frame = foundation::lengthPrefixedFrame(*text, kFrameFormat);
   if (!frame) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   std::size_t done = 0;
   while (done < frame->size()) {

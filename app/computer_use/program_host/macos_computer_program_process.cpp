@@ -18,6 +18,7 @@
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "foundation/text/base64.hpp"
 #include "foundation/text/uuid.hpp"
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 
 namespace wayfern {
 
@@ -287,7 +288,9 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::startWorker() {
                                                     .label = kComputerProgramWorkerPackagePath,
                                                     .identifier = kComputerProgramWorkerSigningIdentifier,
                                                     .identityCheck = configuration_.launch.signatureValidator,
-                                                    .blocking = configuration_.launch.blocking};
+                                                    .blocking = configuration_.launch.blocking,
+                                                    .arguments = {},
+                                                    .frameFormat = program_runtime::ComputerProgramWire::kFrameFormat};
   auto starting = program_runtime::ProgramWorkerConnection::start(launch);
   auto started = co_await std::move(starting);
   worker_ = orFail(std::move(started));

@@ -1,32 +1,6 @@
 #include "browser_provider/page_state/page_identity/browser_document_identity.hpp"
 
-#include "foundation/json/string_enum.hpp"
-
 namespace browser_provider {
-
-namespace {
-
-constexpr foundation::StringEnumTable<BrowserDocumentIdentityField, 3> kFieldRawValues{{
-    {BrowserDocumentIdentityField::frameID, "frameId"},
-    {BrowserDocumentIdentityField::loaderID, "loaderId"},
-    {BrowserDocumentIdentityField::url, "url"},
-}};
-
-}  // namespace
-
-std::string_view rawValue(BrowserDocumentIdentityField field) {
-  return foundation::enumToString(kFieldRawValues, field);
-}
-
-std::optional<BrowserDocumentIdentityField> documentIdentityField(std::string_view rawValue) {
-  return foundation::enumFromString(kFieldRawValues, rawValue);
-}
-
-std::string_view rawValue(BrowserDocumentIdentityCheckStage stage) { return foundation::caseName(stage); }
-
-std::optional<BrowserDocumentIdentityCheckStage> documentIdentityCheckStage(std::string_view rawValue) {
-  return foundation::caseFromName<BrowserDocumentIdentityCheckStage>(rawValue);
-}
 
 std::vector<BrowserDocumentIdentityField> changedDocumentIdentityFields(const BrowserPageMainFrame& before,
                                                                         const BrowserPageMainFrame& after) {

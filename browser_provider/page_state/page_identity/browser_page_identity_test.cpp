@@ -49,17 +49,5 @@ TEST(BrowserDocumentIdentity, ChangedFieldsAreListedInFrameLoaderURLOrder) {
   }
 }
 
-TEST(BrowserDocumentIdentity, RawValuesReadBackAndUnknownTextsGiveNothing) {
-  for (const Field field : {Field::frameID, Field::loaderID, Field::url}) {
-    EXPECT_EQ(documentIdentityField(rawValue(field)), field);
-  }
-  EXPECT_EQ(rawValue(Field::frameID), "frameId");
-  EXPECT_EQ(rawValue(Field::loaderID), "loaderId");
-  EXPECT_EQ(documentIdentityField("frameID"), std::nullopt);
-  EXPECT_EQ(rawValue(BrowserDocumentIdentityCheckStage::domSnapshotProjection), "domSnapshotProjection");
-  EXPECT_EQ(documentIdentityCheckStage("captureBoundary"), BrowserDocumentIdentityCheckStage::captureBoundary);
-  EXPECT_EQ(documentIdentityCheckStage("capture"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace browser_provider

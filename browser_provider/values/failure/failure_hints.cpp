@@ -1,5 +1,6 @@
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace browser_provider {
@@ -200,59 +201,55 @@ Steps nextSteps(const BrowserProgramFailure& failure) {
   }
 }
 
-bool requiresDecision(Case kind) {
-  switch (kind) {
-    case Case::tabNewFailed:
-    case Case::tabCloseFailed:
-    case Case::browserDownloadFailed:
-    case Case::browserFileUploadFailed:
-    case Case::browserDialogFailed:
-    case Case::browserCommandDeadlineExceeded:
-    case Case::tabNotFound:
-    case Case::targetClosed:
-    case Case::debuggerPreparationCleanupFailed:
-    case Case::pageInspectionCleanupFailed:
-    case Case::pageVisibleTextCleanupFailed:
-    case Case::pageScreenshotCleanupFailed:
-    case Case::pageWaitCleanupFailed:
-    case Case::pageWaitSubscriptionCleanupFailed:
-    case Case::pageWaitObjectCleanupFailed:
-    case Case::pageHistoryCleanupFailed:
-    case Case::pageNavigationCleanupFailed:
-    case Case::pageNavigationSubscriptionCleanupFailed:
-    case Case::pageInspectionDocumentChanged:
-    case Case::pageWaitTimedOut:
-    case Case::snapshotNotFound:
-    case Case::stalePageReference:
-    case Case::elementNotFound:
-    case Case::documentChanged:
-    case Case::referenceTargetMismatch:
-    case Case::browserSetupDeclined:
-    case Case::browserSetupCancelled:
-    case Case::browserSetupConnectionNotObserved:
-    case Case::fileResolutionDeclined:
-    case Case::fileResolutionCancelled:
-    case Case::actionApprovalStale:
-    case Case::pageClickFailed:
-    case Case::pageScrollFailed:
-    case Case::pagePointerMoveFailed:
-    case Case::pagePressFailed:
-    case Case::pageFillFailed:
-    case Case::pageSelectFailed:
-    case Case::locatorResolutionFailed:
-    case Case::pageSetCheckedFailed:
-    case Case::pageNavigationBecameDownload:
-    case Case::pageNavigationTimedOut:
-    case Case::outcomeUnknownAfterDispatch:
-    case Case::discoveryDirectoryInvalid:
-    case Case::discoveryRecordInvalid:
-    case Case::instanceInventoryLimitExceeded:
-    case Case::bridgeDisconnected:
-      return true;
-    default:
-      return false;
-  }
-}
+// The failures after which the model must decide how to go on.
+constexpr std::array kDecisionCases{
+    Case::tabNewFailed,
+    Case::tabCloseFailed,
+    Case::browserDownloadFailed,
+    Case::browserFileUploadFailed,
+    Case::browserDialogFailed,
+    Case::browserCommandDeadlineExceeded,
+    Case::tabNotFound,
+    Case::targetClosed,
+    Case::debuggerPreparationCleanupFailed,
+    Case::pageInspectionCleanupFailed,
+    Case::pageVisibleTextCleanupFailed,
+    Case::pageScreenshotCleanupFailed,
+    Case::pageWaitCleanupFailed,
+    Case::pageWaitSubscriptionCleanupFailed,
+    Case::pageWaitObjectCleanupFailed,
+    Case::pageHistoryCleanupFailed,
+    Case::pageNavigationCleanupFailed,
+    Case::pageNavigationSubscriptionCleanupFailed,
+    Case::pageInspectionDocumentChanged,
+    Case::pageWaitTimedOut,
+    Case::snapshotNotFound,
+    Case::stalePageReference,
+    Case::elementNotFound,
+    Case::documentChanged,
+    Case::referenceTargetMismatch,
+    Case::browserSetupDeclined,
+    Case::browserSetupCancelled,
+    Case::browserSetupConnectionNotObserved,
+    Case::fileResolutionDeclined,
+    Case::fileResolutionCancelled,
+    Case::actionApprovalStale,
+    Case::pageClickFailed,
+    Case::pageScrollFailed,
+    Case::pagePointerMoveFailed,
+    Case::pagePressFailed,
+    Case::pageFillFailed,
+    Case::pageSelectFailed,
+    Case::locatorResolutionFailed,
+    Case::pageSetCheckedFailed,
+    Case::pageNavigationBecameDownload,
+    Case::pageNavigationTimedOut,
+    Case::outcomeUnknownAfterDispatch,
+    Case::discoveryDirectoryInvalid,
+    Case::discoveryRecordInvalid,
+    Case::instanceInventoryLimitExceeded,
+    Case::bridgeDisconnected,
+};
 
 }  // namespace
 
@@ -267,6 +264,8 @@ BrowserProgramJSONValue BrowserProgramFailure::availableNextSteps() const {
   return texts(nextSteps(innermostFailure()));
 }
 
-bool BrowserProgramFailure::decisionRequired() const { return requiresDecision(innermostFailure().kind()); }
+bool BrowserProgramFailure::decisionRequired() const {
+  return std::ranges::find(kDecisionCases, innermostFailure().kind()) != kDecisionCases.end();
+}
 
 }  // namespace browser_provider

@@ -42,27 +42,32 @@ std::expected<StreamDescriptor, Failure> watched(const boost::asio::any_io_execu
 }
 
 // Kept out of the coroutines: g++ 12 miscompiles arrays and braced lists in coroutine frames.
-std::expected<platform::ChildProcess, platform::ChildProcessFailure> spawnWorker(const platform::ExecutableFile& executable) {
-  // No arguments, and nothing of the application's environment but a sanitized build's settings. A
-  // group of its own, so that what it may leave behind ends with it.
-  return platform::ChildProcess::spawn(executable, {}, platform::withSanitizerEnvironment({"LANG=en_US.UTF-8"}),
-                                       platform::ProcessGroup::own);
+std::expected<platform::ChildProcess, platform::ChildProcessFailure> spawnWorker(
+    const platform::ExecutableFile& executable, const std::vector<std::string>& arguments) {
+  // Nothing of the application's environment but a sanitized build's settings: the worker runs code
+  // others wrote, which has no business with the application's secrets. A group of its own, so that
+  // what it may leave behind ends with it. Nothing reads what it says on standard error, so that goes
+  // where it can never fill a pipe.
+  return platform::ChildProcess::spawn(executable, arguments, platform::withSanitizerEnvironment({"LANG=en_US.UTF-8"}),
+                                       platform::ProcessGroup::own, platform::StandardErrorTarget::nullDevice);
 }
 
-std::string frameHeader(std::size_t bodyBytes) {
-  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(bodyBytes));
+std::string frameHeader(std::size_t bodyBytes, foundation::FrameByteOrder byteOrder) {
+  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(bodyBytes), byteOrder);
   return std::string(header.data(), header.size());
 }
 
 }  // namespace
 
-ProgramWorkerConnection::ProgramWorkerConnection(platform::ChildProcess child, StreamDescriptor input,
-                                                                 StreamDescriptor output, StreamDescriptor exitWatch)
+ProgramWorkerConnection::ProgramWorkerConnection(platform::ChildProcess child, foundation::FrameFormat frameFormat,
+                                                 StreamDescriptor input, StreamDescriptor output,
+                                                 StreamDescriptor exitWatch)
     : child_(std::move(child)),
+      frameFormat_(frameFormat),
       input_(std::move(input)),
       output_(std::move(output)),
       exitWatch_(std::move(exitWatch)),
-      frames_(ComputerProgramWire::kMaximumFrameBytes),
+      frames_(frameFormat),
       chunk_(kReadChunkBytes) {}
 
 ProgramWorkerConnection::~ProgramWorkerConnection() {
@@ -80,20 +85,18 @@ ProgramWorkerConnection::start(const ProgramWorkerLaunch& launch) {
   if (!verified) co_return std::unexpected(Failure::workerIdentityRefused);
   const platform::ExecutableFile executable(std::make_shared<const foundation::UniqueDescriptor>(std::move(*verified)),
                                             launch.executable);
-  auto spawned = spawnWorker(executable);
+  auto spawned = spawnWorker(executable, launch.arguments);
   if (!spawned) co_return std::unexpected(Failure::transportFailed);
   const auto executor = co_await boost::asio::this_coro::executor;
   auto input = watched(executor, spawned->standardInput());
   auto output = watched(executor, spawned->standardOutput());
   auto exitWatch = watched(executor, spawned->pidDescriptor());
   auto endWatch = watched(executor, spawned->pidDescriptor());
-  // Standard error is not read: the worker writes nothing there.
-  spawned->closeStandardError();
   if (!input || !output || !exitWatch || !endWatch) co_return std::unexpected(Failure::transportFailed);
   spawned->closeStandardInput();
   spawned->closeStandardOutput();
-  auto connection = std::make_shared<ProgramWorkerConnection>(std::move(*spawned), std::move(*input),
-                                                                      std::move(*output), std::move(*exitWatch));
+  auto connection = std::make_shared<ProgramWorkerConnection>(std::move(*spawned), launch.frameFormat, std::move(*input),
+                                                              std::move(*output), std::move(*exitWatch));
   // On the connection's strand, without what the starting task carries.
   foundation::spawnTask(foundation::withoutTaskLocals(executor), watchForEnd(connection, std::move(*endWatch)),
                         "computer program worker end watch");
@@ -113,16 +116,21 @@ boost::asio::awaitable<void> ProgramWorkerConnection::watchForEnd(std::weak_ptr<
 }
 
 boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> ProgramWorkerConnection::readMessage() {
+  auto reading = readFrameBody();
+  auto body = co_await std::move(reading);
+  if (!body) co_return std::unexpected(body.error());
+  auto message = ComputerProgramWire::decodeFrameBody(*body);
+  if (message) co_return std::move(*message);
+  co_return std::unexpected(message.error() == ComputerProgramWire::FrameBodyFailure::notObject
+                                ? Failure::workerProtocolViolation
+                                : Failure::transportFailed);
+}
+
+boost::asio::awaitable<std::expected<std::string, Failure>> ProgramWorkerConnection::readFrameBody() {
   for (;;) {
     auto body = frames_.nextBody();
     if (!body) co_return std::unexpected(Failure::workerProtocolViolation);
-    if (*body) {
-      auto message = ComputerProgramWire::decodeFrameBody(**body);
-      if (message) co_return std::move(*message);
-      co_return std::unexpected(message.error() == ComputerProgramWire::FrameBodyFailure::notObject
-                                    ? Failure::workerProtocolViolation
-                                    : Failure::transportFailed);
-    }
+    if (*body) co_return std::move(**body);
     if (closed_) co_return std::unexpected(Failure::workerExited);
     if (exited_) {
       if (leftOutputRead_) co_return std::unexpected(Failure::workerExited);
@@ -149,7 +157,7 @@ void ProgramWorkerConnection::readLeftOutput() {
   output_.non_blocking(true, error);
   // What the worker wrote is in the pipe by its end; a process it left behind may go on writing.
   std::size_t taken = 0;
-  while (!error && taken <= ComputerProgramWire::kMaximumFrameBytes + ComputerProgramWire::kHeaderBytes) {
+  while (!error && taken <= frameFormat_.maximumBodyBytes + foundation::kFrameLengthBytes) {
     const std::size_t count = output_.read_some(boost::asio::buffer(chunk_), error);
     frames_.append(std::string_view(chunk_.data(), count));
     taken += count;
@@ -160,11 +168,17 @@ boost::asio::awaitable<std::expected<void, Failure>> ProgramWorkerConnection::se
     const foundation::JsonObject& message) {
   auto body = ComputerProgramWire::encodeFrameBody(message);
   if (!body) co_return std::unexpected(Failure::messageTooLarge);
-  if (closed_ || exited_) co_return std::unexpected(Failure::workerExited);
-  const std::string header = frameHeader(body->size());
+  auto sending = sendFrameBody(std::move(*body));
+  co_return co_await std::move(sending);
+}
+
+boost::asio::awaitable<std::expected<void, Failure>> ProgramWorkerConnection::sendFrameBody(std::string body) {
+  if (body.empty() || body.size() > frameFormat_.maximumBodyBytes) co_return std::unexpected(Failure::messageTooLarge);
+  if (closed_ || exited_ || !input_.is_open()) co_return std::unexpected(Failure::workerExited);
+  const std::string header = frameHeader(body.size(), frameFormat_.byteOrder);
   std::vector<boost::asio::const_buffer> frame;
   frame.push_back(boost::asio::buffer(header));
-  frame.push_back(boost::asio::buffer(*body));
+  frame.push_back(boost::asio::buffer(body));
   auto [error, written] =
       co_await boost::asio::async_write(input_, frame, boost::asio::as_tuple(boost::asio::use_awaitable));
   (void)written;
@@ -208,6 +222,11 @@ void ProgramWorkerConnection::signalGroup(int signalNumber) const {
   ::kill(-child_.processID(), signalNumber);
 }
 
+void ProgramWorkerConnection::closeInput() {
+  boost::system::error_code ignored;
+  input_.close(ignored);
+}
+
 void ProgramWorkerConnection::close() {
   closed_ = true;
   boost::system::error_code ignored;
@@ -235,6 +254,17 @@ boost::asio::awaitable<std::optional<platform::ChildTermination>> ProgramWorkerC
   auto reaped = child_.waitForExit(std::chrono::milliseconds(0));
   if (reaped && *reaped) termination_ = **reaped;
   co_return termination_;
+}
+
+boost::asio::awaitable<std::optional<platform::ChildTermination>> ProgramWorkerConnection::awaitEnd(
+    foundation::Clock& clock, std::chrono::milliseconds grace) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  if (!termination_ && running()) {
+    auto ended = foundation::waitUntilReadable(exitWatch_) || clock.sleepFor(grace);
+    (void)co_await std::move(ended);
+  }
+  auto terminating = terminate(clock, grace);
+  co_return co_await std::move(terminating);
 }
 
 }  // namespace program_runtime

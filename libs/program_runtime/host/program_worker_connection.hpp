@@ -1,7 +1,7 @@
 #pragma once
 // One running worker program: started from the file that passed the code-identity check (run through its
-// open descriptor) as the leader of a process group of its own, spoken to in length-prefixed JSON frames
-// over its standard input and output, watched for its resident memory and for its end (its process
+// open descriptor) as the leader of a process group of its own, with its standard error on the null
+// device, spoken to in length-prefixed frames of the worker's format over its standard input and output, watched for its resident memory and for its end (its process
 // descriptor, not only its pipes: a process it left behind may hold them open), and ended with its whole
 // group by SIGTERM with a bounded grace before SIGKILL. Used on one strand only. `close` takes the pipes
 // away: a read or write waiting then ends with `workerExited`.
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,7 @@ enum class ProgramWorkerFailure {
   workerExited,                     // end of the worker's output, or its pipes are gone
   workerIdentityRefused,            // the worker failed the code-identity check before start
   workerProtocolViolation,          // a length out of range, or a body that is JSON but no object
-  messageTooLarge,                  // a message to the worker would encode to more than 16 MiB
+  messageTooLarge,                  // a message to the worker would pass the format's maximum
   workerResourceObservationFailed,  // the worker's memory cannot be read while it runs
 };
 
@@ -47,6 +48,9 @@ struct ProgramWorkerLaunch {
   std::shared_ptr<const wayfern::ExecutableIdentityCheck> identityCheck;
   // Where the executable is read and hashed, off the caller's strand.
   foundation::BlockingExecutor* blocking = nullptr;
+  // What follows argv[0] (the executable's path).
+  std::vector<std::string> arguments;
+  foundation::FrameFormat frameFormat;
 };
 
 class ProgramWorkerConnection {
@@ -58,14 +62,20 @@ class ProgramWorkerConnection {
   static boost::asio::awaitable<std::expected<std::shared_ptr<ProgramWorkerConnection>, Failure>> start(
       const ProgramWorkerLaunch& launch);
 
-  // The next message, a JSON object: `workerProtocolViolation` for a length out of range or a body
-  // that is JSON but no object, `transportFailed` for one that is no JSON, `workerExited` at the end of
-  // the output, once the worker has ended (after the frames it wrote before its end), or once closed.
-  // Bytes behind the frame wait for the next call.
+  // The next frame's body: `workerProtocolViolation` for a length out of range, `workerExited` at the
+  // end of the output, once the worker has ended (after the frames it wrote before its end), or once
+  // closed. Bytes behind the frame wait for the next call.
+  boost::asio::awaitable<std::expected<std::string, Failure>> readFrameBody();
+  // The computer-program worker's message, read with `readFrameBody`: a JSON object, else
+  // `workerProtocolViolation` for a body that is JSON but no object, `transportFailed` for one that is no JSON.
   boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> readMessage();
-  // `messageTooLarge` when the body would pass 16 MiB (nothing is written); `workerExited`
-  // when the worker has closed its input or ended.
+  // One frame of `body`: `messageTooLarge` when it is empty or passes the format's maximum (nothing is
+  // written); `workerExited` when the worker has closed its input or ended. One write at a time.
+  boost::asio::awaitable<std::expected<void, Failure>> sendFrameBody(std::string body);
+  // The computer-program worker's message, sorted and compact; `messageTooLarge` past 16 MiB.
   boost::asio::awaitable<std::expected<void, Failure>> sendMessage(const foundation::JsonObject& message);
+  // The end of the worker's input: a worker that reads to its end then finishes on its own.
+  void closeInput();
 
   // Resident memory in bytes; `workerResourceObservationFailed` when it cannot be read.
   std::expected<std::uint64_t, Failure> residentBytes() const;
@@ -77,10 +87,13 @@ class ProgramWorkerConnection {
   // reaped. Never waits without a deadline. How the worker ended, when it has.
   boost::asio::awaitable<std::optional<platform::ChildTermination>> terminate(foundation::Clock& clock,
                                                                               std::chrono::milliseconds grace);
+  // Waits up to `grace` for the worker to end by itself (its input closed, say), then `terminate`s it.
+  boost::asio::awaitable<std::optional<platform::ChildTermination>> awaitEnd(foundation::Clock& clock,
+                                                                             std::chrono::milliseconds grace);
 
-  ProgramWorkerConnection(platform::ChildProcess child, boost::asio::posix::stream_descriptor input,
-                                  boost::asio::posix::stream_descriptor output,
-                                  boost::asio::posix::stream_descriptor exitWatch);
+  ProgramWorkerConnection(platform::ChildProcess child, foundation::FrameFormat frameFormat,
+                          boost::asio::posix::stream_descriptor input, boost::asio::posix::stream_descriptor output,
+                          boost::asio::posix::stream_descriptor exitWatch);
   // A group that was never terminated is killed; the worker goes to the child reaper.
   ~ProgramWorkerConnection();
   ProgramWorkerConnection(const ProgramWorkerConnection&) = delete;
@@ -96,6 +109,7 @@ class ProgramWorkerConnection {
   void readLeftOutput();
 
   platform::ChildProcess child_;
+  foundation::FrameFormat frameFormat_;
   boost::asio::posix::stream_descriptor input_;
   boost::asio::posix::stream_descriptor output_;
   boost::asio::posix::stream_descriptor exitWatch_;

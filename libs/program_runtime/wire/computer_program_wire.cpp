@@ -7,7 +7,7 @@
 namespace program_runtime::ComputerProgramWire {
 
 std::optional<std::uint32_t> decodeLength(std::string_view header) {
-  return foundation::decodeFrameLength(header, kMaximumFrameBytes);
+  return foundation::decodeFrameLength(header, kFrameFormat);
 }
 
 std::expected<foundation::JsonObject, FrameBodyFailure> decodeFrameBody(std::string_view body) {
@@ -25,7 +25,7 @@ std::expected<foundation::JsonObject, FrameBodyFailure> decodeFrameBody(std::str
 }
 
 std::expected<std::string, Failure> frameOfBody(std::string_view body) {
-  auto frame = foundation::lengthPrefixedFrame(body, kMaximumFrameBytes);
+  auto frame = foundation::lengthPrefixedFrame(body, kFrameFormat);
   if (!frame) return std::unexpected(Failure::invalidFrame);
   return std::move(*frame);
 }

@@ -2,7 +2,7 @@
 // The computer-program worker's frames: a 4-byte unsigned big-endian length from 1 through 16 MiB, then
 // that many bytes of UTF-8 JSON whose top level is an object, written with its keys sorted. The length
 // framing itself is foundation/framing's, which the worker host (libs/program_runtime/host) reads with too
-// (a `foundation::LengthPrefixedFrameReader` with `kMaximumFrameBytes` over its non-blocking pipe); the
+// (a `foundation::LengthPrefixedFrameReader` with `kFrameFormat` over its non-blocking pipe); the
 // worker (libs/program_runtime/worker) reads exact sizes from its blocking one.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@ namespace program_runtime::ComputerProgramWire {
 
 inline constexpr std::size_t kHeaderBytes = foundation::kFrameLengthBytes;
 inline constexpr std::uint32_t kMaximumFrameBytes = 16'777'216;
+inline constexpr foundation::FrameFormat kFrameFormat{foundation::FrameByteOrder::bigEndian, kMaximumFrameBytes};
 // Room for the engine's deepest honest documents; deeper ones are refused, never recursed into.
 inline constexpr std::size_t kMaximumDepth = 1'024;
 // The CPU time one execution may use in the worker, in seconds: past it the system ends the worker
@@ -42,7 +43,7 @@ std::optional<std::uint32_t> decodeLength(std::string_view header);
 
 std::expected<foundation::JsonObject, FrameBodyFailure> decodeFrameBody(std::string_view body);
 // The sorted, compact body; `invalidFrame` when it would exceed 16 MiB. Written after its header
-// (`foundation::encodeFrameLength`) in one gathering write, it is never copied into a frame.
+// (`foundation::encodeFrameLength` in big-endian order) in one gathering write, it is never copied into a frame.
 std::expected<std::string, Failure> encodeFrameBody(const foundation::JsonObject& frame);
 // Header and body in one text.
 std::expected<std::string, Failure> encodeFrame(const foundation::JsonObject& frame);

@@ -8,7 +8,7 @@ namespace program_runtime::ComputerProgramWire {
 namespace {
 
 std::string header(std::uint32_t length) {
-  const auto bytes = foundation::encodeFrameLength(length);
+  const auto bytes = foundation::encodeFrameLength(length, foundation::FrameByteOrder::bigEndian);
   return std::string(bytes.data(), bytes.size());
 }
 

@@ -52,7 +52,7 @@ std::expected<std::optional<std::string>, FrameReadFailure> readFrameBody(int de
 }
 
 bool writeFrame(int descriptor, std::string_view body) {
-  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(body.size()));
+  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(body.size()), program_runtime::ComputerProgramWire::kFrameFormat.byteOrder);
   // writev only reads the pieces; iovec has no const form.
   iovec pieces[] = {{const_cast<char*>(header.data()), header.size()}, {const_cast<char*>(body.data()), body.size()}};
   std::size_t first = 0;

@@ -1,0 +1,39 @@
+#include "browser_provider/approvals/action_approval/approval_operation_digest.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "browser_provider/approvals/action_approval/approval_text.hpp"
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace browser_provider {
+namespace {
+
+constexpr std::string_view kDigestInputInvalid = "approval digest input holds a number that JSON cannot write";
+
+}  // namespace
+
+std::expected<std::string, BrowserProgramFailure> approvalOperationDigest(
+    std::string_view method, const foundation::Json& arguments, std::initializer_list<ApprovalDigestMember> members) {
+  const foundation::Json methodValue(method);
+  const ApprovalDigestMember common[] = {{"arguments", arguments}, {"method", methodValue}};
+  std::vector<const ApprovalDigestMember*> sorted;
+  for (const auto& member : common) sorted.push_back(&member);
+  for (const auto& member : members) sorted.push_back(&member);
+  std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
+  // Written member by member, so the program's argument value (up to a worker frame) is not copied into a
+  // tree of its own first.
+  foundation::JsonTextWriter writer;
+  writer.beginObject();
+  for (const auto* member : sorted) {
+    writer.name(member->key);
+    writer.value(member->value);
+  }
+  writer.endObject();
+  auto text = std::move(writer).take();
+  if (!text) return std::unexpected(BrowserProgramFailure::workerProtocolViolation(std::string(kDigestInputInvalid)));
+  return sha256HexDigestString(foundation::sha256(*text));
+}
+
+}  // namespace browser_provider

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "browser_provider/locator/frame_scope/browser_locator_frame_scope.hpp"
+
+namespace browser_provider {
+namespace {
+
+using Entry = BrowserLocatorFrameScope::Entry;
+
+Entry childEntry() { return {"F2", "L2", "F1", 42, "S1", "S0", "A1", "T1"}; }
+
+TEST(BrowserLocatorFrameScope, EntriesCompareOnTheirFrameFieldsOnly) {
+  struct Case {
+    const char* change;
+    Entry other;
+    bool equal;
+  };
+  Entry refreshedSessions = childEntry();
+  refreshedSessions.sessionID = "S9";
+  refreshedSessions.ownerSessionID.reset();
+  refreshedSessions.attachmentID = "A9";
+  Entry otherLoader = childEntry();
+  otherLoader.loaderID = "L3";
+  Entry noParent = childEntry();
+  noParent.parentID.reset();
+  Entry otherOwner = childEntry();
+  otherOwner.ownerBackendNodeID = 43;
+  Entry noTarget = childEntry();
+  noTarget.targetID.reset();
+  const Case cases[] = {
+      {"sessions refreshed", refreshedSessions, true},
+      {"loader", otherLoader, false},
+      {"parent absent", noParent, false},
+      {"owner node", otherOwner, false},
+      {"target absent", noTarget, false},
+  };
+  for (const Case& test : cases) EXPECT_EQ(childEntry() == test.other, test.equal) << test.change;
+}
+
+TEST(BrowserLocatorFrameScope, JSONHasFiveMembersPerEntryWithAbsentValuesAsNull) {
+  const BrowserLocatorFrameScope scope{{{"F1", "L1", {}, {}, {}, {}, {}, {}}, childEntry()}};
+  const foundation::Json expected = foundation::JsonArray{
+      foundation::JsonObject{{"targetId", nullptr}, {"frameId", "F1"}, {"loaderId", "L1"}, {"parentId", nullptr},
+                             {"ownerBackendNodeId", nullptr}},
+      foundation::JsonObject{{"targetId", "T1"}, {"frameId", "F2"}, {"loaderId", "L2"}, {"parentId", "F1"},
+                             {"ownerBackendNodeId", 42}},
+  };
+  EXPECT_EQ(scope.jsonValue(), expected);
+  EXPECT_EQ(BrowserLocatorFrameScope{}.jsonValue(), foundation::Json(foundation::JsonArray{}));
+}
+
+TEST(BrowserLocatorFrameScope, ScopesOfDifferentLengthAreUnequal) {
+  const BrowserLocatorFrameScope one{{childEntry()}};
+  const BrowserLocatorFrameScope two{{childEntry(), childEntry()}};
+  EXPECT_NE(one, two);
+  EXPECT_EQ(two, two);
+}
+
+}  // namespace
+}  // namespace browser_provider

@@ -1,0 +1,41 @@
+#include "browser_provider/mcp/browser_program_form_requests.hpp"
+
+#include <string>
+#include <utility>
+
+#include "foundation/text/uuid.hpp"
+
+namespace browser_provider {
+
+namespace {
+
+constexpr std::string_view kAnswerWasAnError = "elicitation-json-rpc-error";
+
+std::string freshFormID(std::string_view prefix) {
+  return std::string(prefix) + foundation::Uuid::random().lowercaseText();
+}
+
+}  // namespace
+
+std::expected<BrowserProgramActionApprovalOutcome, BrowserProgramFailure> requestActionApproval(
+    const BrowserProgramRunHooks& hooks, const BrowserProgramActionApprovalRequest& request) {
+  auto answer = hooks.askForm(freshFormID("action-"), request.elicitationParams());
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  if (!answer->result) {
+    return std::unexpected(BrowserProgramFailure::actionApprovalResponseInvalid(std::string(kAnswerWasAnError)));
+  }
+  return BrowserProgramActionApprovalRequest::decodeElicitationResult(*answer->result);
+}
+
+std::expected<BrowserProgramFileResolutionOutcome, BrowserProgramFailure> requestFileResolution(
+    const BrowserProgramRunHooks& hooks, const BrowserProgramFileResolutionRequest& request,
+    const BrowserFileAuthorizations& authorizations) {
+  auto answer = hooks.askForm(freshFormID("file-"), request.elicitationParams());
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  if (!answer->result) {
+    return std::unexpected(BrowserProgramFailure::fileResolutionResponseInvalid(std::string(kAnswerWasAnError)));
+  }
+  return request.decodeElicitationResult(*answer->result, authorizations);
+}
+
+}  // namespace browser_provider

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "browser_provider/page_state/page_revision_difference.hpp"
+
+namespace browser_provider {
+namespace {
+
+BrowserPageRevisionNode node(std::int64_t ordinal) {
+  return {"element-" + std::to_string(ordinal), ordinal, {"ax", 1, "button", "b"}, {{"ordinal", ordinal}}};
+}
+
+TEST(PageRevisionDifference, RemovedElementsAreListedByOrdinalAndCountedByConsecutiveRuns) {
+  struct Case {
+    std::vector<std::int64_t> removed;
+    std::vector<std::string> references;
+    std::int64_t lines;
+  };
+  const Case cases[] = {
+      {{}, {}, 0},
+      {{9, 4, 3, 5}, {"element-3", "element-4", "element-5", "element-9"}, 2},
+      {{0, 2, 4}, {"element-0", "element-2", "element-4"}, 3},
+      {{7, 6, 5, 4}, {"element-4", "element-5", "element-6", "element-7"}, 1},
+  };
+  for (const Case& test : cases) {
+    // The previous capture listed the elements in an order unlike their ordinals.
+    BrowserPageRevisionState previous;
+    for (const std::int64_t ordinal : {9, 1, 4, 0, 3, 7, 2, 5, 6, 8}) {
+      previous.orderedIdentities.push_back(std::to_string(ordinal));
+      previous.nodes.emplace(std::to_string(ordinal), node(ordinal));
+    }
+    std::unordered_map<std::string, BrowserPageRevisionNode> current;
+    std::vector<std::string> order;
+    for (std::int64_t ordinal = 0; ordinal < 10; ++ordinal) {
+      if (std::ranges::find(test.removed, ordinal) != test.removed.end()) continue;
+      order.push_back(std::to_string(ordinal));
+      current.emplace(std::to_string(ordinal), node(ordinal));
+    }
+    const BrowserPageRevisionDifference difference = computeDifference(previous, current, order);
+    EXPECT_TRUE(difference.elements.empty());
+    EXPECT_EQ(difference.removedElementReferences, test.references);
+    EXPECT_EQ(difference.lineCount, test.lines);
+  }
+}
+
+TEST(PageRevisionDifference, AddedAndChangedElementsCountOneLineEachInCaptureOrder) {
+  BrowserPageRevisionState previous;
+  previous.orderedIdentities = {"same", "edited"};
+  previous.nodes.emplace("same", node(0));
+  previous.nodes.emplace("edited", node(1));
+  BrowserPageRevisionNode edited = node(1);
+  edited.semanticObject.insert_or_assign("ordinal", 1.0);  // a double never equals the integer 1
+  std::unordered_map<std::string, BrowserPageRevisionNode> current{{"new", node(2)}, {"same", node(0)}, {"edited", edited}};
+  const auto difference = computeDifference(previous, current, {"new", "same", "edited"});
+  ASSERT_EQ(difference.elements.size(), 2u);
+  EXPECT_EQ(*difference.elements[0].findString("changeKind"), "added");
+  EXPECT_EQ(*difference.elements[0].findString("elementRef"), "element-2");
+  EXPECT_EQ(*difference.elements[1].findString("changeKind"), "changed");
+  EXPECT_EQ(difference.lineCount, 2);
+}
+
+}  // namespace
+}  // namespace browser_provider
