@@ -5,7 +5,7 @@
 #include "browser_provider/page_state/element_binding/browser_page_action_element_binding.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::binding_testing {
 
 inline BrowserPageTarget bindingTarget() { return {"instance-1", "connection-1", 7}; }
 inline BrowserPageMainFrame bindingDocument() { return {"F1", "L1", "https://shop.example/cart"}; }
@@ -22,6 +22,6 @@ inline const char* kElementBindingJSON =
 inline const char* kTargetJSON = R"({"browserInstanceId":"instance-1","connectionId":"connection-1","tabId":7})";
 inline const char* kDocumentJSON = R"({"frameId":"F1","loaderId":"L1","url":"https://shop.example/cart"})";
 
-inline foundation::Json json(std::string_view text) { return decodeBrowserProgramJSON(text).value(); }
+inline foundation::Json bindingJSON(std::string_view text) { return decodeBrowserProgramJSON(text).value(); }
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::binding_testing

@@ -14,22 +14,22 @@
 namespace browser_provider {
 namespace {
 
-using testing::bindingDocument;
-using testing::bindingTarget;
-using testing::elementBinding;
-using testing::json;
+using binding_testing::bindingDocument;
+using binding_testing::bindingTarget;
+using binding_testing::elementBinding;
+using binding_testing::bindingJSON;
 
 // Each case changes one thing of a binding and says whether the result still equals the original.
 template <class Binding>
-struct Change {
+struct BindingChange {
   const char* name;
   std::function<void(Binding&)> apply;
   bool equal;
 };
 
 template <class Binding>
-void expectEqualities(const Binding& original, std::initializer_list<Change<Binding>> changes) {
-  for (const Change<Binding>& change : changes) {
+void expectBindingEqualities(const Binding& original, std::initializer_list<BindingChange<Binding>> changes) {
+  for (const BindingChange<Binding>& change : changes) {
     Binding changed = original;
     change.apply(changed);
     EXPECT_EQ(original == changed, change.equal) << change.name;
@@ -42,7 +42,7 @@ TEST(BrowserPageBindingEquality, FillBindingsCompareElementControlValueAndMode) 
                                     {BrowserPageFillControlKind::input, "INPUT", "text", 10, false},
                                     "Cafe\u0301",
                                     BrowserPageFillMode::replace};
-  expectEqualities<BrowserPageFillBinding>(
+  expectBindingEqualities<BrowserPageFillBinding>(
       fill, {{"value in composed form", [](auto& b) { b.value = "Caf\u00e9"; }, true},
              {"reloaded document", [](auto& b) { b.element.mainFrame.loaderID = "L2"; }, false},
              {"maximum length changed by the page", [](auto& b) { b.control.maximumLength = 11; }, false},
@@ -56,7 +56,7 @@ TEST(BrowserPageBindingEquality, FillBindingsCompareElementControlValueAndMode) 
 TEST(BrowserPageBindingEquality, PressBindingsCompareTargetCaseKeyAndModifiers) {
   const BrowserPagePressBinding focus{bindingTarget(), BrowserPagePressCurrentFocusBinding{bindingDocument()},
                                       BrowserPagePressKey::enter, {}};
-  expectEqualities<BrowserPagePressBinding>(
+  expectBindingEqualities<BrowserPagePressBinding>(
       focus,
       {{"recorded before a reload",
         [](auto& b) { std::get<BrowserPagePressCurrentFocusBinding>(b.pressTarget).mainFrame.loaderID = "L2"; }, false},
@@ -68,7 +68,7 @@ TEST(BrowserPageBindingEquality, PressBindingsCompareTargetCaseKeyAndModifiers) 
 
 TEST(BrowserPageBindingEquality, ScrollAndPointerBindingsComparePositionsAndDocuments) {
   const BrowserPageScrollBinding scroll{bindingTarget(), elementBinding(), BrowserPageScrollDirection::down, 1};
-  expectEqualities<BrowserPageScrollBinding>(
+  expectBindingEqualities<BrowserPageScrollBinding>(
       scroll, {{"pages 1.5", [](auto& b) { b.pages = 1.5; }, false},
                {"direction", [](auto& b) { b.direction = BrowserPageScrollDirection::up; }, false},
                {"viewport of the same document",
@@ -82,7 +82,7 @@ TEST(BrowserPageBindingEquality, ScrollAndPointerBindingsComparePositionsAndDocu
 
   const BrowserPagePointerMoveBinding wheel{bindingTarget(), bindingDocument(), {1, 2}, 0, BrowserPageScrollDelta{0, 100},
                                             std::nullopt, false, true};
-  expectEqualities<BrowserPagePointerMoveBinding>(
+  expectBindingEqualities<BrowserPagePointerMoveBinding>(
       wheel, {{"explicit point source", [](auto& b) { b.usesViewportCenter = false; }, false},
               {"no delta", [](auto& b) { b.scrollDelta.reset(); }, false},
               {"empty drag path", [](auto& b) { b.dragPath = std::vector<BrowserPageScrollPoint>{}; }, false},
@@ -93,7 +93,7 @@ TEST(BrowserPageBindingEquality, ScrollAndPointerBindingsComparePositionsAndDocu
 
   const BrowserPagePointerClickBinding click{bindingTarget(), bindingDocument(), {1, 2}, BrowserPagePointerButton::left,
                                              0, 1};
-  expectEqualities<BrowserPagePointerClickBinding>(
+  expectBindingEqualities<BrowserPagePointerClickBinding>(
       click, {{"double click", [](auto& b) { b.clickCount = 2; }, false},
               {"button", [](auto& b) { b.button = BrowserPagePointerButton::middle; }, false},
               {"point", [](auto& b) { b.point.x = 1.5; }, false},
@@ -106,7 +106,7 @@ TEST(BrowserPageBindingEquality, SelectBindingsCompareCatalogueRequestsAndResolv
                                         {false, true, true, {{0, "a", "Alpha", false, true}, b}},
                                         {BrowserPageSelectOptionByValue{"1"}},
                                         {b}};
-  expectEqualities<BrowserPageSelectBinding>(
+  expectBindingEqualities<BrowserPageSelectBinding>(
       select,
       {{"index instead of the same text", [](auto& s) { s.requestedOptions = {BrowserPageSelectOptionByIndex{1}}; }, false},
        {"label instead of value", [](auto& s) { s.requestedOptions = {BrowserPageSelectOptionByLabel{"1"}}; }, false},
@@ -122,7 +122,7 @@ TEST(BrowserPageBindingEquality, SelectBindingsCompareCatalogueRequestsAndResolv
 TEST(BrowserPageBindingEquality, SetCheckedBindingsComparePlansAsJSONValues) {
   const BrowserPageSetCheckedBinding setChecked{std::nullopt,
                                                 bindingTarget(),
-                                                json(R"({"kind":"role","role":"checkbox","name":"Caf\u00e9"})"),
+                                                bindingJSON(R"({"kind":"role","role":"checkbox","name":"Caf\u00e9"})"),
                                                 bindingDocument(),
                                                 "checkbox",
                                                 "Subscribe",
@@ -130,13 +130,13 @@ TEST(BrowserPageBindingEquality, SetCheckedBindingsComparePlansAsJSONValues) {
                                                 true,
                                                 false,
                                                 3000};
-  expectEqualities<BrowserPageSetCheckedBinding>(
+  expectBindingEqualities<BrowserPageSetCheckedBinding>(
       setChecked,
       {{"plan members in another order",
-        [](auto& b) { b.locator = json(R"({"name":"Caf\u00e9","role":"checkbox","kind":"role"})"); }, true},
+        [](auto& b) { b.locator = bindingJSON(R"({"name":"Caf\u00e9","role":"checkbox","kind":"role"})"); }, true},
        {"plan text in another normal form",
-        [](auto& b) { b.locator = json(R"({"kind":"role","role":"checkbox","name":"Cafe\u0301"})"); }, true},
-       {"plan", [](auto& b) { b.locator = json(R"({"kind":"role","role":"switch","name":"Caf\u00e9"})"); }, false},
+        [](auto& b) { b.locator = bindingJSON(R"({"kind":"role","role":"checkbox","name":"Cafe\u0301"})"); }, true},
+       {"plan", [](auto& b) { b.locator = bindingJSON(R"({"kind":"role","role":"switch","name":"Caf\u00e9"})"); }, false},
        {"frame scope present", [](auto& b) { b.frameScope = BrowserLocatorFrameScope{}; }, false},
        {"raw state mixed", [](auto& b) { b.control.rawChecked = "mixed"; }, false},
        {"indeterminate", [](auto& b) { b.control.nativeIndeterminate = true; }, false},
@@ -147,7 +147,7 @@ TEST(BrowserPageBindingEquality, SetCheckedBindingsComparePlansAsJSONValues) {
 
 TEST(BrowserPageBindingEquality, TextInputBindingsCompareTargetDocumentAndText) {
   const BrowserPageTextInputBinding input{bindingTarget(), bindingDocument(), "hello"};
-  expectEqualities<BrowserPageTextInputBinding>(
+  expectBindingEqualities<BrowserPageTextInputBinding>(
       input, {{"reloaded", [](auto& b) { b.sourceDocument.loaderID = "L2"; }, false},
               {"text", [](auto& b) { b.text = "hello "; }, false},
               {"connection", [](auto& b) { b.target.connectionID = "connection-2"; }, false}});

@@ -14,15 +14,15 @@
 namespace browser_provider {
 namespace {
 
-using testing::bindingDocument;
-using testing::bindingTarget;
-using testing::elementBinding;
-using testing::json;
-using testing::kDocumentJSON;
-using testing::kElementBindingJSON;
-using testing::kTargetJSON;
+using binding_testing::bindingDocument;
+using binding_testing::bindingTarget;
+using binding_testing::elementBinding;
+using binding_testing::bindingJSON;
+using binding_testing::kDocumentJSON;
+using binding_testing::kElementBindingJSON;
+using binding_testing::kTargetJSON;
 
-std::string with(std::string text) {
+std::string withSharedJSON(std::string text) {
   for (const auto& [name, value] : {std::pair{"$ELEMENT", kElementBindingJSON}, {"$TARGET", kTargetJSON},
                                     {"$DOCUMENT", kDocumentJSON}}) {
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
@@ -32,19 +32,19 @@ std::string with(std::string text) {
   return text;
 }
 
-BrowserPageFillControlBinding passwordInput() { return {BrowserPageFillControlKind::input, "INPUT", "password", 64, true}; }
+BrowserPageFillControlBinding passwordInputControl() { return {BrowserPageFillControlKind::input, "INPUT", "password", 64, true}; }
 
-BrowserPagePointerMoveBinding move() {
+BrowserPagePointerMoveBinding pointerMoveBinding() {
   return {bindingTarget(), bindingDocument(), {10.5, 20.25}, 8, std::nullopt, std::nullopt, false, false};
 }
 
 TEST(BrowserPageBindingRendering, EachBindingRendersItsMembersAndLeavesOutAbsentOnes) {
-  BrowserPagePointerMoveBinding wheelAtCenter = move();
+  BrowserPagePointerMoveBinding wheelAtCenter = pointerMoveBinding();
   wheelAtCenter.scrollDelta = BrowserPageScrollDelta{0.0, 240.5};
   wheelAtCenter.usesViewportCenter = true;
   BrowserPagePointerMoveBinding explicitWheel = wheelAtCenter;
   explicitWheel.usesViewportCenter = false;
-  BrowserPagePointerMoveBinding drag = move();
+  BrowserPagePointerMoveBinding drag = pointerMoveBinding();
   drag.dragPath = std::vector<BrowserPageScrollPoint>{{10.5, 20.25}, {30.5, 40.5}};
   drag.validateDragPathInViewport = true;
 
@@ -55,7 +55,7 @@ TEST(BrowserPageBindingRendering, EachBindingRendersItsMembersAndLeavesOutAbsent
   };
   const Case cases[] = {
       {"password fill keeps the value",
-       [] { return BrowserPageFillBinding{elementBinding(), passwordInput(), "hunter2", BrowserPageFillMode::replace}.jsonValue(); },
+       [] { return BrowserPageFillBinding{elementBinding(), passwordInputControl(), "hunter2", BrowserPageFillMode::replace}.jsonValue(); },
        R"({"element":$ELEMENT,"control":{"kind":"input","nodeName":"INPUT","inputType":"password","maximumLength":64,)"
        R"("sensitive":true},"value":"hunter2","mode":"replace"})"},
       {"textarea without maximum length",
@@ -98,7 +98,7 @@ TEST(BrowserPageBindingRendering, EachBindingRendersItsMembersAndLeavesOutAbsent
        [] { return BrowserPageScrollBinding{bindingTarget(), elementBinding(), BrowserPageScrollDirection::up, 0.5}.jsonValue(); },
        R"({"target":$TARGET,"sourceDocument":$DOCUMENT,"scrollTarget":{"kind":"element","element":$ELEMENT},)"
        R"("direction":"up","pages":0.5})"},
-      {"pointer move", [] { return move().jsonValue(); },
+      {"pointer move", [] { return pointerMoveBinding().jsonValue(); },
        R"({"target":$TARGET,"sourceDocument":$DOCUMENT,"point":{"x":10.5,"y":20.25},"modifiers":8})"},
       {"wheel at the viewport centre", [=] { return wheelAtCenter.jsonValue(); },
        R"({"target":$TARGET,"sourceDocument":$DOCUMENT,"point":{"x":10.5,"y":20.25},"modifiers":8,)"
@@ -133,7 +133,7 @@ TEST(BrowserPageBindingRendering, EachBindingRendersItsMembersAndLeavesOutAbsent
        [] {
          return BrowserPageSetCheckedBinding{std::nullopt,
                                              bindingTarget(),
-                                             json(R"({"kind":"role","role":"checkbox"})"),
+                                             bindingJSON(R"({"kind":"role","role":"checkbox"})"),
                                              bindingDocument(),
                                              "checkbox",
                                              "Subscribe",
@@ -153,7 +153,7 @@ TEST(BrowserPageBindingRendering, EachBindingRendersItsMembersAndLeavesOutAbsent
   };
   for (const Case& test : cases) {
     const foundation::Json rendered = test.render();
-    EXPECT_EQ(rendered, json(with(test.expected))) << test.name << ": " << encodedData(rendered).value_or("?");
+    EXPECT_EQ(rendered, bindingJSON(withSharedJSON(test.expected))) << test.name << ": " << encodedData(rendered).value_or("?");
   }
 }
 
