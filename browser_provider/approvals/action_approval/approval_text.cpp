@@ -87,7 +87,7 @@ ApprovalPresentationText approvalPresentationText(std::string_view text) {
   return {std::string(kept) + "\u2026", true};
 }
 
-ApprovalPresentationText approvalValuePreview(std::string_view value) {
+ApprovalPresentationText escapedApprovalText(std::string_view value, ApprovalControlEscape controlEscape) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(value.size());
@@ -99,7 +99,7 @@ ApprovalPresentationText approvalValuePreview(std::string_view value) {
       case U'\\': escaped += "\\\\"; break;
       default:
         if (scalar < 0x20 || scalar == 0x7F) {
-          escaped += "\\u00";
+          escaped += controlEscape == ApprovalControlEscape::unicode ? "\\u00" : "\\x";
           escaped += kHexDigits[(scalar >> 4) & 0xF];
           escaped += kHexDigits[scalar & 0xF];
         } else {
@@ -108,6 +108,10 @@ ApprovalPresentationText approvalValuePreview(std::string_view value) {
     }
   }
   return approvalPresentationText(escaped);
+}
+
+ApprovalPresentationText approvalValuePreview(std::string_view value) {
+  return escapedApprovalText(value, ApprovalControlEscape::unicode);
 }
 
 std::string approvalPagesText(double pages) {
