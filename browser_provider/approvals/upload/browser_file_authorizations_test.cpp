@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "browser_provider/approvals/upload/browser_upload_failure.hpp"
 #include "browser_provider/approvals/upload/browser_upload_test_support.hpp"
 #include "platform/application_locations.hpp"
@@ -105,6 +108,32 @@ TEST_F(BrowserFileAuthorizationsTest, SecondConsumptionOfOneTokenFindsNoRecord) 
 
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ENOENT)));
+}
+
+TEST_F(BrowserFileAuthorizationsTest, OfConsumersRacingForOneTokenExactlyOneGetsTheFiles) {
+  const auto file = folder_.file("a.txt");
+  for (int round = 0; round < 20; ++round) {
+    folder_.writeRecord(kToken, testing::recordText(testing::recordFor(single_, kToken, {file})));
+    std::atomic<int> accepted = 0;
+    std::vector<std::string> refusals(6);
+    std::vector<std::jthread> consumers;
+    for (auto& refusal : refusals) {
+      consumers.emplace_back([&, target = &refusal] {
+        const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
+        if (files) {
+          ++accepted;
+        } else {
+          *target = files.error() == authorizationInvalid("authorization-record-unavailable-2") ||
+                            files.error() == authorizationInvalid("authorization-record-consume-failed-2")
+                        ? "lost the race"
+                        : files.error().code();
+        }
+      });
+    }
+    consumers.clear();
+    ASSERT_EQ(accepted, 1) << "round " << round;
+    EXPECT_EQ(std::ranges::count(refusals, "lost the race"), 5) << "round " << round;
+  }
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordNotBoundToTheRequestOrNotFreshIsRefusedAndGone) {
