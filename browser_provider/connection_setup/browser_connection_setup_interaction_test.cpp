@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 
 #include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
@@ -335,6 +336,19 @@ TEST(BrowserConnectionSetupInteraction, FailuresOfALookOrAFormEndTheOperation) {
   const auto asked = asking.prepare(testing::setupRequest(Scope::general, true));
   ASSERT_FALSE(asked.has_value());
   EXPECT_EQ(asked.error(), formFailure);
+}
+
+TEST(BrowserConnectionSetupPause, APauseOnAVirtualClockEndsWhenAnotherThreadMovesTheClockOn) {
+  foundation::VirtualClock clock;
+  const auto started = clock.now();
+  std::jthread mover([&clock] {
+    while (clock.pendingSleeperCount() == 0) std::this_thread::yield();
+    clock.advance(250ms);
+  });
+
+  pauseOnClock(clock, 250ms);
+
+  EXPECT_EQ(clock.now() - started, 250ms);
 }
 
 }  // namespace
