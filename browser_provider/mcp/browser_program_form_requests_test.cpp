@@ -129,9 +129,9 @@ TEST(BrowserProgramFormRequestsTest, FileFormsAskUnderTheirOwnPrefixAndReadTheir
   for (const FileCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     MCPServerHarness harness;
-    const testing::UploadFolder folder;
+    const upload_testing::UploadFolder folder;
     const BrowserFileAuthorizations authorizations = folder.authorizations();
-    const BrowserProgramFileResolutionRequest request = testing::resolutionRequest(false);
+    const BrowserProgramFileResolutionRequest request = upload_testing::resolutionRequest(false);
     harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHooks& hooks)
         -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
       auto outcome = requestFileResolution(hooks, request, authorizations);

@@ -6,7 +6,7 @@
 #include "foundation/json/json_text.hpp"
 
 namespace browser_provider {
-namespace {
+namespace dialog_response_approval_test {
 
 BrowserDialogBinding dialog(std::string message = "Delete the draft?",
                             BrowserJavaScriptDialogType type = BrowserJavaScriptDialogType::prompt) {
@@ -141,5 +141,5 @@ TEST(DialogResponseApproval, ArgumentsJSONCannotHoldGiveNoRequest) {
   EXPECT_EQ(built.error().code(), "browserProgram.workerProtocolViolation");
 }
 
-}  // namespace
+}  // namespace dialog_response_approval_test
 }  // namespace browser_provider

@@ -270,7 +270,7 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, AFailedBrowserCallIsAnsweredToThePro
 
 TEST_F(BrowserProgramWorkerCoordinatorTest, ACallNeedingAConnectionSetupAsksTheUserAndCarriesThePreparationContext) {
   const auto setup = std::make_shared<const BrowserProgramConnectionSetupRequest>(
-      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
+      setup_testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
   const auto stale = BrowserProgramFailure::stalePageReference("connection-gone");
   service_->scripted.script.setups["browser.connection.prepare"] = setup;
   service_->scripted.script.setups["browser.tabs.list"] = setup;
@@ -300,7 +300,7 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, ACallNeedingAConnectionSetupAsksTheU
 
 TEST_F(BrowserProgramWorkerCoordinatorTest, ADeclinedConnectionSetupEndsTheRunWithThePreparationContext) {
   const auto setup = std::make_shared<const BrowserProgramConnectionSetupRequest>(
-      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
+      setup_testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
   service_->scripted.script.setups["browser.connection.prepare"] = setup;
   handlers_.requestConnectionSetup = [](const BrowserProgramConnectionSetupRequest&)
       -> std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure> {
