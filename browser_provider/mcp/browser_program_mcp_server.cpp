@@ -1,6 +1,8 @@
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "browser_provider/mcp/browser_program_run_browser_tool.hpp"
