@@ -3,13 +3,14 @@
 // interaction see them: whether a call needs the user to set up the browser connection, whether the
 // connection the setup is about has arrived, where the turn's Chrome window is, and what a program gets
 // back when the connection never came. The browser service implements it (CorvaneZurireviBrowserService);
-// the provider without a browser connection uses UnbuiltBrowserConnectionPreparation.
+// the provider without a browser connection uses UnbuiltBrowserService.
 //
 // The value types named here belong to their own folders (the JSON value and failures to values/, the invocation
 // context to page_state/, the setup request to approvals/connection_setup/); this header only declares them, so that
 // the interface does not pull their headers into every caller. All of them live in namespace
 // browser_provider.
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,9 @@ class BrowserConnectionPreparing {
  public:
   virtual ~BrowserConnectionPreparing() = default;
 
-  // A setup request when "browser.connection.prepare" needs the user to confirm a setup; nothing for that
-  // method when no setup is needed, and nothing for every other method.
-  virtual std::expected<std::optional<BrowserProgramConnectionSetupRequest>, BrowserProgramFailure>
+  // A setup request when "browser.connection.prepare" needs the user to confirm a setup; null for that
+  // method when no setup is needed, and null for every other method.
+  virtual std::expected<std::shared_ptr<const BrowserProgramConnectionSetupRequest>, BrowserProgramFailure>
   prepareConnection(std::string_view method, const BrowserProgramJSONValue& arguments, std::string_view requestID,
                     BrowserProgramInvocationContext& context) = 0;
 

@@ -6,7 +6,9 @@
 //   call METHOD BYTES     writes a "worker:browserCall" of METHOD whose arguments {"padding"} hold a text
 //                         of BYTES bytes, its request id "00000000-0000-4000-8000-" and the call's number
 //   answers N             reads N frames and keeps them, in order
-//   complete-with-answers writes "worker:completed" whose result is the list of the kept frames
+//   complete-with-answers N  writes "worker:completed" whose result is the list of the kept frames, N times over
+//   complete-with-answer-sizes  the same with the byte count of each kept frame's text in place of the frame
+//   raw HEX               writes the bytes HEX spells, as they are
 //   exit N                exits with status N
 //   signal NAME           raises SIGKILL, SIGTERM or SIGSEGV
 //   hang                  waits for good (until killed)
@@ -158,7 +160,21 @@ int main(int argc, char** argv) {
       line >> count;
       for (int i = 0; i < count; ++i) answers.push_back(parsed(readPayload()));
     } else if (step == "complete-with-answers") {
-      writePayload(written(foundation::JsonObject{{"kind", "worker:completed"}, {"result", answers}}));
+      int times = 1;
+      line >> times;
+      foundation::JsonArray result;
+      for (int i = 0; i < times; ++i) result.insert(result.end(), answers.begin(), answers.end());
+      writePayload(written(foundation::JsonObject{{"kind", "worker:completed"}, {"result", result}}));
+    } else if (step == "complete-with-answer-sizes") {
+      foundation::JsonArray sizes;
+      for (const auto& answer : answers) sizes.emplace_back(static_cast<long long>(written(answer).size()));
+      writePayload(written(foundation::JsonObject{{"kind", "worker:completed"}, {"result", sizes}}));
+    } else if (step == "raw") {
+      std::string hex;
+      line >> hex;
+      std::string bytes;
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      writeAll(STDOUT_FILENO, bytes);
     } else if (step == "exit") {
       int status = 0;
       line >> status;
