@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/mcp/browser_program_run_browser_tool.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -68,6 +69,14 @@ std::string withFormIDsNamed(const std::string& output) {
   return std::regex_replace(output, kFormID, "action-ID");
 }
 
+std::string toolList(std::string_view id) {
+  const foundation::Json list = foundation::JsonObject{
+      {"id", decodeBrowserProgramJSON(id).value()},
+      {"jsonrpc", "2.0"},
+      {"result", foundation::JsonObject{{"tools", foundation::JsonArray{runBrowserToolDefinition()}}}}};
+  return "line " + encodedData(list).value() + "\n";
+}
+
 TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPipes) {
   struct ScriptCase {
     const char* name;
@@ -75,7 +84,7 @@ TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPip
     std::string output;  // after the initialize result
   };
   const ScriptCase cases[] = {
-      {"lifecycle ends with the input", "close\nend\n", "exit 0\n"},
+      {"lifecycle ends with the input", "list 2\nread\nclose\nend\n", toolList("2") + "exit 0\n"},
       {"an accepted approval, a ping answered while it waits", "call 2 approve\nform\nping-during-form 5\nanswer accept\nread\nclose\nend\n",
        "form browser_action action-ID\npong 5\n" + result("2", "approved") + "exit 0\n"},
       {"a declined approval", "call 2 approve\nform\nanswer decline\nread\nclose\nend\n",
@@ -98,6 +107,17 @@ TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPip
     const ClientRun run = runClient(std::string(kReady) + testCase.script);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResult) + testCase.output);
+  }
+}
+
+TEST(BrowserProgramMCPClientProgramTest, AClientWithoutFormsGetsNoFormAndTheCallFails) {
+  for (const std::string_view capability : {"no-form", "no-elicitation"}) {
+    SCOPED_TRACE(std::string(capability));
+    const ClientRun run = runClient("initialize " + std::string(capability) +
+                                    " 1\ninitialized\nread\ncall 2 approve\nread\nclose\nend\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, std::string(kInitializeResult) +
+                              failureResult("2", BrowserProgramFailure::formElicitationUnsupported()) + "exit 0\n");
   }
 }
 
