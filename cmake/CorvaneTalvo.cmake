@@ -101,6 +101,21 @@ function(ct_link_as_if_static library)
   endforeach()
 endfunction()
 
+# ct_embed_text(<output .cpp> HEADER <include path> NAMESPACE <namespace> FUNCTION <name> SOURCES <files...>):
+# generates <output .cpp>, defining `std::string_view <namespace>::<name>()` (declared in HEADER) that returns
+# the sources joined in order, so a program carries its scripts and reads nothing from disk at run time.
+set(CT_EMBED_TEXT_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed_text.cmake")
+function(ct_embed_text output)
+  cmake_parse_arguments(ARG "" "HEADER;NAMESPACE;FUNCTION" "SOURCES" ${ARGN})
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" "-DSOURCES=${ARG_SOURCES}" "-DHEADER=${ARG_HEADER}"
+            "-DNAMESPACE=${ARG_NAMESPACE}" "-DFUNCTION=${ARG_FUNCTION}" -P "${CT_EMBED_TEXT_SCRIPT}"
+    DEPENDS ${ARG_SOURCES} "${CT_EMBED_TEXT_SCRIPT}"
+    COMMENT "Compiling in ${ARG_NAMESPACE}::${ARG_FUNCTION}"
+    VERBATIM)
+endfunction()
+
 # ct_test_program(<program> [OWN_PCH] [SERIAL] [SECRET_SERVICE]): one test program for a whole area. Called in
 # the area's top CMakeLists.txt before its sub-folders are added; the tests of every library below it then join
 # this program instead of each forming a program of its own, so the templates, GoogleTest and Asio code all of
