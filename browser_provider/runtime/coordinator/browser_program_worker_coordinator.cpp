@@ -80,14 +80,6 @@ Step<void> executeCall(Exchange& run, const BrowserProgramJSONValue& envelope) {
                 .requestConnectionSetup = run.handlers.requestConnectionSetup};
             return prepareConnectionWithUserInteraction(interaction, request, method, arguments, observedConnections);
           },
-      .contextualizeSetupFailure = [](const BrowserProgramFailure& failure,
-                                      const BrowserProgramConnectionSetupRequest& request) {
-        return request.decoratePreparationFailure(failure);
-      },
-      .attachSetupPreparationContext = [](const BrowserProgramJSONValue& value,
-                                          const BrowserProgramConnectionSetupRequest& request) {
-        return request.attachPreparationContext(value);
-      },
       .answerWorker = [&run](const BrowserProgramJSONValue& answer) { return run.worker.send(answer); },
   };
   return executeBrowserCall(envelope, call);
