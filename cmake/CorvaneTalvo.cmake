@@ -1,6 +1,7 @@
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/BuildPaths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RelocatableUnity.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PackagedHelpers.cmake)
 
 # Shared build rules: every library directory is one target, its *_test.cpp files one test program.
 
