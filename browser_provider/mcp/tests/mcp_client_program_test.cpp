@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,12 +80,23 @@ std::string toolList(std::string_view id) {
   return "line " + encodedData(list).value() + "\n";
 }
 
+struct ScriptCase {
+  const char* name;
+  std::string script;  // after initializing with forms
+  std::string output;  // after the initialize result
+};
+
+// Each script against `server`: a normal end, and exactly the output (form ids named).
+void expectScripts(std::span<const ScriptCase> cases, const std::string& server) {
+  for (const ScriptCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const ClientRun run = runClient(std::string(kReady) + testCase.script, server);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResult) + testCase.output);
+  }
+}
+
 TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPipes) {
-  struct ScriptCase {
-    const char* name;
-    std::string script;
-    std::string output;  // after the initialize result
-  };
   const ScriptCase cases[] = {
       {"lifecycle ends with the input", "list 2\nread\nclose\nend\n", toolList("2") + "exit 0\n"},
       {"an accepted approval, a ping answered while it waits", "call 2 approve\nform\nping-during-form 5\nanswer accept\nread\nclose\nend\n",
@@ -104,12 +116,7 @@ TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPip
       {"the input closed while a form waits: no response, a normal end", "call 2 approve\nform\nclose\nend\n",
        "form browser_action action-ID\nexit 0\n"},
   };
-  for (const ScriptCase& testCase : cases) {
-    SCOPED_TRACE(testCase.name);
-    const ClientRun run = runClient(std::string(kReady) + testCase.script);
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResult) + testCase.output);
-  }
+  expectScripts(cases, buildPath("CT_BROWSER_PROVIDER_SCRIPTED_MCP_SERVER"));
 }
 
 TEST(BrowserProgramMCPClientProgramTest, AClientWithoutFormsGetsNoFormAndTheCallFails) {
@@ -125,12 +132,7 @@ TEST(BrowserProgramMCPClientProgramTest, AClientWithoutFormsGetsNoFormAndTheCall
 
 // The staged provider itself, its programs in real workers.
 TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheStagedProvider) {
-  struct ProviderCase {
-    const char* name;
-    std::string script;
-    std::string output;  // after the initialize result
-  };
-  const ProviderCase cases[] = {
+  const ScriptCase cases[] = {
       {"a pure program", "call 3 return 1 + 1\nread\nclose\nend\n",
        R"(line {"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"2","type":"text"}],"isError":false,)"
        R"("structuredContent":2}})"
@@ -141,12 +143,7 @@ TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheStagedProvider) 
       {"the input closed while a program waits: no response, a normal end",
        "call 6 await new Promise(() => {})\nclose\nend\n", "exit 0\n"},
   };
-  for (const ProviderCase& testCase : cases) {
-    SCOPED_TRACE(testCase.name);
-    const ClientRun run = runClient(std::string(kReady) + testCase.script, buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"));
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, std::string(kInitializeResult) + testCase.output);
-  }
+  expectScripts(cases, buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"));
 }
 
 // The provider's entry around a scripted browser service whose clicks need approval: a ping is answered
