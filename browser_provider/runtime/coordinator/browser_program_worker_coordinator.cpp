@@ -57,8 +57,8 @@ BrowserProgramJSONValue workerExecuteEnvelope(std::string_view code) {
   return foundation::JsonObject{{"code", std::string(code)}, {"kind", std::string(kWorkerExecuteKind)}};
 }
 
-// The routing's view of the run. Connection setups are not built yet: the browser service makes no setup
-// request, and the interaction refuses one should it come, so a setup's context is never needed.
+// The routing's view of the run. The connection-setup interaction is not built yet: the browser service
+// makes no setup request, and the interaction refuses one should it come.
 Step<void> executeCall(Exchange& run, const BrowserProgramJSONValue& envelope) {
   BrowserCallRun call{
       .service = run.service,
@@ -74,10 +74,6 @@ Step<void> executeCall(Exchange& run, const BrowserProgramJSONValue& envelope) {
         return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(
             std::string(method) + ": the connection-setup interaction is not built yet"));
       },
-      .contextualizeSetupFailure = [](const BrowserProgramFailure& failure,
-                                      const BrowserProgramConnectionSetupRequest&) { return failure; },
-      .attachSetupPreparationContext = [](const BrowserProgramJSONValue& value,
-                                          const BrowserProgramConnectionSetupRequest&) { return value; },
       .answerWorker = [&run](const BrowserProgramJSONValue& answer) { return run.worker.send(answer); },
   };
   return executeBrowserCall(envelope, call);
