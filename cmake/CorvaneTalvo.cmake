@@ -1,6 +1,7 @@
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/BuildPaths.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RelocatableUnity.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PackagedHelpers.cmake)
 
 # Shared build rules: every library directory is one target, its *_test.cpp files one test program.
 
@@ -99,6 +100,21 @@ function(ct_link_as_if_static library)
       target_link_libraries(${library} INTERFACE "$<LINK_ONLY:${link}>")
     endif()
   endforeach()
+endfunction()
+
+# ct_embed_text(<output .cpp> HEADER <include path> NAMESPACE <namespace> FUNCTION <name> SOURCES <files...>):
+# generates <output .cpp>, defining `std::string_view <namespace>::<name>()` (declared in HEADER) that returns
+# the sources joined in order, so a program carries its scripts and reads nothing from disk at run time.
+set(CT_EMBED_TEXT_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed_text.cmake")
+function(ct_embed_text output)
+  cmake_parse_arguments(ARG "" "HEADER;NAMESPACE;FUNCTION" "SOURCES" ${ARGN})
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" "-DSOURCES=${ARG_SOURCES}" "-DHEADER=${ARG_HEADER}"
+            "-DNAMESPACE=${ARG_NAMESPACE}" "-DFUNCTION=${ARG_FUNCTION}" -P "${CT_EMBED_TEXT_SCRIPT}"
+    DEPENDS ${ARG_SOURCES} "${CT_EMBED_TEXT_SCRIPT}"
+    COMMENT "Compiling in ${ARG_NAMESPACE}::${ARG_FUNCTION}"
+    VERBATIM)
 endfunction()
 
 # ct_test_program(<program> [OWN_PCH] [SERIAL] [SECRET_SERVICE]): one test program for a whole area. Called in

@@ -18,8 +18,8 @@ std::string freshFormID(std::string_view prefix) {
 }  // namespace
 
 std::expected<BrowserProgramActionApprovalOutcome, BrowserProgramFailure> requestActionApproval(
-    const BrowserProgramRunHooks& hooks, const BrowserProgramActionApprovalRequest& request) {
-  auto answer = hooks.askForm(freshFormID("action-"), request.elicitationParams());
+    const BrowserProgramFormAsking& ask, const BrowserProgramActionApprovalRequest& request) {
+  auto answer = ask(freshFormID("action-"), request.elicitationParams());
   if (!answer) return std::unexpected(std::move(answer.error()));
   if (!answer->result) {
     return std::unexpected(BrowserProgramFailure::actionApprovalResponseInvalid(std::string(kAnswerWasAnError)));
@@ -28,9 +28,9 @@ std::expected<BrowserProgramActionApprovalOutcome, BrowserProgramFailure> reques
 }
 
 std::expected<BrowserProgramFileResolutionOutcome, BrowserProgramFailure> requestFileResolution(
-    const BrowserProgramRunHooks& hooks, const BrowserProgramFileResolutionRequest& request,
+    const BrowserProgramFormAsking& ask, const BrowserProgramFileResolutionRequest& request,
     const BrowserFileAuthorizations& authorizations) {
-  auto answer = hooks.askForm(freshFormID("file-"), request.elicitationParams());
+  auto answer = ask(freshFormID("file-"), request.elicitationParams());
   if (!answer) return std::unexpected(std::move(answer.error()));
   if (!answer->result) {
     return std::unexpected(BrowserProgramFailure::fileResolutionResponseInvalid(std::string(kAnswerWasAnError)));

@@ -64,15 +64,15 @@ std::string toolResultText(const std::optional<std::string>& line) {
 TEST(BrowserProgramFormRequestsTest, ApprovalFormsHaveIdsOfTheirOwnAndTheirAnswersBecomeOutcomes) {
   MCPServerHarness harness;
   const BrowserProgramActionApprovalRequest request = navigationRequest();
-  harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHooks& hooks)
-      -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
+  harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHandlers& handlers)
+      -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
     foundation::JsonArray outcomes;
     for (int form = 0; form < 2; ++form) {
-      auto outcome = requestActionApproval(hooks, request);
+      auto outcome = handlers.requestActionApproval(request);
       if (!outcome) return std::unexpected(outcome.error());
       outcomes.emplace_back(outcomeName(*outcome));
     }
-    return BrowserProgramRunOutcome{foundation::Json(std::move(outcomes)), {}};
+    return BrowserProgramRunResult{foundation::Json(std::move(outcomes)), {}};
   };
   harness.startReady();
   harness.send(callLine("1", "approve"));
@@ -98,10 +98,10 @@ TEST(BrowserProgramFormRequestsTest, AnErrorAnswerIsTheKindsResponseFailure) {
     MCPServerHarness harness;
     const BrowserProgramActionApprovalRequest request = navigationRequest();
     std::optional<BrowserProgramFailure> seen;
-    harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHooks& hooks)
-        -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
-      auto outcome = requestActionApproval(hooks, request);
-      if (outcome) return BrowserProgramRunOutcome{foundation::Json(outcomeName(*outcome)), {}};
+    harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHandlers& handlers)
+        -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
+      auto outcome = handlers.requestActionApproval(request);
+      if (outcome) return BrowserProgramRunResult{foundation::Json(outcomeName(*outcome)), {}};
       seen = outcome.error();
       return std::unexpected(outcome.error());
     };
@@ -129,14 +129,12 @@ TEST(BrowserProgramFormRequestsTest, FileFormsAskUnderTheirOwnPrefixAndReadTheir
   for (const FileCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     MCPServerHarness harness;
-    const testing::UploadFolder folder;
-    const BrowserFileAuthorizations authorizations = folder.authorizations();
     const BrowserProgramFileResolutionRequest request = testing::resolutionRequest(false);
-    harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHooks& hooks)
-        -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
-      auto outcome = requestFileResolution(hooks, request, authorizations);
+    harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHandlers& handlers)
+        -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
+      auto outcome = handlers.requestFileResolution(request);
       if (!outcome) return std::unexpected(outcome.error());
-      return BrowserProgramRunOutcome{foundation::Json(outcomeName(*outcome)), {}};
+      return BrowserProgramRunResult{foundation::Json(outcomeName(*outcome)), {}};
     };
     harness.startReady();
     harness.send(callLine("1", "upload"));

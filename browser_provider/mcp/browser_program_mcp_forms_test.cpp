@@ -14,24 +14,27 @@ using mcp_testing::MCPServerHarness;
 constexpr std::string_view kFormRequest =
     R"({"id":"action-1","jsonrpc":"2.0","method":"elicitation/create","params":{"message":"Allow?","mode":"form"}})";
 
-// A program whose code "form" asks one form and returns what came back; any other code returns its text.
-void scriptOneForm(MCPServerHarness& harness) {
-  harness.runner.script = [](std::string_view code, const BrowserProgramToolCallContext&,
-                             const BrowserProgramRunHooks& hooks) -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
-    if (code != "form") return BrowserProgramRunOutcome{foundation::Json(std::string(code)), {}};
-    auto answer = hooks.askForm("action-1", foundation::Json(foundation::JsonObject{{"message", "Allow?"}, {"mode", "form"}}));
+// A program whose code "form" asks one form while the call `runningID` runs and returns what came back;
+// any other code returns its text.
+void scriptOneForm(MCPServerHarness& harness, std::string_view runningID) {
+  const BrowserProgramJSONValue id = decodeBrowserProgramJSON(runningID).value();
+  harness.runner.script = [&harness, id](std::string_view code, const BrowserProgramToolCallContext&,
+                                         const BrowserProgramRunHandlers&) -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
+    if (code != "form") return BrowserProgramRunResult{foundation::Json(std::string(code)), {}};
+    auto answer = harness.server().askForm(
+        id, "action-1", foundation::Json(foundation::JsonObject{{"message", "Allow?"}, {"mode", "form"}}));
     if (!answer) return std::unexpected(answer.error());
     foundation::JsonObject seen;
     if (answer->result) seen.emplace("result", *answer->result);
     if (answer->rpcCode) seen.emplace("rpcCode", *answer->rpcCode);
     if (answer->rpcMessage) seen.emplace("rpcMessage", *answer->rpcMessage);
-    return BrowserProgramRunOutcome{foundation::Json(std::move(seen)), {}};
+    return BrowserProgramRunResult{foundation::Json(std::move(seen)), {}};
   };
 }
 
 // A ready server whose running call `callID` waits for its form.
 void openForm(MCPServerHarness& harness, std::string_view callID) {
-  scriptOneForm(harness);
+  scriptOneForm(harness, callID);
   harness.startReady(true);
   harness.send(callLine(callID, "form"));
   EXPECT_EQ(harness.next(), kFormRequest);
@@ -103,7 +106,7 @@ TEST(BrowserProgramMCPFormsTest, WhileAFormWaitsPingsAreAnsweredAtOnceAndEveryth
 
 TEST(BrowserProgramMCPFormsTest, AFormNeedsTheClientsFormCapability) {
   MCPServerHarness harness;
-  scriptOneForm(harness);
+  scriptOneForm(harness, "1");
   harness.startReady(false);
   harness.send(callLine("1", "form"));
   // No form request: the call's failure is the first and only line.

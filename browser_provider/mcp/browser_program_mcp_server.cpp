@@ -1,6 +1,8 @@
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "browser_provider/mcp/browser_program_run_browser_tool.hpp"
@@ -150,10 +152,10 @@ std::expected<void, BrowserProgramFailure> BrowserProgramMCPServer::handleRunBro
   std::optional<BrowserProgramToolCallContext> context = toolCallContextFromMeta(params->find("_meta"));
   if (!context) return stdio_.send(makeErrorResponse(*id, kMCPInvalidParams, "Invalid run_browser tool call context"));
 
-  auto outcome = runner_.run(*code, *context, hooksFor(*id));
+  auto outcome = runner_.run(*code, *context, handlersFor(*id));
   auto answered = [&]() -> std::expected<void, BrowserProgramFailure> {
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    auto result = renderToolResult(outcome->finalValue, outcome->images);
+    auto result = renderToolResult(outcome->value, outcome->images);
     if (!result) return std::unexpected(std::move(result.error()));
     return stdio_.send(makeSuccessResponse(*id, std::move(*result)));
   }();
@@ -187,11 +189,16 @@ std::expected<void, BrowserProgramFailure> BrowserProgramMCPServer::deferMessage
   return std::unexpected(BrowserProgramFailure::resourceLimit(*exceeded, maximum));
 }
 
-BrowserProgramRunHooks BrowserProgramMCPServer::hooksFor(const foundation::Json& requestID) {
+BrowserProgramRunHandlers BrowserProgramMCPServer::handlersFor(const foundation::Json& requestID) {
+  BrowserProgramFormAsking ask = [this, requestID](std::string formID, BrowserProgramJSONValue params) {
+    return askForm(requestID, formID, std::move(params));
+  };
   return {
       [this, requestID] { return pollCancellation(requestID); },
-      [this, requestID](std::string formID, BrowserProgramJSONValue params) {
-        return askForm(requestID, formID, std::move(params));
+      {},  // the connection-setup form: not built yet
+      [ask](const BrowserProgramActionApprovalRequest& request) { return requestActionApproval(ask, request); },
+      [ask, this](const BrowserProgramFileResolutionRequest& request) {
+        return requestFileResolution(ask, request, authorizations_);
       },
   };
 }

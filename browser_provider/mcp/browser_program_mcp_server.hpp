@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "browser_provider/approvals/upload/browser_file_authorizations.hpp"
+#include "browser_provider/mcp/browser_program_form_requests.hpp"
 #include "browser_provider/mcp/browser_program_mcp_messages.hpp"
 #include "browser_provider/mcp/browser_program_mcp_stdio.hpp"
 #include "browser_provider/mcp/browser_program_runner.hpp"
@@ -20,8 +22,10 @@ inline constexpr std::size_t kMaximumDeferredMCPBytes = 1'048'576;
 
 class BrowserProgramMCPServer {
  public:
-  BrowserProgramMCPServer(BrowserProgramMCPStdio& stdio, BrowserProgramRunner& runner)
-      : stdio_(stdio), runner_(runner) {}
+  // `authorizations` reads the one-time records behind the answers of file forms.
+  BrowserProgramMCPServer(BrowserProgramMCPStdio& stdio, BrowserProgramRunner& runner,
+                          const BrowserFileAuthorizations& authorizations)
+      : stdio_(stdio), runner_(runner), authorizations_(authorizations) {}
 
   // Serves until the input ends or a call saw it end. Fails only with a transport failure: a read
   // failure, an input line over the transport's limit, or an error response that could not be sent.
@@ -34,8 +38,15 @@ class BrowserProgramMCPServer {
   // kept is answered -32603 for its id first, so its sender is not left waiting.
   std::expected<void, BrowserProgramFailure> deferMessage(std::string line);
 
-  // The hooks the runner gets for the call with this request id.
-  BrowserProgramRunHooks hooksFor(const foundation::Json& requestID);
+  // The handlers the runner gets for the call with this request id.
+  BrowserProgramRunHandlers handlersFor(const foundation::Json& requestID);
+
+  // One form exchange while the call `runningID` runs: fails with formElicitationUnsupported when the
+  // client announced no forms (nothing is sent), with programCancelled when the call is cancelled or the
+  // input ends meanwhile (browser_program_mcp_forms.cpp).
+  std::expected<BrowserProgramFormAnswer, BrowserProgramFailure> askForm(const foundation::Json& runningID,
+                                                                         const std::string& requestID,
+                                                                         BrowserProgramJSONValue params);
 
   bool supportsFormElicitation() const { return supportsFormElicitation_; }
   bool shouldStop() const { return shouldStop_; }
@@ -50,16 +61,13 @@ class BrowserProgramMCPServer {
 
   // The cancellation check of the running call.
   std::expected<bool, BrowserProgramFailure> pollCancellation(const foundation::Json& runningID);
-  // One form exchange (browser_program_mcp_forms.cpp).
-  std::expected<BrowserProgramFormAnswer, BrowserProgramFailure> askForm(const foundation::Json& runningID,
-                                                                         const std::string& requestID,
-                                                                         BrowserProgramJSONValue params);
   // Judges one line read while a form waits: nothing to go on waiting, else the answer.
   std::expected<std::optional<BrowserProgramFormAnswer>, BrowserProgramFailure> judgeFormLine(
       const foundation::Json& runningID, const std::string& requestID, std::string line);
 
   BrowserProgramMCPStdio& stdio_;
   BrowserProgramRunner& runner_;
+  const BrowserFileAuthorizations& authorizations_;
   std::deque<std::string> deferredMessages_;
   std::size_t deferredMessageBytes_ = 0;
   bool initialized_ = false;

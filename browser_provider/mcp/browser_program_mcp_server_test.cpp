@@ -146,13 +146,13 @@ TEST(BrowserProgramMCPServerTest, ToolCallArgumentsAndContextAreCheckedBeforeAny
 TEST(BrowserProgramMCPServerTest, FinishedAndFailedProgramsBecomeToolResults) {
   MCPServerHarness harness;
   harness.runner.script = [](std::string_view code, const BrowserProgramToolCallContext& context,
-                             const BrowserProgramRunHooks&) -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
+                             const BrowserProgramRunHandlers&) -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
     EXPECT_EQ(context.threadID, "thread-1");
     EXPECT_EQ(context.turnID, "turn-1");
     EXPECT_EQ(context.callID, "call-1");
     EXPECT_EQ(context.progressToken, 3u);
     if (code == "fail") return std::unexpected(BrowserProgramFailure::workerDeadlineExceeded());
-    return BrowserProgramRunOutcome{foundation::Json(2), {}};
+    return BrowserProgramRunResult{foundation::Json(2), {}};
   };
   harness.startReady();
   harness.send(callLine("1", "return 1 + 1"));
@@ -168,15 +168,15 @@ TEST(BrowserProgramMCPServerTest, CancellationOfTheRunningCallEndsItWithoutAResp
   MCPServerHarness harness;
   int polls = 0;
   harness.runner.script = [&](std::string_view code, const BrowserProgramToolCallContext&,
-                              const BrowserProgramRunHooks& hooks) -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
+                              const BrowserProgramRunHandlers& handlers) -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
     while (code != "after") {
       ++polls;
-      auto cancelled = hooks.pollCancellation();
+      auto cancelled = handlers.isCancelled();
       if (!cancelled) return std::unexpected(cancelled.error());
       if (*cancelled) return std::unexpected(BrowserProgramFailure::programCancelled());
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return BrowserProgramRunOutcome{foundation::Json("done"), {}};
+    return BrowserProgramRunResult{foundation::Json("done"), {}};
   };
   harness.startReady();
   harness.send(callLine("11", "while (true) {}"));
@@ -198,9 +198,9 @@ TEST(BrowserProgramMCPServerTest, CancellationOfTheRunningCallEndsItWithoutAResp
 TEST(BrowserProgramMCPServerTest, EndOfInputDuringACallStopsTheServerWithoutAResponse) {
   MCPServerHarness harness;
   harness.runner.script = [](std::string_view, const BrowserProgramToolCallContext&,
-                             const BrowserProgramRunHooks& hooks) -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
+                             const BrowserProgramRunHandlers& handlers) -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
     while (true) {
-      auto cancelled = hooks.pollCancellation();
+      auto cancelled = handlers.isCancelled();
       if (!cancelled || *cancelled) return std::unexpected(BrowserProgramFailure::programCancelled());
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -217,9 +217,9 @@ TEST(BrowserProgramMCPServerTest, EndOfInputDuringACallStopsTheServerWithoutARes
 TEST(BrowserProgramMCPServerTest, TheSixtyFifthLineSetAsideEndsTheProgramAndARequestAmongThemIsStillAnswered) {
   MCPServerHarness harness;
   harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&,
-                              const BrowserProgramRunHooks& hooks) -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
+                              const BrowserProgramRunHandlers& handlers) -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
     while (true) {
-      auto cancelled = hooks.pollCancellation();
+      auto cancelled = handlers.isCancelled();
       if (!cancelled) return std::unexpected(cancelled.error());
       if (*cancelled) return std::unexpected(BrowserProgramFailure::programCancelled());
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

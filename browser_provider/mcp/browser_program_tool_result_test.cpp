@@ -75,9 +75,9 @@ TEST(BrowserProgramToolResultTest, AFailureIsItsCodeAndItsEvidence) {
 
 TEST(BrowserProgramToolResultTest, ASuccessResponseOverTheOutgoingLimitIsAnsweredWithTheLimitsFailure) {
   mcp_testing::MCPServerHarness harness;
-  harness.runner.script = [](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHooks&)
-      -> std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> {
-    return BrowserProgramRunOutcome{valueOfEncodedSize(kMaximumMCPOutgoingMessageBytes), {}};
+  harness.runner.script = [](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHandlers&)
+      -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
+    return BrowserProgramRunResult{valueOfEncodedSize(kMaximumMCPOutgoingMessageBytes), {}};
   };
   harness.startReady();
   harness.send(mcp_testing::callLine("1", "big"));

@@ -7,22 +7,6 @@
 
 namespace browser_provider {
 
-namespace {
-
-// {"type": "image", "index", "mimeType", "decodedBytes", "width", "height"}, the numbers signed integers.
-foundation::Json imageDescriptor(std::int64_t index, const BrowserProgramImageContent& image) {
-  return foundation::JsonObject{
-      {"type", "image"},
-      {"index", index},
-      {"mimeType", image.mimeType},
-      {"decodedBytes", static_cast<std::int64_t>(image.data.size())},
-      {"width", image.width},
-      {"height", image.height},
-  };
-}
-
-}  // namespace
-
 BrowserProgramInvocationContext::BrowserProgramInvocationContext(std::string invocationID,
                                                                  BrowserProgramToolCallContext toolCallContext)
     : invocationID_(std::move(invocationID)), toolCallContext_(std::move(toolCallContext)) {}
@@ -75,7 +59,7 @@ foundation::Json BrowserProgramInvocationContext::replaceImageReferences(
   if (screenshot == screenshots_.end()) return value;
   auto [index, firstMention] = indexes.try_emplace(*text, static_cast<std::int64_t>(images.size()));
   if (firstMention) images.push_back(screenshot->second);
-  return imageDescriptor(index->second, screenshot->second);
+  return BrowserProgramImageContent::placeholder(screenshot->second, index->second);
 }
 
 }  // namespace browser_provider

@@ -6,13 +6,13 @@
 namespace browser_provider {
 namespace {
 
-using testing::candidate;
-using testing::hasIdentifierForm;
-using testing::newContext;
-using testing::tab;
+using page_state_testing::revisionCandidate;
+using page_state_testing::hasIdentifierForm;
+using page_state_testing::newInvocationContext;
+using page_state_testing::pageTab;
 
 TEST(BrowserProgramInvocationContext, ScreenshotsAreKeptUpToSixteenMebibytesPerCall) {
-  auto context = newContext();
+  auto context = newInvocationContext();
   auto first = context->registerScreenshot(std::vector<std::uint8_t>(16'777'215, 1), 800, 600);
   ASSERT_TRUE(first.has_value());
   EXPECT_TRUE(hasIdentifierForm(*first, "image-"));
@@ -30,7 +30,7 @@ TEST(BrowserProgramInvocationContext, ScreenshotsAreKeptUpToSixteenMebibytesPerC
 }
 
 TEST(BrowserProgramInvocationContext, ImageReferencesBecomeDescriptorsNumberedInKeyOrder) {
-  auto context = newContext();
+  auto context = newInvocationContext();
   const std::string first = context->registerScreenshot({1, 2, 3}, 30, 20).value();
   const std::string second = context->registerScreenshot({4, 5}, 10, 5).value();
   const std::string unused = context->registerScreenshot({6}, 1, 1).value();
@@ -61,18 +61,18 @@ TEST(BrowserProgramInvocationContext, ImageReferencesBecomeDescriptorsNumberedIn
 }
 
 TEST(BrowserProgramInvocationContext, InvalidationForgetsOnlyTheTabsPageState) {
-  auto context = newContext();
-  const BrowserPageTarget invalidated = tab(7);
-  const BrowserPageTarget sameConnection = tab(8);
-  const auto inspection = context->registerPageSnapshot(invalidated, "F1", "L1", "u", {candidate("a")}, false).value();
-  const auto kept = context->registerPageSnapshot(sameConnection, "F2", "L2", "v", {candidate("a")}, false).value();
+  auto context = newInvocationContext();
+  const BrowserPageTarget invalidated = pageTab(7);
+  const BrowserPageTarget sameConnection = pageTab(8);
+  const auto inspection = context->registerPageSnapshot(invalidated, "F1", "L1", "u", {revisionCandidate("a")}, false).value();
+  const auto kept = context->registerPageSnapshot(sameConnection, "F2", "L2", "v", {revisionCandidate("a")}, false).value();
   const BrowserPageActionElementBinding located =
       context->registerLocatedElement({invalidated, {"F1", "L1", "u"}, "ax-9", 9, "link", "Next", std::nullopt});
   const BrowserVisibleTextCandidate text{"F1\x1fL1\x1f" "1", {"F1", "L1", "1"}, {{"text", "hello"}}};
   const auto visibleText = context->registerVisibleTextSnapshot(invalidated, {"F1", "L1", "u", true}, {text}).value();
   const std::string screenshot = context->registerScreenshot({1}, 1, 1).value();
 
-  context->invalidatePageState(tab(99));  // a tab without state
+  context->invalidatePageState(pageTab(99));  // a tab without state
   EXPECT_EQ(context->snapshots().size(), 3u);
 
   context->invalidatePageState(invalidated);
@@ -90,17 +90,17 @@ TEST(BrowserProgramInvocationContext, InvalidationForgetsOnlyTheTabsPageState) {
   EXPECT_TRUE(context->revisions().contains(sameConnection));
   EXPECT_TRUE(context->screenshots().contains(screenshot));
 
-  const auto fresh = context->registerPageSnapshot(invalidated, "F1", "L1", "u", {candidate("a")}, false).value();
+  const auto fresh = context->registerPageSnapshot(invalidated, "F1", "L1", "u", {revisionCandidate("a")}, false).value();
   EXPECT_EQ(fresh.fullReason, BrowserPageFullReason::initialCapture);
   EXPECT_EQ(fresh.baseSnapshotID, std::nullopt);
   EXPECT_NE(*fresh.elements[0].findString("elementRef"), elementOfInvalidated);
 }
 
 TEST(BrowserProgramInvocationContext, LookupsFailInTheirOrderAndLeaveReferencesUsable) {
-  auto context = newContext();
-  const BrowserPageTarget target = tab(7);
+  auto context = newInvocationContext();
+  const BrowserPageTarget target = pageTab(7);
   const auto projection =
-      context->registerPageSnapshot(target, "F1", "L1", "https://a.example/", {candidate("a"), candidate("x", "", 0, false)},
+      context->registerPageSnapshot(target, "F1", "L1", "https://a.example/", {revisionCandidate("a"), revisionCandidate("x", "", 0, false)},
                                     false)
           .value();
   const std::string snapshot = projection.snapshotID;
@@ -122,8 +122,8 @@ TEST(BrowserProgramInvocationContext, LookupsFailInTheirOrderAndLeaveReferencesU
       {"unknown snapshot", "snapshot-unknown", withDOMNode, target, BrowserProgramFailure::snapshotNotFound("snapshot-unknown")},
       {"visible-text snapshot", visibleText.snapshotID, *visibleText.elements[0].findString("elementRef"), target,
        BrowserProgramFailure::snapshotNotFound(visibleText.snapshotID)},
-      {"other tab", snapshot, withDOMNode, tab(8), BrowserProgramFailure::referenceTargetMismatch()},
-      {"other tab before a missing element", snapshot, "element-missing", tab(8),
+      {"other tab", snapshot, withDOMNode, pageTab(8), BrowserProgramFailure::referenceTargetMismatch()},
+      {"other tab before a missing element", snapshot, "element-missing", pageTab(8),
        BrowserProgramFailure::referenceTargetMismatch()},
       {"missing element", snapshot, "element-missing", target, BrowserProgramFailure::elementNotFound("element-missing")},
       {"element without DOM node", snapshot, withoutDOMNode, target, BrowserProgramFailure::elementNotFound(withoutDOMNode)},
@@ -138,7 +138,7 @@ TEST(BrowserProgramInvocationContext, LookupsFailInTheirOrderAndLeaveReferencesU
   }
 
   const BrowserPageActionElementBinding binding = context->resolveElementReference(snapshot, withDOMNode, target).value();
-  const BrowserPageRevisionCandidate expected = candidate("a");
+  const BrowserPageRevisionCandidate expected = revisionCandidate("a");
   EXPECT_EQ(binding, (BrowserPageActionElementBinding{snapshot, withDOMNode, target, {"F1", "L1", "https://a.example/"},
                                                       "ax-a", *expected.reference.backendDOMNodeID, "button", "a",
                                                       BrowserPageActionElementResolutionKind::snapshotReference,
@@ -149,15 +149,15 @@ TEST(BrowserProgramInvocationContext, LookupsFailInTheirOrderAndLeaveReferencesU
 }
 
 TEST(BrowserProgramInvocationContext, SnapshotDocumentLookupsTieAccessibilityCapturesToThisCallAndTab) {
-  auto context = newContext();
-  const BrowserPageTarget target = tab(7);
+  auto context = newInvocationContext();
+  const BrowserPageTarget target = pageTab(7);
   const auto projection =
-      context->registerPageSnapshot(target, "F1", "L1", "u", {candidate("a"), candidate("x", "", 0, false)}, false)
+      context->registerPageSnapshot(target, "F1", "L1", "u", {revisionCandidate("a"), revisionCandidate("x", "", 0, false)}, false)
           .value();
   const BrowserProgramFailure mismatch = BrowserProgramFailure::stalePageReference("AX-capture-snapshot-mismatch");
   EXPECT_EQ(context->pageSnapshotMainFrame(projection.snapshotID, target).value(), (BrowserPageMainFrame{"F1", "L1", "u"}));
   EXPECT_EQ(context->pageSnapshotMainFrame("snapshot-unknown", target).error(), mismatch);
-  EXPECT_EQ(context->pageSnapshotMainFrame(projection.snapshotID, tab(8)).error(), mismatch);
+  EXPECT_EQ(context->pageSnapshotMainFrame(projection.snapshotID, pageTab(8)).error(), mismatch);
 
   EXPECT_EQ(context->resolveElementReferenceIfPresent("snapshot-unknown", "element-x", target).error(), mismatch);
   EXPECT_EQ(context->resolveElementReferenceIfPresent(projection.snapshotID, "element-missing", target).value(),
@@ -173,8 +173,8 @@ TEST(BrowserProgramInvocationContext, SnapshotDocumentLookupsTieAccessibilityCap
 }
 
 TEST(BrowserProgramInvocationContext, LocatedElementsAreSnapshotsOfTheirOwnThatInspectionsDoNotReplace) {
-  auto context = newContext();
-  const BrowserPageTarget target = tab(7);
+  auto context = newInvocationContext();
+  const BrowserPageTarget target = pageTab(7);
   const BrowserLocatorFrameScope scope{{{"F1", "L1", {}, {}, {}, {}, {}, {}}, {"F2", "L2", "F1", 11, {}, {}, {}, "T"}}};
   const BrowserPageLocatedElement located{target, {"F1", "L1", "u"}, "ax-3", 33, "textbox", "Email", scope};
   const BrowserPageActionElementBinding binding = context->registerLocatedElement(located);
@@ -183,8 +183,8 @@ TEST(BrowserProgramInvocationContext, LocatedElementsAreSnapshotsOfTheirOwnThatI
   EXPECT_EQ(binding.resolutionKind, BrowserPageActionElementResolutionKind::locator);
   EXPECT_EQ(binding.frameScope, scope);
 
-  context->registerPageSnapshot(target, "F1", "L1", "u", {candidate("a")}, false).value();
-  context->registerPageSnapshot(target, "F1", "L2", "u", {candidate("a")}, false).value();
+  context->registerPageSnapshot(target, "F1", "L1", "u", {revisionCandidate("a")}, false).value();
+  context->registerPageSnapshot(target, "F1", "L2", "u", {revisionCandidate("a")}, false).value();
   const BrowserPageActionElementBinding again =
       context->resolveElementReference(binding.snapshotID, binding.elementReference, target).value();
   BrowserPageActionElementBinding expected = binding;

@@ -6,20 +6,20 @@
 
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::page_state_testing {
 
-inline BrowserProgramToolCallContext toolCallContext() {
+inline BrowserProgramToolCallContext pageStateToolCallContext() {
   return BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value();
 }
 
-inline std::unique_ptr<BrowserProgramInvocationContext> newContext() {
-  return std::make_unique<BrowserProgramInvocationContext>("0b7e4f5e-8a59-4c61-9d7e-2f1c9a3b5d60", toolCallContext());
+inline std::unique_ptr<BrowserProgramInvocationContext> newInvocationContext() {
+  return std::make_unique<BrowserProgramInvocationContext>("0b7e4f5e-8a59-4c61-9d7e-2f1c9a3b5d60", pageStateToolCallContext());
 }
 
-inline BrowserPageTarget tab(std::int64_t tabID) { return {"instance-1", "connection-1", tabID}; }
+inline BrowserPageTarget pageTab(std::int64_t tabID) { return {"instance-1", "connection-1", tabID}; }
 
 // An element with a DOM node, described by its name and, to reach a text length, a padding member.
-inline BrowserPageRevisionCandidate candidate(std::string identity, std::string name = "", std::size_t padding = 0,
+inline BrowserPageRevisionCandidate revisionCandidate(std::string identity, std::string name = "", std::size_t padding = 0,
                                               bool hasDOMNode = true) {
   foundation::JsonObject semantic{{"role", "button"}, {"name", name.empty() ? identity : name}};
   if (padding > 0) semantic.emplace("padding", std::string(padding, 'p'));
@@ -41,4 +41,4 @@ inline bool hasIdentifierForm(std::string_view identifier, std::string_view pref
   return true;
 }
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::page_state_testing

@@ -5,7 +5,7 @@
 namespace browser_provider {
 namespace {
 
-BrowserPageRevisionNode node(std::int64_t ordinal) {
+BrowserPageRevisionNode revisionNode(std::int64_t ordinal) {
   return {"element-" + std::to_string(ordinal), ordinal, {"ax", 1, "button", "b"}, {{"ordinal", ordinal}}};
 }
 
@@ -26,14 +26,14 @@ TEST(PageRevisionDifference, RemovedElementsAreListedByOrdinalAndCountedByConsec
     BrowserPageRevisionState previous;
     for (const std::int64_t ordinal : {9, 1, 4, 0, 3, 7, 2, 5, 6, 8}) {
       previous.orderedIdentities.push_back(std::to_string(ordinal));
-      previous.nodes.emplace(std::to_string(ordinal), node(ordinal));
+      previous.nodes.emplace(std::to_string(ordinal), revisionNode(ordinal));
     }
     std::unordered_map<std::string, BrowserPageRevisionNode> current;
     std::vector<std::string> order;
     for (std::int64_t ordinal = 0; ordinal < 10; ++ordinal) {
       if (std::ranges::find(test.removed, ordinal) != test.removed.end()) continue;
       order.push_back(std::to_string(ordinal));
-      current.emplace(std::to_string(ordinal), node(ordinal));
+      current.emplace(std::to_string(ordinal), revisionNode(ordinal));
     }
     const BrowserPageRevisionDifference difference = computeDifference(previous, current, order);
     EXPECT_TRUE(difference.elements.empty());
@@ -45,11 +45,11 @@ TEST(PageRevisionDifference, RemovedElementsAreListedByOrdinalAndCountedByConsec
 TEST(PageRevisionDifference, AddedAndChangedElementsCountOneLineEachInCaptureOrder) {
   BrowserPageRevisionState previous;
   previous.orderedIdentities = {"same", "edited"};
-  previous.nodes.emplace("same", node(0));
-  previous.nodes.emplace("edited", node(1));
-  BrowserPageRevisionNode edited = node(1);
+  previous.nodes.emplace("same", revisionNode(0));
+  previous.nodes.emplace("edited", revisionNode(1));
+  BrowserPageRevisionNode edited = revisionNode(1);
   edited.semanticObject.insert_or_assign("ordinal", 1.0);  // a double never equals the integer 1
-  std::unordered_map<std::string, BrowserPageRevisionNode> current{{"new", node(2)}, {"same", node(0)}, {"edited", edited}};
+  std::unordered_map<std::string, BrowserPageRevisionNode> current{{"new", revisionNode(2)}, {"same", revisionNode(0)}, {"edited", edited}};
   const auto difference = computeDifference(previous, current, {"new", "same", "edited"});
   ASSERT_EQ(difference.elements.size(), 2u);
   EXPECT_EQ(*difference.elements[0].findString("changeKind"), "added");

@@ -10,34 +10,34 @@ namespace {
 
 using Mode = BrowserPageRevisionProjectionMode;
 using Reason = BrowserPageFullReason;
-using testing::candidate;
-using testing::hasIdentifierForm;
-using testing::newContext;
-using testing::tab;
+using page_state_testing::revisionCandidate;
+using page_state_testing::hasIdentifierForm;
+using page_state_testing::newInvocationContext;
+using page_state_testing::pageTab;
 
-std::vector<std::string> references(const BrowserPageRevisionProjection& projection) {
+std::vector<std::string> elementReferencesOf(const BrowserPageRevisionProjection& projection) {
   std::vector<std::string> found;
   for (const foundation::Json& element : projection.elements) found.push_back(*element.findString("elementRef"));
   return found;
 }
 
-std::int64_t fullTextLength(const BrowserPageRevisionProjection& projection) {
+std::int64_t fullElementsTextLength(const BrowserPageRevisionProjection& projection) {
   return static_cast<std::int64_t>(
       foundation::text::utf16Length(*encodedData(foundation::JsonArray(projection.elements))));
 }
 
 // Candidates "a" and "b" whose full element list is exactly `length` UTF-16 units of JSON text.
-std::vector<BrowserPageRevisionCandidate> twoElementsOfLength(std::int64_t length) {
-  auto probe = newContext();
-  const auto unpadded = probe->registerPageSnapshot(tab(1), "F", "L", "u", {candidate("a"), candidate("b")}, false);
-  const std::int64_t padding = length - fullTextLength(*unpadded) - static_cast<std::int64_t>(std::string_view(",\"padding\":\"\"").size());
-  return {candidate("a", "", static_cast<std::size_t>(padding)), candidate("b")};
+std::vector<BrowserPageRevisionCandidate> twoCandidatesOfLength(std::int64_t length) {
+  auto probe = newInvocationContext();
+  const auto unpadded = probe->registerPageSnapshot(pageTab(1), "F", "L", "u", {revisionCandidate("a"), revisionCandidate("b")}, false);
+  const std::int64_t padding = length - fullElementsTextLength(*unpadded) - static_cast<std::int64_t>(std::string_view(",\"padding\":\"\"").size());
+  return {revisionCandidate("a", "", static_cast<std::size_t>(padding)), revisionCandidate("b")};
 }
 
 TEST(PageSnapshotRegistration, FirstInspectionIsFullWithFreshReferencesInCaptureOrder) {
-  auto context = newContext();
+  auto context = newInvocationContext();
   const auto projection =
-      context->registerPageSnapshot(tab(7), "F1", "L1", "u", {candidate("b"), candidate("a")}, false).value();
+      context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {revisionCandidate("b"), revisionCandidate("a")}, false).value();
   EXPECT_TRUE(hasIdentifierForm(projection.snapshotID, "snapshot-"));
   EXPECT_EQ(projection.baseSnapshotID, std::nullopt);
   EXPECT_EQ(projection.mode, Mode::full);
@@ -45,9 +45,9 @@ TEST(PageSnapshotRegistration, FirstInspectionIsFullWithFreshReferencesInCapture
   ASSERT_EQ(projection.elements.size(), 2u);
   EXPECT_EQ(*projection.elements[0].findString("name"), "b");
   EXPECT_EQ(projection.elements[0].find("changeKind"), nullptr);
-  for (const std::string& reference : references(projection)) EXPECT_TRUE(hasIdentifierForm(reference, "element-"));
+  for (const std::string& reference : elementReferencesOf(projection)) EXPECT_TRUE(hasIdentifierForm(reference, "element-"));
   EXPECT_TRUE(projection.removedElementReferences.empty());
-  EXPECT_EQ(context->revisions().at(tab(7)).nextOrdinal, 2);
+  EXPECT_EQ(context->revisions().at(pageTab(7)).nextOrdinal, 2);
 }
 
 TEST(PageSnapshotRegistration, AnUnchangedDocumentIsUnchangedOnlyWhenThatSavesFourThousandUnits) {
@@ -61,12 +61,12 @@ TEST(PageSnapshotRegistration, AnUnchangedDocumentIsUnchangedOnlyWhenThatSavesFo
                         {4'039, Mode::unchanged, std::nullopt},
                         {4'038, Mode::full, Reason::differenceNotEfficient}};
   for (const Case& test : cases) {
-    auto context = newContext();
-    const auto first = context->registerPageSnapshot(tab(7), "F1", "L1", "u", twoElementsOfLength(test.fullLength), false)
+    auto context = newInvocationContext();
+    const auto first = context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", twoCandidatesOfLength(test.fullLength), false)
                            .value();
-    ASSERT_EQ(fullTextLength(first), test.fullLength);
+    ASSERT_EQ(fullElementsTextLength(first), test.fullLength);
     const auto second =
-        context->registerPageSnapshot(tab(7), "F1", "L1", "u", twoElementsOfLength(test.fullLength), false).value();
+        context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", twoCandidatesOfLength(test.fullLength), false).value();
     EXPECT_EQ(second.mode, test.mode) << test.fullLength;
     EXPECT_EQ(second.fullReason, test.reason) << test.fullLength;
     EXPECT_EQ(second.baseSnapshotID, first.snapshotID);
@@ -75,9 +75,9 @@ TEST(PageSnapshotRegistration, AnUnchangedDocumentIsUnchangedOnlyWhenThatSavesFo
     }
     EXPECT_TRUE(second.removedElementReferences.empty());
     // The new snapshot id resolves every earlier reference; the old one no longer resolves.
-    for (const std::string& reference : references(first)) {
-      EXPECT_TRUE(context->resolveElementReference(second.snapshotID, reference, tab(7)).has_value());
-      EXPECT_EQ(context->resolveElementReference(first.snapshotID, reference, tab(7)).error(),
+    for (const std::string& reference : elementReferencesOf(first)) {
+      EXPECT_TRUE(context->resolveElementReference(second.snapshotID, reference, pageTab(7)).has_value());
+      EXPECT_EQ(context->resolveElementReference(first.snapshotID, reference, pageTab(7)).error(),
                 BrowserProgramFailure::snapshotNotFound(first.snapshotID));
     }
   }
@@ -91,11 +91,11 @@ TEST(PageSnapshotRegistration, ADifferenceHoldsAtMostThreeHundredTwoLines) {
   };
   const Case cases[] = {{302, Mode::diff, std::nullopt}, {303, Mode::full, Reason::differenceLineBudgetExceeded}};
   for (const Case& test : cases) {
-    auto context = newContext();
-    const auto first = context->registerPageSnapshot(tab(7), "F1", "L1", "u", {candidate("big", "", 20'000)}, false);
-    std::vector<BrowserPageRevisionCandidate> next{candidate("big", "", 20'000)};
-    for (int index = 0; index < test.added; ++index) next.push_back(candidate("n" + std::to_string(index)));
-    const auto projection = context->registerPageSnapshot(tab(7), "F1", "L1", "u", std::move(next), false).value();
+    auto context = newInvocationContext();
+    const auto first = context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {revisionCandidate("big", "", 20'000)}, false);
+    std::vector<BrowserPageRevisionCandidate> next{revisionCandidate("big", "", 20'000)};
+    for (int index = 0; index < test.added; ++index) next.push_back(revisionCandidate("n" + std::to_string(index)));
+    const auto projection = context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", std::move(next), false).value();
     EXPECT_EQ(projection.mode, test.mode) << test.added;
     EXPECT_EQ(projection.fullReason, test.reason) << test.added;
     if (test.mode == Mode::diff) {
@@ -107,15 +107,15 @@ TEST(PageSnapshotRegistration, ADifferenceHoldsAtMostThreeHundredTwoLines) {
 }
 
 TEST(PageSnapshotRegistration, ChangedAndRemovedElementsFormTheDifference) {
-  auto context = newContext();
-  std::vector<BrowserPageRevisionCandidate> initial{candidate("big", "", 6'000), candidate("kept"), candidate("edited"),
-                                                    candidate("gone"), candidate("normalised", "Cafe\u0301")};
-  const auto first = context->registerPageSnapshot(tab(7), "F1", "L1", "u", std::move(initial), false).value();
-  const std::vector<std::string> firstReferences = references(first);
+  auto context = newInvocationContext();
+  std::vector<BrowserPageRevisionCandidate> initial{revisionCandidate("big", "", 6'000), revisionCandidate("kept"), revisionCandidate("edited"),
+                                                    revisionCandidate("gone"), revisionCandidate("normalised", "Cafe\u0301")};
+  const auto first = context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", std::move(initial), false).value();
+  const std::vector<std::string> firstReferences = elementReferencesOf(first);
   const auto second = context
-                          ->registerPageSnapshot(tab(7), "F1", "L1", "u",
-                                                 {candidate("big", "", 6'000), candidate("edited", "Edited"),
-                                                  candidate("kept"), candidate("normalised", "Caf\u00e9")},
+                          ->registerPageSnapshot(pageTab(7), "F1", "L1", "u",
+                                                 {revisionCandidate("big", "", 6'000), revisionCandidate("edited", "Edited"),
+                                                  revisionCandidate("kept"), revisionCandidate("normalised", "Caf\u00e9")},
                                                  false)
                           .value();
   ASSERT_EQ(second.mode, Mode::diff);
@@ -123,7 +123,7 @@ TEST(PageSnapshotRegistration, ChangedAndRemovedElementsFormTheDifference) {
   EXPECT_EQ(*second.elements[0].findString("changeKind"), "changed");
   EXPECT_EQ(*second.elements[0].findString("elementRef"), firstReferences[2]);
   EXPECT_EQ(second.removedElementReferences, std::vector<std::string>{firstReferences[3]});
-  EXPECT_FALSE(context->resolveElementReference(second.snapshotID, firstReferences[3], tab(7)).has_value());
+  EXPECT_FALSE(context->resolveElementReference(second.snapshotID, firstReferences[3], pageTab(7)).has_value());
 }
 
 TEST(PageSnapshotRegistration, AnotherDocumentOrDisabledDiffingGivesFullProjections) {
@@ -141,69 +141,69 @@ TEST(PageSnapshotRegistration, AnotherDocumentOrDisabledDiffingGivesFullProjecti
       {"diffing disabled", "L1", "https://a.example/", true, Reason::diffDisabled, true},
   };
   for (const Case& test : cases) {
-    auto context = newContext();
-    const auto first = context->registerPageSnapshot(tab(7), "F1", "L1", "https://a.example/",
-                                                     {candidate("x"), candidate("big", "", 10'000), candidate("a")}, false)
+    auto context = newInvocationContext();
+    const auto first = context->registerPageSnapshot(pageTab(7), "F1", "L1", "https://a.example/",
+                                                     {revisionCandidate("x"), revisionCandidate("big", "", 10'000), revisionCandidate("a")}, false)
                            .value();
-    const auto second = context->registerPageSnapshot(tab(7), "F1", test.loaderID, test.url,
-                                                      {candidate("big", "", 10'000), candidate("a")}, test.diffDisabled)
+    const auto second = context->registerPageSnapshot(pageTab(7), "F1", test.loaderID, test.url,
+                                                      {revisionCandidate("big", "", 10'000), revisionCandidate("a")}, test.diffDisabled)
                             .value();
     EXPECT_EQ(second.mode, Mode::full) << test.name;
     EXPECT_EQ(second.fullReason, test.reason) << test.name;
     EXPECT_EQ(second.baseSnapshotID, first.snapshotID) << test.name;
     ASSERT_EQ(second.elements.size(), 2u);
-    const std::vector<std::string> firstReferences = references(first);
+    const std::vector<std::string> firstReferences = elementReferencesOf(first);
     const std::vector<std::string> carried(firstReferences.begin() + 1, firstReferences.end());
-    EXPECT_EQ(references(second) == carried, test.referencesCarriedOver) << test.name;
+    EXPECT_EQ(elementReferencesOf(second) == carried, test.referencesCarriedOver) << test.name;
     // A new document restarts the ordinals; the same document continues them.
-    EXPECT_EQ(context->revisions().at(tab(7)).nextOrdinal, test.referencesCarriedOver ? 3 : 2) << test.name;
+    EXPECT_EQ(context->revisions().at(pageTab(7)).nextOrdinal, test.referencesCarriedOver ? 3 : 2) << test.name;
     EXPECT_FALSE(context->snapshots().contains(first.snapshotID)) << test.name;
   }
 }
 
 TEST(PageSnapshotRegistration, ADuplicateIdentityFailsAndLeavesThePreviousRevisionInPlace) {
-  auto context = newContext();
-  const auto first = context->registerPageSnapshot(tab(7), "F1", "L1", "u", {candidate("a")}, false).value();
+  auto context = newInvocationContext();
+  const auto first = context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {revisionCandidate("a")}, false).value();
   const auto duplicate =
-      context->registerPageSnapshot(tab(7), "F1", "L1", "u", {candidate("a"), candidate("b"), candidate("a")}, false);
+      context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {revisionCandidate("a"), revisionCandidate("b"), revisionCandidate("a")}, false);
   ASSERT_FALSE(duplicate.has_value());
   EXPECT_EQ(duplicate.error(),
             BrowserProgramFailure::pageSnapshotInvalid("Accessibility.getFullAXTree", "duplicate-node-identity"));
-  EXPECT_TRUE(context->resolveElementReference(first.snapshotID, references(first)[0], tab(7)).has_value());
-  EXPECT_EQ(context->revisions().at(tab(7)).snapshotID, first.snapshotID);
+  EXPECT_TRUE(context->resolveElementReference(first.snapshotID, elementReferencesOf(first)[0], pageTab(7)).has_value());
+  EXPECT_EQ(context->revisions().at(pageTab(7)).snapshotID, first.snapshotID);
   EXPECT_EQ(context->snapshots().size(), 1u);
 }
 
 TEST(PageSnapshotRegistration, ANonFiniteNumberFailsOnlyWhereLengthsAreMeasured) {
-  auto context = newContext();
-  BrowserPageRevisionCandidate broken = candidate("a");
+  auto context = newInvocationContext();
+  BrowserPageRevisionCandidate broken = revisionCandidate("a");
   broken.semanticObject.insert_or_assign("value", std::numeric_limits<double>::quiet_NaN());
-  ASSERT_TRUE(context->registerPageSnapshot(tab(7), "F1", "L1", "u", {broken}, false).has_value());
-  const auto measured = context->registerPageSnapshot(tab(7), "F1", "L1", "u", {broken}, false);
+  ASSERT_TRUE(context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {broken}, false).has_value());
+  const auto measured = context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {broken}, false);
   ASSERT_FALSE(measured.has_value());
   EXPECT_EQ(measured.error(), BrowserProgramFailure::workerProtocolViolation("non-finite JSON number"));
   EXPECT_EQ(context->snapshots().size(), 1u);
 }
 
 TEST(VisibleTextSnapshotRegistration, ReferencesCarryOverWithinTheSameMainFrameDocument) {
-  auto context = newContext();
+  auto context = newInvocationContext();
   const BrowserVisibleTextCandidate hello{"h", {"F1", "L1", "1"}, {{"text", "hello"}}};
   const BrowserVisibleTextCandidate world{"w", {"F1", "L1", "2"}, {{"text", "world"}}};
-  const auto first = context->registerVisibleTextSnapshot(tab(7), {"F1", "L1", "u", true}, {hello, world}).value();
+  const auto first = context->registerVisibleTextSnapshot(pageTab(7), {"F1", "L1", "u", true}, {hello, world}).value();
   EXPECT_TRUE(hasIdentifierForm(first.snapshotID, "visible-text-snapshot-"));
   ASSERT_EQ(first.elements.size(), 2u);
   EXPECT_EQ(*first.elements[1].findString("text"), "world");
 
   // The main-frame flag takes no part in the comparison of documents.
-  const auto same = context->registerVisibleTextSnapshot(tab(7), {"F1", "L1", "u", false}, {world, hello}).value();
+  const auto same = context->registerVisibleTextSnapshot(pageTab(7), {"F1", "L1", "u", false}, {world, hello}).value();
   EXPECT_EQ(*same.elements[0].findString("elementRef"), *first.elements[1].findString("elementRef"));
   EXPECT_FALSE(context->visibleTextSnapshots().contains(first.snapshotID));
   EXPECT_TRUE(context->visibleTextSnapshots().contains(same.snapshotID));
 
-  const auto reloaded = context->registerVisibleTextSnapshot(tab(7), {"F1", "L2", "u", true}, {hello}).value();
+  const auto reloaded = context->registerVisibleTextSnapshot(pageTab(7), {"F1", "L2", "u", true}, {hello}).value();
   EXPECT_NE(*reloaded.elements[0].findString("elementRef"), *same.elements[1].findString("elementRef"));
 
-  const auto duplicate = context->registerVisibleTextSnapshot(tab(7), {"F1", "L2", "u", true}, {hello, hello});
+  const auto duplicate = context->registerVisibleTextSnapshot(pageTab(7), {"F1", "L2", "u", true}, {hello, hello});
   ASSERT_FALSE(duplicate.has_value());
   EXPECT_EQ(duplicate.error(),
             BrowserProgramFailure::pageSnapshotInvalid("Runtime.evaluate", "duplicate-visible-text-node-identity"));

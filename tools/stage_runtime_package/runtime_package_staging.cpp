@@ -50,6 +50,8 @@ constexpr ListedHelper kListedHelpers[] = {
     {&RuntimePackageInputs::computerProgramWorker, kComputerProgramWorkerPath, kComputerProgramWorkerIdentifier},
     {&RuntimePackageInputs::nativeHost, "Contents/Helpers/corvane-talvo-corvane-operator-native-host",
      native_host_discovery::kNativeHostSigningIdentifier},
+    {&RuntimePackageInputs::browserProgramProvider, "Contents/Helpers/corvane-talvo-browser-program-provider",
+     "ai.corvane.talvo.browser-program-provider"},
 };
 
 constexpr std::string_view kMetadataFile = "vaded-package.json";

@@ -43,6 +43,8 @@ struct RuntimePackageInputs {
   std::filesystem::path computerProgramWorker = {};
   // The native-messaging host, listed the same way; none when empty.
   std::filesystem::path nativeHost = {};
+  // The browser program provider, listed the same way; none when empty.
+  std::filesystem::path browserProgramProvider = {};
 };
 
 // What the application must expect of the staged package.

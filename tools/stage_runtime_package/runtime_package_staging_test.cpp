@@ -150,11 +150,16 @@ TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
     std::string name;
     bool worker;
     bool host;
-  } cases[] = {{"neither", false, false}, {"the worker", true, false}, {"the host", false, true}, {"both", true, true}};
+    bool provider;
+  } cases[] = {{"none", false, false, false},
+               {"the worker", true, false, false},
+               {"the host", false, true, false},
+               {"the provider", false, false, true},
+               {"all", true, true, true}};
   for (const auto& testCase : cases) {
     const TemporaryDirectory directory;
     const auto keys = generateCodeSigningKeyPair().value();
-    for (const auto* name : {"app-server", "code-mode-host", "rg", "zsh", "worker", "host"}) {
+    for (const auto* name : {"app-server", "code-mode-host", "rg", "zsh", "worker", "host", "provider"}) {
       writeTestFile(directory.path() / name, std::string("#!/bin/sh\necho ") + name + "\n");
     }
     writeTestFile(directory.path() / "resources" / "Catalog.json", "{}");
@@ -163,6 +168,7 @@ TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
                                 "1.0.0"};
     if (testCase.worker) inputs.computerProgramWorker = directory.path() / "worker";
     if (testCase.host) inputs.nativeHost = directory.path() / "host";
+    if (testCase.provider) inputs.browserProgramProvider = directory.path() / "provider";
     const platform::ApplicationPackage package(directory.path() / "out" / "App");
     ASSERT_TRUE(stageRuntimePackage(inputs, keys, kArchitecture, package.root())) << testCase.name;
     const auto manifest = foundation::readJson(readTestFile(package.resourcesDirectory() / kCodeSigningManifestPath));
@@ -172,7 +178,8 @@ TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
       bool listed;
       std::string content;
     } helpers[] = {{"ai.corvane.talvo.computer-program-worker", testCase.worker, "#!/bin/sh\necho worker\n"},
-                   {"ai.corvane.talvo.corvane-operator-native-host", testCase.host, "#!/bin/sh\necho host\n"}};
+                   {"ai.corvane.talvo.corvane-operator-native-host", testCase.host, "#!/bin/sh\necho host\n"},
+                   {"ai.corvane.talvo.browser-program-provider", testCase.provider, "#!/bin/sh\necho provider\n"}};
     for (const auto& helper : helpers) {
       const auto* entry = decoded.entryFor(helper.identifier);
       ASSERT_EQ(entry != nullptr, helper.listed) << testCase.name << " " << helper.identifier;

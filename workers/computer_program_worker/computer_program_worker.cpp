@@ -9,13 +9,17 @@
 #include <utility>
 
 #include "foundation/json/json_text.hpp"
+#include "libs/javascript_engine/javascript_context.hpp"
+#include "libs/javascript_engine/script_timer_table.hpp"
 #include "libs/program_runtime/wire/computer_program_wire.hpp"
 #include "libs/program_runtime/worker/frame_pipe.hpp"
-#include "workers/javascript_engine/javascript_context.hpp"
-#include "workers/javascript_engine/script_timer_table.hpp"
 
 namespace workers {
 namespace {
+
+using javascript_engine::JavaScriptContext;
+using javascript_engine::JavaScriptValue;
+using javascript_engine::ScriptTimerTable;
 
 constexpr int kStatusFailure = 1;
 constexpr int kStatusSendFailure = 2;

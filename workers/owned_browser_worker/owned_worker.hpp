@@ -16,12 +16,15 @@
 
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/json/json.hpp"
-#include "workers/javascript_engine/javascript_context.hpp"
+#include "libs/javascript_engine/javascript_context.hpp"
 #include "workers/owned_browser_worker/owned_worker_input.hpp"
 #include "workers/owned_browser_worker/owned_worker_output.hpp"
 #include "workers/owned_browser_worker/owned_worker_protocol.hpp"
 
 namespace workers {
+
+using javascript_engine::JavaScriptContext;
+using javascript_engine::JavaScriptValue;
 
 class OwnedWorker : public std::enable_shared_from_this<OwnedWorker> {
  public:

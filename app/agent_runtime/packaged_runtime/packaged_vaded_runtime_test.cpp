@@ -42,7 +42,8 @@ const std::set<std::string> kHelperExecutables = {
     "Contents/MacOS/corvane-talvo", "Contents/Helpers/corvane-talvo-responses-relay",
     "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
     "Contents/Helpers/corvane-talvo-computer-program-worker", "Contents/Helpers/corvane-talvo-owned-browser-worker",
-    "Contents/Helpers/corvane-talvo-corvane-operator-native-host"};
+    "Contents/Helpers/corvane-talvo-corvane-operator-native-host",
+    "Contents/Helpers/corvane-talvo-browser-program-provider"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
@@ -127,6 +128,8 @@ TEST(PackagedVadedRuntimeTest, TheStagedHelpersPassTheCodeIdentityCheck) {
        "stage_computer_program_worker"},
       {"Contents/Helpers/corvane-talvo-corvane-operator-native-host", "ai.corvane.talvo.corvane-operator-native-host",
        "stage_native_host"},
+      {"Contents/Helpers/corvane-talvo-browser-program-provider", "ai.corvane.talvo.browser-program-provider",
+       "stage_browser_program_provider"},
   };
   for (const auto& helper : helpers) {
     const auto staged = kStaged.root() / helper.path;

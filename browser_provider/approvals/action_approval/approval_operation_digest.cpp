@@ -36,4 +36,26 @@ std::expected<std::string, BrowserProgramFailure> approvalOperationDigest(
   return sha256HexDigestString(foundation::sha256(*text));
 }
 
+BrowserProgramActionApprovalBuild digestedApprovalRequest(ApprovalRequestParts parts, const foundation::Json& argument,
+                                                          std::initializer_list<ApprovalDigestMember> members) {
+  auto digest = approvalOperationDigest(parts.method, argument, members);
+  if (!digest) return std::unexpected(std::move(digest.error()));
+  return BrowserProgramActionApprovalRequest{
+      .method = std::string(parts.method),
+      .programSubcallID = std::string(parts.programSubcallID),
+      .target = std::move(parts.target),
+      .binding = std::move(parts.binding),
+      .requiresConfirmation = parts.requiresConfirmation,
+      .operationDigest = std::move(*digest),
+      .message = std::move(parts.message),
+      .presentation = std::move(parts.presentation),
+  };
+}
+
+BrowserProgramActionApprovalBuild boundApprovalRequest(ApprovalRequestParts parts, const foundation::Json& argument,
+                                                       std::string_view bindingMember, const foundation::Json& rendering) {
+  const foundation::Json call(parts.programSubcallID);
+  return digestedApprovalRequest(std::move(parts), argument, {{"programSubcallId", call}, {bindingMember, rendering}});
+}
+
 }  // namespace browser_provider

@@ -4,6 +4,13 @@
 #include <string_view>
 
 #include "browser_provider/approvals/action_approval/browser_page_history_transition.hpp"
+#include "browser_provider/approvals/bindings/browser_page_fill_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_press_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_select_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_set_checked_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_text_input_binding.hpp"
 #include "browser_provider/page_state/element_binding/browser_page_action_element_binding.hpp"
 #include "foundation/text/utf8.hpp"
 
@@ -80,6 +87,38 @@ const BrowserPageMainFrame* BrowserProgramActionApprovalRequest::reloadSourceDoc
 
 const BrowserPageActionElementBinding* BrowserProgramActionApprovalRequest::clickElementBinding() const {
   return bindingOf<BrowserPageActionElementBinding>(binding);
+}
+
+const BrowserPageScrollBinding* BrowserProgramActionApprovalRequest::scrollBinding() const {
+  return bindingOf<BrowserPageScrollBinding>(binding);
+}
+
+const BrowserPagePointerMoveBinding* BrowserProgramActionApprovalRequest::pointerMoveBinding() const {
+  return bindingOf<BrowserPagePointerMoveBinding>(binding);
+}
+
+const BrowserPagePointerClickBinding* BrowserProgramActionApprovalRequest::pointerClickBinding() const {
+  return bindingOf<BrowserPagePointerClickBinding>(binding);
+}
+
+const BrowserPagePressBinding* BrowserProgramActionApprovalRequest::pressBinding() const {
+  return bindingOf<BrowserPagePressBinding>(binding);
+}
+
+const BrowserPageFillBinding* BrowserProgramActionApprovalRequest::fillBinding() const {
+  return bindingOf<BrowserPageFillBinding>(binding);
+}
+
+const BrowserPageSelectBinding* BrowserProgramActionApprovalRequest::selectBinding() const {
+  return bindingOf<BrowserPageSelectBinding>(binding);
+}
+
+const BrowserPageSetCheckedBinding* BrowserProgramActionApprovalRequest::setCheckedBinding() const {
+  return bindingOf<BrowserPageSetCheckedBinding>(binding);
+}
+
+const BrowserPageTextInputBinding* BrowserProgramActionApprovalRequest::textInputBinding() const {
+  return bindingOf<BrowserPageTextInputBinding>(binding);
 }
 
 std::string BrowserProgramActionApprovalRequest::confirmationTitle() const {

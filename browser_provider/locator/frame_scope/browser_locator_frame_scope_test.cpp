@@ -7,7 +7,7 @@ namespace {
 
 using Entry = BrowserLocatorFrameScope::Entry;
 
-Entry childEntry() { return {"F2", "L2", "F1", 42, "S1", "S0", "A1", "T1"}; }
+Entry childFrameEntry() { return {"F2", "L2", "F1", 42, "S1", "S0", "A1", "T1"}; }
 
 TEST(BrowserLocatorFrameScope, EntriesCompareOnTheirFrameFieldsOnly) {
   struct Case {
@@ -15,17 +15,17 @@ TEST(BrowserLocatorFrameScope, EntriesCompareOnTheirFrameFieldsOnly) {
     Entry other;
     bool equal;
   };
-  Entry refreshedSessions = childEntry();
+  Entry refreshedSessions = childFrameEntry();
   refreshedSessions.sessionID = "S9";
   refreshedSessions.ownerSessionID.reset();
   refreshedSessions.attachmentID = "A9";
-  Entry otherLoader = childEntry();
+  Entry otherLoader = childFrameEntry();
   otherLoader.loaderID = "L3";
-  Entry noParent = childEntry();
+  Entry noParent = childFrameEntry();
   noParent.parentID.reset();
-  Entry otherOwner = childEntry();
+  Entry otherOwner = childFrameEntry();
   otherOwner.ownerBackendNodeID = 43;
-  Entry noTarget = childEntry();
+  Entry noTarget = childFrameEntry();
   noTarget.targetID.reset();
   const Case cases[] = {
       {"sessions refreshed", refreshedSessions, true},
@@ -34,11 +34,11 @@ TEST(BrowserLocatorFrameScope, EntriesCompareOnTheirFrameFieldsOnly) {
       {"owner node", otherOwner, false},
       {"target absent", noTarget, false},
   };
-  for (const Case& test : cases) EXPECT_EQ(childEntry() == test.other, test.equal) << test.change;
+  for (const Case& test : cases) EXPECT_EQ(childFrameEntry() == test.other, test.equal) << test.change;
 }
 
 TEST(BrowserLocatorFrameScope, JSONHasFiveMembersPerEntryWithAbsentValuesAsNull) {
-  const BrowserLocatorFrameScope scope{{{"F1", "L1", {}, {}, {}, {}, {}, {}}, childEntry()}};
+  const BrowserLocatorFrameScope scope{{{"F1", "L1", {}, {}, {}, {}, {}, {}}, childFrameEntry()}};
   const foundation::Json expected = foundation::JsonArray{
       foundation::JsonObject{{"targetId", nullptr}, {"frameId", "F1"}, {"loaderId", "L1"}, {"parentId", nullptr},
                              {"ownerBackendNodeId", nullptr}},
@@ -50,8 +50,8 @@ TEST(BrowserLocatorFrameScope, JSONHasFiveMembersPerEntryWithAbsentValuesAsNull)
 }
 
 TEST(BrowserLocatorFrameScope, ScopesOfDifferentLengthAreUnequal) {
-  const BrowserLocatorFrameScope one{{childEntry()}};
-  const BrowserLocatorFrameScope two{{childEntry(), childEntry()}};
+  const BrowserLocatorFrameScope one{{childFrameEntry()}};
+  const BrowserLocatorFrameScope two{{childFrameEntry(), childFrameEntry()}};
   EXPECT_NE(one, two);
   EXPECT_EQ(two, two);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // For tests: a BrowserProgramMCPServer on its own thread, its input and output real pipes, and a runner
-// the test scripts in place of the worker coordinator (no process boundary lies between the two).
+// the test scripts in place of the worker coordinator (no process boundary lies between the two), or the
+// runner a test gives.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "browser_provider/approvals/upload/browser_upload_test_support.hpp"
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/files/write_all.hpp"
@@ -22,15 +24,15 @@ namespace browser_provider::mcp_testing {
 
 class ScriptedRunner : public BrowserProgramRunner {
  public:
-  using Script = std::function<std::expected<BrowserProgramRunOutcome, BrowserProgramFailure>(
-      std::string_view code, const BrowserProgramToolCallContext& context, const BrowserProgramRunHooks& hooks)>;
+  using Script = std::function<std::expected<BrowserProgramRunResult, BrowserProgramFailure>(
+      std::string_view code, const BrowserProgramToolCallContext& context, const BrowserProgramRunHandlers& handlers)>;
 
-  std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> run(std::string_view code,
-                                                                     const BrowserProgramToolCallContext& context,
-                                                                     const BrowserProgramRunHooks& hooks) override {
+  std::expected<BrowserProgramRunResult, BrowserProgramFailure> run(std::string_view code,
+                                                                    const BrowserProgramToolCallContext& context,
+                                                                    const BrowserProgramRunHandlers& handlers) override {
     ++runs;
-    if (!script) return BrowserProgramRunOutcome{foundation::Json(std::string(code)), {}};
-    return script(code, context, hooks);
+    if (!script) return BrowserProgramRunResult{foundation::Json(std::string(code)), {}};
+    return script(code, context, handlers);
   }
 
   Script script;  // by default a program's value is its own text
@@ -52,7 +54,8 @@ inline std::string initializeLine(bool forms) {
 
 class MCPServerHarness {
  public:
-  MCPServerHarness() {
+  // The server runs its programs with `programs`, or with the scripted `runner` when none is given.
+  explicit MCPServerHarness(BrowserProgramRunner* programs = nullptr) {
     int input[2];
     int output[2];
     EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
@@ -63,7 +66,7 @@ class MCPServerHarness {
     outputWrite_ = foundation::UniqueDescriptor(output[1]);
     reader_.emplace(outputRead_.get());
     stdio_ = std::move(BrowserProgramMCPStdio::make(inputRead_.get(), outputWrite_.get()).value());
-    server_.emplace(*stdio_, runner);
+    server_.emplace(*stdio_, programs != nullptr ? *programs : runner, authorizations_);
   }
   ~MCPServerHarness() {
     if (thread_.joinable()) {
@@ -105,6 +108,7 @@ class MCPServerHarness {
   }
 
   BrowserProgramMCPServer& server() { return *server_; }
+  const BrowserFileAuthorizations& authorizations() const { return authorizations_; }
 
   ScriptedRunner runner;
 
@@ -115,6 +119,8 @@ class MCPServerHarness {
   foundation::UniqueDescriptor outputWrite_;
   std::optional<foundation::testing::PipeReader> reader_;
   std::unique_ptr<BrowserProgramMCPStdio> stdio_;
+  testing::UploadFolder uploadFolder_;
+  BrowserFileAuthorizations authorizations_ = uploadFolder_.authorizations();
   std::optional<BrowserProgramMCPServer> server_;
   std::thread thread_;
   std::expected<void, BrowserProgramFailure> outcome_;

@@ -8,18 +8,18 @@
 namespace browser_provider {
 namespace {
 
-BrowserLocatorFrameScope childFrameScope() {
+BrowserLocatorFrameScope twoFrameScope() {
   return {{{"F1", "L1", {}, {}, {}, {}, {}, {}}, {"F2", "L2", "F1", 42, {}, {}, {}, "T1"}}};
 }
 
-BrowserPageActionElementBinding binding() {
+BrowserPageActionElementBinding sampleElementBinding() {
   return {"snapshot-1", "element-1", {"instance", "connection", 7}, {"F1", "L1", "https://a.example/form"},
           "ax-5",       17,          "button",                      "Caf\u00e9",
           BrowserPageActionElementResolutionKind::snapshotReference, std::nullopt};
 }
 
 TEST(BrowserPageActionElementBinding, JSONHasSevenMembersWithoutFrameScopeAndEightWithOne) {
-  const foundation::Json json = binding().jsonValue();
+  const foundation::Json json = sampleElementBinding().jsonValue();
   const foundation::Json expected = foundation::JsonObject{
       {"snapshotId", "snapshot-1"},
       {"elementRef", "element-1"},
@@ -32,11 +32,11 @@ TEST(BrowserPageActionElementBinding, JSONHasSevenMembersWithoutFrameScopeAndEig
   EXPECT_EQ(json, expected);
   ASSERT_NE(json.find("backendDOMNodeId")->ifInteger(), nullptr);
 
-  BrowserPageActionElementBinding located = binding();
-  located.frameScope = childFrameScope();
+  BrowserPageActionElementBinding located = sampleElementBinding();
+  located.frameScope = twoFrameScope();
   const foundation::Json withScope = located.jsonValue();
   EXPECT_EQ(withScope.ifObject()->size(), 8u);
-  EXPECT_EQ(*withScope.find("frameScope"), childFrameScope().jsonValue());
+  EXPECT_EQ(*withScope.find("frameScope"), twoFrameScope().jsonValue());
 }
 
 TEST(BrowserPageActionElementBinding, EqualityCoversEveryField) {
@@ -62,14 +62,14 @@ TEST(BrowserPageActionElementBinding, EqualityCoversEveryField) {
       {"role", [](auto& b) { b.role = "link"; }, false},
       {"name case", [](auto& b) { b.name = "CAF\u00c9"; }, false},
       {"resolution kind", [](auto& b) { b.resolutionKind = BrowserPageActionElementResolutionKind::locator; }, false},
-      {"frame scope present", [](auto& b) { b.frameScope = childFrameScope(); }, false},
+      {"frame scope present", [](auto& b) { b.frameScope = twoFrameScope(); }, false},
       {"empty frame scope present", [](auto& b) { b.frameScope = BrowserLocatorFrameScope{}; }, false},
   };
   for (const Case& test : cases) {
-    BrowserPageActionElementBinding changed = binding();
+    BrowserPageActionElementBinding changed = sampleElementBinding();
     test.apply(changed);
-    EXPECT_EQ(isEqual(binding(), changed), test.equal) << test.change;
-    EXPECT_EQ(isEqual(changed, binding()), test.equal) << test.change;
+    EXPECT_EQ(isEqual(sampleElementBinding(), changed), test.equal) << test.change;
+    EXPECT_EQ(isEqual(changed, sampleElementBinding()), test.equal) << test.change;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(BrowserPageLocatedElement, EqualityComparesFrameScopesByPresenceAndEntries)
   const BrowserPageLocatedElement top{{"instance", "connection", 7}, {"F1", "L1", "u"}, "ax-5", 17, "textbox", "Name",
                                       std::nullopt};
   BrowserPageLocatedElement inFrame = top;
-  inFrame.frameScope = childFrameScope();
+  inFrame.frameScope = twoFrameScope();
   BrowserPageLocatedElement otherOwner = inFrame;
   otherOwner.frameScope->entries[1].ownerBackendNodeID = 43;
   BrowserPageLocatedElement refreshedSession = inFrame;

@@ -47,7 +47,7 @@ class BrowserProgramWorkerCoordinatorTest : public ::testing::Test {
     const BrowserProgramWorkerCoordinator coordinator(
         BrowserProgramWorkerLaunch{package_.executablePath(), package_.identityCheck(), package_.blocking()}, service_,
         clock, timing_);
-    return coordinator.run(code, testing::toolCallContext(), handlers_);
+    return coordinator.run(code, page_state_testing::pageStateToolCallContext(), handlers_);
   }
   Outcome run(std::string_view code) { return run(code, clock_); }
 

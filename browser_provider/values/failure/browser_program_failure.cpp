@@ -93,9 +93,11 @@ std::string BrowserProgramFailure::code() const {
 BrowserProgramJSONValue BrowserProgramFailure::evidenceJSON() const {
   if (kind_ == Case::forwardedBrowserFailure) return std::get<ForwardedFailurePayload>(payload_).evidence;
   if (const auto* contextual = contextOf(*this)) {
+    // The cause's evidence is read once here and handed to the details, so a chain costs one pass.
     BrowserProgramJSONValue evidence = contextual->cause->evidenceJSON();
+    foundation::JsonObject details = contextualFailureDetails(*contextual, evidence);
     if (evidence.ifObject() == nullptr) evidence = foundation::JsonObject{};
-    evidence.ifObject()->insert_or_assign("details", detailsJSON());
+    evidence.ifObject()->insert_or_assign("details", std::move(details));
     return evidence;
   }
   return foundation::JsonObject{

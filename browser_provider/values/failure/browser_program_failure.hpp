@@ -190,6 +190,10 @@ class BrowserProgramFailure {
 // The codes reported through `forwardedBrowserFailure` (fifteen), beside the codes of the cases.
 std::span<const std::string_view> forwardedBrowserFailureCodes();
 
+// The details of a contextual failure, given the evidence of its cause.
+foundation::JsonObject contextualFailureDetails(const ContextualFailurePayload& contextual,
+                                                const foundation::Json& causeEvidence);
+
 // A payload text as details carry it: its first 2,048 user-perceived characters, nothing appended.
 std::string boundedFailureText(std::string_view text);
 inline constexpr std::size_t kFailureTextMaximumCharacters = 2048;

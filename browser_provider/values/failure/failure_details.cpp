@@ -462,8 +462,9 @@ std::optional<JsonObject> detailsFromEvidence(const Json& evidence) {
   return JsonObject{{"primaryFailureDetails", *details}};
 }
 
-JsonObject contextualDetails(const ContextualFailurePayload& contextual) {
-  const BrowserProgramJSONValue causeEvidence = contextual.cause->evidenceJSON();
+}  // namespace
+
+JsonObject contextualFailureDetails(const ContextualFailurePayload& contextual, const Json& causeEvidence) {
   const auto* causeObject = causeEvidence.ifObject();
   std::optional<JsonObject> fromEvidence;
   if (causeObject != nullptr && !causeObject->empty()) fromEvidence = detailsFromEvidence(causeEvidence);
@@ -490,8 +491,6 @@ JsonObject contextualDetails(const ContextualFailurePayload& contextual) {
   return details;
 }
 
-}  // namespace
-
 std::string boundedFailureText(std::string_view text) {
   // Texts from the system or a peer may hold bytes that are no UTF-8, which no JSON string can carry.
   if (!foundation::text::isValidUTF8(text)) return boundedFailureText(foundation::text::replacingInvalidUTF8(text));
@@ -501,7 +500,9 @@ std::string boundedFailureText(std::string_view text) {
 }
 
 BrowserProgramJSONValue BrowserProgramFailure::detailsJSON() const {
-  if (const auto* contextual = std::get_if<ContextualFailurePayload>(&payload_)) return contextualDetails(*contextual);
+  if (const auto* contextual = std::get_if<ContextualFailurePayload>(&payload_)) {
+    return contextualFailureDetails(*contextual, contextual->cause->evidenceJSON());
+  }
   return plainDetails(*this);
 }
 

@@ -8,7 +8,8 @@
 #include "browser_provider/values/failure/browser_program_resource.hpp"
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace failure_kinds_test {
 
 template <foundation::NamedEnum E>
 std::vector<std::string_view> namesOf() {
@@ -79,5 +80,5 @@ TEST(BrowserFailureKinds, VocabulariesWithOwnSpellings) {
   EXPECT_EQ(foundation::caseFromName<BrowserDocumentIdentityCheckStage>("capture"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace failure_kinds_test
 }  // namespace browser_provider

@@ -3,6 +3,7 @@
 // and doubles are kept apart and never equal one another) with the provider's own equality: texts and
 // object keys that are canonically equivalent Unicode are equal, so a request approved in one
 // normalisation is the request performed in another. Records holding it compare the same way.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -15,6 +16,9 @@
 
 namespace browser_provider {
 
+// Same case and equal payloads, texts and keys by canonical equivalence, doubles by IEEE equality.
+bool isEqual(const foundation::Json& a, const foundation::Json& b);
+
 class BrowserProgramJSONValue : public foundation::Json {
  public:
   using foundation::Json::Json;
@@ -23,6 +27,12 @@ class BrowserProgramJSONValue : public foundation::Json {
   BrowserProgramJSONValue(foundation::Json&& value) noexcept : foundation::Json(std::move(value)) {}
 
   friend bool operator==(const BrowserProgramJSONValue& a, const BrowserProgramJSONValue& b);
+  // Against a member read from a value (the shared model's type), either way round, by the same rules. A
+  // template, so a literal on the right still converts to a value and compares as one.
+  template <std::same_as<foundation::Json> Member>
+  friend bool operator==(const BrowserProgramJSONValue& a, const Member& b) {
+    return isEqual(a, b);
+  }
 };
 
 // Containers that may nest in one another: deep enough for page trees, shallow enough that the recursive
@@ -49,9 +59,6 @@ std::expected<BrowserProgramJSONValue, BrowserProgramJSONDecodeFailure> browserP
 
 // Compact UTF-8 text, members in ascending key order, "/" unescaped; nothing when a number is not finite.
 std::optional<std::string> encodedData(const foundation::Json& value);
-
-// Same case and equal payloads, texts and keys by canonical equivalence, doubles by IEEE equality.
-bool isEqual(const foundation::Json& a, const foundation::Json& b);
 
 // The signed 64-bit integer a value stands for: a signed integer, or an unsigned one that fits.
 std::optional<std::int64_t> integerValue(const foundation::Json& value);

@@ -7,7 +7,8 @@
 #include <string>
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace json_value_test {
 
 BrowserProgramJSONValue decoded(std::string_view text) {
   auto value = decodeBrowserProgramJSON(text);
@@ -165,6 +166,19 @@ TEST(BrowserProgramJSONValue, RecordsHoldingValuesCompareByTheProvidersEquality)
   EXPECT_NE(Record{decoded("1")}, Record{decoded("1.0")});
 }
 
+TEST(BrowserProgramJSONValue, ComparedWithAMemberOfTheSharedModelItUsesItsOwnEquality) {
+  // A member read from a value is the shared model's type; comparing it with a value must not fall back to
+  // the byte comparison of texts.
+  const BrowserProgramJSONValue precomposed = decoded("{\"t\":\"\xc3\xa9\"}");
+  const BrowserProgramJSONValue decomposed = decoded("{\"t\":\"e\xcc\x81\"}");
+  const foundation::Json& member = *decomposed.find("t");
+  EXPECT_TRUE(BrowserProgramJSONValue(*precomposed.find("t")) == member);
+  EXPECT_TRUE(member == BrowserProgramJSONValue(*precomposed.find("t")));
+  EXPECT_FALSE(BrowserProgramJSONValue(*precomposed.find("t")) != member);
+  EXPECT_FALSE(decoded("1") == foundation::Json(1.0));
+  EXPECT_TRUE(decoded("\"e\xcc\x81\"") == "\xc3\xa9");
+}
+
 TEST(BrowserProgramJSONValue, IntegerViewTakesOnlyTheIntegerCases) {
   struct Case {
     std::string_view text;
@@ -185,5 +199,5 @@ TEST(BrowserProgramJSONValue, IntegerViewTakesOnlyTheIntegerCases) {
   for (const auto& [text, integer] : cases) EXPECT_EQ(integerValue(decoded(text)), integer) << text;
 }
 
-}  // namespace
+}  // namespace json_value_test
 }  // namespace browser_provider

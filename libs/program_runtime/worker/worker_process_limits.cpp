@@ -1,5 +1,6 @@
 #include "libs/program_runtime/worker/worker_process_limits.hpp"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,6 +26,12 @@ bool installCellCpuLimit() {
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < soft) return false;
   limit.rlim_cur = soft;
   return ::setrlimit(RLIMIT_CPU, &limit) == 0;
+}
+
+std::expected<void, int> limitCpuSeconds(unsigned seconds) {
+  const rlimit limit{seconds, seconds};
+  if (::setrlimit(RLIMIT_CPU, &limit) != 0) return std::unexpected(errno);
+  return {};
 }
 
 }  // namespace program_runtime

@@ -1,0 +1,125 @@
+// The stand-in MCP client against the real MCP server in a process of its own: what the agent runtime
+// sends and receives over the server's standard input and output.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "browser_provider/mcp/browser_program_run_browser_tool.hpp"
+#include "browser_provider/values/failure/browser_program_failure.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/child_process.hpp"
+
+namespace browser_provider {
+namespace {
+
+using foundation::testing::buildPath;
+
+struct ClientRun {
+  std::string output;
+  int status = -1;
+};
+
+ClientRun runClient(std::string_view script) {
+  const foundation::testing::TemporaryDirectory directory;
+  const auto scriptPath = directory.path() / "script.txt";
+  foundation::testing::writeTestFile(scriptPath, script);
+  auto client = platform::ChildProcess::spawn(
+      buildPath("CT_STAND_IN_MCP_CLIENT"),
+      {scriptPath.string(), buildPath("CT_BROWSER_PROVIDER_SCRIPTED_MCP_SERVER")}, {"LANG=C.UTF-8"});
+  EXPECT_TRUE(client.has_value());
+  if (!client) return {};
+  client->closeStandardInput();
+  ClientRun run;
+  char buffer[4'096];
+  for (::ssize_t count; (count = ::read(client->standardOutput(), buffer, sizeof buffer)) > 0;) {
+    run.output.append(buffer, static_cast<std::size_t>(count));
+  }
+  const auto ended = client->waitForExit(std::chrono::seconds(60));
+  if (ended && *ended) run.status = (*ended)->status;
+  return run;
+}
+
+constexpr std::string_view kReady = "initialize forms 1\ninitialized\nread\n";
+constexpr std::string_view kInitializeResult =
+    R"(line {"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},"protocolVersion":"2025-06-18",)"
+    R"("serverInfo":{"name":"corvane_talvo_browser","title":"Corvane Talvo Browser","version":"1.0.0"}}})"
+    "\n";
+
+std::string result(std::string_view id, std::string_view value) {
+  return "line {\"id\":" + std::string(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":"\")" +
+         std::string(value) + R"(\"","type":"text"}],"isError":false,"structuredContent":")" + std::string(value) +
+         "\"}}\n";
+}
+
+std::string failureResult(std::string_view id, const BrowserProgramFailure& failure) {
+  return "line {\"id\":" + std::string(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":")" + failure.code() +
+         R"(","type":"text"}],"isError":true,"structuredContent":)" + encodedData(failure.evidenceJSON()).value() +
+         "}}\n";
+}
+
+// The output with every approval form's fresh id written "action-ID".
+std::string withFormIDsNamed(const std::string& output) {
+  static const std::regex kFormID("action-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  return std::regex_replace(output, kFormID, "action-ID");
+}
+
+std::string toolList(std::string_view id) {
+  const foundation::Json list = foundation::JsonObject{
+      {"id", decodeBrowserProgramJSON(id).value()},
+      {"jsonrpc", "2.0"},
+      {"result", foundation::JsonObject{{"tools", foundation::JsonArray{runBrowserToolDefinition()}}}}};
+  return "line " + encodedData(list).value() + "\n";
+}
+
+TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPipes) {
+  struct ScriptCase {
+    const char* name;
+    std::string script;
+    std::string output;  // after the initialize result
+  };
+  const ScriptCase cases[] = {
+      {"lifecycle ends with the input", "list 2\nread\nclose\nend\n", toolList("2") + "exit 0\n"},
+      {"an accepted approval, a ping answered while it waits", "call 2 approve\nform\nping-during-form 5\nanswer accept\nread\nclose\nend\n",
+       "form browser_action action-ID\npong 5\n" + result("2", "approved") + "exit 0\n"},
+      {"a declined approval", "call 2 approve\nform\nanswer decline\nread\nclose\nend\n",
+       "form browser_action action-ID\n" + result("2", "not approved") + "exit 0\n"},
+      {"an error answer", "call 2 approve\nform\nanswer error\nread\nclose\nend\n",
+       "form browser_action action-ID\n" +
+           failureResult("2", BrowserProgramFailure::actionApprovalResponseInvalid("elicitation-json-rpc-error")) +
+           "exit 0\n"},
+      {"a malformed answer", "call 2 approve\nform\nanswer malformed\nread\nclose\nend\n",
+       "form browser_action action-ID\n" +
+           failureResult("2", BrowserProgramFailure::actionApprovalResponseInvalid("elicitation-action-invalid")) +
+           "exit 0\n"},
+      {"a cancelled call gets no response; the ping after it does", "call 3 loop\ncancel 3\nping 4\nread\nclose\nend\n",
+       "line {\"id\":4,\"jsonrpc\":\"2.0\",\"result\":{}}\nexit 0\n"},
+      {"the input closed while a form waits: no response, a normal end", "call 2 approve\nform\nclose\nend\n",
+       "form browser_action action-ID\nexit 0\n"},
+  };
+  for (const ScriptCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const ClientRun run = runClient(std::string(kReady) + testCase.script);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResult) + testCase.output);
+  }
+}
+
+TEST(BrowserProgramMCPClientProgramTest, AClientWithoutFormsGetsNoFormAndTheCallFails) {
+  for (const std::string_view capability : {"no-form", "no-elicitation"}) {
+    SCOPED_TRACE(std::string(capability));
+    const ClientRun run = runClient("initialize " + std::string(capability) +
+                                    " 1\ninitialized\nread\ncall 2 approve\nread\nclose\nend\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, std::string(kInitializeResult) +
+                              failureResult("2", BrowserProgramFailure::formElicitationUnsupported()) + "exit 0\n");
+  }
+}
+
+}  // namespace
+}  // namespace browser_provider

@@ -1,0 +1,246 @@
+// The provider program as the agent runtime and the application start it: the staged executable on
+// pipes, its real program workers, the MCP lines it answers, its modes and their failure output.
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "browser_provider/tests/provider_session.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+
+namespace browser_provider::testing {
+namespace {
+
+using foundation::Json;
+using foundation::JsonArray;
+using foundation::JsonObject;
+using namespace std::chrono_literals;
+
+const std::string& provider() { return foundation::testing::buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"); }
+
+std::string text(const Json& value) { return foundation::writeJson(value).value_or("<no JSON text>"); }
+
+// The processes whose parent is `parent`, read from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* directory = ::opendir("/proc");
+  if (!directory) return children;
+  while (const dirent* entry = ::readdir(directory)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid: the command may hold blanks and parentheses, so read after the last ')'.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent && state != 'Z') children.push_back(pid);
+  }
+  ::closedir(directory);
+  return children;
+}
+
+// The result of the tools/call answered with `id`; fails the test when the answer is something else.
+Json callResult(ProviderSession& session, const Json& id, std::chrono::milliseconds timeout = 20s) {
+  auto answer = session.receive(timeout);
+  EXPECT_TRUE(answer.has_value()) << "no answer for " << text(id);
+  if (!answer) return nullptr;
+  EXPECT_EQ(*member(*answer, "id"), id) << text(*answer);
+  const Json* result = member(*answer, "result");
+  EXPECT_NE(result, nullptr) << text(*answer);
+  return result ? *result : Json(nullptr);
+}
+
+// The text of a failed tool result's first content item.
+std::string failureText(const Json& result) {
+  EXPECT_EQ(member(result, "isError") ? *member(result, "isError") : Json(nullptr), Json(true)) << text(result);
+  const Json* content = member(result, "content");
+  if (!content || !content->ifArray() || content->ifArray()->empty()) return {};
+  const Json* first = member(content->ifArray()->front(), "text");
+  return first && first->ifString() ? *first->ifString() : std::string();
+}
+
+TEST(BrowserProgramProviderProgram, InitializesListsItsToolAndEndsWithItsInput) {
+  ProviderSession session(provider(), {});
+  session.send(JsonObject{{"id", 1},
+                          {"jsonrpc", "2.0"},
+                          {"method", "initialize"},
+                          {"params", JsonObject{{"capabilities", JsonObject{{"elicitation", JsonObject{{"form", JsonObject{}}}}}},
+                                                {"protocolVersion", "2025-06-18"}}}});
+  session.send(JsonObject{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
+  session.send(JsonObject{{"id", 2}, {"jsonrpc", "2.0"}, {"method", "tools/list"}});
+  const auto initialized = session.receive();
+  ASSERT_TRUE(initialized.has_value());
+  const Json* result = member(*initialized, "result");
+  ASSERT_NE(result, nullptr) << text(*initialized);
+  EXPECT_EQ(*member(*result, "protocolVersion"), Json("2025-06-18"));
+  EXPECT_EQ(*member(*result, "serverInfo"),
+            Json(JsonObject{{"name", "corvane_talvo_browser"}, {"title", "Corvane Talvo Browser"}, {"version", "1.0.0"}}));
+  EXPECT_EQ(*member(*result, "capabilities"), Json(JsonObject{{"tools", JsonObject{{"listChanged", false}}}}));
+
+  const auto listed = session.receive();
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(*member(*listed, "id"), Json(2));
+  const Json* tools = member(*member(*listed, "result"), "tools");
+  ASSERT_TRUE(tools && tools->ifArray() && tools->ifArray()->size() == 1u) << text(*listed);
+  EXPECT_EQ(*member(tools->ifArray()->front(), "name"), Json("run_browser"));
+
+  session.closeInput();
+  EXPECT_EQ(session.receive(5s), std::nullopt);
+  EXPECT_EQ(session.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  EXPECT_EQ(session.errorText(), "");
+}
+
+TEST(BrowserProgramProviderProgram, RunsAProgramInAWorkerAndAnswersItsValue) {
+  ProviderSession session(provider(), {});
+  ASSERT_TRUE(session.initialize());
+  session.send(runBrowserCall(3, "return 1 + 1"));
+  EXPECT_EQ(callResult(session, 3),
+            Json(JsonObject{{"content", JsonArray{JsonObject{{"text", "2"}, {"type", "text"}}}},
+                            {"isError", false},
+                            {"structuredContent", 2}}));
+  // The worker is gone once the call is answered.
+  EXPECT_TRUE(childrenOf(session.process().processID()).empty());
+}
+
+TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFailsAndSaysWhich) {
+  ProviderSession session(provider(), {});
+  ASSERT_TRUE(session.initialize());
+  session.send(runBrowserCall(4, "return await browser.tabs.list({})"));
+  const Json result = callResult(session, 4);
+  EXPECT_EQ(failureText(result), "browserProgram.browserMethodUnavailable");
+  const Json* evidence = member(result, "structuredContent");
+  ASSERT_NE(evidence, nullptr) << text(result);
+  EXPECT_EQ(*member(*evidence, "details"), Json(JsonObject{{"method", "browser.tabs.list"}})) << text(result);
+}
+
+TEST(BrowserProgramProviderProgram, ACancelledProgramGetsNoAnswerAndItsWorkerEnds) {
+  ProviderSession session(provider(), {});
+  ASSERT_TRUE(session.initialize());
+  session.send(runBrowserCall(5, "while (true) {}"));
+  // Wait for the worker to run before cancelling.
+  const auto started = std::chrono::steady_clock::now();
+  while (childrenOf(session.process().processID()).empty() && std::chrono::steady_clock::now() - started < 10s) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_FALSE(childrenOf(session.process().processID()).empty()) << "no worker started";
+  session.send(JsonObject{{"jsonrpc", "2.0"},
+                          {"method", "notifications/cancelled"},
+                          {"params", JsonObject{{"requestId", 5}, {"reason", "user"}}}});
+  session.send(JsonObject{{"id", 6}, {"jsonrpc", "2.0"}, {"method", "ping"}});
+  // The first line after the cancellation answers the ping: the cancelled call gets none.
+  const auto answer = session.receive(5s);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*member(*answer, "id"), Json(6)) << text(*answer);
+  EXPECT_TRUE(childrenOf(session.process().processID()).empty());
+}
+
+TEST(BrowserProgramProviderProgram, AProgramThatNeverEndsIsStoppedByTheCpuLimit) {
+  ProviderSession session(provider(), {});
+  ASSERT_TRUE(session.initialize());
+  session.send(runBrowserCall(7, "while (true) {}"));
+  const auto failure = failureText(callResult(session, 7, 40s));
+  EXPECT_NE(failure.find("browserProgram.workerTerminated"), std::string::npos) << failure;
+}
+
+TEST(BrowserProgramProviderProgram, AProgramThatWaitsForEverMeetsTheDeadline) {
+  ProviderSession session(provider(), {});
+  ASSERT_TRUE(session.initialize());
+  const auto started = std::chrono::steady_clock::now();
+  session.send(runBrowserCall(8, "await new Promise(() => {})"));
+  const auto failure = failureText(callResult(session, 8, 60s));
+  EXPECT_NE(failure.find("browserProgram.workerDeadlineExceeded"), std::string::npos) << failure;
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 29s);
+}
+
+// A page-changing call of the scripted service's provider needs the user's approval through a form.
+TEST(BrowserProgramProviderProgram, APageChangingCallAsksTheUserThroughAForm) {
+  const std::string program = R"(return await browser.page.click({target: {browserInstanceId: "instance-1",
+      connectionId: "connection-1", tabId: 7}, ref: "e12"}))";
+  struct Case {
+    const char* name;
+    bool formElicitation;
+    std::optional<Json> formAnswer;  // the form's "result"; none when no form may come
+    std::string failure;             // the tool result's text when it failed; empty when the click ran
+  };
+  const Case cases[] = {
+      {"declined", true, Json(JsonObject{{"action", "decline"}}), "browserProgram.actionApprovalDeclined"},
+      {"cancelled", true, Json(JsonObject{{"action", "cancel"}}), "browserProgram.actionApprovalCancelled"},
+      {"accepted", true, Json(JsonObject{{"action", "accept"}, {"content", JsonObject{{"confirmation", true}}}}), ""},
+      {"no form support", false, std::nullopt, "browserProgram.formElicitationUnsupported"},
+  };
+  for (const auto& c : cases) {
+    ProviderSession session(foundation::testing::buildPath("CT_SCRIPTED_BROWSER_PROGRAM_PROVIDER"), {});
+    ASSERT_TRUE(session.initialize(c.formElicitation)) << c.name;
+    session.send(runBrowserCall(9, program));
+    if (c.formAnswer) {
+      const auto form = session.receive();
+      ASSERT_TRUE(form.has_value()) << c.name;
+      ASSERT_EQ(*member(*form, "method"), Json("elicitation/create")) << text(*form);
+      const Json formID = *member(*form, "id");
+      ASSERT_TRUE(formID.ifString() && formID.ifString()->starts_with("action-")) << text(*form);
+      const Json* meta = member(*member(*form, "params"), "_meta");
+      ASSERT_NE(meta, nullptr) << text(*form);
+      EXPECT_EQ(*member(*meta, "corvane_talvo_interaction_kind"), Json("browser_action")) << text(*form);
+      session.send(JsonObject{{"id", formID}, {"jsonrpc", "2.0"}, {"result", *c.formAnswer}});
+    }
+    const Json result = callResult(session, 9);
+    if (c.failure.empty()) {
+      EXPECT_EQ(*member(result, "isError"), Json(false)) << c.name << ": " << text(result);
+      const Json* value = member(result, "structuredContent");
+      ASSERT_NE(value, nullptr) << text(result);
+      EXPECT_EQ(*member(*value, "method"), Json("browser.page.click")) << text(result);
+      continue;
+    }
+    EXPECT_EQ(failureText(result), c.failure) << c.name;
+    const Json* evidence = member(result, "structuredContent");
+    ASSERT_NE(evidence, nullptr) << text(result);
+    if (c.formAnswer) {
+      EXPECT_EQ(*member(*evidence, "decisionRequired"), Json(false)) << text(result);
+      EXPECT_EQ(*member(*evidence, "availableNextSteps"), Json(JsonArray{"stopBrowserWorkflow"})) << text(result);
+    }
+  }
+}
+
+TEST(BrowserProgramProviderProgram, ModesReportTheirFailuresOnStandardError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string linePrefix;
+    std::string reasonPrefix;  // broker mode: the start of the JSON line's "reason"
+  };
+  const Case cases[] = {
+      {{"--browser-program-worker-v1", "extra"}, "browserProgram.invalidArguments\n", ""},
+      // After the broker word even refused arguments are reported as the broker's object.
+      {{"--browser-connection-broker-v1", "extra"}, R"({"code":"browser.startupPreparationFailed","details":)",
+       "browserProgram.invalidArguments"},
+      {{"--companion-browser-preflight-v1", "extra"}, "browserProgram.invalidArguments\n", ""},
+      {{"--no-such-mode"}, "browserProgram.invalidArguments\n", ""},
+      {{"--browser-connection-broker-v1"}, R"({"code":"browser.startupPreparationFailed","details":)", "browserProgram."},
+      {{"--companion-browser-preflight-v1"}, "browserProgram.", ""},
+      {{"--development-window-context-v1", "list"}, "browserProgram.", ""},
+  };
+  for (const auto& c : cases) {
+    ProviderSession session(provider(), c.arguments);
+    session.closeInput();
+    const std::string error = session.errorText();
+    EXPECT_TRUE(error.starts_with(c.linePrefix)) << error;
+    EXPECT_TRUE(error.ends_with("\n")) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    if (!c.reasonPrefix.empty()) {
+      const auto line = foundation::readJson(error.substr(0, error.size() - 1));
+      ASSERT_TRUE(line.has_value()) << error;
+      const Json* reason = member(*line, "reason");
+      ASSERT_TRUE(reason && reason->ifString()) << error;
+      EXPECT_TRUE(reason->ifString()->starts_with(c.reasonPrefix)) << error;
+    }
+    EXPECT_EQ(session.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 1}));
+  }
+}
+
+}  // namespace
+}  // namespace browser_provider::testing
