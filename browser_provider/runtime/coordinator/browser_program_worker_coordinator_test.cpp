@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/routing/browser_call_routing.hpp"
@@ -296,6 +297,37 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, AScreenshotReferencedTwiceIsOneImage
   EXPECT_EQ(*first, *second);
   // The reference itself is gone from the value.
   EXPECT_NE(*first, Json(outcome->images.front().reference));
+}
+
+TEST_F(BrowserProgramWorkerCoordinatorTest, AConnectionSetupGoesThroughItsFormAndMarksTheCallsAnswerOrFailure) {
+  using SetupOutcome = BrowserProgramConnectionSetupOutcome;
+  const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(
+      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true));
+  service_->scripted.script.setups["browser.connection.prepare"] = request;
+  std::vector<std::string> forms;
+  SetupOutcome answer{SetupOutcome::Completed{}};
+  handlers_.requestConnectionSetup = [&](const BrowserProgramConnectionSetupRequest& shown)
+      -> std::expected<SetupOutcome, BrowserProgramFailure> {
+    forms.push_back(shown.setupID);
+    return answer;
+  };
+  timing_.pause = [](std::chrono::milliseconds) {};
+  // Completed, and the first look sees the connection: the call runs, its answer carries the setup's context.
+  service_->scripted.script.looks = {BrowserSetupConnectionObservation::exactlyOne};
+  const auto completed = run("call browser.connection.prepare 0\nanswers 1\ncomplete-with-answers");
+  ASSERT_TRUE(completed.has_value()) << completed.error().code();
+  EXPECT_EQ(forms, std::vector<std::string>{request->setupID});
+  const auto* answers = completed->value.ifArray();
+  ASSERT_TRUE(answers != nullptr && answers->size() == 1);
+  const Json* result = (*answers)[0].find("result");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(BrowserProgramJSONValue(*result->find("preparationContext")), request->preparationContext());
+  // Declined: the run ends with the decline, which carries the setup's context too.
+  answer = SetupOutcome{SetupOutcome::Declined{}};
+  const auto declined = failureOf("call browser.connection.prepare 0\nanswers 1\ncomplete-with-answers");
+  EXPECT_EQ(declined.code(), "browserProgram.browserSetupDeclined");
+  EXPECT_NE(declined.evidenceJSON().find("details")->find("preparationContext"), nullptr)
+      << *foundation::writeJson(declined.evidenceJSON());
 }
 
 }  // namespace
