@@ -71,13 +71,9 @@ Step<void> executeCall(Exchange& run, const BrowserProgramJSONValue& envelope) {
       .prepareConnectionWithUserInteraction =
           [&run](const BrowserProgramConnectionSetupRequest& request, std::string_view method,
                  const BrowserProgramJSONValue& arguments, std::vector<BrowserProgramJSONValue>& observedConnections) {
-            const BrowserConnectionSetupInteraction interaction{
-                .preparation = run.service,
-                .context = run.context,
-                .clock = run.clock,
-                .pause = [&run](std::chrono::milliseconds pause) { pauseOnClock(run.clock, pause); },
-                .isCancelled = run.handlers.isCancelled,
-                .requestConnectionSetup = run.handlers.requestConnectionSetup};
+            const BrowserConnectionSetupInteraction interaction{run.service, run.context, run.clock, run.timing.pause,
+                                                                run.handlers.isCancelled,
+                                                                run.handlers.requestConnectionSetup};
             return prepareConnectionWithUserInteraction(interaction, request, method, arguments, observedConnections);
           },
       .answerWorker = [&run](const BrowserProgramJSONValue& answer) { return run.worker.send(answer); },
