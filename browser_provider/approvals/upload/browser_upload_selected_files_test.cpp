@@ -1,9 +1,13 @@
 #include "browser_provider/approvals/upload/browser_upload_selected_files.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "browser_provider/approvals/upload/browser_upload_authorization_directory.hpp"
 #include "browser_provider/approvals/upload/browser_upload_failure.hpp"
@@ -96,6 +100,30 @@ TEST(BrowserUploadRecordBytes, ReadsExactlyTheCountOrSaysWhyNot) {
             uploadFailure(BrowserFileUploadFailureKind::fileAuthorizationInvalid, "authorization-record-truncated"));
   EXPECT_EQ(failed.error(), uploadFailure(BrowserFileUploadFailureKind::fileAuthorizationInvalid,
                                           "authorization-record-read-failed-" + std::to_string(EISDIR)));
+}
+
+TEST(BrowserUploadRecordBytes, AReadInterruptedByASignalIsRetried) {
+  struct sigaction interrupting {};
+  interrupting.sa_handler = [](int) {};  // no SA_RESTART: the blocked read returns EINTR
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &interrupting, &previous), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const foundation::UniqueDescriptor reading(ends[0]);
+  foundation::UniqueDescriptor writing(ends[1]);
+  const pthread_t reader = ::pthread_self();
+  std::jthread interrupter([reader, &writing] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(reader, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::write(writing.get(), "{}", 2), 2);
+  });
+
+  const auto bytes = readAuthorizationRecordBytes(reading.get(), 2);
+
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().code();
+  EXPECT_EQ(*bytes, "{}");
 }
 
 }  // namespace browser_upload_selected_files_test
