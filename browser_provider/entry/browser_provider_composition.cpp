@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "browser_provider/approvals/upload/browser_file_authorizations.hpp"
-#include "browser_provider/mcp/browser_program_form_requests.hpp"
+#include "browser_provider/mcp/browser_program_coordinator_runner.hpp"
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "browser_provider/mcp/browser_program_mcp_stdio.hpp"
 #include "browser_provider/runtime/worker/browser_program_worker.hpp"
@@ -27,43 +27,16 @@ double wallSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The coordinator as the MCP server's runner: the server's hooks become the run's handlers.
-class CoordinatorRunner final : public BrowserProgramRunner {
- public:
-  CoordinatorRunner(const BrowserProgramWorkerCoordinator& coordinator, BrowserFileAuthorizations authorizations)
-      : coordinator_(coordinator), authorizations_(std::move(authorizations)) {}
-
-  std::expected<BrowserProgramRunOutcome, BrowserProgramFailure> run(std::string_view code,
-                                                                     const BrowserProgramToolCallContext& context,
-                                                                     const BrowserProgramRunHooks& hooks) override {
-    // No connection-setup form: this provider's service never asks for a setup.
-    const BrowserProgramRunHandlers handlers{
-        hooks.pollCancellation,
-        {},
-        [&hooks](const BrowserProgramActionApprovalRequest& request) { return requestActionApproval(hooks, request); },
-        [&hooks, this](const BrowserProgramFileResolutionRequest& request) {
-          return requestFileResolution(hooks, request, authorizations_);
-        }};
-    auto result = coordinator_.run(code, context, handlers);
-    if (!result) return std::unexpected(std::move(result.error()));
-    return BrowserProgramRunOutcome{std::move(result->value), std::move(result->images)};
-  }
-
- private:
-  const BrowserProgramWorkerCoordinator& coordinator_;
-  BrowserFileAuthorizations authorizations_;
-};
-
 Outcome runMCPServer(const BrowserProviderComposition& composition) {
   auto stdio = BrowserProgramMCPStdio::make(STDIN_FILENO, STDOUT_FILENO);
   if (!stdio) return std::unexpected(std::move(stdio.error()));
   auto service = composition.makeBrowserService(browserServiceSettings(composition.environment));
   foundation::SystemClock clock;
   const BrowserProgramWorkerCoordinator coordinator(composition.workerLaunch, std::move(service), clock);
-  CoordinatorRunner runner(
-      coordinator,
-      BrowserFileAuthorizations(platform::ApplicationLocations(composition.environment).applicationSupport(), wallSeconds));
-  BrowserProgramMCPServer server(**stdio, runner);
+  BrowserProgramCoordinatorRunner runner(coordinator);
+  const BrowserFileAuthorizations authorizations(
+      platform::ApplicationLocations(composition.environment).applicationSupport(), wallSeconds);
+  BrowserProgramMCPServer server(**stdio, runner, authorizations);
   return server.run();
 }
 

@@ -13,6 +13,14 @@
 
 namespace browser_provider {
 
+namespace {
+
+BrowserProgramFailure pendingInputLimitFailure() {
+  return BrowserProgramFailure::resourceLimit(BrowserProgramResource::mcpMessageBytes, kMaximumMCPPendingInputBytes);
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<BrowserProgramMCPStdio>, BrowserProgramFailure> BrowserProgramMCPStdio::make(
     int inputDescriptor, int outputDescriptor) {
   const int flags = ::fcntl(inputDescriptor, F_GETFL);
@@ -23,15 +31,13 @@ std::expected<std::unique_ptr<BrowserProgramMCPStdio>, BrowserProgramFailure> Br
 }
 
 std::expected<void, BrowserProgramFailure> BrowserProgramMCPStdio::fill() {
+  if (pendingInputOverLimit()) return std::unexpected(pendingInputLimitFailure());
   std::array<char, kMCPReadChunkBytes> chunk;
   while (true) {
     const ssize_t count = ::read(inputDescriptor_, chunk.data(), chunk.size());
     if (count > 0) {
       buffer_.append(chunk.data(), static_cast<std::size_t>(count));
-      if (buffer_.size() > kMaximumMCPPendingInputBytes) {
-        return std::unexpected(
-            BrowserProgramFailure::resourceLimit(BrowserProgramResource::mcpMessageBytes, kMaximumMCPPendingInputBytes));
-      }
+      if (pendingInputOverLimit()) return std::unexpected(pendingInputLimitFailure());
       splitLines();
       continue;
     }
@@ -68,6 +74,8 @@ std::expected<std::optional<std::string>, BrowserProgramFailure> BrowserProgramM
     if (lineOffset_ < lines_.size()) return std::move(lines_[lineOffset_++]);
     compactLines();
     if (reachedEndOfFile_) return std::nullopt;
+    // Waiting would only add to bytes already refused.
+    if (pendingInputOverLimit()) return std::unexpected(pendingInputLimitFailure());
     pollfd input{inputDescriptor_, POLLIN, 0};
     if (::poll(&input, 1, -1) < 0) {
       if (errno == EINTR) continue;

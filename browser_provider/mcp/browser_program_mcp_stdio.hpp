@@ -43,6 +43,8 @@ class BrowserProgramMCPStdio {
   BrowserProgramMCPStdio(int inputDescriptor, int outputDescriptor)
       : inputDescriptor_(inputDescriptor), outputDescriptor_(outputDescriptor) {}
 
+  // The bytes over the limit stay, so every later read refuses them again.
+  bool pendingInputOverLimit() const { return buffer_.size() > kMaximumMCPPendingInputBytes; }
   // Reads until the descriptor has nothing more for now or the input ends.
   std::expected<void, BrowserProgramFailure> fill();
   void splitLines();

@@ -129,6 +129,25 @@ TEST(BrowserProgramMCPStdioTest, PendingInputIsBoundedAfterEachChunk) {
   }
 }
 
+TEST(BrowserProgramMCPStdioTest, InputOverTheLimitStaysRefusedWithoutWaitingForMore) {
+  Pipe input = makePipe();
+  auto stdio = stdioOn(input, STDOUT_FILENO);
+  const std::string remainder = repeatedPiece("r", kMaximumMCPPendingInputBytes + 1);
+  std::thread writer([&] { (void)foundation::writeAll(input.writeEnd.get(), remainder); });
+  std::expected<std::vector<std::string>, BrowserProgramFailure> available;
+  do {
+    available = stdio->readAvailableLines();
+  } while (available.has_value());
+  writer.join();
+  const BrowserProgramFailure limit =
+      BrowserProgramFailure::resourceLimit(BrowserProgramResource::mcpMessageBytes, kMaximumMCPPendingInputBytes);
+  EXPECT_EQ(available.error(), limit);
+  // Nothing more arrives and the input stays open: the blocking read must still refuse at once.
+  const auto line = stdio->readLine();
+  ASSERT_FALSE(line.has_value());
+  EXPECT_EQ(line.error(), limit);
+}
+
 TEST(BrowserProgramMCPStdioTest, SendWritesOneCanonicalLineUpToTheOutgoingLimit) {
   struct SendCase {
     const char* name;

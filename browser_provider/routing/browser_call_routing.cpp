@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/approvals/connection_setup/browser_program_connection_setup_request.hpp"
 #include "browser_provider/approvals/upload/browser_program_file_resolution_request.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -93,7 +94,7 @@ class BrowserCallExecution {
                                            acceptedFiles ? &*acceptedFiles : nullptr);
     if (!result) return answerFailure(withSetupContext(std::move(result.error())));
     BrowserProgramJSONValue value = std::move(*result);
-    if (setupRequest_) value = run_.attachSetupPreparationContext(value, *setupRequest_);
+    if (setupRequest_) value = setupRequest_->attachPreparationContext(std::move(value));
     return run_.answerWorker(browserCallSuccessAnswer(call_.requestID, std::move(value)));
   }
 
@@ -103,7 +104,7 @@ class BrowserCallExecution {
   }
 
   BrowserProgramFailure withSetupContext(BrowserProgramFailure failure) const {
-    return setupRequest_ ? run_.contextualizeSetupFailure(failure, *setupRequest_) : std::move(failure);
+    return setupRequest_ ? setupRequest_->decoratePreparationFailure(failure) : std::move(failure);
   }
 
   // True when the call goes on to its approval and execution; false when the call was answered with the

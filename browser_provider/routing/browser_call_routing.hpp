@@ -47,11 +47,6 @@ struct BrowserCallRun {
       const BrowserProgramConnectionSetupRequest&, std::string_view method, const BrowserProgramJSONValue& arguments,
       std::vector<BrowserProgramJSONValue>& observedConnections)>
       prepareConnectionWithUserInteraction;
-  // What a setup adds to the call's failures and to its result: its preparation context.
-  std::function<BrowserProgramFailure(const BrowserProgramFailure&, const BrowserProgramConnectionSetupRequest&)>
-      contextualizeSetupFailure;
-  std::function<BrowserProgramJSONValue(const BrowserProgramJSONValue&, const BrowserProgramConnectionSetupRequest&)>
-      attachSetupPreparationContext;
   // Queues one answer for the worker; fails with the frame writer's failure.
   std::function<BrowserCallStep<void>(const BrowserProgramJSONValue& answer)> answerWorker;
 };

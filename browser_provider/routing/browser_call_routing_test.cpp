@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
 #include "browser_provider/approvals/upload/browser_program_file_resolution_request.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/service/scripted/scripted_browser_service.hpp"
@@ -73,6 +74,12 @@ struct RoutingRunOn {
   std::optional<BrowserProgramFailure> writeFailure;
 
   bool cancelled = false;
+  // The setup interaction: nothing when the call proceeds, else the watch's outcome.
+  std::function<BrowserCallStep<std::optional<BrowserSetupConnectionNotObserved>>(std::vector<BrowserProgramJSONValue>&)>
+      setupInteraction = [](std::vector<BrowserProgramJSONValue>&) -> BrowserCallStep<std::optional<BrowserSetupConnectionNotObserved>> {
+    ADD_FAILURE() << "no setup was scripted";
+    return std::nullopt;
+  };
 
   BrowserCallRun run() {
     return BrowserCallRun{
@@ -91,13 +98,12 @@ struct RoutingRunOn {
           clock.advance(userTime);
           return fileAnswer;
         },
-        [](const BrowserProgramConnectionSetupRequest&, std::string_view, const BrowserProgramJSONValue&,
-           std::vector<BrowserProgramJSONValue>&) -> BrowserCallStep<std::optional<BrowserSetupConnectionNotObserved>> {
-          ADD_FAILURE() << "no setup was scripted";
-          return std::nullopt;
+        [this](const BrowserProgramConnectionSetupRequest&, std::string_view, const BrowserProgramJSONValue&,
+               std::vector<BrowserProgramJSONValue>& observed) {
+          clock.advance(userTime);
+          return setupInteraction(observed);
         },
-        [](const BrowserProgramFailure& failure, const BrowserProgramConnectionSetupRequest&) { return failure; },
-        [](const BrowserProgramJSONValue& value, const BrowserProgramConnectionSetupRequest&) { return value; },
+
         [this](const BrowserProgramJSONValue& answer) -> BrowserCallStep<void> {
           if (writeFailure) return std::unexpected(*writeFailure);
           answers.push_back(answer);
@@ -331,6 +337,75 @@ TEST(BrowserCallRouting, AnUnwritableAnswerEndsTheRunWithTheWritersFailure) {
     const auto outcome = run.execute(callEnvelope());
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error(), writeFailure);
+  }
+}
+
+TEST(BrowserCallRouting, AConnectionSetupCarriesItsContextOrAnswersTheWaitThatMissedTheConnection) {
+  using Scope = BrowserProgramConnectionSetupTargetScope;
+  using Interaction = BrowserCallStep<std::optional<BrowserSetupConnectionNotObserved>>;
+  const std::string method = "browser.connection.prepare";
+  const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(testing::setupRequest(Scope::general, true));
+  const BrowserSetupConnectionNotObserved timedOut{"targetConnectionObservationTimedOut", "timedOut"};
+  const Json connection = foundation::JsonObject{{"connectionId", "connection-9"}};
+  const auto closed = BrowserProgramFailure::targetClosed("TARGET_GONE", "closed");
+  const auto declined = BrowserProgramFailure::browserSetupDeclined(Scope::general, std::string(64, 'd'));
+  const auto unavailable = BrowserProgramFailure::forwarded("browserProgram.sourceWindowUnavailable");
+  const Json echoed = foundation::JsonObject{{"arguments", foundation::JsonObject{}}, {"method", method}};
+  const Json waited = foundation::JsonObject{{"code", timedOut.code},
+                                             {"observedConnections", foundation::JsonArray{connection}},
+                                             {"reason", timedOut.reason},
+                                             {"sourceTarget", foundation::JsonObject{}}};
+  struct Case {
+    const char* name;
+    Interaction interaction;
+    std::optional<BrowserProgramFailure> callFailure;    // what the execution fails with
+    std::optional<BrowserProgramFailure> sourceFailure;  // what resolving the source fails with
+    bool cancelled;
+    std::optional<BrowserProgramJSONValue> answer;       // the answer to the worker, when the run goes on
+    std::optional<BrowserProgramFailure> runFailure;
+    bool executed;
+  };
+  const Case cases[] = {
+      {"observed", std::nullopt, std::nullopt, std::nullopt, false,
+       browserCallSuccessAnswer(kRequestID, request->attachPreparationContext(echoed)), std::nullopt, true},
+      {"observed, the call fails", std::nullopt, closed, std::nullopt, false,
+       browserCallFailureAnswer(request->decoratePreparationFailure(closed), kRequestID), std::nullopt, true},
+      {"not observed", timedOut, std::nullopt, std::nullopt, false, browserCallSuccessAnswer(kRequestID, waited),
+       std::nullopt, false},
+      {"not observed, then cancelled", timedOut, std::nullopt, std::nullopt, true, std::nullopt,
+       BrowserProgramFailure::programCancelled(), false},
+      {"not observed, source gone", timedOut, std::nullopt, unavailable, false, std::nullopt,
+       request->decoratePreparationFailure(unavailable), false},
+      {"declined", std::unexpected(declined), std::nullopt, std::nullopt, false, std::nullopt,
+       request->decoratePreparationFailure(declined), false},
+  };
+  for (const auto& c : cases) {
+    RoutingRun run;
+    run.userTime = 20s;
+    const auto before = run.deadline;
+    run.cancelled = c.cancelled;
+    run.service.script.setups.emplace(method, request);
+    run.service.script.inventory = {connection};
+    if (c.callFailure) run.service.script.results.emplace(method, std::unexpected(*c.callFailure));
+    if (c.sourceFailure) run.service.script.sourceTarget = std::unexpected(*c.sourceFailure);
+    run.setupInteraction = [&](std::vector<BrowserProgramJSONValue>& observed) {
+      observed = {connection};
+      return c.interaction;
+    };
+    const auto outcome = run.execute(callEnvelope(foundation::JsonObject{}, method));
+    // The time the setup took is the user's, whatever came of it.
+    EXPECT_EQ(run.deadline - before, 20s) << c.name;
+    const auto operations = run.service.operations();
+    EXPECT_EQ(std::find(operations.begin(), operations.end(), "executeCall") != operations.end(), c.executed) << c.name;
+    if (c.runFailure) {
+      ASSERT_FALSE(outcome.has_value()) << c.name;
+      EXPECT_EQ(outcome.error(), *c.runFailure) << c.name;
+      EXPECT_TRUE(run.answers.empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(outcome.has_value()) << c.name << ": " << outcome.error().code();
+    ASSERT_EQ(run.answers.size(), 1u) << c.name;
+    EXPECT_EQ(run.answers[0], *c.answer) << c.name;
   }
 }
 

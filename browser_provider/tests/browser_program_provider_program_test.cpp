@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/pipe_reader.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider::testing {
 namespace {
@@ -239,6 +242,67 @@ TEST(BrowserProgramProviderProgram, ModesReportTheirFailuresOnStandardError) {
       EXPECT_TRUE(reason->ifString()->starts_with(c.reasonPrefix)) << error;
     }
     EXPECT_EQ(session.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 1}));
+  }
+}
+
+// The agent runtime's side played by the scripted MCP client, which starts the provider itself: each
+// script's printed events, line by line, match the expected patterns.
+TEST(BrowserProgramProviderProgram, TheScriptedClientSeesTheAnswersTheAgentRuntimeWould) {
+  const std::string click = R"(return await browser.page.click({target: {browserInstanceId: "instance-1", )"
+                            R"(connectionId: "connection-1", tabId: 7}, ref: "e12"}))";
+  const std::string initialized =
+      R"(line \{"id":1,"jsonrpc":"2.0","result":\{"capabilities":\{"tools":\{"listChanged":false\}\},)"
+      R"("protocolVersion":"2025-06-18","serverInfo":\{"name":"corvane_talvo_browser","title":"Corvane Talvo Browser",)"
+      R"("version":"1.0.0"\}\}\})";
+  struct Case {
+    const char* name;
+    bool scriptedService;
+    std::string script;
+    std::vector<std::string> events;  // regular expressions, one per printed line
+  };
+  const Case cases[] = {
+      {"lifecycle", false, "initialize forms 1\ninitialized\nlist 2\nread\nread\nclose\nend\n",
+       {initialized, R"(line \{"id":2,"jsonrpc":"2.0","result":\{"tools":\[\{.*"name":"run_browser".*)", "exit 0"}},
+      {"pure program", false, "initialize forms 1\nread\ninitialized\ncall 3 return 1 + 1\nread\nclose\nend\n",
+       {initialized,
+        R"(line \{"id":3,"jsonrpc":"2.0","result":\{"content":\[\{"text":"2","type":"text"\}\],"isError":false,"structuredContent":2\}\})",
+        "exit 0"}},
+      {"approval declined", true,
+       "initialize forms 1\nread\ninitialized\ncall 3 " + click + "\nform\nanswer decline\nread\nclose\nend\n",
+       {initialized, "form browser_action action-[0-9a-f-]{36}",
+        R"(line \{"id":3,"jsonrpc":"2.0","result":\{"content":\[\{"text":"browserProgram.actionApprovalDeclined","type":"text"\}\],)"
+        R"("isError":true,"structuredContent":\{"availableNextSteps":\["stopBrowserWorkflow"\],"decisionRequired":false,.*)",
+        "exit 0"}},
+      {"ping while the form waits, then approved", true,
+       "initialize forms 1\nread\ninitialized\ncall 3 " + click +
+           "\nform\nping-during-form 8\nanswer accept\nread\nclose\nend\n",
+       {initialized, "form browser_action action-[0-9a-f-]{36}", "pong 8",
+        R"(line \{"id":3,"jsonrpc":"2.0","result":\{.*"isError":false,"structuredContent":\{.*"method":"browser.page.click".*)",
+        "exit 0"}},
+      {"no form support", true, "initialize no-form 1\nread\ninitialized\ncall 3 " + click + "\nread\nclose\nend\n",
+       {R"(line \{"id":1,.*)",
+        R"(line \{"id":3,"jsonrpc":"2.0","result":\{"content":\[\{"text":"browserProgram.formElicitationUnsupported".*)",
+        "exit 0"}},
+  };
+  const auto& client = foundation::testing::buildPath("CT_STAND_IN_MCP_CLIENT");
+  for (const auto& c : cases) {
+    const foundation::testing::TemporaryDirectory directory;
+    const auto script = directory.path() / "script.txt";
+    foundation::testing::writeTestFile(script, c.script);
+    const auto& server = c.scriptedService ? foundation::testing::buildPath("CT_SCRIPTED_BROWSER_PROGRAM_PROVIDER") : provider();
+    auto run = platform::ChildProcess::spawn(platform::ExecutableFile(client), {script.string(), server}, {}).value();
+    run.closeStandardInput();
+    foundation::testing::PipeReader output(run.standardOutput());
+    const std::string printed = output.readToEnd(60s).value_or("<no end>");
+    std::vector<std::string> lines;
+    std::istringstream split(printed);
+    for (std::string line; std::getline(split, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.events.size()) << c.name << ":\n" << printed;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      EXPECT_TRUE(std::regex_match(lines[index], std::regex(c.events[index]))) << c.name << ": " << lines[index];
+    }
+    EXPECT_EQ(run.waitForExit(10s).value(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
+        << c.name;
   }
 }
 

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "browser_provider/approvals/upload/browser_upload_failure.hpp"
 #include "browser_provider/approvals/upload/browser_upload_test_support.hpp"
 #include "platform/application_locations.hpp"
 
 namespace browser_provider {
-namespace {
+namespace browser_file_authorizations_test {
 
 using testing::kNow;
 using testing::RecordFields;
@@ -18,9 +21,6 @@ using testing::UploadFolder;
 
 const std::string kToken = "5c8b1e7f-2d5c-4b7e-9a6f-0f8e4a523c1d";
 
-BrowserProgramFailure authorizationInvalid(std::string evidence) {
-  return uploadFailure(BrowserFileUploadFailureKind::fileAuthorizationInvalid, std::move(evidence));
-}
 
 class BrowserFileAuthorizationsTest : public ::testing::Test {
  protected:
@@ -69,7 +69,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordWithWrongStatusIsRefusedAndDeleted) 
     write(folder_);
     const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-metadata-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-metadata-invalid").error());
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(folder_.recordPath(kToken))), !deleted);
   }
 }
@@ -93,7 +93,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordThatIsASymbolicLinkStaysAndIsRefused
   const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ELOOP)));
+  EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ELOOP)).error());
   EXPECT_TRUE(std::filesystem::is_symlink(folder_.recordPath(kToken)));
 }
 
@@ -104,7 +104,33 @@ TEST_F(BrowserFileAuthorizationsTest, SecondConsumptionOfOneTokenFindsNoRecord) 
   const auto again = folder_.authorizations().consumeFileAuthorization(kToken, single_);
 
   ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ENOENT)));
+  EXPECT_EQ(again.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ENOENT)).error());
+}
+
+TEST_F(BrowserFileAuthorizationsTest, OfConsumersRacingForOneTokenExactlyOneGetsTheFiles) {
+  const auto file = folder_.file("a.txt");
+  for (int round = 0; round < 20; ++round) {
+    folder_.writeRecord(kToken, testing::recordText(testing::recordFor(single_, kToken, {file})));
+    std::atomic<int> accepted = 0;
+    std::vector<std::string> refusals(6);
+    std::vector<std::jthread> consumers;
+    for (auto& refusal : refusals) {
+      consumers.emplace_back([&, target = &refusal] {
+        const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
+        if (files) {
+          ++accepted;
+        } else {
+          *target = files.error() == authorizationInvalid("authorization-record-unavailable-2").error() ||
+                            files.error() == authorizationInvalid("authorization-record-consume-failed-2").error()
+                        ? "lost the race"
+                        : files.error().code();
+        }
+      });
+    }
+    consumers.clear();
+    ASSERT_EQ(accepted, 1) << "round " << round;
+    EXPECT_EQ(std::ranges::count(refusals, "lost the race"), 5) << "round " << round;
+  }
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordNotBoundToTheRequestOrNotFreshIsRefusedAndGone) {
@@ -137,7 +163,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordNotBoundToTheRequestOrNotFreshIsRefu
     const auto files = folder_.authorizations().consumeFileAuthorization(kToken, multiple_);
     EXPECT_EQ(files.has_value(), accepted);
     if (!files) {
-      EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-binding-invalid"));
+      EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-binding-invalid").error());
     }
     EXPECT_FALSE(std::filesystem::exists(folder_.recordPath(kToken)));
   }
@@ -159,7 +185,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordThatIsNotTheSevenTypedMembersIsRefus
     folder_.writeRecord(kToken, text);
     const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-json-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-json-invalid").error());
     EXPECT_FALSE(std::filesystem::exists(folder_.recordPath(kToken)));
   }
 }
@@ -186,7 +212,7 @@ TEST_F(BrowserFileAuthorizationsTest, TokenThatIsNotALowercaseUUIDOpensNothing) 
     SCOPED_TRACE(token);
     const auto files = folder_.authorizations().consumeFileAuthorization(token, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("token-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("token-invalid").error());
   }
 }
 
@@ -214,7 +240,7 @@ TEST_F(BrowserFileAuthorizationsTest, FolderThatIsNotThisUsersPrivateDirectoryIs
     spoil(folder);
     const auto files = folder.authorizations().consumeFileAuthorization(kToken, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("authorization-directory-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("authorization-directory-invalid").error());
   }
 }
 
@@ -225,8 +251,8 @@ TEST_F(BrowserFileAuthorizationsTest, WithoutApplicationSupportFolderNothingIsRe
   const auto files = authorizations.consumeFileAuthorization(kToken, single_);
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), authorizationInvalid("application-support-unavailable"));
+  EXPECT_EQ(files.error(), authorizationInvalid("application-support-unavailable").error());
 }
 
-}  // namespace
+}  // namespace browser_file_authorizations_test
 }  // namespace browser_provider

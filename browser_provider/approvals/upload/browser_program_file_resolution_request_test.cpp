@@ -8,7 +8,7 @@
 #include "foundation/testing/parsed_json.hpp"
 
 namespace browser_provider {
-namespace {
+namespace browser_program_file_resolution_request_test {
 
 using wayfern::testing::parsedJson;
 
@@ -177,5 +177,5 @@ TEST_F(FileResolutionAnswerTest, AcceptedTokenIsTurnedIntoTheFilesOfItsRecord) {
                                          "authorization-record-unavailable-" + std::to_string(ENOENT)));
 }
 
-}  // namespace
+}  // namespace browser_program_file_resolution_request_test
 }  // namespace browser_provider

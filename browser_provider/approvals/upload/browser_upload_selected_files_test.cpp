@@ -1,9 +1,13 @@
 #include "browser_provider/approvals/upload/browser_upload_selected_files.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "browser_provider/approvals/upload/browser_upload_authorization_directory.hpp"
 #include "browser_provider/approvals/upload/browser_upload_failure.hpp"
@@ -11,11 +15,8 @@
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace browser_provider {
-namespace {
+namespace browser_upload_selected_files_test {
 
-BrowserProgramFailure selectionInvalid(std::string evidence) {
-  return uploadFailure(BrowserFileUploadFailureKind::fileSelectionInvalid, std::move(evidence));
-}
 
 class BrowserUploadSelectedFilesTest : public ::testing::Test {
  protected:
@@ -66,7 +67,7 @@ TEST_F(BrowserUploadSelectedFilesTest, PathsThatNameNoPlainReadableFileAreRefuse
     SCOPED_TRACE(path.substr(0, 80));
     const auto file = validateSelectedFile(path);
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error(), selectionInvalid(evidence));
+    EXPECT_EQ(file.error(), selectionInvalid(evidence).error());
   }
 }
 
@@ -74,14 +75,14 @@ TEST_F(BrowserUploadSelectedFilesTest, OneFileListedTwiceThroughALinkedFolderIsA
   const auto files = resolveSelectedFiles({real_, (folder_.home() / "linked" / "photo.png").string()});
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), selectionInvalid("duplicate-selected-file"));
+  EXPECT_EQ(files.error(), selectionInvalid("duplicate-selected-file").error());
 }
 
 TEST_F(BrowserUploadSelectedFilesTest, FirstInvalidPathStopsTheList) {
   const auto files = resolveSelectedFiles({real_, "relative", "/dev/null"});
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), selectionInvalid("selected-path-invalid"));
+  EXPECT_EQ(files.error(), selectionInvalid("selected-path-invalid").error());
 }
 
 TEST(BrowserUploadRecordBytes, ReadsExactlyTheCountOrSaysWhyNot) {
@@ -101,5 +102,29 @@ TEST(BrowserUploadRecordBytes, ReadsExactlyTheCountOrSaysWhyNot) {
                                           "authorization-record-read-failed-" + std::to_string(EISDIR)));
 }
 
-}  // namespace
+TEST(BrowserUploadRecordBytes, AReadInterruptedByASignalIsRetried) {
+  struct sigaction interrupting {};
+  interrupting.sa_handler = [](int) {};  // no SA_RESTART: the blocked read returns EINTR
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &interrupting, &previous), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const foundation::UniqueDescriptor reading(ends[0]);
+  foundation::UniqueDescriptor writing(ends[1]);
+  const pthread_t reader = ::pthread_self();
+  std::jthread interrupter([reader, &writing] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(reader, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::write(writing.get(), "{}", 2), 2);
+  });
+
+  const auto bytes = readAuthorizationRecordBytes(reading.get(), 2);
+
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().code();
+  EXPECT_EQ(*bytes, "{}");
+}
+
+}  // namespace browser_upload_selected_files_test
 }  // namespace browser_provider

@@ -1,6 +1,7 @@
 #pragma once
 // For tests: a BrowserProgramMCPServer on its own thread, its input and output real pipes, and a runner
-// the test scripts in place of the worker coordinator (no process boundary lies between the two).
+// the test scripts in place of the worker coordinator (no process boundary lies between the two), or the
+// runner a test gives.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,7 +54,8 @@ inline std::string initializeLine(bool forms) {
 
 class MCPServerHarness {
  public:
-  MCPServerHarness() {
+  // The server runs its programs with `programs`, or with the scripted `runner` when none is given.
+  explicit MCPServerHarness(BrowserProgramRunner* programs = nullptr) {
     int input[2];
     int output[2];
     EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
@@ -64,7 +66,7 @@ class MCPServerHarness {
     outputWrite_ = foundation::UniqueDescriptor(output[1]);
     reader_.emplace(outputRead_.get());
     stdio_ = std::move(BrowserProgramMCPStdio::make(inputRead_.get(), outputWrite_.get()).value());
-    server_.emplace(*stdio_, runner, authorizations_);
+    server_.emplace(*stdio_, programs != nullptr ? *programs : runner, authorizations_);
   }
   ~MCPServerHarness() {
     if (thread_.joinable()) {

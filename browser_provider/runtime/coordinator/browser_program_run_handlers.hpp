@@ -6,14 +6,11 @@
 #include <functional>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/approvals/connection_setup/browser_program_connection_setup_request.hpp"
 #include "browser_provider/approvals/upload/browser_program_file_resolution_request.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
 namespace browser_provider {
-
-class BrowserProgramConnectionSetupRequest;
-// What the connection-setup form answered.
-struct BrowserProgramConnectionSetupOutcome;
 
 struct BrowserProgramRunHandlers {
   // True once the client cancelled the call or went away.

@@ -13,8 +13,10 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "browser_provider/runtime/coordinator/browser_program_run_handlers.hpp"
@@ -55,6 +57,11 @@ struct BrowserProgramWorkerCoordinatorTiming {
   std::chrono::milliseconds pollInterval{50};
   // How long the worker may take to end by itself, and after SIGTERM, before SIGKILL.
   std::chrono::milliseconds endGrace{2'000};
+  // Blocks for the pause between two looks of a connection-setup watch; with a virtual clock a test moves
+  // the clock instead.
+  std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds interval) {
+    std::this_thread::sleep_for(interval);
+  };
 };
 
 class BrowserProgramWorkerCoordinator {

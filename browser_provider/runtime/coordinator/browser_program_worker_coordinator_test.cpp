@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/routing/browser_call_routing.hpp"
@@ -34,7 +35,7 @@ constexpr std::string_view kCompleted = R"(frame {"kind":"worker:completed","res
 
 std::string frameLine(const Json& value) { return "frame " + *foundation::writeJson(value); }
 
-JsonObject validEvidence(std::string_view code) {
+JsonObject envelopeEvidence(std::string_view code) {
   return JsonObject{{"availableNextSteps", JsonArray{}}, {"decisionRequired", false}, {"details", JsonObject{}},
                     {"reason", std::string(code)},      {"status", "failed"},          {"uncertainty", JsonArray{}}};
 }
@@ -47,7 +48,7 @@ class BrowserProgramWorkerCoordinatorTest : public ::testing::Test {
     const BrowserProgramWorkerCoordinator coordinator(
         BrowserProgramWorkerLaunch{package_.executablePath(), package_.identityCheck(), package_.blocking()}, service_,
         clock, timing_);
-    return coordinator.run(code, testing::toolCallContext(), handlers_);
+    return coordinator.run(code, page_state_testing::pageStateToolCallContext(), handlers_);
   }
   Outcome run(std::string_view code) { return run(code, clock_); }
 
@@ -106,7 +107,7 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, ASourceOfExactlyTheLimitRunsAndOneBy
 
 TEST_F(BrowserProgramWorkerCoordinatorTest, EachMalformedOrFailingEnvelopeEndsTheRunWithItsFailure) {
   const std::string code128 = "browserProgram.pageClickFailed";
-  JsonObject sevenMembers = validEvidence(code128);
+  JsonObject sevenMembers = envelopeEvidence(code128);
   sevenMembers["extra"] = true;
   struct Case {
     std::string name;
@@ -128,8 +129,8 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, EachMalformedOrFailingEnvelopeEndsTh
        BrowserProgramFailure::workerEvaluationFailed("browserProgram.x")},
       {"failed without failure", R"(frame {"detail":"d","kind":"worker:failed"})", violation("worker failure missing")},
       {"a valid browser failure",
-       frameLine(JsonObject{{"evidence", validEvidence(code128)}, {"failure", code128}, {"kind", "worker:browserFailure"}}),
-       BrowserProgramFailure::forwardedBrowserFailure(code128, BrowserProgramJSONValue(validEvidence(code128)))},
+       frameLine(JsonObject{{"evidence", envelopeEvidence(code128)}, {"failure", code128}, {"kind", "worker:browserFailure"}}),
+       BrowserProgramFailure::forwardedBrowserFailure(code128, BrowserProgramJSONValue(envelopeEvidence(code128)))},
       {"a browser failure with a seventh evidence member",
        frameLine(JsonObject{{"evidence", sevenMembers}, {"failure", code128}, {"kind", "worker:browserFailure"}}),
        violation("forwarded browser failure invalid")},
@@ -267,6 +268,36 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, AFailedBrowserCallIsAnsweredToThePro
   EXPECT_EQ((*answers)[1].find("succeeded")->ifBool() != nullptr && *(*answers)[1].find("succeeded")->ifBool(), true);
 }
 
+TEST_F(BrowserProgramWorkerCoordinatorTest, EachCallNeedingASetupIsAskedForAndAFailingOneCarriesThePreparationContext) {
+  const auto setup = std::make_shared<const BrowserProgramConnectionSetupRequest>(
+      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
+  const auto stale = BrowserProgramFailure::stalePageReference("connection-gone");
+  service_->scripted.script.setups["browser.connection.prepare"] = setup;
+  service_->scripted.script.setups["browser.tabs.list"] = setup;
+  service_->scripted.script.results["browser.tabs.list"] = std::unexpected(stale);
+  service_->scripted.script.looks = {BrowserSetupConnectionObservation::exactlyOne,
+                                     BrowserSetupConnectionObservation::otherwise};
+  std::vector<BrowserProgramConnectionSetupRequest> shown;
+  handlers_.requestConnectionSetup = [&shown](const BrowserProgramConnectionSetupRequest& request)
+      -> std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure> {
+    shown.push_back(request);
+    return BrowserProgramConnectionSetupOutcome{BrowserProgramConnectionSetupOutcome::Completed{}};
+  };
+
+  const auto outcome =
+      run("call browser.connection.prepare 0\nanswers 1\ncall browser.tabs.list 0\nanswers 1\ncomplete-with-answers");
+
+  ASSERT_TRUE(outcome.has_value()) << outcome.error().code();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], *setup);
+  const auto* answers = outcome->value.ifArray();
+  ASSERT_NE(answers, nullptr);
+  ASSERT_EQ(answers->size(), 2u);
+  EXPECT_EQ(BrowserProgramJSONValue(*(*answers)[0].find("result")->find("preparationContext")), setup->preparationContext());
+  EXPECT_EQ(BrowserProgramJSONValue((*answers)[1]),
+            browserCallFailureAnswer(setup->decoratePreparationFailure(stale), requestID(2)));
+}
+
 TEST_F(BrowserProgramWorkerCoordinatorTest, ADeferredCallIsAnsweredWhenItsWaitCompletes) {
   service_->scripted.script.deferrals["browser.page.waitForURL"] = std::chrono::steady_clock::now() + 5s;
   service_->queuedCompletions.push_back({requestID(1), BrowserProgramJSONValue("https://example.test/done")});
@@ -296,6 +327,37 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, AScreenshotReferencedTwiceIsOneImage
   EXPECT_EQ(*first, *second);
   // The reference itself is gone from the value.
   EXPECT_NE(*first, Json(outcome->images.front().reference));
+}
+
+TEST_F(BrowserProgramWorkerCoordinatorTest, AConnectionSetupGoesThroughItsFormAndMarksTheCallsAnswerOrFailure) {
+  using SetupOutcome = BrowserProgramConnectionSetupOutcome;
+  const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(
+      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true));
+  service_->scripted.script.setups["browser.connection.prepare"] = request;
+  std::vector<std::string> forms;
+  SetupOutcome answer{SetupOutcome::Completed{}};
+  handlers_.requestConnectionSetup = [&](const BrowserProgramConnectionSetupRequest& shown)
+      -> std::expected<SetupOutcome, BrowserProgramFailure> {
+    forms.push_back(shown.setupID);
+    return answer;
+  };
+  timing_.pause = [](std::chrono::milliseconds) {};
+  // Completed, and the first look sees the connection: the call runs, its answer carries the setup's context.
+  service_->scripted.script.looks = {BrowserSetupConnectionObservation::exactlyOne};
+  const auto completed = run("call browser.connection.prepare 0\nanswers 1\ncomplete-with-answers");
+  ASSERT_TRUE(completed.has_value()) << completed.error().code();
+  EXPECT_EQ(forms, std::vector<std::string>{request->setupID});
+  const auto* answers = completed->value.ifArray();
+  ASSERT_TRUE(answers != nullptr && answers->size() == 1);
+  const Json* result = (*answers)[0].find("result");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(BrowserProgramJSONValue(*result->find("preparationContext")), request->preparationContext());
+  // Declined: the run ends with the decline, which carries the setup's context too.
+  answer = SetupOutcome{SetupOutcome::Declined{}};
+  const auto declined = failureOf("call browser.connection.prepare 0\nanswers 1\ncomplete-with-answers");
+  EXPECT_EQ(declined.code(), "browserProgram.browserSetupDeclined");
+  EXPECT_NE(declined.evidenceJSON().find("details")->find("preparationContext"), nullptr)
+      << *foundation::writeJson(declined.evidenceJSON());
 }
 
 }  // namespace
