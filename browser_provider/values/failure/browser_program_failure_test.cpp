@@ -250,6 +250,81 @@ TEST(BrowserProgramFailure, PayloadTextsAreCutToTheirFirstCharacters) {
   EXPECT_EQ(BrowserProgramJSONValue(*details.find("target")), longTarget);
 }
 
+TEST(BrowserProgramFailure, KindsAndFlagsDecideCertaintyAndStatements) {
+  constexpr std::string_view kNoStatement;
+  struct Case {
+    std::string_view name;
+    ProgramFailure failure;
+    std::optional<bool> outcomeCertain;  // nothing where the details have no such member
+    std::string_view statementStart;     // empty where the uncertainty is empty
+  };
+  const Case cases[] = {
+      {"tab new, window not found",
+       ProgramFailure::tabNewFailed(BrowserTabNewFailureKind::targetWindowNotFound, "e", false, std::nullopt), true,
+       kNoStatement},
+      {"tab new, returned tab invalid",
+       ProgramFailure::tabNewFailed(BrowserTabNewFailureKind::returnedTabInvalid, "e", true, std::nullopt), false,
+       "Chrome returned a created tab"},
+      {"tab close, verification", ProgramFailure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed, "e", true),
+       false, "Chrome accepted the close request"},
+      {"download, not started",
+       ProgramFailure::browserDownloadFailed(BrowserDownloadFailureKind::timedOutBeforeStart, "e", kTarget, false,
+                                             std::nullopt),
+       true, kNoStatement},
+      {"upload, dispatched",
+       ProgramFailure::browserFileUploadFailed(BrowserFileUploadFailureKind::cleanupFailed, "e", kTarget, true), false,
+       "The selected local files were dispatched"},
+      {"dialog, dispatched",
+       ProgramFailure::browserDialogFailed(BrowserDialogFailureKind::observationUnavailable, "e", kTarget, true), false,
+       "The approved dialog response was dispatched"},
+      {"dialog, binding invalid",
+       ProgramFailure::browserDialogFailed(BrowserDialogFailureKind::bindingInvalid, "e", kTarget, false), true,
+       "Dialog observation or handling failed."},
+      {"press, object cleanup", ProgramFailure::pagePressFailed(BrowserPagePressFailureKind::objectCleanupFailed, "e", true, true),
+       true, kNoStatement},
+      {"fill, focus dispatch", ProgramFailure::pageFillFailed(BrowserPageFillFailureKind::focusDispatchFailed, "e", false),
+       false, "DOM.focus was dispatched for the approved element, but its terminal focus result could not be proven. Text"},
+      {"fill, value verification",
+       ProgramFailure::pageFillFailed(BrowserPageFillFailureKind::valueVerificationFailed, "e", true), true, kNoStatement},
+      {"select, option missing",
+       ProgramFailure::pageSelectFailed(BrowserPageSelectFailureKind::optionNotFound, "e", false, false, false), true,
+       kNoStatement},
+      {"set checked, disabled",
+       ProgramFailure::pageSetCheckedFailed(BrowserPageSetCheckedFailureKind::disabled, "e", false, false), true,
+       kNoStatement},
+      {"click, any kind", ProgramFailure::pageClickFailed(BrowserPageClickFailureKind::hitTargetMismatch, "e", true, true),
+       true, kNoStatement},
+      {"navigation rejected", ProgramFailure::pageNavigationRejected("u", "e"), true, kNoStatement},
+      {"setup response without rpc", ProgramFailure::browserSetupResponseInvalid("e", std::nullopt, std::nullopt),
+       std::nullopt, kNoStatement},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BrowserProgramJSONValue details = c.failure.detailsJSON();
+    const foundation::Json* certain = details.find("outcomeCertain");
+    EXPECT_EQ(certain != nullptr ? std::optional<bool>(*certain->ifBool()) : std::nullopt, c.outcomeCertain);
+    const BrowserProgramJSONValue uncertainty = c.failure.uncertainty();
+    const auto& statements = *uncertainty.ifArray();
+    if (c.statementStart.empty()) {
+      EXPECT_TRUE(statements.empty());
+    } else {
+      ASSERT_EQ(statements.size(), 1U);
+      EXPECT_TRUE(statements.front().ifString()->starts_with(c.statementStart)) << *statements.front().ifString();
+    }
+  }
+  // Absent optional payloads: a null download id, no created target, only the evidence of a setup answer.
+  EXPECT_TRUE(ProgramFailure::browserDownloadFailed(BrowserDownloadFailureKind::interrupted, "e", kTarget, false, std::nullopt)
+                  .detailsJSON()
+                  .find("downloadId")
+                  ->isNull());
+  EXPECT_EQ(ProgramFailure::tabNewFailed(BrowserTabNewFailureKind::zurireviRejected, "e", false, std::nullopt)
+                .detailsJSON()
+                .find("createdTarget"),
+            nullptr);
+  EXPECT_EQ(ProgramFailure::browserSetupResponseInvalid("e", std::nullopt, std::nullopt).detailsJSON(),
+            testJSON(R"({"evidence":"e"})"));
+}
+
 TEST(BrowserProgramFailure, NavigationHintOnlyForTheLeadingWords) {
   EXPECT_EQ(ProgramFailure::workerProtocolViolation("page.navigate url must be a string").availableNextSteps(),
             testJSON(R"(["browser.page.navigate with url set to a plain literal HTTP(S) string"])"));

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -24,26 +26,39 @@ bool equalTexts(std::string_view a, std::string_view b) {
   return foundation::text::canonicallyEquivalent(a, b);
 }
 
-// The member of `object` whose key is equivalent to `key`; the exact key is tried first.
-const foundation::Json* equivalentMember(const foundation::JsonObject& object, std::string_view key) {
-  if (const auto exact = object.find(key); exact != object.end()) return &exact->second;
-  if (isASCII(key)) {
-    // Only a key with non-ASCII text can be equivalent to another spelling.
-    for (const auto& [name, member] : object) {
-      if (!isASCII(name) && equalTexts(name, key)) return &member;
+// Finds the member of an object whose key is equivalent to a key. Exact keys are looked up first; the
+// canonical forms of the object's non-ASCII keys are computed once, on the first key not found exactly,
+// so comparing two large objects costs one pass over each rather than one per pair of keys.
+class EquivalentKeyLookup {
+ public:
+  explicit EquivalentKeyLookup(const foundation::JsonObject& object) : object_(object) {}
+
+  const foundation::Json* find(std::string_view key) {
+    if (const auto exact = object_.find(key); exact != object_.end()) return &exact->second;
+    // Two different ASCII keys are never equivalent, but an ASCII key can be the canonical form of
+    // another ("K" of the Kelvin sign).
+    const std::string canonical = isASCII(key) ? std::string(key) : foundation::text::canonicalForm(key);
+    if (const auto exact = object_.find(canonical); exact != object_.end()) return &exact->second;
+    if (!byCanonicalForm_) {
+      byCanonicalForm_.emplace();
+      for (const auto& [name, member] : object_) {
+        if (!isASCII(name)) byCanonicalForm_->emplace(foundation::text::canonicalForm(name), &member);
+      }
     }
-    return nullptr;
+    const auto found = byCanonicalForm_->find(canonical);
+    return found == byCanonicalForm_->end() ? nullptr : found->second;
   }
-  for (const auto& [name, member] : object) {
-    if (equalTexts(name, key)) return &member;
-  }
-  return nullptr;
-}
+
+ private:
+  const foundation::JsonObject& object_;
+  std::optional<std::multimap<std::string, const foundation::Json*, std::less<>>> byCanonicalForm_;
+};
 
 // Every member of `a` has an equivalent member in `b` with an equal value.
 bool membersFoundIn(const foundation::JsonObject& a, const foundation::JsonObject& b) {
+  EquivalentKeyLookup lookup(b);
   for (const auto& [key, member] : a) {
-    const foundation::Json* other = equivalentMember(b, key);
+    const foundation::Json* other = lookup.find(key);
     if (other == nullptr || !isEqual(member, *other)) return false;
   }
   return true;

@@ -57,6 +57,8 @@ TEST(BrowserProgramJSONValue, RefusesWhatNoValueHolds) {
       // "é" precomposed and as e with a combining acute accent.
       {"{\"\xc3\xa9\":1,\"e\xcc\x81\":2}", BrowserProgramJSONDecodeFailure::equivalentKeys},
       {"[{\"k\":{\"\xc3\xa9\":1,\"e\xcc\x81\":2}}]", BrowserProgramJSONDecodeFailure::equivalentKeys},
+      // "K" and the Kelvin sign, whose canonical form it is.
+      {"{\"K\":1,\"\xe2\x84\xaa\":2}", BrowserProgramJSONDecodeFailure::equivalentKeys},
       {nested(1025), BrowserProgramJSONDecodeFailure::depthExceeded},
   };
   for (const auto& [text, failure] : cases) {
@@ -129,6 +131,9 @@ TEST(BrowserProgramJSONValue, EqualityFollowsTheRules) {
       {decoded("{\"\xc3\xa9\":[\"\xc3\xa9\"]}"), decoded("{\"e\xcc\x81\":[\"e\xcc\x81\"]}"), true},
       {decoded("{\"\xc3\xa9\":1}"), decoded("{\"e\xcc\x81\":2}"), false},
       {decoded(R"("abc")"), decoded(R"("abd")"), false},
+      {decoded("\"K\""), decoded("\"\xe2\x84\xaa\""), true},
+      {decoded("{\"K\":1}"), decoded("{\"\xe2\x84\xaa\":1}"), true},
+      {decoded("{\"\xc3\xa9\":1,\"a\":2}"), decoded("{\"a\":2,\"e\xcc\x81\":1}"), true},
   };
   for (const auto& [a, b, equal] : cases) {
     EXPECT_EQ(a == b, equal) << *encodedData(a) << " vs " << *encodedData(b);
