@@ -34,7 +34,7 @@ constexpr std::string_view kCompleted = R"(frame {"kind":"worker:completed","res
 
 std::string frameLine(const Json& value) { return "frame " + *foundation::writeJson(value); }
 
-JsonObject validEvidence(std::string_view code) {
+JsonObject envelopeEvidence(std::string_view code) {
   return JsonObject{{"availableNextSteps", JsonArray{}}, {"decisionRequired", false}, {"details", JsonObject{}},
                     {"reason", std::string(code)},      {"status", "failed"},          {"uncertainty", JsonArray{}}};
 }
@@ -106,7 +106,7 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, ASourceOfExactlyTheLimitRunsAndOneBy
 
 TEST_F(BrowserProgramWorkerCoordinatorTest, EachMalformedOrFailingEnvelopeEndsTheRunWithItsFailure) {
   const std::string code128 = "browserProgram.pageClickFailed";
-  JsonObject sevenMembers = validEvidence(code128);
+  JsonObject sevenMembers = envelopeEvidence(code128);
   sevenMembers["extra"] = true;
   struct Case {
     std::string name;
@@ -128,8 +128,8 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, EachMalformedOrFailingEnvelopeEndsTh
        BrowserProgramFailure::workerEvaluationFailed("browserProgram.x")},
       {"failed without failure", R"(frame {"detail":"d","kind":"worker:failed"})", violation("worker failure missing")},
       {"a valid browser failure",
-       frameLine(JsonObject{{"evidence", validEvidence(code128)}, {"failure", code128}, {"kind", "worker:browserFailure"}}),
-       BrowserProgramFailure::forwardedBrowserFailure(code128, BrowserProgramJSONValue(validEvidence(code128)))},
+       frameLine(JsonObject{{"evidence", envelopeEvidence(code128)}, {"failure", code128}, {"kind", "worker:browserFailure"}}),
+       BrowserProgramFailure::forwardedBrowserFailure(code128, BrowserProgramJSONValue(envelopeEvidence(code128)))},
       {"a browser failure with a seventh evidence member",
        frameLine(JsonObject{{"evidence", sevenMembers}, {"failure", code128}, {"kind", "worker:browserFailure"}}),
        violation("forwarded browser failure invalid")},
