@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser_provider/runtime/prelude/browser_program_script.hpp"
 #include "foundation/json/json_text.hpp"
@@ -116,13 +117,15 @@ TEST(BrowserProgramPrelude, SendsEachOperationAsOneCallWithItsArguments) {
        "{}",
        R"([["browser.locator.click",{"locator":{"base":{"base":{"base":{"kind":"css","selector":"form"},"child":{"exact":true,"kind":"text","matcher":{"kind":"string","value":"Go"}},"kind":"descendant"},"index":2,"kind":"nth"},"hasText":{"flags":"","kind":"regex","source":"a"},"kind":"filter","visible":true},"target":@T,"timeoutMs":5}]])"},
       {"locator.locator with filter options, first and last",
-       "const l = browser.page.getByTestId({target: @T, testId: 'x'}); await l.locator('li', {hasNotText: 'no'}).first().count();"
+       "const l = browser.page.getByTestId({target: @T, testId: 'x'}); await l.locator('li', {hasNotText: "
+       "'no'}).first().count();"
        " await l.last().count()",
        "{}",
        R"([["browser.locator.execute",{"locator":{"base":{"base":{"base":{"kind":"testId","value":"x"},"child":{"kind":"css","selector":"li"},"kind":"descendant"},"hasNotText":{"kind":"string","value":"no"},"kind":"filter"},"index":0,"kind":"nth"},"operation":"count","target":@T}],)"
        R"(["browser.locator.execute",{"locator":{"base":{"kind":"testId","value":"x"},"index":-1,"kind":"nth"},"operation":"count","target":@T}]])"},
       {"and, or and filter has of the same tab",
-       "const a = browser.page.locator({target: @T, selector: 'a'}); const b = browser.page.getByLabel({target: @T, text: 'B'});"
+       "const a = browser.page.locator({target: @T, selector: 'a'}); const b = browser.page.getByLabel({target: @T, "
+       "text: 'B'});"
        " await a.and(b).or(a.filter({has: b, hasNot: a})).count()",
        "{}",
        R"([["browser.locator.execute",{"locator":{"kind":"or","left":{"kind":"and","left":{"kind":"css","selector":"a"},"right":{"exact":false,"kind":"label","matcher":{"kind":"string","value":"B"}}},"right":{"base":{"kind":"css","selector":"a"},"has":{"exact":false,"kind":"label","matcher":{"kind":"string","value":"B"}},"hasNot":{"kind":"css","selector":"a"},"kind":"filter"}},"operation":"count","target":@T}]])"},
@@ -132,7 +135,8 @@ TEST(BrowserProgramPrelude, SendsEachOperationAsOneCallWithItsArguments) {
        "{}",
        R"([["browser.locator.execute",{"locator":{"base":{"base":{"base":{"kind":"css","selector":"main"},"child":{"exact":false,"kind":"role","name":"r","role":"row"},"kind":"descendant"},"child":{"exact":false,"kind":"placeholder","matcher":{"flags":"","kind":"regex","source":"p"}},"kind":"descendant"},"child":{"kind":"testId","value":"t"},"kind":"descendant"},"operation":"textContent","target":@T,"timeoutMs":9}]])"},
       {"waitFor defaults its state to visible",
-       "const l = browser.page.locator({target: @T, selector: 'a'}); await l.waitFor(); await l.waitFor({state: 'hidden', timeoutMs: 2})",
+       "const l = browser.page.locator({target: @T, selector: 'a'}); await l.waitFor(); await l.waitFor({state: "
+       "'hidden', timeoutMs: 2})",
        "{}",
        R"([["browser.locator.execute",{"locator":{"kind":"css","selector":"a"},"operation":"waitFor","state":"visible","target":@T}],)"
        R"(["browser.locator.execute",{"locator":{"kind":"css","selector":"a"},"operation":"waitFor","state":"hidden","target":@T,"timeoutMs":2}]])"},
@@ -143,7 +147,8 @@ TEST(BrowserProgramPrelude, SendsEachOperationAsOneCallWithItsArguments) {
        R"([["browser.locator.execute",{"locator":{"kind":"css","selector":"a"},"operation":"readAll","relativeLocator":{"base":{"kind":"css","selector":"a"},"index":0,"kind":"nth"},"target":@T,"timeoutMs":1}],)"
        R"(["browser.locator.execute",{"locator":{"kind":"css","selector":"a"},"name":"href","operation":"getAttribute","target":@T}]])"},
       {"select-option descriptors, a single one included",
-       "const l = browser.page.locator({target: @T, selector: 's'}); await l.selectOption(['a', {label: 'B'}, {index: 2}, {value: 'v'}]);"
+       "const l = browser.page.locator({target: @T, selector: 's'}); await l.selectOption(['a', {label: 'B'}, {index: "
+       "2}, {value: 'v'}]);"
        " await l.selectOption('one')",
        "{}",
        R"([["browser.locator.selectOption",{"locator":{"kind":"css","selector":"s"},"options":[{"kind":"value","value":"a"},{"kind":"label","label":"B"},{"index":2,"kind":"index"},{"kind":"value","value":"v"}],"target":@T}],)"
@@ -158,7 +163,8 @@ TEST(BrowserProgramPrelude, SendsEachOperationAsOneCallWithItsArguments) {
        R"(["browser.locator.fill",{"locator":{"kind":"css","selector":"i"},"target":@T,"value":"x"}],)"
        R"(["browser.locator.type",{"locator":{"kind":"css","selector":"i"},"target":@T,"timeoutMs":3,"value":"y"}]])"},
       {"all() counts, then builds nth Locators",
-       "const items = await browser.page.locator({target: @T, selector: 'li'}).all(); await items[1].innerText(); return items.length",
+       "const items = await browser.page.locator({target: @T, selector: 'li'}).all(); await items[1].innerText(); "
+       "return items.length",
        R"({"browser.locator.execute": {"resolve": 2}})",
        R"([["browser.locator.execute",{"locator":{"kind":"css","selector":"li"},"operation":"count","target":@T}],)"
        R"(["browser.locator.execute",{"locator":{"base":{"kind":"css","selector":"li"},"index":1,"kind":"nth"},"operation":"innerText","target":@T}]])"},
@@ -169,26 +175,29 @@ TEST(BrowserProgramPrelude, SendsEachOperationAsOneCallWithItsArguments) {
        R"([["browser.locator.execute",{"arg":{"b":[1]},"operation":"pageEvaluate","script":"(x) => x + 1","target":@T,"timeoutMs":4}],)"
        R"(["browser.locator.execute",{"arg":null,"locator":{"kind":"css","selector":"a"},"operation":"evaluateAll","script":"els => els.length","target":@T}]])"},
       {"expectNavigation without a url waits for the load state",
-       "let acted = false; await browser.page.expectNavigation(async () => { acted = true; }, {target: @T, waitUntil: 'load', timeoutMs: 7});"
+       "let acted = false; await browser.page.expectNavigation(async () => { acted = true; }, {target: @T, waitUntil: "
+       "'load', timeoutMs: 7});"
        " if (!acted) throw new Error('no action')",
        "{}", R"([["browser.page.waitForLoadState",{"state":"load","target":@T,"timeoutMs":7}]])"},
       {"expectNavigation with a url waits for it before the action's call",
-       "return await browser.page.expectNavigation(() => browser.page.click({target: @T}), {target: @T, url: '/x', waitUntil: 'commit'})",
+       "return await browser.page.expectNavigation(() => browser.page.click({target: @T}), {target: @T, url: '/x', "
+       "waitUntil: 'commit'})",
        "{}",
        R"([["browser.page.waitForURL",{"target":@T,"url":"/x","waitUntil":"commit"}],["browser.page.click",{"target":@T}]])"},
       {"a file chooser handle sets files and is retained with its own id",
-       "const c = await browser.page.waitForFileChooser({target: @T}); if (c.isMultiple() !== true) throw new Error('multiple');"
+       "const c = await browser.page.waitForFileChooser({target: @T}); if (c.isMultiple() !== true) throw new "
+       "Error('multiple');"
        " await c.setFiles(); await c.retainForDevelopment()",
        R"({"browser.page.waitForFileChooser": {"resolve": {"fileChooserId": "f1", "isMultiple": true}}})",
        R"([["browser.page.waitForFileChooser",{"target":@T}],["browser.fileChooser.setFiles",{"fileChooserId":"f1","target":@T}],)"
        R"(["browser.fileChooser.retainForDevelopment",{"fileChooserId":"f1","target":@T}]])"},
       {"a prompt dialog is accepted with its text",
-       "const d = await browser.page.getJsDialog({target: @T}); if (d.type() !== 'prompt' || d.message() !== 'm' || d.defaultValue() !== 'v')"
+       "const d = await browser.page.getJsDialog({target: @T}); if (d.type() !== 'prompt' || d.message() !== 'm' || "
+       "d.defaultValue() !== 'v')"
        " throw new Error('fields'); await d.accept('answer')",
        R"({"browser.page.getJsDialog": {"resolve": {"dialogId": "d1", "type": "prompt", "message": "m", "defaultValue": "v"}}})",
        R"([["browser.page.getJsDialog",{"target":@T}],["browser.dialog.respond",{"action":"accept","dialogId":"d1","promptText":"answer","target":@T}]])"},
-      {"a confirm dialog is accepted without text",
-       "await (await browser.page.getJsDialog({target: @T})).accept()",
+      {"a confirm dialog is accepted without text", "await (await browser.page.getJsDialog({target: @T})).accept()",
        R"({"browser.page.getJsDialog": {"resolve": {"dialogId": "d2", "type": "confirm", "message": "", "defaultValue": ""}}})",
        R"([["browser.page.getJsDialog",{"target":@T}],["browser.dialog.respond",{"action":"accept","dialogId":"d2","target":@T}]])"},
   };
@@ -197,6 +206,44 @@ TEST(BrowserProgramPrelude, SendsEachOperationAsOneCallWithItsArguments) {
     const auto outcome = runProgram(withTarget(operation.program), operation.answers);
     EXPECT_EQ(outcome.failure, std::nullopt);
     EXPECT_EQ(outcome.calls, canonical(withTarget(operation.calls)));
+  }
+}
+
+// Every direct operation by its argument rule: without an argument, "defaulted" sends {}, "passed
+// through" sends no arguments text at all, "none" sends {} whatever it is given.
+TEST(BrowserProgramPrelude, OffersEveryDirectOperationUnderItsRule) {
+  const struct {
+    const char* rule;
+    const char* call;  // how the program calls it
+    std::vector<const char*> operations;
+  } rules[] = {
+      {"none", "(5)", {"instances.list", "targetPreference.get", "connection.inspect"}},
+      {"defaulted",
+       "()",
+       {"history", "windows.list", "tabs.list", "tabs.new", "tabs.close", "connection.prepare", "page.inspect",
+        "page.axState", "page.domState", "page.domClick", "page.domScroll", "page.axSelectText",
+        "page.axSecondaryAction", "page.axSetValue", "page.axClick", "page.axScroll", "page.visibleText", "page.logs",
+        "page.screenshot", "page.exportGsuite", "page.exportYouTubeTranscript", "page.waitFor", "page.waitForURL",
+        "page.waitForLoadState", "page.navigate", "page.back", "page.forward", "page.reload", "page.click",
+        "page.clickPoint", "page.doubleClickPoint", "page.dragPath", "page.move", "page.scrollPoint", "page.scroll",
+        "page.press", "page.typeText", "page.fill", "page.select"}},
+      {"passed through",
+       "()",
+       {"sessionGroupStorage", "sessionGroups", "fileChooser.setDevelopmentFiles", "page.axCanonicalStage",
+        "page.axCanonicalCommit", "page.axCanonicalBind", "page.axCanonicalScroll", "page.axCanonicalClick",
+        "page.axCanonicalSetValue", "page.axCanonicalSelectText", "page.axCanonicalSecondaryAction",
+        "page.axCanonicalDiscard", "page.clipboard", "page.paste", "page.axScrollPoint"}},
+  };
+  for (const auto& rule : rules) {
+    for (const auto* operation : rule.operations) {
+      SCOPED_TRACE(std::string(rule.rule) + " " + operation);
+      const auto method = std::string("browser.") + operation;
+      const auto outcome = runProgram("await " + method + rule.call);
+      EXPECT_EQ(outcome.failure, std::nullopt);
+      const auto sent = std::string(rule.rule) == "passed through" ? "[[\"" + method + "\"]]"
+                                                                   : "[[\"" + method + "\",{}]]";
+      EXPECT_EQ(outcome.calls, canonical(sent));
+    }
   }
 }
 
@@ -259,8 +306,8 @@ TEST(BrowserProgramPrelude, RefusesArgumentsOutsideItsRulesWithoutCallingTheBrow
   };
   for (const auto& refused : cases) {
     SCOPED_TRACE(refused.program);
-    const auto outcome =
-        runProgram(withTarget("const L = browser.page.locator({target: @T, selector: 'a'});\n" + std::string(refused.program)));
+    const auto outcome = runProgram(
+        withTarget("const L = browser.page.locator({target: @T, selector: 'a'});\n" + std::string(refused.program)));
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->substr(0, outcome.failure->find('\n')), refused.message);
     EXPECT_EQ(outcome.calls, "[]");
@@ -289,7 +336,8 @@ TEST(BrowserProgramPrelude, HandlesCheckTheirAnswerAndTheirUse) {
        R"({"browser.page.getJsDialog": {"resolve": {"dialogId": "d", "type": "alert", "message": ""}}})",
        "browserProgram.dialogResultInvalid", 1},
       {"(await browser.page.getJsDialog({target: @T})).type(1)", kAlertDialog, "dialog.type accepts no arguments", 1},
-      {"(await browser.page.getJsDialog({target: @T})).message(1)", kAlertDialog, "dialog.message accepts no arguments", 1},
+      {"(await browser.page.getJsDialog({target: @T})).message(1)", kAlertDialog, "dialog.message accepts no arguments",
+       1},
       {"await (await browser.page.getJsDialog({target: @T})).accept()", kAlertDialog,
        "dialog.accept unavailable for this dialog", 1},
       {"await (await browser.page.getJsDialog({target: @T})).accept(5)", kPromptDialog,
@@ -328,7 +376,8 @@ TEST(BrowserProgramPrelude, ANullDialogAnswerIsUndefinedAndADownloadKnowsItsPath
   } cases[] = {
       {"return typeof (await browser.page.getJsDialog())", "{}", R"("undefined")"},
       {"const d = await browser.downloads.waitFor(); return [d.id, await d.path(), Object.isFrozen(d)]",
-       R"({"browser.downloads.waitFor": {"resolve": {"id": "x", "filename": "/tmp/a.pdf"}}})", R"(["x","/tmp/a.pdf",true])"},
+       R"({"browser.downloads.waitFor": {"resolve": {"id": "x", "filename": "/tmp/a.pdf"}}})",
+       R"(["x","/tmp/a.pdf",true])"},
       {"return await (await browser.downloads.waitFor({})).path()",
        R"({"browser.downloads.waitFor": {"resolve": {"filename": ""}}})", "null"},
       {"return await (await browser.downloads.waitFor({})).path()",
@@ -465,17 +514,20 @@ TEST(BrowserProgramPrelude, KeepsItsInterfaceOutOfTheProgramsReach) {
 }
 
 TEST(BrowserProgramPrelude, ALocatorsTargetIsACopyTakenWhenItIsBuilt) {
-  const auto outcome = runProgram(
-      withTarget("const target = @T; const l = browser.page.locator({target, selector: 'a'}); target.tabId = 9; await l.count()"));
+  const auto outcome = runProgram(withTarget(
+      "const target = @T; const l = browser.page.locator({target, selector: 'a'}); target.tabId = 9; await l.count()"));
   EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_EQ(outcome.calls,
-            canonical(withTarget(R"([["browser.locator.execute",{"locator":{"kind":"css","selector":"a"},"operation":"count","target":@T}]])")));
+  EXPECT_EQ(
+      outcome.calls,
+      canonical(withTarget(
+          R"([["browser.locator.execute",{"locator":{"kind":"css","selector":"a"},"operation":"count","target":@T}]])")));
 }
 
 TEST(BrowserProgramScript, JoinsThePiecesAroundTheProgramUnchanged) {
   const auto script = makeBrowserProgramScript("return 1 // \\u0000 stays");
   EXPECT_TRUE(script.starts_with("\"use strict\";"));
-  EXPECT_NE(script.find("(async function dursaBarBrowserProgram() {\nreturn 1 // \\u0000 stays\n})"), std::string::npos);
+  EXPECT_NE(script.find("(async function dursaBarBrowserProgram() {\nreturn 1 // \\u0000 stays\n})"),
+            std::string::npos);
   EXPECT_NE(script.find("100000"), std::string::npos);
 }
 

@@ -26,7 +26,8 @@ struct BrowserProgramWorkerSetup {
 // The setup of the real worker: standard input and output, the kernel's CPU limit.
 BrowserProgramWorkerSetup standardBrowserProgramWorkerSetup();
 
-std::expected<void, BrowserProgramWorkerFailure> runBrowserProgramWorker(const BrowserProgramWorkerSetup& setup);
+std::expected<void, BrowserProgramWorkerFailure> runBrowserProgramWorker(
+    const BrowserProgramWorkerSetup& setup = standardBrowserProgramWorkerSetup());
 
 // Evaluates the program's script in a new context and waits for the program's end.
 std::expected<void, BrowserProgramWorkerFailure> evaluateBrowserProgram(std::string_view programSource, int input,

@@ -70,6 +70,13 @@ BrowserProgramWorkerBridge::BrowserProgramWorkerBridge(JavaScriptContext& contex
                           [this](std::span<const JavaScriptValue> arguments) { return browserCall(arguments); });
 }
 
+std::optional<std::string> BrowserProgramWorkerBridge::textOf(std::span<const JavaScriptValue> values,
+                                                              std::size_t index) {
+  if (index >= values.size()) return std::nullopt;
+  auto text = context_.utf8Text(values[index]);
+  return text ? std::optional(std::move(*text)) : std::nullopt;
+}
+
 JavaScriptValue BrowserProgramWorkerBridge::rejectedCall(const BrowserProgramFailure& failure) {
   auto settlement = context_.call(makeSettlement_, {});
   if (!settlement) return context_.undefined();
@@ -82,11 +89,12 @@ JavaScriptValue BrowserProgramWorkerBridge::rejectedCall(const BrowserProgramFai
 
 JavaScriptValue BrowserProgramWorkerBridge::browserCall(std::span<const JavaScriptValue> arguments) {
   if (callCount_ >= kMaximumBrowserCalls) {
-    return rejectedCall(BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, kMaximumBrowserCalls));
+    return rejectedCall(
+        BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, kMaximumBrowserCalls));
   }
   const auto invalidArguments = BrowserProgramFailure::forwarded(std::string(kInvalidBrowserArguments));
-  auto method = arguments.size() > 0 ? context_.utf8Text(arguments[0]) : std::unexpected(javascript_engine::JavaScriptTextFailure::notAString);
-  auto argumentsText = arguments.size() > 1 ? context_.utf8Text(arguments[1]) : std::unexpected(javascript_engine::JavaScriptTextFailure::notAString);
+  auto method = textOf(arguments, 0);
+  auto argumentsText = textOf(arguments, 1);
   if (!method || !argumentsText) return rejectedCall(invalidArguments);
   auto parsedArguments = decodeBrowserProgramJSON(*argumentsText);
   if (!parsedArguments || !parsedArguments->ifObject()) return rejectedCall(invalidArguments);
@@ -126,7 +134,8 @@ std::expected<void, BrowserProgramWorkerFailure> BrowserProgramWorkerBridge::han
     return workerFailedWith(BrowserProgramFailure::workerProtocolViolation(std::string(kInvalidResult)));
   }
   auto entry = pending_.find(*requestId);
-  if (entry == pending_.end()) return workerFailedWith(BrowserProgramFailure::workerProtocolViolation(std::string(kInvalidResult)));
+  if (entry == pending_.end())
+    return workerFailedWith(BrowserProgramFailure::workerProtocolViolation(std::string(kInvalidResult)));
   const auto call = std::move(entry->second);
   pending_.erase(entry);
 
@@ -134,7 +143,9 @@ std::expected<void, BrowserProgramWorkerFailure> BrowserProgramWorkerBridge::han
   const auto* result = foundation::findMember(*envelope, "result");
   const auto* failure = foundation::findString(*envelope, "failure");
   const auto* evidence = foundation::findMember(*envelope, "evidence");
-  const auto invalidFailure = [] { return workerFailedWith(BrowserProgramFailure::workerProtocolViolation(std::string(kInvalidFailure))); };
+  const auto invalidFailure = [] {
+    return workerFailedWith(BrowserProgramFailure::workerProtocolViolation(std::string(kInvalidFailure)));
+  };
   if (succeeded == nullptr || succeeded->ifBool() == nullptr) return invalidFailure();
 
   std::optional<std::string> answer;
@@ -156,14 +167,16 @@ std::expected<void, BrowserProgramWorkerFailure> BrowserProgramWorkerBridge::han
 std::optional<std::string> BrowserProgramWorkerBridge::outcomeText(std::string_view global) {
   auto value = context_.global(global);
   if (value.isUndefined()) return std::nullopt;
+  if (value.isString()) return textOf(std::span(&value, 1), 0).value_or("");
   const JavaScriptValue arguments[] = {value};
-  auto converted = value.isString() ? std::expected<JavaScriptValue, javascript_engine::JavaScriptException>(value)
-                                    : context_.call(toText_, arguments);
-  auto text = converted ? context_.utf8Text(*converted) : std::unexpected(javascript_engine::JavaScriptTextFailure::notAString);
+  auto converted = context_.call(toText_, arguments);
+  if (!converted) return std::string();
+  auto text = context_.utf8Text(*converted);
   return text ? *text : std::string();
 }
 
-std::expected<void, BrowserProgramWorkerFailure> BrowserProgramWorkerBridge::reportFailureText(const std::string& text) {
+std::expected<void, BrowserProgramWorkerFailure> BrowserProgramWorkerBridge::reportFailureText(
+    const std::string& text) {
   const auto failureText = text.empty() ? std::string(kEmptyFailureText) : text;
   auto forwarded = decodeForwardedFailureText(failureText);
   if (!forwarded) return workerFailedWith(BrowserProgramFailure::workerEvaluationFailed(failureText));
@@ -197,17 +210,19 @@ std::expected<bool, BrowserProgramWorkerFailure> BrowserProgramWorkerBridge::awa
 std::expected<void, BrowserProgramWorkerFailure> BrowserProgramWorkerBridge::awaitProgramEnd() {
   for (;;) {
     if (auto failureText = outcomeText(kProgramFailureGlobal)) return reportFailureText(*failureText);
-    if (auto resultText = outcomeText(kProgramResultGlobal)) return writeProgramCompletion(*resultText, outputDescriptor_);
+    if (auto resultText = outcomeText(kProgramResultGlobal))
+      return writeProgramCompletion(*resultText, outputDescriptor_);
     auto answered = awaitAnswer();
     if (!answered) return std::unexpected(answered.error());
     context_.runPendingWork(kEngineWorkBudget);
   }
 }
 
-std::expected<void, BrowserProgramWorkerFailure> writeProgramCompletion(std::string_view resultText, int outputDescriptor) {
+std::expected<void, BrowserProgramWorkerFailure> writeProgramCompletion(std::string_view resultText,
+                                                                        int outputDescriptor) {
   if (resultText.size() > BrowserProgramWorkerBridge::kMaximumResultBytes) {
     return workerFailedWith(BrowserProgramFailure::resourceLimit(BrowserProgramResource::programResultBytes,
-                                                           BrowserProgramWorkerBridge::kMaximumResultBytes));
+                                                                 BrowserProgramWorkerBridge::kMaximumResultBytes));
   }
   // A value JavaScript can write and the provider's JSON refuses (a lone surrogate, canonically
   // equivalent keys, deep nesting) is the program's, reported as its evaluation failure.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <expected>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,7 +48,9 @@ class BrowserProgramWorkerBridge {
   javascript_engine::JavaScriptValue browserCall(std::span<const javascript_engine::JavaScriptValue> arguments);
   // A promise already rejected with the serialized failure {"code","evidence"}.
   javascript_engine::JavaScriptValue rejectedCall(const BrowserProgramFailure& failure);
-  // The string conversion of a global the wrapper set; nothing for undefined.
+  // The UTF-8 text of a string value; nothing for another value or one with a lone surrogate.
+  std::optional<std::string> textOf(std::span<const javascript_engine::JavaScriptValue> values, std::size_t index);
+  // The string conversion of a global the wrapper set (empty when it has none); nothing for undefined.
   std::optional<std::string> outcomeText(std::string_view global);
   std::expected<void, BrowserProgramWorkerFailure> reportFailureText(const std::string& text);
   std::expected<bool, BrowserProgramWorkerFailure> awaitAnswer();
@@ -62,6 +66,7 @@ class BrowserProgramWorkerBridge {
 };
 
 // Writes {"kind":"worker:completed","result":<the result text's value>}.
-std::expected<void, BrowserProgramWorkerFailure> writeProgramCompletion(std::string_view resultText, int outputDescriptor);
+std::expected<void, BrowserProgramWorkerFailure> writeProgramCompletion(std::string_view resultText,
+                                                                        int outputDescriptor);
 
 }  // namespace browser_provider

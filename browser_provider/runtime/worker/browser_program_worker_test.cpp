@@ -1,16 +1,15 @@
 // Worker mode as a real process over real pipes: the execute envelope, browser calls and their answers
 // in any order, the call limit, the program's end as completion, forwarded failure or evaluation failure,
 // the CPU limit.
-#include <gtest/gtest.h>
+#include "browser_provider/runtime/worker/browser_program_worker.hpp"
 
 #include <errno.h>
-#include <signal.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "browser_provider/runtime/prelude/browser_program_script.hpp"
-#include "browser_provider/runtime/worker/browser_program_worker.hpp"
 #include "browser_provider/runtime/worker/testing/browser_program_worker_peer.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
@@ -55,7 +54,8 @@ TEST(BrowserProgramWorker, ReportsTheEndOfAProgramThatMakesNoCall) {
        completed(JsonObject{{"a", foundation::JsonArray{true, 2.5}}, {"b", "x/y"}})},
       {"top-level await", "return await Promise.resolve('later')", completed("later")},
       {"the native function is out of reach", "return typeof __corvane_talvo_browser_call", completed("undefined")},
-      {"a syntax error", "return (", workerFailed("browserProgram.workerEvaluationFailed", "SyntaxError: Unexpected token '}'")},
+      {"a syntax error", "return (",
+       workerFailed("browserProgram.workerEvaluationFailed", "SyntaxError: Unexpected token '}'")},
       {"a value without JSON form fails at once", "return () => 1",
        workerFailed("browserProgram.workerEvaluationFailed", std::string(kProgramResultNotSerializable))},
       {"a thrown string", "throw 'no luck'", workerFailed("browserProgram.workerEvaluationFailed", "no luck")},
@@ -67,7 +67,8 @@ TEST(BrowserProgramWorker, ReportsTheEndOfAProgramThatMakesNoCall) {
        workerFailed("browserProgram.workerEvaluationFailed", R"({"code":"browserProgram.x","evidence":{}})")},
       {"a program of exactly 65,536 bytes runs", "return 7;" + std::string(65'536 - 9, ' '), completed(7)},
       {"a text with a lone surrogate has no JSON the provider takes", "return 'a\\ud800'",
-       workerFailed("browserProgram.workerEvaluationFailed", "program result is not JSON the provider accepts: invalid JSON text")},
+       workerFailed("browserProgram.workerEvaluationFailed",
+                    "program result is not JSON the provider accepts: invalid JSON text")},
       {"nor has an object with canonically equivalent keys", "return {'\\u00e9': 1, 'e\\u0301': 2}",
        workerFailed("browserProgram.workerEvaluationFailed",
                     "program result is not JSON the provider accepts: JSON object with equivalent keys")},
@@ -123,11 +124,11 @@ TEST(BrowserProgramWorker, SendsACallAndSettlesItsPromiseWithTheAnswer) {
   const auto requestId = textOf(call, "requestId");
   EXPECT_TRUE(foundation::Uuid::parse(requestId) && foundation::Uuid::parse(requestId)->lowercaseText() == requestId);
   EXPECT_EQ(shown(call), shown(JsonObject{{"arguments", JsonObject{{"windowId", 2}}},
-                               {"kind", "worker:browserCall"},
-                               {"method", "browser.tabs.list"},
-                               {"requestId", requestId}}));
-  ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::succeeded(
-      requestId, foundation::JsonArray{JsonObject{{"title", "Start"}}})));
+                                          {"kind", "worker:browserCall"},
+                                          {"method", "browser.tabs.list"},
+                                          {"requestId", requestId}}));
+  ASSERT_TRUE(worker.send(
+      BrowserProgramWorkerPeer::succeeded(requestId, foundation::JsonArray{JsonObject{{"title", "Start"}}})));
   EXPECT_EQ(shown(worker.readFrame()), shown(completed("Start")));
   EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
 }
@@ -176,7 +177,9 @@ TEST(BrowserProgramWorker, ForwardsABrowserFailureTheProgramDoesNotCatch) {
     ASSERT_TRUE(worker.execute("await browser.tabs.close({tabId: 4})"));
     const auto call = worker.readFrame();
     ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::failed(textOf(call, "requestId"), failure.code(), evidence)));
-    EXPECT_EQ(shown(worker.readFrame()), shown((JsonObject{{"evidence", evidence}, {"failure", failure.code()}, {"kind", "worker:browserFailure"}})));
+    EXPECT_EQ(
+        shown(worker.readFrame()),
+        shown((JsonObject{{"evidence", evidence}, {"failure", failure.code()}, {"kind", "worker:browserFailure"}})));
     EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
   }
   BrowserProgramWorkerPeer worker;
@@ -187,21 +190,21 @@ TEST(BrowserProgramWorker, ForwardsABrowserFailureTheProgramDoesNotCatch) {
   EXPECT_EQ(shown(worker.readFrame()), shown(completed(foundation::JsonArray{failure.code(), failure.code()})));
 }
 
-// Rejections the native function makes itself carry a serialized failure, so the program sees their
-// own code: arguments that are no object (not counted), a call too large for its frame (counted: it was
-// made, only its frame could not go out), and every call past the 64th, refused without a frame.
-TEST(BrowserProgramWorker, RefusesCallsItCannotSendWithTheirOwnCodes) {
+// Rejections the native function makes itself carry a serialized failure, so the program sees their own
+// code: arguments that are no object (not counted among the 64), and every call past the 64th, refused
+// without a frame.
+TEST(BrowserProgramWorker, RefusesThe65thCallWithoutAFrame) {
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute(R"(
     const codeOf = (call) => call.then(() => 'sent', (e) => e.message);
-    const refused = [await codeOf(browser.page.clipboard()), await codeOf(browser.tabs.list({big: 'x'.repeat(1100000)}))];
+    const refused = await browser.page.paste(5).catch((e) => [e.message, e.evidence]);
     const calls = [];
     for (let i = 0; i < 65; i += 1) calls.push(codeOf(browser.tabs.list({i})));
     const last = await calls[64];
     await Promise.all(calls.slice(0, 64));
-    try { await browser.tabs.list() } catch (e) { return [...refused, last, e.evidence.details] }
+    try { await browser.tabs.list() } catch (e) { return [refused, last, e.evidence.details] }
   )"));
-  for (int index = 0; index < 63; ++index) {
+  for (int index = 0; index < 64; ++index) {
     const auto call = worker.readFrame();
     ASSERT_TRUE(call) << index;
     const auto* arguments = call->find("arguments");
@@ -209,16 +212,31 @@ TEST(BrowserProgramWorker, RefusesCallsItCannotSendWithTheirOwnCodes) {
     EXPECT_EQ(shown(*arguments), shown(JsonObject{{"i", index}}));
     ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::succeeded(textOf(call, "requestId"), nullptr)));
   }
-  const auto end = worker.readFrame();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(textOf(end, "kind"), "worker:completed");
-  const auto* result = end->find("result");
-  ASSERT_TRUE(result && result->ifArray() && result->ifArray()->size() == 4) << foundation::writeJson(*end).value();
-  EXPECT_EQ((*result->ifArray())[0], "browserProgram.invalidBrowserArguments");
-  EXPECT_EQ((*result->ifArray())[1], "browserProgram.resourceLimit");
-  EXPECT_EQ((*result->ifArray())[2], "browserProgram.resourceLimit");
-  EXPECT_EQ((*result->ifArray())[3],
-            static_cast<const Json&>(BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, 64).detailsJSON()));
+  // A code without a case of its own has the evidence every such code has.
+  const Json refused =
+      foundation::JsonArray{"browserProgram.invalidBrowserArguments",
+                            BrowserProgramFailure::forwarded("browserProgram.invalidBrowserArguments").evidenceJSON()};
+  const Json limit = BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, 64).detailsJSON();
+  EXPECT_EQ(shown(worker.readFrame()),
+            shown(completed(foundation::JsonArray{refused, "browserProgram.resourceLimit", limit})));
+}
+
+// A call whose frame would pass 1 MiB is refused with the frame's limit, and the next call goes out as usual.
+TEST(BrowserProgramWorker, RefusesACallTooLargeForItsFrame) {
+  BrowserProgramWorkerPeer worker;
+  ASSERT_TRUE(worker.execute(R"(
+    const refused = await browser.tabs.list({big: 'x'.repeat(1048576)}).catch((e) => [e.message, e.evidence.details]);
+    return [refused, await browser.tabs.list({small: true})];
+  )"));
+  const auto call = worker.readFrame();
+  ASSERT_TRUE(call);
+  EXPECT_EQ(shown(*call->find("arguments")), shown(JsonObject{{"small", true}}));
+  ASSERT_TRUE(worker.send(BrowserProgramWorkerPeer::succeeded(textOf(call, "requestId"), "ok")));
+  const Json limit =
+      BrowserProgramFailure::resourceLimit(BrowserProgramResource::workerFrameBytes, 1'048'576).detailsJSON();
+  EXPECT_EQ(
+      shown(worker.readFrame()),
+      shown(completed(foundation::JsonArray{foundation::JsonArray{"browserProgram.resourceLimit", limit}, "ok"})));
 }
 
 // Answers the worker cannot take end it, and so does the coordinator's going away.
@@ -227,18 +245,25 @@ TEST(BrowserProgramWorker, EndsOnAnAnswerItCannotTake) {
     const char* name;
     std::function<Json(const std::string& requestId)> answer;
   } cases[] = {
-      {"an identifier that is not pending", [](const std::string&) { return BrowserProgramWorkerPeer::succeeded("other", 1); }},
+      {"an identifier that is not pending",
+       [](const std::string&) { return BrowserProgramWorkerPeer::succeeded("other", 1); }},
       {"another kind",
-       [](const std::string& id) { return Json(JsonObject{{"kind", "worker:execute"}, {"requestId", id}}); }},
+       [](const std::string& id) {
+         return Json(JsonObject{{"kind", "worker:execute"}, {"requestId", id}});
+       }},
       {"succeeded a text",
        [](const std::string& id) {
-         return Json(JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", "true"}, {"result", 1}});
+         return Json(
+             JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", "true"}, {"result", 1}});
        }},
-      {"no result", [](const std::string& id) {
+      {"no result",
+       [](const std::string& id) {
          return Json(JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", true}});
        }},
-      {"a failure without evidence", [](const std::string& id) {
-         return Json(JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", false}, {"failure", "x"}});
+      {"a failure without evidence",
+       [](const std::string& id) {
+         return Json(
+             JsonObject{{"kind", "worker:browserResult"}, {"requestId", id}, {"succeeded", false}, {"failure", "x"}});
        }},
   };
   for (const auto& answer : cases) {
@@ -262,23 +287,27 @@ TEST(BrowserProgramWorker, EndsOnAnAnswerItCannotTake) {
 TEST(BrowserProgramWorker, RefusesAResultTextBeyondItsLimitOrNotJSON) {
   {
     BrowserProgramWorkerPeer worker;
-    ASSERT_TRUE(worker.execute(
-        "globalThis.__corvane_talvo_program_result = JSON.stringify('x'.repeat(1048575)); await new Promise(() => {})"));
+    ASSERT_TRUE(
+        worker.execute("globalThis.__corvane_talvo_program_result = JSON.stringify('x'.repeat(1048575)); await new "
+                       "Promise(() => {})"));
     EXPECT_EQ(shown(worker.readFrame()), shown(workerFailed("browserProgram.resourceLimit")));
     EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
   }
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute("globalThis.__corvane_talvo_program_result = '{'; await new Promise(() => {})"));
-  EXPECT_EQ(shown(worker.readFrame()), shown(workerFailed("browserProgram.workerEvaluationFailed",
-                                                           "program result is not JSON the provider accepts: invalid JSON text")));
+  EXPECT_EQ(shown(worker.readFrame()),
+            shown(workerFailed("browserProgram.workerEvaluationFailed",
+                               "program result is not JSON the provider accepts: invalid JSON text")));
   EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
 }
 
 TEST(BrowserProgramWorker, IsEndedByTheKernelOnceItsCpuTimeIsSpent) {
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute("while (true) {}"));
-  EXPECT_EQ(worker.waitForExit(std::chrono::seconds(30)),
-            (platform::ChildTermination{platform::ChildTermination::Kind::signalled, SIGKILL}));
+  // Ended by a signal, whichever the kernel sends at the limit: the coordinator reports workerTerminated.
+  const auto termination = worker.waitForExit(std::chrono::seconds(30));
+  ASSERT_TRUE(termination);
+  EXPECT_EQ(termination->kind, platform::ChildTermination::Kind::signalled);
 }
 
 // In-process: the one failure before anything is read.

@@ -1,6 +1,7 @@
 #pragma once
-// For tests: the coordinator's side of a real worker-mode process, started with two pipes and LANG
-// alone in its environment, spoken to in little-endian frames of at most 1 MiB. Every read has a deadline.
+// For tests: the coordinator's side of a real worker: the staged provider program started in worker mode
+// with its pipes and LANG alone in its environment, spoken to in little-endian frames of at most 1 MiB.
+// Every read has a deadline.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -19,10 +20,13 @@ class BrowserProgramWorkerPeer : public program_runtime::testing::WorkerProcessP
  public:
   static constexpr foundation::FrameFormat kFormat{foundation::FrameByteOrder::littleEndian, 1'048'576};
 
-  static const std::string& workerPath() { return foundation::testing::buildPath("CT_BROWSER_PROGRAM_WORKER_UNDER_TEST"); }
+  static const std::string& providerPath() {
+    return foundation::testing::buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER");
+  }
 
   BrowserProgramWorkerPeer()
-      : program_runtime::testing::WorkerProcessPeer(workerPath(), {}), output_(process().standardOutput()) {}
+      : program_runtime::testing::WorkerProcessPeer(providerPath(), {"--browser-program-worker-v1"}),
+        output_(process().standardOutput()) {}
 
   bool sendBody(std::string_view body) {
     auto frame = foundation::lengthPrefixedFrame(body, kFormat);
