@@ -38,4 +38,15 @@ std::expected<BrowserProgramFileResolutionOutcome, BrowserProgramFailure> reques
   return request.decodeElicitationResult(*answer->result, authorizations);
 }
 
+std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure> requestConnectionSetup(
+    const BrowserProgramFormAsking& ask, const BrowserProgramConnectionSetupRequest& request) {
+  auto answer = ask("browser-setup-" + request.setupID, request.elicitationParams());
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  if (!answer->result) {
+    return std::unexpected(BrowserProgramFailure::browserSetupResponseInvalid(
+        std::string(kAnswerWasAnError), std::move(answer->rpcCode), std::move(answer->rpcMessage)));
+  }
+  return request.decodeElicitationResult(*answer->result);
+}
+
 }  // namespace browser_provider

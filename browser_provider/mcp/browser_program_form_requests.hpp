@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/approvals/connection_setup/browser_program_connection_setup_request.hpp"
 #include "browser_provider/approvals/upload/browser_file_authorizations.hpp"
 #include "browser_provider/approvals/upload/browser_program_file_resolution_request.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
@@ -37,5 +38,10 @@ std::expected<BrowserProgramActionApprovalOutcome, BrowserProgramFailure> reques
 std::expected<BrowserProgramFileResolutionOutcome, BrowserProgramFailure> requestFileResolution(
     const BrowserProgramFormAsking& ask, const BrowserProgramFileResolutionRequest& request,
     const BrowserFileAuthorizations& authorizations);
+
+// Asked under "browser-setup-" and the request's setup id. An answer carrying a JSON-RPC error keeps its
+// integer code and its text message in the failure.
+std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure> requestConnectionSetup(
+    const BrowserProgramFormAsking& ask, const BrowserProgramConnectionSetupRequest& request);
 
 }  // namespace browser_provider

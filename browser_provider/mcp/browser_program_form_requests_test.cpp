@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser_provider/approvals/action_approval/approval_test_values.hpp"
+#include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
 #include "browser_provider/approvals/upload/browser_upload_test_support.hpp"
 #include "browser_provider/mcp/testing/mcp_server_harness.hpp"
 
@@ -140,6 +141,50 @@ TEST(BrowserProgramFormRequestsTest, FileFormsAskUnderTheirOwnPrefixAndReadTheir
     harness.send(callLine("1", "upload"));
     harness.send(answerLine(formIDOf(harness.next(), request.elicitationParams(), "file-"), testCase.body));
     EXPECT_EQ(toolResultText(harness.next()), testCase.result);
+  }
+}
+
+TEST(BrowserProgramFormRequestsTest, SetupFormsAskUnderTheSetupsIdAndAnErrorKeepsItsCodeAndMessage) {
+  const BrowserProgramConnectionSetupRequest request =
+      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true);
+  struct SetupCase {
+    const char* name;
+    std::string body;
+    std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure> outcome;
+  };
+  const auto invalid = [](std::optional<std::int64_t> code, std::optional<std::string> message) {
+    return std::unexpected(BrowserProgramFailure::browserSetupResponseInvalid("elicitation-json-rpc-error", code,
+                                                                              std::move(message)));
+  };
+  const SetupCase cases[] = {
+      {"completed", R"("result":{"action":"accept","content":{"preparationCompleted":true}})",
+       BrowserProgramConnectionSetupOutcome{BrowserProgramConnectionSetupOutcome::Completed{}}},
+      {"cancelled", R"("result":{"action":"cancel"})",
+       BrowserProgramConnectionSetupOutcome{BrowserProgramConnectionSetupOutcome::Cancelled{}}},
+      {"error with code and message", R"("error":{"code":-1,"message":"x"})", invalid(-1, "x")},
+      {"error code too large, message not a text", R"("error":{"code":9223372036854775808,"message":1})",
+       invalid(std::nullopt, std::nullopt)},
+      {"neither result nor error", R"("other":{})", invalid(std::nullopt, std::nullopt)},
+  };
+  for (const SetupCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    MCPServerHarness harness;
+    std::optional<std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure>> seen;
+    harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHandlers& handlers)
+        -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
+      seen = handlers.requestConnectionSetup(request);
+      return BrowserProgramRunResult{foundation::Json(nullptr), {}};
+    };
+    harness.startReady();
+    harness.send(callLine("1", "prepare"));
+    const auto form = decodeBrowserProgramJSON(harness.next().value_or("null"));
+    ASSERT_TRUE(form.has_value());
+    EXPECT_EQ(*form->findString("id"), "browser-setup-" + request.setupID);
+    EXPECT_TRUE(isEqual(*form->find("params"), request.elicitationParams()));
+    harness.send(answerLine("browser-setup-" + request.setupID, testCase.body));
+    EXPECT_TRUE(harness.next().has_value());
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, testCase.outcome);
   }
 }
 

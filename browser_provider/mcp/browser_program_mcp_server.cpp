@@ -195,7 +195,7 @@ BrowserProgramRunHandlers BrowserProgramMCPServer::handlersFor(const foundation:
   };
   return {
       [this, requestID] { return pollCancellation(requestID); },
-      {},  // the connection-setup form: not built yet
+      [ask](const BrowserProgramConnectionSetupRequest& request) { return requestConnectionSetup(ask, request); },
       [ask](const BrowserProgramActionApprovalRequest& request) { return requestActionApproval(ask, request); },
       [ask, this](const BrowserProgramFileResolutionRequest& request) {
         return requestFileResolution(ask, request, authorizations_);

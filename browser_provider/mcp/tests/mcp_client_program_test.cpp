@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,15 @@ struct ClientRun {
   int status = -1;
 };
 
-ClientRun runClient(std::string_view script) {
+// The stand-in client's run of `script` against `server` (by default the scripted server).
+ClientRun runClient(std::string_view script,
+                    const std::string& server = buildPath("CT_BROWSER_PROVIDER_SCRIPTED_MCP_SERVER")) {
   const foundation::testing::TemporaryDirectory directory;
   const auto scriptPath = directory.path() / "script.txt";
   foundation::testing::writeTestFile(scriptPath, script);
   auto client = platform::ChildProcess::spawn(
       buildPath("CT_STAND_IN_MCP_CLIENT"),
-      {scriptPath.string(), buildPath("CT_BROWSER_PROVIDER_SCRIPTED_MCP_SERVER")}, {"LANG=C.UTF-8"});
+      {scriptPath.string(), server}, {"LANG=C.UTF-8"});
   EXPECT_TRUE(client.has_value());
   if (!client) return {};
   client->closeStandardInput();
@@ -77,12 +80,23 @@ std::string toolList(std::string_view id) {
   return "line " + encodedData(list).value() + "\n";
 }
 
+struct ScriptCase {
+  const char* name;
+  std::string script;  // after initializing with forms
+  std::string output;  // after the initialize result
+};
+
+// Each script against `server`: a normal end, and exactly the output (form ids named).
+void expectScripts(std::span<const ScriptCase> cases, const std::string& server) {
+  for (const ScriptCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const ClientRun run = runClient(std::string(kReady) + testCase.script, server);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResult) + testCase.output);
+  }
+}
+
 TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPipes) {
-  struct ScriptCase {
-    const char* name;
-    std::string script;
-    std::string output;  // after the initialize result
-  };
   const ScriptCase cases[] = {
       {"lifecycle ends with the input", "list 2\nread\nclose\nend\n", toolList("2") + "exit 0\n"},
       {"an accepted approval, a ping answered while it waits", "call 2 approve\nform\nping-during-form 5\nanswer accept\nread\nclose\nend\n",
@@ -102,12 +116,7 @@ TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheServerOverItsPip
       {"the input closed while a form waits: no response, a normal end", "call 2 approve\nform\nclose\nend\n",
        "form browser_action action-ID\nexit 0\n"},
   };
-  for (const ScriptCase& testCase : cases) {
-    SCOPED_TRACE(testCase.name);
-    const ClientRun run = runClient(std::string(kReady) + testCase.script);
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResult) + testCase.output);
-  }
+  expectScripts(cases, buildPath("CT_BROWSER_PROVIDER_SCRIPTED_MCP_SERVER"));
 }
 
 TEST(BrowserProgramMCPClientProgramTest, AClientWithoutFormsGetsNoFormAndTheCallFails) {
@@ -119,6 +128,40 @@ TEST(BrowserProgramMCPClientProgramTest, AClientWithoutFormsGetsNoFormAndTheCall
     EXPECT_EQ(run.output, std::string(kInitializeResult) +
                               failureResult("2", BrowserProgramFailure::formElicitationUnsupported()) + "exit 0\n");
   }
+}
+
+// The staged provider itself, its programs in real workers.
+TEST(BrowserProgramMCPClientProgramTest, ScriptedClientDrivesTheStagedProvider) {
+  const ScriptCase cases[] = {
+      {"a pure program", "call 3 return 1 + 1\nread\nclose\nend\n",
+       R"(line {"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"2","type":"text"}],"isError":false,)"
+       R"("structuredContent":2}})"
+       "\nexit 0\n"},
+      {"a cancelled endless program gets no response; the ping after it does",
+       "call 4 while (true) {}\ncancel 4\nping 5\nread\nclose\nend\n",
+       "line {\"id\":5,\"jsonrpc\":\"2.0\",\"result\":{}}\nexit 0\n"},
+      {"the input closed while a program waits: no response, a normal end",
+       "call 6 await new Promise(() => {})\nclose\nend\n", "exit 0\n"},
+  };
+  expectScripts(cases, buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"));
+}
+
+// The provider's entry around a scripted browser service whose clicks need approval: a ping is answered
+// while the form waits, and a decline ends the program with it.
+TEST(BrowserProgramMCPClientProgramTest, ScriptedClientAnswersTheProvidersApprovalForm) {
+  const std::string click =
+      R"(return await browser.page.click({target: {browserInstanceId: "instance-1", connectionId: "connection-1", )"
+      R"(tabId: 7}, ref: "e12"}))";
+  const ClientRun run = runClient(std::string(kReady) + "call 9 " + click +
+                                      "\nform\nping-during-form 5\nanswer decline\nread\nclose\nend\n",
+                                  buildPath("CT_SCRIPTED_BROWSER_PROGRAM_PROVIDER"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string output = withFormIDsNamed(run.output);
+  const std::string expectedStart = std::string(kInitializeResult) + "form browser_action action-ID\npong 5\n" +
+                                    R"(line {"id":9,"jsonrpc":"2.0","result":{"content":[{"text":)"
+                                    R"("browserProgram.actionApprovalDeclined","type":"text"}],"isError":true,)";
+  EXPECT_TRUE(output.starts_with(expectedStart)) << output;
+  EXPECT_TRUE(output.ends_with("}}}\nexit 0\n")) << output;
 }
 
 }  // namespace
