@@ -14,8 +14,15 @@ foundation::Json differenceElement(const BrowserPageRevisionNode& node, std::str
   return element;
 }
 
+// Members with the same names compare in place; only objects whose names differ in bytes are copied for the
+// comparison by canonical equivalence.
 bool sameSemanticObject(const foundation::JsonObject& a, const foundation::JsonObject& b) {
-  return isEqual(foundation::Json(a), foundation::Json(b));
+  if (a.size() != b.size()) return false;
+  for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+    if (left->first != right->first) return isEqual(foundation::Json(a), foundation::Json(b));
+    if (!isEqual(left->second, right->second)) return false;
+  }
+  return true;
 }
 
 }  // namespace

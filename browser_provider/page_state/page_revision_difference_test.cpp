@@ -50,7 +50,14 @@ TEST(PageRevisionDifference, AddedAndChangedElementsCountOneLineEachInCaptureOrd
   BrowserPageRevisionNode edited = revisionNode(1);
   edited.semanticObject.insert_or_assign("ordinal", 1.0);  // a double never equals the integer 1
   std::unordered_map<std::string, BrowserPageRevisionNode> current{{"new", revisionNode(2)}, {"same", revisionNode(0)}, {"edited", edited}};
-  const auto difference = computeDifference(previous, current, {"new", "same", "edited"});
+  // The same member name in another normal form, with an equal value: unchanged.
+  BrowserPageRevisionNode renamed = revisionNode(3);
+  renamed.semanticObject = {{"cafe\u0301", 1}};
+  previous.orderedIdentities.push_back("renamed");
+  previous.nodes.emplace("renamed", renamed);
+  renamed.semanticObject = {{"caf\u00e9", 1}};
+  current.emplace("renamed", renamed);
+  const auto difference = computeDifference(previous, current, {"new", "same", "edited", "renamed"});
   ASSERT_EQ(difference.elements.size(), 2u);
   EXPECT_EQ(*difference.elements[0].findString("changeKind"), "added");
   EXPECT_EQ(*difference.elements[0].findString("elementRef"), "element-2");

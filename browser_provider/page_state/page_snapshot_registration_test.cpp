@@ -126,6 +126,19 @@ TEST(PageSnapshotRegistration, ChangedAndRemovedElementsFormTheDifference) {
   EXPECT_FALSE(context->resolveElementReference(second.snapshotID, firstReferences[3], pageTab(7)).has_value());
 }
 
+TEST(PageSnapshotRegistration, OrdinalsRecordFirstSightWithinTheDocument) {
+  auto context = newInvocationContext();
+  context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {revisionCandidate("a"), revisionCandidate("b")}, false).value();
+  context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {revisionCandidate("c"), revisionCandidate("a")}, false).value();
+  context->registerPageSnapshot(pageTab(7), "F1", "L1", "u", {revisionCandidate("b"), revisionCandidate("c")}, false).value();
+  const BrowserPageRevisionState& revision = context->revisions().at(pageTab(7));
+  EXPECT_EQ(revision.orderedIdentities, (std::vector<std::string>{"b", "c"}));
+  // "b" was dropped by the second capture, so it comes back as a new element with the next ordinal.
+  EXPECT_EQ(revision.nodes.at("c").ordinal, 2);
+  EXPECT_EQ(revision.nodes.at("b").ordinal, 3);
+  EXPECT_EQ(revision.nextOrdinal, 4);
+}
+
 TEST(PageSnapshotRegistration, AnotherDocumentOrDisabledDiffingGivesFullProjections) {
   struct Case {
     const char* name;
