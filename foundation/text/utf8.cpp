@@ -155,9 +155,10 @@ std::string lowercased(std::string_view utf8Text) {
 
 std::size_t utf16Length(std::string_view utf8Text) {
   std::size_t units = 0;
+  // A lead byte starts one unit; the lead byte of a four-byte sequence (above U+FFFF) starts two. Written
+  // without a branch, so the compiler counts many bytes at once (long page texts are measured whole).
   for (unsigned char byte : utf8Text) {
-    // A lead byte starts one unit; the lead byte of a four-byte sequence (above U+FFFF) starts two.
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
   }
   return units;
 }
@@ -206,7 +207,8 @@ std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8Text, std
 std::string_view prefixOfGraphemesWithinUTF16Units(std::string_view utf8Text, std::size_t maximumUnits) {
   // Two units past the limit, so the piece reaches beyond it whenever the text does: every boundary
   // up to the limit then lies inside the piece and is the one the whole text has.
-  const std::string_view candidate = prefixOfScalarsWithinUTF16Units(utf8Text, maximumUnits + 2);
+  const std::size_t reach = maximumUnits > SIZE_MAX - 2 ? SIZE_MAX : maximumUnits + 2;
+  const std::string_view candidate = prefixOfScalarsWithinUTF16Units(utf8Text, reach);
   if (candidate.size() == utf8Text.size() && utf16Length(candidate) <= maximumUnits) return utf8Text;
   const auto iterator = characterBreaks();
   const icu::UnicodeString text = toICU(candidate);

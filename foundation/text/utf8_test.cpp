@@ -147,6 +147,7 @@ TEST(UTF8, MeasuresAndCutsByUTF16UnitsUTF8BytesAndGraphemes) {
   EXPECT_EQ(prefixOfGraphemesWithinUTF16Units(std::string(300, 'x'), 255), std::string(255, 'x'));
   EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("ab", 2), "ab");
   EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("ab", 0), "");
+  EXPECT_EQ(prefixOfGraphemesWithinUTF16Units("a" + family, SIZE_MAX), "a" + family);
   EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 2), "a" + accented);
   EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 3), "a" + accented + family);
   EXPECT_EQ(prefixOfGraphemes(family + family + family + "b", 3), family + family + family);

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +37,18 @@ bool joinsEmoji(const std::vector<char32_t>& scalars, std::size_t index) {
   return false;
 }
 
+// The first `count` scalars of the text (all of them when it has fewer).
+std::vector<char32_t> leadingScalars(std::string_view text, std::size_t count) {
+  std::vector<char32_t> scalars;
+  scalars.reserve(std::min(count, text.size()));
+  for (std::size_t position = 0; position < text.size() && scalars.size() < count;) {
+    const auto decoded = foundation::text::decodeScalar(text, position);
+    scalars.push_back(decoded.scalar);
+    position += decoded.length;
+  }
+  return scalars;
+}
+
 std::string shortestDecimal(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -62,15 +75,28 @@ std::string replacingControlCharacters(std::string_view text) {
 }
 
 std::string approvalMessageLine(std::string_view text) {
-  const std::string cleaned = replacingControlCharacters(text);
-  return std::string(foundation::text::prefixOfGraphemes(cleaned, kMessageLineCharacters));
+  // Cleaning maps each scalar to one, so the cleaned start of the text is the start of the cleaned text: only
+  // a piece a little longer than the line is cleaned, grown until its 256th boundary lies before its end (a
+  // boundary there does not depend on what follows) or it is the whole text. A long page text then costs
+  // what its line costs.
+  for (std::size_t window = kMessageLineCharacters * 4 + 16;; window *= 2) {
+    const bool whole = window >= text.size();
+    const std::string cleaned =
+        replacingControlCharacters(whole ? text : foundation::text::prefixOfScalarsWithinUTF8Bytes(text, window));
+    const std::string_view line = foundation::text::prefixOfGraphemes(cleaned, kMessageLineCharacters);
+    if (whole || line.size() < cleaned.size()) return std::string(line);
+  }
 }
 
 ApprovalPresentationText approvalPresentationText(std::string_view text) {
-  const std::vector<char32_t> scalars = foundation::text::scalars(text);
+  // Every kept character is at least one UTF-16 unit and cleaning maps each scalar to one: the first 256
+  // scalars hold whatever fits in 255 units, and a text longer than that is cut. One scalar more is read for
+  // the joiner rule's look-ahead.
+  const std::vector<char32_t> scalars = leadingScalars(text, kPresentationUTF16Units + 2);
+  const std::size_t cleanedCount = std::min(scalars.size(), kPresentationUTF16Units + 1);
   std::string cleaned;
-  cleaned.reserve(text.size());
-  for (std::size_t index = 0; index < scalars.size(); ++index) {
+  cleaned.reserve(cleanedCount * 4);
+  for (std::size_t index = 0; index < cleanedCount; ++index) {
     const char32_t scalar = scalars[index];
     if (scalar == kZeroWidthJoiner && joinsEmoji(scalars, index)) {
       foundation::text::appendUTF8(cleaned, scalar);
@@ -89,9 +115,10 @@ ApprovalPresentationText approvalPresentationText(std::string_view text) {
 
 ApprovalPresentationText approvalValuePreview(std::string_view value) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  // An escape is at least one character: the escaped start of this many scalars is as much of the escaped
+  // value as a presentation text reads.
   std::string escaped;
-  escaped.reserve(value.size());
-  for (const char32_t scalar : foundation::text::scalars(value)) {
+  for (const char32_t scalar : leadingScalars(value, kPresentationUTF16Units + 2)) {
     switch (scalar) {
       case U'\t': escaped += "\\t"; break;
       case U'\n': escaped += "\\n"; break;

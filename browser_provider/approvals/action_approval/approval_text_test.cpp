@@ -54,6 +54,14 @@ TEST(ApprovalText, PresentationTextKeepsWholeCharactersWithin255UTF16Units) {
       {"accent is never split from its letter", std::string(254, 'a') + accented, std::string(254, 'a') + kEllipsis,
        true},
       {"empty", "", "", false},
+      // One character longer than any piece of the text looked at first.
+      {"a letter with 300 accents", "a" + [] {
+         std::string accents;
+         for (int i = 0; i < 300; ++i) accents += "\u0301";
+         return accents;
+       }() + "b", kEllipsis, true},
+      {"long text with controls after the cut", std::string(5000, 'a') + "\t\u200B", std::string(255, 'a') + kEllipsis,
+       true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(approvalPresentationText(c.input), (ApprovalPresentationText{c.text, c.truncated})) << c.name;
@@ -70,8 +78,13 @@ TEST(ApprovalText, MessageLineShowsControlAndFormatCharactersAsSpacesAndKeeps256
       {"a\u200Db\u00ADc", "a b c"},
       {std::string(300, 'x'), std::string(256, 'x')},
       {std::string(255, 'x') + "e\u0301yz", std::string(255, 'x') + "e\u0301"},
+      {std::string(20000, 'x') + "\t", std::string(256, 'x')},
   };
   for (const auto& c : cases) EXPECT_EQ(approvalMessageLine(c.input), c.line) << c.input;
+  // The 256th character holds more marks than the piece of the text looked at first.
+  std::string marks;
+  for (int mark = 0; mark < 3000; ++mark) marks += "\u0301";
+  EXPECT_EQ(approvalMessageLine(std::string(255, 'x') + "e" + marks + "\tz"), std::string(255, 'x') + "e" + marks);
   // In a message a joiner is a format character like any other.
   EXPECT_EQ(replacingControlCharacters("\U0001F468\u200D\U0001F469"), "\U0001F468 \U0001F469");
 }
@@ -89,6 +102,9 @@ TEST(ApprovalText, ValuePreviewEscapesControlsBeforeBounding) {
       {"\x1B[0m", "\\u001B[0m", false},
       {std::string("\x01") + "\x7F", "\\u0001\\u007F", false},
       {"caf\u00E9 \u200Bx", "caf\u00E9 " + kReplacement + "x", false},
+      {std::string(255, 'v'), std::string(255, 'v'), false},
+      {std::string(256, 'v'), std::string(255, 'v') + "\u2026", true},
+      {std::string(70000, 'v'), std::string(255, 'v') + "\u2026", true},
       // 128 tabs escape to 256 characters: the preview holds the first 255 and the ellipsis.
       {std::string(128, '\t'), [] {
          std::string escaped;

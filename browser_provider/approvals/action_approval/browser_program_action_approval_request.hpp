@@ -48,7 +48,9 @@ struct BrowserProgramActionApprovalRequest {
   std::string programSubcallID;
   BrowserPageTarget target;
   BrowserProgramActionApprovalBinding binding;
+  // Only equality reads it here: the call routing puts every request to the user but a dialog dismissal.
   bool requiresConfirmation = false;
+  // 64 lowercase hex digits.
   std::string operationDigest;
   std::string message;
   BrowserProgramJSONValue presentation;
@@ -147,7 +149,8 @@ struct BrowserProgramActionApprovalRequest {
                                                           const foundation::Json& argument,
                                                           std::string_view programSubcallID);
 
-  // The title of the form's confirmation field, by method.
+  // The title of the form's confirmation field, by method. Every builder makes a request of a method with a
+  // title of its own; any other method stops a debug build.
   std::string confirmationTitle() const;
 
   // The "params" of the "elicitation/create" request that asks the user.

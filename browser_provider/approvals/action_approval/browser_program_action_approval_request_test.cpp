@@ -49,6 +49,12 @@ TEST(ActionApprovalRequest, ConfirmationTitleNamesTheAction) {
   }
 }
 
+TEST(ActionApprovalRequestDeathTest, AMethodWithoutATitleStopsADebugBuild) {
+  auto request = reloadRequest();
+  request.method = "browser.page.axClick";
+  EXPECT_DEBUG_DEATH(request.confirmationTitle(), "without a confirmation title");
+}
+
 TEST(ActionApprovalRequest, ElicitationParamsAskOneBooleanConfirmation) {
   const auto request = reloadRequest();
   EXPECT_EQ(request.elicitationParams(), json(R"({
@@ -143,6 +149,18 @@ TEST(ActionApprovalRequest, EveryFieldTakesPartInEquality) {
   }
 }
 
+TEST(ActionApprovalRequest, TheDigestDependsOnTheArgumentsNotOnTheOrderTheirMembersCameIn) {
+  const auto digestOf = [](const char* arguments) {
+    return BrowserProgramActionApprovalRequest::makeReload(testTarget(), testDocument(), json(arguments), "call-1")
+        ->operationDigest;
+  };
+  const auto approved = digestOf(R"({"target": {"tabId": 7, "browserInstanceId": "b", "connectionId": "c"}, "x": 1})");
+  EXPECT_EQ(approved, digestOf(R"({"x": 1, "target": {"connectionId": "c", "browserInstanceId": "b", "tabId": 7}})"));
+  EXPECT_NE(approved, digestOf(R"({"x": 2, "target": {"connectionId": "c", "browserInstanceId": "b", "tabId": 7}})"));
+  // The same quantity written as a number is another argument.
+  EXPECT_NE(approved, digestOf(R"({"x": 1.0, "target": {"connectionId": "c", "browserInstanceId": "b", "tabId": 7}})"));
+}
+
 TEST(ActionApprovalRequest, CanonicallyEquivalentTextsAreEqual) {
   auto composed = reloadRequest();
   auto decomposed = reloadRequest();
@@ -151,6 +169,12 @@ TEST(ActionApprovalRequest, CanonicallyEquivalentTextsAreEqual) {
   composed.presentation = json(R"({"current_url": "caf\u00e9"})");
   decomposed.presentation = json(R"({"current_url": "cafe\u0301"})");
   EXPECT_EQ(composed, decomposed);
+
+  // The digest hashes the bytes the program sent: canonically equivalent arguments are two operations.
+  const auto reloadWith = [](const char* arguments) {
+    return *BrowserProgramActionApprovalRequest::makeReload(testTarget(), testDocument(), json(arguments), "call-1");
+  };
+  EXPECT_NE(reloadWith(R"({"note": "caf\u00e9"})"), reloadWith(R"({"note": "cafe\u0301"})"));
 }
 
 }  // namespace
