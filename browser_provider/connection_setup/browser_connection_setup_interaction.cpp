@@ -1,5 +1,9 @@
 #include "browser_provider/connection_setup/browser_connection_setup_interaction.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/text/uuid.hpp"
@@ -117,6 +121,12 @@ Step<bool> runAutomaticPreparation(const BrowserConnectionSetupInteraction& inte
 }
 
 }  // namespace
+
+void pauseOnClock(foundation::Clock& clock, std::chrono::milliseconds duration) {
+  boost::asio::io_context pausing;
+  boost::asio::co_spawn(pausing, clock.sleepFor(duration), boost::asio::detached);
+  pausing.run();
+}
 
 std::expected<Request, BrowserProgramFailure> automaticPreparationRequest(const Request& request) {
   if (!hasValidBinding(request)) return std::unexpected(bindingInvalid());

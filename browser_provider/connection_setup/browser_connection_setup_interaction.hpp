@@ -53,6 +53,10 @@ prepareConnectionWithUserInteraction(const BrowserConnectionSetupInteraction& in
                                      const BrowserProgramJSONValue& arguments,
                                      std::vector<BrowserProgramJSONValue>& observedConnections);
 
+// Blocks the calling thread until `duration` has passed on `clock`: a system clock's timer, or a virtual
+// clock that another thread moves on.
+void pauseOnClock(foundation::Clock& clock, std::chrono::milliseconds duration);
+
 // The request of the automatic preparation: a fresh setup id, no user interaction, the digest of its
 // binding, the page evidence kept only while it matches the source. A malformed binding fails with
 // workerProtocolViolation "browser setup request binding invalid".

@@ -344,7 +344,7 @@ TEST(BrowserCallRouting, AConnectionSetupCarriesItsContextOrAnswersTheWaitThatMi
   using Scope = BrowserProgramConnectionSetupTargetScope;
   using Interaction = BrowserCallStep<std::optional<BrowserSetupConnectionNotObserved>>;
   const std::string method = "browser.connection.prepare";
-  const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(testing::setupRequest(Scope::general, true));
+  const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(setup_testing::setupRequest(Scope::general, true));
   const BrowserSetupConnectionNotObserved timedOut{"targetConnectionObservationTimedOut", "timedOut"};
   const Json connection = foundation::JsonObject{{"connectionId", "connection-9"}};
   const auto closed = BrowserProgramFailure::targetClosed("TARGET_GONE", "closed");

@@ -113,7 +113,7 @@ ApprovalPresentationText approvalPresentationText(std::string_view text) {
   return {std::string(kept) + "\u2026", true};
 }
 
-ApprovalPresentationText approvalValuePreview(std::string_view value) {
+ApprovalPresentationText escapedApprovalText(std::string_view value, ApprovalControlEscape controlEscape) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   // An escape is at least one character: the escaped start of this many scalars is as much of the escaped
   // value as a presentation text reads.
@@ -126,7 +126,7 @@ ApprovalPresentationText approvalValuePreview(std::string_view value) {
       case U'\\': escaped += "\\\\"; break;
       default:
         if (scalar < 0x20 || scalar == 0x7F) {
-          escaped += "\\u00";
+          escaped += controlEscape == ApprovalControlEscape::unicode ? "\\u00" : "\\x";
           escaped += kHexDigits[(scalar >> 4) & 0xF];
           escaped += kHexDigits[scalar & 0xF];
         } else {
@@ -135,6 +135,10 @@ ApprovalPresentationText approvalValuePreview(std::string_view value) {
     }
   }
   return approvalPresentationText(escaped);
+}
+
+ApprovalPresentationText approvalValuePreview(std::string_view value) {
+  return escapedApprovalText(value, ApprovalControlEscape::unicode);
 }
 
 std::string approvalPagesText(double pages) {

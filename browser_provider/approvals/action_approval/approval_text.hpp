@@ -32,6 +32,12 @@ ApprovalPresentationText approvalPresentationText(std::string_view text);
 // a backslash, other C0 controls and DEL as \uXXXX, then bounded as a presentation text.
 ApprovalPresentationText approvalValuePreview(std::string_view value);
 
+// How an escaped text writes a control character without a short escape: \u00HH or \xHH (upper-case).
+enum class ApprovalControlEscape { unicode, hex };
+// Tab, line feed, carriage return and backslash escaped with a backslash, other C0 controls and DEL in the
+// given form, then bounded as a presentation text.
+ApprovalPresentationText escapedApprovalText(std::string_view text, ApprovalControlEscape controlEscape);
+
 bool isExtendedPictographicScalar(char32_t scalar);
 
 // A page count: integral values as an integer ("3"), others in their shortest decimal form ("2.5").

@@ -5,7 +5,7 @@
 #include "foundation/crypto/sha256.hpp"
 
 namespace browser_provider {
-namespace {
+namespace discovery_inventory_digest_test {
 
 native_host_discovery::CorvaneZurireviNativeHostDiscoveryRecord record(std::string discoveryID,
                                                                        std::string connectionID = "connection",
@@ -48,5 +48,5 @@ TEST(DiscoveryInventoryDigest, EveryDigestedFieldChangesIt) {
   EXPECT_EQ(discoveryInventoryDigest({socket}), base);
 }
 
-}  // namespace
+}  // namespace discovery_inventory_digest_test
 }  // namespace browser_provider

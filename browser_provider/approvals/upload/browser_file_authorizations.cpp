@@ -19,10 +19,6 @@ namespace browser_provider {
 
 namespace {
 
-std::unexpected<BrowserProgramFailure> authorizationInvalid(std::string evidence) {
-  return std::unexpected(uploadFailure(BrowserFileUploadFailureKind::fileAuthorizationInvalid, std::move(evidence)));
-}
-
 bool hasPrivateRecordStatus(const struct stat& status) {
   return S_ISREG(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0 &&
          status.st_size >= 1 && static_cast<std::size_t>(status.st_size) <= BrowserFileAuthorizations::kMaximumRecordBytes;

@@ -5,34 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "browser_provider/approvals/upload/browser_upload_failure.hpp"
 #include "browser_provider/approvals/upload/browser_upload_test_support.hpp"
 #include "platform/application_locations.hpp"
 
 namespace browser_provider {
-namespace {
+namespace browser_file_authorizations_test {
 
-using testing::kNow;
-using testing::RecordFields;
-using testing::UploadFolder;
+using upload_testing::kNow;
+using upload_testing::RecordFields;
+using upload_testing::UploadFolder;
 
 const std::string kToken = "5c8b1e7f-2d5c-4b7e-9a6f-0f8e4a523c1d";
 
-BrowserProgramFailure authorizationInvalid(std::string evidence) {
-  return uploadFailure(BrowserFileUploadFailureKind::fileAuthorizationInvalid, std::move(evidence));
-}
 
 class BrowserFileAuthorizationsTest : public ::testing::Test {
  protected:
   UploadFolder folder_;
-  BrowserProgramFileResolutionRequest single_ = testing::resolutionRequest(false);
-  BrowserProgramFileResolutionRequest multiple_ = testing::resolutionRequest(true);
+  BrowserProgramFileResolutionRequest single_ = upload_testing::resolutionRequest(false);
+  BrowserProgramFileResolutionRequest multiple_ = upload_testing::resolutionRequest(true);
 };
 
 TEST_F(BrowserFileAuthorizationsTest, AcceptedRecordGivesTheValidatedFilesInOrderAndIsGone) {
   const auto first = folder_.file("b-report.pdf", "12345");
   const auto second = folder_.file("a-photo.png", "png");
-  folder_.writeRecord(kToken, testing::recordText(testing::recordFor(multiple_, kToken, {first, second})));
+  folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(multiple_, kToken, {first, second})));
 
   const auto files = folder_.authorizations().consumeFileAuthorization(kToken, multiple_);
 
@@ -69,14 +69,14 @@ TEST_F(BrowserFileAuthorizationsTest, RecordWithWrongStatusIsRefusedAndDeleted) 
     write(folder_);
     const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-metadata-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-metadata-invalid").error());
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(folder_.recordPath(kToken))), !deleted);
   }
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordOfExactlyTheLimitIsRead) {
   const auto file = folder_.file("report.pdf");
-  auto text = testing::recordText(testing::recordFor(single_, kToken, {file}));
+  auto text = upload_testing::recordText(upload_testing::recordFor(single_, kToken, {file}));
   text.resize(BrowserFileAuthorizations::kMaximumRecordBytes, ' ');
   folder_.writeRecord(kToken, text);
 
@@ -87,24 +87,50 @@ TEST_F(BrowserFileAuthorizationsTest, RecordOfExactlyTheLimitIsRead) {
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordThatIsASymbolicLinkStaysAndIsRefused) {
-  const auto target = folder_.file("elsewhere.json", testing::recordText(testing::recordFor(single_, kToken, {})));
+  const auto target = folder_.file("elsewhere.json", upload_testing::recordText(upload_testing::recordFor(single_, kToken, {})));
   std::filesystem::create_symlink(target, folder_.recordPath(kToken));
 
   const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ELOOP)));
+  EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ELOOP)).error());
   EXPECT_TRUE(std::filesystem::is_symlink(folder_.recordPath(kToken)));
 }
 
 TEST_F(BrowserFileAuthorizationsTest, SecondConsumptionOfOneTokenFindsNoRecord) {
-  folder_.writeRecord(kToken, testing::recordText(testing::recordFor(single_, kToken, {folder_.file("a.txt")})));
+  folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(single_, kToken, {folder_.file("a.txt")})));
   ASSERT_TRUE(folder_.authorizations().consumeFileAuthorization(kToken, single_).has_value());
 
   const auto again = folder_.authorizations().consumeFileAuthorization(kToken, single_);
 
   ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ENOENT)));
+  EXPECT_EQ(again.error(), authorizationInvalid("authorization-record-unavailable-" + std::to_string(ENOENT)).error());
+}
+
+TEST_F(BrowserFileAuthorizationsTest, OfConsumersRacingForOneTokenExactlyOneGetsTheFiles) {
+  const auto file = folder_.file("a.txt");
+  for (int round = 0; round < 20; ++round) {
+    folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(single_, kToken, {file})));
+    std::atomic<int> accepted = 0;
+    std::vector<std::string> refusals(6);
+    std::vector<std::jthread> consumers;
+    for (auto& refusal : refusals) {
+      consumers.emplace_back([&, target = &refusal] {
+        const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
+        if (files) {
+          ++accepted;
+        } else {
+          *target = files.error() == authorizationInvalid("authorization-record-unavailable-2").error() ||
+                            files.error() == authorizationInvalid("authorization-record-consume-failed-2").error()
+                        ? "lost the race"
+                        : files.error().code();
+        }
+      });
+    }
+    consumers.clear();
+    ASSERT_EQ(accepted, 1) << "round " << round;
+    EXPECT_EQ(std::ranges::count(refusals, "lost the race"), 5) << "round " << round;
+  }
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordNotBoundToTheRequestOrNotFreshIsRefusedAndGone) {
@@ -131,20 +157,20 @@ TEST_F(BrowserFileAuthorizationsTest, RecordNotBoundToTheRequestOrNotFreshIsRefu
   const auto file = folder_.file("a.txt");
   for (const auto& [name, change, accepted] : cases) {
     SCOPED_TRACE(name);
-    auto record = testing::recordFor(multiple_, kToken, {file});
+    auto record = upload_testing::recordFor(multiple_, kToken, {file});
     change(record);
-    folder_.writeRecord(kToken, testing::recordText(record));
+    folder_.writeRecord(kToken, upload_testing::recordText(record));
     const auto files = folder_.authorizations().consumeFileAuthorization(kToken, multiple_);
     EXPECT_EQ(files.has_value(), accepted);
     if (!files) {
-      EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-binding-invalid"));
+      EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-binding-invalid").error());
     }
     EXPECT_FALSE(std::filesystem::exists(folder_.recordPath(kToken)));
   }
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordThatIsNotTheSevenTypedMembersIsRefusedAndGone) {
-  const std::string valid = testing::recordText(testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
+  const std::string valid = upload_testing::recordText(upload_testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
   const std::vector<std::string> texts{
       "not json",
       "[]",
@@ -159,20 +185,20 @@ TEST_F(BrowserFileAuthorizationsTest, RecordThatIsNotTheSevenTypedMembersIsRefus
     folder_.writeRecord(kToken, text);
     const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-json-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("authorization-record-json-invalid").error());
     EXPECT_FALSE(std::filesystem::exists(folder_.recordPath(kToken)));
   }
 }
 
 TEST_F(BrowserFileAuthorizationsTest, MembersBeyondTheSevenAreIgnored) {
-  const std::string valid = testing::recordText(testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
+  const std::string valid = upload_testing::recordText(upload_testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
   folder_.writeRecord(kToken, valid.substr(0, valid.size() - 1) + R"(,"writer":"application"})");
 
   EXPECT_TRUE(folder_.authorizations().consumeFileAuthorization(kToken, single_).has_value());
 }
 
 TEST_F(BrowserFileAuthorizationsTest, SeveralFilesForASingleFileInputFailBeforeAnyFileIsExamined) {
-  folder_.writeRecord(kToken, testing::recordText(testing::recordFor(single_, kToken, {"relative", "/nowhere"})));
+  folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(single_, kToken, {"relative", "/nowhere"})));
 
   const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
 
@@ -186,7 +212,7 @@ TEST_F(BrowserFileAuthorizationsTest, TokenThatIsNotALowercaseUUIDOpensNothing) 
     SCOPED_TRACE(token);
     const auto files = folder_.authorizations().consumeFileAuthorization(token, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("token-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("token-invalid").error());
   }
 }
 
@@ -214,7 +240,7 @@ TEST_F(BrowserFileAuthorizationsTest, FolderThatIsNotThisUsersPrivateDirectoryIs
     spoil(folder);
     const auto files = folder.authorizations().consumeFileAuthorization(kToken, single_);
     ASSERT_FALSE(files.has_value());
-    EXPECT_EQ(files.error(), authorizationInvalid("authorization-directory-invalid"));
+    EXPECT_EQ(files.error(), authorizationInvalid("authorization-directory-invalid").error());
   }
 }
 
@@ -225,8 +251,8 @@ TEST_F(BrowserFileAuthorizationsTest, WithoutApplicationSupportFolderNothingIsRe
   const auto files = authorizations.consumeFileAuthorization(kToken, single_);
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), authorizationInvalid("application-support-unavailable"));
+  EXPECT_EQ(files.error(), authorizationInvalid("application-support-unavailable").error());
 }
 
-}  // namespace
+}  // namespace browser_file_authorizations_test
 }  // namespace browser_provider

@@ -83,11 +83,11 @@ BrowserProgramFileResolutionRequest::decodeElicitationResult(const foundation::J
     case BrowserElicitationAnswer::Action::accept:
       break;
   }
-  const auto* token = answer->content ? answer->content->find("authorizationToken") : nullptr;
-  if (!hasExactlyMembers(answer->content, {"authorizationToken"}) || !token || !token->ifString() || !foundation::Uuid::isLowercaseText(*token->ifString())) {
-    return responseInvalid("file-authorization-token-invalid");
-  }
-  auto files = authorizations.consumeFileAuthorization(*token->ifString(), *this);
+  const auto* token = hasExactlyMembers(answer->content, {"authorizationToken"})
+                          ? answer->content->findString("authorizationToken")
+                          : nullptr;
+  if (!token || !foundation::Uuid::isLowercaseText(*token)) return responseInvalid("file-authorization-token-invalid");
+  auto files = authorizations.consumeFileAuthorization(*token, *this);
   if (!files) return std::unexpected(std::move(files.error()));
   return BrowserProgramFileResolutionOutcome{BrowserProgramFileResolutionOutcome::Accepted{std::move(*files)}};
 }

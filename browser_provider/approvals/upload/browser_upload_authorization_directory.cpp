@@ -10,14 +10,6 @@
 
 namespace browser_provider {
 
-namespace {
-
-std::unexpected<BrowserProgramFailure> authorizationInvalid(std::string evidence) {
-  return std::unexpected(uploadFailure(BrowserFileUploadFailureKind::fileAuthorizationInvalid, std::move(evidence)));
-}
-
-}  // namespace
-
 std::expected<BrowserUploadAuthorizationDirectory, BrowserProgramFailure> BrowserUploadAuthorizationDirectory::open(
     const std::expected<std::filesystem::path, platform::LocationFailure>& applicationSupport) {
   if (!applicationSupport) return authorizationInvalid("application-support-unavailable");

@@ -18,10 +18,6 @@ constexpr std::size_t kMinimumPathBytes = 2;
 constexpr std::size_t kMaximumPathBytes = 4'096;
 constexpr std::size_t kMaximumNameBytes = 1'024;
 
-std::unexpected<BrowserProgramFailure> selectionInvalid(std::string evidence) {
-  return std::unexpected(uploadFailure(BrowserFileUploadFailureKind::fileSelectionInvalid, std::move(evidence)));
-}
-
 std::optional<std::string> canonicalPath(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return std::nullopt;

@@ -11,11 +11,8 @@
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace browser_provider {
-namespace {
+namespace browser_upload_selected_files_test {
 
-BrowserProgramFailure selectionInvalid(std::string evidence) {
-  return uploadFailure(BrowserFileUploadFailureKind::fileSelectionInvalid, std::move(evidence));
-}
 
 class BrowserUploadSelectedFilesTest : public ::testing::Test {
  protected:
@@ -25,7 +22,7 @@ class BrowserUploadSelectedFilesTest : public ::testing::Test {
     std::filesystem::create_directory_symlink(folder_.home() / "real", folder_.home() / "linked");
   }
 
-  testing::UploadFolder folder_;
+  upload_testing::UploadFolder folder_;
   std::string real_;
 };
 
@@ -66,7 +63,7 @@ TEST_F(BrowserUploadSelectedFilesTest, PathsThatNameNoPlainReadableFileAreRefuse
     SCOPED_TRACE(path.substr(0, 80));
     const auto file = validateSelectedFile(path);
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error(), selectionInvalid(evidence));
+    EXPECT_EQ(file.error(), selectionInvalid(evidence).error());
   }
 }
 
@@ -74,18 +71,18 @@ TEST_F(BrowserUploadSelectedFilesTest, OneFileListedTwiceThroughALinkedFolderIsA
   const auto files = resolveSelectedFiles({real_, (folder_.home() / "linked" / "photo.png").string()});
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), selectionInvalid("duplicate-selected-file"));
+  EXPECT_EQ(files.error(), selectionInvalid("duplicate-selected-file").error());
 }
 
 TEST_F(BrowserUploadSelectedFilesTest, FirstInvalidPathStopsTheList) {
   const auto files = resolveSelectedFiles({real_, "relative", "/dev/null"});
 
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), selectionInvalid("selected-path-invalid"));
+  EXPECT_EQ(files.error(), selectionInvalid("selected-path-invalid").error());
 }
 
 TEST(BrowserUploadRecordBytes, ReadsExactlyTheCountOrSaysWhyNot) {
-  testing::UploadFolder folder;
+  upload_testing::UploadFolder folder;
   const auto path = folder.file("record.json", "0123456789");
   const foundation::UniqueDescriptor record(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   const foundation::UniqueDescriptor directory(::open(folder.home().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -101,5 +98,5 @@ TEST(BrowserUploadRecordBytes, ReadsExactlyTheCountOrSaysWhyNot) {
                                           "authorization-record-read-failed-" + std::to_string(EISDIR)));
 }
 
-}  // namespace
+}  // namespace browser_upload_selected_files_test
 }  // namespace browser_provider

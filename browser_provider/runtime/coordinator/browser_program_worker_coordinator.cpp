@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "browser_provider/connection_setup/browser_connection_setup_interaction.hpp"
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/frames/forwarded_failure_envelope.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
@@ -57,8 +58,7 @@ BrowserProgramJSONValue workerExecuteEnvelope(std::string_view code) {
   return foundation::JsonObject{{"code", std::string(code)}, {"kind", std::string(kWorkerExecuteKind)}};
 }
 
-// The routing's view of the run. The connection-setup interaction is not built yet: the browser service
-// makes no setup request, and the interaction refuses one should it come.
+// The routing's view of the run.
 Step<void> executeCall(Exchange& run, const BrowserProgramJSONValue& envelope) {
   BrowserCallRun call{
       .service = run.service,
@@ -69,11 +69,17 @@ Step<void> executeCall(Exchange& run, const BrowserProgramJSONValue& envelope) {
       .requestActionApproval = run.handlers.requestActionApproval,
       .requestFileResolution = run.handlers.requestFileResolution,
       .prepareConnectionWithUserInteraction =
-          [](const BrowserProgramConnectionSetupRequest&, std::string_view method, const BrowserProgramJSONValue&,
-             std::vector<BrowserProgramJSONValue>&) -> Step<std::optional<BrowserSetupConnectionNotObserved>> {
-        return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(
-            std::string(method) + ": the connection-setup interaction is not built yet"));
-      },
+          [&run](const BrowserProgramConnectionSetupRequest& request, std::string_view method,
+                 const BrowserProgramJSONValue& arguments, std::vector<BrowserProgramJSONValue>& observedConnections) {
+            const BrowserConnectionSetupInteraction interaction{
+                .preparation = run.service,
+                .context = run.context,
+                .clock = run.clock,
+                .pause = [&run](std::chrono::milliseconds pause) { pauseOnClock(run.clock, pause); },
+                .isCancelled = run.handlers.isCancelled,
+                .requestConnectionSetup = run.handlers.requestConnectionSetup};
+            return prepareConnectionWithUserInteraction(interaction, request, method, arguments, observedConnections);
+          },
       .answerWorker = [&run](const BrowserProgramJSONValue& answer) { return run.worker.send(answer); },
   };
   return executeBrowserCall(envelope, call);

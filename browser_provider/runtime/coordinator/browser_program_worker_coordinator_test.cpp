@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/routing/browser_call_routing.hpp"
@@ -265,6 +266,54 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, AFailedBrowserCallIsAnsweredToThePro
   ASSERT_EQ(answers->size(), 2u);
   EXPECT_EQ(BrowserProgramJSONValue((*answers)[0]), browserCallFailureAnswer(missing, requestID(1)));
   EXPECT_EQ((*answers)[1].find("succeeded")->ifBool() != nullptr && *(*answers)[1].find("succeeded")->ifBool(), true);
+}
+
+TEST_F(BrowserProgramWorkerCoordinatorTest, ACallNeedingAConnectionSetupAsksTheUserAndCarriesThePreparationContext) {
+  const auto setup = std::make_shared<const BrowserProgramConnectionSetupRequest>(
+      setup_testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
+  const auto stale = BrowserProgramFailure::stalePageReference("connection-gone");
+  service_->scripted.script.setups["browser.connection.prepare"] = setup;
+  service_->scripted.script.setups["browser.tabs.list"] = setup;
+  service_->scripted.script.results["browser.tabs.list"] = std::unexpected(stale);
+  service_->scripted.script.looks = {BrowserSetupConnectionObservation::exactlyOne,
+                                     BrowserSetupConnectionObservation::otherwise};
+  std::vector<BrowserProgramConnectionSetupRequest> shown;
+  handlers_.requestConnectionSetup = [&shown](const BrowserProgramConnectionSetupRequest& request)
+      -> std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure> {
+    shown.push_back(request);
+    return BrowserProgramConnectionSetupOutcome{BrowserProgramConnectionSetupOutcome::Completed{}};
+  };
+
+  const auto outcome =
+      run("call browser.connection.prepare 0\nanswers 1\ncall browser.tabs.list 0\nanswers 1\ncomplete-with-answers");
+
+  ASSERT_TRUE(outcome.has_value()) << outcome.error().code();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], *setup);
+  const auto* answers = outcome->value.ifArray();
+  ASSERT_NE(answers, nullptr);
+  ASSERT_EQ(answers->size(), 2u);
+  EXPECT_EQ(BrowserProgramJSONValue(*(*answers)[0].find("result")->find("preparationContext")), setup->preparationContext());
+  EXPECT_EQ(BrowserProgramJSONValue((*answers)[1]),
+            browserCallFailureAnswer(setup->decoratePreparationFailure(stale), requestID(2)));
+}
+
+TEST_F(BrowserProgramWorkerCoordinatorTest, ADeclinedConnectionSetupEndsTheRunWithThePreparationContext) {
+  const auto setup = std::make_shared<const BrowserProgramConnectionSetupRequest>(
+      setup_testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
+  service_->scripted.script.setups["browser.connection.prepare"] = setup;
+  handlers_.requestConnectionSetup = [](const BrowserProgramConnectionSetupRequest&)
+      -> std::expected<BrowserProgramConnectionSetupOutcome, BrowserProgramFailure> {
+    return BrowserProgramConnectionSetupOutcome{BrowserProgramConnectionSetupOutcome::Declined{}};
+  };
+
+  const auto failure = failureOf("call browser.connection.prepare 0\nanswers 1\ncomplete-with-answers");
+
+  const auto declined =
+      BrowserProgramFailure::browserSetupDeclined(BrowserProgramConnectionSetupTargetScope::general, setup->operationDigest);
+  EXPECT_EQ(failure.code(), declined.code());
+  EXPECT_EQ(failure, setup->decoratePreparationFailure(declined));
+  EXPECT_TRUE(cleanedUp());
 }
 
 TEST_F(BrowserProgramWorkerCoordinatorTest, ADeferredCallIsAnsweredWhenItsWaitCompletes) {
