@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -242,6 +243,42 @@ TEST(BrowserProgramProviderProgram, ModesReportTheirFailuresOnStandardError) {
       EXPECT_TRUE(reason->ifString()->starts_with(c.reasonPrefix)) << error;
     }
     EXPECT_EQ(session.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 1}));
+  }
+}
+
+// Worker mode as the coordinator starts it: a program that fails is one "worker:failed" frame on standard
+// output and status 0, with the message only for an evaluation failure.
+TEST(BrowserProgramProviderProgram, AFailedWorkerReportsInOneFrameAndEndsWithStatusZero) {
+  struct Case {
+    Json execute;
+    std::string failure;
+    std::optional<std::string> detailPrefix;
+  };
+  const Case cases[] = {
+      {JsonObject{{"code", "return ("}, {"kind", "worker:execute"}}, "browserProgram.workerEvaluationFailed",
+       "SyntaxError"},
+      {JsonObject{{"code", "throw new Error('no page')"}, {"kind", "worker:execute"}},
+       "browserProgram.workerEvaluationFailed", "no page"},
+      {JsonArray{1, 2}, "browserProgram.workerProtocolViolation", std::nullopt},
+  };
+  constexpr auto kResource = BrowserProgramResource::workerFrameBytes;
+  for (const auto& c : cases) {
+    ProviderSession worker(provider(), {"--browser-program-worker-v1"});
+    ASSERT_TRUE(writeFrame(BrowserProgramJSONValue(c.execute), worker.process().standardInput(), kWorkerFrameBytes, kResource));
+    const auto frame = readFrame(worker.process().standardOutput(), kWorkerFrameBytes, kResource);
+    ASSERT_TRUE(frame.has_value()) << text(c.execute);
+    EXPECT_EQ(*member(*frame, "kind"), Json("worker:failed")) << text(*frame);
+    EXPECT_EQ(*member(*frame, "failure"), Json(c.failure)) << text(*frame);
+    const Json* detail = member(*frame, "detail");
+    if (c.detailPrefix) {
+      ASSERT_TRUE(detail && detail->ifString()) << text(*frame);
+      EXPECT_TRUE(detail->ifString()->starts_with(*c.detailPrefix)) << text(*frame);
+    } else {
+      EXPECT_EQ(detail, nullptr) << text(*frame);
+    }
+    EXPECT_EQ(frame->ifObject()->size(), c.detailPrefix ? 3u : 2u) << text(*frame);
+    EXPECT_EQ(worker.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+    EXPECT_EQ(worker.errorText(), "");
   }
 }
 
