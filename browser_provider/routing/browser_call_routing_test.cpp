@@ -11,7 +11,7 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
 
-namespace browser_provider {
+namespace browser_provider::routing_testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -424,4 +424,4 @@ TEST(BrowserCallRouting, WithoutTheBrowserConnectionEveryCallFailsNamingItsMetho
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::routing_testing

@@ -15,7 +15,7 @@
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::program_testing {
 namespace {
 
 using foundation::Json;
@@ -344,4 +344,4 @@ TEST(BrowserProgramProviderProgram, TheScriptedClientSeesTheAnswersTheAgentRunti
 }
 
 }  // namespace
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::program_testing
