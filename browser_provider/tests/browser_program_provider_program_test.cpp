@@ -121,6 +121,17 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
   const Json* evidence = member(result, "structuredContent");
   ASSERT_NE(evidence, nullptr) << text(result);
   EXPECT_EQ(*member(*evidence, "details"), Json(JsonObject{{"method", "browser.tabs.list"}})) << text(result);
+
+  // A failed call is the program's to catch: it goes on and makes further calls.
+  session.send(runBrowserCall(
+      5, "const seen = []; for (const name of ['list', 'new']) { try { await browser.tabs[name]({}); } "
+         "catch (error) { seen.push([error.message, error.evidence.details.method]); } } return seen;"));
+  const Json caught = callResult(session, 5);
+  EXPECT_EQ(*member(caught, "isError"), Json(false)) << text(caught);
+  EXPECT_EQ(*member(caught, "structuredContent"),
+            Json(JsonArray{JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.list"},
+                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"}}))
+      << text(caught);
 }
 
 TEST(BrowserProgramProviderProgram, ACancelledProgramGetsNoAnswerAndItsWorkerEnds) {
