@@ -14,7 +14,7 @@
 
 namespace {
 
-using browser_provider::testing::ProviderSession;
+using browser_provider::program_testing::ProviderSession;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kProgram = "return 1 + 1";
@@ -61,7 +61,7 @@ void ProviderToolCallAgainstWorkerAlone(benchmark::State& state) {
       state,
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        session.send(browser_provider::testing::runBrowserCall(++id, std::string(kProgram)));
+        session.send(browser_provider::program_testing::runBrowserCall(++id, std::string(kProgram)));
         if (!session.receive(20s)) state.SkipWithError("the tool call got no answer");
         return microsecondsSince(start);
       },

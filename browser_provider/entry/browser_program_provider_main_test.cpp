@@ -9,7 +9,7 @@
 
 #include "browser_provider/frames/browser_program_frames.hpp"
 
-namespace browser_provider {
+namespace browser_provider::entry_testing {
 namespace {
 
 using Outcome = BrowserProviderModes::Outcome;
@@ -133,4 +133,4 @@ TEST(BrowserProgramProviderMain, AFailureThatIsNotTheProvidersIsAnUnknownFailure
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::entry_testing

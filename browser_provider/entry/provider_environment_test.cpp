@@ -6,7 +6,7 @@
 
 #include "foundation/text/uuid.hpp"
 
-namespace browser_provider {
+namespace browser_provider::entry_testing {
 namespace {
 
 using Variables = std::map<std::string, std::string, std::less<>>;
@@ -96,4 +96,4 @@ TEST(ProviderEnvironment, ReleaseBuildsReadDevelopmentSwitchesAsAbsent) {
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::entry_testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace browser_provider {
+namespace browser_provider::entry_testing {
 namespace {
 
 TEST(ProviderFailureLine, BrokerModeWritesTheStartupObjectOtherModesTheCode) {
@@ -61,4 +61,4 @@ TEST(WorkerFailedFrame, CarriesADetailOnlyForAnEvaluationFailure) {
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::entry_testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace browser_provider {
+namespace browser_provider::entry_testing {
 namespace {
 
 using Mode = BrowserProviderMode;
@@ -38,4 +38,4 @@ TEST(SelectBrowserProviderMode, MatchesTheWholeArgumentList) {
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::entry_testing

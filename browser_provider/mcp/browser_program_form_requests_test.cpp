@@ -146,7 +146,7 @@ TEST(BrowserProgramFormRequestsTest, FileFormsAskUnderTheirOwnPrefixAndReadTheir
 
 TEST(BrowserProgramFormRequestsTest, SetupFormsAskUnderTheSetupsIdAndAnErrorKeepsItsCodeAndMessage) {
   const BrowserProgramConnectionSetupRequest request =
-      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true);
+      setup_testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true);
   struct SetupCase {
     const char* name;
     std::string body;

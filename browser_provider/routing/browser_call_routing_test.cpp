@@ -11,7 +11,7 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
 
-namespace browser_provider {
+namespace browser_provider::routing_testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -344,7 +344,7 @@ TEST(BrowserCallRouting, AConnectionSetupCarriesItsContextOrAnswersTheWaitThatMi
   using Scope = BrowserProgramConnectionSetupTargetScope;
   using Interaction = BrowserCallStep<std::optional<BrowserSetupConnectionNotObserved>>;
   const std::string method = "browser.connection.prepare";
-  const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(testing::setupRequest(Scope::general, true));
+  const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(setup_testing::setupRequest(Scope::general, true));
   const BrowserSetupConnectionNotObserved timedOut{"targetConnectionObservationTimedOut", "timedOut"};
   const Json connection = foundation::JsonObject{{"connectionId", "connection-9"}};
   const auto closed = BrowserProgramFailure::targetClosed("TARGET_GONE", "closed");
@@ -424,4 +424,4 @@ TEST(BrowserCallRouting, WithoutTheBrowserConnectionEveryCallFailsNamingItsMetho
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::routing_testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace browser_provider {
+namespace browser_provider::targeting_testing {
 namespace {
 
 TEST(BrowserTurnSourceContextClient, AsksOnlyWithASocketPathAndAUuidNonce) {
@@ -33,4 +33,4 @@ TEST(BrowserTurnSourceContextClient, AsksOnlyWithASocketPathAndAUuidNonce) {
 }
 
 }  // namespace
-}  // namespace browser_provider
+}  // namespace browser_provider::targeting_testing

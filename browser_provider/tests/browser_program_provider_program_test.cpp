@@ -8,13 +8,14 @@
 #include <regex>
 #include <sstream>
 
+#include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::program_testing {
 namespace {
 
 using foundation::Json;
@@ -120,6 +121,17 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
   const Json* evidence = member(result, "structuredContent");
   ASSERT_NE(evidence, nullptr) << text(result);
   EXPECT_EQ(*member(*evidence, "details"), Json(JsonObject{{"method", "browser.tabs.list"}})) << text(result);
+
+  // A failed call is the program's to catch: it goes on and makes further calls.
+  session.send(runBrowserCall(
+      5, "const seen = []; for (const name of ['list', 'new']) { try { await browser.tabs[name]({}); } "
+         "catch (error) { seen.push([error.message, error.evidence.details.method]); } } return seen;"));
+  const Json caught = callResult(session, 5);
+  EXPECT_EQ(*member(caught, "isError"), Json(false)) << text(caught);
+  EXPECT_EQ(*member(caught, "structuredContent"),
+            Json(JsonArray{JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.list"},
+                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"}}))
+      << text(caught);
 }
 
 TEST(BrowserProgramProviderProgram, ACancelledProgramGetsNoAnswerAndItsWorkerEnds) {
@@ -245,6 +257,42 @@ TEST(BrowserProgramProviderProgram, ModesReportTheirFailuresOnStandardError) {
   }
 }
 
+// Worker mode as the coordinator starts it: a program that fails is one "worker:failed" frame on standard
+// output and status 0, with the message only for an evaluation failure.
+TEST(BrowserProgramProviderProgram, AFailedWorkerReportsInOneFrameAndEndsWithStatusZero) {
+  struct Case {
+    Json execute;
+    std::string failure;
+    std::optional<std::string> detailPrefix;
+  };
+  const Case cases[] = {
+      {JsonObject{{"code", "return ("}, {"kind", "worker:execute"}}, "browserProgram.workerEvaluationFailed",
+       "SyntaxError"},
+      {JsonObject{{"code", "throw new Error('no page')"}, {"kind", "worker:execute"}},
+       "browserProgram.workerEvaluationFailed", "no page"},
+      {JsonArray{1, 2}, "browserProgram.workerProtocolViolation", std::nullopt},
+  };
+  constexpr auto kResource = BrowserProgramResource::workerFrameBytes;
+  for (const auto& c : cases) {
+    ProviderSession worker(provider(), {"--browser-program-worker-v1"});
+    ASSERT_TRUE(writeFrame(BrowserProgramJSONValue(c.execute), worker.process().standardInput(), kWorkerFrameBytes, kResource));
+    const auto frame = readFrame(worker.process().standardOutput(), kWorkerFrameBytes, kResource);
+    ASSERT_TRUE(frame.has_value()) << text(c.execute);
+    EXPECT_EQ(*member(*frame, "kind"), Json("worker:failed")) << text(*frame);
+    EXPECT_EQ(*member(*frame, "failure"), Json(c.failure)) << text(*frame);
+    const Json* detail = member(*frame, "detail");
+    if (c.detailPrefix) {
+      ASSERT_TRUE(detail && detail->ifString()) << text(*frame);
+      EXPECT_TRUE(detail->ifString()->starts_with(*c.detailPrefix)) << text(*frame);
+    } else {
+      EXPECT_EQ(detail, nullptr) << text(*frame);
+    }
+    EXPECT_EQ(frame->ifObject()->size(), c.detailPrefix ? 3u : 2u) << text(*frame);
+    EXPECT_EQ(worker.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+    EXPECT_EQ(worker.errorText(), "");
+  }
+}
+
 // The agent runtime's side played by the scripted MCP client, which starts the provider itself: each
 // script's printed events, line by line, match the expected patterns.
 TEST(BrowserProgramProviderProgram, TheScriptedClientSeesTheAnswersTheAgentRuntimeWould) {
@@ -307,4 +355,4 @@ TEST(BrowserProgramProviderProgram, TheScriptedClientSeesTheAnswersTheAgentRunti
 }
 
 }  // namespace
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::program_testing

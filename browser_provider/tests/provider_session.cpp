@@ -7,7 +7,7 @@
 #include "foundation/json/json_text.hpp"
 #include "platform/executable_file.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::program_testing {
 
 ProviderSession::ProviderSession(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& environment)
@@ -86,4 +86,4 @@ foundation::Json runBrowserCall(const foundation::Json& id, const std::string& c
                                         {"name", "run_browser"}}}};
 }
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::program_testing

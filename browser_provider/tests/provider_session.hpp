@@ -11,7 +11,7 @@
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::program_testing {
 
 class ProviderSession {
  public:
@@ -49,4 +49,4 @@ const foundation::Json* member(const foundation::Json& value, std::string_view n
 // A tools/call of "run_browser" with `code` and a valid "_meta".
 foundation::Json runBrowserCall(const foundation::Json& id, const std::string& code);
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::program_testing

@@ -119,7 +119,7 @@ class MCPServerHarness {
   foundation::UniqueDescriptor outputWrite_;
   std::optional<foundation::testing::PipeReader> reader_;
   std::unique_ptr<BrowserProgramMCPStdio> stdio_;
-  testing::UploadFolder uploadFolder_;
+  upload_testing::UploadFolder uploadFolder_;
   BrowserFileAuthorizations authorizations_ = uploadFolder_.authorizations();
   std::optional<BrowserProgramMCPServer> server_;
   std::thread thread_;
