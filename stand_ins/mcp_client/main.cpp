@@ -1,8 +1,8 @@
-// mcp-client: the agent runtime as an MCP server of the browser provider sees it. It starts the server
+// mcp-client: the agent runtime as the MCP client of the browser provider. It starts the MCP server
 // (`mcp-client <script> <server> [arguments...]`) with standard input and output as pipes and runs the
 // script's steps, one a line (blank lines and lines starting with "#" are left out), printing one line
 // per event on standard output:
-//   initialize <forms|no-form|no-elicitation> <id>
+//   initialize <forms|no-form|no-elicitation> [id]
 //                             "initialize" with "elicitation" {"form" {}}, "elicitation" {} or no elicitation
 //   initialized               the "notifications/initialized" notification
 //   list <id>                 "tools/list"

@@ -15,6 +15,7 @@
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace browser_provider {
 namespace {
@@ -34,7 +35,9 @@ ClientRun runClient(std::string_view script,
   foundation::testing::writeTestFile(scriptPath, script);
   auto client = platform::ChildProcess::spawn(
       buildPath("CT_STAND_IN_MCP_CLIENT"),
-      {scriptPath.string(), server}, {"LANG=C.UTF-8"});
+      // The client hands its environment on to the server, and the server to its workers: in sanitized
+      // builds they read this process's sanitizer settings (its leak suppressions among them).
+      {scriptPath.string(), server}, platform::withSanitizerEnvironment({"LANG=C.UTF-8"}));
   EXPECT_TRUE(client.has_value());
   if (!client) return {};
   client->closeStandardInput();
