@@ -99,7 +99,7 @@ struct InteractionRun {
 TEST(BrowserConnectionSetupInteraction, UnknownInstallationIsFirstPreparedAutomaticallyAndOneConnectionEndsIt) {
   InteractionRun run;
   run.preparation.looks = {Look::exactlyOne};
-  const auto request = testing::setupRequest(Scope::sourceChrome, true, "unknown");
+  const auto request = setup_testing::setupRequest(Scope::sourceChrome, true, "unknown");
 
   const auto result = run.prepare(request);
 
@@ -120,7 +120,7 @@ TEST(BrowserConnectionSetupInteraction, UnknownInstallationIsFirstPreparedAutoma
 }
 
 TEST(BrowserConnectionSetupInteraction, AutomaticDigestIsOfItsCanonicalBinding) {
-  const auto request = testing::setupRequest(Scope::sourceChrome, true, "unknown");
+  const auto request = setup_testing::setupRequest(Scope::sourceChrome, true, "unknown");
 
   const auto automatic = automaticPreparationRequest(request).value();
 
@@ -137,7 +137,7 @@ TEST(BrowserConnectionSetupInteraction, AutomaticDigestIsOfItsCanonicalBinding) 
 
 TEST(BrowserConnectionSetupInteraction, AutomaticPreparationWithoutAConnectionFallsBackToTheGuidedForm) {
   InteractionRun run;
-  const auto request = testing::setupRequest(Scope::general, true, "unknown");
+  const auto request = setup_testing::setupRequest(Scope::general, true, "unknown");
   const auto started = run.clock.now();
 
   const auto result = run.prepare(request);
@@ -157,7 +157,7 @@ TEST(BrowserConnectionSetupInteraction, AutomaticPreparationWithoutAConnectionFa
 TEST(BrowserConnectionSetupInteraction, AutomaticWatchThatCannotDecideAlsoFallsBack) {
   InteractionRun run;
   run.preparation.looks = {Look::notYet, Look::otherwise, Look::exactlyOne};
-  const auto request = testing::setupRequest(Scope::general, true, "unknown");
+  const auto request = setup_testing::setupRequest(Scope::general, true, "unknown");
 
   const auto result = run.prepare(request);
 
@@ -185,7 +185,7 @@ TEST(BrowserConnectionSetupInteraction, WatchWindowFollowsTheRequest) {
     SCOPED_TRACE(name);
     InteractionRun run;
     const auto started = run.clock.now();
-    const auto outcome = run.prepare(testing::setupRequest(Scope::general, userInteraction, status));
+    const auto outcome = run.prepare(setup_testing::setupRequest(Scope::general, userInteraction, status));
     ASSERT_TRUE(outcome.has_value()) << outcome.error().code();
     EXPECT_EQ(*outcome, result);
     EXPECT_EQ(run.clock.now() - started, elapsed);
@@ -198,7 +198,7 @@ TEST(BrowserConnectionSetupInteraction, ALookThatSeesTheConnectionOrCannotDecide
   for (const auto last : {Look::exactlyOne, Look::otherwise}) {
     InteractionRun run;
     run.preparation.looks = {Look::notYet, Look::notYet, last};
-    const auto outcome = run.prepare(testing::setupRequest(Scope::general, true));
+    const auto outcome = run.prepare(setup_testing::setupRequest(Scope::general, true));
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(outcome->has_value());
     EXPECT_EQ(run.preparation.asked.size(), 3u);
@@ -210,15 +210,15 @@ TEST(BrowserConnectionSetupInteraction, LooksOfAnotherMethodAreGivenTheCallsOwnA
   run.preparation.looks = {Look::exactlyOne};
   const BrowserProgramJSONValue arguments = foundation::JsonObject{{"url", "https://example.test/"}};
 
-  ASSERT_TRUE(run.prepare(testing::setupRequest(Scope::general, true), "browser.tabs.new", arguments).has_value());
+  ASSERT_TRUE(run.prepare(setup_testing::setupRequest(Scope::general, true), "browser.tabs.new", arguments).has_value());
 
   EXPECT_EQ(run.preparation.asked.at(0).method, "browser.tabs.new");
   EXPECT_EQ(run.preparation.asked.at(0).arguments, arguments);
 }
 
 TEST(BrowserConnectionSetupInteraction, RefusedFormsEndTheRunWithTheDigestOfTheRequestShown) {
-  const auto guided = testing::setupRequest(Scope::sourceChrome, true, "missing");
-  const auto unknown = testing::setupRequest(Scope::sourceChrome, true, "unknown");
+  const auto guided = setup_testing::setupRequest(Scope::sourceChrome, true, "missing");
+  const auto unknown = setup_testing::setupRequest(Scope::sourceChrome, true, "unknown");
   struct Case {
     const char* name;
     BrowserProgramConnectionSetupRequest request;
@@ -259,11 +259,11 @@ TEST(BrowserConnectionSetupInteraction, AutomaticPreparationRefusesAMalformedBin
       {"upper-case digest", [](auto& r) { r.connectionInventoryDigest[0] = 'C'; }},
       {"subcall not a UUID", [](auto& r) { r.programSubcallID = "subcall-1"; }},
       {"runtime generation not a UUID", [](auto& r) { r.invocationBinding.runtimeGeneration = "generation"; }},
-      {"general with a source", [](auto& r) { r.source = testing::setupSource(); }},
+      {"general with a source", [](auto& r) { r.source = setup_testing::setupSource(); }},
   };
   for (const auto& [name, spoil] : cases) {
     SCOPED_TRACE(name);
-    auto unknown = testing::setupRequest(Scope::general, true, "unknown");
+    auto unknown = setup_testing::setupRequest(Scope::general, true, "unknown");
     spoil(unknown);
     auto missing = unknown;
     missing.installation.status = "missing";
@@ -280,15 +280,15 @@ TEST(BrowserConnectionSetupInteraction, AutomaticPreparationRefusesAMalformedBin
     EXPECT_TRUE(shown.has_value());
     EXPECT_EQ(guidedRun.shown.size(), 1u);
   }
-  auto sourceless = testing::setupRequest(Scope::sourceChrome, true, "unknown");
+  auto sourceless = setup_testing::setupRequest(Scope::sourceChrome, true, "unknown");
   sourceless.source.reset();
   EXPECT_FALSE(automaticPreparationRequest(sourceless).has_value());
 }
 
 TEST(BrowserConnectionSetupInteraction, AutomaticRequestKeepsThePageEvidenceOnlyWhileItMatchesTheSource) {
-  auto request = testing::setupRequest(Scope::sourceChrome, true, "unknown");
+  auto request = setup_testing::setupRequest(Scope::sourceChrome, true, "unknown");
   request.sourcePageBeforePreparation =
-      BrowserProgramConnectionSetupPageEvidence{testing::setupSource(), "Inbox", "https://mail.example/"};
+      BrowserProgramConnectionSetupPageEvidence{setup_testing::setupSource(), "Inbox", "https://mail.example/"};
   EXPECT_EQ(automaticPreparationRequest(request)->sourcePageBeforePreparation, request.sourcePageBeforePreparation);
 
   request.sourcePageBeforePreparation->source.processIdentifier = 1;
@@ -313,7 +313,7 @@ TEST(BrowserConnectionSetupInteraction, CancellationIsSeenBeforeTheFormAndBefore
     SCOPED_TRACE(name);
     InteractionRun run;
     run.cancelledAfterChecks = checksBeforeCancel;
-    const auto outcome = run.prepare(testing::setupRequest(Scope::general, true, status));
+    const auto outcome = run.prepare(setup_testing::setupRequest(Scope::general, true, status));
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error(), BrowserProgramFailure::programCancelled());
     EXPECT_EQ(run.shown.size(), formsShown);
@@ -325,14 +325,14 @@ TEST(BrowserConnectionSetupInteraction, FailuresOfALookOrAFormEndTheOperation) {
   const auto lookFailure = BrowserProgramFailure::stalePageReference("connection-setup-source-changed");
   InteractionRun looking;
   looking.preparation.looks = {Look::notYet, std::unexpected(lookFailure)};
-  const auto looked = looking.prepare(testing::setupRequest(Scope::general, true));
+  const auto looked = looking.prepare(setup_testing::setupRequest(Scope::general, true));
   ASSERT_FALSE(looked.has_value());
   EXPECT_EQ(looked.error(), lookFailure);
 
   const auto formFailure = BrowserProgramFailure::formElicitationUnsupported();
   InteractionRun asking;
   asking.answers = {std::unexpected(formFailure)};
-  const auto asked = asking.prepare(testing::setupRequest(Scope::general, true));
+  const auto asked = asking.prepare(setup_testing::setupRequest(Scope::general, true));
   ASSERT_FALSE(asked.has_value());
   EXPECT_EQ(asked.error(), formFailure);
 }

@@ -130,7 +130,7 @@ TEST(BrowserProgramFormRequestsTest, FileFormsAskUnderTheirOwnPrefixAndReadTheir
   for (const FileCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     MCPServerHarness harness;
-    const BrowserProgramFileResolutionRequest request = testing::resolutionRequest(false);
+    const BrowserProgramFileResolutionRequest request = upload_testing::resolutionRequest(false);
     harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHandlers& handlers)
         -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
       auto outcome = handlers.requestFileResolution(request);

@@ -14,8 +14,8 @@ using Scope = BrowserProgramConnectionSetupTargetScope;
 using wayfern::testing::parsedJson;
 
 TEST(BrowserProgramConnectionSetupForm, MessageAndMetadataFollowTheRequest) {
-  const auto guided = testing::setupRequest(Scope::sourceChrome, true).elicitationParams();
-  const auto automatic = testing::setupRequest(Scope::general, false).elicitationParams();
+  const auto guided = setup_testing::setupRequest(Scope::sourceChrome, true).elicitationParams();
+  const auto automatic = setup_testing::setupRequest(Scope::general, false).elicitationParams();
 
   EXPECT_EQ(*guided.findString("message"), "需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。");
   EXPECT_EQ(*automatic.findString("message"), "自动准备 Chrome 连接；未完成时将诊断证据返回 Agent。");
@@ -83,7 +83,7 @@ TEST(BrowserProgramConnectionSetupAnswer, EachAnswerGivesItsOutcomeOrItsEvidence
       {R"({})", "elicitation-result-invalid"},
       {R"("accept")", "elicitation-result-invalid"},
   };
-  const auto request = testing::setupRequest(Scope::general, true);
+  const auto request = setup_testing::setupRequest(Scope::general, true);
   for (const auto& [result, expected] : cases) {
     SCOPED_TRACE(result.substr(0, 120));
     const auto outcome = request.decodeElicitationResult(parsedJson(result));
@@ -119,13 +119,13 @@ BrowserTurnSourceContextResolution available(const BrowserProgramConnectionSetup
 }
 
 TEST(BrowserProgramConnectionSetupRequest, MatchesOnlyItsOwnTurnAndSource) {
-  const auto general = testing::setupRequest(Scope::general, false);
-  const auto sourced = testing::setupRequest(Scope::sourceChrome, false);
+  const auto general = setup_testing::setupRequest(Scope::general, false);
+  const auto sourced = setup_testing::setupRequest(Scope::sourceChrome, false);
   const BrowserTurnSourceContextResolution unavailable{
       BrowserTurnSourceContextResolution::Unavailable{"noCompanionSourceForTurn"}};
-  auto otherWindow = testing::setupSource();
+  auto otherWindow = setup_testing::setupSource();
   otherWindow.nativeWindowID = 5;
-  auto otherProcess = testing::setupSource();
+  auto otherProcess = setup_testing::setupSource();
   otherProcess.processIdentifier = 5;
   const std::string generation = "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d";
   struct Case {
@@ -138,10 +138,10 @@ TEST(BrowserProgramConnectionSetupRequest, MatchesOnlyItsOwnTurnAndSource) {
   };
   for (const auto& [name, request, resolution, runtimeGeneration, turnID, matches] : {
            Case{"general, no source", general, unavailable, generation, "turn-1", true},
-           Case{"general, a source", general, available(testing::setupSource()), generation, "turn-1", false},
+           Case{"general, a source", general, available(setup_testing::setupSource()), generation, "turn-1", false},
            Case{"general, another turn", general, unavailable, generation, "turn-2", false},
            Case{"general, another runtime", general, unavailable, std::string(36, '0'), "turn-1", false},
-           Case{"source, the same window", sourced, available(testing::setupSource()), generation, "turn-1", true},
+           Case{"source, the same window", sourced, available(setup_testing::setupSource()), generation, "turn-1", true},
            Case{"source, unavailable", sourced, unavailable, generation, "turn-1", false},
            Case{"source, another window", sourced, available(otherWindow), generation, "turn-1", false},
            Case{"source, another process", sourced, available(otherProcess), generation, "turn-1", false},
@@ -151,10 +151,10 @@ TEST(BrowserProgramConnectionSetupRequest, MatchesOnlyItsOwnTurnAndSource) {
 }
 
 TEST(BrowserProgramConnectionSetupRequest, PreparationContextFollowsUserInteractionAndThePageSeenBefore) {
-  auto guided = testing::setupRequest(Scope::sourceChrome, true);
+  auto guided = setup_testing::setupRequest(Scope::sourceChrome, true);
   guided.sourcePageBeforePreparation =
-      BrowserProgramConnectionSetupPageEvidence{testing::setupSource(), "Inbox", "https://mail.example/"};
-  const auto automatic = testing::setupRequest(Scope::general, false);
+      BrowserProgramConnectionSetupPageEvidence{setup_testing::setupSource(), "Inbox", "https://mail.example/"};
+  const auto automatic = setup_testing::setupRequest(Scope::general, false);
 
   const auto guidedContext = guided.preparationContext();
   const auto automaticContext = automatic.preparationContext();
@@ -175,7 +175,7 @@ TEST(BrowserProgramConnectionSetupRequest, PreparationContextFollowsUserInteract
 }
 
 TEST(BrowserProgramConnectionSetupRequest, DecoratedFailureKeepsItsCodeAndGainsTheContextButACancellationPasses) {
-  const auto request = testing::setupRequest(Scope::general, true);
+  const auto request = setup_testing::setupRequest(Scope::general, true);
   const auto cancelled = BrowserProgramFailure::programCancelled();
   const auto stale = BrowserProgramFailure::stalePageReference("ax-index-missing-or-stale");
 
@@ -191,7 +191,7 @@ TEST(BrowserProgramConnectionSetupRequest, DecoratedFailureKeepsItsCodeAndGainsT
 }
 
 TEST(BrowserProgramConnectionSetupRequest, FailedPreparationReportsTheNativeFailureAndWhatMayHaveChanged) {
-  const auto request = testing::setupRequest(Scope::sourceChrome, true);
+  const auto request = setup_testing::setupRequest(Scope::sourceChrome, true);
 
   const auto failure = request.connectionPreparationFailure("chrome.notRunning", std::nullopt);
 
@@ -217,7 +217,7 @@ TEST(BrowserProgramConnectionSetupRequest, FailedPreparationReportsTheNativeFail
 }
 
 TEST(BrowserProgramConnectionSetupPageEvidence, OnlyAnObservedBoundedWindowOfTheSameSourceCounts) {
-  const auto source = testing::setupSource();
+  const auto source = setup_testing::setupSource();
   auto turnSource = std::get<BrowserTurnSourceContextResolution::Available>(available(source).value).source;
   struct Case {
     const char* evidence;

@@ -2,7 +2,7 @@
 // For the setup tests: a request of either scope as connection preparation would build it.
 #include "browser_provider/approvals/connection_setup/browser_program_connection_setup_request.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::setup_testing {
 
 inline BrowserProgramConnectionSetupSource setupSource() {
   return {.activationID = "7d3f5a10-94b2-4c6e-8a1d-2f0b9c4e6a57",
@@ -35,4 +35,4 @@ inline BrowserProgramConnectionSetupRequest setupRequest(BrowserProgramConnectio
   return request;
 }
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::setup_testing

@@ -15,9 +15,9 @@
 namespace browser_provider {
 namespace browser_file_authorizations_test {
 
-using testing::kNow;
-using testing::RecordFields;
-using testing::UploadFolder;
+using upload_testing::kNow;
+using upload_testing::RecordFields;
+using upload_testing::UploadFolder;
 
 const std::string kToken = "5c8b1e7f-2d5c-4b7e-9a6f-0f8e4a523c1d";
 
@@ -25,14 +25,14 @@ const std::string kToken = "5c8b1e7f-2d5c-4b7e-9a6f-0f8e4a523c1d";
 class BrowserFileAuthorizationsTest : public ::testing::Test {
  protected:
   UploadFolder folder_;
-  BrowserProgramFileResolutionRequest single_ = testing::resolutionRequest(false);
-  BrowserProgramFileResolutionRequest multiple_ = testing::resolutionRequest(true);
+  BrowserProgramFileResolutionRequest single_ = upload_testing::resolutionRequest(false);
+  BrowserProgramFileResolutionRequest multiple_ = upload_testing::resolutionRequest(true);
 };
 
 TEST_F(BrowserFileAuthorizationsTest, AcceptedRecordGivesTheValidatedFilesInOrderAndIsGone) {
   const auto first = folder_.file("b-report.pdf", "12345");
   const auto second = folder_.file("a-photo.png", "png");
-  folder_.writeRecord(kToken, testing::recordText(testing::recordFor(multiple_, kToken, {first, second})));
+  folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(multiple_, kToken, {first, second})));
 
   const auto files = folder_.authorizations().consumeFileAuthorization(kToken, multiple_);
 
@@ -76,7 +76,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordWithWrongStatusIsRefusedAndDeleted) 
 
 TEST_F(BrowserFileAuthorizationsTest, RecordOfExactlyTheLimitIsRead) {
   const auto file = folder_.file("report.pdf");
-  auto text = testing::recordText(testing::recordFor(single_, kToken, {file}));
+  auto text = upload_testing::recordText(upload_testing::recordFor(single_, kToken, {file}));
   text.resize(BrowserFileAuthorizations::kMaximumRecordBytes, ' ');
   folder_.writeRecord(kToken, text);
 
@@ -87,7 +87,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordOfExactlyTheLimitIsRead) {
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordThatIsASymbolicLinkStaysAndIsRefused) {
-  const auto target = folder_.file("elsewhere.json", testing::recordText(testing::recordFor(single_, kToken, {})));
+  const auto target = folder_.file("elsewhere.json", upload_testing::recordText(upload_testing::recordFor(single_, kToken, {})));
   std::filesystem::create_symlink(target, folder_.recordPath(kToken));
 
   const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
@@ -98,7 +98,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordThatIsASymbolicLinkStaysAndIsRefused
 }
 
 TEST_F(BrowserFileAuthorizationsTest, SecondConsumptionOfOneTokenFindsNoRecord) {
-  folder_.writeRecord(kToken, testing::recordText(testing::recordFor(single_, kToken, {folder_.file("a.txt")})));
+  folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(single_, kToken, {folder_.file("a.txt")})));
   ASSERT_TRUE(folder_.authorizations().consumeFileAuthorization(kToken, single_).has_value());
 
   const auto again = folder_.authorizations().consumeFileAuthorization(kToken, single_);
@@ -110,7 +110,7 @@ TEST_F(BrowserFileAuthorizationsTest, SecondConsumptionOfOneTokenFindsNoRecord) 
 TEST_F(BrowserFileAuthorizationsTest, OfConsumersRacingForOneTokenExactlyOneGetsTheFiles) {
   const auto file = folder_.file("a.txt");
   for (int round = 0; round < 20; ++round) {
-    folder_.writeRecord(kToken, testing::recordText(testing::recordFor(single_, kToken, {file})));
+    folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(single_, kToken, {file})));
     std::atomic<int> accepted = 0;
     std::vector<std::string> refusals(6);
     std::vector<std::jthread> consumers;
@@ -157,9 +157,9 @@ TEST_F(BrowserFileAuthorizationsTest, RecordNotBoundToTheRequestOrNotFreshIsRefu
   const auto file = folder_.file("a.txt");
   for (const auto& [name, change, accepted] : cases) {
     SCOPED_TRACE(name);
-    auto record = testing::recordFor(multiple_, kToken, {file});
+    auto record = upload_testing::recordFor(multiple_, kToken, {file});
     change(record);
-    folder_.writeRecord(kToken, testing::recordText(record));
+    folder_.writeRecord(kToken, upload_testing::recordText(record));
     const auto files = folder_.authorizations().consumeFileAuthorization(kToken, multiple_);
     EXPECT_EQ(files.has_value(), accepted);
     if (!files) {
@@ -170,7 +170,7 @@ TEST_F(BrowserFileAuthorizationsTest, RecordNotBoundToTheRequestOrNotFreshIsRefu
 }
 
 TEST_F(BrowserFileAuthorizationsTest, RecordThatIsNotTheSevenTypedMembersIsRefusedAndGone) {
-  const std::string valid = testing::recordText(testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
+  const std::string valid = upload_testing::recordText(upload_testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
   const std::vector<std::string> texts{
       "not json",
       "[]",
@@ -191,14 +191,14 @@ TEST_F(BrowserFileAuthorizationsTest, RecordThatIsNotTheSevenTypedMembersIsRefus
 }
 
 TEST_F(BrowserFileAuthorizationsTest, MembersBeyondTheSevenAreIgnored) {
-  const std::string valid = testing::recordText(testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
+  const std::string valid = upload_testing::recordText(upload_testing::recordFor(single_, kToken, {folder_.file("a.txt")}));
   folder_.writeRecord(kToken, valid.substr(0, valid.size() - 1) + R"(,"writer":"application"})");
 
   EXPECT_TRUE(folder_.authorizations().consumeFileAuthorization(kToken, single_).has_value());
 }
 
 TEST_F(BrowserFileAuthorizationsTest, SeveralFilesForASingleFileInputFailBeforeAnyFileIsExamined) {
-  folder_.writeRecord(kToken, testing::recordText(testing::recordFor(single_, kToken, {"relative", "/nowhere"})));
+  folder_.writeRecord(kToken, upload_testing::recordText(upload_testing::recordFor(single_, kToken, {"relative", "/nowhere"})));
 
   const auto files = folder_.authorizations().consumeFileAuthorization(kToken, single_);
 

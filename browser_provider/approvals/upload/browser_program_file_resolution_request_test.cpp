@@ -17,7 +17,7 @@ const foundation::Json kArguments = foundation::JsonObject{
     {"target", foundation::JsonObject{{"browserInstanceId", "instance-1"}, {"connectionId", "connection-1"}, {"tabId", 7}}}};
 
 BrowserProgramFileResolutionRequest request(bool isMultiple, std::string url = "https://forms.example/a/upload") {
-  return BrowserProgramFileResolutionRequest::make(testing::chooserBinding(isMultiple, std::move(url)), kArguments,
+  return BrowserProgramFileResolutionRequest::make(upload_testing::chooserBinding(isMultiple, std::move(url)), kArguments,
                                                    "subcall-1")
       .value();
 }
@@ -67,14 +67,14 @@ TEST(BrowserProgramFileResolutionRequest, DigestIsOfTheCanonicalCallAndChooserAn
   EXPECT_NE(first.resolutionID, second.resolutionID);
   EXPECT_TRUE(foundation::Uuid::isLowercaseText(first.resolutionID));
   EXPECT_EQ(first.method, "browser.fileChooser.setFiles");
-  auto otherSubcall = BrowserProgramFileResolutionRequest::make(testing::chooserBinding(true), kArguments, "subcall-2");
+  auto otherSubcall = BrowserProgramFileResolutionRequest::make(upload_testing::chooserBinding(true), kArguments, "subcall-2");
   EXPECT_NE(otherSubcall->operationDigest, first.operationDigest);
 }
 
 TEST(BrowserProgramFileResolutionRequest, ArgumentsWithANumberJSONCannotHoldAreRefused) {
   const foundation::Json arguments = foundation::JsonObject{{"count", std::numeric_limits<double>::infinity()}};
 
-  const auto made = BrowserProgramFileResolutionRequest::make(testing::chooserBinding(false), arguments, "subcall-1");
+  const auto made = BrowserProgramFileResolutionRequest::make(upload_testing::chooserBinding(false), arguments, "subcall-1");
 
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(made.error().code(), "browserProgram.workerProtocolViolation");
@@ -105,8 +105,8 @@ TEST(BrowserProgramFileResolutionRequest, FormAsksForTheTokenOfTheApplicationsPi
 
 class FileResolutionAnswerTest : public ::testing::Test {
  protected:
-  testing::UploadFolder folder_;
-  BrowserProgramFileResolutionRequest request_ = testing::resolutionRequest(false);
+  upload_testing::UploadFolder folder_;
+  BrowserProgramFileResolutionRequest request_ = upload_testing::resolutionRequest(false);
 };
 
 TEST_F(FileResolutionAnswerTest, AnswersThatAreNotAValidTokenOrAPlainRefusalAreInvalid) {
@@ -161,7 +161,7 @@ TEST_F(FileResolutionAnswerTest, RefusalsWithoutContentOrWithNullContentAreDecli
 TEST_F(FileResolutionAnswerTest, AcceptedTokenIsTurnedIntoTheFilesOfItsRecord) {
   const std::string token = "5c8b1e7f-2d5c-4b7e-9a6f-0f8e4a523c1d";
   const auto file = folder_.file("report.pdf", "12345");
-  folder_.writeRecord(token, testing::recordText(testing::recordFor(request_, token, {file})));
+  folder_.writeRecord(token, upload_testing::recordText(upload_testing::recordFor(request_, token, {file})));
   const auto answer = parsedJson(R"({"action":"accept","content":{"authorizationToken":")" + token + "\"}}");
 
   const auto outcome = request_.decodeElicitationResult(answer, folder_.authorizations());

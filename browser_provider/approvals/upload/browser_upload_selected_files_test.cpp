@@ -26,7 +26,7 @@ class BrowserUploadSelectedFilesTest : public ::testing::Test {
     std::filesystem::create_directory_symlink(folder_.home() / "real", folder_.home() / "linked");
   }
 
-  testing::UploadFolder folder_;
+  upload_testing::UploadFolder folder_;
   std::string real_;
 };
 
@@ -86,7 +86,7 @@ TEST_F(BrowserUploadSelectedFilesTest, FirstInvalidPathStopsTheList) {
 }
 
 TEST(BrowserUploadRecordBytes, ReadsExactlyTheCountOrSaysWhyNot) {
-  testing::UploadFolder folder;
+  upload_testing::UploadFolder folder;
   const auto path = folder.file("record.json", "0123456789");
   const foundation::UniqueDescriptor record(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   const foundation::UniqueDescriptor directory(::open(folder.home().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

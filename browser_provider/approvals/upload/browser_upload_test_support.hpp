@@ -14,7 +14,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::upload_testing {
 
 inline constexpr double kNow = 1'800'000'000;
 
@@ -98,4 +98,4 @@ inline RecordFields recordFor(const BrowserProgramFileResolutionRequest& request
                       .files = std::move(files)};
 }
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::upload_testing

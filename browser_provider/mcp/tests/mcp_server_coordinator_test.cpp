@@ -45,7 +45,7 @@ class MCPServerCoordinatorTest : public ::testing::Test {
   wayfern::testing::SignedExecutablePackage package_{foundation::testing::buildPath("CT_STAND_IN_BROWSER_WORKER"),
                                                      "Contents/Helpers/corvane-talvo-browser-program-provider",
                                                      std::string(kBrowserProgramProviderSigningIdentifier)};
-  std::shared_ptr<testing::ObservedBrowserService> service_ = std::make_shared<testing::ObservedBrowserService>();
+  std::shared_ptr<coordinator_testing::ObservedBrowserService> service_ = std::make_shared<coordinator_testing::ObservedBrowserService>();
   foundation::SystemClock clock_;
   BrowserProgramWorkerCoordinator coordinator_{
       BrowserProgramWorkerLaunch{package_.executablePath(), package_.identityCheck(), package_.blocking()}, service_,

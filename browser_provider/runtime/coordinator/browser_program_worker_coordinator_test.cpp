@@ -70,7 +70,7 @@ class BrowserProgramWorkerCoordinatorTest : public ::testing::Test {
   wayfern::testing::SignedExecutablePackage package_{foundation::testing::buildPath("CT_STAND_IN_BROWSER_WORKER"),
                                                      "Contents/Helpers/corvane-talvo-browser-program-provider",
                                                      std::string(kBrowserProgramProviderSigningIdentifier)};
-  std::shared_ptr<testing::ObservedBrowserService> service_ = std::make_shared<testing::ObservedBrowserService>();
+  std::shared_ptr<coordinator_testing::ObservedBrowserService> service_ = std::make_shared<coordinator_testing::ObservedBrowserService>();
   foundation::SystemClock clock_;
   BrowserProgramWorkerCoordinatorTiming timing_;
   int cancellationChecks_ = 0;
@@ -270,7 +270,7 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, AFailedBrowserCallIsAnsweredToThePro
 
 TEST_F(BrowserProgramWorkerCoordinatorTest, EachCallNeedingASetupIsAskedForAndAFailingOneCarriesThePreparationContext) {
   const auto setup = std::make_shared<const BrowserProgramConnectionSetupRequest>(
-      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
+      setup_testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true, "missing"));
   const auto stale = BrowserProgramFailure::stalePageReference("connection-gone");
   service_->scripted.script.setups["browser.connection.prepare"] = setup;
   service_->scripted.script.setups["browser.tabs.list"] = setup;
@@ -332,7 +332,7 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, AScreenshotReferencedTwiceIsOneImage
 TEST_F(BrowserProgramWorkerCoordinatorTest, AConnectionSetupGoesThroughItsFormAndMarksTheCallsAnswerOrFailure) {
   using SetupOutcome = BrowserProgramConnectionSetupOutcome;
   const auto request = std::make_shared<const BrowserProgramConnectionSetupRequest>(
-      testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true));
+      setup_testing::setupRequest(BrowserProgramConnectionSetupTargetScope::general, true));
   service_->scripted.script.setups["browser.connection.prepare"] = request;
   std::vector<std::string> forms;
   SetupOutcome answer{SetupOutcome::Completed{}};

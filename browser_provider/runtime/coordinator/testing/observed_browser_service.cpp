@@ -4,7 +4,7 @@
 
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::coordinator_testing {
 
 void ObservedBrowserService::noteInvocation(const BrowserProgramInvocationContext& context) {
   if (invocationIDs.empty() || invocationIDs.back() != context.invocationID()) invocationIDs.push_back(context.invocationID());
@@ -89,4 +89,4 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> ObservedBrowserSer
   return BrowserProgramJSONValue(*reference);
 }
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::coordinator_testing

@@ -10,7 +10,7 @@
 #include "browser_provider/service/browser_service_overrides.hpp"
 #include "browser_provider/service/scripted/scripted_browser_service.hpp"
 
-namespace browser_provider::testing {
+namespace browser_provider::coordinator_testing {
 
 inline constexpr std::string_view kScreenshotMethod = "browser.page.screenshot";
 
@@ -28,4 +28,4 @@ class ObservedBrowserService final : public CorvaneZurireviBrowserService {
   void noteInvocation(const BrowserProgramInvocationContext& context);
 };
 
-}  // namespace browser_provider::testing
+}  // namespace browser_provider::coordinator_testing
