@@ -1,9 +1,9 @@
 // The browser program provider's worker runtime: a worker's start to its first execute as the coordinator
 // starts it (code-identity check, spawn, the execute frame, the worker's first frame back; baseline:
-// /bin/true started and waited for), and the provider's frame codec on a 16 MiB value (encode to a frame,
-// decode it back; baseline: Boost.JSON's own parse and serialize of the same text). The worker is the
-// scripted stand-in, which answers its execute at once: the figure is the runtime's, not a JavaScript
-// engine's start.
+// /bin/true started and waited for), for the provider's own worker mode running "return 1 + 1" and for the
+// scripted stand-in worker, which answers at once (the runtime's share alone); and the provider's frame
+// codec on a 16 MiB value (encode to a frame, decode it back; baseline: Boost.JSON's own parse and
+// serialize of the same text).
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -25,33 +25,42 @@ namespace {
 
 using namespace browser_provider;
 
-void BrowserWorkerStartToFirstExecuteAgainstBinTrue(benchmark::State& state) {
+// Microseconds from the launch to the worker's first frame, which must come.
+double startToFirstFrame(benchmark::State& state, const BrowserProgramWorkerLaunch& launch, std::string_view code) {
+  const BrowserProgramJSONValue execute(foundation::JsonObject{{"code", std::string(code)}, {"kind", "worker:execute"}});
+  const auto start = std::chrono::steady_clock::now();
+  auto worker = BrowserProgramWorkerProcess::launch(launch);
+  if (!worker || !(*worker)->send(execute)) state.SkipWithError("the worker did not start");
+  std::optional<std::string> first;
+  while (worker && !first && !(*worker)->outputEnd()) {
+    (*worker)->pump(std::chrono::milliseconds(50));
+    first = (*worker)->takeFrame();
+  }
+  const auto answered = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  if (!first) state.SkipWithError("the worker never answered its execute");
+  if (worker) (void)(*worker)->finish(std::chrono::seconds(2));
+  return answered;
+}
+
+void measureStartAgainstBinTrue(benchmark::State& state, const std::string& program, std::string_view code) {
   platform::ignoreBrokenPipeSignal();
-  const wayfern::testing::SignedExecutablePackage package(foundation::testing::buildPath("CT_STAND_IN_BROWSER_WORKER"),
-                                                          "Contents/Helpers/corvane-talvo-browser-program-provider",
+  const wayfern::testing::SignedExecutablePackage package(program, "Contents/Helpers/corvane-talvo-browser-program-provider",
                                                           std::string(kBrowserProgramProviderSigningIdentifier));
   const BrowserProgramWorkerLaunch launch{package.executablePath(), package.identityCheck(), package.blocking()};
-  const BrowserProgramJSONValue execute(foundation::JsonObject{
-      {"code", R"(frame {"kind":"worker:completed","result":2})"}, {"kind", "worker:execute"}});
-  wayfern::bench::measureSideBySide(
-      state,
-      [&] {
-        const auto start = std::chrono::steady_clock::now();
-        auto worker = BrowserProgramWorkerProcess::launch(launch);
-        if (!worker || !(*worker)->send(execute)) state.SkipWithError("the worker did not start");
-        std::optional<std::string> first;
-        while (worker && !first && !(*worker)->outputEnd()) {
-          (*worker)->pump(std::chrono::milliseconds(50));
-          first = (*worker)->takeFrame();
-        }
-        const auto answered = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        if (!first) state.SkipWithError("the worker never answered its execute");
-        if (worker) (void)(*worker)->finish(std::chrono::seconds(2));
-        return answered;
-      },
-      wayfern::bench::binTrueStartMicroseconds);
+  wayfern::bench::measureSideBySide(state, [&] { return startToFirstFrame(state, launch, code); },
+                                    wayfern::bench::binTrueStartMicroseconds);
 }
-BENCHMARK(BrowserWorkerStartToFirstExecuteAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void ProviderWorkerStartToFirstExecuteAgainstBinTrue(benchmark::State& state) {
+  measureStartAgainstBinTrue(state, foundation::testing::buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"), "return 1 + 1");
+}
+BENCHMARK(ProviderWorkerStartToFirstExecuteAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void StandInWorkerStartToFirstExecuteAgainstBinTrue(benchmark::State& state) {
+  measureStartAgainstBinTrue(state, foundation::testing::buildPath("CT_STAND_IN_BROWSER_WORKER"),
+                             R"(frame {"kind":"worker:completed","result":2})");
+}
+BENCHMARK(StandInWorkerStartToFirstExecuteAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Page-like data: many small objects of texts, numbers and flags, 16 MiB of JSON text in all.
 BrowserProgramJSONValue sixteenMiBValue() {
