@@ -63,9 +63,7 @@ class DocumentBuilder {
         if (object->contains(frame.key)) return fail(JsonReadError::duplicateMember, ec);
         break;
       case DuplicateMemberPolicy::rejectEquivalent:
-        if (!frame.canonicalKeys.insert(text::canonicalForm(frame.key)).second) {
-          return fail(JsonReadError::duplicateMember, ec);
-        }
+        if (!admitsEquivalentKey(frame, *object)) return fail(JsonReadError::duplicateMember, ec);
         break;
       case DuplicateMemberPolicy::keepLast:
         break;
@@ -101,8 +99,17 @@ class DocumentBuilder {
     explicit Frame(Container empty) : container(std::move(empty)) {}
     Json container;
     std::string key;
-    std::set<std::string> canonicalKeys;
+    std::set<std::string> canonicalKeys;  // the canonical forms of the object's keys that are not ASCII
   };
+
+  // Whether the frame's key is equivalent to none of the object's keys so far. An ASCII key is its own
+  // canonical form, so only the other keys' forms are kept: objects of ASCII keys cost no normalisation.
+  static bool admitsEquivalentKey(Frame& frame, const JsonObject& object) {
+    if (text::isASCII(frame.key)) return !object.contains(frame.key) && !frame.canonicalKeys.contains(frame.key);
+    std::string canonical = text::canonicalForm(frame.key);
+    if (object.contains(canonical)) return false;
+    return frame.canonicalKeys.insert(std::move(canonical)).second;
+  }
 
   // This parser version may round a decimal text to a neighbouring double, so the shortest text
   // our writer prints would not always read back to the same value: read the text again with

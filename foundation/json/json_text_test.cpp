@@ -42,6 +42,11 @@ TEST(JsonRead, FailuresNameTheirCause) {
       {"{\"a\":1,\"a\":2}", {}, JsonReadError::duplicateMember},
       {"{\"a\":1,\"\\u0061\":2}", {}, JsonReadError::duplicateMember},
       {"{\"\xC3\xA9\":1,\"e\xCC\x81\":2}", equivalent, JsonReadError::duplicateMember},
+      // An ASCII key meets the canonical form of a key that is not ASCII ("K", the Kelvin sign), either
+      // way round, and its plain repetition.
+      {"{\"K\":1,\"\xE2\x84\xAA\":2}", equivalent, JsonReadError::duplicateMember},
+      {"{\"\xE2\x84\xAA\":1,\"K\":2}", equivalent, JsonReadError::duplicateMember},
+      {"{\"a\":1,\"b\":{},\"a\":2}", equivalent, JsonReadError::duplicateMember},
       {"[[[1]]]", shallow, JsonReadError::depthExceeded},
       {"7", objectsOnly, JsonReadError::scalarTopLevel},
       {"1e400", {}, JsonReadError::numberOutOfRange},

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/contract/contract_violation.hpp"
@@ -21,6 +22,10 @@ DecodedScalar decodeScalar(std::string_view utf8Text, std::size_t position) {
   U8_NEXT(bytes, length, window, scalar);
   if (scalar < 0) return {U'\uFFFD', static_cast<std::size_t>(length), false};
   return {static_cast<char32_t>(scalar), static_cast<std::size_t>(length), true};
+}
+
+bool isASCII(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
 bool isValidUTF8(std::string_view bytes) {
@@ -274,6 +279,7 @@ namespace {
 // The text in the form `normalizer` gives; a text already in it is returned as it is.
 std::string normalizedWith(const icu::Normalizer2* normalizer, UErrorCode status, std::string_view utf8Text) {
   if (U_FAILURE(status)) contractViolation("ICU has no normalization data");
+  if (isASCII(utf8Text)) return std::string(utf8Text);
   const icu::UnicodeString source = toICU(utf8Text);
   if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) return std::string(utf8Text);
   status = U_ZERO_ERROR;

@@ -10,6 +10,8 @@ namespace foundation::text {
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool isValidUTF8(std::string_view bytes);
+// True when every byte is below 0x80: such a text is in every normalization form.
+bool isASCII(std::string_view bytes);
 
 // The longest well-formed UTF-8 sequence, in bytes.
 inline constexpr std::size_t kLongestUTF8Sequence = 4;

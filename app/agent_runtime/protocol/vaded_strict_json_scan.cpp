@@ -155,13 +155,6 @@ bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || (a.front() == b.front() && a.back() == b.back() && a == b));
 }
 
-bool isASCII(std::string_view text) {
-  for (char byte : text) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
-}
-
 // Objects with more names than this get an index; smaller ones are searched in place.
 constexpr std::size_t kNamesSearchedInPlace = 16;
 
@@ -298,7 +291,7 @@ class Scanner {
     if (!plainASCII) {
       auto text = unescapedName(raw);
       if (!text) return invalid();
-      if (!isASCII(*text)) text = foundation::text::canonicalForm(*text);
+      if (!foundation::text::isASCII(*text)) text = foundation::text::canonicalForm(*text);
       name = *ownedNames_.emplace_back(std::make_unique<std::string>(std::move(*text)));
     }
     Frame& frame = frames_.back();

@@ -15,10 +15,6 @@ std::string wellFormed(std::string_view value) {
   return text::isValidUTF8(value) ? std::string(value) : text::replacingInvalidUTF8(value);
 }
 
-bool isASCII(std::string_view value) {
-  return std::all_of(value.begin(), value.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
 // In ASCII every byte is a character of its own but for CR LF, which is one: most texts are counted and
 // cut without a break iterator, which costs microseconds to make.
 bool startsCRLF(std::string_view value, std::size_t position) {
@@ -41,7 +37,7 @@ std::string_view asciiPrefixOfCharacters(std::string_view value, std::size_t cou
 
 // The text cut to `keep` characters when it is longer than `available`; the spent count in `spent`.
 bool cutToCharacters(std::string& value, std::int64_t available, std::int64_t keep, std::int64_t& spent) {
-  const bool ascii = isASCII(value);
+  const bool ascii = text::isASCII(value);
   const auto count = static_cast<std::int64_t>(ascii ? asciiCharacterCount(value) : text::graphemeCount(value));
   if (count <= available) {
     spent = count;

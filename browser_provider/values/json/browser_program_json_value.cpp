@@ -12,17 +12,10 @@ namespace browser_provider {
 
 namespace {
 
-bool isASCII(std::string_view text) {
-  for (const char character : text) {
-    if (static_cast<unsigned char>(character) >= 0x80) return false;
-  }
-  return true;
-}
-
 bool equalTexts(std::string_view a, std::string_view b) {
   if (a == b) return true;
   // Texts of ASCII alone are their own canonical form.
-  if (isASCII(a) && isASCII(b)) return false;
+  if (foundation::text::isASCII(a) && foundation::text::isASCII(b)) return false;
   return foundation::text::canonicallyEquivalent(a, b);
 }
 
@@ -37,12 +30,12 @@ class EquivalentKeyLookup {
     if (const auto exact = object_.find(key); exact != object_.end()) return &exact->second;
     // Two different ASCII keys are never equivalent, but an ASCII key can be the canonical form of
     // another ("K" of the Kelvin sign).
-    const std::string canonical = isASCII(key) ? std::string(key) : foundation::text::canonicalForm(key);
+    const std::string canonical = foundation::text::isASCII(key) ? std::string(key) : foundation::text::canonicalForm(key);
     if (const auto exact = object_.find(canonical); exact != object_.end()) return &exact->second;
     if (!byCanonicalForm_) {
       byCanonicalForm_.emplace();
       for (const auto& [name, member] : object_) {
-        if (!isASCII(name)) byCanonicalForm_->emplace(foundation::text::canonicalForm(name), &member);
+        if (!foundation::text::isASCII(name)) byCanonicalForm_->emplace(foundation::text::canonicalForm(name), &member);
       }
     }
     const auto found = byCanonicalForm_->find(canonical);
