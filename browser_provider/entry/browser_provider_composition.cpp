@@ -11,6 +11,7 @@
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "browser_provider/mcp/browser_program_mcp_stdio.hpp"
 #include "browser_provider/runtime/worker/browser_program_worker.hpp"
+#include "libs/program_runtime/worker/worker_process_limits.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "libs/code_identity/executable_identity_check.hpp"
 #include "libs/code_identity/packaged_manifest_location.hpp"
@@ -63,6 +64,9 @@ BrowserProviderModes browserProviderModes(BrowserProviderComposition composition
       [shared] { return runMCPServer(*shared); },
       [] { return unbuiltMode("connectionBroker"); },
       [] {
+        // The worker runs a model's program: it keeps none of the provider's descriptors and writes no
+        // core file, which would hold the pages and screenshots it read.
+        program_runtime::prepareWorkerProcess();
         auto ran = runBrowserProgramWorker(standardBrowserProgramWorkerSetup());
         if (ran) return Outcome{};
         if (auto* failure = std::get_if<BrowserProgramFailure>(&ran.error())) return Outcome(std::unexpected(*failure));

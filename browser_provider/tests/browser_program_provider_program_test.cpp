@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/tests/provider_session.hpp"
@@ -291,6 +292,26 @@ TEST(BrowserProgramProviderProgram, AFailedWorkerReportsInOneFrameAndEndsWithSta
     EXPECT_EQ(worker.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
     EXPECT_EQ(worker.errorText(), "");
   }
+}
+
+// A worker writes no core file: it would hold the pages, screenshots and texts the program read.
+TEST(BrowserProgramProviderProgram, AWorkerWritesNoCoreFile) {
+  ProviderSession worker(provider(), {"--browser-program-worker-v1"});
+  const Json execute = JsonObject{{"code", "await new Promise(() => {})"}, {"kind", "worker:execute"}};
+  ASSERT_TRUE(writeFrame(BrowserProgramJSONValue(execute), worker.process().standardInput(), kWorkerFrameBytes,
+                         BrowserProgramResource::workerFrameBytes));
+  const std::string limits = "/proc/" + std::to_string(worker.process().processID()) + "/limits";
+  const std::regex noCore(R"(Max core file size +0 +0 )");
+  bool forbidden = false;
+  for (const auto until = std::chrono::steady_clock::now() + 5s; !forbidden && std::chrono::steady_clock::now() < until;) {
+    std::ifstream file(limits);
+    const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    forbidden = std::regex_search(table, noCore);
+    if (!forbidden) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(forbidden) << "the worker may write a core file";
+  worker.closeInput();
+  EXPECT_TRUE(worker.waitForExit().has_value());
 }
 
 // The agent runtime's side played by the scripted MCP client, which starts the provider itself: each
