@@ -9,7 +9,7 @@
 #include "app/companion/model/target_work/companion_target_geometry_write.hpp"
 #include "app/companion/target_window/companion_target_window_frame.hpp"
 #include "app/companion/target_window/task_cancellation.hpp"
-#include "app/companion/target_window/window_change_wait.hpp"
+#include "app/companion/target_window/desktop_announcement_wait.hpp"
 #include "app/windows/accessibility_source/elements/ax_failure_code_mapping.hpp"
 #include "app/windows/accessibility_source/elements/ax_window_element_locator.hpp"
 #include "app/windows/accessibility_source/elements/ax_window_identity_readers.hpp"
@@ -67,7 +67,7 @@ GeometryOutcome performOnForeignWindow(const CompanionTargetWindowGeometryOperat
   const auto change = companionTargetGeometryChange(*current, *target, tolerance);
   if (!change) return std::unexpected(change.error());
 
-  std::optional<WindowChangeWait> settling;
+  std::optional<DesktopAnnouncementWait> settling;
   if (*change != CompanionTargetGeometryChange::none) {
     const bool resizes = *change == CompanionTargetGeometryChange::size;
     // Watched before the write, so the window manager's answer cannot come in between.
@@ -86,7 +86,7 @@ GeometryOutcome performOnForeignWindow(const CompanionTargetWindowGeometryOperat
     // until the frame is the written one or the limit passes; the last read decides.
     const auto settleDeadline = std::chrono::steady_clock::now() + access.settleLimit;
     while (readBack && !checkCompanionTargetGeometryPostcondition(*target, *readBack, tolerance) &&
-           settling->awaitNextChange(settleDeadline)) {
+           settling->awaitNextAnnouncement(settleDeadline)) {
       readBack = readFrame();
     }
   }

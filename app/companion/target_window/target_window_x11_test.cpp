@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/companion/desktop/testing/document_editor.hpp"
+#include "app/companion/target_window/macos_companion_target_activator.hpp"
 #include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
 #include "app/companion/target_window/macos_companion_target_window_zurirevi.hpp"
 #include "app/companion/target_window/testing/target_window_desktop.hpp"
@@ -144,7 +145,7 @@ TEST_F(TargetWindowX11Test, ATargetMovedSinceTheSnapshotOrACompoundChangeWritesN
   EXPECT_EQ(serverFrame(identity.windowID), moved);
 }
 
-TEST_F(TargetWindowX11Test, AStoppedTargetFailsTheReaderAndTheOperatorWithinTheirDeadlinesWhileTheMainContextTurns) {
+TEST_F(TargetWindowX11Test, AStoppedTargetFailsTheReaderTheOperatorAndTheActivatorWithinTheirDeadlinesWhileTheMainContextTurns) {
   const auto identity = openTargetWindow("main");
   const auto frame = settledFrame(identity);
   ASSERT_TRUE(frame);
@@ -171,6 +172,8 @@ TEST_F(TargetWindowX11Test, AStoppedTargetFailsTheReaderAndTheOperatorWithinThei
       attachment.operation(Intent::reserveWidth, *frame, {reserved})));
   MacOSCompanionTargetMainWindowReader reader(access());
   const auto read = run(reader.readMainWindow(identity));
+  MacOSCompanionTargetActivator activator(attachment.gate, access());
+  const auto activated = run(activator.activateTarget(attachment.activation()));
   const auto took = std::chrono::steady_clock::now() - started;
   ticker.cancel();
   ::kill(identity.processID, SIGCONT);
@@ -183,11 +186,48 @@ TEST_F(TargetWindowX11Test, AStoppedTargetFailsTheReaderAndTheOperatorWithinThei
   EXPECT_EQ(attribute->code, AccessibilityFailureCode::Case::cannotComplete);
   EXPECT_EQ(read, std::unexpected(CompanionTargetMainWindowReadingFailure::mainWindowReadFailed{
                       identity.processID, AccessibilityFailureCode::Case::cannotComplete}));
-  // Two calls, each bounded by the messaging time-out.
-  EXPECT_LT(took, 2 * platform::kDefaultAccessibilityMessagingTimeout + 1500ms);
+  ASSERT_FALSE(activated);
+  EXPECT_TRUE(std::holds_alternative<CompanionTargetActivationFailure::accessibility>(activated.error().value))
+      << "failure case " << activated.error().value.index();
+  // Three calls, each bounded by the messaging time-out.
+  EXPECT_LT(took, 3 * platform::kDefaultAccessibilityMessagingTimeout + 1500ms);
   const auto expectedTurns = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 10;
   EXPECT_GE(turns, static_cast<std::size_t>(expectedTurns / 2)) << "the main context waited for the target";
   EXPECT_EQ(serverFrame(identity.windowID), frame);
+}
+
+TEST_F(TargetWindowX11Test, TheActivatorBringsTheTargetFromBehindAnotherApplicationAndItIsThenTheMainWindow) {
+  const auto identity = openTargetWindow("main");
+  ASSERT_TRUE(settledFrame(identity));
+  auto other = platform::testing::DesktopTargetProgram::start(*session_);
+  ASSERT_TRUE(other) << other.error();
+  ASSERT_TRUE((*other)->openWindow("front", "In front"));
+  ASSERT_TRUE(runUntil([&] { return desktop_->frontmostApplicationProcessID() == (*other)->processID(); }));
+
+  TargetWindowAttachment attachment(identity);
+  MacOSCompanionTargetActivator activator(attachment.gate, access());
+  const auto activated = run(activator.activateTarget(attachment.activation()));
+  ASSERT_TRUE(activated) << "failure case " << activated.error().value.index();
+  EXPECT_EQ(desktop_->activeWindow(), identity.windowID);
+  EXPECT_EQ(desktop_->frontmostApplicationProcessID(), identity.processID);
+  MacOSCompanionTargetMainWindowReader reader(access());
+  EXPECT_EQ(run(reader.readMainWindow(identity)), CompanionTargetMainWindowEvidence::main{});
+  const auto otherProcess = static_cast<std::int32_t>((*other)->processID());
+  EXPECT_EQ(run(reader.readMainWindow({identity.windowID + 1, otherProcess})),
+            CompanionTargetMainWindowEvidence::notMain{
+                CompanionTargetNotMainWindowReason::applicationNotFrontmost{identity.processID}});
+
+  // Once the companion closed, nothing is activated.
+  const auto second = (*other)->openWindow("second", "Second");
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_EQ(desktop_->activateWindow(*second), 0);
+  ASSERT_TRUE(runUntil([&] { return desktop_->frontmostApplicationProcessID() == otherProcess; }));
+  attachment.gate->revoke(CompanionAttachmentRevocationReason::userClosed);
+  EXPECT_EQ(run(activator.activateTarget(attachment.activation())),
+            std::unexpected(CompanionTargetActivationFailure::executionGate{
+                CompanionAttachmentExecutionGateFailure::revoked{CompanionAttachmentRevocationReason::userClosed}}));
+  runUntil([] { return false; }, 200ms);
+  EXPECT_EQ(desktop_->frontmostApplicationProcessID(), otherProcess);
 }
 
 }  // namespace target_window_x11_test

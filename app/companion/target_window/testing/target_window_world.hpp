@@ -29,10 +29,10 @@ inline DesktopTopology singleDisplayTopology() {
 }
 
 struct TargetWindowWorld {
-  TargetWindowWorld() {
-    desktop.addWindow({.windowID = kTarget.windowID, .ownerProcessID = kTarget.processID, .bounds = kTargetBounds});
-    application = accessibility.addApplication(kTarget.processID);
-    window = accessibility.addWindowElement(kTarget.processID, kTarget.windowID);
+  explicit TargetWindowWorld(WindowIdentity target = kTarget) : attachment(target) {
+    desktop.addWindow({.windowID = target.windowID, .ownerProcessID = target.processID, .bounds = kTargetBounds});
+    application = accessibility.addApplication(target.processID);
+    window = accessibility.addWindowElement(target.processID, target.windowID);
     accessibility.setAttribute(application, "AXWindows", platform::AccessibilityValue::elements({window}));
   }
   // A refused write is told after a short settling wait.
@@ -56,7 +56,7 @@ struct TargetWindowWorld {
   platform::SimulatedAccessibility accessibility{nullptr, &desktop};
   foundation::BlockingExecutor pool{2};
   FixedLocalTargetWindows local;
-  TargetWindowAttachment attachment{kTarget};
+  TargetWindowAttachment attachment;
   platform::AccessibilityElement application, window;
 };
 
