@@ -199,8 +199,13 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint3
   const double clientWidth = width - (now.outerFrame.width - now.clientFrame.width);
   const double clientHeight = height - (now.outerFrame.height - now.clientFrame.height);
   if (clientWidth < 1 || clientHeight < 1) return std::unexpected(std::string("the frame leaves no room for the window"));
-  constexpr std::uint32_t kSizeGiven = 0xC << 8;
-  return sendMoveResize(windowID, kSizeGiven, 0, 0, clientWidth, clientHeight);
+  const auto layout = readMonitorLayout(*connection_, std::chrono::steady_clock::now() + timeout_);
+  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
+  // The client's own position goes with the size: given the size alone, openbox takes its frame's
+  // position for the client's (static gravity) and moves the frame by its decorations.
+  constexpr std::uint32_t kOriginAndSizeGiven = 0xF << 8;
+  return sendMoveResize(windowID, kOriginAndSizeGiven, now.clientFrame.x + layout->origin().x,
+                        now.clientFrame.y + layout->origin().y, clientWidth, clientHeight);
 }
 
 std::expected<void, std::string> X11WindowDirectory::sendMoveResize(std::uint32_t windowID, std::uint32_t given,

@@ -1,0 +1,238 @@
+#include "app/companion/target_window/macos_companion_target_window_zurirevi.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "app/companion/target_window/testing/target_window_world.hpp"
+
+namespace wayfern {
+namespace target_window_zurirevi_test {
+
+using namespace target_window_testing;
+using Intent = CompanionTargetWindowGeometryIntent;
+using Failure = CompanionTargetWindowGeometryOperationFailure;
+using Outcome = std::expected<CompanionTargetWindowGeometryAcknowledgement, Failure>;
+using platform::AccessibilityError;
+using platform::SimulatedAccessibilityCall;
+
+struct OperatorWorld : TargetWindowWorld {
+  explicit OperatorWorld(std::expected<DesktopTopology, DisplayTopologyError> topologyAnswer = singleDisplayTopology())
+      : topology(std::move(topologyAnswer)) {
+    auto made = MacOSCompanionTargetWindowZurirevi::make(
+        [this]() -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> { co_return topology; },
+        1.0, attachment.gate,
+        access());
+    EXPECT_TRUE(made);
+    zurirevi = std::move(*made);
+  }
+  Outcome perform(const CompanionTargetWindowGeometryOperation& operation) {
+    return run(zurirevi->performGeometryOperation(operation));
+  }
+  // A window element that keeps its own frame attributes, so a test can script what a write does.
+  platform::AccessibilityElement scriptedWindowElement() {
+    auto element = accessibility.addElement(kTarget.processID, "AXWindow");
+    accessibility.setWindowNumber(element, kTarget.windowID);
+    accessibility.setAttribute(element, "AXPosition", platform::AccessibilityValue::point({kTargetBounds.x, kTargetBounds.y}), true);
+    accessibility.setAttribute(element, "AXSize",
+                               platform::AccessibilityValue::size({kTargetBounds.width, kTargetBounds.height}), true);
+    accessibility.setAttribute(application, "AXWindows", platform::AccessibilityValue::elements({element}));
+    return element;
+  }
+  std::size_t writes() const { return accessibility.callCount(SimulatedAccessibilityCall::setAttributeValue); }
+  platform::DesktopRect bounds() const { return desktop.window(kTarget.windowID)->bounds; }
+
+  std::expected<DesktopTopology, DisplayTopologyError> topology;
+  std::unique_ptr<MacOSCompanionTargetWindowZurirevi> zurirevi;
+};
+
+TEST(MacOSCompanionTargetWindowZurirevi, WritesAtMostOneComponentAfterItsPreconditionAndReadsTheFrameBack) {
+  struct Case {
+    const char* name;
+    std::function<void(OperatorWorld&)> arrange;
+    Intent intent;
+    AppKitGlobalRect expected;
+    AppKitGlobalRect requested;
+    // The frame acknowledged, else the failure.
+    std::expected<AppKitGlobalRect, Failure> answer;
+    std::size_t writes;
+    platform::DesktopRect boundsAfter;
+  };
+  const auto unchanged = [](OperatorWorld&) {};
+  const Case cases[] = {
+      {"a width reservation resizes only", unchanged, Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
+       rect(100, 300, 500, 700), 1, {100, 80, 500, 700}},
+      {"a position reservation moves only; the written position is top-left", unchanged, Intent::reservePosition,
+       kTargetFrame, rect(40, 300, 900, 700), rect(40, 300, 900, 700), 1, {40, 80, 900, 700}},
+      {"moved by 2 points since the snapshot", [](OperatorWorld& w) { w.desktop.moveWindow(kTarget.windowID, {102, 80}); },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
+       std::unexpected(Failure::frameChanged{kTargetFrame, rect(102, 300, 900, 700)}), 0, {102, 80, 900, 700}},
+      {"moved by exactly the tolerance", [](OperatorWorld& w) { w.desktop.moveWindow(kTarget.windowID, {101, 80}); },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700), rect(101, 300, 500, 700), 1, {101, 80, 500, 700}},
+      {"a move that also resizes writes nothing", unchanged, Intent::moveWindowGroup, kTargetFrame,
+       rect(300, 300, 600, 700),
+       std::unexpected(Failure::compoundFrameMutationUnsupported{kTargetFrame, rect(300, 300, 600, 700)}), 0,
+       kTargetBounds},
+      {"the requested frame within the tolerance writes nothing", unchanged, Intent::moveWindowGroup, kTargetFrame,
+       rect(100.5, 299.5, 900.5, 700), kTargetFrame, 0, kTargetBounds},
+      {"a position restoration restores x only", unchanged, Intent::restorePosition, rect(100, 300, 10, 10),
+       rect(20, 999, 10, 10), rect(20, 300, 900, 700), 1, {20, 80, 900, 700}},
+      {"a width restoration keeps the current origin and height", unchanged, Intent::restoreWidth,
+       rect(0, 0, 900, 10), rect(0, 0, 1200, 10), rect(100, 300, 1200, 700), 1, {100, 80, 1200, 700}},
+      {"a width restoration of a window resized meanwhile", unchanged, Intent::restoreWidth, rect(0, 0, 500, 700),
+       rect(0, 0, 900, 700), std::unexpected(Failure::restoreWidthPreconditionMismatch{500, 900, kTargetFrame}), 0,
+       kTargetBounds},
+      {"a position restoration of a window moved meanwhile", unchanged, Intent::restorePosition,
+       rect(40, 300, 900, 700), rect(100, 300, 900, 700),
+       std::unexpected(Failure::restorePositionPreconditionMismatch{{{40, 300}}, {{100, 300}}, kTargetFrame}), 0,
+       kTargetBounds},
+      {"a write the window manager ignores",
+       [](OperatorWorld& w) {
+         const auto scripted = w.scriptedWindowElement();
+         w.accessibility.setWriteEffect(scripted, "AXSize", [](const auto&) { return platform::AccessibilityResult<void>{}; });
+       },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
+       std::unexpected(Failure::postconditionMismatch{rect(100, 300, 500, 700), kTargetFrame}), 1, kTargetBounds},
+      {"a write the target refuses",
+       [](OperatorWorld& w) { w.accessibility.failNextCalls(SimulatedAccessibilityCall::setAttributeValue, AccessibilityError::cannotComplete); },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
+       std::unexpected(Failure::attributeWrite{kTarget, CompanionTargetGeometryAttribute::size,
+                                               AccessibilityFailureCode::Case::cannotComplete}),
+       1, kTargetBounds},
+      {"the window's element answers for another window",
+       [](OperatorWorld& w) { w.accessibility.setAttribute(w.application, "AXWindows", platform::AccessibilityValue::elements({})); },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
+       std::unexpected(Failure::accessibility{AccessibilityObservationFailure::targetElementMissing{kTarget}}), 0,
+       kTargetBounds},
+      {"the gate revoked", [](OperatorWorld& w) { w.attachment.gate->revoke(CompanionAttachmentRevocationReason::userClosed); },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
+       std::unexpected(Failure::executionGate{
+           CompanionAttachmentExecutionGateFailure::revoked{CompanionAttachmentRevocationReason::userClosed}}),
+       0, kTargetBounds},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OperatorWorld world;
+    c.arrange(world);
+    const auto operation = world.attachment.operation(c.intent, c.expected, c.requested);
+    const auto outcome = world.perform(operation);
+    if (c.answer) {
+      ASSERT_TRUE(outcome) << outcome.error().value.index();
+      EXPECT_EQ(*outcome, CompanionTargetWindowGeometryAcknowledgement::answering(operation, *c.answer));
+      EXPECT_TRUE(outcome->validate(operation));
+    } else {
+      EXPECT_EQ(outcome, std::unexpected(c.answer.error()));
+    }
+    EXPECT_EQ(world.writes(), c.writes);
+    EXPECT_EQ(world.bounds(), c.boundsAfter);
+  }
+}
+
+TEST(MacOSCompanionTargetWindowZurirevi, FailsBeforeReadingWhenTheTopologyCannotBeLoadedOrTheTaskIsCancelled) {
+  OperatorWorld withoutDisplays(std::unexpected(DisplayTopologyError::noDisplays{}));
+  const auto op = withoutDisplays.attachment.operation(Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700));
+  EXPECT_EQ(withoutDisplays.perform(op), std::unexpected(Failure::topology{DisplayTopologyError::noDisplays{}}));
+  EXPECT_EQ(withoutDisplays.accessibility.callCount(SimulatedAccessibilityCall::copyAttributeValue), 0u);
+
+  // Cancelled while the topology loads: the operation stops before it reads the window.
+  OperatorWorld cancelledWorld;
+  cancelledWorld.zurirevi = std::move(*MacOSCompanionTargetWindowZurirevi::make(
+      [&cancelledWorld]() -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> {
+        boost::asio::steady_timer loading(cancelledWorld.io, std::chrono::milliseconds(20));
+        co_await loading.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        co_return singleDisplayTopology();
+      },
+      1.0, cancelledWorld.attachment.gate,
+      cancelledWorld.access()));
+  boost::asio::cancellation_signal cancel;
+  auto outcome = foundation::testing::futureOfAwaitable(
+      cancelledWorld.io.get_executor(),
+      cancelledWorld.zurirevi->performGeometryOperation(
+          cancelledWorld.attachment.operation(Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700))),
+      cancel.slot());
+  cancelledWorld.io.run_for(std::chrono::milliseconds(5));
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  cancelledWorld.io.restart();
+  cancelledWorld.io.run_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(foundation::test_support::isReady(outcome));
+  EXPECT_EQ(outcome.get(), std::unexpected(Failure::cancelled{}));
+  EXPECT_EQ(cancelledWorld.writes(), 0u);
+}
+
+TEST(MacOSCompanionTargetWindowZurirevi, RefusesAToleranceThatIsNegativeOrNotFinite) {
+  TargetWindowWorld world;
+  const auto loader = []() -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> {
+    co_return singleDisplayTopology();
+  };
+  const double refused[] = {-1.0, -0.001, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (const double tolerance : refused) {
+    SCOPED_TRACE(tolerance);
+    const auto made = MacOSCompanionTargetWindowZurirevi::make(
+        loader, tolerance, world.attachment.gate,
+        world.access());
+    ASSERT_FALSE(made);
+    const auto* invalid =
+        std::get_if<MacOSCompanionTargetWindowZurireviConfigurationFailure::frameToleranceInvalid>(&made.error().value);
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_TRUE(std::isnan(tolerance) ? std::isnan(invalid->tolerance) : invalid->tolerance == tolerance);
+  }
+  for (const double tolerance : {0.0, -0.0, 1.0}) {
+    EXPECT_TRUE(MacOSCompanionTargetWindowZurirevi::make(
+        loader, tolerance, world.attachment.gate,
+        world.access()));
+  }
+}
+
+TEST(MacOSCompanionTargetWindowZurirevi, MovesAWindowOfThisApplicationOnTheMainContextWithinItsScreen) {
+  constexpr WindowIdentity kOwnWindow{31, kOwnProcess};
+  struct Case {
+    const char* name;
+    Intent intent;
+    AppKitGlobalRect requested;
+    std::expected<AppKitGlobalRect, Failure> answer;
+  };
+  const Case cases[] = {
+      {"a group move partly off the screen is kept on it", Intent::moveWindowGroup, rect(1500, 200, 800, 600),
+       rect(1120, 200, 800, 600)},
+      {"a width reservation is not constrained", Intent::reserveWidth, rect(100, 200, 400, 600), rect(100, 200, 400, 600)},
+      {"a move that also resizes", Intent::reservePosition, rect(0, 0, 10, 10),
+       std::unexpected(Failure::compoundFrameMutationUnsupported{rect(100, 200, 800, 600), rect(0, 0, 10, 10)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TargetWindowAttachment attachment(kOwnWindow);
+    OperatorWorld world;
+    world.zurirevi = std::move(*MacOSCompanionTargetWindowZurirevi::make(
+        [] () -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> { co_return singleDisplayTopology(); },
+        1.0, attachment.gate,
+        world.access()));
+    world.local.frames[kOwnWindow.windowID] = rect(100, 200, 800, 600);
+    const auto op = attachment.operation(c.intent, rect(100, 200, 800, 600), c.requested);
+    const auto outcome = world.perform(op);
+    if (c.answer) {
+      ASSERT_TRUE(outcome) << outcome.error().value.index();
+      EXPECT_EQ(outcome->appliedFrame, *c.answer);
+    } else {
+      EXPECT_EQ(outcome, std::unexpected(c.answer.error()));
+      EXPECT_EQ(world.local.writes, 0);
+    }
+    EXPECT_EQ(world.accessibility.callCount(SimulatedAccessibilityCall::copyAttributeValue), 0u);
+  }
+  TargetWindowAttachment closed(kOwnWindow);
+  OperatorWorld world;
+  world.zurirevi = std::move(*MacOSCompanionTargetWindowZurirevi::make(
+      [] () -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> { co_return singleDisplayTopology(); },
+      1.0, closed.gate, world.access()));
+  EXPECT_EQ(world.perform(closed.operation(Intent::reserveWidth, rect(0, 0, 1, 1), rect(0, 0, 2, 1))),
+            std::unexpected(Failure::localTargetWindowUnavailable{kOwnWindow}));
+}
+
+}  // namespace target_window_zurirevi_test
+}  // namespace wayfern
