@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_panel.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
@@ -191,6 +192,64 @@ TEST_F(OwnedPanelDisplayTest, AFrameTheServerAlreadyHasSendsNoRequest) {
   EXPECT_NE(requestsDuring([&] { panel.setFrame(globalFrameOf(moved)); }).first, 0u);
   EXPECT_EQ(server().frameOf(panel.windowID()), moved);
   EXPECT_EQ(requestsDuring([&] { panel.setFrame(globalFrameOf(moved)); }), none);
+}
+
+// A group move that answers as told and records what it was asked.
+class RecordingGroupMove final : public OwnedWindowGroupMove {
+ public:
+  explicit RecordingGroupMove(std::vector<std::expected<void, Failure>> answers) : answers_(std::move(answers)) {}
+  std::expected<void, Failure> movePanel(const OwnedPanel& panel, const AppKitGlobalPoint& origin) override {
+    moves.push_back({panel.windowID(), origin});
+    return answers_.at(moves.size() - 1);
+  }
+  std::vector<std::pair<std::uint32_t, AppKitGlobalPoint>> moves;
+
+ private:
+  std::vector<std::expected<void, Failure>> answers_;
+};
+
+TEST_F(OwnedPanelDisplayTest, TheFrameCommitterTurnsAccelerationOffAtTheFirstFailureAndNeverTriesAgain) {
+  OwnedPanel& panel = makePanel({100, 100, 200, 150});
+  panel.orderFront();
+  const AppKitGlobalPoint origin{{300, 400}};
+  using Failure = OwnedWindowGroupMove::Failure;
+  struct Case {
+    std::string name;
+    bool madeAtAll;
+    std::vector<std::expected<void, Failure>> answers;
+    std::size_t movesAsked;  // of four accelerated moves
+    bool disabledAfter;
+  };
+  const std::vector<Case> cases{
+      {"this desktop's own, without a group move", false, {}, 0, true},
+      {"a move failing at once", true, {std::unexpected(Failure::invalidOwnedPanel)}, 1, true},
+      {"a move failing the third time", true, {{}, {}, std::unexpected(Failure::transactionUnavailable)}, 3, true},
+      {"moves that all succeed", true, {{}, {}, {}, {}}, 4, false},
+  };
+  for (const Case& each : cases) {
+    int makings = 0;
+    RecordingGroupMove* made = nullptr;
+    MacOSAttachedSurfaceFrameCommitter committer([&]() -> MacOSAttachedSurfaceFrameCommitter::TransactionMaker::result_type {
+      ++makings;
+      if (!each.madeAtAll) return MacOSOwnedWindowTransaction::create();
+      auto move = std::make_unique<RecordingGroupMove>(each.answers);
+      made = move.get();
+      return move;
+    });
+    EXPECT_FALSE(committer.accelerationDisabled()) << each.name;
+    for (int move = 0; move < 4; ++move) committer.acceleratedMove(panel, origin);
+    EXPECT_EQ(makings, 1) << each.name;
+    EXPECT_EQ(committer.accelerationDisabled(), each.disabledAfter) << each.name;
+    EXPECT_EQ(committer.transaction() != nullptr, each.madeAtAll) << each.name;
+    EXPECT_EQ(made ? made->moves.size() : 0, each.movesAsked) << each.name;
+    if (made != nullptr && !made->moves.empty()) {
+      EXPECT_EQ(made->moves.front().first, panel.windowID()) << each.name;
+    }
+  }
+  // What the committer leaves to the caller, the ordinary move, still takes the panel there.
+  panel.setFrameOrigin(origin);
+  EXPECT_EQ(panel.read().frame->rawValue.minX(), 300);
+  EXPECT_EQ(panel.read().frame->rawValue.minY(), 400);
 }
 
 }  // namespace
