@@ -229,10 +229,54 @@ void OwnedPanel::restack() {
     if (target_ != 0) (void)orderAbove(target_);
     return;
   }
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  raiseToLevel();
   server_->sync();
   handleServerEvents();
+}
+
+// A screen-saver panel goes to the top; a floating one as high as it can go beneath every screen-saver
+// window, so a level never depends on which panel showed last.
+void OwnedPanel::raiseToLevel() {
+  const std::optional<std::uint32_t> ceiling =
+      level_ == OwnedPanelLevel::floating ? lowestScreenSaverWindow() : std::nullopt;
+  if (ceiling) {
+    const std::array<std::uint32_t, 2> values{*ceiling, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values.data());
+  } else {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  }
+  server_->connection->flush();
+}
+
+// Whether a floating panel stands where it should: above every managed window, below every screen-saver one.
+bool OwnedPanel::standsAtItsLevel() const {
+  if (!isAboveManagedWindows()) return false;
+  if (level_ != OwnedPanelLevel::floating) return true;
+  const std::optional<std::uint32_t> ceiling = lowestScreenSaverWindow();
+  if (!ceiling) return true;
+  const std::vector<std::uint32_t> children = rootChildren();
+  return std::ranges::find(children, windowID_) < std::ranges::find(children, *ceiling);
+}
+
+// The lowest mapped window at the screen-saver level other than this panel (ours or another's): one that
+// bypasses the window manager, kept above with the notification type.
+std::optional<std::uint32_t> OwnedPanel::lowestScreenSaverWindow() const {
+  const platform::X11Atoms& atoms = server_->atoms();
+  for (const std::uint32_t child : rootChildren()) {
+    if (isOwn(child)) continue;
+    auto attributes = server_->connection->reply<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(server_->raw(), child), server_->deadline());
+    if (!attributes || !(*attributes)->override_redirect || (*attributes)->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    const auto types = server_->cardinals(child, atoms.netWmWindowType, XCB_ATOM_ATOM);
+    const auto states = server_->cardinals(child, atoms.netWmState, XCB_ATOM_ATOM);
+    if (std::ranges::find(types, server_->notificationType) != types.end() &&
+        std::ranges::find(states, atoms.netWmStateAbove) != states.end()) {
+      return child;
+    }
+  }
+  return std::nullopt;
 }
 
 std::expected<void, OwnedPanelOrderingFailure> OwnedPanel::orderAbove(std::uint32_t target) {
@@ -415,18 +459,16 @@ bool OwnedPanel::noteEvent(const xcb_generic_event_t& event) {
 }
 
 // Another window mapped or restacked. A floating or screen-saver panel below a managed window goes
-// above it again (windows that bypass the window manager, menus, tooltips, ours, may stay above it); a
-// normal one no longer directly above its window's frame goes back onto it.
+// above it again (windows that bypass the window manager, menus, tooltips, ours, may stay above it), a
+// floating one above a screen-saver one beneath it; a normal one no longer directly above its window's
+// frame goes back onto it.
 void OwnedPanel::keepStacked() {
   if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
   if (level_ == OwnedPanelLevel::normal) {
     if (target_ != 0) (void)orderAbove(target_);
     return;
   }
-  if (isAboveManagedWindows()) return;
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  server_->connection->flush();
+  if (!standsAtItsLevel()) raiseToLevel();
 }
 
 bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches) {

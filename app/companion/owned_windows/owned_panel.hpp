@@ -123,6 +123,9 @@ class OwnedPanel {
   bool isAboveManagedWindows() const;
   void applyDesktopHints();
   void restack();
+  void raiseToLevel();
+  bool standsAtItsLevel() const;
+  std::optional<std::uint32_t> lowestScreenSaverWindow() const;
   void keepStacked();
   // The root's child holding `window` (the window manager's frame of a managed one); none when the
   // server knows no such window.

@@ -53,6 +53,10 @@ class OwnedPanelDisplayTest : public ::testing::Test {
     return {{double(frame.x), screenHeight() - frame.y - frame.height, double(frame.width), double(frame.height)}};
   }
   OwnedPanel& makePanel(const ScreenFrame& frame, OwnedPanelLevel level = OwnedPanelLevel::floating) {
+    panel_ = newPanel(frame, level);
+    return *panel_;
+  }
+  std::unique_ptr<OwnedPanel> newPanel(const ScreenFrame& frame, OwnedPanelLevel level) {
     GtkWidget* content = gtk_label_new("Panel");
     OwnedPanelOptions options;
     options.level = level;
@@ -61,8 +65,7 @@ class OwnedPanelDisplayTest : public ::testing::Test {
     options.topLeftReferenceMaxY = [this] { return screenHeight(); };
     auto panel = OwnedPanel::create(std::move(options));
     EXPECT_TRUE(panel) << (panel ? "" : panel.error());
-    panel_ = std::move(*panel);
-    return *panel_;
+    return panel ? std::move(*panel) : nullptr;
   }
   // The position among the root's children of the panel and of a target's frame are neighbours.
   bool panelDirectlyAbove(std::uint32_t window) {
@@ -169,6 +172,28 @@ TEST_F(OwnedPanelDisplayTest, EachLevelReadsBackFromTheServer) {
     EXPECT_EQ(panel.read().level, each.expected);
     EXPECT_EQ(panel.read().level, windowLevelRawValue(each.level));
   }
+}
+
+TEST_F(OwnedPanelDisplayTest, AScreenSaverPanelStaysAboveFloatingOnesWhicheverShowsOrRestacksLast) {
+  openTarget("first");
+  OwnedPanel& screenSaver = makePanel({100, 100, 200, 150}, OwnedPanelLevel::screenSaver);
+  screenSaver.orderFront();
+  const auto floating = newPanel({150, 150, 200, 150}, OwnedPanelLevel::floating);
+  ASSERT_NE(floating, nullptr);
+  OwnedPanel& overlay = *floating;
+  const auto screenSaverAbove = [&] {
+    return server().stackingIndexOf(screenSaver.windowID()) > server().stackingIndexOf(overlay.windowID());
+  };
+  overlay.orderFront();
+  EXPECT_TRUE(screenSaverAbove());
+  EXPECT_TRUE(overlay.read().isAboveManagedWindows);
+  // A managed window raised over both: each goes back above it, in the order of their levels.
+  ASSERT_TRUE(target_->expectOk("raise first"));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return screenSaver.read().isAboveManagedWindows && overlay.read().isAboveManagedWindows && screenSaverAbove();
+  }));
+  overlay.setLevel(OwnedPanelLevel::floating);
+  EXPECT_TRUE(screenSaverAbove());
 }
 
 TEST_F(OwnedPanelDisplayTest, AFrameTheServerAlreadyHasSendsNoRequest) {
