@@ -73,6 +73,7 @@ class OwnedPanelDisplayTest : public ::testing::Test {
   }
 
   static inline testing::OverlayDesktop desktop_;
+  foundation::testing::TemporaryDirectory directory_;
   std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::unique_ptr<OwnedPanel> panel_;
 };
@@ -109,6 +110,31 @@ TEST_F(OwnedPanelDisplayTest, ANormalPanelStaysDirectlyAboveItsWindowAsTheWindow
   EXPECT_TRUE(testing::pumpUntil([&] {
     return server().stackingIndexOf(second) > server().stackingIndexOf(panel.windowID()) && panelDirectlyAbove(first);
   }));
+}
+
+TEST_F(OwnedPanelDisplayTest, ANormalPanelFollowsADebianApplicationsWindowWhenItIsActivated) {
+  const auto before = server().clientList();
+  auto zenity = platform::ChildProcess::spawn("/usr/bin/zenity", {"--info", "--width=500", "--text=Another application"},
+                                              desktop_.session->clientEnvironment(), platform::ProcessGroup::own);
+  ASSERT_TRUE(zenity) << zenity.error().describe();
+  const std::uint32_t window = testing::newClientWindow(server(), before);
+  ASSERT_NE(window, 0u) << "zenity's window never showed";
+  const auto frame = server().frameOf(window).value_or(ScreenFrame{});
+  OwnedPanel& panel = makePanel({frame.x + frame.width - 60, frame.y + 10, 120, 160});
+  panel.orderFront();
+  ASSERT_TRUE(panel.orderAbove(window));
+  EXPECT_TRUE(panelDirectlyAbove(window));
+
+  const std::uint32_t other = openTarget("other");
+  EXPECT_TRUE(testing::pumpUntil([&] { return server().stackingIndexOf(other) > server().stackingIndexOf(panel.windowID()); }));
+  EXPECT_TRUE(panelDirectlyAbove(window));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", std::to_string(window)}));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return server().stackingIndexOf(window) > server().stackingIndexOf(other) && panelDirectlyAbove(window);
+  }));
+  EXPECT_EQ(panel.read().windowBelow, server().topLevelOf(window));
+  const auto shot = testing::screenshot(*desktop_.session, "normal-panel-above-debian-window.png", directory_.path());
+  std::cerr << "screenshot: " << shot << "\n";
 }
 
 TEST_F(OwnedPanelDisplayTest, AHiddenNormalPanelShowsAgainDirectlyAboveItsWindow) {
