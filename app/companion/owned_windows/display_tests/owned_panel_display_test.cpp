@@ -222,6 +222,26 @@ TEST_F(OwnedPanelDisplayTest, AScreenSaverPanelStaysAboveFloatingOnesWhicheverSh
   EXPECT_TRUE(screenSaverAbove());
 }
 
+TEST_F(OwnedPanelDisplayTest, AFrameTheServerCannotTakeEndsTheWaitInTimeAndReadsBackWhatTheServerHas) {
+  OwnedPanel& panel = makePanel({100, 100, 200, 150});
+  panel.orderFront();
+  // X coordinates are 16-bit: the server takes what is left of them, never the frame asked for.
+  for (const ScreenFrame& untakeable : {ScreenFrame{40000, 100, 200, 150}, ScreenFrame{100, -40000, 200, 150}}) {
+    const auto start = std::chrono::steady_clock::now();
+    panel.setFrame(globalFrameOf(untakeable));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, OwnedPanel::kServerEventWait) << untakeable;
+    EXPECT_LT(waited, OwnedPanel::kServerEventWait + 500ms) << untakeable;
+    const auto placed = panel.read().frame;
+    ASSERT_TRUE(placed) << untakeable;
+    EXPECT_NE(*placed, globalFrameOf(untakeable)) << untakeable;
+  }
+  // A frame the server can take is taken at once afterwards.
+  const ScreenFrame takeable{120, 130, 200, 150};
+  panel.setFrame(globalFrameOf(takeable));
+  EXPECT_EQ(server().frameOf(panel.windowID()), takeable);
+}
+
 TEST_F(OwnedPanelDisplayTest, AFrameTheServerAlreadyHasSendsNoRequest) {
   const ScreenFrame requested{120, 140, 200, 160};
   OwnedPanel& panel = makePanel(requested);
