@@ -54,6 +54,7 @@ struct OwnedPanel::Server {
   std::uint8_t selectionNotify = 0;  // the event type XFixes gives a change of a selection's owner
   std::vector<ShapeRectangle> boundingShape;  // the last one set
   bool boundingShapeSet = false;
+  bool followsContentShape = false;  // no compositing manager runs
   std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
 
   xcb_connection_t* raw() const { return connection->raw(); }
@@ -181,13 +182,21 @@ void OwnedPanel::close() {
   g_object_unref(std::exchange(frameClock_, nullptr));
   if (registry_ != nullptr) registry_->remove(windowID_);
   const bool wasMapped = gtk_widget_get_mapped(GTK_WIDGET(window_));
-  gtk_window_destroy(std::exchange(window_, nullptr));
+  GtkWindow* window = std::exchange(window_, nullptr);
   content_ = nullptr;
+  if (!everMapped_) {
+    // GTK would still run the layout a panel never shown has due on its destroyed surface and reach the
+    // freed window: it is destroyed once that frame ran, at the main loop's lowest priority.
+    g_idle_add_full(G_PRIORITY_LOW, +[](gpointer unused) -> gboolean {
+      gtk_window_destroy(GTK_WINDOW(unused));
+      return G_SOURCE_REMOVE;
+    }, window, nullptr);
+    return;
+  }
+  gtk_window_destroy(window);
   GdkDisplay* display = gdk_display_get_default();
   if (display != nullptr) gdk_display_sync(display);
-  if (wasMapped) {
-    waitForOwnEvent(XCB_UNMAP_NOTIFY, [](const void*) { return true; });
-  }
+  if (wasMapped) waitForOwnEvent(XCB_UNMAP_NOTIFY, [](const void*) { return true; });
 }
 
 // What GTK wrote at its map replaced: the type, the states and the hints are set again each time.
@@ -209,6 +218,7 @@ void OwnedPanel::orderFront() {
   if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
     // Presenting a toplevel maps it; GTK asks nobody to activate it.
     gtk_widget_set_visible(GTK_WIDGET(window_), TRUE);
+    everMapped_ = true;
     gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
     applyDesktopHints();
     waitForOwnEvent(XCB_MAP_NOTIFY, [](const void*) { return true; });
@@ -392,7 +402,7 @@ std::vector<ShapeRectangle> OwnedPanel::visibleShape() const {
 }
 
 void OwnedPanel::followContentShape() {
-  if (window_ == nullptr || !followsContentShape_) return;
+  if (window_ == nullptr || !server_->followsContentShape) return;
   xcb_connection_t* raw = server_->raw();
   std::vector<ShapeRectangle> shape = visibleShape();
   if (server_->boundingShapeSet && shape == server_->boundingShape) return;
@@ -414,8 +424,8 @@ void OwnedPanel::followContentShape() {
 // whole rectangle blends. Checked when the panel is made and whenever the manager starts or stops.
 void OwnedPanel::followCompositingManager() {
   const bool shaped = !server_->compositingManagerRuns();
-  if (shaped == followsContentShape_ && server_->boundingShapeSet == shaped) return;
-  followsContentShape_ = shaped;
+  if (shaped == server_->followsContentShape && server_->boundingShapeSet == shaped) return;
+  server_->followsContentShape = shaped;
   xcb_connection_t* raw = server_->raw();
   server_->boundingShape.clear();
   server_->boundingShapeSet = shaped;
@@ -551,6 +561,8 @@ std::optional<std::uint32_t> OwnedPanel::topLevelOf(std::uint32_t window) const 
 }
 
 bool OwnedPanel::isOwn(std::uint32_t window) const { return window != 0 && window == windowID_; }
+
+bool OwnedPanel::isShapedToContent() const { return server_->followsContentShape; }
 
 AppKitGlobalRect OwnedPanel::placedFrame(const AppKitGlobalRect& frame) const {
   const double reference = topLeftReferenceMaxY_();

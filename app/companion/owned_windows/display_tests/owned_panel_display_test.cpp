@@ -242,6 +242,17 @@ TEST_F(OwnedPanelDisplayTest, AFrameTheServerCannotTakeEndsTheWaitInTimeAndReads
   EXPECT_EQ(server().frameOf(panel.windowID()), takeable);
 }
 
+TEST_F(OwnedPanelDisplayTest, APanelClosedBeforeItWasEverShownLeavesNothingBehind) {
+  std::uint32_t window = 0;
+  {
+    auto panel = newPanel({100, 100, 200, 150}, OwnedPanelLevel::floating);
+    ASSERT_NE(panel, nullptr);
+    window = panel->windowID();
+  }
+  testing::pumpFor(200ms);
+  EXPECT_FALSE(server().exists(window));
+}
+
 TEST_F(OwnedPanelDisplayTest, AFrameTheServerAlreadyHasSendsNoRequest) {
   const ScreenFrame requested{120, 140, 200, 160};
   OwnedPanel& panel = makePanel(requested);
