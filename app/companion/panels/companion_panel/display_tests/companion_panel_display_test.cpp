@@ -1,0 +1,260 @@
+// The companion panel on a desktop of its own (Xvfb, openbox, the accessibility bus), beside the desktop
+// target program as the other application: a press in its left margin reaches the target, one on its
+// body reaches the panel and gives it the keyboard while the target's application stays the active
+// one, a drag of its header reports its steps, and its chrome as a person sees it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+// Last: GDK's X11 header brings Xlib's macros.
+#include <gdk/x11/gdkx.h>
+
+#include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScreenFrame;
+
+constexpr int kPanelWidth = 430;
+constexpr int kPanelHeight = 600;
+
+std::string describe(const CompanionPanelInteraction& interaction) {
+  return std::visit(CaseVisitor{
+                        [](const CompanionPanelInteraction::dragBegan& began) {
+                          const GeometryRect& r = began.panelFrame.rawValue;
+                          return "began " + std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," +
+                                 std::to_string(int(r.width)) + "," + std::to_string(int(r.height));
+                        },
+                        [](const CompanionPanelInteraction::dragChanged& changed) {
+                          return "changed " + std::to_string(int(changed.translation.width)) + "," +
+                                 std::to_string(int(changed.translation.height));
+                        },
+                        [](const CompanionPanelInteraction::dragEnded& ended) {
+                          return "ended " + std::to_string(int(ended.finalTranslation.width)) + "," +
+                                 std::to_string(int(ended.finalTranslation.height));
+                        },
+                        [](const auto&) { return std::string("other"); },
+                    },
+                    interaction.value);
+}
+
+class CompanionPanelDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::startOverlayDesktop(desktop_); }
+  static void TearDownTestSuite() { testing::endOverlayDesktop(desktop_); }
+
+  void SetUp() override {
+    ASSERT_NE(desktop_.session, nullptr);
+    auto target = platform::testing::DesktopTargetProgram::start(*desktop_.session);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(*target);
+    targetWindow_ = target_->openWindow("target", "Companion target").value_or(0);
+    ASSERT_NE(targetWindow_, 0u);
+    ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == targetWindow_; }))
+        << "the window manager did not activate the target";
+    auto desktop = platform::X11Desktop::open({desktop_.session->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    applications_ = std::move(*desktop);
+    ASSERT_EQ(applications_->frontmostApplicationProcessID(), target_->processID());
+  }
+  void TearDown() override {
+    panel_.reset();
+    applications_.reset();
+    target_.reset();
+    testing::pumpFor(100ms);
+    if (HasFailure()) std::cerr << desktop_.session->logs();
+  }
+
+  testing::ServerView& server() { return *desktop_.server; }
+  double screenHeight() { return server().screenHeight(); }
+
+  // A panel whose left margin lies over the target's right part, as a companion beside it would.
+  void showPanel() {
+    const ScreenFrame target = server().frameOf(targetWindow_).value_or(ScreenFrame{});
+    panelFrame_ = {target.x + target.width - 200, target.y, kPanelWidth, kPanelHeight};
+    entry_ = gtk_entry_new();
+    gtk_widget_set_valign(entry_, GTK_ALIGN_START);
+    gtk_widget_set_margin_top(entry_, 12);
+    gtk_widget_set_margin_start(entry_, 12);
+    gtk_widget_set_margin_end(entry_, 12);
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(content), entry_);
+    GtkWidget* title = gtk_label_new("Companion");
+    gtk_widget_set_halign(title, GTK_ALIGN_START);
+    gtk_widget_set_margin_start(title, 14);
+    auto panel = MacOSCompanionPanel::create({globalFrameOf(panelFrame_),
+                                              passthroughInsetsOf(MacOSCompanionPanelVisualMetrics::standard()),
+                                              {title, content, nullptr},
+                                              [this](const CompanionPanelInteraction& interaction) {
+                                                interactions_.push_back(describe(interaction));
+                                              },
+                                              &MacOSCompanionPanelVisualMetrics::standard(),
+                                              [this] { return screenHeight(); },
+                                              &registry_});
+    ASSERT_TRUE(panel) << panel.error();
+    panel_ = std::move(*panel);
+    panel_->onInteraction = [this] { ++clicks_; };
+    panel_->onKeyActivation = [this] { ++keyActivations_; };
+    panel_->orderFront();
+    ASSERT_TRUE(testing::pumpUntil([&] { return chromeDrawn(); }));
+  }
+  // Where no compositing manager runs the panel's shape is its body, given on GTK's first frame.
+  bool chromeDrawn() {
+    if (server().compositingManagerRuns()) return true;
+    return !server().shape(panel_->window().windowID(), XCB_SHAPE_SK_BOUNDING).empty();
+  }
+  AppKitGlobalRect globalFrameOf(const ScreenFrame& frame) {
+    return {{double(frame.x), screenHeight() - frame.y - frame.height, double(frame.width), double(frame.height)}};
+  }
+  bool press(int x, int y) {
+    const bool pressed = testing::pressAt(*desktop_.session, x, y, 1);
+    testing::pumpFor(300ms);
+    return pressed;
+  }
+  std::string targetPresses() {
+    const auto answer = target_->command("pointer-presses target");
+    return answer ? *answer : answer.error();
+  }
+  // The frontmost application as the desktop layer reads it.
+  std::optional<std::int32_t> frontmostApplication() {
+    posted_.runUntil([] { return false; }, 50ms);
+    return applications_->frontmostApplicationProcessID();
+  }
+
+  static inline testing::OverlayDesktop desktop_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
+  std::uint32_t targetWindow_ = 0;
+  platform::testing::PostedWork posted_;
+  std::shared_ptr<platform::X11Desktop> applications_;
+  OwnedWindowRegistry registry_;
+  std::unique_ptr<MacOSCompanionPanel> panel_;
+  ScreenFrame panelFrame_;
+  GtkWidget* entry_ = nullptr;
+  std::vector<std::string> interactions_;
+  int clicks_ = 0;
+  int keyActivations_ = 0;
+  foundation::testing::TemporaryDirectory directory_;
+};
+
+TEST_F(CompanionPanelDisplayTest, MarginPressReachesTheTargetBodyPressThePanelAndTypingLandsInThePanel) {
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  ASSERT_EQ(registry_.kindOf(panel_->window().windowID()), OwnedPanelKind::companion);
+  (void)targetPresses();
+  const int middle = panelFrame_.y + kPanelHeight / 2;
+  // 10 pixels inside the left edge: the 16-pixel margin, over the target.
+  ASSERT_TRUE(press(panelFrame_.x + 10, middle));
+  const std::string throughMargin = targetPresses();
+  EXPECT_TRUE(throughMargin.starts_with("ok presses=1 1:")) << throughMargin;
+  EXPECT_EQ(clicks_, 0);
+  // 30 pixels inside: the body.
+  ASSERT_TRUE(press(panelFrame_.x + 30, middle));
+  EXPECT_EQ(targetPresses(), "ok presses=0");
+  EXPECT_EQ(clicks_, 1);
+  EXPECT_EQ(keyActivations_, 0) << "the click's own key change was reported as a key activation";
+  EXPECT_TRUE(panel_->isKeyWindow());
+  EXPECT_TRUE(panel_->window().read().hasInputFocus);
+  EXPECT_EQ(frontmostApplication(), target_->processID()) << "the panel's application became the frontmost one";
+
+  // A press on the field, then typing: the text lands in the panel; the target stays the active window.
+  graphene_point_t origin{0, 0}, inWindow{0, 0};
+  ASSERT_TRUE(gtk_widget_compute_point(entry_, GTK_WIDGET(panel_->window().window()), &origin, &inWindow));
+  ASSERT_TRUE(press(panelFrame_.x + int(inWindow.x) + 20, panelFrame_.y + int(inWindow.y) + 10));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "hello"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }, 3s))
+      << "the field holds \"" << gtk_editable_get_text(GTK_EDITABLE(entry_)) << "\"";
+  EXPECT_EQ(frontmostApplication(), target_->processID());
+  EXPECT_NE(server().activeWindow(), panel_->window().windowID()) << "the window manager made the panel active";
+  EXPECT_EQ(clicks_, 2);
+  EXPECT_EQ(keyActivations_, 0);
+
+  // Ordered out and shown again: the keyboard went with it, and a request of the panel's own takes it
+  // back without reporting; while the panel is ordered out it may not take it.
+  panel_->orderOut();
+  testing::pumpFor(200ms);
+  EXPECT_FALSE(panel_->makeKey());
+  panel_->orderFront();
+  {
+    SuppressedKeyRequest request(panel_->keyActivationGate());
+    EXPECT_TRUE(panel_->makeKey());
+  }
+  EXPECT_EQ(keyActivations_, 0);
+}
+
+TEST_F(CompanionPanelDisplayTest, FocusGivenFromOutsideReportsAKeyActivation) {
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  const std::string window = std::to_string(panel_->window().windowID());
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowfocus", "--sync", window}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return keyActivations_ == 1; }, 3s));
+  EXPECT_EQ(clicks_, 0);
+  EXPECT_TRUE(panel_->isKeyWindow());
+}
+
+TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  // Empty header space, right of its title.
+  const int x = panelFrame_.x + 300, y = panelFrame_.y + 16 + 20;
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                    {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
+                                     "mousemove", std::to_string(x + 10), std::to_string(y + 5), "sleep", "0.1",
+                                     "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep", "0.1",
+                                     "mouseup", "1"}));
+  testing::pumpFor(300ms);
+  const std::string frame = "began " + std::to_string(panelFrame_.x) + "," +
+                            std::to_string(int(screenHeight()) - panelFrame_.y - kPanelHeight) + "," +
+                            std::to_string(kPanelWidth) + "," + std::to_string(kPanelHeight);
+  ASSERT_FALSE(interactions_.empty());
+  EXPECT_EQ(interactions_.front(), frame);
+  EXPECT_EQ(interactions_.back(), "ended 30,20");
+  EXPECT_EQ(interactions_[interactions_.size() - 2], "changed 30,20");
+  EXPECT_EQ(clicks_, 1) << "the press on the header is a click on the panel too";
+}
+
+TEST_F(CompanionPanelDisplayTest, ChromeLightAndDarkWithAndWithoutACompositingManager) {
+  const char* kept = std::getenv("CT_COMPANION_PANEL_SCREENSHOTS");
+  const std::filesystem::path folder = kept != nullptr && *kept != '\0' ? std::filesystem::path(kept) : directory_.path();
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  std::optional<platform::ChildProcess> compositor;
+  for (const bool composited : {false, true}) {
+    if (composited) {
+      auto started = platform::ChildProcess::spawn("/usr/bin/xcompmgr", {}, desktop_.session->clientEnvironment());
+      ASSERT_TRUE(started);
+      compositor.emplace(std::move(*started));
+      ASSERT_TRUE(testing::pumpUntil([&] { return server().compositingManagerRuns(); }));
+      testing::pumpFor(300ms);
+      const std::uint32_t window = panel_->window().windowID();
+      const auto shape = server().shape(window, XCB_SHAPE_SK_BOUNDING);
+      EXPECT_EQ(server().depthOf(window), 32);
+      ASSERT_EQ(shape.size(), 1u) << "composited: the whole rectangle blends, shadow included";
+      EXPECT_EQ(shape[0].width, kPanelWidth);
+      EXPECT_EQ(shape[0].height, kPanelHeight);
+    }
+    for (const bool dark : {false, true}) {
+      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+      panel_->shadowAppearanceState()->setTargetApplicationIsActive(dark);
+      testing::pumpFor(500ms);
+      const std::string name = std::string("companion-panel-") + (dark ? "dark" : "light") +
+                               (composited ? "-composited" : "-uncomposited") + ".png";
+      const auto file = testing::screenshot(*desktop_.session, name, folder);
+      EXPECT_TRUE(std::filesystem::exists(file)) << file;
+      testing::ScreenPixels pixels(*desktop_.session);
+      // The body's header row, 40 pixels in: white when light, the theme's under-page grey when dark.
+      const auto header = pixels.at(panelFrame_.x + 60, panelFrame_.y + 16 + 20);
+      ASSERT_TRUE(header);
+      EXPECT_EQ(*header == 0xFFFFFF, !dark) << std::hex << *header << " " << name;
+    }
+  }
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  (void)compositor->sendSignal(SIGTERM);
+  (void)compositor->waitForExit(5s);
+}
+
+}  // namespace
+}  // namespace wayfern
