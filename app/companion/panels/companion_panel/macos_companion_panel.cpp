@@ -100,7 +100,8 @@ std::expected<std::unique_ptr<MacOSCompanionPanel>, std::string> MacOSCompanionP
   auto appearance = std::make_shared<MacOSCompanionPanelAppearance>();
   auto viewport = std::make_unique<Viewport>();
   Viewport* content = viewport.get();
-  auto window = OwnedPanel::create({OwnedPanelLevel::floating, configuration.contentRect, viewport->widget(),
+  // Level 0: the orderer puts it directly above its target.
+  auto window = OwnedPanel::create({OwnedPanelLevel::normal, configuration.contentRect, viewport->widget(),
                                     configuration.topLeftReferenceMaxY, configuration.registry, OwnedPanelKind::companion,
                                     [content](int width, int height, double scale) {
                                       return content->opaquePixels(width, height, scale);

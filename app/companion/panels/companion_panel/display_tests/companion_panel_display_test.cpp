@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
+#include "app/companion/panels/companion_panel/macos_companion_window_orderer.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
@@ -215,6 +216,103 @@ TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
   EXPECT_EQ(interactions_.back(), "ended 30,20");
   EXPECT_EQ(interactions_[interactions_.size() - 2], "changed 30,20");
   EXPECT_EQ(clicks_, 1) << "the press on the header is a click on the panel too";
+}
+
+TEST_F(CompanionPanelDisplayTest, OrdererPutsThePanelDirectlyAboveTheTargetOrSaysWhyNot) {
+  // Another window of the target's application above the target, then the panel shown above both.
+  const auto other = target_->openWindow("other", "Above the target", true);
+  ASSERT_TRUE(other) << other.error();
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  const std::uint32_t window = panel_->window().windowID();
+  ASSERT_GT(server().stackingIndexOf(window), server().stackingIndexOf(*other));
+  const MacOSCompanionWindowOrderer orderer;
+  ASSERT_TRUE(orderer.orderAbove(*panel_, targetWindow_));
+  EXPECT_EQ(server().stackingIndexOf(window), server().stackingIndexOf(targetWindow_) + 1);
+  EXPECT_GT(server().stackingIndexOf(*other), server().stackingIndexOf(window));
+  EXPECT_EQ(panel_->window().read().level, 0);
+
+  const struct {
+    const char* name;
+    std::uint32_t target;
+    CompanionWindowOrderingFailure failure;
+  } refusals[] = {
+      {"window 0", 0, CompanionWindowOrderingFailure::invalidTargetWindowID{0}},
+      {"a window the server does not know", 0x7ffffff0, CompanionWindowOrderingFailure::orderRejected{3}},
+  };
+  for (const auto& refusal : refusals) {
+    const auto ordered = orderer.orderAbove(*panel_, refusal.target);
+    ASSERT_FALSE(ordered) << refusal.name;
+    EXPECT_EQ(ordered.error(), refusal.failure) << refusal.name;
+    EXPECT_EQ(server().stackingIndexOf(window), server().stackingIndexOf(targetWindow_) + 1) << refusal.name;
+  }
+  panel_->close();
+  const auto closed = orderer.orderAbove(*panel_, targetWindow_);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error(), CompanionWindowOrderingFailure{CompanionWindowOrderingFailure::invalidPanelWindowID{0}});
+}
+
+TEST_F(CompanionPanelDisplayTest, ViewportKeepsTheContentAtItsLogicalPlaceWhenThePanelHangsOverTheDisplaysEdge) {
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  const double height = screenHeight();
+  // Only the display's left edge matters here.
+  const GeometryRect display{0, 0, 4000, height};
+  const auto chromeOrigin = [&] {
+    testing::pumpFor(100ms);
+    graphene_point_t origin{0, 0}, placed{0, 0};
+    EXPECT_TRUE(gtk_widget_compute_point(panel_->chrome().widget(), GTK_WIDGET(panel_->window().window()), &origin, &placed));
+    return std::pair<int, int>{int(placed.x), int(placed.y)};
+  };
+  // 40 points over the left edge: the window shows the rest, the content sits at x -40 inside it.
+  const GeometryRect logical{-40, 200, kPanelWidth, kPanelHeight};
+  panel_->setFrame({{0, 200, kPanelWidth - 40, kPanelHeight}});
+  panel_->setDisplayViewport(CompanionDisplayViewport{logical, display});
+  EXPECT_EQ(chromeOrigin(), (std::pair<int, int>{-40, 0}));
+  EXPECT_EQ(panel_->attachmentFrame(), AppKitGlobalRect{logical});
+  // The body's visible part takes the pointer: from the display's edge (the left margin is off it).
+  const auto input = server().shape(panel_->window().windowID(), XCB_SHAPE_SK_INPUT);
+  ASSERT_EQ(input.size(), 1u);
+  EXPECT_EQ(input[0].x, 0);
+  EXPECT_EQ(input[0].y, 16);
+  EXPECT_EQ(input[0].width, kPanelWidth - 40 - 24);
+  EXPECT_EQ(input[0].height, kPanelHeight - 16 - 28);
+  // Wholly off the display: the content at the window's origin, whatever the window shows.
+  panel_->setDisplayViewport(CompanionDisplayViewport{{-2000, 200, kPanelWidth, kPanelHeight}, display});
+  EXPECT_EQ(chromeOrigin(), (std::pair<int, int>{0, 0}));
+  // No viewport: the content fills the window again.
+  panel_->setFrame(globalFrameOf(panelFrame_));
+  panel_->setDisplayViewport(std::nullopt);
+  EXPECT_EQ(chromeOrigin(), (std::pair<int, int>{0, 0}));
+  EXPECT_EQ(gtk_widget_get_width(panel_->chrome().widget()), kPanelWidth);
+}
+
+TEST_F(CompanionPanelDisplayTest, FullScreenTileTakesEveryPressAndMayBecomeMainDesktopAttachmentLetsMarginsThrough) {
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  (void)targetPresses();
+  const int middle = panelFrame_.y + kPanelHeight / 2;
+  EXPECT_FALSE(panel_->canBecomeMainWindow());
+  panel_->enterFullscreenTileMode();
+  const auto fillsTheWindow = [&](xcb_shape_sk_t kind) {
+    const auto shape = server().shape(panel_->window().windowID(), kind);
+    return shape.size() == 1 && shape[0].x == 0 && shape[0].y == 0 && shape[0].width == kPanelWidth &&
+           shape[0].height == kPanelHeight;
+  };
+  // Drawn again without margins: the window's shape is its whole rectangle once GTK drew the next frame.
+  ASSERT_TRUE(testing::pumpUntil([&] { return fillsTheWindow(XCB_SHAPE_SK_BOUNDING); }));
+  EXPECT_TRUE(fillsTheWindow(XCB_SHAPE_SK_INPUT));
+  EXPECT_TRUE(panel_->canBecomeMainWindow());
+  EXPECT_EQ(panel_->shadowAppearanceState()->presentationMode(), CompanionPresentationMode::fullscreenTile);
+  ASSERT_TRUE(press(panelFrame_.x + 10, middle));
+  EXPECT_EQ(targetPresses(), "ok presses=0");
+  EXPECT_TRUE(panel_->isKeyWindow()) << "a press on a tile that is not key makes it key";
+  EXPECT_EQ(clicks_, 0) << "a tile reports no click";
+  EXPECT_EQ(keyActivations_, 0) << "a tile reports no key activation";
+  ASSERT_TRUE(press(panelFrame_.x + 200, middle));
+  EXPECT_EQ(clicks_ + keyActivations_, 0) << "a press on a key tile reports nothing";
+
+  panel_->restoreDesktopAttachmentMode();
+  EXPECT_FALSE(panel_->canBecomeMainWindow());
+  ASSERT_TRUE(press(panelFrame_.x + 10, middle));
+  EXPECT_TRUE(targetPresses().starts_with("ok presses=1 ")) << "the margin lets presses through again";
 }
 
 TEST_F(CompanionPanelDisplayTest, ChromeLightAndDarkWithAndWithoutACompositingManager) {
