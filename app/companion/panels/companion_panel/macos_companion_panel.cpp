@@ -115,6 +115,7 @@ std::expected<std::unique_ptr<MacOSCompanionPanel>, std::string> MacOSCompanionP
   std::unique_ptr<MacOSCompanionPanel> panel(
       new MacOSCompanionPanel(std::move(*window), std::move(viewport), std::move(appearance), configuration.passthroughInsets));
   MacOSCompanionPanel* self = panel.get();
+  self->frame_ = self->window_->placedFrame(configuration.contentRect);
   self->focus_ = std::make_unique<FocusWatch>();
   self->focus_->connection = std::move(*connection);
   self->focus_->topLeftReferenceMaxY = configuration.topLeftReferenceMaxY;
@@ -174,6 +175,7 @@ std::optional<AppKitGlobalRect> MacOSCompanionPanel::attachmentFrame() const {
 
 void MacOSCompanionPanel::setFrame(const AppKitGlobalRect& frame) {
   window_->setFrame(constrainFrameRect(frame));
+  frame_ = window_->placedFrame(frame);
   updatePassthrough();
 }
 
@@ -189,7 +191,7 @@ void MacOSCompanionPanel::orderOut() {
 
 void MacOSCompanionPanel::close() {
   if (window_->isClosed()) return;
-  passthroughStopped_ = true;
+  inputRegion_.reset();
   gdk_surface_set_input_region(gtk_native_get_surface(GTK_NATIVE(window_->window())), nullptr);
   onInteraction = nullptr;
   onKeyActivation = nullptr;
@@ -202,12 +204,13 @@ void MacOSCompanionPanel::close() {
   isKey_ = false;
 }
 
+// It runs at every frame change: it asks the X server nothing and sends the region only when it changed.
 void MacOSCompanionPanel::updatePassthrough() {
-  if (passthroughStopped_ || window_->isClosed()) return;
-  const auto frame = window_->read().frame;
-  if (!frame) return;
-  const AppKitGlobalRect reference = displayViewport_ ? AppKitGlobalRect{displayViewport_->logicalFrame} : *frame;
-  const auto region = companionPanelInputRegionOf(*frame, reference, insets_, appearance_->presentationMode());
+  if (window_->isClosed()) return;
+  const AppKitGlobalRect reference = displayViewport_ ? AppKitGlobalRect{displayViewport_->logicalFrame} : frame_;
+  const auto region = companionPanelInputRegionOf(frame_, reference, insets_, appearance_->presentationMode());
+  if (inputRegion_ && *inputRegion_ == region) return;
+  inputRegion_ = region;
   cairo_region_t* input = cairo_region_create();
   if (region) {
     const cairo_rectangle_int_t body{int(std::lround(region->x)), int(std::lround(region->y)),

@@ -94,10 +94,12 @@ class MacOSCompanionPanel {
   std::shared_ptr<MacOSCompanionPanelAppearance> appearance_;
   CompanionPanelShadowInsets insets_;
   std::optional<CompanionDisplayViewport> displayViewport_;
+  AppKitGlobalRect frame_;  // as last placed
+  // The input region last sent, top-left in the window (none: nothing takes the pointer).
+  std::optional<std::optional<GeometryRect>> inputRegion_;
   MacOSCompanionPanelKeyActivationGate gate_;
   std::unique_ptr<FocusWatch> focus_;
   bool isKey_ = false;
-  bool passthroughStopped_ = false;
 };
 
 }  // namespace wayfern

@@ -155,6 +155,7 @@ TEST_F(CompanionPanelDisplayTest, MarginPressReachesTheTargetBodyPressThePanelAn
   const std::string throughMargin = targetPresses();
   EXPECT_TRUE(throughMargin.starts_with("ok presses=1 1:")) << throughMargin;
   EXPECT_EQ(clicks_, 0);
+  EXPECT_FALSE(panel_->isKeyWindow()) << "a press through the margin made the panel key";
   // 30 pixels inside: the body.
   ASSERT_TRUE(press(panelFrame_.x + 30, middle));
   EXPECT_EQ(targetPresses(), "ok presses=0");
@@ -216,6 +217,18 @@ TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
   EXPECT_EQ(interactions_.back(), "ended 30,20");
   EXPECT_EQ(interactions_[interactions_.size() - 2], "changed 30,20");
   EXPECT_EQ(clicks_, 1) << "the press on the header is a click on the panel too";
+
+  // Released over the target's window: the press's pointer grab brings the release to the panel.
+  interactions_.clear();
+  (void)targetPresses();
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                    {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
+                                     "mousemove", std::to_string(panelFrame_.x - 150), std::to_string(y), "sleep", "0.1",
+                                     "mouseup", "1"}));
+  testing::pumpFor(300ms);
+  ASSERT_FALSE(interactions_.empty());
+  EXPECT_EQ(interactions_.back(), "ended -450,0");
+  EXPECT_EQ(targetPresses(), "ok presses=0");
 }
 
 TEST_F(CompanionPanelDisplayTest, OrdererPutsThePanelDirectlyAboveTheTargetOrSaysWhyNot) {
