@@ -47,6 +47,25 @@ std::string describe(const CompanionPanelInteraction& interaction) {
                     interaction.value);
 }
 
+// A window's UTF-8 text property, read over a connection of its own.
+std::string windowText(const std::string& displayName, std::uint32_t window, const std::string& property) {
+  xcb_connection_t* connection = xcb_connect(displayName.c_str(), nullptr);
+  auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(property.size()), property.c_str()),
+                                     nullptr);
+  std::string text;
+  if (atom != nullptr) {
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (reply != nullptr && reply->format == 8) {
+      text.assign(static_cast<const char*>(xcb_get_property_value(reply)), std::size_t(xcb_get_property_value_length(reply)));
+    }
+    std::free(reply);
+  }
+  std::free(atom);
+  xcb_disconnect(connection);
+  return text;
+}
+
 class CompanionPanelDisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::startOverlayDesktop(desktop_); }
@@ -77,9 +96,10 @@ class CompanionPanelDisplayTest : public ::testing::Test {
   testing::ServerView& server() { return *desktop_.server; }
   double screenHeight() { return server().screenHeight(); }
 
-  // A panel whose left margin lies over the target's right part, as a companion beside it would.
-  void showPanel() {
-    const ScreenFrame target = server().frameOf(targetWindow_).value_or(ScreenFrame{});
+  // A panel whose left margin lies over the right part of `beside` (the target unless given), as a
+  // companion beside it would.
+  void showPanel(std::uint32_t beside = 0) {
+    const ScreenFrame target = server().frameOf(beside != 0 ? beside : targetWindow_).value_or(ScreenFrame{});
     panelFrame_ = {target.x + target.width - 200, target.y, kPanelWidth, kPanelHeight};
     entry_ = gtk_entry_new();
     gtk_widget_set_valign(entry_, GTK_ALIGN_START);
@@ -262,6 +282,47 @@ TEST_F(CompanionPanelDisplayTest, OrdererPutsThePanelDirectlyAboveTheTargetOrSay
   const auto closed = orderer.orderAbove(*panel_, targetWindow_);
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error(), CompanionWindowOrderingFailure{CompanionWindowOrderingFailure::invalidPanelWindowID{0}});
+}
+
+// A Debian editor as the other application: the panel directly above its window, and a press through
+// the margin reaches the editor (its window manager gives it the keyboard, so typing marks its document
+// as changed) while presses on the body keep the keyboard in the panel.
+TEST_F(CompanionPanelDisplayTest, OverADebianEditorThePanelStacksDirectlyAboveItAndItsMarginPassesPressesToIt) {
+  auto editor = platform::ChildProcess::spawn("/usr/bin/mousepad", {}, desktop_.session->clientEnvironment());
+  ASSERT_TRUE(editor);
+  const auto processID = std::uint32_t(editor->processID());
+  std::uint32_t editorWindow = 0;
+  ASSERT_TRUE(testing::pumpUntil(
+      [&] {
+        for (const std::uint32_t window : server().clientList()) {
+          if (server().cardinals(window, "_NET_WM_PID") == std::vector<std::uint32_t>{processID} &&
+              server().frameOf(window)) {
+            editorWindow = window;
+          }
+        }
+        return editorWindow != 0 && server().activeWindow() == editorWindow;
+      },
+      30s))
+      << "mousepad showed no active window";
+  ASSERT_NO_FATAL_FAILURE(showPanel(editorWindow));
+  ASSERT_TRUE(MacOSCompanionWindowOrderer{}.orderAbove(*panel_, editorWindow));
+  EXPECT_EQ(server().stackingIndexOf(panel_->window().windowID()), server().stackingIndexOf(editorWindow) + 1);
+  const std::string title = windowText(desktop_.session->displayName(), editorWindow, "_NET_WM_NAME");
+  ASSERT_FALSE(title.starts_with("*")) << title;
+
+  const int middle = panelFrame_.y + kPanelHeight / 2;
+  ASSERT_TRUE(press(panelFrame_.x + 30, middle));
+  ASSERT_TRUE(panel_->isKeyWindow());
+  ASSERT_TRUE(press(panelFrame_.x + 10, middle));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "abc"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return windowText(desktop_.session->displayName(), editorWindow, "_NET_WM_NAME").starts_with("*"); }, 5s))
+      << "the editor's title stayed \"" << windowText(desktop_.session->displayName(), editorWindow, "_NET_WM_NAME") << "\"";
+  EXPECT_EQ(clicks_, 1);
+  EXPECT_FALSE(panel_->isKeyWindow());
+  EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(entry_)), "");
+  panel_.reset();
+  (void)editor->sendSignal(SIGKILL);
+  (void)editor->waitForExit(5s);
 }
 
 TEST_F(CompanionPanelDisplayTest, ViewportKeepsTheContentAtItsLogicalPlaceWhenThePanelHangsOverTheDisplaysEdge) {
