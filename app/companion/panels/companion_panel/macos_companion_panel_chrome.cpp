@@ -204,12 +204,10 @@ bool MacOSCompanionPanelChrome::handleHeaderEvent(GdkEvent* event) {
     case GDK_BUTTON_PRESS:
       if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY) return false;
       tracker_.setCallbacks({
-          [this](const AppKitGlobalRect& frame) { interactionHandler_({CompanionPanelInteraction::dragBegan{frame}}); },
-          [this](const CompanionPanelTranslation& t) { interactionHandler_({CompanionPanelInteraction::dragChanged{t}}); },
-          [this](const CompanionPanelTranslation& t) { interactionHandler_({CompanionPanelInteraction::dragEnded{t}}); },
-          [this](const CompanionPanelDragStartFailure& f) {
-            interactionHandler_({CompanionPanelInteraction::dragStartFailed{f}});
-          },
+          [this](const AppKitGlobalRect& frame) { report({CompanionPanelInteraction::dragBegan{frame}}); },
+          [this](const CompanionPanelTranslation& t) { report({CompanionPanelInteraction::dragChanged{t}}); },
+          [this](const CompanionPanelTranslation& t) { report({CompanionPanelInteraction::dragEnded{t}}); },
+          [this](const CompanionPanelDragStartFailure& f) { report({CompanionPanelInteraction::dragStartFailed{f}}); },
       });
       tracker_.mouseDown(attachmentFrame_());
       return true;
@@ -227,6 +225,11 @@ bool MacOSCompanionPanelChrome::handleHeaderEvent(GdkEvent* event) {
     default:
       return false;
   }
+}
+
+// A panel may be made before anybody listens to it.
+void MacOSCompanionPanelChrome::report(const CompanionPanelInteraction& interaction) const {
+  if (interactionHandler_) interactionHandler_(interaction);
 }
 
 void MacOSCompanionPanelChrome::allocate(int width, int height) {

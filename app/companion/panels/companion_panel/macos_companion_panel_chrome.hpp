@@ -56,6 +56,7 @@ class MacOSCompanionPanelChrome final : CompanionHostingWidgetDelegate {
   bool contains(double x, double y) override;
   void installDragController();
   bool handleHeaderEvent(GdkEvent* event);
+  void report(const CompanionPanelInteraction& interaction) const;
 
   std::shared_ptr<MacOSCompanionPanelAppearance> appearance_;
   MacOSCompanionPanelAppearance::Token appearanceObservation_ = 0;

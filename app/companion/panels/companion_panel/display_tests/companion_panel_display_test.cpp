@@ -98,7 +98,7 @@ class CompanionPanelDisplayTest : public ::testing::Test {
 
   // A panel whose left margin lies over the right part of `beside` (the target unless given), as a
   // companion beside it would.
-  void showPanel(std::uint32_t beside = 0) {
+  void showPanel(std::uint32_t beside = 0, bool reportsInteractions = true) {
     const ScreenFrame target = server().frameOf(beside != 0 ? beside : targetWindow_).value_or(ScreenFrame{});
     panelFrame_ = {target.x + target.width - 200, target.y, kPanelWidth, kPanelHeight};
     entry_ = gtk_entry_new();
@@ -114,9 +114,11 @@ class CompanionPanelDisplayTest : public ::testing::Test {
     auto panel = MacOSCompanionPanel::create({globalFrameOf(panelFrame_),
                                               passthroughInsetsOf(MacOSCompanionPanelVisualMetrics::standard()),
                                               {title, content, nullptr},
-                                              [this](const CompanionPanelInteraction& interaction) {
-                                                interactions_.push_back(describe(interaction));
-                                              },
+                                              reportsInteractions ? std::function<void(const CompanionPanelInteraction&)>(
+                                                                        [this](const CompanionPanelInteraction& interaction) {
+                                                                          interactions_.push_back(describe(interaction));
+                                                                        })
+                                                                  : nullptr,
                                               &MacOSCompanionPanelVisualMetrics::standard(),
                                               [this] { return screenHeight(); },
                                               &registry_});
@@ -249,6 +251,18 @@ TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
   ASSERT_FALSE(interactions_.empty());
   EXPECT_EQ(interactions_.back(), "ended -450,0");
   EXPECT_EQ(targetPresses(), "ok presses=0");
+}
+
+TEST_F(CompanionPanelDisplayTest, HeaderDragWithNobodyToTellChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(showPanel(0, false));
+  const int x = panelFrame_.x + 300, y = panelFrame_.y + 16 + 20;
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                    {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
+                                     "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep", "0.1",
+                                     "mouseup", "1"}));
+  testing::pumpFor(300ms);
+  EXPECT_EQ(clicks_, 1);
+  EXPECT_TRUE(interactions_.empty());
 }
 
 TEST_F(CompanionPanelDisplayTest, OrdererPutsThePanelDirectlyAboveTheTargetOrSaysWhyNot) {
