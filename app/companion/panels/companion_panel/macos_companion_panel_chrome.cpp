@@ -202,7 +202,7 @@ void MacOSCompanionPanelChrome::installDragController() {
 bool MacOSCompanionPanelChrome::handleHeaderEvent(GdkEvent* event) {
   switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS:
-      if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY) return false;
+      if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY || pressTakenByHeaderContent(event)) return false;
       tracker_.setCallbacks({
           [this](const AppKitGlobalRect& frame) { report({CompanionPanelInteraction::dragBegan{frame}}); },
           [this](const CompanionPanelTranslation& t) { report({CompanionPanelInteraction::dragChanged{t}}); },
@@ -225,6 +225,20 @@ bool MacOSCompanionPanelChrome::handleHeaderEvent(GdkEvent* event) {
     default:
       return false;
   }
+}
+
+// The drag surface lies beneath the header's content: a press on a control of the content (a widget
+// that takes the keyboard, such as a button or a field) belongs to the control, one on its empty space
+// or its text to the drag surface.
+bool MacOSCompanionPanelChrome::pressTakenByHeaderContent(GdkEvent* event) const {
+  GtkRoot* root = gtk_widget_get_root(headerRow_);
+  double x = 0, y = 0;
+  if (root == nullptr || !gdk_event_get_position(event, &x, &y)) return false;
+  for (GtkWidget* widget = gtk_widget_pick(GTK_WIDGET(root), x, y, GTK_PICK_DEFAULT); widget != nullptr && widget != headerRow_;
+       widget = gtk_widget_get_parent(widget)) {
+    if (gtk_widget_get_focusable(widget)) return true;
+  }
+  return false;
 }
 
 // A panel may be made before anybody listens to it.

@@ -57,6 +57,7 @@ class MacOSCompanionPanelChrome final : CompanionHostingWidgetDelegate {
   void installDragController();
   bool handleHeaderEvent(GdkEvent* event);
   void report(const CompanionPanelInteraction& interaction) const;
+  bool pressTakenByHeaderContent(GdkEvent* event) const;
 
   std::shared_ptr<MacOSCompanionPanelAppearance> appearance_;
   MacOSCompanionPanelAppearance::Token appearanceObservation_ = 0;

@@ -108,9 +108,19 @@ class CompanionPanelDisplayTest : public ::testing::Test {
     gtk_widget_set_margin_end(entry_, 12);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(content), entry_);
-    GtkWidget* title = gtk_label_new("Companion");
-    gtk_widget_set_halign(title, GTK_ALIGN_START);
-    gtk_widget_set_margin_start(title, 14);
+    // The header's content: its title, and a button at its right end that takes its own presses.
+    GtkWidget* title = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* name = gtk_label_new("Companion");
+    gtk_widget_set_margin_start(name, 14);
+    gtk_box_append(GTK_BOX(title), name);
+    GtkWidget* gap = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_hexpand(gap, TRUE);
+    gtk_widget_set_can_target(gap, FALSE);
+    gtk_box_append(GTK_BOX(title), gap);
+    headerButton_ = gtk_button_new_with_label("New");
+    gtk_widget_set_valign(headerButton_, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_end(headerButton_, 8);
+    gtk_box_append(GTK_BOX(title), headerButton_);
     auto panel = MacOSCompanionPanel::create({globalFrameOf(panelFrame_),
                                               passthroughInsetsOf(MacOSCompanionPanelVisualMetrics::standard()),
                                               {title, content, nullptr},
@@ -161,6 +171,7 @@ class CompanionPanelDisplayTest : public ::testing::Test {
   std::unique_ptr<MacOSCompanionPanel> panel_;
   ScreenFrame panelFrame_;
   GtkWidget* entry_ = nullptr;
+  GtkWidget* headerButton_ = nullptr;
   std::vector<std::string> interactions_;
   int clicks_ = 0;
   int keyActivations_ = 0;
@@ -251,6 +262,18 @@ TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
   ASSERT_FALSE(interactions_.empty());
   EXPECT_EQ(interactions_.back(), "ended -450,0");
   EXPECT_EQ(targetPresses(), "ok presses=0");
+
+  // A drag that starts on the header's button belongs to the button: the drag surface is beneath it.
+  interactions_.clear();
+  graphene_point_t origin{0, 0}, button{0, 0};
+  ASSERT_TRUE(gtk_widget_compute_point(headerButton_, GTK_WIDGET(panel_->window().window()), &origin, &button));
+  const int buttonX = panelFrame_.x + int(button.x) + 10, buttonY = panelFrame_.y + int(button.y) + 8;
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                    {"mousemove", std::to_string(buttonX), std::to_string(buttonY), "mousedown", "1",
+                                     "sleep", "0.1", "mousemove", std::to_string(buttonX - 40), std::to_string(buttonY + 30),
+                                     "sleep", "0.1", "mouseup", "1"}));
+  testing::pumpFor(300ms);
+  EXPECT_TRUE(interactions_.empty()) << interactions_.front();
 }
 
 TEST_F(CompanionPanelDisplayTest, HeaderDragWithNobodyToTellChangesNothing) {
