@@ -90,6 +90,10 @@ struct MacOSCompanionPanel::FocusWatch {
   std::unique_ptr<platform::XcbConnection> connection;
   unsigned int watch = 0;
   std::function<double()> topLeftReferenceMaxY;
+  // A key request of the panel's own that the server had not answered when the wait ended: the next
+  // focus the panel gains is its answer, reported only when the request was not a suppressed one.
+  bool ownRequestPending = false;
+  bool ownRequestSuppressed = false;
   ~FocusWatch() {
     if (watch != 0) g_source_remove(watch);
   }
@@ -250,11 +254,18 @@ bool MacOSCompanionPanel::makeKey() {
   if (isKey_) return true;
   xcb_set_input_focus(focus_->connection->raw(), XCB_INPUT_FOCUS_PARENT, window_->windowID(), XCB_CURRENT_TIME);
   focus_->connection->flush();
-  return waitForFocusIn();
+  focus_->ownRequestPending = false;
+  if (waitForFocusIn()) return true;
+  focus_->ownRequestPending = true;
+  focus_->ownRequestSuppressed = gate_.reportingSuppressionDepth > 0;
+  return false;
 }
 
 void MacOSCompanionPanel::becameKey() {
   isKey_ = true;
+  const bool answersSuppressedRequest = focus_->ownRequestPending && focus_->ownRequestSuppressed;
+  focus_->ownRequestPending = false;
+  if (answersSuppressedRequest) return;
   if (companionPanelReportsKeyActivation(appearance_->presentationMode(), gate_) && onKeyActivation) onKeyActivation();
 }
 

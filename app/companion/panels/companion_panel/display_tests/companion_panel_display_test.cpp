@@ -232,6 +232,27 @@ TEST_F(CompanionPanelDisplayTest, FocusGivenFromOutsideReportsAKeyActivation) {
   EXPECT_TRUE(panel_->isKeyWindow());
 }
 
+// The server answers the panel's own key request late (another client holds it grabbed past the
+// panel's wait): the focus that arrives afterwards is still the request's and is not reported.
+TEST_F(CompanionPanelDisplayTest, OwnKeyRequestAnsweredLateIsNotReportedAsAKeyActivation) {
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  xcb_connection_t* holder = xcb_connect(desktop_.session->displayName().c_str(), nullptr);
+  // A round trip: the server did what was sent before it.
+  const auto sync = [&] { std::free(xcb_get_input_focus_reply(holder, xcb_get_input_focus(holder), nullptr)); };
+  xcb_grab_server(holder);
+  sync();
+  {
+    SuppressedKeyRequest request(panel_->keyActivationGate());
+    EXPECT_FALSE(panel_->makeKey()) << "the server answered while another client held it";
+  }
+  xcb_ungrab_server(holder);
+  sync();
+  xcb_disconnect(holder);
+  EXPECT_TRUE(testing::pumpUntil([&] { return panel_->isKeyWindow(); }, 3s));
+  testing::pumpFor(200ms);
+  EXPECT_EQ(keyActivations_, 0);
+}
+
 TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
   ASSERT_NO_FATAL_FAILURE(showPanel());
   // Empty header space, right of its title.
