@@ -1,5 +1,6 @@
 #include "app/companion/panels/companion_panel/macos_companion_panel_chrome.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
