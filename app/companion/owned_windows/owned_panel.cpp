@@ -54,6 +54,7 @@ struct OwnedPanel::Server {
   std::uint8_t selectionNotify = 0;  // the event type XFixes gives a change of a selection's owner
   std::vector<ShapeRectangle> boundingShape;  // the last one set
   bool boundingShapeSet = false;
+  bool followsContentShape = false;  // no compositing manager runs
   std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
 
   xcb_connection_t* raw() const { return connection->raw(); }
@@ -181,13 +182,21 @@ void OwnedPanel::close() {
   g_object_unref(std::exchange(frameClock_, nullptr));
   if (registry_ != nullptr) registry_->remove(windowID_);
   const bool wasMapped = gtk_widget_get_mapped(GTK_WIDGET(window_));
-  gtk_window_destroy(std::exchange(window_, nullptr));
+  GtkWindow* window = std::exchange(window_, nullptr);
   content_ = nullptr;
+  if (!everMapped_) {
+    // GTK would still run the layout a panel never shown has due on its destroyed surface and reach the
+    // freed window: it is destroyed once that frame ran, at the main loop's lowest priority.
+    g_idle_add_full(G_PRIORITY_LOW, +[](gpointer unused) -> gboolean {
+      gtk_window_destroy(GTK_WINDOW(unused));
+      return G_SOURCE_REMOVE;
+    }, window, nullptr);
+    return;
+  }
+  gtk_window_destroy(window);
   GdkDisplay* display = gdk_display_get_default();
   if (display != nullptr) gdk_display_sync(display);
-  if (wasMapped) {
-    waitForOwnEvent(XCB_UNMAP_NOTIFY, [](const void*) { return true; });
-  }
+  if (wasMapped) waitForOwnEvent(XCB_UNMAP_NOTIFY, [](const void*) { return true; });
 }
 
 // What GTK wrote at its map replaced: the type, the states and the hints are set again each time.
@@ -209,6 +218,7 @@ void OwnedPanel::orderFront() {
   if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
     // Presenting a toplevel maps it; GTK asks nobody to activate it.
     gtk_widget_set_visible(GTK_WIDGET(window_), TRUE);
+    everMapped_ = true;
     gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
     applyDesktopHints();
     waitForOwnEvent(XCB_MAP_NOTIFY, [](const void*) { return true; });
@@ -229,10 +239,54 @@ void OwnedPanel::restack() {
     if (target_ != 0) (void)orderAbove(target_);
     return;
   }
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  raiseToLevel();
   server_->sync();
   handleServerEvents();
+}
+
+// A screen-saver panel goes to the top; a floating one as high as it can go beneath every screen-saver
+// window, so a level never depends on which panel showed last.
+void OwnedPanel::raiseToLevel() {
+  const std::optional<std::uint32_t> ceiling =
+      level_ == OwnedPanelLevel::floating ? lowestScreenSaverWindow() : std::nullopt;
+  if (ceiling) {
+    const std::array<std::uint32_t, 2> values{*ceiling, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values.data());
+  } else {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  }
+  server_->connection->flush();
+}
+
+// Whether a floating panel stands where it should: above every managed window, below every screen-saver one.
+bool OwnedPanel::standsAtItsLevel() const {
+  if (!isAboveManagedWindows()) return false;
+  if (level_ != OwnedPanelLevel::floating) return true;
+  const std::optional<std::uint32_t> ceiling = lowestScreenSaverWindow();
+  if (!ceiling) return true;
+  const std::vector<std::uint32_t> children = rootChildren();
+  return std::ranges::find(children, windowID_) < std::ranges::find(children, *ceiling);
+}
+
+// The lowest mapped window at the screen-saver level other than this panel (ours or another's): one that
+// bypasses the window manager, kept above with the notification type.
+std::optional<std::uint32_t> OwnedPanel::lowestScreenSaverWindow() const {
+  const platform::X11Atoms& atoms = server_->atoms();
+  for (const std::uint32_t child : rootChildren()) {
+    if (isOwn(child)) continue;
+    auto attributes = server_->connection->reply<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(server_->raw(), child), server_->deadline());
+    if (!attributes || !(*attributes)->override_redirect || (*attributes)->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    const auto types = server_->cardinals(child, atoms.netWmWindowType, XCB_ATOM_ATOM);
+    const auto states = server_->cardinals(child, atoms.netWmState, XCB_ATOM_ATOM);
+    if (std::ranges::find(types, server_->notificationType) != types.end() &&
+        std::ranges::find(states, atoms.netWmStateAbove) != states.end()) {
+      return child;
+    }
+  }
+  return std::nullopt;
 }
 
 std::expected<void, OwnedPanelOrderingFailure> OwnedPanel::orderAbove(std::uint32_t target) {
@@ -348,7 +402,7 @@ std::vector<ShapeRectangle> OwnedPanel::visibleShape() const {
 }
 
 void OwnedPanel::followContentShape() {
-  if (window_ == nullptr || !followsContentShape_) return;
+  if (window_ == nullptr || !server_->followsContentShape) return;
   xcb_connection_t* raw = server_->raw();
   std::vector<ShapeRectangle> shape = visibleShape();
   if (server_->boundingShapeSet && shape == server_->boundingShape) return;
@@ -370,8 +424,8 @@ void OwnedPanel::followContentShape() {
 // whole rectangle blends. Checked when the panel is made and whenever the manager starts or stops.
 void OwnedPanel::followCompositingManager() {
   const bool shaped = !server_->compositingManagerRuns();
-  if (shaped == followsContentShape_ && server_->boundingShapeSet == shaped) return;
-  followsContentShape_ = shaped;
+  if (shaped == server_->followsContentShape && server_->boundingShapeSet == shaped) return;
+  server_->followsContentShape = shaped;
   xcb_connection_t* raw = server_->raw();
   server_->boundingShape.clear();
   server_->boundingShapeSet = shaped;
@@ -415,18 +469,16 @@ bool OwnedPanel::noteEvent(const xcb_generic_event_t& event) {
 }
 
 // Another window mapped or restacked. A floating or screen-saver panel below a managed window goes
-// above it again (windows that bypass the window manager, menus, tooltips, ours, may stay above it); a
-// normal one no longer directly above its window's frame goes back onto it.
+// above it again (windows that bypass the window manager, menus, tooltips, ours, may stay above it), a
+// floating one above a screen-saver one beneath it; a normal one no longer directly above its window's
+// frame goes back onto it.
 void OwnedPanel::keepStacked() {
   if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
   if (level_ == OwnedPanelLevel::normal) {
     if (target_ != 0) (void)orderAbove(target_);
     return;
   }
-  if (isAboveManagedWindows()) return;
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  server_->connection->flush();
+  if (!standsAtItsLevel()) raiseToLevel();
 }
 
 bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches) {
@@ -509,6 +561,8 @@ std::optional<std::uint32_t> OwnedPanel::topLevelOf(std::uint32_t window) const 
 }
 
 bool OwnedPanel::isOwn(std::uint32_t window) const { return window != 0 && window == windowID_; }
+
+bool OwnedPanel::isShapedToContent() const { return server_->followsContentShape; }
 
 AppKitGlobalRect OwnedPanel::placedFrame(const AppKitGlobalRect& frame) const {
   const double reference = topLeftReferenceMaxY_();

@@ -111,7 +111,7 @@ class OwnedPanel {
   // How many requests the panel's own connection to the X server has sent, this count's no-op included.
   std::uint32_t requestsSent() const;
   // No compositing manager runs now: its transparent parts are cut away by its shape.
-  bool isShapedToContent() const { return followsContentShape_; }
+  bool isShapedToContent() const;
   // The frame the panel takes for `frame`: its edges on whole pixels of the X server.
   AppKitGlobalRect placedFrame(const AppKitGlobalRect& frame) const;
 
@@ -123,6 +123,9 @@ class OwnedPanel {
   bool isAboveManagedWindows() const;
   void applyDesktopHints();
   void restack();
+  void raiseToLevel();
+  bool standsAtItsLevel() const;
+  std::optional<std::uint32_t> lowestScreenSaverWindow() const;
   void keepStacked();
   // The root's child holding `window` (the window manager's frame of a managed one); none when the
   // server knows no such window.
@@ -145,7 +148,7 @@ class OwnedPanel {
   GtkWindow* window_ = nullptr;
   GtkWidget* content_ = nullptr;
   std::uint32_t windowID_ = 0;
-  bool followsContentShape_ = false;  // no compositing manager runs
+  bool everMapped_ = false;
   double alpha_ = 1;
   std::function<cairo_surface_t*(int width, int height, double scale)> opaquePixels_;
   unsigned int serverWatch_ = 0;

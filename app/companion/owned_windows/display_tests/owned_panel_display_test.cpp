@@ -53,6 +53,10 @@ class OwnedPanelDisplayTest : public ::testing::Test {
     return {{double(frame.x), screenHeight() - frame.y - frame.height, double(frame.width), double(frame.height)}};
   }
   OwnedPanel& makePanel(const ScreenFrame& frame, OwnedPanelLevel level = OwnedPanelLevel::floating) {
+    panel_ = newPanel(frame, level);
+    return *panel_;
+  }
+  std::unique_ptr<OwnedPanel> newPanel(const ScreenFrame& frame, OwnedPanelLevel level) {
     GtkWidget* content = gtk_label_new("Panel");
     OwnedPanelOptions options;
     options.level = level;
@@ -61,8 +65,7 @@ class OwnedPanelDisplayTest : public ::testing::Test {
     options.topLeftReferenceMaxY = [this] { return screenHeight(); };
     auto panel = OwnedPanel::create(std::move(options));
     EXPECT_TRUE(panel) << (panel ? "" : panel.error());
-    panel_ = std::move(*panel);
-    return *panel_;
+    return panel ? std::move(*panel) : nullptr;
   }
   // The position among the root's children of the panel and of a target's frame are neighbours.
   bool panelDirectlyAbove(std::uint32_t window) {
@@ -70,6 +73,7 @@ class OwnedPanelDisplayTest : public ::testing::Test {
   }
 
   static inline testing::OverlayDesktop desktop_;
+  foundation::testing::TemporaryDirectory directory_;
   std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::unique_ptr<OwnedPanel> panel_;
 };
@@ -106,6 +110,31 @@ TEST_F(OwnedPanelDisplayTest, ANormalPanelStaysDirectlyAboveItsWindowAsTheWindow
   EXPECT_TRUE(testing::pumpUntil([&] {
     return server().stackingIndexOf(second) > server().stackingIndexOf(panel.windowID()) && panelDirectlyAbove(first);
   }));
+}
+
+TEST_F(OwnedPanelDisplayTest, ANormalPanelFollowsADebianApplicationsWindowWhenItIsActivated) {
+  const auto before = server().clientList();
+  auto zenity = platform::ChildProcess::spawn("/usr/bin/zenity", {"--info", "--width=500", "--text=Another application"},
+                                              desktop_.session->clientEnvironment(), platform::ProcessGroup::own);
+  ASSERT_TRUE(zenity) << zenity.error().describe();
+  const std::uint32_t window = testing::newClientWindow(server(), before);
+  ASSERT_NE(window, 0u) << "zenity's window never showed";
+  const auto frame = server().frameOf(window).value_or(ScreenFrame{});
+  OwnedPanel& panel = makePanel({frame.x + frame.width - 60, frame.y + 10, 120, 160});
+  panel.orderFront();
+  ASSERT_TRUE(panel.orderAbove(window));
+  EXPECT_TRUE(panelDirectlyAbove(window));
+
+  const std::uint32_t other = openTarget("other");
+  EXPECT_TRUE(testing::pumpUntil([&] { return server().stackingIndexOf(other) > server().stackingIndexOf(panel.windowID()); }));
+  EXPECT_TRUE(panelDirectlyAbove(window));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", std::to_string(window)}));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return server().stackingIndexOf(window) > server().stackingIndexOf(other) && panelDirectlyAbove(window);
+  }));
+  EXPECT_EQ(panel.read().windowBelow, server().topLevelOf(window));
+  const auto shot = testing::screenshot(*desktop_.session, "normal-panel-above-debian-window.png", directory_.path());
+  std::cerr << "screenshot: " << shot << "\n";
 }
 
 TEST_F(OwnedPanelDisplayTest, AHiddenNormalPanelShowsAgainDirectlyAboveItsWindow) {
@@ -169,6 +198,59 @@ TEST_F(OwnedPanelDisplayTest, EachLevelReadsBackFromTheServer) {
     EXPECT_EQ(panel.read().level, each.expected);
     EXPECT_EQ(panel.read().level, windowLevelRawValue(each.level));
   }
+}
+
+TEST_F(OwnedPanelDisplayTest, AScreenSaverPanelStaysAboveFloatingOnesWhicheverShowsOrRestacksLast) {
+  openTarget("first");
+  OwnedPanel& screenSaver = makePanel({100, 100, 200, 150}, OwnedPanelLevel::screenSaver);
+  screenSaver.orderFront();
+  const auto floating = newPanel({150, 150, 200, 150}, OwnedPanelLevel::floating);
+  ASSERT_NE(floating, nullptr);
+  OwnedPanel& overlay = *floating;
+  const auto screenSaverAbove = [&] {
+    return server().stackingIndexOf(screenSaver.windowID()) > server().stackingIndexOf(overlay.windowID());
+  };
+  overlay.orderFront();
+  EXPECT_TRUE(screenSaverAbove());
+  EXPECT_TRUE(overlay.read().isAboveManagedWindows);
+  // A managed window raised over both: each goes back above it, in the order of their levels.
+  ASSERT_TRUE(target_->expectOk("raise first"));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return screenSaver.read().isAboveManagedWindows && overlay.read().isAboveManagedWindows && screenSaverAbove();
+  }));
+  overlay.setLevel(OwnedPanelLevel::floating);
+  EXPECT_TRUE(screenSaverAbove());
+}
+
+TEST_F(OwnedPanelDisplayTest, AFrameTheServerCannotTakeEndsTheWaitInTimeAndReadsBackWhatTheServerHas) {
+  OwnedPanel& panel = makePanel({100, 100, 200, 150});
+  panel.orderFront();
+  // X coordinates are 16-bit: the server takes what is left of them, never the frame asked for.
+  for (const ScreenFrame& untakeable : {ScreenFrame{40000, 100, 200, 150}, ScreenFrame{100, -40000, 200, 150}}) {
+    const auto start = std::chrono::steady_clock::now();
+    panel.setFrame(globalFrameOf(untakeable));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, OwnedPanel::kServerEventWait) << untakeable;
+    EXPECT_LT(waited, OwnedPanel::kServerEventWait + 500ms) << untakeable;
+    const auto placed = panel.read().frame;
+    ASSERT_TRUE(placed) << untakeable;
+    EXPECT_NE(*placed, globalFrameOf(untakeable)) << untakeable;
+  }
+  // A frame the server can take is taken at once afterwards.
+  const ScreenFrame takeable{120, 130, 200, 150};
+  panel.setFrame(globalFrameOf(takeable));
+  EXPECT_EQ(server().frameOf(panel.windowID()), takeable);
+}
+
+TEST_F(OwnedPanelDisplayTest, APanelClosedBeforeItWasEverShownLeavesNothingBehind) {
+  std::uint32_t window = 0;
+  {
+    auto panel = newPanel({100, 100, 200, 150}, OwnedPanelLevel::floating);
+    ASSERT_NE(panel, nullptr);
+    window = panel->windowID();
+  }
+  testing::pumpFor(200ms);
+  EXPECT_FALSE(server().exists(window));
 }
 
 TEST_F(OwnedPanelDisplayTest, AFrameTheServerAlreadyHasSendsNoRequest) {

@@ -225,13 +225,8 @@ TEST_F(MascotOverlayPanelDisplayTest, OnADebianApplicationsWindowAClickLeavesTha
       "/usr/bin/zenity", {"--info", "--width=600", "--text=Another application's window"},
       desktop_.session->clientEnvironment(), platform::ProcessGroup::own);
   ASSERT_TRUE(zenity) << zenity.error().describe();
-  std::uint32_t window = 0;
-  ASSERT_TRUE(testing::pumpUntil([&] {
-    for (const std::uint32_t client : server().clientList()) {
-      if (std::ranges::count(before, client) == 0 && server().frameOf(client)) window = client;
-    }
-    return window != 0;
-  })) << "zenity's window never showed";
+  const std::uint32_t window = testing::newClientWindow(server(), before);
+  ASSERT_NE(window, 0u) << "zenity's window never showed";
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", "--sync", std::to_string(window)}));
   ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == window; }));
   presenter_->setInteractionHandler([this](MascotOverlayInteraction interaction) { interactions_.push_back(interaction); });
@@ -428,6 +423,15 @@ TEST_F(MascotOverlayPanelDisplayTest, OurOwnWindowsAreClassifiedByWhetherTheyAre
   gtk_widget_set_visible(home, TRUE);
   ASSERT_TRUE(testing::pumpUntil([&] { return gtk_widget_get_mapped(home); }));
   const auto homeWindow = std::uint32_t(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(home))));
+  // A panel attached as a companion, as the companion's presenter makes one.
+  OwnedPanelOptions companionOptions;
+  companionOptions.frame = globalFrameOf({400, 300, 200, 200});
+  companionOptions.content = gtk_label_new("Companion");
+  companionOptions.topLeftReferenceMaxY = [this] { return screenHeight(); };
+  companionOptions.registry = &registry_;
+  companionOptions.kind = OwnedPanelKind::companion;
+  auto companion = OwnedPanel::create(std::move(companionOptions));
+  ASSERT_TRUE(companion) << companion.error();
   const std::int32_t self = std::int32_t(::getpid());
   platform::GtkOwnWindows ownWindows;
   MacOSMascotOwnedWindowClassificationSource source(self, registry_, ownWindows);
@@ -439,6 +443,7 @@ TEST_F(MascotOverlayPanelDisplayTest, OurOwnWindowsAreClassifiedByWhetherTheyAre
     Result expected;
   } cases[] = {
       {"the overlay panel", {panelWindow(), self}, MascotOwnedAttachedSurfaceKind::mascotOverlay},
+      {"a companion panel", {(*companion)->windowID(), self}, MascotOwnedAttachedSurfaceKind::companion},
       {"an ordinary window of ours", {homeWindow, self}, std::nullopt},
       {"another process's window", {target, std::int32_t(target_->processID())},
        std::unexpected(Unavailability::processMismatch{self, std::int32_t(target_->processID())})},
