@@ -15,6 +15,7 @@
 //   scroll-position NAME     how far a scrolled list is scrolled -> "ok value=VALUE|page=PAGE|upper=UPPER"
 //   wheel-clicks NAME        the wheel clicks it took since last asked -> "ok clicks=N TIME:LAYOUTS..."
 //   full-state NAME          what was done to a full window -> "ok pressed=COUNT|chosen=ITEM|name=TEXT"
+//   pointer-presses NAME     the pointer presses it took since last asked -> "ok presses=N BUTTON:X,Y..."
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
 //   remove-button NAME LABEL...                  (takes the first button with that label out of the window)
@@ -41,6 +42,7 @@
 #include "stand_ins/desktop_target/command_line.hpp"
 #include "stand_ins/desktop_target/controls_window.hpp"
 #include "stand_ins/desktop_target/paged_list_window.hpp"
+#include "stand_ins/desktop_target/pointer_presses.hpp"
 #include "stand_ins/desktop_target/scrolled_list_window.hpp"
 #include "stand_ins/desktop_target/target_window.hpp"
 #include "stand_ins/desktop_target/text_lines_window.hpp"
@@ -88,6 +90,7 @@ void keepNamed(Target& target, const std::string& name, GtkWindow* window) {
     claimProcessID(window, *target.claimedProcessID);
   }
   target.windows[name] = window;
+  keepPointerPresses(window);
   forgetOnDestroy(target, name, window);
 }
 
@@ -167,6 +170,10 @@ void handle(Target& target, const TargetCommand& command) {
                                            : controlsState(window);
     if (!answer) return reply("error no controls for: " + verb + " " + command.rest(0));
     return reply("ok " + *answer);
+  }
+  if (verb == "pointer-presses" && words.size() == 1) {
+    GtkWindow* window = windowNamed(target, command);
+    return reply(window != nullptr ? "ok " + takePointerPresses(window) : "error no window: " + command.rest(0));
   }
   if ((verb == "scroll-position" || verb == "wheel-clicks") && words.size() == 1) {
     GtkWindow* window = windowNamed(target, command);
