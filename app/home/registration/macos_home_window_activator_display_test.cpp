@@ -47,7 +47,7 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
     gtk_window_set_title(window, title);
     gtk_window_set_default_size(window, 300, 200);
     gtk_window_present(window);
-    EXPECT_TRUE(testing::pumpUntil([&] { return xidOf(window) != 0 && server().frameOf(xidOf(window)); }));
+    EXPECT_TRUE(testing::pumpUntil([&] { return testing::xidOf(window) != 0 && server().frameOf(testing::xidOf(window)); }));
     putTheOtherProgramInFront();
     return window;
   }
@@ -55,10 +55,6 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
     ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
                                       {"windowactivate", "--sync", std::to_string(targetWindow_)}));
     ASSERT_TRUE(testing::pumpUntil([] { return server().activeWindow() == targetWindow_; }));
-  }
-  static std::uint32_t xidOf(GtkWindow* window) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    return surface ? std::uint32_t(gdk_x11_surface_get_xid(surface)) : 0;
   }
   static testing::ServerView& server() { return *desktop_.server; }
 
@@ -81,7 +77,7 @@ TEST_F(HomeWindowActivatorDisplayTest, TheRegisteredHomeWindowBecomesActiveOverA
   const auto began = testing::SteadyClock::now();
   ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
   EXPECT_LT(testing::SteadyClock::now() - began, 1500ms);
-  EXPECT_EQ(server().activeWindow(), xidOf(home));
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(home));
   EXPECT_TRUE(gtk_window_is_active(home));
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
 }
@@ -89,18 +85,18 @@ TEST_F(HomeWindowActivatorDisplayTest, TheRegisteredHomeWindowBecomesActiveOverA
 TEST_F(HomeWindowActivatorDisplayTest, AMinimisedHomeWindowComesBackActive) {
   GtkWindow* home = shownWindowBehindTheOtherProgram("Minimised Home");
   gtk_window_minimize(home);
-  ASSERT_TRUE(testing::pumpUntil([&] { return !server().frameOf(xidOf(home)); })) << "never minimised";
+  ASSERT_TRUE(testing::pumpUntil([&] { return !server().frameOf(testing::xidOf(home)); })) << "never minimised";
   MacOSHomeWindowActivator::activateHomeWindow(home);
   ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
-  EXPECT_TRUE(server().frameOf(xidOf(home)));
-  EXPECT_EQ(server().activeWindow(), xidOf(home));
+  EXPECT_TRUE(server().frameOf(testing::xidOf(home)));
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(home));
 }
 
 TEST_F(HomeWindowActivatorDisplayTest, ARequestWhileTheApplicationIsActiveStartsNothingAndKeepsNoWindow) {
   GtkWindow* home = shownWindowBehindTheOtherProgram("Active Home");
   MacOSHomeWindowActivator::activateHomeWindow(home);
   ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
-  ASSERT_EQ(server().activeWindow(), xidOf(home));
+  ASSERT_EQ(server().activeWindow(), testing::xidOf(home));
   MacOSHomeWindowActivator::activateHomeWindow(home);
   EXPECT_FALSE(MacOSHomeWindowActivator::isActivating());
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
@@ -116,14 +112,14 @@ TEST_F(HomeWindowActivatorDisplayTest, ASecondRequestWhileOneSettlesBecomesTheWi
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), second);
   ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
   EXPECT_TRUE(gtk_window_is_active(second));
-  EXPECT_EQ(server().activeWindow(), xidOf(second));
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(second));
 }
 
 TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivationOnceTheApplicationIsActive) {
   GtkWindow* stays = shownWindowBehindTheOtherProgram("Stays");
   GtkWindow* closes = GTK_WINDOW(gtk_window_new());
   gtk_window_present(closes);
-  ASSERT_TRUE(testing::pumpUntil([&] { return xidOf(closes) != 0 && server().frameOf(xidOf(closes)); }));
+  ASSERT_TRUE(testing::pumpUntil([&] { return testing::xidOf(closes) != 0 && server().frameOf(testing::xidOf(closes)); }));
   putTheOtherProgramInFront();
   MacOSHomeWindowActivator::activateHomeWindow(closes);
   ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
@@ -137,7 +133,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivati
   ASSERT_TRUE(platform::requestWindowActivation(stays));
   ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
   EXPECT_LT(testing::SteadyClock::now() - requested, 500ms);
-  EXPECT_EQ(server().activeWindow(), xidOf(stays));
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(stays));
 }
 
 }  // namespace

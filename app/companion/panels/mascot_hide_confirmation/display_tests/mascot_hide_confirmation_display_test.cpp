@@ -37,8 +37,7 @@ class MascotHideConfirmationDisplayTest : public ::testing::Test {
     EXPECT_NE(window, nullptr);
     std::uint32_t xid = 0;
     EXPECT_TRUE(testing::pumpUntil([&] {
-      GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-      xid = surface ? std::uint32_t(gdk_x11_surface_get_xid(surface)) : 0;
+      xid = testing::xidOf(window);
       const auto frame = xid != 0 ? server().frameOf(xid) : std::nullopt;
       return frame && std::pair{frame->x, frame->y} == centredOrigin() && server().activeWindow() == xid;
     })) << "the question never showed centred with the keyboard";
