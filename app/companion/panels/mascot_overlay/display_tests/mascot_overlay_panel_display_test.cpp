@@ -298,6 +298,42 @@ TEST_F(MascotOverlayPanelDisplayTest, ARightClickOffersHideCharacterWhoseChoiceR
   EXPECT_EQ(interactions_, std::vector{MascotOverlayInteraction::hideRequested});
 }
 
+TEST_F(MascotOverlayPanelDisplayTest, TheOverlayNeverBecomesActiveThroughItsMenuKeysOrAPagersRequest) {
+  const std::uint32_t target = openTarget("open", "target");
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", "--sync", std::to_string(target)}));
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == target; }));
+  presenter_->setInteractionHandler([this](MascotOverlayInteraction interaction) { interactions_.push_back(interaction); });
+  presenter_->setContextMenuTitleProvider([] { return std::string("Hide Character"); });
+  const ScreenFrame figure = figureOnTopEdgeOf(target);
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, 0, 1, figure)));
+  const auto neverActive = [&](const char* after) {
+    const OwnedPanelReading reading = presenter_->displayedPanel()->window().read();
+    EXPECT_FALSE(reading.hasInputFocus) << after;
+    EXPECT_FALSE(reading.isActiveWindow) << after;
+    EXPECT_EQ(server().activeWindow(), target) << after;
+  };
+
+  ASSERT_TRUE(press(centreOf(figure), 3));
+  GtkPopover* menu = presenter_->displayedPanel()->contextMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(testing::pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(menu)); }));
+  neverActive("the menu opened");
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "Escape"}));
+  ASSERT_TRUE(testing::pumpUntil([&] { return !gtk_widget_get_mapped(GTK_WIDGET(menu)); }));
+  neverActive("the menu closed by Escape");
+  EXPECT_TRUE(interactions_.empty());
+
+  ASSERT_TRUE(press(centreOf(figure), 1));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "Return", "space", "Tab"}));
+  testing::pumpFor(200ms);
+  neverActive("a click and keys");
+  // A pager asking for the overlay: the window manager does not manage it, so nothing changes.
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", std::to_string(panelWindow())}));
+  testing::pumpFor(300ms);
+  neverActive("a pager's activation request");
+  EXPECT_EQ(interactions_, std::vector{MascotOverlayInteraction::clicked});
+}
+
 TEST_F(MascotOverlayPanelDisplayTest, AHiddenOverlayLeavesTheScreenAndShowsAgain) {
   const std::uint32_t target = openTarget("open", "target");
   const ScreenFrame figure = figureOnTopEdgeOf(target);
