@@ -192,13 +192,6 @@ class MascotDesktop {
   xcb_window_t root_ = XCB_NONE;
 };
 
-double percentile(std::vector<double> values, double share) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
-
 // Moves the figure's window back and forth; each move is timed to the figure's directive at the new
 // place and, on the same move, to a plain observation's snapshot of the window's new frame.
 void FigureFollowsAMovedWindow(benchmark::State& state) {
@@ -265,7 +258,7 @@ void FigureFollowsAMovedWindow(benchmark::State& state) {
   const double figureMedian = bench::medianOf(figure);
   const double observationMedian = bench::medianOf(observation);
   state.counters["figure_us"] = figureMedian;
-  state.counters["p99_us"] = percentile(figure, 0.99);
+  state.counters["p99_us"] = bench::percentileOf(figure, 0.99);
   state.counters["baseline_us"] = observationMedian;
   state.counters["above_baseline_us"] = figureMedian - observationMedian;
 }
@@ -285,7 +278,7 @@ void ActivationResolvedAmong20Windows(benchmark::State& state) {
     times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["figure_us"] = bench::medianOf(times);
-  state.counters["p99_us"] = percentile(times, 0.99);
+  state.counters["p99_us"] = bench::percentileOf(times, 0.99);
 }
 BENCHMARK(ActivationResolvedAmong20Windows)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,6 +19,14 @@ inline double medianOf(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The value below which `share` (0.99 for the 99th percentile) of `values` lie, the nearest rank.
+inline double percentileOf(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
 template <class Operation>
 double microsecondsOf(Operation& operation) {
   const auto start = std::chrono::steady_clock::now();

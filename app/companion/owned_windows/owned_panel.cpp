@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct OwnedPanel::Server {
   std::uint8_t selectionNotify = 0;  // the event type XFixes gives a change of a selection's owner
   std::vector<ShapeRectangle> boundingShape;  // the last one set
   bool boundingShapeSet = false;
+  std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
 
   xcb_connection_t* raw() const { return connection->raw(); }
   // A compositing manager owns the screen's _NET_WM_CM_S0 selection (GTK reads it only at its start).
@@ -194,8 +196,9 @@ void OwnedPanel::applyDesktopHints() {
   const xcb_atom_t type =
       level_ == OwnedPanelLevel::screenSaver ? server_->notificationType : xcb_atom_t(atoms.netWmWindowTypeUtility);
   server_->setCardinals(windowID_, atoms.netWmWindowType, XCB_ATOM_ATOM, {type});
-  server_->setCardinals(windowID_, atoms.netWmState, XCB_ATOM_ATOM,
-                        {atoms.netWmStateAbove, server_->sticky, server_->skipTaskbar, server_->skipPager});
+  std::vector<std::uint32_t> states{server_->sticky, server_->skipTaskbar, server_->skipPager};
+  if (level_ != OwnedPanelLevel::normal) states.push_back(atoms.netWmStateAbove);
+  server_->setCardinals(windowID_, atoms.netWmState, XCB_ATOM_ATOM, states);
   server_->setCardinals(windowID_, atoms.netWmDesktop, XCB_ATOM_CARDINAL, {kEveryDesktop});
   // WM_HINTS: flags InputHint (1), input false; the other seven fields unused.
   server_->setCardinals(windowID_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, {1, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -210,7 +213,7 @@ void OwnedPanel::orderFront() {
     applyDesktopHints();
     waitForOwnEvent(XCB_MAP_NOTIFY, [](const void*) { return true; });
   }
-  raise();
+  restack();
 }
 
 void OwnedPanel::orderOut() {
@@ -220,16 +223,96 @@ void OwnedPanel::orderOut() {
   waitForOwnEvent(XCB_UNMAP_NOTIFY, [](const void*) { return true; });
 }
 
-void OwnedPanel::raise() {
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+// At the normal level a panel whose window is gone stays where it is.
+void OwnedPanel::restack() {
+  if (level_ == OwnedPanelLevel::normal) {
+    if (target_ != 0) (void)orderAbove(target_);
+    return;
+  }
+  raiseToLevel();
   server_->sync();
   handleServerEvents();
+}
+
+// A screen-saver panel goes to the top; a floating one as high as it can go beneath every screen-saver
+// window, so a level never depends on which panel showed last.
+void OwnedPanel::raiseToLevel() {
+  const std::optional<std::uint32_t> ceiling =
+      level_ == OwnedPanelLevel::floating ? lowestScreenSaverWindow() : std::nullopt;
+  if (ceiling) {
+    const std::array<std::uint32_t, 2> values{*ceiling, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values.data());
+  } else {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  }
+  server_->connection->flush();
+}
+
+// Whether a floating panel stands where it should: above every managed window, below every screen-saver one.
+bool OwnedPanel::standsAtItsLevel() const {
+  if (!isAboveManagedWindows()) return false;
+  if (level_ != OwnedPanelLevel::floating) return true;
+  const std::optional<std::uint32_t> ceiling = lowestScreenSaverWindow();
+  if (!ceiling) return true;
+  const std::vector<std::uint32_t> children = rootChildren();
+  return std::ranges::find(children, windowID_) < std::ranges::find(children, *ceiling);
+}
+
+// The lowest mapped window at the screen-saver level other than this panel (ours or another's): one that
+// bypasses the window manager, kept above with the notification type.
+std::optional<std::uint32_t> OwnedPanel::lowestScreenSaverWindow() const {
+  const platform::X11Atoms& atoms = server_->atoms();
+  for (const std::uint32_t child : rootChildren()) {
+    if (isOwn(child)) continue;
+    auto attributes = server_->connection->reply<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(server_->raw(), child), server_->deadline());
+    if (!attributes || !(*attributes)->override_redirect || (*attributes)->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    const auto types = server_->cardinals(child, atoms.netWmWindowType, XCB_ATOM_ATOM);
+    const auto states = server_->cardinals(child, atoms.netWmState, XCB_ATOM_ATOM);
+    if (std::ranges::find(types, server_->notificationType) != types.end() &&
+        std::ranges::find(states, atoms.netWmStateAbove) != states.end()) {
+      return child;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<void, OwnedPanelOrderingFailure> OwnedPanel::orderAbove(std::uint32_t target) {
+  if (window_ == nullptr) return std::unexpected(OwnedPanelOrderingFailure::panelClosed());
+  if (target == 0) return std::unexpected(OwnedPanelOrderingFailure::invalidTargetWindow());
+  const auto topLevel = topLevelOf(target);
+  if (!topLevel) return std::unexpected(OwnedPanelOrderingFailure::targetMissing(target));
+  if (level_ != OwnedPanelLevel::normal || target_ != target) {
+    level_ = OwnedPanelLevel::normal;
+    target_ = target;
+    applyDesktopHints();
+  }
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_)) || windowBelow() == *topLevel) return {};
+  const std::array<std::uint32_t, 2> values{*topLevel, XCB_STACK_MODE_ABOVE};
+  const xcb_void_cookie_t cookie = xcb_configure_window_checked(
+      server_->raw(), windowID_, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values.data());
+  // After the round trip the check finds the server's answer at hand and never blocks. The frame may
+  // have gone between the two requests: the server then refuses the sibling.
+  server_->sync();
+  if (xcb_generic_error_t* error = xcb_request_check(server_->raw(), cookie)) {
+    const std::uint8_t code = error->error_code;
+    std::free(error);
+    return std::unexpected(code == XCB_WINDOW ? OwnedPanelOrderingFailure::targetMissing(target)
+                                              : OwnedPanelOrderingFailure::orderRejected(code));
+  }
+  waitForOwnEvent(XCB_CONFIGURE_NOTIFY, [&](const void* event) {
+    return static_cast<const xcb_configure_notify_event_t*>(event)->above_sibling == *topLevel;
+  });
+  return {};
 }
 
 void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
   if (window_ == nullptr) return;
   const OwnedPanel::PixelFrame pixels = pixelFrameOf(frame, topLeftReferenceMaxY_());
+  handleServerEvents();
+  if (server_->knownFrame == pixels) return;
   // GTK keeps its own idea of the window's size: it follows, so it never sizes the window back.
   gtk_window_set_default_size(window_, pixels.width, pixels.height);
   placeAt(pixels);
@@ -243,10 +326,11 @@ void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
 
 void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
   if (window_ == nullptr) return;
-  const OwnedPanelReading now = read();
-  const double height = now.frame ? now.frame->rawValue.standardizedHeight() : 1;
+  handleServerEvents();
+  const double height = server_->knownFrame ? server_->knownFrame->height : 1;
   const OwnedPanel::PixelFrame pixels = pixelFrameOf(AppKitGlobalRect{{origin.rawValue.x, origin.rawValue.y, 1, height}},
                                          topLeftReferenceMaxY_());
+  if (server_->knownFrame && server_->knownFrame->x == pixels.x && server_->knownFrame->y == pixels.y) return;
   const std::array<std::uint32_t, 2> values{std::uint32_t(pixels.x), std::uint32_t(pixels.y)};
   xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
   server_->connection->flush();
@@ -257,10 +341,11 @@ void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
 }
 
 void OwnedPanel::setLevel(OwnedPanelLevel level) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || level == OwnedPanelLevel::normal) return;
   level_ = level;
+  target_ = 0;
   applyDesktopHints();
-  raise();
+  restack();
 }
 
 void OwnedPanel::setIgnoresMouseEvents(bool ignores) {
@@ -350,27 +435,40 @@ void OwnedPanel::handleServerEvents() {
   bool compositingChanged = false;
   server_->connection->readAvailable();
   while (auto event = server_->connection->nextEvent()) {
-    const std::uint8_t type = event->response_type & 0x7F;
-    if (type == server_->selectionNotify) {
+    if ((event->response_type & 0x7F) == server_->selectionNotify) {
       compositingChanged = true;
-    } else if (type == XCB_CONFIGURE_NOTIFY) {
-      othersRestacked |= !isOwn(reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window);
-    } else if (type == XCB_MAP_NOTIFY) {
-      othersRestacked |= !isOwn(reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window);
+    } else {
+      othersRestacked |= noteEvent(*event);
     }
   }
   if (compositingChanged) followCompositingManager();
-  if (othersRestacked) keepRaised();
+  if (othersRestacked) keepStacked();
 }
 
-// Another window mapped or restacked: when a managed one now stands above the panel, the panel goes
-// above it again. Windows that bypass the window manager (menus, tooltips, ours) may stay above it.
-void OwnedPanel::keepRaised() {
+bool OwnedPanel::noteEvent(const xcb_generic_event_t& event) {
+  const std::uint8_t type = event.response_type & 0x7F;
+  if (type == XCB_CONFIGURE_NOTIFY) {
+    const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+    if (!isOwn(configure.window)) return true;
+    // Reported to both masks: the one to the root's substructure and the panel's own say the same.
+    server_->knownFrame = PixelFrame{configure.x, configure.y, configure.width, configure.height};
+    return false;
+  }
+  if (type == XCB_MAP_NOTIFY) return !isOwn(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+  return false;
+}
+
+// Another window mapped or restacked. A floating or screen-saver panel below a managed window goes
+// above it again (windows that bypass the window manager, menus, tooltips, ours, may stay above it), a
+// floating one above a screen-saver one beneath it; a normal one no longer directly above its window's
+// frame goes back onto it.
+void OwnedPanel::keepStacked() {
   if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
-  if (isAboveManagedWindows()) return;
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  server_->connection->flush();
+  if (level_ == OwnedPanelLevel::normal) {
+    if (target_ != 0) (void)orderAbove(target_);
+    return;
+  }
+  if (!standsAtItsLevel()) raiseToLevel();
 }
 
 bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches) {
@@ -380,7 +478,7 @@ bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(con
   bool compositingChanged = false;
   const auto done = [&](bool seen) {
     if (compositingChanged) followCompositingManager();
-    if (othersRestacked) keepRaised();
+    if (othersRestacked) keepStacked();
     return seen;
   };
   for (;;) {
@@ -390,16 +488,12 @@ bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(con
         compositingChanged = true;
         continue;
       }
+      othersRestacked |= noteEvent(*event);
       xcb_window_t window = XCB_WINDOW_NONE;
       if (eventType == XCB_CONFIGURE_NOTIFY) window = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window;
       if (eventType == XCB_MAP_NOTIFY) window = reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window;
       if (eventType == XCB_UNMAP_NOTIFY) window = reinterpret_cast<const xcb_unmap_notify_event_t*>(event.get())->window;
-      if (window != windowID_) {
-        if (isOwn(window)) continue;
-        othersRestacked |= eventType == XCB_CONFIGURE_NOTIFY || eventType == XCB_MAP_NOTIFY;
-        continue;
-      }
-      if (eventType == type && matches(event.get())) return done(true);
+      if (isOwn(window) && eventType == type && matches(event.get())) return done(true);
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
     if (left.count() <= 0 || connection.lost()) return done(false);
@@ -417,22 +511,43 @@ void OwnedPanel::placeAt(const PixelFrame& frame) {
                        values.data());
 }
 
+// The root's children, bottom first; none when the server did not answer.
+std::vector<std::uint32_t> OwnedPanel::rootChildren() const {
+  platform::XcbConnection& connection = *server_->connection;
+  auto tree = connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(server_->raw(), connection.root()), server_->deadline());
+  if (!tree) return {};
+  const xcb_window_t* children = xcb_query_tree_children(tree->get());
+  return {children, children + xcb_query_tree_children_length(tree->get())};
+}
+
 // No mapped window the window manager manages is stacked above the panel.
 bool OwnedPanel::isAboveManagedWindows() const {
-  platform::XcbConnection& connection = *server_->connection;
-  xcb_connection_t* raw = server_->raw();
-  auto tree = connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(raw, connection.root()), server_->deadline());
-  if (!tree) return false;
-  const xcb_window_t* children = xcb_query_tree_children(tree->get());
-  const xcb_window_t* end = children + xcb_query_tree_children_length(tree->get());
-  const xcb_window_t* own = std::find(children, end, windowID_);
-  if (own == end) return false;
-  for (const xcb_window_t* above = own + 1; above < end; ++above) {
-    auto other = connection.reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(raw, *above),
-                                                                    server_->deadline());
+  const std::vector<std::uint32_t> children = rootChildren();
+  const auto own = std::ranges::find(children, windowID_);
+  if (own == children.end()) return false;
+  for (auto above = own + 1; above < children.end(); ++above) {
+    auto other = server_->connection->reply<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(server_->raw(), *above), server_->deadline());
     if (other && !(*other)->override_redirect && (*other)->map_state == XCB_MAP_STATE_VIEWABLE) return false;
   }
   return true;
+}
+
+std::uint32_t OwnedPanel::windowBelow() const {
+  const std::vector<std::uint32_t> children = rootChildren();
+  const auto own = std::ranges::find(children, windowID_);
+  return own != children.end() && own != children.begin() ? *(own - 1) : 0;
+}
+
+std::optional<std::uint32_t> OwnedPanel::topLevelOf(std::uint32_t window) const {
+  platform::XcbConnection& connection = *server_->connection;
+  for (std::uint32_t current = window;;) {
+    auto tree = connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(server_->raw(), current), server_->deadline());
+    if (!tree) return std::nullopt;
+    const xcb_window_t parent = (*tree)->parent;
+    if (parent == connection.root() || parent == XCB_WINDOW_NONE) return current;
+    current = parent;
+  }
 }
 
 bool OwnedPanel::isOwn(std::uint32_t window) const { return window != 0 && window == windowID_; }
@@ -441,6 +556,12 @@ AppKitGlobalRect OwnedPanel::placedFrame(const AppKitGlobalRect& frame) const {
   const double reference = topLeftReferenceMaxY_();
   const OwnedPanel::PixelFrame pixels = pixelFrameOf(frame, reference);
   return {{double(pixels.x), reference - pixels.y - pixels.height, double(pixels.width), double(pixels.height)}};
+}
+
+std::uint32_t OwnedPanel::requestsSent() const {
+  const std::uint32_t sequence = xcb_no_operation(server_->raw()).sequence;
+  server_->connection->flush();
+  return sequence;
 }
 
 OwnedPanelReading OwnedPanel::read() const {
@@ -484,6 +605,7 @@ OwnedPanelReading OwnedPanel::read() const {
     reading.ignoresMouseEvents = (*input)->rectangles_len == 0;
   }
   reading.isAboveManagedWindows = isAboveManagedWindows();
+  reading.windowBelow = windowBelow();
   if (auto focus = connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(raw), server_->deadline())) {
     reading.hasInputFocus = isOwn((*focus)->focus);
   }

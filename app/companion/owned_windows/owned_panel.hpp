@@ -3,15 +3,15 @@
 // window made override-redirect before its first map, so the window manager never manages, frames or
 // focuses it and it sits exactly where it is put: frames are bottom-left global points (one point is
 // one pixel), flipped about the primary display's top into the X server's root coordinates. It is on
-// every desktop and outside the window cycle, says it takes no input focus, sits at its level (kept
-// raised above every managed window, so also above a full-screen one), and takes the pointer or lets it
-// through (an empty input shape). Without a compositing manager its bounding shape follows the alpha
+// every desktop and outside the window cycle, says it takes no input focus, sits at its level (directly
+// above one window, or kept raised above every managed window, so also above a full-screen one), and
+// takes the pointer or lets it through (an empty input shape). Without a compositing manager its bounding shape follows the alpha
 // of what it draws, so its transparent parts show what is beneath rather than a square; with one it
 // draws through an ARGB visual.
 //
 // Every change waits for the X server's matching ConfigureNotify, MapNotify or UnmapNotify, at most
 // 250 ms, so `read()` afterwards tells what the server did. `read()` asks the server, never a copy of
-// what was requested. Main thread only; the GTK default display must be an X11 one.
+// what was requested. A frame the server already reported for the panel is not sent again. Main thread only; the GTK default display must be an X11 one.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -22,9 +22,11 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <xcb/xcb.h>
 
 #include "app/companion/owned_windows/alpha_shape.hpp"
 #include "app/companion/owned_windows/owned_panel_level.hpp"
+#include "app/companion/owned_windows/owned_panel_ordering_failure.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
 
@@ -46,6 +48,7 @@ struct OwnedPanelReading {
   bool ignoresMouseEvents = false;        // its input shape is empty
   OwnedPanelDesktopBehaviour behaviour;
   bool isAboveManagedWindows = false;  // no mapped managed window is stacked above it
+  std::uint32_t windowBelow = 0;       // the root's child stacked directly beneath it, 0 at the bottom
   bool hasInputFocus = false;          // the X input focus is on it
   bool isActiveWindow = false;         // the root's _NET_ACTIVE_WINDOW names it
 };
@@ -72,6 +75,7 @@ class OwnedPanel {
     int y = 0;  // top
     int width = 0;
     int height = 0;
+    friend bool operator==(const PixelFrame&, const PixelFrame&) = default;
   };
   static constexpr std::chrono::milliseconds kServerEventWait{250};
 
@@ -84,11 +88,17 @@ class OwnedPanel {
   GtkWindow* window() const { return window_; }
   std::uint32_t windowID() const { return windowID_; }
 
-  // Maps it if it is not mapped, and raises it above the others; never activates anything.
+  // Maps it if it is not mapped, and stacks it at its level: raised above the others, or directly above
+  // its window at the normal level; never activates anything.
   void orderFront();
+  // Takes the normal level directly above the window `target` of another application: restacked on the
+  // window manager's frame of it, now and whenever that frame is restacked while the panel shows.
+  // Returns once the server reported the new place or 250 ms passed; `read()` tells which.
+  std::expected<void, OwnedPanelOrderingFailure> orderAbove(std::uint32_t target);
   void orderOut();
   void setFrame(const AppKitGlobalRect& frame);
   void setFrameOrigin(const AppKitGlobalPoint& origin);
+  // Floating or screen saver; the normal level is taken with `orderAbove`, which names its window.
   void setLevel(OwnedPanelLevel level);
   void setIgnoresMouseEvents(bool ignores);
   // 0 draws nothing and leaves no shape without a compositing manager; 1 draws it fully.
@@ -98,6 +108,8 @@ class OwnedPanel {
   bool isClosed() const { return window_ == nullptr; }
 
   OwnedPanelReading read() const;
+  // How many requests the panel's own connection to the X server has sent, this count's no-op included.
+  std::uint32_t requestsSent() const;
   // No compositing manager runs now: its transparent parts are cut away by its shape.
   bool isShapedToContent() const { return followsContentShape_; }
   // The frame the panel takes for `frame`: its edges on whole pixels of the X server.
@@ -110,18 +122,29 @@ class OwnedPanel {
   bool isOwn(std::uint32_t window) const;
   bool isAboveManagedWindows() const;
   void applyDesktopHints();
-  void raise();
-  void keepRaised();
+  void restack();
+  void raiseToLevel();
+  bool standsAtItsLevel() const;
+  std::optional<std::uint32_t> lowestScreenSaverWindow() const;
+  void keepStacked();
+  // The root's child holding `window` (the window manager's frame of a managed one); none when the
+  // server knows no such window.
+  std::optional<std::uint32_t> topLevelOf(std::uint32_t window) const;
+  std::uint32_t windowBelow() const;
+  std::vector<std::uint32_t> rootChildren() const;
   void followContentShape();
   std::vector<ShapeRectangle> visibleShape() const;
   void followCompositingManager();
   void handleServerEvents();
+  // Keeps the frame the server reports for the panel; true for another window's map or restack.
+  bool noteEvent(const xcb_generic_event_t& event);
   bool waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches);
 
   std::unique_ptr<Server> server_;
   std::function<double()> topLeftReferenceMaxY_;
   OwnedWindowRegistry* registry_;
   OwnedPanelLevel level_;
+  std::uint32_t target_ = 0;  // the window a normal panel stays directly above
   GtkWindow* window_ = nullptr;
   GtkWidget* content_ = nullptr;
   std::uint32_t windowID_ = 0;

@@ -1,23 +1,18 @@
 #include "app/home_settings/permission_guide/panel/macos_permission_guide_presenter.hpp"
 
-#include <gdk/x11/gdkx.h>
-#include <X11/Xlib.h>
-
 #include <cmath>
 #include <utility>
+
+#include "app/home_settings/permission_guide/panel/permission_guide_frame_match.hpp"
 
 namespace wayfern {
 
 namespace {
 
-// The X window of a realized panel; None on another backend.
-Window panelWindow(GtkWindow* panel) {
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(panel));
-  return surface && GDK_IS_X11_SURFACE(surface) ? gdk_x11_surface_get_xid(surface) : None;
-}
-
-Display* panelDisplay(GtkWindow* panel) {
-  return gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(panel)));
+bool isUsableFrame(const AppKitGlobalRect& frame) {
+  const GeometryRect& rect = frame.rawValue;
+  return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height) &&
+         rect.width > 0 && rect.height > 0;
 }
 
 }  // namespace
@@ -46,65 +41,79 @@ std::expected<void, PermissionGuidePresentationFailure> MacOSPermissionGuidePres
   return applied;
 }
 
-void MacOSPermissionGuidePresenter::makePanel() {
-  GtkWidget* window = gtk_window_new();
-  panel_ = GTK_WINDOW(window);
-  gtk_window_set_decorated(panel_, FALSE);
-  gtk_window_set_resizable(panel_, FALSE);
-  gtk_window_set_title(panel_, "Corvane Talvo");
+std::expected<void, PermissionGuidePresentationFailure> MacOSPermissionGuidePresenter::makePanel(
+    const PermissionGuideSurfaceDirective& directive) {
   // The frame is the directive's, whatever the content would ask: content taller than the panel (a
   // larger font) is clipped rather than growing the window past its place.
   GtkWidget* clip = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(clip), content_);
-  gtk_window_set_child(panel_, clip);
-  gtk_widget_realize(window);
-  // Before the first map: the window manager never manages, frames or focuses it.
-  if (const Window xid = panelWindow(panel_)) {
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(panelDisplay(panel_), xid, CWOverrideRedirect, &attributes);
+  OwnedPanelOptions options;
+  options.level = OwnedPanelLevel::floating;
+  options.frame = directive.layout.frame;
+  options.content = clip;
+  options.topLeftReferenceMaxY = topLeftReferenceMaxY_;
+  auto made = OwnedPanel::create(std::move(options));
+  if (!made) {
+    // No panel can show on this display: the guide learns it as a panel that did not become visible.
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(clip), nullptr);
+    g_object_ref_sink(clip);
+    g_object_unref(clip);
+    return std::unexpected(PermissionGuidePresentationFailure::visibilityPostconditionMismatch{directive.commandID, true, false});
   }
+  panel_ = std::move(*made);
+  return {};
 }
 
 std::expected<void, PermissionGuidePresentationFailure> MacOSPermissionGuidePresenter::show(
     const PermissionGuideSurfaceDirective& directive) {
-  using Failure = PermissionGuidePresentationFailure;
-  if (!panel_) makePanel();
-  const GeometryRect& frame = directive.layout.frame.rawValue;
-  const int width = int(std::lround(frame.width));
-  const int height = int(std::lround(frame.height));
-  const int x = int(std::lround(frame.x));
-  const int top = int(std::lround(topLeftReferenceMaxY_() - frame.y - frame.height));
-  gtk_window_set_default_size(panel_, width, height);
-  if (const Window xid = panelWindow(panel_)) {
-    Display* display = panelDisplay(panel_);
-    XMoveResizeWindow(display, xid, x, top, unsigned(width), unsigned(height));
-    XRaiseWindow(display, xid);
-    XFlush(display);
+  if (!panel_) {
+    if (auto made = makePanel(directive); !made) return made;
   }
-  gtk_widget_set_visible(GTK_WIDGET(panel_), TRUE);
-  if (!gtk_widget_get_visible(GTK_WIDGET(panel_))) {
-    return std::unexpected(Failure::visibilityPostconditionMismatch{directive.commandID, true, false});
+  panel_->setLevel(OwnedPanelLevel::floating);
+  const AppKitGlobalRect& frame = directive.layout.frame;
+  if (isUsableFrame(frame)) {
+    const std::optional<AppKitGlobalRect> current = panel_->read().frame;
+    if (!current || current->rawValue.standardizedWidth() != frame.rawValue.standardizedWidth() ||
+        current->rawValue.standardizedHeight() != frame.rawValue.standardizedHeight()) {
+      panel_->setFrame(frame);
+    } else if (*current != frame) {
+      panel_->setFrameOrigin({{frame.rawValue.minX(), frame.rawValue.minY()}});
+    }
   }
-  if (gtk_window_is_active(panel_)) return std::unexpected(Failure::panelBecameKeyOrMain{directive.commandID});
-  return {};
+  panel_->orderFront();
+  return checkPanel(directive, true);
 }
 
 std::expected<void, PermissionGuidePresentationFailure> MacOSPermissionGuidePresenter::hide(
     const PermissionGuideSurfaceDirective& directive) {
+  if (!panel_) return std::unexpected(PermissionGuidePresentationFailure::panelMissingForHide{directive.commandID});
+  panel_->orderOut();
+  return checkPanel(directive, false);
+}
+
+std::expected<void, PermissionGuidePresentationFailure> MacOSPermissionGuidePresenter::checkPanel(
+    const PermissionGuideSurfaceDirective& directive, bool visible) const {
   using Failure = PermissionGuidePresentationFailure;
-  if (!panel_) return std::unexpected(Failure::panelMissingForHide{directive.commandID});
-  gtk_widget_set_visible(GTK_WIDGET(panel_), FALSE);
+  const OwnedPanelReading reading = panel_->read();
+  const AppKitGlobalRect actual = reading.frame.value_or(AppKitGlobalRect{});
+  if (!permissionGuideFramesMatch(directive.layout.frame, actual)) {
+    return std::unexpected(Failure::framePostconditionMismatch{directive.commandID, directive.layout.frame, actual});
+  }
+  if (reading.isVisible != visible) {
+    return std::unexpected(Failure::visibilityPostconditionMismatch{directive.commandID, visible, reading.isVisible});
+  }
+  if (reading.hasInputFocus || reading.isActiveWindow) return std::unexpected(Failure::panelBecameKeyOrMain{directive.commandID});
   return {};
 }
 
 void MacOSPermissionGuidePresenter::closePanel() {
   if (!panel_) return;
   // The content outlives the window: it is the presenter's until the presenter goes.
-  auto* clip = GTK_SCROLLED_WINDOW(gtk_window_get_child(panel_));
+  auto* clip = GTK_SCROLLED_WINDOW(gtk_window_get_child(panel_->window()));
   gtk_scrolled_window_set_child(clip, nullptr);
-  gtk_window_destroy(std::exchange(panel_, nullptr));
+  panel_->orderOut();
+  panel_.reset();
 }
 
 }  // namespace wayfern

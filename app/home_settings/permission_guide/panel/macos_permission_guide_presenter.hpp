@@ -1,15 +1,17 @@
 #pragma once
-// MacOSPermissionGuidePresenter: the guide panel on the X11 desktop. The panel is an undecorated window
-// the window manager does not manage (override-redirect), so it never takes the focus or activates the
-// application, sits where it is put without a round trip through the window manager, and keeps its frame
-// exactly. It is made at the first visible directive and moved and resized to each directive's frame
-// (bottom-left global points, flipped about the primary display's top; one point is one pixel).
-// Main thread only.
+// MacOSPermissionGuidePresenter: the guide panel on the X11 desktop, one of our owned panels at the
+// floating level: the window manager does not manage it, so it never takes the focus or activates the
+// application, sits where it is put and keeps its frame exactly. It is made at the first visible
+// directive, kept across hiding, moved and resized to each directive's frame (bottom-left global points)
+// and read back from the X server after each change: frame within half a point, visibility, and neither
+// the input focus nor the active window. The guide never moves with a window group: its moves are
+// ordinary ones. Main thread only.
 #include <functional>
 #include <memory>
 
 #include <gtk/gtk.h>
 
+#include "app/companion/owned_windows/owned_panel.hpp"
 #include "app/home_settings/permission_guide/presenting/permission_guide_presenting.hpp"
 
 namespace wayfern {
@@ -30,18 +32,22 @@ class MacOSPermissionGuidePresenter final : public PermissionGuidePresenting {
   void closePanel() override;
 
   // The panel's window; none before the first visible directive and after `closePanel`.
-  GtkWindow* panel() const { return panel_; }
+  GtkWindow* panel() const { return panel_ ? panel_->window() : nullptr; }
+  const OwnedPanel* ownedPanel() const { return panel_.get(); }
 
  private:
   std::expected<void, PermissionGuidePresentationFailure> show(const PermissionGuideSurfaceDirective& directive);
   std::expected<void, PermissionGuidePresentationFailure> hide(const PermissionGuideSurfaceDirective& directive);
-  void makePanel();
+  std::expected<void, PermissionGuidePresentationFailure> makePanel(const PermissionGuideSurfaceDirective& directive);
+  // The frame, the visibility and the focus after a change, in that order.
+  std::expected<void, PermissionGuidePresentationFailure> checkPanel(const PermissionGuideSurfaceDirective& directive,
+                                                                     bool visible) const;
 
   SurfaceCommandCursor cursor_;
   GtkWidget* content_;
   std::shared_ptr<void> contentOwner_;
   std::function<double()> topLeftReferenceMaxY_;
-  GtkWindow* panel_ = nullptr;
+  std::unique_ptr<OwnedPanel> panel_;
 };
 
 }  // namespace wayfern

@@ -6,6 +6,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +219,19 @@ inline void endOverlayDesktop(OverlayDesktop& desktop) {
   desktop.server = nullptr;
   delete desktop.session;
   desktop.session = nullptr;
+}
+
+// The window of a client not among `before` once it shows (another application's, started by the
+// test); 0 when none showed within 10 s.
+inline std::uint32_t newClientWindow(const ServerView& server, const std::vector<std::uint32_t>& before) {
+  std::uint32_t window = 0;
+  pumpUntil([&] {
+    for (const std::uint32_t client : server.clientList()) {
+      if (std::find(before.begin(), before.end(), client) == before.end() && server.frameOf(client)) window = client;
+    }
+    return window != 0;
+  });
+  return window;
 }
 
 // Runs a program on the session's display while GTK keeps running; true when it exits 0.

@@ -225,13 +225,8 @@ TEST_F(MascotOverlayPanelDisplayTest, OnADebianApplicationsWindowAClickLeavesTha
       "/usr/bin/zenity", {"--info", "--width=600", "--text=Another application's window"},
       desktop_.session->clientEnvironment(), platform::ProcessGroup::own);
   ASSERT_TRUE(zenity) << zenity.error().describe();
-  std::uint32_t window = 0;
-  ASSERT_TRUE(testing::pumpUntil([&] {
-    for (const std::uint32_t client : server().clientList()) {
-      if (std::ranges::count(before, client) == 0 && server().frameOf(client)) window = client;
-    }
-    return window != 0;
-  })) << "zenity's window never showed";
+  const std::uint32_t window = testing::newClientWindow(server(), before);
+  ASSERT_NE(window, 0u) << "zenity's window never showed";
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", "--sync", std::to_string(window)}));
   ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == window; }));
   presenter_->setInteractionHandler([this](MascotOverlayInteraction interaction) { interactions_.push_back(interaction); });

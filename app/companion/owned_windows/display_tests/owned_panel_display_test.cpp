@@ -1,0 +1,327 @@
+// Our panels on a desktop of their own (Xvfb, openbox, the accessibility bus) beside the desktop target
+// program as the other application: a normal panel directly above one of its windows, staying there
+// as the window manager restacks, the levels as the server has them, and frames the server already has
+// not sent again.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
+#include "app/companion/owned_windows/owned_panel.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+
+#include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+
+// Last: GDK's X11 header brings Xlib's macros.
+#include <gdk/x11/gdkx.h>
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScreenFrame;
+
+class OwnedPanelDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::startOverlayDesktop(desktop_); }
+  static void TearDownTestSuite() { testing::endOverlayDesktop(desktop_); }
+
+  void SetUp() override {
+    ASSERT_NE(desktop_.session, nullptr);
+    auto target = platform::testing::DesktopTargetProgram::start(*desktop_.session);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(*target);
+  }
+  void TearDown() override {
+    panel_.reset();
+    target_.reset();
+    testing::pumpFor(100ms);
+    if (HasFailure()) std::cerr << desktop_.session->logs();
+  }
+
+  testing::ServerView& server() { return *desktop_.server; }
+  double screenHeight() { return server().screenHeight(); }
+
+  std::uint32_t openTarget(const std::string& name) {
+    const auto window = target_->openWindow(name, "Panel target " + name);
+    EXPECT_TRUE(window) << (window ? "" : window.error());
+    const std::uint32_t id = window ? *window : 0;
+    EXPECT_TRUE(testing::pumpUntil([&] { return server().frameOf(id).has_value(); }));
+    return id;
+  }
+  AppKitGlobalRect globalFrameOf(const ScreenFrame& frame) {
+    return {{double(frame.x), screenHeight() - frame.y - frame.height, double(frame.width), double(frame.height)}};
+  }
+  OwnedPanel& makePanel(const ScreenFrame& frame, OwnedPanelLevel level = OwnedPanelLevel::floating) {
+    panel_ = newPanel(frame, level);
+    return *panel_;
+  }
+  std::unique_ptr<OwnedPanel> newPanel(const ScreenFrame& frame, OwnedPanelLevel level) {
+    GtkWidget* content = gtk_label_new("Panel");
+    OwnedPanelOptions options;
+    options.level = level;
+    options.frame = globalFrameOf(frame);
+    options.content = content;
+    options.topLeftReferenceMaxY = [this] { return screenHeight(); };
+    auto panel = OwnedPanel::create(std::move(options));
+    EXPECT_TRUE(panel) << (panel ? "" : panel.error());
+    return panel ? std::move(*panel) : nullptr;
+  }
+  // The position among the root's children of the panel and of a target's frame are neighbours.
+  bool panelDirectlyAbove(std::uint32_t window) {
+    return server().stackingIndexOf(panel_->windowID()) == server().stackingIndexOf(window) + 1;
+  }
+
+  static inline testing::OverlayDesktop desktop_;
+  foundation::testing::TemporaryDirectory directory_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
+  std::unique_ptr<OwnedPanel> panel_;
+};
+
+TEST_F(OwnedPanelDisplayTest, ANormalPanelStaysDirectlyAboveItsWindowAsTheWindowManagerRestacks) {
+  const std::uint32_t first = openTarget("first");
+  const std::uint32_t second = openTarget("second");
+  const ScreenFrame requested{300, 200, 240, 180};
+  OwnedPanel& panel = makePanel(requested);
+  panel.orderFront();
+  ASSERT_TRUE(panel.orderAbove(first));
+
+  const OwnedPanelReading reading = panel.read();
+  EXPECT_EQ(reading.level, 0);
+  EXPECT_EQ(reading.windowBelow, server().topLevelOf(first));
+  EXPECT_TRUE(reading.behaviour.unmanaged);
+  EXPECT_FALSE(reading.isAboveManagedWindows);  // the second window is above it
+  ASSERT_TRUE(reading.frame);
+  const auto onScreen = server().frameOf(panel.windowID()).value_or(ScreenFrame{});
+  EXPECT_LE(std::abs(onScreen.x - requested.x), 1);
+  EXPECT_LE(std::abs(onScreen.y - requested.y), 1);
+  EXPECT_LE(std::abs(onScreen.width - requested.width), 1);
+  EXPECT_LE(std::abs(onScreen.height - requested.height), 1);
+  EXPECT_TRUE(panelDirectlyAbove(first));
+
+  // The person brings its window forward: the window manager raises its frame over the panel, which
+  // follows it; another window raised afterwards covers both.
+  ASSERT_TRUE(target_->expectOk("raise first"));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return server().stackingIndexOf(first) > server().stackingIndexOf(second) && panelDirectlyAbove(first);
+  })) << "first " << server().stackingIndexOf(first) << " second " << server().stackingIndexOf(second) << " panel "
+      << server().stackingIndexOf(panel.windowID());
+  ASSERT_TRUE(target_->expectOk("raise second"));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return server().stackingIndexOf(second) > server().stackingIndexOf(panel.windowID()) && panelDirectlyAbove(first);
+  }));
+}
+
+TEST_F(OwnedPanelDisplayTest, ANormalPanelFollowsADebianApplicationsWindowWhenItIsActivated) {
+  const auto before = server().clientList();
+  auto zenity = platform::ChildProcess::spawn("/usr/bin/zenity", {"--info", "--width=500", "--text=Another application"},
+                                              desktop_.session->clientEnvironment(), platform::ProcessGroup::own);
+  ASSERT_TRUE(zenity) << zenity.error().describe();
+  const std::uint32_t window = testing::newClientWindow(server(), before);
+  ASSERT_NE(window, 0u) << "zenity's window never showed";
+  const auto frame = server().frameOf(window).value_or(ScreenFrame{});
+  OwnedPanel& panel = makePanel({frame.x + frame.width - 60, frame.y + 10, 120, 160});
+  panel.orderFront();
+  ASSERT_TRUE(panel.orderAbove(window));
+  EXPECT_TRUE(panelDirectlyAbove(window));
+
+  const std::uint32_t other = openTarget("other");
+  EXPECT_TRUE(testing::pumpUntil([&] { return server().stackingIndexOf(other) > server().stackingIndexOf(panel.windowID()); }));
+  EXPECT_TRUE(panelDirectlyAbove(window));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", std::to_string(window)}));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return server().stackingIndexOf(window) > server().stackingIndexOf(other) && panelDirectlyAbove(window);
+  }));
+  EXPECT_EQ(panel.read().windowBelow, server().topLevelOf(window));
+  const auto shot = testing::screenshot(*desktop_.session, "normal-panel-above-debian-window.png", directory_.path());
+  std::cerr << "screenshot: " << shot << "\n";
+}
+
+TEST_F(OwnedPanelDisplayTest, AHiddenNormalPanelShowsAgainDirectlyAboveItsWindow) {
+  const std::uint32_t first = openTarget("first");
+  OwnedPanel& panel = makePanel({100, 100, 200, 150});
+  ASSERT_TRUE(panel.orderAbove(first));  // before its first map: taken at the map
+  panel.orderFront();
+  EXPECT_TRUE(panelDirectlyAbove(first));
+  panel.orderOut();
+  const std::uint32_t second = openTarget("second");
+  EXPECT_TRUE(testing::pumpUntil([&] { return server().stackingIndexOf(second) > server().stackingIndexOf(first); }));
+  panel.orderFront();
+  EXPECT_TRUE(panelDirectlyAbove(first));
+  EXPECT_EQ(panel.read().windowBelow, server().topLevelOf(first));
+}
+
+TEST_F(OwnedPanelDisplayTest, OrderingAboveAWindowThatIsNotThereFailsAndLeavesTheLevel) {
+  const std::uint32_t closed = openTarget("closed");
+  ASSERT_TRUE(target_->expectOk("close closed"));
+  ASSERT_TRUE(testing::pumpUntil([&] { return !server().exists(closed); }));
+  OwnedPanel& panel = makePanel({100, 100, 200, 150}, OwnedPanelLevel::screenSaver);
+  panel.orderFront();
+
+  struct Case {
+    std::uint32_t target;
+    OwnedPanelOrderingFailure::Case expected;
+  };
+  for (const Case& each : {Case{0, OwnedPanelOrderingFailure::Case::invalidTargetWindow},
+                           Case{closed, OwnedPanelOrderingFailure::Case::targetMissing}}) {
+    const auto ordered = panel.orderAbove(each.target);
+    ASSERT_FALSE(ordered) << each.target;
+    EXPECT_EQ(ordered.error().kind(), each.expected) << each.target;
+    EXPECT_EQ(panel.read().level, kScreenSaverWindowLevel) << each.target;
+  }
+  panel.close();
+  const auto afterClose = panel.orderAbove(closed);
+  ASSERT_FALSE(afterClose);
+  EXPECT_EQ(afterClose.error().kind(), OwnedPanelOrderingFailure::Case::panelClosed);
+}
+
+TEST_F(OwnedPanelDisplayTest, EachLevelReadsBackFromTheServer) {
+  const std::uint32_t first = openTarget("first");
+  OwnedPanel& panel = makePanel({100, 100, 200, 150});
+  panel.orderFront();
+  struct Case {
+    OwnedPanelLevel level;
+    std::int64_t expected;
+    bool aboveManagedWindows;
+  };
+  for (const Case& each : {Case{OwnedPanelLevel::screenSaver, kScreenSaverWindowLevel, true},
+                           Case{OwnedPanelLevel::normal, 0, false}, Case{OwnedPanelLevel::floating, 3, true}}) {
+    if (each.level == OwnedPanelLevel::normal) {
+      ASSERT_TRUE(panel.orderAbove(first));
+      openTarget("second");
+      EXPECT_TRUE(testing::pumpUntil([&] { return !panel.read().isAboveManagedWindows; }));
+    } else {
+      panel.setLevel(each.level);
+    }
+    EXPECT_TRUE(testing::pumpUntil([&] { return panel.read().isAboveManagedWindows == each.aboveManagedWindows; }))
+        << each.expected;
+    EXPECT_EQ(panel.read().level, each.expected);
+    EXPECT_EQ(panel.read().level, windowLevelRawValue(each.level));
+  }
+}
+
+TEST_F(OwnedPanelDisplayTest, AScreenSaverPanelStaysAboveFloatingOnesWhicheverShowsOrRestacksLast) {
+  openTarget("first");
+  OwnedPanel& screenSaver = makePanel({100, 100, 200, 150}, OwnedPanelLevel::screenSaver);
+  screenSaver.orderFront();
+  const auto floating = newPanel({150, 150, 200, 150}, OwnedPanelLevel::floating);
+  ASSERT_NE(floating, nullptr);
+  OwnedPanel& overlay = *floating;
+  const auto screenSaverAbove = [&] {
+    return server().stackingIndexOf(screenSaver.windowID()) > server().stackingIndexOf(overlay.windowID());
+  };
+  overlay.orderFront();
+  EXPECT_TRUE(screenSaverAbove());
+  EXPECT_TRUE(overlay.read().isAboveManagedWindows);
+  // A managed window raised over both: each goes back above it, in the order of their levels.
+  ASSERT_TRUE(target_->expectOk("raise first"));
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    return screenSaver.read().isAboveManagedWindows && overlay.read().isAboveManagedWindows && screenSaverAbove();
+  }));
+  overlay.setLevel(OwnedPanelLevel::floating);
+  EXPECT_TRUE(screenSaverAbove());
+}
+
+TEST_F(OwnedPanelDisplayTest, AFrameTheServerCannotTakeEndsTheWaitInTimeAndReadsBackWhatTheServerHas) {
+  OwnedPanel& panel = makePanel({100, 100, 200, 150});
+  panel.orderFront();
+  // X coordinates are 16-bit: the server takes what is left of them, never the frame asked for.
+  for (const ScreenFrame& untakeable : {ScreenFrame{40000, 100, 200, 150}, ScreenFrame{100, -40000, 200, 150}}) {
+    const auto start = std::chrono::steady_clock::now();
+    panel.setFrame(globalFrameOf(untakeable));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, OwnedPanel::kServerEventWait) << untakeable;
+    EXPECT_LT(waited, OwnedPanel::kServerEventWait + 500ms) << untakeable;
+    const auto placed = panel.read().frame;
+    ASSERT_TRUE(placed) << untakeable;
+    EXPECT_NE(*placed, globalFrameOf(untakeable)) << untakeable;
+  }
+  // A frame the server can take is taken at once afterwards.
+  const ScreenFrame takeable{120, 130, 200, 150};
+  panel.setFrame(globalFrameOf(takeable));
+  EXPECT_EQ(server().frameOf(panel.windowID()), takeable);
+}
+
+TEST_F(OwnedPanelDisplayTest, AFrameTheServerAlreadyHasSendsNoRequest) {
+  const ScreenFrame requested{120, 140, 200, 160};
+  OwnedPanel& panel = makePanel(requested);
+  panel.orderFront();
+  Display* gtkConnection = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  // Requests sent on the panel's connection and on GTK's while `change` runs (the count's own no-op aside).
+  const auto requestsDuring = [&](const std::function<void()>& change) {
+    const std::uint32_t panelBefore = panel.requestsSent();
+    const unsigned long gtkBefore = XNextRequest(gtkConnection);
+    change();
+    return std::pair{panel.requestsSent() - panelBefore - 1, XNextRequest(gtkConnection) - gtkBefore};
+  };
+  const AppKitGlobalRect same = globalFrameOf(requested);
+  const std::pair<std::uint32_t, unsigned long> none{0, 0};
+  EXPECT_EQ(requestsDuring([&] { panel.setFrame(same); }), none);
+  EXPECT_EQ(requestsDuring([&] { panel.setFrameOrigin({{same.rawValue.minX(), same.rawValue.minY()}}); }), none);
+
+  const ScreenFrame moved{150, 140, 200, 160};
+  EXPECT_NE(requestsDuring([&] { panel.setFrame(globalFrameOf(moved)); }).first, 0u);
+  EXPECT_EQ(server().frameOf(panel.windowID()), moved);
+  EXPECT_EQ(requestsDuring([&] { panel.setFrame(globalFrameOf(moved)); }), none);
+}
+
+// A group move that answers as told and records what it was asked.
+class RecordingGroupMove final : public OwnedWindowGroupMove {
+ public:
+  explicit RecordingGroupMove(std::vector<std::expected<void, Failure>> answers) : answers_(std::move(answers)) {}
+  std::expected<void, Failure> movePanel(const OwnedPanel& panel, const AppKitGlobalPoint& origin) override {
+    moves.push_back({panel.windowID(), origin});
+    return answers_.at(moves.size() - 1);
+  }
+  std::vector<std::pair<std::uint32_t, AppKitGlobalPoint>> moves;
+
+ private:
+  std::vector<std::expected<void, Failure>> answers_;
+};
+
+TEST_F(OwnedPanelDisplayTest, TheFrameCommitterTurnsAccelerationOffAtTheFirstFailureAndNeverTriesAgain) {
+  OwnedPanel& panel = makePanel({100, 100, 200, 150});
+  panel.orderFront();
+  const AppKitGlobalPoint origin{{300, 400}};
+  using Failure = OwnedWindowGroupMove::Failure;
+  struct Case {
+    std::string name;
+    bool madeAtAll;
+    std::vector<std::expected<void, Failure>> answers;
+    std::size_t movesAsked;  // of four accelerated moves
+    bool disabledAfter;
+  };
+  const std::vector<Case> cases{
+      {"this desktop's own, without a group move", false, {}, 0, true},
+      {"a move failing at once", true, {std::unexpected(Failure::invalidOwnedPanel)}, 1, true},
+      {"a move failing the third time", true, {{}, {}, std::unexpected(Failure::transactionUnavailable)}, 3, true},
+      {"moves that all succeed", true, {{}, {}, {}, {}}, 4, false},
+  };
+  for (const Case& each : cases) {
+    int makings = 0;
+    RecordingGroupMove* made = nullptr;
+    MacOSAttachedSurfaceFrameCommitter committer([&]() -> MacOSAttachedSurfaceFrameCommitter::TransactionMaker::result_type {
+      ++makings;
+      if (!each.madeAtAll) return MacOSOwnedWindowTransaction::create();
+      auto move = std::make_unique<RecordingGroupMove>(each.answers);
+      made = move.get();
+      return move;
+    });
+    EXPECT_FALSE(committer.accelerationDisabled()) << each.name;
+    for (int move = 0; move < 4; ++move) committer.acceleratedMove(panel, origin);
+    EXPECT_EQ(makings, 1) << each.name;
+    EXPECT_EQ(committer.accelerationDisabled(), each.disabledAfter) << each.name;
+    EXPECT_EQ(committer.transaction() != nullptr, each.madeAtAll) << each.name;
+    EXPECT_EQ(made ? made->moves.size() : 0, each.movesAsked) << each.name;
+    if (made != nullptr && !made->moves.empty()) {
+      EXPECT_EQ(made->moves.front().first, panel.windowID()) << each.name;
+    }
+  }
+  // What the committer leaves to the caller, the ordinary move, still takes the panel there.
+  panel.setFrameOrigin(origin);
+  EXPECT_EQ(panel.read().frame->rawValue.minX(), 300);
+  EXPECT_EQ(panel.read().frame->rawValue.minY(), 400);
+}
+
+}  // namespace
+}  // namespace wayfern
