@@ -57,14 +57,14 @@ class MascotOverlayPanelDisplayTest : public ::testing::Test {
     if (HasFailure()) std::cerr << desktop_.session->logs();
   }
 
-  std::unique_ptr<MacOSMascotOverlayPresenter> makePresenter() {
+  std::unique_ptr<MacOSMascotOverlayPresenter> makePresenter(MacOSAttachedSurfaceFrameCommitter* committer = nullptr) {
     return std::make_unique<MacOSMascotOverlayPresenter>(MascotOverlayPresenterConfiguration{
         SurfaceID::random(), 6,
         [this, figures = packageFigureViews()](const MascotOverlayRootViewRequest& request) {
           viewRequests_.push_back(request);
           return figures(request);
         },
-        [] { return double(desktop_.server->screenHeight()); }, &registry_});
+        [] { return double(desktop_.server->screenHeight()); }, &registry_, committer});
   }
 
   testing::ServerView& server() { return *desktop_.server; }
@@ -327,6 +327,39 @@ TEST_F(MascotOverlayPanelDisplayTest, TheOverlayNeverBecomesActiveThroughItsMenu
   testing::pumpFor(300ms);
   neverActive("a pager's activation request");
   EXPECT_EQ(interactions_, std::vector{MascotOverlayInteraction::clicked});
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, WhileThePrimaryButtonIsHeldAMoveAsksForTheGroupMoveFirstAndAlwaysMovesThePanel) {
+  int groupMoveAttempts = 0;
+  MacOSAttachedSurfaceFrameCommitter committer(
+      [&]() -> std::expected<std::unique_ptr<OwnedWindowGroupMove>, OwnedWindowGroupMove::Failure> {
+        ++groupMoveAttempts;
+        return std::unexpected(OwnedWindowGroupMove::Failure::frameworkUnavailable);
+      });
+  presenter_ = makePresenter(&committer);
+  const std::uint32_t target = openTarget("open", "dragged");
+  ScreenFrame figure = figureOnTopEdgeOf(target);
+  std::uint64_t revision = 1;
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, revision, revision, figure)));
+  const auto moveBy = [&](int dx) {
+    figure.x += dx;
+    ++revision;
+    const auto applied = presenter_->applyDirective(directiveFor(target, revision, revision, figure));
+    ASSERT_TRUE(applied) << applied.error().value.index();
+    EXPECT_EQ(server().frameOf(panelWindow()), figure) << "the panel did not move";
+  };
+  moveBy(10);
+  EXPECT_EQ(groupMoveAttempts, 0) << "no button is held";
+
+  const auto body = centreOf(server().frameOf(target).value());
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                    {"mousemove", std::to_string(body.first), std::to_string(body.second), "mousedown", "1"}));
+  moveBy(10);
+  EXPECT_EQ(groupMoveAttempts, 1);
+  EXPECT_TRUE(committer.accelerationDisabled());
+  moveBy(10);
+  EXPECT_EQ(groupMoveAttempts, 1) << "once unavailable, the group move is not asked for again";
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"mouseup", "1"}));
 }
 
 TEST_F(MascotOverlayPanelDisplayTest, AHiddenOverlayLeavesTheScreenAndShowsAgain) {
