@@ -82,6 +82,16 @@ TEST_F(HomeWindowActivatorDisplayTest, TheRegisteredHomeWindowBecomesActiveOverA
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
 }
 
+TEST_F(HomeWindowActivatorDisplayTest, WithoutAnyHomeWindowNothingIsPresentedAndNoActivationKeepsRunning) {
+  shownWindowBehindTheOtherProgram("Not The Home Window");
+  MacOSHomeWindowActivator::activateHomeWindow();
+  // No window to name in a request: the activation ends as a refused one does, the other program in front.
+  EXPECT_FALSE(MacOSHomeWindowActivator::isActivating());
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
+  testing::pumpFor(200ms);
+  EXPECT_EQ(server().activeWindow(), targetWindow_);
+}
+
 TEST_F(HomeWindowActivatorDisplayTest, AMinimisedHomeWindowComesBackActive) {
   GtkWindow* home = shownWindowBehindTheOtherProgram("Minimised Home");
   gtk_window_minimize(home);
