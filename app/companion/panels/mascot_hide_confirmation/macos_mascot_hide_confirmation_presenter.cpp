@@ -99,6 +99,17 @@ void MacOSMascotHideConfirmationPresenter::confirm(std::optional<WayfernGlobalSh
                      return TRUE;
                    }),
                    presentation);
+  // Destroyed from outside (the application quitting): the caller still hears no, once.
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<Presentation*>(data);
+                     if (self->finished) return;
+                     self->finished = true;
+                     if (const auto slot = self->presented.lock(); slot && *slot == self->window) *slot = nullptr;
+                     const auto caller = std::move(self->answer);
+                     delete self;
+                     if (caller) caller(false);
+                   }),
+                   presentation);
   g_signal_connect_after(window, "map", G_CALLBACK(centreAndActivate), nullptr);
   *presented_ = window;
   gtk_window_present(window);

@@ -2,9 +2,9 @@
 // MacOSMascotHideConfirmationPresenter: asks, in a small window of our own centred on the screen, whether
 // the mascot should really hide, and tells how to reach the chat afterwards. The window has no title
 // and no window-manager buttons; Cancel or Escape answers false, Hide Character or Return answers true,
-// and a close by the window manager (Alt+F4) answers false. Each question is answered exactly once,
-// however many presses follow. The confirmation changes no setting: its caller records the choice.
-// Main thread; the main loop keeps running while the question shows.
+// and a close by the window manager (Alt+F4) or the window's destruction answers false. Each question is
+// answered exactly once, however many presses follow. The confirmation changes no setting: its caller
+// records the choice. Main thread; the main loop keeps running while the question shows.
 #include <functional>
 #include <memory>
 #include <optional>

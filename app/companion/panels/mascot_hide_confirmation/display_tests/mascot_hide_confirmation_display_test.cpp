@@ -148,6 +148,15 @@ TEST_F(MascotHideConfirmationDisplayTest, EachButtonAnswersOnceHoweverOftenItIsP
   }
 }
 
+TEST_F(MascotHideConfirmationDisplayTest, AQuestionWhoseWindowIsDestroyedFromOutsideAnswersNoOnce) {
+  present();
+  gtk_window_destroy(presenter_.presentedWindow());
+  EXPECT_EQ(answers_, std::vector<bool>{false});
+  EXPECT_EQ(presenter_.presentedWindow(), nullptr);
+  testing::pumpFor(200ms);
+  EXPECT_EQ(answers_, std::vector<bool>{false});
+}
+
 TEST_F(MascotHideConfirmationDisplayTest, LightAndDarkSchemesDrawTheirBackgroundAndInvertedHideButton) {
   foundation::testing::TemporaryDirectory folder;
   GtkSettings* settings = gtk_settings_get_default();
