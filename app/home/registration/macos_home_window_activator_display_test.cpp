@@ -10,6 +10,7 @@
 #include "platform/desktop/gtk/gtk_window_activation.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
+#include "app/companion/panels/mascot_overlay/display_tests/gtk_window_xid.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 
 namespace wayfern {

@@ -12,6 +12,7 @@
 #include "app/settings_window/window/testing/settings_page_window.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
+#include "app/companion/panels/mascot_overlay/display_tests/gtk_window_xid.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 
 namespace wayfern {

@@ -10,6 +10,7 @@
 
 #include "foundation/testing/build_paths.hpp"
 
+#include "app/companion/panels/mascot_overlay/display_tests/gtk_window_xid.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 
 namespace wayfern {

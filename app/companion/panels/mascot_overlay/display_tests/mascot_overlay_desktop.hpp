@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "foundation/testing/temporary_directory.hpp"
@@ -45,12 +44,6 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 inline void pumpFor(std::chrono::milliseconds span) {
   const auto until = SteadyClock::now() + span;
   pumpUntil([&] { return SteadyClock::now() >= until; }, span + std::chrono::seconds(1));
-}
-
-// The X window of one of our GTK windows; 0 before it is realized.
-inline std::uint32_t xidOf(GtkWindow* window) {
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-  return surface ? std::uint32_t(gdk_x11_surface_get_xid(surface)) : 0;
 }
 
 struct ScreenFrame {
