@@ -34,7 +34,7 @@ class RecordedWindow final : public WindowChromeTarget {
 };
 
 TEST(ToolbarlessFullSizeChrome, WritesOnlyTheSettingsThatDifferAndTheButtonsTheWindowHasEveryTime) {
-  struct Case {
+  struct ChromeCase {
     const char* name;
     RecordedWindow window;
     std::map<std::string, int> writes;
@@ -50,7 +50,7 @@ TEST(ToolbarlessFullSizeChrome, WritesOnlyTheSettingsThatDifferAndTheButtonsTheW
   RecordedWindow halfDone;
   halfDone.fullSize = true;
   halfDone.transparent = true;
-  Case cases[] = {
+  ChromeCase cases[] = {
       {"plain window", plain,
        {{"fullSize", 1}, {"title", 1}, {"transparent", 1}, {"separator", 1}, {"close", 1}, {"minimize", 1}, {"maximize", 1}}},
       {"already in the chrome", configured, {{"close", 1}, {"minimize", 1}, {"maximize", 1}}},

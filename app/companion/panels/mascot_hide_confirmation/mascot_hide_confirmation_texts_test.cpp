@@ -11,12 +11,12 @@ namespace {
 constexpr const char* kPanelTail = "click the Corvane Talvo icon near the top-right of your screen in the panel.";
 
 TEST(MascotHideConfirmationTexts, TheRecoveryTextNamesTheListeningShortcutOrNone) {
-  struct Case {
+  struct RecoveryCase {
     std::optional<WayfernGlobalShortcut> shortcut;
     WayfernLanguage language;
     std::string recovery;
   };
-  const Case cases[] = {
+  const RecoveryCase cases[] = {
       {std::nullopt, WayfernLanguage::english, std::string("To chat, ") + kPanelTail},
       {WayfernGlobalShortcut::doubleOption, WayfernLanguage::english,
        std::string("To chat, use the shortcut Left Alt + Right Alt,\nor ") + kPanelTail},
@@ -48,11 +48,11 @@ TEST(MascotHideConfirmationImage, AnAppearanceNameNamesAnImageOfTheFolderAndNoth
   foundation::testing::writeTestFile(folder.path() / "secret.png", "outside");
   foundation::testing::writeTestFile(brand, "brand");
   const MascotHideConfirmationImages sources{images, brand};
-  struct Case {
+  struct ImageCase {
     std::optional<std::string> name;
     std::filesystem::path shown;
   };
-  const Case cases[] = {
+  const ImageCase cases[] = {
       {"fox", images / "fox.png"},  {"owl", images / "owl.svg"}, {std::nullopt, brand},
       {"missing", brand},           {"", brand},                 {"../secret", brand},
       {"..", brand},
