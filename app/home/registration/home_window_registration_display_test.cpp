@@ -76,7 +76,7 @@ TEST_F(HomeWindowRegistrationTest, ClosingTheHomeWindowUnregistersAndABringToFro
   EXPECT_EQ(unregistrations_, 1);
   EXPECT_EQ(MacOSHomeWindowActivator::registeredHomeWindow(), nullptr);
   kept();  // the window is gone: nothing to bring forward, nothing kept alive
-  EXPECT_EQ(MacOSHomeWindowActivator::lastActivatedWindow(), nullptr);
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
 
   // A new home window registers again with a new action.
   GtkWindow* reopened = window();
@@ -104,7 +104,7 @@ TEST_F(HomeWindowRegistrationTest, TheOpeningActionOpensTheSceneAndOnceRegistere
   // itself there, so the same call brings it forward.
   stored();
   EXPECT_EQ(opened, std::vector<std::string>{"home"});
-  EXPECT_EQ(MacOSHomeWindowActivator::lastActivatedWindow(), home);
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), home);
   settle();
   EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(home)));
 

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/desktop/gtk/gtk_window_activation.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -18,10 +20,14 @@ GWeakRef& registeredWindowReference() {
   return *reference;
 }
 
-GWeakRef& lastActivatedReference() {
+GWeakRef& pendingWindowReference() {
   static GWeakRef* reference = processWeakReference();
   return *reference;
 }
+
+// The running activation's timer, 0 when none runs, and the checks it made.
+guint activationTimer = 0;
+int settleChecks = 0;
 
 // The referenced window without keeping a reference of our own.
 GtkWindow* windowOf(GWeakRef& reference) {
@@ -29,6 +35,58 @@ GtkWindow* windowOf(GWeakRef& reference) {
   if (!object) return nullptr;
   g_object_unref(object);
   return GTK_WINDOW(object);
+}
+
+bool isMinimized(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface != nullptr && GDK_IS_TOPLEVEL(surface) &&
+         (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+
+void bringForward(GtkWindow* window) {
+  if (isMinimized(window)) gtk_window_unminimize(window);
+  gtk_window_present(window);
+}
+
+// The application is active when the window manager's active window is one of ours.
+bool applicationIsActive() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+    const bool active = platform::isActiveDesktopWindow(window);
+    g_object_unref(window);
+    if (active) return true;
+  }
+  return false;
+}
+
+void endActivation() {
+  activationTimer = 0;
+  g_weak_ref_set(&pendingWindowReference(), nullptr);
+}
+
+gboolean settle(gpointer) {
+  GtkWindow* pending = windowOf(pendingWindowReference());
+  const bool settled = applicationIsActive() &&
+                       (pending == nullptr || (gtk_window_is_active(pending) && gtk_widget_get_visible(GTK_WIDGET(pending))));
+  if (settled || ++settleChecks >= MacOSHomeWindowActivator::kSettleChecks) {
+    endActivation();
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// Asks the window manager to activate the pending window, as a pager does; a request that cannot be made
+// (no window, or one without an X11 surface) ends the activation as a refused open does.
+void startActivation() {
+  GtkWindow* pending = windowOf(pendingWindowReference());
+  if (pending == nullptr || !platform::requestWindowActivation(pending)) {
+    g_weak_ref_set(&pendingWindowReference(), nullptr);
+    return;
+  }
+  bringForward(pending);
+  settleChecks = 0;
+  activationTimer = g_timeout_add(MacOSHomeWindowActivator::kSettleIntervalMilliseconds, settle, nullptr);
 }
 
 }  // namespace
@@ -39,14 +97,30 @@ void MacOSHomeWindowActivator::setRegisteredHomeWindow(GtkWindow* window) {
   g_weak_ref_set(&registeredWindowReference(), window);
 }
 
-GtkWindow* MacOSHomeWindowActivator::lastActivatedWindow() { return windowOf(lastActivatedReference()); }
+GtkWindow* MacOSHomeWindowActivator::pendingActivationWindow() { return windowOf(pendingWindowReference()); }
+
+bool MacOSHomeWindowActivator::isActivating() { return activationTimer != 0; }
 
 void MacOSHomeWindowActivator::activateHomeWindow(GtkWindow* window) {
   GtkWindow* target = window ? window : registeredHomeWindow();
-  if (!target) return;
-  g_weak_ref_set(&lastActivatedReference(), target);
-  gtk_window_unminimize(target);
-  gtk_window_present(target);
+  g_weak_ref_set(&pendingWindowReference(), target);
+  if (target) {
+    bringForward(target);
+    // Once more from the main loop, for a window the home scene is still putting up.
+    auto* later = processWeakReference();
+    g_weak_ref_set(later, target);
+    g_idle_add_once(+[](gpointer data) {
+      auto* reference = static_cast<GWeakRef*>(data);
+      if (GtkWindow* still = windowOf(*reference); still && still == registeredHomeWindow()) bringForward(still);
+      g_weak_ref_clear(reference);
+      delete reference;
+    }, later);
+  }
+  if (!applicationIsActive()) {
+    if (!isActivating()) startActivation();
+    return;
+  }
+  if (!isActivating()) g_weak_ref_set(&pendingWindowReference(), nullptr);
 }
 
 }  // namespace wayfern

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/companion/desktop/window_chrome/macos_toolbarless_full_size_window_chrome.hpp"
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/shell/application/shell_text.hpp"
 #include "app/shell/application/work_area_placement.hpp"
@@ -90,7 +91,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
     conversationView_->setLanguage(language_);
     gtk_window_set_title(GTK_WINDOW(window), conversationView_->title().c_str());
     conversationView_->setLaunchState(runtimeState_);
-    gtk_window_set_child(GTK_WINDOW(window), conversationView_->widget());
+    gtk_window_set_child(GTK_WINDOW(window), MacOSToolbarlessFullSizeWindowChrome::embed(conversationView_->widget()));
     g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        auto* self = static_cast<SceneWindows*>(data);
                        if (self->actions_.conversationMapped) self->actions_.conversationMapped();
@@ -109,7 +110,9 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
   } else if (scene.identifier == kSettingsScene.identifier && actions_.makeSettingsView) {
     settingsView_ = actions_.makeSettingsView();
     settingsView_->setLanguage(language_);
-    gtk_window_set_child(GTK_WINDOW(window), settingsView_->widget());
+    // The application's menus stay in the status menu and the other windows: this one is all content.
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    gtk_window_set_child(GTK_WINDOW(window), MacOSToolbarlessFullSizeWindowChrome::embed(settingsView_->widget()));
     // Coming back to the window re-reads what may have changed outside the application meanwhile.
     g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
                        auto* self = static_cast<SceneWindows*>(data);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/companion/desktop/window_chrome/gtk_window_chrome_target.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/shell/application/scene_windows.hpp"
 
@@ -52,6 +53,10 @@ void runSettingsScene(GtkApplication* application) {
   gtk_window_get_default_size(first, &width, &height);
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 800);
+  // In the toolbarless chrome: the window buttons over the settings, no title bar of its own, no menu bar.
+  EXPECT_NE(GtkWindowChromeTarget::headerBarOf(first), nullptr);
+  EXPECT_TRUE(GtkWindowChromeTarget(first).isTitleHidden());
+  EXPECT_FALSE(gtk_application_window_get_show_menubar(GTK_APPLICATION_WINDOW(first)));
   settingsClick(windows.settingsView()->sidebarRow(SettingsPage::vodidud));
   ASSERT_TRUE(settingsRunUntil([&] { return state.selection() == SettingsPage::vodidud; }));
 

@@ -46,6 +46,18 @@ bool sameOverlayTarget(const MascotOverlayDirective& displayed, const MascotOver
          displayed.layer == directive.layer;
 }
 
+// Whether the primary button is down now, as the X server says: the person drags what the figure follows.
+bool primaryButtonHeld(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (surface == nullptr) return false;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_surface_get_display(surface)));
+  if (pointer == nullptr) return false;
+  double x = 0, y = 0;
+  GdkModifierType state{};
+  gdk_surface_get_device_position(surface, pointer, &x, &y, &state);
+  return (state & GDK_BUTTON1_MASK) != 0;
+}
+
 void closePanel(MacOSMascotOverlayPanel& panel) {
   panel.window().orderOut();
   panel.close();
@@ -127,8 +139,12 @@ std::expected<void, MascotOverlayPresentationFailure> MacOSMascotOverlayPresente
       if (current.width != wanted.rawValue.width || current.height != wanted.rawValue.height) {
         window.setFrame(directive.layout.frame);
       } else {
-        // No window-group move exists on X11: the ordinary origin change is the only one.
-        window.setFrameOrigin({{directive.layout.frame.rawValue.x, directive.layout.frame.rawValue.y}});
+        const AppKitGlobalPoint origin{{directive.layout.frame.rawValue.x, directive.layout.frame.rawValue.y}};
+        // While a drag moves the target, the group move first; the ordinary origin change always follows.
+        if (configuration_.frameCommitter != nullptr && now.isVisible && primaryButtonHeld(window.window())) {
+          configuration_.frameCommitter->acceleratedMove(window, origin);
+        }
+        window.setFrameOrigin(origin);
       }
     }
   }

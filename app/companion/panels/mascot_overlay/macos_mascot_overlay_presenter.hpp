@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include "app/companion/mascot_overlay/presenting/mascot_overlay_presenting.hpp"
+#include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_panel.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_overlay_root_view.hpp"
 
@@ -24,6 +25,8 @@ struct MascotOverlayPresenterConfiguration {
   MascotOverlayRootViewMaking makeRootView;
   std::function<double()> topLeftReferenceMaxY;  // the primary display's maximum y
   OwnedWindowRegistry* registry = nullptr;       // the process's registry of our attached panels
+  // The process's one; none moves the panel the ordinary way only.
+  MacOSAttachedSurfaceFrameCommitter* frameCommitter = nullptr;
 };
 
 class MacOSMascotOverlayPresenter final : public MascotOverlayPresenting {

@@ -57,14 +57,14 @@ class MascotOverlayPanelDisplayTest : public ::testing::Test {
     if (HasFailure()) std::cerr << desktop_.session->logs();
   }
 
-  std::unique_ptr<MacOSMascotOverlayPresenter> makePresenter() {
+  std::unique_ptr<MacOSMascotOverlayPresenter> makePresenter(MacOSAttachedSurfaceFrameCommitter* committer = nullptr) {
     return std::make_unique<MacOSMascotOverlayPresenter>(MascotOverlayPresenterConfiguration{
         SurfaceID::random(), 6,
         [this, figures = packageFigureViews()](const MascotOverlayRootViewRequest& request) {
           viewRequests_.push_back(request);
           return figures(request);
         },
-        [] { return double(desktop_.server->screenHeight()); }, &registry_});
+        [] { return double(desktop_.server->screenHeight()); }, &registry_, committer});
   }
 
   testing::ServerView& server() { return *desktop_.server; }
@@ -291,6 +291,75 @@ TEST_F(MascotOverlayPanelDisplayTest, ARightClickOffersHideCharacterWhoseChoiceR
   ASSERT_TRUE(press(*item, 1));
   ASSERT_TRUE(testing::pumpUntil([&] { return !interactions_.empty(); }));
   EXPECT_EQ(interactions_, std::vector{MascotOverlayInteraction::hideRequested});
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, TheOverlayNeverBecomesActiveThroughItsMenuKeysOrAPagersRequest) {
+  const std::uint32_t target = openTarget("open", "target");
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", "--sync", std::to_string(target)}));
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == target; }));
+  presenter_->setInteractionHandler([this](MascotOverlayInteraction interaction) { interactions_.push_back(interaction); });
+  presenter_->setContextMenuTitleProvider([] { return std::string("Hide Character"); });
+  const ScreenFrame figure = figureOnTopEdgeOf(target);
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, 0, 1, figure)));
+  const auto neverActive = [&](const char* after) {
+    const OwnedPanelReading reading = presenter_->displayedPanel()->window().read();
+    EXPECT_FALSE(reading.hasInputFocus) << after;
+    EXPECT_FALSE(reading.isActiveWindow) << after;
+    EXPECT_EQ(server().activeWindow(), target) << after;
+  };
+
+  ASSERT_TRUE(press(centreOf(figure), 3));
+  GtkPopover* menu = presenter_->displayedPanel()->contextMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(testing::pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(menu)); }));
+  neverActive("the menu opened");
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "Escape"}));
+  ASSERT_TRUE(testing::pumpUntil([&] { return !gtk_widget_get_mapped(GTK_WIDGET(menu)); }));
+  neverActive("the menu closed by Escape");
+  EXPECT_TRUE(interactions_.empty());
+
+  ASSERT_TRUE(press(centreOf(figure), 1));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "Return", "space", "Tab"}));
+  testing::pumpFor(200ms);
+  neverActive("a click and keys");
+  // A pager asking for the overlay: the window manager does not manage it, so nothing changes.
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowactivate", std::to_string(panelWindow())}));
+  testing::pumpFor(300ms);
+  neverActive("a pager's activation request");
+  EXPECT_EQ(interactions_, std::vector{MascotOverlayInteraction::clicked});
+}
+
+TEST_F(MascotOverlayPanelDisplayTest, WhileThePrimaryButtonIsHeldAMoveAsksForTheGroupMoveFirstAndAlwaysMovesThePanel) {
+  int groupMoveAttempts = 0;
+  MacOSAttachedSurfaceFrameCommitter committer(
+      [&]() -> std::expected<std::unique_ptr<OwnedWindowGroupMove>, OwnedWindowGroupMove::Failure> {
+        ++groupMoveAttempts;
+        return std::unexpected(OwnedWindowGroupMove::Failure::frameworkUnavailable);
+      });
+  presenter_ = makePresenter(&committer);
+  const std::uint32_t target = openTarget("open", "dragged");
+  ScreenFrame figure = figureOnTopEdgeOf(target);
+  std::uint64_t revision = 1;
+  ASSERT_TRUE(presenter_->applyDirective(directiveFor(target, revision, revision, figure)));
+  const auto moveBy = [&](int dx) {
+    figure.x += dx;
+    ++revision;
+    const auto applied = presenter_->applyDirective(directiveFor(target, revision, revision, figure));
+    ASSERT_TRUE(applied) << applied.error().value.index();
+    EXPECT_EQ(server().frameOf(panelWindow()), figure) << "the panel did not move";
+  };
+  moveBy(10);
+  EXPECT_EQ(groupMoveAttempts, 0) << "no button is held";
+
+  const auto body = centreOf(server().frameOf(target).value());
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                    {"mousemove", std::to_string(body.first), std::to_string(body.second), "mousedown", "1"}));
+  moveBy(10);
+  EXPECT_EQ(groupMoveAttempts, 1);
+  EXPECT_TRUE(committer.accelerationDisabled());
+  moveBy(10);
+  EXPECT_EQ(groupMoveAttempts, 1) << "once unavailable, the group move is not asked for again";
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"mouseup", "1"}));
 }
 
 TEST_F(MascotOverlayPanelDisplayTest, AHiddenOverlayLeavesTheScreenAndShowsAgain) {

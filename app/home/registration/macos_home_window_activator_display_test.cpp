@@ -1,0 +1,151 @@
+// The home window activator on a desktop of the test's own (Xvfb, openbox) while another program's
+// window is in front: the home window comes forward and becomes the active window, the activation
+// settles and forgets its window, and requests while it runs start no second one.
+#include "app/home/registration/macos_home_window_activator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gdk/x11/gdkx.h>
+
+#include "platform/desktop/gtk/gtk_window_activation.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+
+#include "app/companion/panels/mascot_overlay/display_tests/gtk_window_xid.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HomeWindowActivatorDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::startOverlayDesktop(desktop_);
+    auto target = platform::testing::DesktopTargetProgram::start(*desktop_.session);
+    ASSERT_TRUE(target) << target.error();
+    target_ = target->release();
+    auto window = target_->openWindow("front", "Another Application");
+    ASSERT_TRUE(window) << window.error();
+    targetWindow_ = *window;
+  }
+  static void TearDownTestSuite() {
+    delete target_;
+    testing::endOverlayDesktop(desktop_);
+  }
+
+  ~HomeWindowActivatorDisplayTest() override {
+    testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s);
+    MacOSHomeWindowActivator::setRegisteredHomeWindow(nullptr);
+    for (auto* window : windows_) gtk_window_destroy(window);
+    testing::pumpFor(100ms);
+  }
+
+  // A shown home window, then the other program's window put in front of it.
+  GtkWindow* shownWindowBehindTheOtherProgram(const char* title) {
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    windows_.push_back(window);
+    gtk_window_set_title(window, title);
+    gtk_window_set_default_size(window, 300, 200);
+    gtk_window_present(window);
+    EXPECT_TRUE(testing::pumpUntil([&] { return testing::xidOf(window) != 0 && server().frameOf(testing::xidOf(window)); }));
+    putTheOtherProgramInFront();
+    return window;
+  }
+  void putTheOtherProgramInFront() {
+    ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                      {"windowactivate", "--sync", std::to_string(targetWindow_)}));
+    ASSERT_TRUE(testing::pumpUntil([] { return server().activeWindow() == targetWindow_; }));
+  }
+  static testing::ServerView& server() { return *desktop_.server; }
+
+  static testing::OverlayDesktop desktop_;
+  static platform::testing::DesktopTargetProgram* target_;
+  static std::uint32_t targetWindow_;
+  std::vector<GtkWindow*> windows_;
+};
+
+testing::OverlayDesktop HomeWindowActivatorDisplayTest::desktop_;
+platform::testing::DesktopTargetProgram* HomeWindowActivatorDisplayTest::target_ = nullptr;
+std::uint32_t HomeWindowActivatorDisplayTest::targetWindow_ = 0;
+
+TEST_F(HomeWindowActivatorDisplayTest, TheRegisteredHomeWindowBecomesActiveOverAnotherProgramAndTheActivationSettles) {
+  GtkWindow* home = shownWindowBehindTheOtherProgram("Home");
+  MacOSHomeWindowActivator::setRegisteredHomeWindow(home);
+  MacOSHomeWindowActivator::activateHomeWindow();
+  EXPECT_TRUE(MacOSHomeWindowActivator::isActivating());
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), home);
+  const auto began = testing::SteadyClock::now();
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  EXPECT_LT(testing::SteadyClock::now() - began, 1500ms);
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(home));
+  EXPECT_TRUE(gtk_window_is_active(home));
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
+}
+
+TEST_F(HomeWindowActivatorDisplayTest, WithoutAnyHomeWindowNothingIsPresentedAndNoActivationKeepsRunning) {
+  shownWindowBehindTheOtherProgram("Not The Home Window");
+  MacOSHomeWindowActivator::activateHomeWindow();
+  // No window to name in a request: the activation ends as a refused one does, the other program in front.
+  EXPECT_FALSE(MacOSHomeWindowActivator::isActivating());
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
+  testing::pumpFor(200ms);
+  EXPECT_EQ(server().activeWindow(), targetWindow_);
+}
+
+TEST_F(HomeWindowActivatorDisplayTest, AMinimisedHomeWindowComesBackActive) {
+  GtkWindow* home = shownWindowBehindTheOtherProgram("Minimised Home");
+  gtk_window_minimize(home);
+  ASSERT_TRUE(testing::pumpUntil([&] { return !server().frameOf(testing::xidOf(home)); })) << "never minimised";
+  MacOSHomeWindowActivator::activateHomeWindow(home);
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  EXPECT_TRUE(server().frameOf(testing::xidOf(home)));
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(home));
+}
+
+TEST_F(HomeWindowActivatorDisplayTest, ARequestWhileTheApplicationIsActiveStartsNothingAndKeepsNoWindow) {
+  GtkWindow* home = shownWindowBehindTheOtherProgram("Active Home");
+  MacOSHomeWindowActivator::activateHomeWindow(home);
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  ASSERT_EQ(server().activeWindow(), testing::xidOf(home));
+  MacOSHomeWindowActivator::activateHomeWindow(home);
+  EXPECT_FALSE(MacOSHomeWindowActivator::isActivating());
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
+}
+
+TEST_F(HomeWindowActivatorDisplayTest, ASecondRequestWhileOneSettlesBecomesTheWindowThatOneSettles) {
+  GtkWindow* first = shownWindowBehindTheOtherProgram("First");
+  GtkWindow* second = shownWindowBehindTheOtherProgram("Second");
+  MacOSHomeWindowActivator::activateHomeWindow(first);
+  ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
+  // Still behind the other program as far as the window manager has answered.
+  MacOSHomeWindowActivator::activateHomeWindow(second);
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), second);
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  EXPECT_TRUE(gtk_window_is_active(second));
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(second));
+}
+
+TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivationOnceTheApplicationIsActive) {
+  GtkWindow* stays = shownWindowBehindTheOtherProgram("Stays");
+  GtkWindow* closes = GTK_WINDOW(gtk_window_new());
+  gtk_window_present(closes);
+  ASSERT_TRUE(testing::pumpUntil([&] { return testing::xidOf(closes) != 0 && server().frameOf(testing::xidOf(closes)); }));
+  putTheOtherProgramInFront();
+  MacOSHomeWindowActivator::activateHomeWindow(closes);
+  ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
+  gtk_window_destroy(closes);
+  EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
+  // Once the window manager has dealt with the closed window, our other window in front makes the
+  // application active again: the activation ends at its next check, well before it would give up.
+  testing::pumpFor(150ms);
+  ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
+  const auto requested = testing::SteadyClock::now();
+  ASSERT_TRUE(platform::requestWindowActivation(stays));
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  EXPECT_LT(testing::SteadyClock::now() - requested, 500ms);
+  EXPECT_EQ(server().activeWindow(), testing::xidOf(stays));
+}
+
+}  // namespace
+}  // namespace wayfern
