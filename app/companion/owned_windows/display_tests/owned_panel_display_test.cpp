@@ -11,6 +11,7 @@
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
 
 // Last: GDK's X11 header brings Xlib's macros.
 #include <gdk/x11/gdkx.h>
@@ -21,17 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ScreenFrame;
 
-class OwnedPanelDisplayTest : public ::testing::Test {
+class OwnedPanelDisplayTest : public testing::OverlayDesktopTest {
  protected:
-  static void SetUpTestSuite() { testing::startOverlayDesktop(desktop_); }
-  static void TearDownTestSuite() { testing::endOverlayDesktop(desktop_); }
-
-  void SetUp() override {
-    ASSERT_NE(desktop_.session, nullptr);
-    auto target = platform::testing::DesktopTargetProgram::start(*desktop_.session);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
-  }
   void TearDown() override {
     panel_.reset();
     target_.reset();
@@ -72,9 +64,7 @@ class OwnedPanelDisplayTest : public ::testing::Test {
     return server().stackingIndexOf(panel_->windowID()) == server().stackingIndexOf(window) + 1;
   }
 
-  static inline testing::OverlayDesktop desktop_;
   foundation::testing::TemporaryDirectory directory_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::unique_ptr<OwnedPanel> panel_;
 };
 

@@ -17,6 +17,7 @@
 #include <gdk/x11/gdkx.h>
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
 
 namespace wayfern {
 namespace {
@@ -66,16 +67,11 @@ std::string windowText(const std::string& displayName, std::uint32_t window, con
   return text;
 }
 
-class CompanionPanelDisplayTest : public ::testing::Test {
+class CompanionPanelDisplayTest : public testing::OverlayDesktopTest {
  protected:
-  static void SetUpTestSuite() { testing::startOverlayDesktop(desktop_); }
-  static void TearDownTestSuite() { testing::endOverlayDesktop(desktop_); }
-
   void SetUp() override {
-    ASSERT_NE(desktop_.session, nullptr);
-    auto target = platform::testing::DesktopTargetProgram::start(*desktop_.session);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
+    OverlayDesktopTest::SetUp();
+    if (HasFatalFailure()) return;
     targetWindow_ = target_->openWindow("target", "Companion target").value_or(0);
     ASSERT_NE(targetWindow_, 0u);
     ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == targetWindow_; }))
@@ -162,8 +158,6 @@ class CompanionPanelDisplayTest : public ::testing::Test {
     return applications_->frontmostApplicationProcessID();
   }
 
-  static inline testing::OverlayDesktop desktop_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::uint32_t targetWindow_ = 0;
   platform::testing::PostedWork posted_;
   std::shared_ptr<platform::X11Desktop> applications_;

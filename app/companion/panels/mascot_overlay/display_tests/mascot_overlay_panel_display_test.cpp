@@ -20,6 +20,7 @@
 #include <gdk/x11/gdkx.h>
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
 
 namespace wayfern {
 namespace {
@@ -37,16 +38,11 @@ MascotOverlayRootViewMaking packageFigureViews() {
                                   foundation::testing::buildPath("CT_MASCOT_FIGURES"));
 }
 
-class MascotOverlayPanelDisplayTest : public ::testing::Test {
+class MascotOverlayPanelDisplayTest : public testing::OverlayDesktopTest {
  protected:
-  static void SetUpTestSuite() { testing::startOverlayDesktop(desktop_); }
-  static void TearDownTestSuite() { testing::endOverlayDesktop(desktop_); }
-
   void SetUp() override {
-    ASSERT_NE(desktop_.session, nullptr);
-    auto target = platform::testing::DesktopTargetProgram::start(*desktop_.session);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
+    OverlayDesktopTest::SetUp();
+    if (HasFatalFailure()) return;
     presenter_ = makePresenter();
     selection_ = stamps_.selection(1);
   }
@@ -137,8 +133,6 @@ class MascotOverlayPanelDisplayTest : public ::testing::Test {
     return at == std::string::npos ? *state : state->substr(at, state->find('|', at) - at);
   }
 
-  static inline testing::OverlayDesktop desktop_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   OwnedWindowRegistry registry_;
   std::unique_ptr<MacOSMascotOverlayPresenter> presenter_;
   std::vector<MascotOverlayRootViewRequest> viewRequests_;
