@@ -2,8 +2,10 @@
 // For tests that drive an io_context by hand while background tasks keep it busy: runs it in short
 // steps until one result is ready, and fails the test with `what` when the limit passes first.
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -36,5 +38,27 @@ inline bool runIoContextUntil(boost::asio::io_context& io, const std::function<b
   }
   return true;
 }
+
+// Counts the turns of `io`, one every 10 ms while it runs, until stopped: a test proves with it that the
+// context kept turning while some work waited elsewhere.
+class IoContextTurnCounter {
+ public:
+  explicit IoContextTurnCounter(boost::asio::io_context& io) : ticker_(io) { tick(); }
+  void stop() { ticker_.cancel(); }
+  std::size_t turns() const { return turns_; }
+
+ private:
+  void tick() {
+    ticker_.expires_after(std::chrono::milliseconds(10));
+    ticker_.async_wait([this](const boost::system::error_code& error) {
+      if (error) return;
+      ++turns_;
+      tick();
+    });
+  }
+
+  boost::asio::steady_timer ticker_;
+  std::size_t turns_ = 0;
+};
 
 }  // namespace foundation::testing

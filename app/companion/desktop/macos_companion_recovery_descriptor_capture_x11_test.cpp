@@ -9,7 +9,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include <functional>
 #include <limits>
@@ -21,6 +20,7 @@
 #include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -184,21 +184,11 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AStoppedTargetLeavesTheBu
 
   ASSERT_EQ(::kill(target_->processID(), SIGSTOP), 0);
   // The main context turns every 10 ms while the capture waits on the pool.
-  std::size_t turns = 0;
-  boost::asio::steady_timer ticker(io_);
-  std::function<void()> tick = [&] {
-    ticker.expires_after(10ms);
-    ticker.async_wait([&](const boost::system::error_code& error) {
-      if (error) return;
-      ++turns;
-      tick();
-    });
-  };
-  tick();
+  foundation::testing::IoContextTurnCounter turns(io_);
   const auto started = std::chrono::steady_clock::now();
   const auto stopped = capture(identity);
   const auto took = std::chrono::steady_clock::now() - started;
-  ticker.cancel();
+  turns.stop();
   ::kill(target_->processID(), SIGCONT);
 
   ASSERT_TRUE(stopped) << stopped.error().value.index();
@@ -213,7 +203,7 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AStoppedTargetLeavesTheBu
   EXPECT_GE(took, kRecoveryDescriptorReadDeadline - 50ms);
   EXPECT_LT(took, kRecoveryDescriptorReadDeadline + 700ms);
   const auto expectedTurns = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 10;
-  EXPECT_GE(turns, static_cast<std::size_t>(expectedTurns / 2)) << "the main context waited for the capture";
+  EXPECT_GE(turns.turns(), static_cast<std::size_t>(expectedTurns / 2)) << "the main context waited for the capture";
 }
 
 // A Debian application's own window: its digest is of the title the window server has for it

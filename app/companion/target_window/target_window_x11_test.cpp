@@ -4,7 +4,6 @@
 
 #include <signal.h>
 
-#include <boost/asio/steady_timer.hpp>
 
 #include <cmath>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
 #include "app/companion/target_window/macos_companion_target_window_zurirevi.hpp"
 #include "app/companion/target_window/testing/target_window_desktop.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace target_window_x11_test {
@@ -153,17 +153,7 @@ TEST_F(TargetWindowX11Test, AStoppedTargetFailsTheReaderTheOperatorAndTheActivat
   ASSERT_TRUE(runUntil([&] { return desktop_->frontmostApplicationProcessID() == identity.processID; }));
 
   ASSERT_EQ(::kill(identity.processID, SIGSTOP), 0);
-  std::size_t turns = 0;
-  boost::asio::steady_timer ticker(io_);
-  std::function<void()> tick = [&] {
-    ticker.expires_after(10ms);
-    ticker.async_wait([&](const boost::system::error_code& error) {
-      if (error) return;
-      ++turns;
-      tick();
-    });
-  };
-  tick();
+  foundation::testing::IoContextTurnCounter turns(io_);
   const auto started = std::chrono::steady_clock::now();
   TargetWindowAttachment attachment(identity);
   GeometryRect reserved = frame->rawValue;
@@ -175,7 +165,7 @@ TEST_F(TargetWindowX11Test, AStoppedTargetFailsTheReaderTheOperatorAndTheActivat
   MacOSCompanionTargetActivator activator(attachment.gate, access());
   const auto activated = run(activator.activateTarget(attachment.activation()));
   const auto took = std::chrono::steady_clock::now() - started;
-  ticker.cancel();
+  turns.stop();
   ::kill(identity.processID, SIGCONT);
 
   ASSERT_FALSE(operated);
@@ -192,7 +182,7 @@ TEST_F(TargetWindowX11Test, AStoppedTargetFailsTheReaderTheOperatorAndTheActivat
   // Three calls, each bounded by the messaging time-out.
   EXPECT_LT(took, 3 * platform::kDefaultAccessibilityMessagingTimeout + 1500ms);
   const auto expectedTurns = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 10;
-  EXPECT_GE(turns, static_cast<std::size_t>(expectedTurns / 2)) << "the main context waited for the target";
+  EXPECT_GE(turns.turns(), static_cast<std::size_t>(expectedTurns / 2)) << "the main context waited for the target";
   EXPECT_EQ(serverFrame(identity.windowID), frame);
 }
 
