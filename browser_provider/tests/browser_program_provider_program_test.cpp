@@ -15,6 +15,7 @@
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace browser_provider::program_testing {
 namespace {
@@ -359,7 +360,8 @@ TEST(BrowserProgramProviderProgram, TheScriptedClientSeesTheAnswersTheAgentRunti
     const auto script = directory.path() / "script.txt";
     foundation::testing::writeTestFile(script, c.script);
     const auto& server = c.scriptedService ? foundation::testing::buildPath("CT_SCRIPTED_BROWSER_PROGRAM_PROVIDER") : provider();
-    auto run = platform::ChildProcess::spawn(platform::ExecutableFile(client), {script.string(), server}, {}).value();
+    auto run = platform::ChildProcess::spawn(platform::ExecutableFile(client), {script.string(), server},
+                                             platform::withSanitizerEnvironment({})).value();
     run.closeStandardInput();
     foundation::testing::PipeReader output(run.standardOutput());
     const std::string printed = output.readToEnd(60s).value_or("<no end>");

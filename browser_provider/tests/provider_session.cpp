@@ -6,12 +6,15 @@
 
 #include "foundation/json/json_text.hpp"
 #include "platform/executable_file.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace browser_provider::program_testing {
 
 ProviderSession::ProviderSession(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& environment)
-    : process_(platform::ChildProcess::spawn(platform::ExecutableFile(program), arguments, environment).value()),
+    : process_(platform::ChildProcess::spawn(platform::ExecutableFile(program), arguments,
+                                            platform::withSanitizerEnvironment(environment))
+                   .value()),
       output_(process_.standardOutput()),
       error_(process_.standardError()) {}
 

@@ -182,7 +182,10 @@ int main(int argc, char** argv) {
     } else if (step == "signal") {
       std::string name;
       line >> name;
-      ::raise(signalNamed(name));
+      // Dies by the signal itself, even where a sanitizer has put a handler of its own on it.
+      const int number = signalNamed(name);
+      ::signal(number, SIG_DFL);
+      ::raise(number);
     } else if (step == "hang") {
       for (;;) ::pause();
     } else if (step == "grow-rss") {
