@@ -30,12 +30,28 @@ constexpr int kPanelHeight = 600;
 
 std::string describe(const CompanionPanelInteraction& interaction) {
   return std::visit(CaseVisitor{
+                        [](const CompanionPanelInteraction::dragEnded& ended) {
+                          return "dragEnded " + std::to_string(int(ended.finalTranslation.width)) + "," +
+                                 std::to_string(int(ended.finalTranslation.height));
+                        },
                         [](const CompanionPanelInteraction::clicked&) { return std::string("clicked"); },
                         [](const CompanionPanelInteraction::becameKey&) { return std::string("becameKey"); },
                         [](const auto&) { return std::string("other"); },
                     },
                     interaction.value);
 }
+
+// Where the display of the target and the topology come from in-process readers, answers of a test's choosing.
+struct ScriptedManagedDisplay final : WindowManagedDisplayProviding {
+  std::expected<std::uint32_t, WindowManagedDisplayFailure> answer;
+  explicit ScriptedManagedDisplay(std::expected<std::uint32_t, WindowManagedDisplayFailure> given) : answer(std::move(given)) {}
+  std::expected<std::uint32_t, WindowManagedDisplayFailure> managedDisplayID(WindowIdentity) override { return answer; }
+};
+struct ScriptedTopology final : DesktopTopologyProviding {
+  std::expected<DesktopTopology, DisplayTopologyError> answer;
+  explicit ScriptedTopology(std::expected<DesktopTopology, DisplayTopologyError> given) : answer(std::move(given)) {}
+  std::expected<DesktopTopology, DisplayTopologyError> currentTopology() override { return answer; }
+};
 
 class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
  protected:
@@ -45,7 +61,9 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
   }
 
   // A presenter for the companion of `window` (the target unless given), with revision 1 authorised.
-  void makePresenter(std::uint32_t window = 0, bool withHandler = true) {
+  void makePresenter(std::uint32_t window = 0, bool withHandler = true,
+                     std::shared_ptr<WindowManagedDisplayProviding> managedDisplay = nullptr,
+                     std::shared_ptr<DesktopTopologyProviding> topology = nullptr) {
     const std::uint32_t target = window != 0 ? window : targetWindow_;
     const auto processID = server().cardinals(target, "_NET_WM_PID");
     ASSERT_EQ(processID.size(), 1u);
@@ -61,8 +79,10 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         gate_,
         {gtk_label_new("Companion"), content, nullptr},
-        {nullptr, nullptr, std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
-         std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, nullptr, [this] { return screenHeight(); },
+        {nullptr, nullptr,
+         managedDisplay ? managedDisplay : std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
+         topology ? topology : std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, nullptr,
+         [this] { return screenHeight(); },
          &registry_}});
     if (withHandler) {
       presenter_->setInteractionHandler(
@@ -93,6 +113,15 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
             SurfaceInteractionIntent::interactiveWithApplicationActivation};
   }
 
+  // As a pager or a misbehaving client would: the root's active window property written directly.
+  void setActiveWindow(std::uint32_t window) {
+    xcb_connection_t* connection = xcb_connect(desktop_.session->displayName().c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, server().atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &window);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+  }
   std::uint32_t panelWindow() const { return presenter_->ownedPanel()->window().windowID(); }
   bool directlyAbove(std::uint32_t window) {
     return server().stackingIndexOf(panelWindow()) == server().stackingIndexOf(window) + 1;
@@ -293,6 +322,84 @@ TEST_F(CompanionPresenterDisplayTest, AfterAClickInThePanelTypingLandsInItsField
   EXPECT_TRUE(presenter_->ownedPanel()->window().read().hasInputFocus);
   testing::pumpFor(200ms);
   EXPECT_TRUE(interactions_.empty()) << interactions_.front();
+
+  // A drag of the header's empty space reaches the coordinator through the presenter.
+  const int x = frame.x + 300, y = frame.y + 16 + 20;
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                    {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
+                                     "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep", "0.1",
+                                     "mouseup", "1"}));
+  testing::pumpFor(300ms);
+  ASSERT_FALSE(interactions_.empty());
+  EXPECT_EQ(interactions_.back(), "dragEnded 30,20");
+}
+
+TEST_F(CompanionPresenterDisplayTest, ADisplayThatCannotBeResolvedRefusesTheDirectiveBeforeAPanelIsMade) {
+  const auto topology = ScreenDesktopTopologyProvider(applications_).currentTopology();
+  ASSERT_TRUE(topology);
+  const std::uint32_t display = topology->displays.at(0).displayID;
+  const WindowIdentity unknown{targetWindow_, 0};
+  struct Case {
+    const char* name;
+    std::expected<std::uint32_t, WindowManagedDisplayFailure> managedDisplay;
+    std::expected<DesktopTopology, DisplayTopologyError> topology;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"the window server names no display", std::unexpected(WindowManagedDisplayFailure::queryFailed{unknown}), *topology,
+       Failure::managedDisplay{WindowManagedDisplayFailure::queryFailed{unknown}}},
+      {"the topology cannot be read", display, std::unexpected(DisplayTopologyError::noDisplays{}),
+       Failure::displayTopology{DisplayTopologyError::noDisplays{}}},
+      {"the display is not in the topology", display + 7, *topology,
+       Failure::managedDisplay{WindowManagedDisplayFailure::displayNotInTopology{display + 7}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(makePresenter(0, true, std::make_shared<ScriptedManagedDisplay>(c.managedDisplay),
+                                          std::make_shared<ScriptedTopology>(c.topology)));
+    const auto applied = presenter_->applyDirective(directive(1, besideTarget()));
+    ASSERT_FALSE(applied) << c.name;
+    EXPECT_EQ(applied.error(), c.failure) << c.name;
+    EXPECT_EQ(presenter_->ownedPanel(), nullptr) << c.name;
+    EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, std::nullopt) << c.name;
+  }
+}
+
+// Shown, then made the active window by another client: the next directive moves the panel, fails its
+// check, and is the one recorded for the next progression check; the cursor stays.
+TEST_F(CompanionPresenterDisplayTest, APanelThatBecameTheActiveWindowFailsItsCheckWithTheDirectiveRecorded) {
+  ASSERT_NO_FATAL_FAILURE(makePresenter());
+  ASSERT_TRUE(presenter_->applyDirective(directive(1, besideTarget())));
+  setActiveWindow(panelWindow());
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == panelWindow(); }, 3s));
+  const auto applied = presenter_->applyDirective(directive(2, besideTarget(-40)));
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error(), (Failure{Failure::panelBecameMainOrTargetWasLost{{context_.surfaceID, 2}}}));
+  EXPECT_EQ(presenter_->ownedDirective()->commandID, (SurfaceCommandID{context_.surfaceID, 2}));
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 1}));
+  expectShownAt(besideTarget(-40), "moved before its check");
+}
+
+// The target's window gone: the normal level is taken directly above it, so leaving the floating level
+// fails as an ordering the X server refused; showing the hidden panel again finds no display for it.
+TEST_F(CompanionPresenterDisplayTest, AGoneTargetFailsTheOrderingAndTheNewStateStaysStored) {
+  ASSERT_NO_FATAL_FAILURE(makePresenter());
+  ASSERT_TRUE(presenter_->updateTargetApplicationState(CompanionTargetApplicationState::active));
+  ASSERT_TRUE(presenter_->applyDirective(directive(1, besideTarget())));
+  ASSERT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::floating);
+  const ScreenFrame frame = besideTarget();
+  ASSERT_TRUE(target_->expectOk("close target"));
+  ASSERT_TRUE(testing::pumpUntil([&] { return !server().exists(targetWindow_); }, 5s));
+  const auto inactive = presenter_->updateTargetApplicationState(CompanionTargetApplicationState::inactive);
+  ASSERT_FALSE(inactive);
+  EXPECT_EQ(inactive.error(), (Failure{Failure::windowOrdering{{context_.surfaceID, 1},
+                                                                 CompanionWindowOrderingFailure::orderRejected{3}}}));
+  EXPECT_EQ(presenter_->targetApplicationState(), CompanionTargetApplicationState::inactive);
+
+  ASSERT_TRUE(presenter_->applyDirective(directive(2, frame, false)));
+  const auto shown = presenter_->applyDirective(directive(3, frame));
+  ASSERT_FALSE(shown);
+  EXPECT_EQ(shown.error(), (Failure{Failure::managedDisplay{WindowManagedDisplayFailure::queryFailed{context_.resolvedIdentity}}}));
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 2}));
 }
 
 // A Debian editor as the other application: the panel goes directly above its window, floats while the
