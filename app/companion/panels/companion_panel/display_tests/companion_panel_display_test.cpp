@@ -261,11 +261,7 @@ TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
 TEST_F(CompanionPanelDisplayTest, HeaderDragWithNobodyToTellChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(showPanel(0, false));
   const int x = panelFrame_.x + 300, y = panelFrame_.y + 16 + 20;
-  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
-                                    {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
-                                     "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep", "0.1",
-                                     "mouseup", "1"}));
-  testing::pumpFor(300ms);
+  ASSERT_TRUE(drag(x, y, 30, 20));
   EXPECT_EQ(clicks_, 1);
   EXPECT_TRUE(interactions_.empty());
 }

@@ -325,11 +325,7 @@ TEST_F(CompanionPresenterDisplayTest, AfterAClickInThePanelTypingLandsInItsField
 
   // A drag of the header's empty space reaches the coordinator through the presenter.
   const int x = frame.x + 300, y = frame.y + 16 + 20;
-  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
-                                    {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
-                                     "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep", "0.1",
-                                     "mouseup", "1"}));
-  testing::pumpFor(300ms);
+  ASSERT_TRUE(drag(x, y, 30, 20));
   ASSERT_FALSE(interactions_.empty());
   EXPECT_EQ(interactions_.back(), "dragEnded 30,20");
 }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
@@ -50,6 +51,15 @@ class TargetWindowDesktopTest : public OverlayDesktopTest {
     const bool pressed = pressAt(*desktop_.session, x, y, 1);
     pumpFor(std::chrono::milliseconds(300));
     return pressed;
+  }
+  // Presses the primary button at (x, y), moves by (dx, dy) and releases there.
+  bool drag(int x, int y, int dx, int dy) {
+    const bool dragged = runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                      {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
+                                       "mousemove", std::to_string(x + dx), std::to_string(y + dy), "sleep", "0.1",
+                                       "mouseup", "1"});
+    pumpFor(std::chrono::milliseconds(300));
+    return dragged;
   }
   // The frontmost application as the desktop layer reads it.
   std::optional<std::int32_t> frontmostApplication() {
