@@ -79,7 +79,7 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         gate_,
         {gtk_label_new("Companion"), content, nullptr},
-        {nullptr, nullptr,
+        {&committer_, nullptr,
          managedDisplay ? managedDisplay : std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
          topology ? topology : std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, nullptr,
          [this] { return screenHeight(); },
@@ -137,6 +137,8 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
   }
 
   OwnedWindowRegistry registry_;
+  // Its group move cannot be made on X11: it turns itself off at the first need.
+  MacOSAttachedSurfaceFrameCommitter committer_;
   WindowObservationID run_ = WindowObservationID::random();
   CompanionActivationContext context_;
   std::shared_ptr<CompanionAttachmentExecutionGate> gate_;
@@ -171,6 +173,7 @@ TEST_F(CompanionPresenterDisplayTest, ShowsDirectlyAboveTheInactiveTargetAndFloa
   const ScreenFrame moved = besideTarget(-30);
   ASSERT_TRUE(presenter_->applyDirective(directive(2, moved)));
   expectShownAt(moved, "moved while floating");
+  EXPECT_FALSE(committer_.accelerationDisabled()) << "a move without the button held asked for the group move";
   EXPECT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::floating);
 
   // Inactive again: back to the normal level, directly above the target.
@@ -328,6 +331,23 @@ TEST_F(CompanionPresenterDisplayTest, AfterAClickInThePanelTypingLandsInItsField
   ASSERT_TRUE(drag(x, y, 30, 20));
   ASSERT_FALSE(interactions_.empty());
   EXPECT_EQ(interactions_.back(), "dragEnded 30,20");
+}
+
+// While the person holds the primary button (dragging the target), an origin change asks the group move
+// first; X11 has none, so the committer turns itself off and the ordinary move still places the panel.
+TEST_F(CompanionPresenterDisplayTest, AnOriginChangeWithTheButtonHeldStillMovesThePanelWithoutTheGroupMove) {
+  ASSERT_NO_FATAL_FAILURE(makePresenter());
+  ASSERT_TRUE(presenter_->applyDirective(directive(1, besideTarget())));
+  ASSERT_FALSE(committer_.accelerationDisabled());
+  // Held over the bare desktop, where a press starts nothing.
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"mousemove", "5", "5", "mousedown", "1"}));
+  const ScreenFrame moved = besideTarget(25);
+  const auto applied = presenter_->applyDirective(directive(2, moved));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"mouseup", "1"}));
+  ASSERT_TRUE(applied);
+  expectShownAt(moved, "moved with the button held");
+  EXPECT_TRUE(committer_.accelerationDisabled());
+  EXPECT_TRUE(directlyAbove(targetWindow_));
 }
 
 TEST_F(CompanionPresenterDisplayTest, ADisplayThatCannotBeResolvedRefusesTheDirectiveBeforeAPanelIsMade) {
