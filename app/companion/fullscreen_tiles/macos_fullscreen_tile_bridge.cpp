@@ -1,6 +1,9 @@
 #include "app/companion/fullscreen_tiles/macos_fullscreen_tile_bridge.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -150,6 +153,10 @@ class MacOSFullscreenTileBridge::Waits {
   std::int32_t connection_;
   MacOSFullscreenTileActivation tile_;
 };
+
+FullscreenTileOwnIdentity FullscreenTileOwnIdentity::ofThisProcess() {
+  return {std::int32_t(getpid()), program_invocation_short_name};
+}
 
 MacOSFullscreenTileBridge::MacOSFullscreenTileBridge(FullscreenTileSpaces& spaces, foundation::Clock& clock,
                                                      FullscreenTileOwnIdentity identity)

@@ -31,6 +31,8 @@ namespace wayfern {
 struct FullscreenTileOwnIdentity {
   std::int32_t processID = 0;
   std::string processName;
+  // This process's ID and its program's name.
+  static FullscreenTileOwnIdentity ofThisProcess();
 };
 
 class MacOSFullscreenTileBridge {

@@ -52,7 +52,9 @@ std::expected<std::unique_ptr<X11FullscreenTileSpaces>, std::string> X11Fullscre
   spaces->eventWatch_ = g_unix_fd_add(
       spaces->connection_->descriptor(), G_IO_IN,
       +[](int, GIOCondition, gpointer owner) -> gboolean {
-        static_cast<X11FullscreenTileSpaces*>(owner)->handleEvents();
+        auto* self = static_cast<X11FullscreenTileSpaces*>(owner);
+        self->connection_->readAvailable();
+        self->collectEvents();
         return G_SOURCE_CONTINUE;
       },
       spaces.get());
@@ -64,6 +66,7 @@ X11FullscreenTileSpaces::X11FullscreenTileSpaces(std::unique_ptr<platform::XcbCo
 
 X11FullscreenTileSpaces::~X11FullscreenTileSpaces() {
   if (eventWatch_ != 0) g_source_remove(eventWatch_);
+  if (recheck_ != 0) g_source_remove(recheck_);
 }
 
 std::unique_ptr<FullscreenTilePanel> X11FullscreenTileSpaces::tilePanelFor(MacOSCompanionPanel& panel) {
@@ -84,6 +87,7 @@ std::optional<X11FullscreenTileSpaces::WindowReading> X11FullscreenTileSpaces::r
   const std::array windows{xcb_window_t{window}};
   const auto facts = platform::readWindowFacts(*connection_, windows, deadline);
   if (!facts || facts->empty()) return std::nullopt;
+  collectEvents();
   const platform::DesktopRect& frame = facts->front().outerFrame;
   return WindowReading{space->fullscreen, space->desktop.first(), {frame.x, frame.y, frame.width, frame.height}};
 }
@@ -176,20 +180,33 @@ void X11FullscreenTileSpaces::endFullscreenSpace(std::uint64_t space) {
   for (X11CompanionPanelTile* panel : leaving) panel->leaveFullScreenForSystemExit();
 }
 
-void X11FullscreenTileSpaces::handleEvents() {
-  connection_->readAvailable();
-  std::vector<std::uint32_t> changed;
+void X11FullscreenTileSpaces::collectEvents() {
   while (auto event = connection_->nextEvent()) {
     const std::uint8_t type = event->response_type & 0x7F;
+    std::uint32_t window = 0;
     if (type == XCB_PROPERTY_NOTIFY) {
       const auto& notice = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
-      if (notice.atom == connection_->atoms().netWmState) changed.push_back(notice.window);
+      if (notice.atom == connection_->atoms().netWmState) window = notice.window;
     } else if (type == XCB_DESTROY_NOTIFY) {
-      changed.push_back(reinterpret_cast<const xcb_destroy_notify_event_t&>(*event).window);
+      window = reinterpret_cast<const xcb_destroy_notify_event_t&>(*event).window;
     } else if (type == XCB_UNMAP_NOTIFY) {
-      changed.push_back(reinterpret_cast<const xcb_unmap_notify_event_t&>(*event).window);
+      window = reinterpret_cast<const xcb_unmap_notify_event_t&>(*event).window;
     }
+    if (window != 0 && holds(watchedWindows_, window) && !holds(changedWindows_, window)) changedWindows_.push_back(window);
   }
+  if (changedWindows_.empty() || recheck_ != 0) return;
+  recheck_ = g_idle_add(
+      +[](gpointer owner) -> gboolean {
+        auto* self = static_cast<X11FullscreenTileSpaces*>(owner);
+        self->recheck_ = 0;
+        self->recheckChangedWindows();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void X11FullscreenTileSpaces::recheckChangedWindows() {
+  const std::vector<std::uint32_t> changed = std::exchange(changedWindows_, {});
   for (const std::uint32_t window : changed) {
     if (holds(watchedWindows_, window)) fullscreenSpaceHolds(kX11FullscreenSpaceBit | window);
   }

@@ -80,7 +80,11 @@ class X11FullscreenTileSpaces final : public FullscreenTileSpaces {
   // The space is still a full-screen one; otherwise it and its tiles end, as the system would end them.
   bool fullscreenSpaceHolds(std::uint64_t space);
   void endFullscreenSpace(std::uint64_t space);
-  void handleEvents();
+  // Keeps the windows whose state the events since the last call may have changed, and looks at them
+  // from the main context soon: a query's wait for its reply reads the events that came meanwhile, and
+  // the socket then no longer tells of them.
+  void collectEvents();
+  void recheckChangedWindows();
   void perform(const FullscreenTileBridgedOperation& operation);
   // From a panel entering the tile of that name: where it goes, bottom-left; none without such a tile.
   std::optional<AppKitGlobalRect> admit(const std::string& name, bool takeOwnership, X11CompanionPanelTile& panel,
@@ -89,6 +93,8 @@ class X11FullscreenTileSpaces final : public FullscreenTileSpaces {
 
   std::unique_ptr<platform::XcbConnection> connection_;
   unsigned int eventWatch_ = 0;
+  unsigned int recheck_ = 0;
+  std::vector<std::uint32_t> changedWindows_;
   std::map<std::uint64_t, Tile> tiles_;
   std::vector<std::uint32_t> watchedWindows_;
   std::uint64_t lastTile_ = 0;

@@ -48,7 +48,7 @@ class FullscreenTileDisplayTest : public wayfern::testing::OverlayDesktopTest {
     ASSERT_TRUE(panel) << panel.error();
     panel_ = std::move(*panel);
     tile_ = spaces_->tilePanelFor(*panel_);
-    bridge_.emplace(*spaces_, clock_, FullscreenTileOwnIdentity{std::int32_t(getpid()), "corvane-talvo"});
+    bridge_.emplace(*spaces_, clock_, FullscreenTileOwnIdentity::ofThisProcess());
     tile_->onWillExitFullScreen = [this] {
       notices_.push_back("will-exit");
       bridge_->noteSystemExitBegan();
