@@ -189,6 +189,20 @@ TEST_F(FullscreenTileDisplayTest, ClosingTheTileOrdersThePanelOutAndLeavesTheWin
   enterBeside(*window);
 }
 
+TEST_F(FullscreenTileDisplayTest, TheWindowClosingWhileTiledEndsItsSpaceLikeLeavingFullScreen) {
+  const auto window = target_->openWindow("target", "Tile target");
+  ASSERT_TRUE(window) << window.error();
+  makeFullscreen(*window);
+  enterBeside(*window);
+  ASSERT_TRUE(target_->expectOk("close target"));
+  ASSERT_TRUE(runUntil([&] { return notices_.size() == 2; })) << "no exit notification";
+  EXPECT_EQ(notices_, (std::vector<std::string>{"will-exit", "did-exit"}));
+  panel_->orderOut();
+  const auto exited = run(bridge_->completeSystemExit(*tile_));
+  ASSERT_TRUE(exited.has_value()) << exited.error().code();
+  EXPECT_FALSE(*exited);
+}
+
 TEST_F(FullscreenTileDisplayTest, AMousepadWindowInFullScreenGetsATileAndLosesItOnLeaving) {
   const auto before = server().clientList();
   auto editor = platform::ChildProcess::spawn("/usr/bin/mousepad", {}, desktop_.session->clientEnvironment());
