@@ -113,6 +113,26 @@ TEST(MacOSFullscreenTileBridgeSystemExit, TearsDownAFullScreenStyleTheSystemLeft
   EXPECT_FALSE(world.panel->hasFullScreenStyle());
 }
 
+TEST(MacOSFullscreenTileBridgeSystemExit, TheToolkitWaitSeesADidExitThatArrivesWhileItWaits) {
+  TileBridgeWorld world;
+  ASSERT_TRUE(world.enter().result.has_value());
+  world.panel->script.exitsSilently = true;
+  world.server.endFullscreen(kParent, false);
+  world.bridge.noteSystemExitBegan();
+  auto future = foundation::testing::futureOfAwaitable(world.io.get_executor(), world.bridge.completeSystemExit(*world.panel));
+  world.io.poll();
+  world.clock.advance(300ms, [&] { world.io.poll(); });
+  ASSERT_NE(future.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(world.bridge.state().phase(), CompanionFullscreenTileBridgePhase::closing);
+  world.bridge.noteDidExitFullScreen();
+  world.clock.advance(60ms, [&] { world.io.poll(); });
+  ASSERT_EQ(future.wait_for(0s), std::future_status::ready);
+  const auto result = future.get();
+  ASSERT_TRUE(result.has_value()) << result.error().code();
+  EXPECT_FALSE(*result);
+  EXPECT_EQ(world.bridge.state(), MacOSFullscreenTileBridgeState::inactive());
+}
+
 TEST(MacOSFullscreenTileBridgeTransitions, ThePresentersNotificationsMoveOnlyTheStatesTheyName) {
   enum class Event { exitBegan, didExit };
   struct Case {
