@@ -25,8 +25,8 @@ void X11CompanionPanelTile::restoreDesktopConfiguration() {
 bool X11CompanionPanelTile::enterFullScreenModeOnTileSpace(const std::string& tileName, bool takeOwnership) {
   if (panel_->window().isClosed()) return false;
   const auto current = panel_->window().read().frame;
-  const double width = current ? current->rawValue.width : 0;
-  const auto strip = spaces_->admit(tileName, takeOwnership, *this, width);
+  if (!current) return false;
+  const auto strip = spaces_->admit(tileName, takeOwnership, *this, *current);
   if (!strip) return false;
   panel_->enterFullscreenTileMode();
   panel_->window().setLevel(OwnedPanelLevel::screenSaver);

@@ -8,6 +8,7 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include "app/companion/fullscreen_tiles/x11/fullscreen_tile_strip.hpp"
 #include "app/companion/fullscreen_tiles/x11/x11_companion_panel_tile.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_space_readings.hpp"
@@ -223,23 +224,23 @@ void X11FullscreenTileSpaces::perform(const FullscreenTileBridgedOperation& oper
 }
 
 std::optional<AppKitGlobalRect> X11FullscreenTileSpaces::admit(const std::string& name, bool takeOwnership,
-                                                               X11CompanionPanelTile& panel, double width) {
+                                                               X11CompanionPanelTile& panel,
+                                                               const AppKitGlobalRect& panelFrame) {
   const auto found = std::ranges::find_if(tiles_, [&](const auto& entry) { return entry.second.name == name; });
   if (found == tiles_.end()) return std::nullopt;
   Tile& tile = found->second;
-  const auto reading = readWindow(windowOfSpace(tile.parent));
+  const auto target = readWindow(windowOfSpace(tile.parent));
+  const auto panelRoot = readWindow(std::uint32_t(panel.windowNumber()));
   const auto layout = platform::readMonitorLayout(*connection_, answerDeadline());
-  if (!reading || !layout) return std::nullopt;
-  const GeometryRect& target = reading->rootFrame;
-  const platform::X11Monitor* monitor = layout->monitorShowing({target.x, target.y, target.width, target.height});
-  const platform::DesktopRect area = monitor != nullptr ? monitor->rootFrame
-                                                        : platform::DesktopRect{target.x, target.y, target.width, target.height};
-  const double stripWidth = std::min(width, area.width);
-  const platform::DesktopRect strip =
-      layout->toScreenCoordinates(platform::DesktopRect{area.maxX() - stripWidth, area.y, stripWidth, area.height});
+  if (!target || !panelRoot || !layout) return std::nullopt;
+  const GeometryRect& frame = target->rootFrame;
+  const platform::X11Monitor* monitor = layout->monitorShowing({frame.x, frame.y, frame.width, frame.height});
+  const GeometryRect area = monitor != nullptr ? GeometryRect{monitor->rootFrame.x, monitor->rootFrame.y,
+                                                              monitor->rootFrame.width, monitor->rootFrame.height}
+                                               : frame;
   if (takeOwnership && !holds(tile.owners, std::int32_t(getpid()))) tile.owners.push_back(getpid());
   if (!holds(tile.panels, &panel)) tile.panels.push_back(&panel);
-  return AppKitGlobalRect{{strip.x, strip.y, strip.width, strip.height}};
+  return fullscreenTileStrip(area, panelFrame.rawValue.width, panelRoot->rootFrame, panelFrame);
 }
 
 void X11FullscreenTileSpaces::forget(X11CompanionPanelTile& panel) {

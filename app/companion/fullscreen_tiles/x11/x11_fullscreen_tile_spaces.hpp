@@ -86,9 +86,10 @@ class X11FullscreenTileSpaces final : public FullscreenTileSpaces {
   void collectEvents();
   void recheckChangedWindows();
   void perform(const FullscreenTileBridgedOperation& operation);
-  // From a panel entering the tile of that name: where it goes, bottom-left; none without such a tile.
+  // From a panel entering the tile of that name, now at `panelFrame`: where it goes, in the panel's
+  // bottom-left points, as wide as it is now; none without such a tile or when the server did not answer.
   std::optional<AppKitGlobalRect> admit(const std::string& name, bool takeOwnership, X11CompanionPanelTile& panel,
-                                        double width);
+                                        const AppKitGlobalRect& panelFrame);
   void forget(X11CompanionPanelTile& panel);
 
   std::unique_ptr<platform::XcbConnection> connection_;
