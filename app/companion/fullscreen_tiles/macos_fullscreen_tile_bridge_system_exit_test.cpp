@@ -79,6 +79,13 @@ TEST(MacOSFullscreenTileBridgeSystemExit, FailsOutsideAPendingExitOrWhenTheServe
          w.bridge.noteSystemExitBegan();
        },
        Failure::appKitExitPostconditionTimedOut(901, false, false), closing, 2000ms},
+      {"the exit is seen but the full-screen bit never goes",
+       [](TileBridgeWorld& w) {
+         w.panel->script.keepsStyleOnSystemExit = true;
+         w.panel->script.keepsStyleOnTearDown = true;
+         w.server.endFullscreen(kParent, false);
+       },
+       Failure::appKitExitPostconditionTimedOut(901, true, true), closing, 2000ms},
       {"the full-screen bit stays and the panel lacks the detach method",
        [](TileBridgeWorld& w) {
          w.panel->script.keepsStyleOnSystemExit = true;

@@ -41,7 +41,7 @@ bool SimulatedFullscreenTilePanel::enterFullScreenModeOnTileSpace(const std::str
 void SimulatedFullscreenTilePanel::tearDownFullScreenWithoutDestroyingSpace() {
   calls_.push_back(SimulatedTilePanelCall::tearDown);
   if (!fullScreenStyle_) return;
-  fullScreenStyle_ = false;
+  fullScreenStyle_ = script.keepsStyleOnTearDown;
   postExit();
 }
 

@@ -25,6 +25,7 @@ struct SimulatedTilePanelScript {
   mutable std::deque<AppKitGlobalRect> tileFrames;
   bool exitsSilently = false;           // leaving full screen posts no notifications
   bool keepsStyleOnSystemExit = false;  // the system's exit leaves the full-screen bit set
+  bool keepsStyleOnTearDown = false;    // so does leaving full screen by the tear-down method
 };
 
 class SimulatedFullscreenTilePanel final : public FullscreenTilePanel {
