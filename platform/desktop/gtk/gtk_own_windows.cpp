@@ -20,20 +20,26 @@ std::optional<OwnWindowDescription> describeOwnWindow(GtkWindow* window) {
 
 }  // namespace
 
-std::optional<OwnWindowDescription> GtkOwnWindows::windowWithNumber(std::uint32_t windowID) {
+GtkWindow* gtkToplevelWithNumber(std::uint32_t windowID) {
   GListModel* toplevels = gtk_window_get_toplevels();
   const guint count = g_list_model_get_n_items(toplevels);
-  for (guint index = 0; index < count; ++index) {
+  GtkWindow* found = nullptr;
+  for (guint index = 0; found == nullptr && index < count; ++index) {
     auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, index));
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    const bool matches = surface != nullptr && GDK_IS_X11_SURFACE(surface) &&
-                         gdk_x11_surface_get_xid(surface) == static_cast<Window>(windowID);
-    std::optional<OwnWindowDescription> description;
-    if (matches) description = describeOwnWindow(window);
+    if (surface != nullptr && GDK_IS_X11_SURFACE(surface) && gdk_x11_surface_get_xid(surface) == static_cast<Window>(windowID)) {
+      found = window;
+    }
+    // The list holds it still.
     g_object_unref(window);
-    if (matches) return description;
   }
-  return std::nullopt;
+  return found;
+}
+
+std::optional<OwnWindowDescription> GtkOwnWindows::windowWithNumber(std::uint32_t windowID) {
+  GtkWindow* window = gtkToplevelWithNumber(windowID);
+  if (window == nullptr) return std::nullopt;
+  return describeOwnWindow(window);
 }
 
 }  // namespace platform

@@ -6,7 +6,12 @@
 // when decorated and resizable; none is hidden. Main context only.
 #include "platform/desktop/own_windows.hpp"
 
+typedef struct _GtkWindow GtkWindow;
+
 namespace platform {
+
+// The GTK toplevel of ours whose X window has that number; nullptr when none has.
+GtkWindow* gtkToplevelWithNumber(std::uint32_t windowID);
 
 class GtkOwnWindows final : public OwnWindows {
  public:
