@@ -15,12 +15,14 @@
 
 #include <gtk/gtk.h>
 
+#include "app/companion/model/presentation/companion_desktop_reassertion_rules.hpp"
 #include "app/companion/model/presentation/companion_presenting.hpp"
 #include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_window_orderer.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
+#include "platform/desktop/managed_space_window_lists.hpp"
 
 namespace wayfern {
 
@@ -37,6 +39,8 @@ struct MacOSCompanionPresenterViews {
 struct MacOSCompanionPresenterServices {
   MacOSAttachedSurfaceFrameCommitter* frameCommitter = nullptr;  // the process's one; none: ordinary moves only
   std::shared_ptr<OnScreenWindowOrderingSource> windowOrderingSource;
+  // The windows on the user's desktops, which tell an ordinary window from an overlay; none: unknown.
+  std::shared_ptr<platform::ManagedSpaceWindowLists> managedSpaceWindowLists;
   std::shared_ptr<WindowManagedDisplayProviding> managedDisplaySource;
   std::shared_ptr<DesktopTopologyProviding> topologyProvider;
   MacOSCompanionWindowOrderer windowOrderer;
@@ -82,6 +86,11 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
       CompanionPresentationMode expectedMode) const override;
   std::optional<CompanionDesktopPanelLevel> visibleDesktopPanelLevel() const override;
   CompanionPresentationStep dismiss() override;
+
+  // Puts the visible desktop panel back where its directive and the window order say, without a new
+  // directive (macos_companion_presenter_reassertion.cpp).
+  boost::asio::awaitable<std::expected<CompanionDesktopReassertionOutcome, CompanionPresentationFailure>>
+  reassertDesktopPresentation();
 
   // What tests and the other presenter steps read.
   MacOSCompanionPanel* ownedPanel() const { return owned_ ? owned_->panel.get() : nullptr; }
@@ -136,8 +145,6 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   bool isPresentingCommand(const MacOSCompanionPanel& panel, const SurfaceCommandID& commandID,
                            CompanionTargetApplicationState state) const;
 
-  // Desktop re-assertion (macos_companion_presenter_reassertion.cpp).
-  boost::asio::awaitable<CompanionPresentationStep> reassertDesktopPresentation();
   // Full-screen tiles (macos_companion_presenter_fullscreen.cpp): the exit observers of a new panel, and
   // the width of the tile the owned panel is in.
   void installFullscreenExitObservers(MacOSCompanionPanel& panel);
