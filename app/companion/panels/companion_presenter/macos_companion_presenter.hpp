@@ -26,6 +26,7 @@
 
 namespace wayfern {
 
+class FullscreenTilePanel;        // app/companion/fullscreen_tiles
 class MacOSFullscreenTileBridge;  // app/companion/fullscreen_tiles
 
 // The companion's views the panel's chrome hosts; the presenter keeps a reference to each until it goes.
@@ -39,14 +40,16 @@ struct MacOSCompanionPresenterViews {
 struct MacOSCompanionPresenterServices {
   MacOSAttachedSurfaceFrameCommitter* frameCommitter = nullptr;  // the process's one; none: ordinary moves only
   std::shared_ptr<OnScreenWindowOrderingSource> windowOrderingSource;
-  // The windows on the user's desktops, which tell an ordinary window from an overlay; none: unknown.
-  std::shared_ptr<platform::ManagedSpaceWindowLists> managedSpaceWindowLists;
   std::shared_ptr<WindowManagedDisplayProviding> managedDisplaySource;
   std::shared_ptr<DesktopTopologyProviding> topologyProvider;
   MacOSCompanionWindowOrderer windowOrderer;
   std::shared_ptr<MacOSFullscreenTileBridge> fullscreenTileBridge;  // none: no tile is ever entered
   std::function<double()> topLeftReferenceMaxY;  // the primary display's maximum y
   OwnedWindowRegistry* registry = nullptr;       // the process's registry of our attached panels
+  // The windows on the user's desktops, which tell an ordinary window from an overlay; none: unknown.
+  std::shared_ptr<platform::ManagedSpaceWindowLists> managedSpaceWindowLists;
+  // The tile side of a new panel: its toolkit tile methods and full-screen exit notifications.
+  std::function<std::shared_ptr<FullscreenTilePanel>(MacOSCompanionPanel&)> fullscreenTilePanelOf;
 };
 
 struct MacOSCompanionPresenterConfiguration {
@@ -148,6 +151,7 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   // Full-screen tiles (macos_companion_presenter_fullscreen.cpp): the exit observers of a new panel, and
   // the width of the tile the owned panel is in.
   void installFullscreenExitObservers(MacOSCompanionPanel& panel);
+  void removeFullscreenExitObservers();
   std::expected<double, CompanionPresentationFailure> fullscreenTileContentWidth() const;
 
   // Target state, key focus and content width (macos_companion_presenter_target_state.cpp).
@@ -164,6 +168,7 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   std::function<void(const CompanionPanelInteraction&)> interactionHandler_;
   // Each removes one full-screen exit observer of the owned panel.
   std::vector<std::function<void()>> fullscreenNotificationObservers_;
+  std::shared_ptr<FullscreenTilePanel> fullscreenTilePanel_;  // the owned panel's tile side, if it has one
   // Held weakly by each panel's callbacks: an interaction after the presenter went is dropped.
   std::shared_ptr<MacOSCompanionPresenter*> self_;
 };

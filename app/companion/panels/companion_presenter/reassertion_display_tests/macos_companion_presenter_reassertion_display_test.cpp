@@ -136,9 +136,9 @@ class CompanionPresenterReassertionTest : public testing::OverlayDesktopTest {
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         gate_,
         {gtk_label_new("Companion"), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), nullptr},
-        {nullptr, reads_, ordinary, std::make_shared<SkyLightWindowManagedDisplaySource>(x11_),
+        {nullptr, reads_, std::make_shared<SkyLightWindowManagedDisplaySource>(x11_),
          std::make_shared<ScreenDesktopTopologyProvider>(x11_), {}, nullptr, [this] { return screenHeight(); },
-         &registry_}});
+         &registry_, ordinary, {}}});
     presenter_->setInteractionHandler([](const CompanionPanelInteraction&) {});
   }
 
