@@ -67,7 +67,7 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   // The surface is the gate's scope's; the cursor starts with nothing accepted, the target's application
   // inactive and not occluded, no panel and no interaction handler.
   explicit MacOSCompanionPresenter(MacOSCompanionPresenterConfiguration configuration);
-  // Releases the panel record without closing anything more than the window (dismissal closes it).
+  // The panel's window goes with it; dismissal is the orderly end, checked on the X server.
   ~MacOSCompanionPresenter() override;
   MacOSCompanionPresenter(const MacOSCompanionPresenter&) = delete;
   MacOSCompanionPresenter& operator=(const MacOSCompanionPresenter&) = delete;

@@ -16,8 +16,10 @@
 // Last: GDK's X11 header brings Xlib's macros.
 #include <gdk/x11/gdkx.h>
 
+#include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/target_window_desktop_test.hpp"
 
 namespace wayfern {
 namespace {
@@ -67,30 +69,12 @@ std::string windowText(const std::string& displayName, std::uint32_t window, con
   return text;
 }
 
-class CompanionPanelDisplayTest : public testing::OverlayDesktopTest {
+class CompanionPanelDisplayTest : public testing::TargetWindowDesktopTest {
  protected:
-  void SetUp() override {
-    OverlayDesktopTest::SetUp();
-    if (HasFatalFailure()) return;
-    targetWindow_ = target_->openWindow("target", "Companion target").value_or(0);
-    ASSERT_NE(targetWindow_, 0u);
-    ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == targetWindow_; }))
-        << "the window manager did not activate the target";
-    auto desktop = platform::X11Desktop::open({desktop_.session->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    applications_ = std::move(*desktop);
-    ASSERT_EQ(applications_->frontmostApplicationProcessID(), target_->processID());
-  }
   void TearDown() override {
     panel_.reset();
-    applications_.reset();
-    target_.reset();
-    testing::pumpFor(100ms);
-    if (HasFailure()) std::cerr << desktop_.session->logs();
+    TargetWindowDesktopTest::TearDown();
   }
-
-  testing::ServerView& server() { return *desktop_.server; }
-  double screenHeight() { return server().screenHeight(); }
 
   // A panel whose left margin lies over the right part of `beside` (the target unless given), as a
   // companion beside it would.
@@ -140,27 +124,10 @@ class CompanionPanelDisplayTest : public testing::OverlayDesktopTest {
     if (server().compositingManagerRuns()) return true;
     return !server().shape(panel_->window().windowID(), XCB_SHAPE_SK_BOUNDING).empty();
   }
-  AppKitGlobalRect globalFrameOf(const ScreenFrame& frame) {
-    return {{double(frame.x), screenHeight() - frame.y - frame.height, double(frame.width), double(frame.height)}};
-  }
-  bool press(int x, int y) {
-    const bool pressed = testing::pressAt(*desktop_.session, x, y, 1);
-    testing::pumpFor(300ms);
-    return pressed;
-  }
   std::string targetPresses() {
     const auto answer = target_->command("pointer-presses target");
     return answer ? *answer : answer.error();
   }
-  // The frontmost application as the desktop layer reads it.
-  std::optional<std::int32_t> frontmostApplication() {
-    posted_.runUntil([] { return false; }, 50ms);
-    return applications_->frontmostApplicationProcessID();
-  }
-
-  std::uint32_t targetWindow_ = 0;
-  platform::testing::PostedWork posted_;
-  std::shared_ptr<platform::X11Desktop> applications_;
   OwnedWindowRegistry registry_;
   std::unique_ptr<MacOSCompanionPanel> panel_;
   ScreenFrame panelFrame_;
@@ -294,11 +261,7 @@ TEST_F(CompanionPanelDisplayTest, HeaderDragReportsBeganChangedAndEnded) {
 TEST_F(CompanionPanelDisplayTest, HeaderDragWithNobodyToTellChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(showPanel(0, false));
   const int x = panelFrame_.x + 300, y = panelFrame_.y + 16 + 20;
-  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
-                                    {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
-                                     "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep", "0.1",
-                                     "mouseup", "1"}));
-  testing::pumpFor(300ms);
+  ASSERT_TRUE(drag(x, y, 30, 20));
   EXPECT_EQ(clicks_, 1);
   EXPECT_TRUE(interactions_.empty());
 }
@@ -340,22 +303,9 @@ TEST_F(CompanionPanelDisplayTest, OrdererPutsThePanelDirectlyAboveTheTargetOrSay
 // the margin reaches the editor (its window manager gives it the keyboard, so typing marks its document
 // as changed) while presses on the body keep the keyboard in the panel.
 TEST_F(CompanionPanelDisplayTest, OverADebianEditorThePanelStacksDirectlyAboveItAndItsMarginPassesPressesToIt) {
-  auto editor = platform::ChildProcess::spawn("/usr/bin/mousepad", {}, desktop_.session->clientEnvironment());
-  ASSERT_TRUE(editor);
-  const auto processID = std::uint32_t(editor->processID());
-  std::uint32_t editorWindow = 0;
-  ASSERT_TRUE(testing::pumpUntil(
-      [&] {
-        for (const std::uint32_t window : server().clientList()) {
-          if (server().cardinals(window, "_NET_WM_PID") == std::vector<std::uint32_t>{processID} &&
-              server().frameOf(window)) {
-            editorWindow = window;
-          }
-        }
-        return editorWindow != 0 && server().activeWindow() == editorWindow;
-      },
-      30s))
-      << "mousepad showed no active window";
+  testing::DebianEditor editor;
+  ASSERT_NO_FATAL_FAILURE(editor.start(desktop_));
+  const std::uint32_t editorWindow = editor.window();
   ASSERT_NO_FATAL_FAILURE(showPanel(editorWindow));
   ASSERT_TRUE(MacOSCompanionWindowOrderer{}.orderAbove(*panel_, editorWindow));
   EXPECT_EQ(server().stackingIndexOf(panel_->window().windowID()), server().stackingIndexOf(editorWindow) + 1);
@@ -373,8 +323,6 @@ TEST_F(CompanionPanelDisplayTest, OverADebianEditorThePanelStacksDirectlyAboveIt
   EXPECT_FALSE(panel_->isKeyWindow());
   EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(entry_)), "");
   panel_.reset();
-  (void)editor->sendSignal(SIGKILL);
-  (void)editor->waitForExit(5s);
 }
 
 TEST_F(CompanionPanelDisplayTest, ViewportKeepsTheContentAtItsLogicalPlaceWhenThePanelHangsOverTheDisplaysEdge) {
