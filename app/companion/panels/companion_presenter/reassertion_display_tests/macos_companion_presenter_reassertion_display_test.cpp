@@ -14,7 +14,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <csignal>
 #include <functional>
 #include <future>
 #include <optional>
@@ -37,8 +36,8 @@
 // Last: GDK's X11 header brings Xlib's macros.
 #include <gdk/x11/gdkx.h>
 
-#include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
-#include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/target_window_desktop_test.hpp"
 
 namespace wayfern {
 namespace companion_presenter_reassertion_tests {
@@ -91,30 +90,13 @@ class WatchedOrderReads final : public OnScreenWindowOrderingSource {
 enum class OrderWorld { xServer, simulated };
 
 // Public: the cases' tables reach the fixture through a reference.
-class CompanionPresenterReassertionTest : public testing::OverlayDesktopTest {
+class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTest {
  public:
-  void SetUp() override {
-    OverlayDesktopTest::SetUp();
-    if (HasFatalFailure()) return;
-    targetWindow_ = target_->openWindow("target", "Companion target").value_or(0);
-    ASSERT_NE(targetWindow_, 0u);
-    ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == targetWindow_; }))
-        << "the window manager did not activate the target";
-    auto desktop = platform::X11Desktop::open({desktop_.session->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    x11_ = std::move(*desktop);
-  }
   void TearDown() override {
     presenter_.reset();
     reads_.reset();
-    x11_.reset();
-    target_.reset();
-    testing::pumpFor(100ms);
-    if (HasFailure()) std::cerr << desktop_.session->logs();
+    TargetWindowDesktopTest::TearDown();
   }
-
-  testing::ServerView& server() { return *desktop_.server; }
-  double screenHeight() { return server().screenHeight(); }
 
   void makePresenter(OrderWorld world = OrderWorld::xServer) {
     const auto processID = server().cardinals(targetWindow_, "_NET_WM_PID");
@@ -124,8 +106,8 @@ class CompanionPresenterReassertionTest : public testing::OverlayDesktopTest {
         CompanionAttachmentExecutionScope{context_.surfaceID, context_.targetContextID(), run_, context_.resolvedIdentity});
     ASSERT_TRUE(gate_->authorizeSnapshot(context_.surfaceID, context_.targetContextID(),
                                          WindowSnapshotToken{run_, context_.resolvedIdentity, 1, {1}}));
-    std::shared_ptr<platform::WindowListQueries> list = x11_;
-    std::shared_ptr<platform::ManagedSpaceWindowLists> ordinary = x11_;
+    std::shared_ptr<platform::WindowListQueries> list = applications_;
+    std::shared_ptr<platform::ManagedSpaceWindowLists> ordinary = applications_;
     if (world == OrderWorld::simulated) {
       list = simulated_;
       ordinary = simulated_;
@@ -136,15 +118,12 @@ class CompanionPresenterReassertionTest : public testing::OverlayDesktopTest {
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         gate_,
         {gtk_label_new("Companion"), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), nullptr},
-        {nullptr, reads_, std::make_shared<SkyLightWindowManagedDisplaySource>(x11_),
-         std::make_shared<ScreenDesktopTopologyProvider>(x11_), {}, nullptr, [this] { return screenHeight(); },
+        {nullptr, reads_, std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
+         std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, nullptr, [this] { return screenHeight(); },
          &registry_, ordinary, {}}});
     presenter_->setInteractionHandler([](const CompanionPanelInteraction&) {});
   }
 
-  AppKitGlobalRect globalFrameOf(const ScreenFrame& frame) {
-    return {{double(frame.x), screenHeight() - frame.y - frame.height, double(frame.width), double(frame.height)}};
-  }
   ScreenFrame besideTarget(int shift = 0) {
     const ScreenFrame target = server().frameOf(targetWindow_).value_or(ScreenFrame{});
     return {target.x + target.width - 200 + shift, target.y, kPanelWidth, kPanelHeight};
@@ -201,9 +180,6 @@ class CompanionPresenterReassertionTest : public testing::OverlayDesktopTest {
   }
   std::int64_t panelLevel() const { return presenter_->ownedPanel()->window().read().level; }
 
-  std::uint32_t targetWindow_ = 0;
-  platform::testing::PostedWork posted_;
-  std::shared_ptr<platform::X11Desktop> x11_;
   std::shared_ptr<platform::SimulatedDesktop> simulated_ = std::make_shared<platform::SimulatedDesktop>();
   boost::asio::io_context io_;
   foundation::test_support::PollGuard keepPolling_{io_.get_executor()};
@@ -226,22 +202,9 @@ TEST_F(CompanionPresenterReassertionTest, ADebianEditorOverTheActiveTargetDropsT
   EXPECT_FALSE(presenter_->targetIsOccluded());
   EXPECT_EQ(reads_->freshReads, 0);
 
-  auto editor = platform::ChildProcess::spawn("/usr/bin/mousepad", {}, desktop_.session->clientEnvironment());
-  ASSERT_TRUE(editor);
-  const auto processID = std::uint32_t(editor->processID());
-  std::uint32_t editorWindow = 0;
-  ASSERT_TRUE(testing::pumpUntil(
-      [&] {
-        for (const std::uint32_t window : server().clientList()) {
-          if (server().cardinals(window, "_NET_WM_PID") == std::vector<std::uint32_t>{processID} &&
-              server().frameOf(window)) {
-            editorWindow = window;
-          }
-        }
-        return editorWindow != 0;
-      },
-      30s))
-      << "mousepad showed no window";
+  std::optional<testing::DebianEditor> editor{std::in_place};
+  ASSERT_NO_FATAL_FAILURE(editor->start(desktop_));
+  const std::uint32_t editorWindow = editor->window();
   const ScreenFrame target = *server().frameOf(targetWindow_);
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
                                     {"windowmove", "--sync", std::to_string(editorWindow), std::to_string(target.x + 100),
@@ -259,8 +222,7 @@ TEST_F(CompanionPresenterReassertionTest, ADebianEditorOverTheActiveTargetDropsT
   testing::pumpFor(150ms);
   EXPECT_EQ(reassert(), (Outcome{.applied = true}));
 
-  (void)editor->sendSignal(SIGKILL);
-  (void)editor->waitForExit(5s);
+  editor.reset();
   ASSERT_TRUE(testing::pumpUntil([&] { return !server().frameOf(editorWindow); }));
   testing::pumpFor(200ms);
   EXPECT_EQ(reassert(), (Outcome{.applied = true, .levelChanged = true}));
