@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
+#include "app/companion/panels/companion_presenter/testing/presenter_test_companion.hpp"
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
@@ -101,11 +102,7 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
   void makePresenter(OrderWorld world = OrderWorld::xServer) {
     const auto processID = server().cardinals(targetWindow_, "_NET_WM_PID");
     ASSERT_EQ(processID.size(), 1u);
-    context_ = {{foundation::Uuid::random()}, SurfaceID::random(), {targetWindow_, std::int32_t(processID[0])}};
-    gate_ = std::make_shared<CompanionAttachmentExecutionGate>(
-        CompanionAttachmentExecutionScope{context_.surfaceID, context_.targetContextID(), run_, context_.resolvedIdentity});
-    ASSERT_TRUE(gate_->authorizeSnapshot(context_.surfaceID, context_.targetContextID(),
-                                         WindowSnapshotToken{run_, context_.resolvedIdentity, 1, {1}}));
+    companion_.emplace(targetWindow_, std::int32_t(processID[0]));
     std::shared_ptr<platform::WindowListQueries> list = applications_;
     std::shared_ptr<platform::ManagedSpaceWindowLists> ordinary = applications_;
     if (world == OrderWorld::simulated) {
@@ -116,7 +113,7 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
         io_.get_executor(),
         std::make_shared<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), list, clock_));
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
-        gate_,
+        companion_->gate,
         {gtk_label_new("Companion"), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), nullptr},
         {nullptr, reads_, std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
          std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, nullptr, [this] { return screenHeight(); },
@@ -129,18 +126,9 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
     return {target.x + target.width - 200 + shift, target.y, kPanelWidth, kPanelHeight};
   }
   CompanionSurfaceDirective directive(std::uint64_t sequence, const ScreenFrame& frame, bool visible = true) {
-    WindowSnapshot snapshot = WindowSnapshot::initial(run_, context_.resolvedIdentity);
-    snapshot.revision = 1;
-    return {context_.surfaceID,
-            {context_.surfaceID, sequence},
-            *CompanionWindowTarget::fromSnapshot(context_, snapshot),
-            visible ? SurfaceVisibility{SurfaceVisibility::visible{}}
-                    : SurfaceVisibility{SurfaceVisibility::hidden{SurfaceHiddenReason::targetMinimized}},
-            {globalFrameOf(frame)},
-            SurfaceLayerIntent::aboveTarget,
-            SurfaceInteractionIntent::interactiveWithApplicationActivation};
+    return companion_->directive(sequence, globalFrameOf(frame), visible);
   }
-  SurfaceCommandID command(std::uint64_t sequence) const { return {context_.surfaceID, sequence}; }
+  SurfaceCommandID command(std::uint64_t sequence) const { return companion_->command(sequence); }
   // Shown beside the target with the target's application in `state`.
   void showBesideTarget(State state) {
     ASSERT_NO_FATAL_FAILURE(makePresenter());
@@ -186,9 +174,7 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
   foundation::SystemClock clock_;
   foundation::BlockingExecutor pool_;
   OwnedWindowRegistry registry_;
-  WindowObservationID run_ = WindowObservationID::random();
-  CompanionActivationContext context_;
-  std::shared_ptr<CompanionAttachmentExecutionGate> gate_;
+  std::optional<testing::PresenterTestCompanion> companion_;
   std::shared_ptr<WatchedOrderReads> reads_;
   std::unique_ptr<MacOSCompanionPresenter> presenter_;
 };
@@ -380,7 +366,7 @@ TEST_F(CompanionPresenterReassertionTest, OrdersTheXServerDoesNotGiveOnRequestEn
     ASSERT_TRUE(presenter_->updateTargetApplicationState(c.state));
     const ScreenFrame target = *server().frameOf(targetWindow_);
     const ScreenFrame panel = *server().frameOf(panelWindow());
-    simulated_->addWindow({.windowID = targetWindow_, .ownerProcessID = context_.resolvedIdentity.processID,
+    simulated_->addWindow({.windowID = targetWindow_, .ownerProcessID = companion_->context.resolvedIdentity.processID,
                            .bounds = rect(target), .spaces = {1}});
     if (c.panelListed) {
       simulated_->addWindow({.windowID = panelWindow(), .ownerProcessID = std::int32_t(::getpid()), .bounds = rect(panel),
