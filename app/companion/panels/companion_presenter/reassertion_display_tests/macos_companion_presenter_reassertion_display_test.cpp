@@ -204,6 +204,7 @@ TEST_F(CompanionPresenterReassertionTest, ADebianEditorOverTheActiveTargetDropsT
   EXPECT_TRUE(directlyAboveTarget());
   EXPECT_GT(server().stackingIndexOf(editorWindow), server().stackingIndexOf(panelWindow()));
   EXPECT_EQ(reads_->freshReads, 1);
+  testing::screenshot(*desktop_.session, "companion-under-an-editor.png", ::testing::TempDir());
   // Still covered: nothing to change.
   testing::pumpFor(150ms);
   EXPECT_EQ(reassert(), (Outcome{.applied = true}));
@@ -215,6 +216,7 @@ TEST_F(CompanionPresenterReassertionTest, ADebianEditorOverTheActiveTargetDropsT
   EXPECT_FALSE(presenter_->targetIsOccluded());
   EXPECT_EQ(panelLevel(), platform::kFloatingWindowLevel);
   EXPECT_TRUE(presenter_->ownedPanel()->window().read().isAboveManagedWindows);
+  testing::screenshot(*desktop_.session, "companion-floating-again.png", ::testing::TempDir());
 }
 
 TEST_F(CompanionPresenterReassertionTest, APanelInPlaceStaysAndOneMovedAwayGetsItsDirectivesFrameBack) {
