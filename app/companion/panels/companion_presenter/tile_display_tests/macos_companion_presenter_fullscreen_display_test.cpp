@@ -7,19 +7,23 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/companion/fullscreen_tiles/macos_fullscreen_tile_bridge.hpp"
 #include "app/companion/fullscreen_tiles/simulated_fullscreen_tile_server.hpp"
+#include "app/companion/fullscreen_tiles_x11/x11_fullscreen_tile_spaces.hpp"
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 #include "app/companion/panels/companion_presenter/testing/presenter_test_companion.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/window_server_source/sky_light_window_managed_display_source.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -53,35 +57,52 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
     companion_.emplace(targetWindow_, std::int32_t(processID[0]));
     makePresenter();
   }
-  // A fresh presenter over a fresh tile server in which the target is full screen.
+  // A fresh presenter over a fresh simulated tile server in which the target is full screen.
   void makePresenter() {
+    resetPresenter();
+    tiles_ = std::make_unique<SimulatedFullscreenTileServer>(ownProcess());
+    tiles_->placeFullscreenWindow(targetWindow_, kParentSpace);
+    makePresenterOver(*tiles_, virtualClock_, [this](MacOSCompanionPanel& panel) {
+      std::shared_ptr<SimulatedFullscreenTilePanel> tilePanel = tiles_->makePanel(panel.window().windowID());
+      tilePanel_ = tilePanel.get();
+      if (scriptTilePanel_) scriptTilePanel_(*tilePanel);
+      return tilePanel;
+    });
+  }
+  // A fresh presenter over the tile spaces emulated on the X server, on the system's clock.
+  void makePresenterOnTheXServer() {
+    resetPresenter();
+    auto spaces = X11FullscreenTileSpaces::open(desktop_.session->displayName());
+    ASSERT_TRUE(spaces) << spaces.error();
+    x11Tiles_ = std::move(*spaces);
+    makePresenterOver(*x11Tiles_, systemClock_, [this](MacOSCompanionPanel& panel) {
+      return std::shared_ptr<FullscreenTilePanel>(x11Tiles_->tilePanelFor(panel));
+    });
+  }
+  void resetPresenter() {
     presenter_.reset();
     bridge_.reset();
     tilePanel_ = nullptr;
     scriptTilePanel_ = nullptr;
     exitsBegun_ = 0;
-    tiles_ = std::make_unique<SimulatedFullscreenTileServer>(ownProcess());
-    tiles_->placeFullscreenWindow(targetWindow_, kParentSpace);
-    bridge_ = std::make_shared<MacOSFullscreenTileBridge>(*tiles_, clock_, FullscreenTileOwnIdentity{ownProcess(), "corvane-talvo"});
+  }
+  void makePresenterOver(FullscreenTileSpaces& spaces, foundation::Clock& clock,
+                         std::function<std::shared_ptr<FullscreenTilePanel>(MacOSCompanionPanel&)> tilePanelOf) {
+    clock_ = &clock;
+    bridge_ = std::make_shared<MacOSFullscreenTileBridge>(spaces, clock, FullscreenTileOwnIdentity{ownProcess(), "corvane-talvo"});
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         companion_->gate,
         {gtk_label_new("Companion"), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), nullptr},
         {nullptr, nullptr, std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
          std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, bridge_, [this] { return screenHeight(); },
-         &registry_, nullptr,
-         [this](MacOSCompanionPanel& panel) {
-           std::shared_ptr<SimulatedFullscreenTilePanel> tilePanel = tiles_->makePanel(panel.window().windowID());
-           tilePanel_ = tilePanel.get();
-           if (scriptTilePanel_) scriptTilePanel_(*tilePanel);
-           return tilePanel;
-         }}});
+         &registry_, nullptr, std::move(tilePanelOf)}});
     presenter_->setInteractionHandler([this](const CompanionPanelInteraction& interaction) {
       if (std::holds_alternative<CompanionPanelInteraction::fullscreenTileExitBegan>(interaction.value)) ++exitsBegun_;
     });
   }
   void TearDown() override {
-    presenter_.reset();
-    bridge_.reset();
+    resetPresenter();
+    x11Tiles_.reset();
     TargetWindowDesktopTest::TearDown();
   }
 
@@ -93,21 +114,27 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
   Phase phase() const { return presenter_->fullscreenTileBridgePhase(); }
   bool panelShows() const { return presenter_->ownedPanel()->window().read().isVisible; }
 
-  // Runs the main context and GTK, moving virtual time 5 ms at a time, until the operation ends.
+  // Runs the main context and GTK until the operation ends; on the virtual clock, moving it 5 ms at a time.
   template <class T>
   T finish(boost::asio::awaitable<T> operation) {
     auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
+    const auto ready = [&] { return future.wait_for(0s) == std::future_status::ready; };
     const auto turn = [this] {
       io_.restart();
       io_.poll();
       while (g_main_context_iteration(nullptr, FALSE)) {
       }
     };
-    const auto start = clock_.now();
+    const auto start = clock_->now();
     turn();
-    while (future.wait_for(0s) != std::future_status::ready) {
-      if (clock_.now() - start > 10s) throw std::runtime_error("the tile operation did not end within 10 s");
-      clock_.advance(5ms, turn);
+    while (!ready()) {
+      if (clock_->now() - start > 10s) throw std::runtime_error("the tile operation did not end within 10 s");
+      if (clock_ == &virtualClock_) {
+        virtualClock_.advance(5ms, turn);
+      } else {
+        turn();
+        g_usleep(2000);
+      }
     }
     return future.get();
   }
@@ -117,7 +144,10 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
 
   boost::asio::io_context io_;
   foundation::test_support::PollGuard keepPolling_{io_.get_executor()};
-  foundation::VirtualClock clock_;
+  foundation::VirtualClock virtualClock_;
+  foundation::SystemClock systemClock_;
+  foundation::Clock* clock_ = &virtualClock_;
+  std::unique_ptr<X11FullscreenTileSpaces> x11Tiles_;
   std::unique_ptr<SimulatedFullscreenTileServer> tiles_;
   SimulatedFullscreenTilePanel* tilePanel_ = nullptr;
   std::function<void(SimulatedFullscreenTilePanel&)> scriptTilePanel_;  // applied to the next tile panel made
@@ -309,6 +339,49 @@ TEST_F(CompanionPresenterTileTest, DismissalWaitsForTheTileToCloseThenEndsThePre
   const auto later = presenter_->applyDirective(companion_->directive(2, globalFrameOf({200, 200, kPanelWidth, kPanelHeight})));
   ASSERT_FALSE(later);
   EXPECT_EQ(later.error(), (Failure{Failure::interactionHandlerMissing{command(2)}}));
+}
+
+// End to end on the X server: the target put in full screen by the window manager, the panel as a tile on
+// its monitor's right strip above it, and the window manager taking it out of full screen again.
+TEST_F(CompanionPresenterTileTest, OnTheXServerAFullScreenTargetHasThePanelOnItsRightStripUntilItLeavesFullScreen) {
+  ASSERT_NO_FATAL_FAILURE(makePresenterOnTheXServer());
+  const auto fullscreen = [&] {
+    const auto states = server().cardinals(targetWindow_, "_NET_WM_STATE");
+    return std::ranges::find(states, server().atom("_NET_WM_STATE_FULLSCREEN")) != states.end();
+  };
+  ASSERT_TRUE(target_->expectOk("fullscreen target"));
+  ASSERT_TRUE(testing::pumpUntil([&] {
+    const auto frame = server().frameOf(server().topLevelOf(targetWindow_));
+    return fullscreen() && frame && frame->height == server().screenHeight();
+  })) << "the window manager did not put the target in full screen";
+  const int screenWidth = server().frameOf(server().topLevelOf(targetWindow_))->width;
+
+  ASSERT_TRUE(enterTile(1));
+  EXPECT_EQ(phase(), Phase::active);
+  const std::uint32_t panelWindow = presenter_->ownedPanel()->window().windowID();
+  EXPECT_EQ(server().frameOf(panelWindow), (ScreenFrame{screenWidth - kPanelWidth, 0, kPanelWidth, server().screenHeight()}));
+  EXPECT_GT(server().stackingIndexOf(panelWindow), server().stackingIndexOf(targetWindow_));
+  EXPECT_EQ(presenter_->ownedPanel()->window().read().level, kScreenSaverWindowLevel);
+  EXPECT_EQ(presenter_->visibleContentWidth(CompanionPresentationMode::fullscreenTile), double(kPanelWidth));
+  testing::pumpFor(500ms);
+  testing::screenshot(*desktop_.session, "companion-tile-beside-full-screen-target.png", ::testing::TempDir());
+
+  std::ostringstream target;
+  target << "0x" << std::hex << targetWindow_;
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/wmctrl", {"-i", "-r", target.str(), "-b", "remove,fullscreen"}));
+  ASSERT_TRUE(testing::pumpUntil([&] { return exitsBegun_ == 2; })) << "the presenter heard " << exitsBegun_ << " exits";
+  EXPECT_EQ(phase(), Phase::systemExitPending);
+  EXPECT_FALSE(panelShows());
+  EXPECT_EQ(finish(presenter_->awaitFullscreenTileExit()), CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved);
+  EXPECT_EQ(phase(), Phase::inactive);
+
+  // Back on the desktop: the same panel directly above the target again.
+  const ScreenFrame besideTarget{200, 200, kPanelWidth, kPanelHeight};
+  ASSERT_TRUE(presenter_->applyDirective(companion_->directive(2, globalFrameOf(besideTarget))));
+  EXPECT_EQ(presenter_->ownedPanel()->window().windowID(), panelWindow);
+  EXPECT_EQ(presenter_->ownedPanel()->shadowAppearanceState()->presentationMode(), CompanionPresentationMode::desktopAttachment);
+  EXPECT_EQ(server().frameOf(panelWindow), besideTarget);
+  EXPECT_EQ(server().stackingIndexOf(panelWindow), server().stackingIndexOf(targetWindow_) + 1);
 }
 
 }  // namespace companion_presenter_tile_tests
