@@ -237,18 +237,28 @@ TEST_F(CompanionPresenterTileTest, RefusedAndFailedEntriesKeepTheCursorAndCleanU
 
 TEST_F(CompanionPresenterTileTest, TheSystemLeavingFullScreenOrdersThePanelOutAndTheExitTellsWhetherTheSpaceStayed) {
   struct Case {
+    const char* name;
+    bool exitRequestedFirst;  // the coordinator asked to leave before the system did
     bool spaceRetained;
     CompanionFullscreenTileExitEvidence evidence;
   };
   const Case cases[] = {
-      {false, CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved},
-      {true, CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRetained},
+      {"the space removed", false, false, CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved},
+      {"the space retained", false, true, CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRetained},
+      {"an exit requested first", true, false, CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spaceRetained ? "space retained" : "space removed");
+    SCOPED_TRACE(c.name);
     makePresenter();
     ASSERT_TRUE(enterTile(1));
     ASSERT_TRUE(panelShows());
+    if (c.exitRequestedFirst) {
+      // Only the state moves: the panel stays until the system leaves full screen.
+      ASSERT_TRUE(presenter_->requestFullscreenTileExit(companion_->exitRequest()));
+      EXPECT_EQ(phase(), Phase::systemExitPending);
+      EXPECT_TRUE(panelShows());
+      EXPECT_EQ(exitsBegun_, 0);
+    }
     // Will-exit, then did-exit: each orders the panel out and tells the coordinator.
     tiles_->endFullscreen(kParentSpace, c.spaceRetained);
     EXPECT_EQ(phase(), Phase::systemExitPending);
@@ -335,6 +345,10 @@ TEST_F(CompanionPresenterTileTest, DismissalWaitsForTheTileToCloseThenEndsThePre
   EXPECT_EQ(presenter_->ownedPanel(), nullptr);
   EXPECT_FALSE(tilePanel_->onWillExitFullScreen);
   EXPECT_FALSE(tilePanel_->onDidExitFullScreen);
+  // Without a panel, completing an exit names the last command the cursor accepted.
+  const auto noPanel = finish(presenter_->awaitFullscreenTileExit());
+  ASSERT_FALSE(noPanel);
+  EXPECT_EQ(noPanel.error(), (Failure{Failure::fullscreenTile{command(1), Tile::activeTileMissing{}}}));
   // The interaction handler went with the panel: the presentation has ended.
   const auto later = presenter_->applyDirective(companion_->directive(2, globalFrameOf({200, 200, kPanelWidth, kPanelHeight})));
   ASSERT_FALSE(later);
