@@ -69,10 +69,13 @@ CompanionPresentationStep MacOSCompanionPresenter::showPanel(const CompanionSurf
       if (auto ordered = orderPanel(panel, directive); !ordered) return ordered;
     }
   }
-  if (made) owned_ = OwnedPanel{std::move(made), directive};
+  if (made) {
+    owned_ = OwnedPanel{std::move(made), directive};
+  } else {
+    owned_->directive = directive;
+  }
   MacOSCompanionPanel& panel = *owned_->panel;
   panel.updatePassthrough();
-  owned_->directive = directive;
   return verifyPresentation(panel, directive);
 }
 

@@ -418,6 +418,28 @@ TEST_F(CompanionPresenterDisplayTest, AGoneTargetFailsTheOrderingAndTheNewStateS
   EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 2}));
 }
 
+// The content is the panel's logical width less its left and right shadow margins (16 + 24); a panel
+// no wider than its margins has no content width to tell.
+TEST_F(CompanionPresenterDisplayTest, ContentWidthIsTheLogicalWidthLessTheMarginsAndNoneWithoutRoom) {
+  ASSERT_NO_FATAL_FAILURE(makePresenter());
+  const struct {
+    int width;
+    std::expected<double, Failure> contentWidth;
+  } cases[] = {
+      {430, 390.0},
+      {41, 1.0},
+      {40, std::unexpected(Failure::visibleContentWidthInvalid{CompanionPresentationMode::desktopAttachment, 0})},
+      {30, std::unexpected(Failure::visibleContentWidthInvalid{CompanionPresentationMode::desktopAttachment, -10})},
+  };
+  std::uint64_t sequence = 0;
+  for (const auto& c : cases) {
+    ScreenFrame frame = besideTarget();
+    frame.width = c.width;
+    ASSERT_TRUE(presenter_->applyDirective(directive(++sequence, frame))) << c.width;
+    EXPECT_EQ(presenter_->visibleContentWidth(CompanionPresentationMode::desktopAttachment), c.contentWidth) << c.width;
+  }
+}
+
 // A Debian editor as the other application: the panel goes directly above its window, floats while the
 // editor is active and comes back above its window when it is not.
 TEST_F(CompanionPresenterDisplayTest, OverADebianEditorThePanelStacksDirectlyAboveItsWindow) {
