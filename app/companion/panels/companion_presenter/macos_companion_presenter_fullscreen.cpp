@@ -6,11 +6,15 @@
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 
 namespace wayfern {
+namespace {
+
+using Failure = CompanionPresentationFailure;
+
+}  // namespace
 
 // The tile operations suspend while the bridge waits; the bridge and the panel's tile side are held by
 // the operation meanwhile, and whatever the presenter did is looked at again afterwards.
 struct MacOSCompanionPresenterFullscreen {
-  using Failure = CompanionPresentationFailure;
   using Step = CompanionPresentationStep;
 
   static std::optional<SurfaceCommandID> ownedCommandID(const MacOSCompanionPresenter& presenter) {
