@@ -162,6 +162,33 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
     return finish(pending);
   }
 
+  static constexpr std::uint32_t kOther = 0x5000001;
+  // The simulated window server's order, front to back: the real panel (this process, unless left out),
+  // another application's window (over the panel or elsewhere, on a desktop or an overlay of none), the
+  // real target on desktop 1.
+  void listInSimulatedOrder(bool panelListed, bool otherOverThePanel, bool otherOnADesktop) {
+    const auto rect = [](const ScreenFrame& f) {
+      return platform::DesktopRect{double(f.x), double(f.y), double(f.width), double(f.height)};
+    };
+    const ScreenFrame target = *server().frameOf(targetWindow_);
+    const ScreenFrame panel = *server().frameOf(panelWindow());
+    simulated_->addWindow({.windowID = targetWindow_, .ownerProcessID = companion_->context.resolvedIdentity.processID,
+                           .bounds = rect(target), .spaces = {1}});
+    if (panelListed) {
+      simulated_->addWindow({.windowID = panelWindow(), .ownerProcessID = std::int32_t(::getpid()), .bounds = rect(panel),
+                             .layer = platform::kPopUpMenuWindowLevel});
+    }
+    const ScreenFrame otherFrame =
+        otherOverThePanel ? ScreenFrame{panel.x + panel.width - 60, panel.y + 50, 200, 200} : ScreenFrame{0, 900, 50, 50};
+    simulated_->addWindow({.windowID = kOther, .ownerProcessID = 31337, .bounds = rect(otherFrame),
+                           .spaces = otherOnADesktop ? std::vector<std::uint64_t>{1} : std::vector<std::uint64_t>{}});
+    if (panelListed) simulated_->raiseWindow(panelWindow());
+    // A window server that shows an order it was asked for: panel and target come to the front together.
+    reads_->beforeFreshRead = [this] {
+      simulated_->raiseWindow(targetWindow_);
+      simulated_->raiseWindow(panelWindow());
+    };
+  }
   std::uint32_t panelWindow() const { return presenter_->ownedPanel()->window().windowID(); }
   bool directlyAboveTarget() {
     return server().stackingIndexOf(panelWindow()) == server().stackingIndexOf(targetWindow_) + 1;
@@ -322,8 +349,6 @@ TEST_F(CompanionPresenterReassertionTest, ThePresenterGoingWhileTheOrderIsReadEn
 // window of its own in front; before a fresh read it shows what the case's window server did with
 // the order request.
 TEST_F(CompanionPresenterReassertionTest, OrdersTheXServerDoesNotGiveOnRequestEndAsTheWindowOrderSays) {
-  constexpr std::uint32_t kOther = 0x5000001;
-  constexpr std::int32_t kOtherProcess = 31337;
   using Expected = std::function<Reasserted(CompanionPresenterReassertionTest&)>;
   const auto succeeds = [](Outcome outcome) -> Expected { return [=](auto&) { return Reasserted{outcome}; }; };
   const auto fails = [](std::function<OrderingFailure(CompanionPresenterReassertionTest&)> failure) -> Expected {
@@ -357,39 +382,18 @@ TEST_F(CompanionPresenterReassertionTest, OrdersTheXServerDoesNotGiveOnRequestEn
       {"the panel not in the list", State::inactive, true, true, false, true, false,
        fails([](auto& t) { return OrderingFailure::panelMissing{{t.panelWindow(), std::int32_t(::getpid())}}; }), false},
   };
-  const auto rect = [](const ScreenFrame& f) {
-    return platform::DesktopRect{double(f.x), double(f.y), double(f.width), double(f.height)};
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     simulated_ = std::make_shared<platform::SimulatedDesktop>();
     ASSERT_NO_FATAL_FAILURE(makePresenter(OrderWorld::simulated));
     ASSERT_TRUE(presenter_->applyDirective(directive(1, besideTarget())));
     ASSERT_TRUE(presenter_->updateTargetApplicationState(c.state));
-    const ScreenFrame target = *server().frameOf(targetWindow_);
-    const ScreenFrame panel = *server().frameOf(panelWindow());
-    simulated_->addWindow({.windowID = targetWindow_, .ownerProcessID = companion_->context.resolvedIdentity.processID,
-                           .bounds = rect(target), .spaces = {1}});
-    if (c.panelListed) {
-      simulated_->addWindow({.windowID = panelWindow(), .ownerProcessID = std::int32_t(::getpid()), .bounds = rect(panel),
-                             .layer = platform::kPopUpMenuWindowLevel});
-    }
-    const ScreenFrame otherFrame =
-        c.otherOverThePanel ? ScreenFrame{panel.x + panel.width - 60, panel.y + 50, 200, 200} : ScreenFrame{0, 900, 50, 50};
-    simulated_->addWindow({.windowID = kOther, .ownerProcessID = kOtherProcess, .bounds = rect(otherFrame),
-                           .spaces = c.otherOnADesktop ? std::vector<std::uint64_t>{1} : std::vector<std::uint64_t>{}});
-    // The panel in front, the other window between it and the target.
-    if (c.panelListed) simulated_->raiseWindow(panelWindow());
+    listInSimulatedOrder(c.panelListed, c.otherOverThePanel, c.otherOnADesktop);
     if (c.ordinaryListFails) {
       simulated_->failNextCalls(platform::SimulatedDesktopOperation::copyWindowsWithOptionsAndTags,
                                 platform::statusWord(platform::GuardedCallStatus::refused));
     }
-    if (c.serverObeysTheOrder) {
-      reads_->beforeFreshRead = [this] {
-        simulated_->raiseWindow(targetWindow_);
-        simulated_->raiseWindow(panelWindow());
-      };
-    }
+    if (!c.serverObeysTheOrder) reads_->beforeFreshRead = nullptr;
     const auto reasserted = reassert();
     EXPECT_EQ(reasserted, c.expected(*this)) << (reasserted ? -1 : int(reasserted.error().value.index()));
     EXPECT_EQ(presenter_->targetIsOccluded(), c.occluded);
@@ -401,6 +405,38 @@ TEST_F(CompanionPresenterReassertionTest, OrdersTheXServerDoesNotGiveOnRequestEn
       }
     }
   }
+}
+
+// Occlusion is judged only while the target's application is active, and the user's ordinary windows are
+// read only when a window covers target or panel.
+TEST_F(CompanionPresenterReassertionTest, AnInactiveTargetKeepsItsOcclusionUntilItsApplicationIsActiveAgain) {
+  using Operation = platform::SimulatedDesktopOperation;
+  ASSERT_NO_FATAL_FAILURE(makePresenter(OrderWorld::simulated));
+  ASSERT_TRUE(presenter_->applyDirective(directive(1, besideTarget())));
+  ASSERT_TRUE(presenter_->updateTargetApplicationState(State::active));
+  listInSimulatedOrder(true, true, true);
+  ASSERT_TRUE(reassert());
+  ASSERT_TRUE(presenter_->targetIsOccluded());
+  const std::size_t listsRead = simulated_->callCount(Operation::copyWindowsWithOptionsAndTags);
+  EXPECT_EQ(listsRead, 1u);
+
+  // The covering window gone while the application is inactive: still taken as covered, nothing read.
+  simulated_->closeWindow(kOther);
+  ASSERT_TRUE(presenter_->updateTargetApplicationState(State::inactive));
+  testing::pumpFor(150ms);
+  EXPECT_EQ(reassert(), (Outcome{.applied = true}));
+  EXPECT_TRUE(presenter_->targetIsOccluded());
+  EXPECT_EQ(panelLevel(), platform::kNormalWindowLevel);
+  EXPECT_EQ(simulated_->callCount(Operation::copyWindowsWithOptionsAndTags), listsRead);
+
+  // Active again with nothing in front: floating, and still nothing to read.
+  ASSERT_TRUE(presenter_->updateTargetApplicationState(State::active));
+  testing::pumpFor(150ms);
+  const auto reasserted = reassert();
+  ASSERT_TRUE(reasserted);
+  EXPECT_FALSE(presenter_->targetIsOccluded());
+  EXPECT_EQ(panelLevel(), platform::kFloatingWindowLevel);
+  EXPECT_EQ(simulated_->callCount(Operation::copyWindowsWithOptionsAndTags), listsRead);
 }
 
 }  // namespace companion_presenter_reassertion_tests
