@@ -63,10 +63,9 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
     tiles_ = std::make_unique<SimulatedFullscreenTileServer>(ownProcess());
     tiles_->placeFullscreenWindow(targetWindow_, kParentSpace);
     makePresenterOver(*tiles_, virtualClock_, [this](MacOSCompanionPanel& panel) {
-      std::shared_ptr<SimulatedFullscreenTilePanel> tilePanel = tiles_->makePanel(panel.window().windowID());
-      tilePanel_ = tilePanel.get();
-      if (scriptTilePanel_) scriptTilePanel_(*tilePanel);
-      return tilePanel;
+      tilePanel_ = tiles_->makePanel(panel.window().windowID());
+      if (scriptTilePanel_) scriptTilePanel_(*tilePanel_);
+      return tilePanel_;
     });
   }
   // A fresh presenter over the tile spaces emulated on the X server, on the system's clock.
@@ -82,7 +81,7 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
   void resetPresenter() {
     presenter_.reset();
     bridge_.reset();
-    tilePanel_ = nullptr;
+    tilePanel_.reset();
     scriptTilePanel_ = nullptr;
     exitsBegun_ = 0;
   }
@@ -149,7 +148,8 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
   foundation::Clock* clock_ = &virtualClock_;
   std::unique_ptr<X11FullscreenTileSpaces> x11Tiles_;
   std::unique_ptr<SimulatedFullscreenTileServer> tiles_;
-  SimulatedFullscreenTilePanel* tilePanel_ = nullptr;
+  // Kept by the test too, so that it can be looked at after the presenter let it go.
+  std::shared_ptr<SimulatedFullscreenTilePanel> tilePanel_;
   std::function<void(SimulatedFullscreenTilePanel&)> scriptTilePanel_;  // applied to the next tile panel made
   std::shared_ptr<MacOSFullscreenTileBridge> bridge_;
   OwnedWindowRegistry registry_;
