@@ -15,15 +15,18 @@
 
 #include <gtk/gtk.h>
 
+#include "app/companion/model/presentation/companion_desktop_reassertion_rules.hpp"
 #include "app/companion/model/presentation/companion_presenting.hpp"
 #include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_window_orderer.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
+#include "platform/desktop/managed_space_window_lists.hpp"
 
 namespace wayfern {
 
+class FullscreenTilePanel;        // app/companion/fullscreen_tiles
 class MacOSFullscreenTileBridge;  // app/companion/fullscreen_tiles
 
 // The companion's views the panel's chrome hosts; the presenter keeps a reference to each until it goes.
@@ -43,6 +46,10 @@ struct MacOSCompanionPresenterServices {
   std::shared_ptr<MacOSFullscreenTileBridge> fullscreenTileBridge;  // none: no tile is ever entered
   std::function<double()> topLeftReferenceMaxY;  // the primary display's maximum y
   OwnedWindowRegistry* registry = nullptr;       // the process's registry of our attached panels
+  // The windows on the user's desktops, which tell an ordinary window from an overlay; none: unknown.
+  std::shared_ptr<platform::ManagedSpaceWindowLists> managedSpaceWindowLists;
+  // The tile side of a new panel: its toolkit tile methods and full-screen exit notifications.
+  std::function<std::shared_ptr<FullscreenTilePanel>(MacOSCompanionPanel&)> fullscreenTilePanelOf;
 };
 
 struct MacOSCompanionPresenterConfiguration {
@@ -82,6 +89,11 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
       CompanionPresentationMode expectedMode) const override;
   std::optional<CompanionDesktopPanelLevel> visibleDesktopPanelLevel() const override;
   CompanionPresentationStep dismiss() override;
+
+  // Puts the visible desktop panel back where its directive and the window order say, without a new
+  // directive (macos_companion_presenter_reassertion.cpp).
+  boost::asio::awaitable<std::expected<CompanionDesktopReassertionOutcome, CompanionPresentationFailure>>
+  reassertDesktopPresentation();
 
   // What tests and the other presenter steps read.
   MacOSCompanionPanel* ownedPanel() const { return owned_ ? owned_->panel.get() : nullptr; }
@@ -136,11 +148,10 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   bool isPresentingCommand(const MacOSCompanionPanel& panel, const SurfaceCommandID& commandID,
                            CompanionTargetApplicationState state) const;
 
-  // Desktop re-assertion (macos_companion_presenter_reassertion.cpp).
-  boost::asio::awaitable<CompanionPresentationStep> reassertDesktopPresentation();
   // Full-screen tiles (macos_companion_presenter_fullscreen.cpp): the exit observers of a new panel, and
   // the width of the tile the owned panel is in.
   void installFullscreenExitObservers(MacOSCompanionPanel& panel);
+  void removeFullscreenExitObservers();
   std::expected<double, CompanionPresentationFailure> fullscreenTileContentWidth() const;
 
   // Target state, key focus and content width (macos_companion_presenter_target_state.cpp).
@@ -157,6 +168,7 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   std::function<void(const CompanionPanelInteraction&)> interactionHandler_;
   // Each removes one full-screen exit observer of the owned panel.
   std::vector<std::function<void()>> fullscreenNotificationObservers_;
+  std::shared_ptr<FullscreenTilePanel> fullscreenTilePanel_;  // the owned panel's tile side, if it has one
   // Held weakly by each panel's callbacks: an interaction after the presenter went is dropped.
   std::shared_ptr<MacOSCompanionPresenter*> self_;
 };

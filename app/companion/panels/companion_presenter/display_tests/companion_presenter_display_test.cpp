@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
+#include "app/companion/panels/companion_presenter/testing/presenter_test_companion.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/window_server_source/sky_light_window_managed_display_source.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -67,32 +68,26 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
     const std::uint32_t target = window != 0 ? window : targetWindow_;
     const auto processID = server().cardinals(target, "_NET_WM_PID");
     ASSERT_EQ(processID.size(), 1u);
-    context_ = {{foundation::Uuid::random()}, SurfaceID::random(), {target, std::int32_t(processID[0])}};
-    gate_ = std::make_shared<CompanionAttachmentExecutionGate>(
-        CompanionAttachmentExecutionScope{context_.surfaceID, context_.targetContextID(), run_, context_.resolvedIdentity});
-    authorize(1);
+    companion_.emplace(target, std::int32_t(processID[0]));
     entry_ = gtk_entry_new();
     gtk_widget_set_valign(entry_, GTK_ALIGN_START);
     gtk_widget_set_margin_top(entry_, 12);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(content), entry_);
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
-        gate_,
+        companion_->gate,
         {gtk_label_new("Companion"), content, nullptr},
         {&committer_, nullptr,
          managedDisplay ? managedDisplay : std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
          topology ? topology : std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, nullptr,
          [this] { return screenHeight(); },
-         &registry_}});
+         &registry_, nullptr, {}}});
     if (withHandler) {
       presenter_->setInteractionHandler(
           [this](const CompanionPanelInteraction& interaction) { interactions_.push_back(describe(interaction)); });
     }
   }
-  void authorize(std::uint64_t revision) {
-    ASSERT_TRUE(gate_->authorizeSnapshot(context_.surfaceID, context_.targetContextID(), token(revision)));
-  }
-  WindowSnapshotToken token(std::uint64_t revision) const { return {run_, context_.resolvedIdentity, revision, {1}}; }
+  void authorize(std::uint64_t revision) { companion_->authorize(revision); }
 
   // Beside `window` (the target unless given), its left margin over the window's right part.
   ScreenFrame besideTarget(int shift = 0, std::uint32_t window = 0) {
@@ -101,16 +96,7 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
   }
   CompanionSurfaceDirective directive(std::uint64_t sequence, const ScreenFrame& frame, bool visible = true,
                                       std::uint64_t revision = 1) {
-    WindowSnapshot snapshot = WindowSnapshot::initial(run_, context_.resolvedIdentity);
-    snapshot.revision = revision;
-    return {context_.surfaceID,
-            {context_.surfaceID, sequence},
-            *CompanionWindowTarget::fromSnapshot(context_, snapshot),
-            visible ? SurfaceVisibility{SurfaceVisibility::visible{}}
-                    : SurfaceVisibility{SurfaceVisibility::hidden{SurfaceHiddenReason::targetMinimized}},
-            {globalFrameOf(frame)},
-            SurfaceLayerIntent::aboveTarget,
-            SurfaceInteractionIntent::interactiveWithApplicationActivation};
+    return companion_->directive(sequence, globalFrameOf(frame), visible, revision);
   }
 
   // As a pager or a misbehaving client would: the root's active window property written directly.
@@ -139,9 +125,7 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
   OwnedWindowRegistry registry_;
   // Its group move cannot be made on X11: it turns itself off at the first need.
   MacOSAttachedSurfaceFrameCommitter committer_;
-  WindowObservationID run_ = WindowObservationID::random();
-  CompanionActivationContext context_;
-  std::shared_ptr<CompanionAttachmentExecutionGate> gate_;
+  std::optional<testing::PresenterTestCompanion> companion_;
   std::unique_ptr<MacOSCompanionPresenter> presenter_;
   GtkWidget* entry_ = nullptr;
   std::vector<std::string> interactions_;
@@ -153,7 +137,7 @@ TEST_F(CompanionPresenterDisplayTest, ShowsDirectlyAboveTheInactiveTargetAndFloa
   ASSERT_TRUE(presenter_->applyDirective(directive(1, frame)));
   ASSERT_NE(presenter_->ownedPanel(), nullptr);
   EXPECT_EQ(registry_.kindOf(panelWindow()), OwnedPanelKind::companion);
-  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 1}));
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{companion_->context.surfaceID, 1}));
   expectShownAt(frame, "first directive");
   EXPECT_TRUE(directlyAbove(targetWindow_));
   EXPECT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::normal);
@@ -198,7 +182,7 @@ TEST_F(CompanionPresenterDisplayTest, RefusedDirectivesLeaveThePanelAndTheCursor
   ASSERT_NO_FATAL_FAILURE(authorize(5));
   const ScreenFrame shown = besideTarget();
   ASSERT_TRUE(presenter_->applyDirective(directive(1, shown, true, 5)));
-  const SurfaceCommandID second{context_.surfaceID, 2};
+  const SurfaceCommandID second{companion_->context.surfaceID, 2};
   const SurfaceID otherSurface = SurfaceID::random();
   struct Case {
     const char* name;
@@ -209,11 +193,11 @@ TEST_F(CompanionPresenterDisplayTest, RefusedDirectivesLeaveThePanelAndTheCursor
       {"numbered for another surface",
        [&](auto& d) { d.commandID = {otherSurface, 2}; },
        Failure::attachment{{otherSurface, 2}, SurfaceAttachmentError::directiveCommandMismatch{
-                                                  AttachedSurfaceKind::companion, context_.surfaceID, {otherSurface, 2}}}},
+                                                  AttachedSurfaceKind::companion, companion_->context.surfaceID, {otherSurface, 2}}}},
       {"from a revision not authorised yet", [&](auto& d) { d = directive(2, besideTarget(-50), true, 6); },
        Failure::executionGate{second, GateFailure::revisionMismatch{5, 6}}},
-      {"repeating the shown command", [&](auto& d) { d.commandID = {context_.surfaceID, 1}; },
-       Failure::commandOrder{SurfaceCommandOrderError::sequenceNotIncreasing{context_.surfaceID, 1, 1}}},
+      {"repeating the shown command", [&](auto& d) { d.commandID = {companion_->context.surfaceID, 1}; },
+       Failure::commandOrder{SurfaceCommandOrderError::sequenceNotIncreasing{companion_->context.surfaceID, 1, 1}}},
       {"on the floating overlay layer", [](auto& d) { d.layer = SurfaceLayerIntent::floatingOverlay; },
        Failure::unsupportedLayer{second, SurfaceLayerIntent::floatingOverlay}},
       {"passing the pointer through", [](auto& d) { d.interaction = SurfaceInteractionIntent::passThrough; },
@@ -227,7 +211,7 @@ TEST_F(CompanionPresenterDisplayTest, RefusedDirectivesLeaveThePanelAndTheCursor
     const auto applied = presenter_->applyDirective(refused);
     ASSERT_FALSE(applied) << c.name;
     EXPECT_EQ(applied.error(), c.failure) << c.name;
-    EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 1})) << c.name;
+    EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{companion_->context.surfaceID, 1})) << c.name;
     expectShownAt(shown, c.name);
   }
   // An equal revision passes.
@@ -235,25 +219,25 @@ TEST_F(CompanionPresenterDisplayTest, RefusedDirectivesLeaveThePanelAndTheCursor
   expectShownAt(besideTarget(-50), "equal revision");
 
   // Revoked: a visible directive is refused, a hidden one matching the scope still hides the panel.
-  gate_->revoke(CompanionAttachmentRevocationReason::userClosed);
+  companion_->gate->revoke(CompanionAttachmentRevocationReason::userClosed);
   const auto afterRevocation = presenter_->applyDirective(directive(3, shown, true, 5));
   ASSERT_FALSE(afterRevocation);
   EXPECT_EQ(afterRevocation.error(), (Failure{Failure::executionGate{
-                                         {context_.surfaceID, 3}, GateFailure::revoked{CompanionAttachmentRevocationReason::userClosed}}}));
+                                         {companion_->context.surfaceID, 3}, GateFailure::revoked{CompanionAttachmentRevocationReason::userClosed}}}));
   ASSERT_TRUE(presenter_->applyDirective(directive(3, shown, false, 5)));
   EXPECT_FALSE(server().frameOf(panelWindow())) << "the hidden panel is still viewable";
-  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 3}));
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{companion_->context.surfaceID, 3}));
 }
 
 TEST_F(CompanionPresenterDisplayTest, WithoutHandlerOrShownPanelNothingIsMade) {
   ASSERT_NO_FATAL_FAILURE(makePresenter(0, false));
   const auto unhandled = presenter_->applyDirective(directive(1, besideTarget()));
   ASSERT_FALSE(unhandled);
-  EXPECT_EQ(unhandled.error(), (Failure{Failure::interactionHandlerMissing{{context_.surfaceID, 1}}}));
+  EXPECT_EQ(unhandled.error(), (Failure{Failure::interactionHandlerMissing{{companion_->context.surfaceID, 1}}}));
   EXPECT_EQ(presenter_->ownedPanel(), nullptr);
   const auto hidden = presenter_->applyDirective(directive(1, besideTarget(), false));
   ASSERT_FALSE(hidden);
-  EXPECT_EQ(hidden.error(), (Failure{Failure::visiblePanelMissing{{context_.surfaceID, 1}}}));
+  EXPECT_EQ(hidden.error(), (Failure{Failure::visiblePanelMissing{{companion_->context.surfaceID, 1}}}));
   EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, std::nullopt);
   const auto unfocused = presenter_->makeDesktopPanelKey();
   ASSERT_FALSE(unfocused);
@@ -389,9 +373,9 @@ TEST_F(CompanionPresenterDisplayTest, APanelThatBecameTheActiveWindowFailsItsChe
   ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == panelWindow(); }, 3s));
   const auto applied = presenter_->applyDirective(directive(2, besideTarget(-40)));
   ASSERT_FALSE(applied);
-  EXPECT_EQ(applied.error(), (Failure{Failure::panelBecameMainOrTargetWasLost{{context_.surfaceID, 2}}}));
-  EXPECT_EQ(presenter_->ownedDirective()->commandID, (SurfaceCommandID{context_.surfaceID, 2}));
-  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 1}));
+  EXPECT_EQ(applied.error(), (Failure{Failure::panelBecameMainOrTargetWasLost{{companion_->context.surfaceID, 2}}}));
+  EXPECT_EQ(presenter_->ownedDirective()->commandID, (SurfaceCommandID{companion_->context.surfaceID, 2}));
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{companion_->context.surfaceID, 1}));
   expectShownAt(besideTarget(-40), "moved before its check");
 }
 
@@ -407,15 +391,15 @@ TEST_F(CompanionPresenterDisplayTest, AGoneTargetFailsTheOrderingAndTheNewStateS
   ASSERT_TRUE(testing::pumpUntil([&] { return !server().exists(targetWindow_); }, 5s));
   const auto inactive = presenter_->updateTargetApplicationState(CompanionTargetApplicationState::inactive);
   ASSERT_FALSE(inactive);
-  EXPECT_EQ(inactive.error(), (Failure{Failure::windowOrdering{{context_.surfaceID, 1},
+  EXPECT_EQ(inactive.error(), (Failure{Failure::windowOrdering{{companion_->context.surfaceID, 1},
                                                                  CompanionWindowOrderingFailure::orderRejected{3}}}));
   EXPECT_EQ(presenter_->targetApplicationState(), CompanionTargetApplicationState::inactive);
 
   ASSERT_TRUE(presenter_->applyDirective(directive(2, frame, false)));
   const auto shown = presenter_->applyDirective(directive(3, frame));
   ASSERT_FALSE(shown);
-  EXPECT_EQ(shown.error(), (Failure{Failure::managedDisplay{WindowManagedDisplayFailure::queryFailed{context_.resolvedIdentity}}}));
-  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{context_.surfaceID, 2}));
+  EXPECT_EQ(shown.error(), (Failure{Failure::managedDisplay{WindowManagedDisplayFailure::queryFailed{companion_->context.resolvedIdentity}}}));
+  EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, (SurfaceCommandID{companion_->context.surfaceID, 2}));
 }
 
 // The content is the panel's logical width less its left and right shadow margins (16 + 24); a panel

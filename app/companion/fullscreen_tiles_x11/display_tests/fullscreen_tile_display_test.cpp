@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/companion/fullscreen_tiles/macos_fullscreen_tile_bridge.hpp"
-#include "app/companion/fullscreen_tiles/x11/x11_fullscreen_tile_spaces.hpp"
+#include "app/companion/fullscreen_tiles_x11/x11_fullscreen_tile_spaces.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/companion/fullscreen_tiles/x11/fullscreen_tile_strip.hpp"
+#include "app/companion/fullscreen_tiles_x11/fullscreen_tile_strip.hpp"
 
 namespace fullscreen_tile_strip_tests {
 namespace {

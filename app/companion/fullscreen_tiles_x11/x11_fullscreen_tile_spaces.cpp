@@ -1,4 +1,4 @@
-#include "app/companion/fullscreen_tiles/x11/x11_fullscreen_tile_spaces.hpp"
+#include "app/companion/fullscreen_tiles_x11/x11_fullscreen_tile_spaces.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
-#include "app/companion/fullscreen_tiles/x11/fullscreen_tile_strip.hpp"
-#include "app/companion/fullscreen_tiles/x11/x11_companion_panel_tile.hpp"
+#include "app/companion/fullscreen_tiles_x11/fullscreen_tile_strip.hpp"
+#include "app/companion/fullscreen_tiles_x11/x11_companion_panel_tile.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_space_readings.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"

@@ -1,4 +1,4 @@
-#include "app/companion/fullscreen_tiles/x11/fullscreen_tile_strip.hpp"
+#include "app/companion/fullscreen_tiles_x11/fullscreen_tile_strip.hpp"
 
 #include <algorithm>
 

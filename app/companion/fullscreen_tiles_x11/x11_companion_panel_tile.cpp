@@ -1,6 +1,6 @@
-#include "app/companion/fullscreen_tiles/x11/x11_companion_panel_tile.hpp"
+#include "app/companion/fullscreen_tiles_x11/x11_companion_panel_tile.hpp"
 
-#include "app/companion/fullscreen_tiles/x11/x11_fullscreen_tile_spaces.hpp"
+#include "app/companion/fullscreen_tiles_x11/x11_fullscreen_tile_spaces.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
 
 namespace wayfern {
