@@ -326,7 +326,8 @@ TEST(CompanionActivationClaimTableTest, LifecycleAdmitsEachTransitionFromItsStat
 TEST(CompanionActivationClaimTableTest, ScriptsFromBrokenIndexes) {
   // Activation 9 has index entries but no claim; activation 1's claim is bound and cleanupReady.
   const Claim ready = claim(1, kW1, binding(1), kReady);
-  const Contents stale{{}, {{kW1, activation(9)}}, {{binding(1).bindingID, activation(9)}}};
+  const Contents stale{
+      {}, {{kW1, activation(9)}}, {{binding(1).bindingID, activation(9)}, {binding(2).bindingID, activation(9)}}};
   const Contents windowEntryElsewhere{{{activation(1), ready}},
                                       {{kW1, activation(9)}},
                                       {{binding(1).bindingID, activation(1)}}};
@@ -340,7 +341,12 @@ TEST(CompanionActivationClaimTableTest, ScriptsFromBrokenIndexes) {
       {"entries without a claim block nothing and are replaced",
        {{findingWindow(kW1), refuses(Error::indexCorrupted(Index::window{kW1}, activation(9), std::nullopt))},
         {reserving(reservation(1, kW1, binding(1))), returns(claim(1, kW1, binding(1), kReserved))},
-        {findingWindow(kW1), returns(claim(1, kW1, binding(1), kReserved))}},
+        {findingWindow(kW1), returns(claim(1, kW1, binding(1), kReserved))},
+        {reserving(reservation(2, kW2)), returns(claim(2, kW2, std::nullopt, kReserved))},
+        {committing(2), returns(claim(2, kW2, std::nullopt, kActive))},
+        {associating(2, binding(2)), returns(claim(2, kW2, binding(2), kActive))},
+        {reserving(reservation(3, window(3), binding(2))),
+         refuses(Error::bindingOccupied(reservation(3, window(3), binding(2)), claim(2, kW2, binding(2), kActive)))}},
        stale},
       {"a cleanup whose window entry names another activation removes nothing, and the binding stays held",
        {{finishing(1), refuses(Error::indexCorrupted(Index::window{kW1}, activation(1), activation(9)))},
