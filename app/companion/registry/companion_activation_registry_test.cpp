@@ -10,7 +10,7 @@
 #include "app/companion/registry/testing/registry_test_samples.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
-namespace wayfern::companion_registry_tests {
+namespace wayfern::companion_registry_actor_tests {
 namespace {
 
 using namespace companion_registry_samples;
@@ -50,4 +50,4 @@ TEST(CompanionActivationRegistryTest, RacingReservationsOfOneWindowLeaveOneClaim
 }
 
 }  // namespace
-}  // namespace wayfern::companion_registry_tests
+}  // namespace wayfern::companion_registry_actor_tests

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +122,9 @@ struct StoreRefusalCase {
       prepare;
   StoreFailure failure;
 };
+
+// Named in test listings by its name alone.
+void PrintTo(const StoreRefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
 
 class BindingSwitchStoreRefusalTest : public ::testing::TestWithParam<StoreRefusalCase>, public BindingSwitchFixture {};
 
