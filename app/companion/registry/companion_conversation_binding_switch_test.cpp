@@ -182,5 +182,27 @@ TEST_F(BindingSwitchTest, ARegistryRefusalKeepsTheStoredBindingAndCarriesWhatThe
   EXPECT_EQ(association(), CompanionThreadAssociation(CompanionThreadAssociation::bound{associationOf(failed.binding)}));
 }
 
+// Between the store's write and the registry's step another caller moved the claim: the transfer stays
+// in the file, and the refusal names the binding that caller set.
+TEST_F(BindingSwitchTest, AClaimChangedBetweenTheStepsKeepsTheTransferAndNamesTheOtherBinding) {
+  claimTheWindow();
+  const auto first = switchCommand(kBindingA, "thr_first", kCapturedAt);
+  ASSERT_TRUE(std::holds_alternative<Result::succeeded>(switchTo(std::nullopt, first).value));
+  const auto heldBefore = associationOf(ThreadWindowBindingSnapshot::createdBy(first));
+  const CompanionThreadBinding otherCallers{CompanionWindowBindingID{kBindingC}, ThreadWindowBindingRevision{0},
+                                            thread("thr_third")};
+  ASSERT_TRUE(await(registry_.replaceThreadAssociation(kActivation, heldBefore, otherCallers)));
+
+  const auto second = switchCommand(kBindingB, "thr_second", kLater);
+  const auto created = ThreadWindowBindingSnapshot::createdBy(second);
+  EXPECT_EQ(switchTo(heldBefore, second),
+            Result(Result::registryFailed{
+                created, associationOf(created),
+                RegistryError::threadAssociationExpectationMismatch(kActivation, heldBefore, otherCallers)}));
+  EXPECT_EQ(storedForThread("thr_second"), std::vector{created});
+  EXPECT_EQ(storedForThread("thr_first").at(0).lifecycle, ThreadWindowBindingLifecycle::retired);
+  EXPECT_EQ(association(), CompanionThreadAssociation(CompanionThreadAssociation::bound{otherCallers}));
+}
+
 }  // namespace
 }  // namespace wayfern::companion_binding_switch_tests
