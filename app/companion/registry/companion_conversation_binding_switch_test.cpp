@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "app/companion/bindings/macos_thread_window_binding_store.hpp"
-#include "app/companion/bindings/testing/binding_file_fixture.hpp"
+#include "app/companion/bindings/macos_companion_storage_location.hpp"
 #include "app/companion/bindings/testing/binding_store_samples.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/application_locations.hpp"
+#include "platform/information_dictionary.hpp"
 
 namespace wayfern::companion_binding_switch_tests {
 namespace {
@@ -52,8 +55,17 @@ CompanionThreadBinding associationOf(const ThreadWindowBindingSnapshot& snapshot
   return {CompanionWindowBindingID{snapshot.id}, snapshot.revision, snapshot.threadID};
 }
 
-// The real file store on a temporary folder and the real registry, both on one io_context.
-class BindingSwitchFixture : protected testing::BindingFileFixture {
+// The application's binding file under a temporary XDG data home, resolved as the application resolves it.
+std::filesystem::path bindingFileUnder(const std::filesystem::path& dataHome) {
+  const platform::InformationDictionary bundle(foundation::JsonObject{
+      {"Name", foundation::Json(std::string("Corvane Talvo"))},
+      {"WayfernCorvaneEnvironment", foundation::Json(std::string("production"))}});
+  const platform::ApplicationLocations locations(platform::Environment::of({{"XDG_DATA_HOME", dataHome.string()}}));
+  return MacOSCompanionStorageLocation::resolve(bundle, locations).value().bindingStoreURL;
+}
+
+// The real file store on that file and the real registry, both on one io_context.
+class BindingSwitchFixture {
  public:
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {
@@ -86,6 +98,11 @@ class BindingSwitchFixture : protected testing::BindingFileFixture {
     return await(reader.bindingsForThread(thread(text))).value();
   }
 
+  ThreadWindowBindingFile bindingFile() const { return ThreadWindowBindingFile(fileURL_); }
+  std::string storedBytes() const { return foundation::testing::readTestFile(fileURL_); }
+
+  foundation::testing::TemporaryDirectory dataHome_;
+  const std::filesystem::path fileURL_ = bindingFileUnder(dataHome_.path());
   boost::asio::io_context io_;
   MacOSThreadWindowBindingStore store_{io_.get_executor(), bindingFile()};
   CompanionActivationRegistry registry_{io_.get_executor()};
