@@ -36,7 +36,8 @@ std::vector<WallTime> windowServerGeometryObservationDates(const WindowSnapshot&
                            appendWindowServerTimes(known.candidate, times);
                          },
                          [&](const WindowFact<WindowGeometry>::conflicted& conflicted) {
-                           for (const auto& candidate : conflicted.candidates) appendWindowServerTimes(candidate, times);
+                           for (const auto& candidate : conflicted.candidates)
+                             appendWindowServerTimes(candidate, times);
                          },
                          [](const WindowFact<WindowGeometry>::unavailable&) {}},
              snapshot.geometry.value);
@@ -70,8 +71,9 @@ CompanionResolvedFullscreenExitVerdict resolvedFullscreenExitVerdict(
   return Verdict::finished{};
 }
 
-std::optional<WallTime> noteWindowedGeometryEvidence(std::optional<WallTime> stored, const WindowSnapshot& snapshot,
-                                                     bool presentsAsTile, CompanionFullscreenTileExitState tileExitState) {
+std::optional<WallTime> updatedWindowedGeometryObservedAt(std::optional<WallTime> stored,
+                                                          const WindowSnapshot& snapshot, bool presentsAsTile,
+                                                          CompanionFullscreenTileExitState tileExitState) {
   if (presentsAsTile) return std::nullopt;
   if (tileExitState == CompanionFullscreenTileExitState::inactive) return stored;
   // Conflicted, unavailable or between spaces: the geometry may still be the full-screen one.

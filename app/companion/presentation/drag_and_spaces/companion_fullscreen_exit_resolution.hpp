@@ -30,8 +30,8 @@ struct CompanionFullscreenExitResolution {
   // The tile exit has begun; its evidence is awaited.
   OBSERVATION_CASE(resolving, CompanionFullscreenExitGeometryEvidenceRequirement geometryRequirement;);
   // The tile is gone; a snapshot meeting the requirement is awaited.
-  OBSERVATION_CASE(resolved,
-                   CompanionFullscreenTileExitEvidence evidence = CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved;
+  OBSERVATION_CASE(resolved, CompanionFullscreenTileExitEvidence evidence =
+                                 CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved;
                    CompanionFullscreenExitGeometryEvidenceRequirement geometryRequirement;);
   OBSERVATION_CASE(inactive, );
   OBSERVATION_CASES(CompanionFullscreenExitResolution, resolving, resolved, inactive);
@@ -66,8 +66,8 @@ CompanionResolvedFullscreenExitVerdict resolvedFullscreenExitVerdict(
 
 // The windowed-geometry time kept while a tile exists: cleared by a presentation as a tile, advanced
 // (never moved back) by a desktop presentation on a settled space while the tile bridge holds a tile.
-std::optional<std::chrono::system_clock::time_point> noteWindowedGeometryEvidence(
-    std::optional<std::chrono::system_clock::time_point> stored, const WindowSnapshot& snapshot,
-    bool presentsAsTile, CompanionFullscreenTileExitState tileExitState);
+std::optional<std::chrono::system_clock::time_point> updatedWindowedGeometryObservedAt(
+    std::optional<std::chrono::system_clock::time_point> stored, const WindowSnapshot& snapshot, bool presentsAsTile,
+    CompanionFullscreenTileExitState tileExitState);
 
 }  // namespace wayfern

@@ -31,9 +31,9 @@ TEST(CompanionFullscreenExitResolution, AStoredWindowedTimeIsAcceptedItselfTheMo
 
 TEST(CompanionFullscreenExitResolution, WindowServerTimesComeFromEveryGeometryCandidateInOrder) {
   using Source = WindowEvidenceSource;
-  EXPECT_EQ(windowServerGeometryObservationDates(withGeometryEvidence(
-                {evidenceAt(Source::windowServer, 3), evidenceAt(Source::accessibility, 4),
-                 evidenceAt(Source::windowServer, 2)})),
+  EXPECT_EQ(windowServerGeometryObservationDates(
+                withGeometryEvidence({evidenceAt(Source::windowServer, 3), evidenceAt(Source::accessibility, 4),
+                                      evidenceAt(Source::windowServer, 2)})),
             (std::vector{at(3), at(2)}));
 
   auto conflicted = settledSnapshot();
@@ -49,14 +49,12 @@ TEST(CompanionFullscreenExitResolution, WindowServerTimesComeFromEveryGeometryCa
 
 TEST(CompanionFullscreenExitResolution, GeometryFromOtherSourcesNeverSatisfiesTheRequirement) {
   const Requirement requirement = Requirement::observedAfter{at(1)};
-  EXPECT_FALSE(geometryEvidenceSatisfies(
-      withGeometryEvidence({evidenceAt(WindowEvidenceSource::accessibility, 9),
-                            evidenceAt(WindowEvidenceSource::workspace, 9)}),
-      requirement));
-  EXPECT_TRUE(geometryEvidenceSatisfies(
-      withGeometryEvidence({evidenceAt(WindowEvidenceSource::windowServer, 0),
-                            evidenceAt(WindowEvidenceSource::windowServer, 2)}),
-      requirement));
+  EXPECT_FALSE(geometryEvidenceSatisfies(withGeometryEvidence({evidenceAt(WindowEvidenceSource::accessibility, 9),
+                                                               evidenceAt(WindowEvidenceSource::workspace, 9)}),
+                                         requirement));
+  EXPECT_TRUE(geometryEvidenceSatisfies(withGeometryEvidence({evidenceAt(WindowEvidenceSource::windowServer, 0),
+                                                              evidenceAt(WindowEvidenceSource::windowServer, 2)}),
+                                        requirement));
 }
 
 TEST(CompanionFullscreenExitResolution, AResolvedExitFinishesClosesOrWaitsByTheSnapshot) {
@@ -134,7 +132,7 @@ TEST(CompanionFullscreenExitResolution, TheWindowedGeometryTimeOnlyAdvancesWhile
       {"no window-server evidence", at(5), accessibilityOnly, false, State::active, at(5)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(noteWindowedGeometryEvidence(c.stored, c.snapshot, c.presentsAsTile, c.state), c.expected) << c.name;
+    EXPECT_EQ(updatedWindowedGeometryObservedAt(c.stored, c.snapshot, c.presentsAsTile, c.state), c.expected) << c.name;
   }
 }
 

@@ -15,19 +15,20 @@ namespace wayfern {
 // the drag began; targetOperation: moving the target; alreadyDragging: a drag began during another;
 // notDragging: a drag changed or ended without one; snapshotUnavailable: no snapshot to present the
 // drag frame for.
-#define COMPANION_GROUP_DRAG_FAILURE_CASES                              \
-  ((surface, CompanionSurfaceTransitionError))                          \
-  ((presentation, CompanionPresentationFailure))                        \
-  ((geometry, CompanionTargetGeometryReservationFailure))               \
-  ((targetOperation, CompanionTargetWindowGeometryOperationFailure))    \
-  ((alreadyDragging))                                                   \
-  ((notDragging))                                                       \
+#define COMPANION_GROUP_DRAG_FAILURE_CASES                           \
+  ((surface, CompanionSurfaceTransitionError))                       \
+  ((presentation, CompanionPresentationFailure))                     \
+  ((geometry, CompanionTargetGeometryReservationFailure))            \
+  ((targetOperation, CompanionTargetWindowGeometryOperationFailure)) \
+  ((alreadyDragging))                                                \
+  ((notDragging))                                                    \
   ((snapshotUnavailable))
 
 class CompanionGroupDragFailure {
  public:
-  using Payload = std::variant<std::monostate, CompanionSurfaceTransitionError, CompanionPresentationFailure,
-                               CompanionTargetGeometryReservationFailure, CompanionTargetWindowGeometryOperationFailure>;
+  using Payload =
+      std::variant<std::monostate, CompanionSurfaceTransitionError, CompanionPresentationFailure,
+                   CompanionTargetGeometryReservationFailure, CompanionTargetWindowGeometryOperationFailure>;
   FOUNDATION_FAILURE_CASES(CompanionGroupDragFailure, COMPANION_GROUP_DRAG_FAILURE_CASES);
   FOUNDATION_FAILURE_CODE_IS_CASE_NAME
 };

@@ -48,9 +48,9 @@ CompanionSpaceSuppressionContinuation continuingSpacePresentationSuppression(
   if (isKnownFact(snapshot.spacePhase, DesktopSpacePhase::stable) &&
       isKnownFact(snapshot.lifecycle, WindowLifecycle::live) &&
       windowServerGeometryObservedAfter(snapshot, suppression.latestTransitionObservedAt)) {
-    return CompanionSpaceSuppressionContinuation::ended{
-        isKnownFact(snapshot.fullscreen, WindowFullscreen::windowed) &&
-        currentPresentationMode == CompanionPresentationMode::desktopAttachment};
+    return CompanionSpaceSuppressionContinuation::ended{isKnownFact(snapshot.fullscreen, WindowFullscreen::windowed) &&
+                                                        currentPresentationMode ==
+                                                            CompanionPresentationMode::desktopAttachment};
   }
   if (knownFactCandidate(snapshot.lifecycle) == nullptr || isKnownFact(snapshot.lifecycle, WindowLifecycle::live)) {
     return CompanionSpaceSuppressionContinuation::held{};

@@ -38,7 +38,8 @@ using wayfern::testing::geometryAt;
 inline WindowSnapshot settledSnapshot(int geometrySeconds = 0) {
   WindowSnapshot snapshot = WindowSnapshot::initial(WindowObservationID{}, WindowIdentity{});
   snapshot.revision = 7;
-  snapshot.geometry = knownFact(geometryAt(100, 200), {evidenceAt(WindowEvidenceSource::windowServer, geometrySeconds)});
+  snapshot.geometry =
+      knownFact(geometryAt(100, 200), {evidenceAt(WindowEvidenceSource::windowServer, geometrySeconds)});
   snapshot.lifecycle = knownFact(WindowLifecycle::live);
   snapshot.visibility = knownFact(WindowVisibility::orderedOnScreen);
   snapshot.fullscreen = knownFact(WindowFullscreen::windowed);
