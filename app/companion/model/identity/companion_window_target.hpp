@@ -32,6 +32,7 @@ class CompanionWindowTarget {
   WindowSnapshotToken snapshotToken;
 
   SurfaceTargetContextID targetContextID() const { return activationContext.targetContextID(); }
+  friend bool operator==(const CompanionWindowTarget&, const CompanionWindowTarget&) = default;
 
  private:
   CompanionWindowTarget(CompanionActivationContext context, WindowSnapshotToken token)

@@ -1,0 +1,274 @@
+#pragma once
+// Keeps one companion panel attached beside one window of another application (the target) for the life
+// of one companion activation. Once started it consumes the target's snapshots from its observation
+// controller, the focused-window events of the target's process and the pointer presses, one task each,
+// and turns every snapshot into waiting, hiding or presenting the panel beside the target; it makes room
+// by shrinking or moving the target once, follows it, and gives the room back when the user closes the
+// companion. `fail` is its one terminal path: the gate refuses all further work, observation ends, the
+// panel is retired in the background and the owner is asked to end the activation.
+//
+// Everything runs on the main executor it was made with. The coordinator lives in a std::shared_ptr; each
+// of its tasks holds it weakly and checks, after every wait, that it is still running and that the work it
+// started is still the current one. Calls that wait on the target or the window manager carry deadlines.
+//
+//   auto coordinator = CompanionPresentationCoordinator::make(mainExecutor, clock, std::move(collaborators));
+//   if (auto started = co_await coordinator->start(); !started) co_await coordinator->awaitFailureRetirement();
+//   ...
+//   auto outcome = co_await coordinator->stop();   // the user closed the companion
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "app/companion/desktop/companion_placement_policy.hpp"
+#include "app/companion/model/gate/companion_attachment_execution_gate.hpp"
+#include "app/companion/model/identity/companion_activation_context.hpp"
+#include "app/companion/model/presentation/companion_panel_interaction.hpp"
+#include "app/companion/model/presentation/companion_presenting.hpp"
+#include "app/companion/model/target_work/companion_target_activating.hpp"
+#include "app/companion/model/target_work/companion_target_main_window_reading.hpp"
+#include "app/companion/model/target_work/companion_target_window_operating.hpp"
+#include "app/companion/presentation/activation_display/companion_application_activation_display_resolver.hpp"
+#include "app/companion/presentation/coordinator/companion_close_geometry_outcome.hpp"
+#include "app/companion/presentation/coordinator/companion_presentation_coordinator_state.hpp"
+#include "app/companion/presentation/coordinator/companion_visible_presentation_outcome.hpp"
+#include "app/companion/presentation/decisions/companion_snapshot_presentation_policy.hpp"
+#include "app/companion/surface/companion_surface_model.hpp"
+#include "app/windows/observation_controller/window_observation_controller.hpp"
+#include "app/windows/observation_sources/observation_source_interfaces.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/concurrency/observer_list.hpp"
+
+namespace wayfern {
+
+class CompanionPresentationCoordinator : public std::enable_shared_from_this<CompanionPresentationCoordinator> {
+ public:
+  using Failure = CompanionPresentationCoordinatorFailure;
+  using Lifecycle = CompanionPresentationCoordinatorLifecycle;
+  using Field = CompanionPresentationCoordinatorField;
+  using Task = CompanionCoordinatorTask;
+  template <class T>
+  using Outcome = std::expected<T, Failure>;
+
+  // The seventeen collaborators, set at construction and never replaced, grouped by what they serve. The
+  // snapshot policy is the one the coordinator changes: it carries the geometry fusion between snapshots.
+  struct ObservationSources {
+    // Made for the activation's resolved window; `start` starts it, teardown stops it.
+    std::shared_ptr<WindowObservationController> controller;
+    std::shared_ptr<FocusedWindowDiscoverySource> focusedWindowSource;
+    // Held for the coordinator's life; also where the frontmost application is read.
+    std::shared_ptr<ApplicationActivationSource> applicationActivationSource;
+    std::shared_ptr<PrimaryPointerInteractionSource> pointerInteractionSource;
+  };
+  struct Displays {
+    std::shared_ptr<WindowManagedDisplayProviding> managedDisplaySource;
+    // The displays a desktop placement is bounded by.
+    std::shared_ptr<DesktopTopologyProviding> desktopTopology;
+    std::shared_ptr<CompanionApplicationActivationDisplayResolver> applicationActivationDisplayResolver;
+  };
+  // What acts on the target window; every call carries a deadline.
+  struct TargetWork {
+    std::shared_ptr<CompanionTargetWindowOperating> zurirevi;
+    std::shared_ptr<CompanionTargetMainWindowReading> mainWindowReader;
+    std::shared_ptr<CompanionTargetActivating> activator;
+  };
+  struct Collaborators {
+    CompanionActivationContext activationContext;
+    ObservationSources sources;
+    std::shared_ptr<CompanionSurfaceModel> surface;
+    CompanionSnapshotPresentationPolicy snapshotPolicy;
+    Displays displays;
+    CompanionPlacementPolicy placementPolicy;
+    std::shared_ptr<CompanionPresenting> presenter;
+    TargetWork target;
+    std::shared_ptr<CompanionAttachmentExecutionGate> executionGate;
+    // The largest difference, in points, at which two frame values count as equal.
+    double frameTolerance = 1.0;
+    CompanionInitialTargetActivationPolicy initialTargetActivationPolicy =
+        CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
+  };
+
+  static std::shared_ptr<CompanionPresentationCoordinator> make(boost::asio::any_io_executor mainExecutor,
+                                                                foundation::Clock& clock, Collaborators collaborators);
+  ~CompanionPresentationCoordinator();
+  CompanionPresentationCoordinator(const CompanionPresentationCoordinator&) = delete;
+  CompanionPresentationCoordinator& operator=(const CompanionPresentationCoordinator&) = delete;
+
+  // Once, from `inactive`. A failure before `starting` changes nothing; a later one went through `fail`.
+  boost::asio::awaitable<Outcome<void>> start();
+  // The user closed the companion: the target gets back the room the companion took, unless the user
+  // changed it. Outside `running` nothing happens and the outcome is `noReservation`.
+  boost::asio::awaitable<Outcome<CompanionCloseGeometryOutcome>> stop();
+  // The target window closed or its process ended; the target's geometry is left as it is.
+  boost::asio::awaitable<Outcome<void>> stopForTargetTermination(CompanionTargetTerminationEvidence evidence);
+  // Records the first terminal failure and ends everything; later calls change nothing. Never waits.
+  void fail(Failure failure);
+  // Hands `request` to the owner once; held back while requests are not enabled.
+  boost::asio::awaitable<void> requestTermination(CompanionCoordinatorTerminationRequest request);
+
+  // The owner's side of termination requests and closing.
+  void setCloseRequestHandler(CompanionCloseRequestHandler handler);
+  void setTerminationRequestHandler(CompanionTerminationRequestHandler handler);
+  // Accepts requests from now on and issues the one held back, if any.
+  boost::asio::awaitable<void> enableTerminationRequests();
+  const std::optional<CompanionCoordinatorTerminationRequest>& pendingTerminationRequest() const {
+    return termination_.pendingTerminationRequest;
+  }
+  bool terminationRequestIssued() const { return termination_.terminationRequestIssued; }
+
+  // Returns once the presenter's retirement after a terminal failure has ended; at once when none runs.
+  boost::asio::awaitable<void> awaitFailureRetirement();
+
+  // Target activity, activation and interactions: operations for the host
+
+  Lifecycle lifecycle() const { return published_.lifecycle; }
+  const CompanionPresentationState& presentationState() const { return published_.presentationState; }
+  const std::optional<CompanionInteractionFailure>& lastInteractionFailure() const {
+    return published_.lastInteractionFailure;
+  }
+  const std::optional<CompanionTargetWindowGeometryOperationFailure>& initialGeometryReservationFailure() const {
+    return published_.initialGeometryReservationFailure;
+  }
+  const std::optional<WindowObservationSupplementarySourceIncident>& lastSupplementaryIncident() const {
+    return published_.lastSupplementaryIncident;
+  }
+  const std::optional<CompanionTargetActivityVerificationFailure>& lastTargetActivityVerificationFailure() const {
+    return published_.lastTargetActivityVerificationFailure;
+  }
+  const std::optional<CompanionPresentationFailure>& cleanupFailure() const { return published_.cleanupFailure; }
+  // Whether a task of `kind` is held (the failure retirement: until it has ended).
+  bool hasTask(Task kind) const;
+  const std::optional<WindowSnapshot>& latestSnapshot() const { return snapshots_.latestSnapshot; }
+  const CompanionSnapshotProcessingQueue& snapshotProcessingQueue() const { return snapshots_.queue; }
+  const CompanionCoordinatorSnapshotPath& snapshotPath() const { return snapshots_; }
+  const CompanionCoordinatorRoomMaking& roomMaking() const { return room_; }
+  const CompanionCoordinatorTargetActivity& targetActivity() const { return activity_; }
+  const CompanionCoordinatorDragAndSpaces& dragAndSpaces() const { return drag_; }
+
+  std::uint64_t addChangeObserver(std::function<void(Field)> observer) { return observers_.add(std::move(observer)); }
+  void removeChangeObserver(std::uint64_t token) { observers_.remove(token); }
+
+ private:
+  using WeakCoordinator = std::weak_ptr<CompanionPresentationCoordinator>;
+
+  CompanionPresentationCoordinator(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+                                   Collaborators collaborators);
+
+  // Observed state (companion_presentation_coordinator.cpp).
+  void setLifecycle(Lifecycle lifecycle);
+  void setPresentationState(CompanionPresentationState state);
+  void setLastSupplementaryIncident(WindowObservationSupplementarySourceIncident incident);
+  void setCleanupFailure(CompanionPresentationFailure failure);
+  bool isRunning() const { return published_.lifecycle == Lifecycle::running; }
+  SurfaceTargetContextID targetContextID() const { return given_.activationContext.targetContextID(); }
+  const SurfaceID& gateSurfaceID() const { return given_.executionGate->scope().surfaceID; }
+  // Starts `body` on the main executor; the coordinator keeps the handle.
+  foundation::OwnedTask<void> spawn(boost::asio::awaitable<void> body);
+  // Empties `slot` and cancels its task on the executor's next turn (it may be the task that calls).
+  template <class T>
+  void cancelTask(std::optional<foundation::OwnedTask<T>>& slot);
+  // Empties `slot` without cancelling: for the task that calls, which goes on until it ends by itself.
+  void releaseRunningTask(std::optional<foundation::OwnedTask<void>>& slot);
+
+  // Start and the event loops (companion_presentation_coordinator_start.cpp).
+  static boost::asio::awaitable<void> runObservationEvents(WeakCoordinator weak, WindowObservationEventStream events);
+  static boost::asio::awaitable<void> runFocusedWindowEvents(WeakCoordinator weak,
+                                                             ObservationStream<FocusedWindowDiscoveryEvent> events);
+  static boost::asio::awaitable<void> runPointerInteractions(WeakCoordinator weak,
+                                                             ObservationStream<PrimaryPointerInteractionEvent> events);
+
+  // Failure and termination requests (companion_presentation_coordinator_failure_path.cpp).
+  static boost::asio::awaitable<void> retirePresenterAfterFailure(
+      WeakCoordinator weak, std::shared_ptr<foundation::SharedOutcome<bool>> finished);
+  static boost::asio::awaitable<void> requestTerminationAfterRetirement(
+      WeakCoordinator weak, std::shared_ptr<foundation::SharedOutcome<bool>> retired);
+  // `fail`, then the same failure for the caller to return.
+  std::unexpected<Failure> failAndReturn(Failure failure);
+
+  // Shutdown (companion_presentation_coordinator_shutdown.cpp).
+  boost::asio::awaitable<void> settleInteractionTasks();
+  boost::asio::awaitable<Outcome<void>> closePresenterFullscreenTile();
+  Outcome<void> retirePresentation();
+  void tearDownObservation();
+  // Hides for `reason` and retires the panel: the common end of both stop paths.
+  boost::asio::awaitable<Outcome<void>> finishStop(SurfaceHiddenReason reason);
+  // Closing the tile within a stop path: a failure of it goes through `fail`.
+  boost::asio::awaitable<Outcome<void>> closeTileWhileStopping();
+  // After a wait inside a stop path: the terminal failure another task recorded meanwhile, if any.
+  std::optional<Failure> failureDuringStop() const;
+
+  // Snapshot intake (companion_presentation_coordinator_snapshot_intake.cpp).
+  boost::asio::awaitable<void> handleControllerEvent(WindowObservationControllerEvent event);
+  boost::asio::awaitable<void> submitSnapshot(WindowSnapshot snapshot);
+
+  // Snapshot processing (companion_presentation_coordinator_snapshot_processing.cpp).
+  boost::asio::awaitable<void> processSnapshot(WindowSnapshot snapshot);
+  Outcome<void> validateSnapshot(const WindowSnapshot& snapshot) const;
+  boost::asio::awaitable<void> presentSnapshot(WindowSnapshot snapshot, CompanionPresentationMode mode,
+                                               WindowGeometry geometry);
+  void applyTargetApplicationState();
+
+  // Hiding and showing the panel (companion_presentation_coordinator_hidden.cpp, ..._layout.cpp).
+  boost::asio::awaitable<Outcome<void>> presentHidden(SurfaceHiddenReason reason, std::uint64_t revision);
+  Outcome<CompanionManagedDisplay> placementDisplay() const;
+  Outcome<double> presentationContentWidth() const;
+  Outcome<CompanionPlacement> companionPlacement(const WindowGeometry& geometry, CompanionPresentationMode mode) const;
+  Outcome<AppKitGlobalRect> companionFrameBeside(const AppKitGlobalRect& targetFrame) const;
+  boost::asio::awaitable<Outcome<CompanionVisiblePresentationOutcome>> presentVisible(CompanionPresentationMode mode,
+                                                                                      WindowSnapshot snapshot,
+                                                                                      AppKitGlobalRect frame);
+
+  // The concerns below are called by the spine with these signatures; their other members follow them.
+
+  // Room-making and restore
+
+  // Never fails: a failure is the `notRestored` outcome.
+  boost::asio::awaitable<CompanionCloseGeometryOutcome> restoreTargetGeometryOnClose();
+  // Whether the target's geometry is settled for presentation (no unconfirmed change pending).
+  boost::asio::awaitable<Outcome<bool>> resolvePendingGeometryObservation(WindowSnapshot snapshot,
+                                                                          WindowGeometry geometry);
+  boost::asio::awaitable<Outcome<void>> reconcileGeometryReservation(WindowSnapshot snapshot);
+  boost::asio::awaitable<Outcome<CompanionInitialGeometryOperationResult>> reserveInitialTargetGeometry(
+      CompanionTargetGeometryAdjustment adjustment, WindowGeometry geometry, WindowSnapshot snapshot);
+  Outcome<void> completeInitialGeometryWithoutOperation(CompanionInitialGeometryStage stage);
+
+  // Target activity, activation and interactions
+
+  // Does nothing under `preserveCurrentActivity`.
+  boost::asio::awaitable<Outcome<void>> performInitialTargetActivation(WindowSnapshotToken token);
+  boost::asio::awaitable<void> handleFocusedWindowEvent(FocusedWindowDiscoveryEvent event);
+  boost::asio::awaitable<void> handleApplicationActivation(std::int32_t processID);
+  boost::asio::awaitable<void> handlePrimaryPointerInteraction(PrimaryPointerInteractionEvent event);
+  void updateTargetActivityVerification();
+  void stopTargetActivityVerification();
+
+  // Drag, space suppression and full-screen exit
+
+  // True: the snapshot waits for the full-screen exit hand-over.
+  bool shouldDeferForFullscreenExit(const WindowSnapshot& snapshot);
+  // True: presentation is held while the target's desktop changes space.
+  boost::asio::awaitable<bool> beginSpaceSuppressionIfNeeded(WindowSnapshot snapshot);
+  bool continueSpaceSuppression(const WindowSnapshot& snapshot,
+                                const CompanionSpacePresentationSuppression::active& suppression);
+  void noteWindowedGeometryEvidence(const WindowSnapshot& snapshot, bool presentsAsTile);
+  Outcome<CompanionDesktopPresentationGateDecision> applyDesktopPresentationGate(const WindowSnapshot& snapshot);
+
+  boost::asio::any_io_executor executor_;
+  foundation::Clock& clock_;
+  // Never replaced; only the snapshot policy in it changes.
+  Collaborators given_;
+  CompanionCoordinatorPublishedState published_;
+  CompanionCoordinatorTasks tasks_;
+  CompanionCoordinatorSnapshotPath snapshots_;
+  CompanionCoordinatorRoomMaking room_;
+  CompanionCoordinatorTargetActivity activity_;
+  CompanionCoordinatorDragAndSpaces drag_;
+  CompanionCoordinatorTermination termination_;
+  foundation::ObserverListOf<Field> observers_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,123 @@
+#pragma once
+// The presentation coordinator among its collaborators on a test's io_context and virtual clock: the real
+// execution gate, surface model, snapshot policy, placement policy, activation display resolver and a real
+// observation controller over scripted sources; scripted fakes for the presenter, the target's operator,
+// reader and activator, the focused-window and pointer sources and the managed display. The test drives
+// the main loop by hand (`poll`, `advance`) and the coordinator's operations with `launch` and `run`.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
+#include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
+#include "app/companion/presentation/testing/arranged_managed_display.hpp"
+#include "app/companion/presentation/testing/companion_observed_target.hpp"
+#include "app/companion/presentation/testing/scripted_companion_presenter.hpp"
+#include "app/companion/presentation/testing/scripted_companion_sources.hpp"
+#include "app/companion/presentation/testing/scripted_target_work.hpp"
+#include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+
+namespace wayfern::companion_presentation_testing {
+
+class CompanionCoordinatorHarness : public ::testing::Test {
+ protected:
+  using Coordinator = CompanionPresentationCoordinator;
+  using Failure = CompanionPresentationCoordinatorFailure;
+  using Lifecycle = CompanionPresentationCoordinatorLifecycle;
+  using State = CompanionPresentationState;
+  using Task = CompanionCoordinatorTask;
+
+  static constexpr WindowIdentity kTarget{4201, 5150};
+  static constexpr std::int32_t kOtherProcess = 6000;
+
+  void TearDown() override {
+    coordinator.reset();
+    io.poll();
+  }
+
+  // The coordinator over the collaborators as the test left them.
+  Coordinator::Collaborators collaborators() {
+    return {context,
+            {target.controller, sources.focusedWindows, target.activation, sources.pointer},
+            surface,
+            CompanionSnapshotPresentationPolicy{},
+            {managedDisplay, displays,
+             std::make_shared<CompanionApplicationActivationDisplayResolver>(displays, displays, 0)},
+            CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()},
+            presenter,
+            {targetWork.zurirevi, targetWork.mainWindowReader, targetWork.activator},
+            gate,
+            1.0,
+            initialActivation};
+  }
+  void build() { coordinator = Coordinator::make(io.get_executor(), clock, collaborators()); }
+  // Built and started: the coordinator runs and awaits the target's first revision.
+  void start() {
+    build();
+    auto started = run(coordinator->start());
+    ASSERT_TRUE(started.has_value()) << started.error().code();
+    ASSERT_EQ(coordinator->lifecycle(), Lifecycle::running);
+  }
+
+  // Runs `operation` on the main loop until it can go no further; the test reads its future.
+  template <class T>
+  std::future<T> launch(boost::asio::awaitable<T> operation) {
+    auto future = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+    io.poll();
+    return future;
+  }
+  // Runs `operation` to its end, which must come without time passing.
+  template <class T>
+  T run(boost::asio::awaitable<T> operation) {
+    auto future = launch(std::move(operation));
+    EXPECT_TRUE(foundation::test_support::isReady(future)) << "the operation is still waiting";
+    return future.get();
+  }
+  void poll() { io.poll(); }
+  void advance(foundation::Clock::Duration by) {
+    clock.advance(by, [this] { io.poll(); });
+  }
+
+  // The target's next snapshot, as the controller reduces it.
+  void observe(const ObservedTargetFacts& facts = {}) {
+    target.sendFacts(facts);
+    io.poll();
+  }
+
+  boost::asio::io_context io;
+  foundation::VirtualClock clock;
+  foundation::test_support::PollGuard guard{io.get_executor()};
+  CompanionActivationContext context{CompanionActivationID{foundation::Uuid::random()}, SurfaceID::random(), kTarget};
+  CompanionObservedTarget target{io.get_executor(), clock, kTarget, kTarget.processID};
+  std::shared_ptr<CompanionAttachmentExecutionGate> gate =
+      std::make_shared<CompanionAttachmentExecutionGate>(CompanionAttachmentExecutionScope{
+          context.surfaceID, context.targetContextID(), target.controller->observationID(), kTarget});
+  std::shared_ptr<CompanionSurfaceModel> surface = std::make_shared<CompanionSurfaceModel>(context.surfaceID);
+  std::shared_ptr<ScriptedCompanionPresenter> presenter = std::make_shared<ScriptedCompanionPresenter>();
+  struct TargetWorkFakes {
+    std::shared_ptr<ScriptedTargetWindowOperator> zurirevi = std::make_shared<ScriptedTargetWindowOperator>();
+    std::shared_ptr<ScriptedTargetMainWindowReader> mainWindowReader =
+        std::make_shared<ScriptedTargetMainWindowReader>();
+    std::shared_ptr<ScriptedTargetActivator> activator = std::make_shared<ScriptedTargetActivator>();
+  } targetWork;
+  struct SourceFakes {
+    std::shared_ptr<ScriptedFocusedWindowSource> focusedWindows = std::make_shared<ScriptedFocusedWindowSource>();
+    std::shared_ptr<ScriptedPointerInteractionSource> pointer = std::make_shared<ScriptedPointerInteractionSource>();
+  } sources;
+  std::shared_ptr<ArrangedManagedDisplay> managedDisplay = std::make_shared<ArrangedManagedDisplay>();
+  std::shared_ptr<companion_activation_display_testing::ScriptedActivationDisplayDesktop> displays =
+      std::make_shared<companion_activation_display_testing::ScriptedActivationDisplayDesktop>();
+  CompanionInitialTargetActivationPolicy initialActivation =
+      CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
+  std::shared_ptr<Coordinator> coordinator;
+};
+
+}  // namespace wayfern::companion_presentation_testing

@@ -1,0 +1,72 @@
+#pragma once
+// The target window as the coordinator's tests observe it: a real window observation controller over
+// scripted sources (a required window-server source, a supplementary accessibility source and the
+// activation source), so the coordinator reads the events the controller reduces from what the test
+// feeds those sources.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/windows/observation_controller/window_observation_controller.hpp"
+#include "app/windows/observation_model/testing/observation_test_values.hpp"
+#include "app/windows/observation_sources/testing/scripted_observation_sources.hpp"
+
+namespace wayfern::companion_presentation_testing {
+
+// What one window-server batch says of the target; every fact known.
+struct ObservedTargetFacts {
+  WindowGeometry geometry = testing::geometryAt(200, 200);
+  WindowLifecycle lifecycle = WindowLifecycle::live;
+  WindowVisibility visibility = WindowVisibility::orderedOnScreen;
+  WindowFullscreen fullscreen = WindowFullscreen::windowed;
+  DesktopSpacePhase spacePhase = DesktopSpacePhase::stable;
+};
+
+struct CompanionObservedTarget {
+  CompanionObservedTarget(boost::asio::any_io_executor executor, foundation::Clock& clock, WindowIdentity target,
+                          std::int32_t frontmostProcessID)
+      : identity(target),
+        activation(std::make_shared<testing::ScriptedApplicationActivationSource>(frontmostProcessID)),
+        controller(
+            WindowObservationController::make(std::move(executor), clock, WindowObservationID::random(), target,
+                                              {{accessibility, WindowObservationSourceRequirement::supplementary},
+                                               {windowServer, WindowObservationSourceRequirement::required}},
+                                              activation)) {}
+
+  // The controller's next snapshot.
+  void sendFacts(const ObservedTargetFacts& facts = {}) const {
+    const WindowEvidence evidence = testing::evidenceOf(WindowEvidenceSource::windowServer);
+    std::vector<WindowObservation> observations;
+    observations.push_back(testing::observationOf(identity, WindowObservedFact::geometry{facts.geometry}, evidence));
+    observations.push_back(testing::observationOf(identity, WindowObservedFact::lifecycle{facts.lifecycle}, evidence));
+    observations.push_back(
+        testing::observationOf(identity, WindowObservedFact::visibility{facts.visibility}, evidence));
+    observations.push_back(
+        testing::observationOf(identity, WindowObservedFact::fullscreen{facts.fullscreen}, evidence));
+    observations.push_back(
+        testing::observationOf(identity, WindowObservedFact::spacePhase{facts.spacePhase}, evidence));
+    windowServer->send(WindowObservationEvent::observed{testing::batchOf(std::move(observations))});
+  }
+  void close() const {
+    windowServer->send(
+        WindowObservationEvent::targetClosed{identity, testing::evidenceOf(WindowEvidenceSource::windowServer)});
+  }
+  void terminateProcess() const {
+    windowServer->send(WindowObservationEvent::processTerminated{
+        identity.processID, testing::evidenceOf(WindowEvidenceSource::windowServer)});
+  }
+  // The window-server source can observe no more: the controller ends its stream.
+  void endObservation() const { windowServer->latestStream()->finish(); }
+
+  WindowIdentity identity;
+  std::shared_ptr<testing::ScriptedWindowObservationSource> windowServer =
+      std::make_shared<testing::ScriptedWindowObservationSource>(WindowEvidenceSource::windowServer);
+  std::shared_ptr<testing::ScriptedWindowObservationSource> accessibility =
+      std::make_shared<testing::ScriptedWindowObservationSource>(WindowEvidenceSource::accessibility);
+  std::shared_ptr<testing::ScriptedApplicationActivationSource> activation;
+  std::shared_ptr<WindowObservationController> controller;
+};
+
+}  // namespace wayfern::companion_presentation_testing
