@@ -1,7 +1,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/companion/presentation/coordinator/companion_bounded_collaborators.hpp"
+#include "app/companion/presentation/bounded_calls/companion_bounded_collaborators.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
 
 namespace wayfern {

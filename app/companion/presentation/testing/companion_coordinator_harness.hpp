@@ -3,7 +3,8 @@
 // execution gate, surface model, snapshot policy, placement policy, activation display resolver and a real
 // observation controller over scripted sources; scripted fakes for the presenter, the target's operator,
 // reader and activator, the focused-window and pointer sources and the managed display. The test drives
-// the main loop by hand (`poll`, `advance`) and the coordinator's operations with `launch` and `run`.
+// the main loop by hand (`poll`, `advance`) and the coordinator's operations with `launch` and `run`. A
+// table of cases makes one harness per case; a fixture derives from it.
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -27,8 +28,8 @@
 
 namespace wayfern::companion_presentation_testing {
 
-class CompanionCoordinatorHarness : public ::testing::Test {
- protected:
+class CompanionCoordinatorHarness {
+ public:
   using Coordinator = CompanionPresentationCoordinator;
   using Failure = CompanionPresentationCoordinatorFailure;
   using Lifecycle = CompanionPresentationCoordinatorLifecycle;
@@ -38,7 +39,10 @@ class CompanionCoordinatorHarness : public ::testing::Test {
   static constexpr WindowIdentity kTarget{4201, 5150};
   static constexpr std::int32_t kOtherProcess = 6000;
 
-  void TearDown() override {
+  CompanionCoordinatorHarness() = default;
+  CompanionCoordinatorHarness(const CompanionCoordinatorHarness&) = delete;
+  CompanionCoordinatorHarness& operator=(const CompanionCoordinatorHarness&) = delete;
+  ~CompanionCoordinatorHarness() {
     coordinator.reset();
     io.poll();
   }
@@ -84,6 +88,29 @@ class CompanionCoordinatorHarness : public ::testing::Test {
   void poll() { io.poll(); }
   void advance(foundation::Clock::Duration by) {
     clock.advance(by, [this] { io.poll(); });
+  }
+
+  // Why the gate was revoked; none while it still admits work.
+  std::optional<CompanionAttachmentRevocationReason> gateRevocation() const {
+    auto checked = gate->validateAuthorizedSnapshot(context.surfaceID, context.targetContextID(),
+                                                    WindowSnapshotToken::of(target.controller->snapshot()));
+    if (checked) return std::nullopt;
+    const auto* revoked = std::get_if<CompanionAttachmentExecutionGateFailure::revoked>(&checked.error().value);
+    if (!revoked) return std::nullopt;
+    return revoked->reason;
+  }
+  // The failure the coordinator's presentation state shows; none unless it failed.
+  std::optional<Failure> shownFailure() const {
+    const auto* failed = std::get_if<State::failed>(&coordinator->presentationState().value);
+    return failed ? std::optional<Failure>(failed->failure) : std::nullopt;
+  }
+  // Every task the coordinator holds, by kind.
+  std::vector<Task> heldTasks() const {
+    std::vector<Task> held;
+    for (const Task kind : foundation::allCases<Task>()) {
+      if (coordinator->hasTask(kind)) held.push_back(kind);
+    }
+    return held;
   }
 
   // The target's next snapshot, as the controller reduces it.

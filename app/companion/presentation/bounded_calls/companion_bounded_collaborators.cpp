@@ -1,4 +1,4 @@
-#include "app/companion/presentation/coordinator/companion_bounded_collaborators.hpp"
+#include "app/companion/presentation/bounded_calls/companion_bounded_collaborators.hpp"
 
 #include <utility>
 
