@@ -251,5 +251,54 @@ INSTANTIATE_TEST_SUITE_P(
                                       false}),
     [](const ::testing::TestParamInfo<BrokenTimerCase>& param) { return param.param.name; });
 
+TEST_F(CompanionRoomMakingTest, TheRemainingMoveReportedElsewhereIsAwaitedInItsTurn) {
+  answerElsewhere(kWideShrunk, kWideReported);
+  answerElsewhere(kWideReportedMoved, rect(288, 100, 760, 600));
+  startAt(kWide);
+  advance(750ms);
+  // The shrink is committed; the move awaits its own observation.
+  EXPECT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::reservePosition}));
+  ASSERT_TRUE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+  EXPECT_EQ(coordinator->roomMaking().pendingGeometryObservation->stage, CompanionInitialGeometryStage::remainingMove);
+  EXPECT_EQ(coordinator->roomMaking().pendingGeometryObservation->restorationOriginalFrame, kWide);
+  EXPECT_TRUE(coordinator->hasTask(Task::geometryObservationDeadline));
+  EXPECT_EQ(reservation()->expectedAppliedFrame, kWideReported);
+  advance(750ms);
+  EXPECT_FALSE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+  EXPECT_TRUE(std::holds_alternative<Decision::completed>(decision().value));
+  EXPECT_EQ(reservation()->originalFrame, kWide);
+  EXPECT_EQ(reservation()->expectedAppliedFrame, rect(288, 100, 760, 600));
+  EXPECT_EQ(reservation()->positionEligibility, kEligible);
+  EXPECT_EQ(reservation()->widthEligibility, kEligible);
+}
+
+// The coordinator stops or fails while the target's operator is still at work: what the operator answers
+// afterwards changes nothing.
+TEST_F(CompanionRoomMakingTest, AStopWhileTheFirstOperationRunsLeavesNoReservationBehind) {
+  auto& held = targetWork.zurirevi->replies.holdNext();
+  startAt(kWide);
+  ASSERT_TRUE(held.isWaiting());
+  EXPECT_EQ(stop(), CloseOutcome{CloseOutcome::noReservation{}});
+  held.release(CompanionTargetWindowGeometryAcknowledgement::answering(targetWork.zurirevi->operations[0], kWideShrunk));
+  poll();
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopped);
+  EXPECT_FALSE(reservation().has_value());
+  EXPECT_EQ(targetWork.zurirevi->operations.size(), 1u);
+}
+
+TEST_F(CompanionRoomMakingTest, AFailureWhileTheFirstOperationRunsStartsNoTimers) {
+  auto& held = targetWork.zurirevi->replies.holdNext();
+  startAt(kWide);
+  ASSERT_TRUE(held.isWaiting());
+  sources.focusedWindows->latestStream()->finish();
+  poll();
+  ASSERT_EQ(coordinator->lifecycle(), Lifecycle::failed);
+  held.release(std::unexpected(OperationFailure::postconditionMismatch{kWideShrunk, kWideReported}));
+  poll();
+  EXPECT_FALSE(coordinator->hasTask(Task::geometryObservationDeadline));
+  EXPECT_FALSE(coordinator->hasTask(Task::geometryObservationSettlement));
+  EXPECT_EQ(coordinator->presentationState(), State{State::failed{Failure::focusedWindowObservationEndedUnexpectedly()}});
+}
+
 }  // namespace
 }  // namespace wayfern::companion_room_making_scenario_tests
