@@ -126,6 +126,11 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
 
   // Target activity, activation and interactions: operations for the host
 
+  // Brings the target to the front as a click on the visible panel does; reports to the caller only.
+  boost::asio::awaitable<CompanionExplicitTargetActivationResult> activateTargetExplicitly();
+  // The panel's interactions as the presenter's handler hands them on; ignored unless running.
+  void handlePanelInteraction(const CompanionPanelInteraction& interaction);
+
   Lifecycle lifecycle() const { return published_.lifecycle; }
   const CompanionPresentationState& presentationState() const { return published_.presentationState; }
   const std::optional<CompanionInteractionFailure>& lastInteractionFailure() const {
@@ -271,6 +276,11 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   boost::asio::awaitable<void> handlePrimaryPointerInteraction(PrimaryPointerInteractionEvent event);
   void updateTargetActivityVerification();
   void stopTargetActivityVerification();
+  // A press on the target kept during a space change becomes the pointer interaction under way.
+  void applyDeferredTargetPointerInteraction();
+  void setLastInteractionFailure(std::optional<CompanionInteractionFailure> failure);
+  // The other steps of this concern (companion_target_activity_steps.hpp).
+  friend struct CompanionTargetActivitySteps;
 
   // Drag, space suppression and full-screen exit
 

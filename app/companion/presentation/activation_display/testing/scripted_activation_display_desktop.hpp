@@ -50,11 +50,12 @@ class ScriptedActivationDisplayDesktop final : public OnScreenWindowOrderingSour
   void failOrder(OnScreenWindowOrderingFailure failure) { order_ = std::unexpected(std::move(failure)); }
   void setTopology(std::expected<DesktopTopology, DisplayTopologyError> topology) { topology_ = std::move(topology); }
 
-  // The next order query waits for `releaseHeldQuery`, then answers what the desktop shows at that time.
-  void holdNextQuery() { held_ = std::make_shared<foundation::OneShot<bool>>(); }
-  bool isHoldingQuery() const { return holding_; }
+  // The next order query waits for `releaseHeldQuery`, then answers what the desktop shows at that time;
+  // queries after it answer at once.
+  void holdNextQuery() { nextHold_ = std::make_shared<foundation::OneShot<bool>>(); }
+  bool isHoldingQuery() const { return holding_ != nullptr; }
   void releaseHeldQuery() {
-    if (auto held = std::exchange(held_, nullptr)) held->resume(true);
+    if (auto held = std::exchange(holding_, nullptr)) held->resume(true);
   }
 
   const std::vector<OrderQuery>& orderQueries() const { return orderQueries_; }
@@ -69,10 +70,9 @@ class ScriptedActivationDisplayDesktop final : public OnScreenWindowOrderingSour
   boost::asio::awaitable<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>> queryOnScreenOrder(
       std::chrono::nanoseconds maximumAge, bool requiresFreshQuery) override {
     orderQueries_.push_back({maximumAge, requiresFreshQuery});
-    if (auto held = held_) {
-      holding_ = true;
+    if (auto held = std::exchange(nextHold_, nullptr)) {
+      holding_ = held;
       co_await held->wait();
-      holding_ = false;
     }
     co_return order_;
   }
@@ -86,8 +86,8 @@ class ScriptedActivationDisplayDesktop final : public OnScreenWindowOrderingSour
   std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> order_ =
       OnScreenWindowOrderSnapshot{{}, orderEvidence()};
   std::expected<DesktopTopology, DisplayTopologyError> topology_ = twoDisplayTopology();
-  std::shared_ptr<foundation::OneShot<bool>> held_;
-  bool holding_ = false;
+  std::shared_ptr<foundation::OneShot<bool>> nextHold_;
+  std::shared_ptr<foundation::OneShot<bool>> holding_;
   std::vector<OrderQuery> orderQueries_;
   int topologyReads_ = 0;
 };
