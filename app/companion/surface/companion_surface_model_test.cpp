@@ -7,6 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/companion/model/gate/companion_attachment_execution_gate.hpp"
+#include "app/companion/model/presentation/companion_directive_admission.hpp"
+
 namespace wayfern {
 namespace companion_surface_model_tests {
 
@@ -281,6 +284,46 @@ TEST(CompanionSurfaceModel, ObserversHearOfTheDirectiveThenTheStateAndNothingOfA
   surface.hide(SurfaceHiddenReason::userClosed);
   ASSERT_TRUE(surface.model.deactivate().has_value());
   EXPECT_EQ(heard, (std::vector<Field>{Field::directive, Field::state, Field::directive, Field::state}));
+}
+
+// The presenter's own admission check, with a real gate authorised as the coordinator does for each snapshot
+// it admits: every directive the surface issues fits it, in the order issued, and a directive applied twice
+// is refused as out of order.
+TEST(CompanionSurfaceModel, ItsDirectivesPassThePresentersAdmissionInTheOrderIssued) {
+  CompanionSurfaceFixture surface;
+  CompanionAttachmentExecutionGate gate{{surface.surfaceID, surface.context.targetContextID(), surface.observation,
+                                         kWindow}};
+  SurfaceCommandCursor presenterCursor{surface.surfaceID, std::nullopt};
+  std::optional<CompanionWindowTarget> shownTarget;
+  const auto apply = [&](const CompanionSurfaceDirective& directive) {
+    auto admitted = admitCompanionDirective(directive, surface.surfaceID, gate, presenterCursor, shownTarget);
+    ASSERT_TRUE(admitted.has_value()) << "directive " << directive.commandID.sequence;
+    presenterCursor = *admitted;
+    shownTarget = directive.target;
+  };
+  const auto admitSnapshot = [&](std::uint64_t revision) {
+    ASSERT_TRUE(gate.authorizeSnapshot(surface.surfaceID, surface.context.targetContextID(),
+                                       WindowSnapshotToken::of(surface.snapshotAt(revision))));
+  };
+
+  admitSnapshot(3);
+  surface.configure(3);
+  const CompanionSurfaceDirective first = surface.present(kFrame);
+  apply(first);
+  for (const std::uint64_t revision : {4u, 4u, 7u}) {
+    admitSnapshot(revision);
+    ASSERT_TRUE(surface.model.updateSnapshot(surface.snapshotAt(revision)).has_value());
+    apply(surface.present(kMovedFrame));
+  }
+  admitSnapshot(8);
+  ASSERT_TRUE(surface.model.updateSnapshot(surface.snapshotAt(8)).has_value());
+  const auto hidden = surface.hide(SurfaceHiddenReason::targetMinimized);
+  ASSERT_TRUE(hidden);
+  apply(*hidden);
+
+  const auto replayed = admitCompanionDirective(first, surface.surfaceID, gate, presenterCursor, std::nullopt);
+  ASSERT_FALSE(replayed.has_value());
+  EXPECT_TRUE(std::holds_alternative<CompanionPresentationFailure::commandOrder>(replayed.error().value));
 }
 
 }  // namespace companion_surface_model_tests

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/windows/observation_model/testing/observation_test_values.hpp"
@@ -86,11 +88,13 @@ TEST(CompanionSnapshotPresentationPolicy, FactsDecideInTheirFixedOrder) {
       {DesktopSpacePhase::stable, {kAccessibility}}, {DesktopSpacePhase::transitioning, {kSpace}}};
   const std::vector<WindowFactCandidate<WindowVisibility>> visibilityCandidates{
       {WindowVisibility::orderedOnScreen, {kAccessibility}}, {WindowVisibility::notOrderedOnScreen, {kWindowServer}}};
-  const std::vector<WindowFactUnavailableReason> unusable{
-      WindowFactUnavailableReason::permissionDenied{Source::accessibility},
-      WindowFactUnavailableReason::sourceFailed{Source::windowServer},
-      WindowFactUnavailableReason::sourceUnavailable{Source::accessibility, WindowSourceUnavailabilityReason::windowServerRecordMissing{}},
-      WindowFactUnavailableReason::targetClosed{}};
+  const std::vector<std::pair<std::string, WindowFactUnavailableReason>> unusable{
+      {"permission denied", WindowFactUnavailableReason::permissionDenied{Source::accessibility}},
+      {"source failed", WindowFactUnavailableReason::sourceFailed{Source::windowServer}},
+      {"source withdrawn",
+       WindowFactUnavailableReason::sourceUnavailable{Source::accessibility,
+                                                      WindowSourceUnavailabilityReason::windowServerRecordMissing{}}},
+      {"target closed", WindowFactUnavailableReason::targetClosed{}}};
   struct FactCase {
     std::string name;
     std::function<void(WindowSnapshot&)> change;
@@ -151,20 +155,19 @@ TEST(CompanionSnapshotPresentationPolicy, FactsDecideInTheirFixedOrder) {
       {"geometry not observed", [](auto& s) { s.geometry = unavailable<WindowGeometry>(kNotObserved); },
        Decision::awaiting{Awaiting::geometry{kNotObserved}}},
   };
-  for (const auto& reason : unusable) {
-    const std::string why = std::to_string(reason.value.index());
-    cases.push_back({"lifecycle unusable " + why, [=](auto& s) { s.lifecycle = unavailable<WindowLifecycle>(reason); },
+  for (const auto& [why, reason] : unusable) {
+    cases.push_back({"lifecycle: " + why, [=](auto& s) { s.lifecycle = unavailable<WindowLifecycle>(reason); },
                      hiddenFor(SurfaceHiddenReason::targetUnavailable)});
-    cases.push_back({"full screen unusable " + why,
+    cases.push_back({"full screen: " + why,
                      [=](auto& s) { s.fullscreen = unavailable<WindowFullscreen>(reason); },
                      hiddenFor(SurfaceHiddenReason::targetUnavailable)});
-    cases.push_back({"space phase unusable " + why,
+    cases.push_back({"space phase: " + why,
                      [=](auto& s) { s.spacePhase = unavailable<DesktopSpacePhase>(reason); },
                      hiddenFor(SurfaceHiddenReason::targetUnavailable)});
-    cases.push_back({"visibility unusable " + why,
+    cases.push_back({"visibility: " + why,
                      [=](auto& s) { s.visibility = unavailable<WindowVisibility>(reason); },
                      hiddenFor(SurfaceHiddenReason::targetUnavailable)});
-    cases.push_back({"geometry unusable " + why, [=](auto& s) { s.geometry = unavailable<WindowGeometry>(reason); },
+    cases.push_back({"geometry: " + why, [=](auto& s) { s.geometry = unavailable<WindowGeometry>(reason); },
                      hiddenFor(SurfaceHiddenReason::targetUnavailable)});
   }
   for (const FactCase& c : cases) {
@@ -286,6 +289,8 @@ TEST(CompanionSnapshotPresentationPolicy, AConflictedGeometryIsSettledByTheResol
     std::optional<WindowGeometry> previous;
     bool pointerHeld;
     Outcome outcome;
+    // A pointer interaction recorded a window-server frame at kT before this snapshot.
+    bool pointerFrameBefore = false;
   };
   const ConflictCase cases[] = {
       {"never presented: the one window-server candidate", {fromAccessibility, fromWindowServer}, false, std::nullopt,
@@ -318,13 +323,12 @@ TEST(CompanionSnapshotPresentationPolicy, AConflictedGeometryIsSettledByTheResol
        std::nullopt, false, presented(Mode::desktopAttachment, kGeometry)},
       {"windowed, one stale accessibility candidate is kept from moving the companion",
        {candidate(kGeometry, {oldAccessibility}), fromWorkspace}, false, kPrevious, false,
-       presented(Mode::desktopAttachment, kPrevious)},
+       presented(Mode::desktopAttachment, kPrevious), true},
   };
   for (const ConflictCase& c : cases) {
     SCOPED_TRACE(c.name);
     CompanionSnapshotPresentationPolicy policy = policyWithPointer(c.pointerHeld);
-    if (std::string_view(c.name).find("stale") != std::string_view::npos) {
-      // A pointer interaction recorded a window-server frame at kT before this snapshot.
+    if (c.pointerFrameBefore) {
       policy.geometryFusion().beginTargetPointerInteraction();
       policy.decision(withGeometry(known(kOther, {kWindowServer})), kPrevious);
       policy.geometryFusion().endTargetPointerInteraction();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace wayfern {
@@ -91,6 +93,61 @@ TEST(CompanionSnapshotProcessingQueue, ClearingEmptiesBothSlots) {
   EXPECT_FALSE(queue.activeRevision());
   EXPECT_FALSE(queue.queuedSnapshot());
   EXPECT_FALSE(queue.complete().has_value());
+}
+
+// The queue remembers nothing once idle: across idle periods it is the coordinator's snapshot validation
+// that refuses a lower revision. Within one busy period the queue itself keeps the order.
+TEST(CompanionSnapshotProcessingQueue, WithinABusyPeriodRevisionsAreProcessedInOrderAndTheNewestLast) {
+  std::mt19937 random(71);
+  for (int run = 0; run < 200; ++run) {
+    SCOPED_TRACE(run);
+    CompanionSnapshotProcessingQueue queue;
+    std::vector<std::uint64_t> processed;  // of the current busy period
+    std::uint64_t newestOffered = 0;       // during the current busy period
+    std::uint64_t revision = 10;
+    const auto periodEnded = [&] {
+      EXPECT_TRUE(std::ranges::is_sorted(processed));
+      if (!processed.empty()) {
+        EXPECT_EQ(processed.back(), newestOffered);
+      }
+      processed.clear();
+    };
+    for (int step = 0; step < 60; ++step) {
+      if (random() % 3 != 0) {
+        // Mostly rising, sometimes repeated, sometimes a late one.
+        const std::uint64_t rise = random() % 3;
+        const std::uint64_t fall = random() % 4 == 0 ? 2 : 0;
+        revision = revision + rise > fall ? revision + rise - fall : 0;
+        const bool idle = !queue.activeRevision();
+        const Outcome outcome = queue.offer(snapshotAt(revision));
+        EXPECT_EQ(std::holds_alternative<Outcome::processNow>(outcome.value), idle);
+        if (idle) {
+          processed.push_back(revision);
+          newestOffered = revision;
+        } else if (!std::holds_alternative<Outcome::stale>(outcome.value)) {
+          newestOffered = std::max(newestOffered, revision);
+        }
+      } else if (queue.activeRevision()) {
+        const auto next = queue.complete();
+        ASSERT_TRUE(next.has_value());
+        if (*next) {
+          processed.push_back((*next)->revision);
+        } else {
+          periodEnded();
+        }
+      }
+      if (queue.queuedSnapshot()) {
+        ASSERT_TRUE(queue.activeRevision());
+        EXPECT_GE(queue.queuedSnapshot()->revision, *queue.activeRevision());
+      }
+    }
+    while (queue.activeRevision()) {
+      const auto next = queue.complete();
+      ASSERT_TRUE(next.has_value());
+      if (*next) processed.push_back((*next)->revision);
+    }
+    periodEnded();
+  }
 }
 
 }  // namespace companion_snapshot_queue_tests
