@@ -71,7 +71,7 @@ std::expected<void, ReservationFailure> CompanionTargetGeometryReservation::chec
   return {};
 }
 
-std::expected<CompanionTargetGeometryReservation, ReservationFailure> reconcileGeometryReservation(
+std::expected<CompanionTargetGeometryReservation, ReservationFailure> reconciledGeometryReservation(
     const CompanionTargetGeometryReservation& reservation, const WindowSnapshot& snapshot, double tolerance) {
   const auto* known = std::get_if<WindowFact<WindowGeometry>::known>(&snapshot.geometry.value);
   if (known == nullptr) return reservation;

@@ -81,7 +81,7 @@ TEST(CompanionTargetGeometryReservationTest, UpkeepInvalidatesOnlyEligibleCompon
     SCOPED_TRACE(c.name);
     const auto reservation = *CompanionTargetGeometryReservation::fromAppliedChange(
         kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, c.applied, kTolerance);
-    const auto reconciled = reconcileGeometryReservation(reservation, snapshotAt(observation, 9, c.seen), kTolerance);
+    const auto reconciled = reconciledGeometryReservation(reservation, snapshotAt(observation, 9, c.seen), kTolerance);
     ASSERT_TRUE(reconciled.has_value());
     EXPECT_EQ(reconciled->positionEligibility, c.position);
     EXPECT_EQ(reconciled->widthEligibility, c.width);
@@ -92,11 +92,11 @@ TEST(CompanionTargetGeometryReservationTest, AnInvalidatedComponentStaysInvalida
   const WindowObservationID observation = WindowObservationID::random();
   auto reservation = *CompanionTargetGeometryReservation::fromAppliedChange(
       kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, rect(100, 200, 900, 800), kTolerance);
-  reservation = *reconcileGeometryReservation(reservation, snapshotAt(observation, 4, rect(100, 200, 950, 800)),
+  reservation = *reconciledGeometryReservation(reservation, snapshotAt(observation, 4, rect(100, 200, 950, 800)),
                                               kTolerance);
   // Back at the expected width, and then another width: the first invalidation holds.
   for (const AppKitGlobalRect& seen : {rect(100, 200, 900, 800), rect(100, 200, 700, 800)}) {
-    reservation = *reconcileGeometryReservation(reservation, snapshotAt(observation, 5, seen), kTolerance);
+    reservation = *reconciledGeometryReservation(reservation, snapshotAt(observation, 5, seen), kTolerance);
   }
   EXPECT_EQ(reservation.widthEligibility, (Eligibility{Eligibility::invalidated{Reason::uncommandedWidthChange{900, 950, 4}}}));
 }
@@ -108,10 +108,10 @@ TEST(CompanionTargetGeometryReservationTest, UpkeepRefusesSnapshotsOfAnotherRunO
       kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, rect(100, 200, 900, 800), kTolerance);
 
   const WindowObservationID other = WindowObservationID::random();
-  EXPECT_EQ(reconcileGeometryReservation(reservation, snapshotAt(other, 4, kOriginal), kTolerance).error(),
+  EXPECT_EQ(reconciledGeometryReservation(reservation, snapshotAt(other, 4, kOriginal), kTolerance).error(),
             (Failure{Failure::observationChanged{observation, other}}));
   const WindowIdentity otherWindow{4712, 321};
-  EXPECT_EQ(reconcileGeometryReservation(reservation, snapshotAt(observation, 4, kOriginal, otherWindow), kTolerance)
+  EXPECT_EQ(reconciledGeometryReservation(reservation, snapshotAt(observation, 4, kOriginal, otherWindow), kTolerance)
                 .error(),
             (Failure{Failure::identityChanged{kTarget, otherWindow}}));
 
@@ -119,10 +119,10 @@ TEST(CompanionTargetGeometryReservationTest, UpkeepRefusesSnapshotsOfAnotherRunO
   WindowSnapshot conflicted = snapshotAt(other, 4, kOriginal);
   conflicted.geometry = WindowFact<WindowGeometry>::conflicted{
       {geometryCandidate(rect(0, 0, 500, 500)), geometryCandidate(rect(10, 0, 500, 500))}};
-  EXPECT_EQ(reconcileGeometryReservation(reservation, conflicted, kTolerance), reservation);
+  EXPECT_EQ(reconciledGeometryReservation(reservation, conflicted, kTolerance), reservation);
   WindowSnapshot unavailable = snapshotAt(other, 4, kOriginal);
   unavailable.geometry = WindowFact<WindowGeometry>::notObserved();
-  EXPECT_EQ(reconcileGeometryReservation(reservation, unavailable, kTolerance), reservation);
+  EXPECT_EQ(reconciledGeometryReservation(reservation, unavailable, kTolerance), reservation);
 }
 
 }  // namespace
