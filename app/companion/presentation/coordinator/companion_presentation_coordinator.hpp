@@ -12,6 +12,7 @@
 // started is still the current one. Calls that wait on the target or the window manager carry deadlines.
 //
 //   auto coordinator = CompanionPresentationCoordinator::make(mainExecutor, clock, std::move(collaborators));
+//   presenter->setInteractionHandler(coordinator->panelInteractionHandler());
 //   if (auto started = co_await coordinator->start(); !started) co_await coordinator->awaitFailureRetirement();
 //   ...
 //   auto outcome = co_await coordinator->stop();   // the user closed the companion
@@ -121,6 +122,8 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   }
   bool terminationRequestIssued() const { return termination_.terminationRequestIssued; }
 
+  // The handler the composition installs on the presenter; it holds the coordinator weakly.
+  std::function<void(const CompanionPanelInteraction&)> panelInteractionHandler();
   // Returns once the presenter's retirement after a terminal failure has ended; at once when none runs.
   boost::asio::awaitable<void> awaitFailureRetirement();
 
