@@ -23,6 +23,12 @@ struct CompanionPendingGeometryObservation {
   // No snapshot counts as confirmation before this instant.
   foundation::ContinuousClock::time_point observationNotBefore;
 
+  // Once committed, nothing remains to be moved: a move, or the remaining move itself.
+  bool completesInitialGeometry() const {
+    return stage == CompanionInitialGeometryStage::remainingMove ||
+           adjustment.kind == CompanionTargetGeometryAdjustmentKind::moveLeft;
+  }
+
   friend bool operator==(const CompanionPendingGeometryObservation&,
                          const CompanionPendingGeometryObservation&) = default;
 };

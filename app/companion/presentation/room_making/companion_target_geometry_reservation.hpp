@@ -77,7 +77,7 @@ struct CompanionTargetGeometryReservation {
 // observation or window fails and leaves the reservation as it was; otherwise the uncommanded changes it
 // shows are invalidated.
 std::expected<CompanionTargetGeometryReservation, CompanionTargetGeometryReservationFailure>
-reconcileGeometryReservation(const CompanionTargetGeometryReservation& reservation, const WindowSnapshot& snapshot,
-                             double tolerance);
+reconciledGeometryReservation(const CompanionTargetGeometryReservation& reservation, const WindowSnapshot& snapshot,
+                              double tolerance);
 
 }  // namespace wayfern
