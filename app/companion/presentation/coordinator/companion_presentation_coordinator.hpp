@@ -133,6 +133,8 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   boost::asio::awaitable<CompanionExplicitTargetActivationResult> activateTargetExplicitly();
   // The panel's interactions as the presenter's handler hands them on; ignored unless running.
   void handlePanelInteraction(const CompanionPanelInteraction& interaction);
+  // Where the target's frames are reconciled, and whether a press on the target is under way.
+  const CompanionGeometryFusion& geometryFusion() const { return given_.snapshotPolicy.geometryFusion(); }
 
   Lifecycle lifecycle() const { return published_.lifecycle; }
   const CompanionPresentationState& presentationState() const { return published_.presentationState; }

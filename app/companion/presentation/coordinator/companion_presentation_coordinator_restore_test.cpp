@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/companion/presentation/bounded_calls/companion_bounded_collaborators.hpp"
 #include "app/companion/presentation/coordinator/testing/companion_room_making_fixture.hpp"
 
 namespace wayfern::companion_room_making_scenario_tests {
