@@ -138,7 +138,7 @@ TEST_F(CompanionCoordinatorStartTest, AStopWhileStartingChangesNothingAndTheStar
   EXPECT_TRUE(presenter->applied.empty());
   sources.focusedWindows->subscriptions.held().release(makeObservationStream<FocusedWindowDiscoveryEvent>());
   poll();
-  ASSERT_TRUE(starting.ready());
+  ASSERT_TRUE(foundation::test_support::isReady(starting));
   EXPECT_TRUE(starting.get().has_value());
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
 }
