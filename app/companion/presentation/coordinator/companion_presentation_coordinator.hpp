@@ -297,6 +297,13 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
                                 const CompanionSpacePresentationSuppression::active& suppression);
   void noteWindowedGeometryEvidence(const WindowSnapshot& snapshot, bool presentsAsTile);
   Outcome<CompanionDesktopPresentationGateDecision> applyDesktopPresentationGate(const WindowSnapshot& snapshot);
+  // From the panel: a drag moves the panel at once and the target one move at a time; a tile exit began.
+  void beginGroupDrag(const AppKitGlobalRect& panelFrame);
+  void updateGroupDrag(CompanionPanelTranslation translation, bool ended);
+  void submitGroupDragMovement();
+  void beginFullscreenExitResolution();
+  friend struct CompanionGroupDragSteps;
+  friend struct CompanionFullscreenExitSteps;
 
   boost::asio::any_io_executor executor_;
   foundation::Clock& clock_;
