@@ -81,7 +81,8 @@ TEST_F(CompanionBoundedCollaboratorsTest, ACallThatNeverAnswersFailsAtItsDeadlin
       {"shrink", CompanionCollaboratorDeadlines::kTargetOperation, geometryCase(Intent::reserveWidth, Attribute::size),
        [this] { return zurirevi->replies.held().wasCancelled(); }},
       {"move", CompanionCollaboratorDeadlines::kTargetOperation,
-       geometryCase(Intent::reservePosition, Attribute::position), [this] { return zurirevi->replies.held().wasCancelled(); }},
+       geometryCase(Intent::reservePosition, Attribute::position),
+       [this] { return zurirevi->replies.held().wasCancelled(); }},
       {"restore width", CompanionCollaboratorDeadlines::kTargetOperation,
        geometryCase(Intent::restoreWidth, Attribute::size), [this] { return zurirevi->replies.held().wasCancelled(); }},
       {"group move", CompanionCollaboratorDeadlines::kTargetOperation,
@@ -110,27 +111,27 @@ TEST_F(CompanionBoundedCollaboratorsTest, ACallThatNeverAnswersFailsAtItsDeadlin
          presenter->replies.tileDirectives.holdNext();
          const CompanionSurfaceDirective directive = someDirective();
          auto result = co_await applyFullscreenTileDirectiveWithinDeadline(clock, presenter, directive);
-         co_return !result && result.error() == CompanionPresentationFailure::fullscreenTile{
-                                                    directive.commandID,
-                                                    CompanionFullscreenTileFailure::enterPostconditionTimedOut{}};
+         co_return !result &&
+             result.error() == CompanionPresentationFailure::fullscreenTile{
+                                   directive.commandID, CompanionFullscreenTileFailure::enterPostconditionTimedOut{}};
        },
        [this] { return presenter->replies.tileDirectives.held().wasCancelled(); }},
       {"tile exit", CompanionCollaboratorDeadlines::kFullscreenTile,
        [this]() -> boost::asio::awaitable<bool> {
          presenter->replies.tileExits.holdNext();
          auto result = co_await awaitFullscreenTileExitWithinDeadline(clock, presenter);
-         co_return !result && result.error() == CompanionPresentationFailure::fullscreenTile{
-                                                    std::nullopt,
-                                                    CompanionFullscreenTileFailure::systemExitPostconditionTimedOut{}};
+         co_return !result &&
+             result.error() == CompanionPresentationFailure::fullscreenTile{
+                                   std::nullopt, CompanionFullscreenTileFailure::systemExitPostconditionTimedOut{}};
        },
        [this] { return presenter->replies.tileExits.held().wasCancelled(); }},
       {"tile close", CompanionCollaboratorDeadlines::kFullscreenTile,
        [this]() -> boost::asio::awaitable<bool> {
          presenter->replies.tileCloses.holdNext();
          auto result = co_await closeFullscreenTileWithinDeadline(clock, presenter);
-         co_return !result && result.error() == CompanionPresentationFailure::fullscreenTile{
-                                                    std::nullopt,
-                                                    CompanionFullscreenTileFailure::destructionPostconditionTimedOut{}};
+         co_return !result &&
+             result.error() == CompanionPresentationFailure::fullscreenTile{
+                                   std::nullopt, CompanionFullscreenTileFailure::destructionPostconditionTimedOut{}};
        },
        [this] { return presenter->replies.tileCloses.held().wasCancelled(); }},
   };
@@ -148,7 +149,8 @@ TEST_F(CompanionBoundedCollaboratorsTest, ACallThatNeverAnswersFailsAtItsDeadlin
 }
 
 TEST_F(CompanionBoundedCollaboratorsTest, AnAnswerInTimePassesThroughUnchanged) {
-  const CompanionTargetWindowGeometryOperation operation = operationWith(CompanionTargetWindowGeometryIntent::reserveWidth);
+  const CompanionTargetWindowGeometryOperation operation =
+      operationWith(CompanionTargetWindowGeometryIntent::reserveWidth);
   const auto failure = CompanionTargetWindowGeometryOperationFailure::frameChanged{operation.expectedFrame,
                                                                                    testing::globalRect(0, 0, 10, 10)};
   auto& held = zurirevi->replies.holdNext();

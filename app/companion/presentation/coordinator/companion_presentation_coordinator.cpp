@@ -45,6 +45,12 @@ void CompanionPresentationCoordinator::setTerminationRequestHandler(CompanionTer
   termination_.terminationRequestHandler = std::move(handler);
 }
 
+std::function<void(const CompanionPanelInteraction&)> CompanionPresentationCoordinator::panelInteractionHandler() {
+  return [weak = weak_from_this()](const CompanionPanelInteraction& interaction) {
+    if (auto self = weak.lock()) self->handlePanelInteraction(interaction);
+  };
+}
+
 bool CompanionPresentationCoordinator::hasTask(Task kind) const {
   switch (kind) {
     case Task::observation:

@@ -12,6 +12,7 @@
 // started is still the current one. Calls that wait on the target or the window manager carry deadlines.
 //
 //   auto coordinator = CompanionPresentationCoordinator::make(mainExecutor, clock, std::move(collaborators));
+//   presenter->setInteractionHandler(coordinator->panelInteractionHandler());
 //   if (auto started = co_await coordinator->start(); !started) co_await coordinator->awaitFailureRetirement();
 //   ...
 //   auto outcome = co_await coordinator->stop();   // the user closed the companion
@@ -121,6 +122,8 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   }
   bool terminationRequestIssued() const { return termination_.terminationRequestIssued; }
 
+  // The handler the composition installs on the presenter; it holds the coordinator weakly.
+  std::function<void(const CompanionPanelInteraction&)> panelInteractionHandler();
   // Returns once the presenter's retirement after a terminal failure has ended; at once when none runs.
   boost::asio::awaitable<void> awaitFailureRetirement();
 
@@ -294,6 +297,13 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
                                 const CompanionSpacePresentationSuppression::active& suppression);
   void noteWindowedGeometryEvidence(const WindowSnapshot& snapshot, bool presentsAsTile);
   Outcome<CompanionDesktopPresentationGateDecision> applyDesktopPresentationGate(const WindowSnapshot& snapshot);
+  // From the panel: a drag moves the panel at once and the target one move at a time; a tile exit began.
+  void beginGroupDrag(const AppKitGlobalRect& panelFrame);
+  void updateGroupDrag(CompanionPanelTranslation translation, bool ended);
+  void submitGroupDragMovement();
+  void beginFullscreenExitResolution();
+  friend struct CompanionGroupDragSteps;
+  friend struct CompanionFullscreenExitSteps;
 
   boost::asio::any_io_executor executor_;
   foundation::Clock& clock_;

@@ -81,7 +81,12 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::runObservationEve
       if (self->isRunning()) self->fail(Failure::observationEndedUnexpectedly());
       co_return;
     }
+    // The target's end is the controller's last event: the stream then ends as expected, and the
+    // termination request just made (perhaps held for the owner) is what reports it.
+    const bool targetEnded = std::holds_alternative<WindowObservationControllerEvent::targetClosed>(event->value) ||
+                             std::holds_alternative<WindowObservationControllerEvent::processTerminated>(event->value);
     co_await self->handleControllerEvent(std::move(*event));
+    if (targetEnded) co_return;
   }
 }
 

@@ -9,14 +9,17 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
-#include <future>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <variant>
+#include <vector>
 #include <utility>
 
 #include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
+#include "app/companion/presentation/bounded_calls/companion_bounded_collaborators.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
 #include "app/companion/presentation/testing/arranged_managed_display.hpp"
 #include "app/companion/presentation/testing/companion_observed_target.hpp"
@@ -71,23 +74,56 @@ class CompanionCoordinatorHarness {
     ASSERT_EQ(coordinator->lifecycle(), Lifecycle::running);
   }
 
-  // Runs `operation` on the main loop until it can go no further; the test reads its future.
+  // What an operation run with `launch` gave, once it has ended.
   template <class T>
-  std::future<T> launch(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+  class Launched {
+   public:
+    struct Result {
+      std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+      std::exception_ptr error;
+    };
+    explicit Launched(std::shared_ptr<Result> result) : result_(std::move(result)) {}
+    bool ready() const { return result_->value.has_value() || result_->error; }
+    T get() {
+      if (result_->error) std::rethrow_exception(result_->error);
+      if constexpr (!std::is_void_v<T>) return std::move(*result_->value);
+    }
+
+   private:
+    std::shared_ptr<Result> result_;
+  };
+
+  // Runs `operation` on the main loop until it can go no further; its result is read when it has ended.
+  template <class T>
+  Launched<T> launch(boost::asio::awaitable<T> operation) {
+    auto result = std::make_shared<typename Launched<T>::Result>();
+    boost::asio::co_spawn(io, keep(std::move(operation), result),
+                          [result](std::exception_ptr error) { result->error = error; });
     io.poll();
-    return future;
+    return Launched<T>(result);
   }
   // Runs `operation` to its end, which must come without time passing.
   template <class T>
   T run(boost::asio::awaitable<T> operation) {
-    auto future = launch(std::move(operation));
-    EXPECT_TRUE(foundation::test_support::isReady(future)) << "the operation is still waiting";
-    return future.get();
+    auto launched = launch(std::move(operation));
+    EXPECT_TRUE(launched.ready()) << "the operation is still waiting";
+    return launched.get();
   }
   void poll() { io.poll(); }
   void advance(foundation::Clock::Duration by) {
     clock.advance(by, [this] { io.poll(); });
+  }
+
+  // The owner: installs a handler that records every request it is handed, and enables requests.
+  void acceptTerminationRequests() {
+    coordinator->setTerminationRequestHandler(
+        [this](CompanionActivationID activation,
+               CompanionCoordinatorTerminationRequest request) -> boost::asio::awaitable<void> {
+          EXPECT_EQ(activation, context.activationID);
+          terminationRequests.push_back(request);
+          co_return;
+        });
+    run(coordinator->enableTerminationRequests());
   }
 
   // Why the gate was revoked; none while it still admits work.
@@ -119,6 +155,17 @@ class CompanionCoordinatorHarness {
     io.poll();
   }
 
+  template <class T>
+  static boost::asio::awaitable<void> keep(boost::asio::awaitable<T> operation,
+                                           std::shared_ptr<typename Launched<T>::Result> result) {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(operation);
+      result->value.emplace();
+    } else {
+      result->value.emplace(co_await std::move(operation));
+    }
+  }
+
   boost::asio::io_context io;
   foundation::VirtualClock clock;
   foundation::test_support::PollGuard guard{io.get_executor()};
@@ -145,6 +192,8 @@ class CompanionCoordinatorHarness {
   CompanionInitialTargetActivationPolicy initialActivation =
       CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
   std::shared_ptr<Coordinator> coordinator;
+  // What the owner was handed, once `acceptTerminationRequests` installed it.
+  std::vector<CompanionCoordinatorTerminationRequest> terminationRequests;
 };
 
 }  // namespace wayfern::companion_presentation_testing
