@@ -25,7 +25,8 @@ boost::asio::awaitable<CompanionCloseGeometryOutcome> CompanionPresentationCoord
   const WindowSnapshot latest = *snapshots_.latestSnapshot;
   CompanionTargetGeometryReservation working = std::move(plan->reservation);
   bool userChanged = false;
-  for (const auto& [component, due] : {std::pair{Component::position, plan->positionDue}, {Component::width, plan->widthDue}}) {
+  for (const auto& [component, due] :
+       {std::pair{Component::position, plan->positionDue}, {Component::width, plan->widthDue}}) {
     if (!due) continue;
     ComponentResult result = co_await restoreTargetComponent(working, component, latest);
     if (auto* failed = std::get_if<ComponentResult::failed>(&result.value)) {
@@ -41,9 +42,10 @@ boost::asio::awaitable<CompanionCloseGeometryOutcome> CompanionPresentationCoord
   co_return CloseOutcome::restored{};
 }
 
-boost::asio::awaitable<CompanionGeometryComponentRestoreResult> CompanionPresentationCoordinator::restoreTargetComponent(
-    CompanionTargetGeometryReservation reservation, CompanionTargetGeometryRestorationComponent component,
-    WindowSnapshot latest) {
+boost::asio::awaitable<CompanionGeometryComponentRestoreResult>
+CompanionPresentationCoordinator::restoreTargetComponent(CompanionTargetGeometryReservation reservation,
+                                                         CompanionTargetGeometryRestorationComponent component,
+                                                         WindowSnapshot latest) {
   using OperationFailure = CompanionTargetWindowGeometryOperationFailure;
   auto operation = makeRestoreOperation(reservation, component, latest, gateSurfaceID(), given_.activationContext);
   auto applied = co_await performGeometryOperationWithinDeadline(clock_, given_.target.zurirevi, std::move(operation));

@@ -49,27 +49,30 @@ TEST_P(CompanionRestoreAfterUserChangeTest, GivesBackOnlyWhatTheUserLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompanionRestoreAfterUserChangeTest,
     ::testing::Values(
-        UserChangeCase{"untouched", kCrampedMoved, CloseOutcome::restored{},
+        UserChangeCase{
+            "untouched", kCrampedMoved, CloseOutcome::restored{}, {Intent::restorePosition, Intent::restoreWidth}},
+        UserChangeCase{"movedHalfAPoint",
+                       rect(730.5, 100.5, 320, 600),
+                       CloseOutcome::restored{},
                        {Intent::restorePosition, Intent::restoreWidth}},
-        UserChangeCase{"movedHalfAPoint", rect(730.5, 100.5, 320, 600), CloseOutcome::restored{},
-                       {Intent::restorePosition, Intent::restoreWidth}},
-        UserChangeCase{"movedOneAndAHalfPoints", rect(731.5, 100, 320, 600), CloseOutcome::restored{},
-                       {Intent::restoreWidth}},
+        UserChangeCase{
+            "movedOneAndAHalfPoints", rect(731.5, 100, 320, 600), CloseOutcome::restored{}, {Intent::restoreWidth}},
         UserChangeCase{"resized", rect(730, 100, 500, 600), CloseOutcome::restored{}, {Intent::restorePosition}},
-        UserChangeCase{"movedAndResized", rect(100, 300, 500, 600), CloseOutcome::skippedBecauseUserChangedGeometry{},
-                       {}}),
+        UserChangeCase{
+            "movedAndResized", rect(100, 300, 500, 600), CloseOutcome::skippedBecauseUserChangedGeometry{}, {}}),
     [](const ::testing::TestParamInfo<UserChangeCase>& param) { return param.param.name; });
 
 TEST_F(CompanionRestoreTest, AUserMoveOnlyTheOperatorSawSkipsThePositionAndStillGivesBackTheWidth) {
   observeAt(kCrampedMoved);
-  targetWork.zurirevi->replies.answerNext(std::unexpected(OperationFailure::restorePositionPreconditionMismatch{
-      {{730, 100}}, {{700, 100}}, rect(700, 100, 320, 600)}));
+  targetWork.zurirevi->replies.answerNext(std::unexpected(
+      OperationFailure::restorePositionPreconditionMismatch{{{730, 100}}, {{700, 100}}, rect(700, 100, 320, 600)}));
   EXPECT_EQ(stop(), CloseOutcome{CloseOutcome::skippedBecauseUserChangedGeometry{}});
   EXPECT_EQ(restoring(), (std::vector<Intent>{Intent::restorePosition, Intent::restoreWidth}));
   const std::uint64_t revision = coordinator->latestSnapshot()->revision;
   EXPECT_EQ(reservation()->positionEligibility,
-            (Eligibility{Eligibility::invalidated{CompanionTargetGeometryRestorationInvalidationReason::
-                                                      uncommandedPositionChange{{{730, 100}}, {{700, 100}}, revision}}}));
+            (Eligibility{Eligibility::invalidated{
+                CompanionTargetGeometryRestorationInvalidationReason::uncommandedPositionChange{
+                    {{730, 100}}, {{700, 100}}, revision}}}));
 }
 
 struct FailedRestoreCase {

@@ -15,7 +15,8 @@ using Stage = CompanionInitialGeometryStage;
 boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<CompanionInitialGeometryOperationResult>>
 CompanionPresentationCoordinator::reserveInitialTargetGeometry(CompanionTargetGeometryAdjustment adjustment,
                                                                WindowGeometry geometry, WindowSnapshot snapshot) {
-  auto applied = co_await executeInitialGeometryOperation(adjustment, Stage::initial, snapshot, adjustment.originalFrame);
+  auto applied =
+      co_await executeInitialGeometryOperation(adjustment, Stage::initial, snapshot, adjustment.originalFrame);
   if (!applied || !applied->resolved || !isRunning()) co_return applied;
   recordGeometryReservation(adjustment.originalFrame, applied->frame, snapshot);
   if (adjustment.kind == CompanionTargetGeometryAdjustmentKind::moveLeft) co_return applied;
@@ -91,7 +92,8 @@ CompanionPresentationCoordinator::evaluateRemainingMove(WindowGeometry geometry,
   if (placement->adjustment) {
     auto moved = co_await executeInitialGeometryOperation(*placement->adjustment, Stage::remainingMove, snapshot,
                                                           restorationOriginalFrame);
-    if (moved && moved->resolved) recordGeometryReservation(restorationOriginalFrame, moved->frame, snapshot);
+    if (moved && moved->resolved && isRunning())
+      recordGeometryReservation(restorationOriginalFrame, moved->frame, snapshot);
     co_return moved;
   }
   if (auto completed = completeInitialGeometryWithoutOperation(Stage::remainingMove); !completed) {

@@ -15,13 +15,14 @@ using Result = CompanionInitialGeometryOperationResult;
 using ReservationFailure = CompanionTargetGeometryReservationFailure;
 
 std::optional<foundation::OwnedTask<void>>& geometryObservationTaskSlot(CompanionCoordinatorTasks& tasks,
-                                                                       CompanionCoordinatorTask kind) {
+                                                                        CompanionCoordinatorTask kind) {
   return kind == CompanionCoordinatorTask::geometryObservationDeadline ? tasks.geometryObservationDeadline
                                                                        : tasks.geometryObservationSettlement;
 }
 
 // A timer acts only for the observation it was started for.
-bool awaitsObservationOf(const CompanionCoordinatorRoomMaking& room, const CompanionTargetWindowOperationID& operationID) {
+bool awaitsObservationOf(const CompanionCoordinatorRoomMaking& room,
+                         const CompanionTargetWindowOperationID& operationID) {
   return room.pendingGeometryObservation && room.pendingGeometryObservation->acknowledgement.operationID == operationID;
 }
 
@@ -48,7 +49,8 @@ CompanionPresentationCoordinator::executeInitialGeometryOperation(CompanionTarge
     co_return std::unexpected(Failure::targetOperation(
         CompanionTargetWindowGeometryOperationFailure::acknowledgement{std::move(valid.error())}));
   }
-  if (auto resolved = room_.initialGeometryLifecycle.resolveOperation(stage, operation.id, adjustment.kind); !resolved) {
+  if (auto resolved = room_.initialGeometryLifecycle.resolveOperation(stage, operation.id, adjustment.kind);
+      !resolved) {
     co_return std::unexpected(Failure::initialGeometryLifecycle(std::move(resolved.error())));
   }
   co_return Result{acknowledged->appliedFrame, true};
@@ -72,22 +74,21 @@ CompanionPresentationCoordinator::resolveFailedInitialGeometryOperation(
   const auto* awaited = std::get_if<Resolution::awaitObservation>(&resolution.value);
   if (awaited == nullptr) return std::unexpected(Failure::targetOperation(failure));
   // The frame the operator read back stands as a provisional acknowledgement until a snapshot shows it.
-  const CompanionTargetWindowGeometryAcknowledgement provisional{operationID, snapshot.observationID,
-                                                                 snapshot.identity, snapshot.geometryRevision,
-                                                                 awaited->reportedFrame};
+  const CompanionTargetWindowGeometryAcknowledgement provisional{operationID, snapshot.observationID, snapshot.identity,
+                                                                 snapshot.geometryRevision, awaited->reportedFrame};
   if (room_.pendingGeometryObservation) {
     return std::unexpected(Failure::geometryReservation(ReservationFailure::initialReservationOperationPending{}));
   }
   if (auto begun = room_.initialGeometryLifecycle.beginObservation(stage, operationID); !begun) {
     return std::unexpected(Failure::initialGeometryLifecycle(std::move(begun.error())));
   }
-  room_.pendingGeometryObservation = CompanionPendingGeometryObservation{
-      stage,
-      adjustment,
-      restorationOriginalFrame,
-      provisional,
-      std::chrono::system_clock::now(),
-      clock_.continuousNow() + companionGeometryObservationNotBeforeDelay};
+  room_.pendingGeometryObservation =
+      CompanionPendingGeometryObservation{stage,
+                                          adjustment,
+                                          restorationOriginalFrame,
+                                          provisional,
+                                          std::chrono::system_clock::now(),
+                                          clock_.continuousNow() + companionGeometryObservationNotBeforeDelay};
   for (const Task kind : {Task::geometryObservationDeadline, Task::geometryObservationSettlement}) {
     if (!isRunning()) break;
     auto& slot = geometryObservationTaskSlot(tasks_, kind);
@@ -99,8 +100,8 @@ CompanionPresentationCoordinator::resolveFailedInitialGeometryOperation(
   return Result{awaited->reportedFrame, false};
 }
 
-CompanionPresentationCoordinator::Outcome<void> CompanionPresentationCoordinator::completeInitialGeometryWithoutOperation(
-    CompanionInitialGeometryStage stage) {
+CompanionPresentationCoordinator::Outcome<void>
+CompanionPresentationCoordinator::completeInitialGeometryWithoutOperation(CompanionInitialGeometryStage stage) {
   if (auto completed = room_.initialGeometryLifecycle.completeWithoutOperation(stage); !completed) {
     return std::unexpected(Failure::initialGeometryLifecycle(std::move(completed.error())));
   }
@@ -118,10 +119,10 @@ void CompanionPresentationCoordinator::setInitialGeometryReservationFailure(
 boost::asio::awaitable<void> CompanionPresentationCoordinator::runGeometryObservationTimer(
     WeakCoordinator weak, foundation::Clock& clock, CompanionTargetWindowOperationID operationID, Task kind) {
   const bool deadline = kind == Task::geometryObservationDeadline;
+  const auto length = deadline ? companionGeometryObservationDeadline : companionGeometryObservationSettlementDelay;
   std::exception_ptr sleepFailure;
   try {
-    co_await clock.sleepUntilContinuous(clock.continuousNow() + (deadline ? companionGeometryObservationDeadline
-                                                                          : companionGeometryObservationSettlementDelay));
+    co_await clock.sleepUntilContinuous(clock.continuousNow() + length);
   } catch (...) {
     sleepFailure = std::current_exception();
   }
@@ -131,8 +132,9 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::runGeometryObserv
   if (sleepFailure) {
     self->handleGeometryObservationWaitFailure(
         operationID, kind,
-        deadline ? ReservationFailure{ReservationFailure::initialReservationObservationDeadlineWaitFailed{operationID}}
-                 : ReservationFailure{ReservationFailure::initialReservationObservationSettlementWaitFailed{operationID}});
+        deadline
+            ? ReservationFailure{ReservationFailure::initialReservationObservationDeadlineWaitFailed{operationID}}
+            : ReservationFailure{ReservationFailure::initialReservationObservationSettlementWaitFailed{operationID}});
   } else if (deadline) {
     co_await self->handleGeometryObservationDeadline(operationID);
   } else {

@@ -21,7 +21,8 @@ struct ImmediateCase {
   std::vector<Intent> restoring;  // the operations on close
 };
 
-class CompanionRoomMadeAtOnceTest : public CompanionRoomMakingTest, public ::testing::WithParamInterface<ImmediateCase> {};
+class CompanionRoomMadeAtOnceTest : public CompanionRoomMakingTest,
+                                    public ::testing::WithParamInterface<ImmediateCase> {};
 
 // The target is given back whatever the companion took, each component once; after a shrink and a move
 // that both applied at once, the reservation reaches from the frame before the shrink to the moved frame.
@@ -40,8 +41,7 @@ TEST_P(CompanionRoomMadeAtOnceTest, IsGivenBackOnClose) {
 
   EXPECT_EQ(stop(), CloseOutcome{CloseOutcome::restored{}});
   const std::vector<Intent> all = intents();
-  EXPECT_EQ(std::vector<Intent>(all.begin() + static_cast<std::ptrdiff_t>(c.reserving.size()), all.end()),
-            c.restoring);
+  EXPECT_EQ(std::vector<Intent>(all.begin() + static_cast<std::ptrdiff_t>(c.reserving.size()), all.end()), c.restoring);
   for (std::size_t index = c.reserving.size(); index < targetWork.zurirevi->operations.size(); ++index) {
     EXPECT_EQ(targetWork.zurirevi->operations[index].expectedFrame, c.after);
     EXPECT_EQ(targetWork.zurirevi->operations[index].requestedFrame, c.before);
@@ -51,12 +51,22 @@ TEST_P(CompanionRoomMadeAtOnceTest, IsGivenBackOnClose) {
 INSTANTIATE_TEST_SUITE_P(
     Flows, CompanionRoomMadeAtOnceTest,
     ::testing::Values(
-        ImmediateCase{"shrink", kWide, {Intent::reserveWidth}, kWideShrunk, kNotAdjusted, kEligible,
-                      {Intent::restoreWidth}},
-        ImmediateCase{"move", kNarrow, {Intent::reservePosition}, kNarrowMoved, kEligible, kNotAdjusted,
+        ImmediateCase{
+            "shrink", kWide, {Intent::reserveWidth}, kWideShrunk, kNotAdjusted, kEligible, {Intent::restoreWidth}},
+        ImmediateCase{"move",
+                      kNarrow,
+                      {Intent::reservePosition},
+                      kNarrowMoved,
+                      kEligible,
+                      kNotAdjusted,
                       {Intent::restorePosition}},
-        ImmediateCase{"shrinkThenRemainingMove", kCramped, {Intent::reserveWidth, Intent::reservePosition},
-                      kCrampedMoved, kEligible, kEligible, {Intent::restorePosition, Intent::restoreWidth}}),
+        ImmediateCase{"shrinkThenRemainingMove",
+                      kCramped,
+                      {Intent::reserveWidth, Intent::reservePosition},
+                      kCrampedMoved,
+                      kEligible,
+                      kEligible,
+                      {Intent::restorePosition, Intent::restoreWidth}}),
     [](const ::testing::TestParamInfo<ImmediateCase>& param) { return param.param.name; });
 
 // The operator reports the shrink at 760 rather than 750: a change to be confirmed by a snapshot.
@@ -150,16 +160,26 @@ TEST_P(CompanionGeometryDeadlineTest, CommitsTheAcknowledgedFrame) {
   EXPECT_EQ(coordinator->presentationState(), State{State::visible{coordinator->latestSnapshot()->revision}});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flows, CompanionGeometryDeadlineTest,
-    ::testing::Values(
-        DeadlineCase{"moveEndsAtTheCommit", kNarrow, kNarrowMoved, rect(560, 100, 500, 600), {Intent::reservePosition},
-                     rect(560, 100, 500, 600)},
-        DeadlineCase{"shrinkThenTheRemainingMove", kWide, kWideShrunk, kWideReported,
-                     {Intent::reserveWidth, Intent::reservePosition}, kWideReportedMoved},
-        DeadlineCase{"shrinkWithNothingLeftToMove", kWide, kWideShrunk, rect(300, 100, 740, 600),
-                     {Intent::reserveWidth}, rect(300, 100, 740, 600)}),
-    [](const ::testing::TestParamInfo<DeadlineCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Flows, CompanionGeometryDeadlineTest,
+                         ::testing::Values(DeadlineCase{"moveEndsAtTheCommit",
+                                                        kNarrow,
+                                                        kNarrowMoved,
+                                                        rect(560, 100, 500, 600),
+                                                        {Intent::reservePosition},
+                                                        rect(560, 100, 500, 600)},
+                                           DeadlineCase{"shrinkThenTheRemainingMove",
+                                                        kWide,
+                                                        kWideShrunk,
+                                                        kWideReported,
+                                                        {Intent::reserveWidth, Intent::reservePosition},
+                                                        kWideReportedMoved},
+                                           DeadlineCase{"shrinkWithNothingLeftToMove",
+                                                        kWide,
+                                                        kWideShrunk,
+                                                        rect(300, 100, 740, 600),
+                                                        {Intent::reserveWidth},
+                                                        rect(300, 100, 740, 600)}),
+                         [](const ::testing::TestParamInfo<DeadlineCase>& param) { return param.param.name; });
 
 TEST_F(CompanionRoomMakingTest, ARefusedWidthWriteLeavesTheFrameAndTheMoveMakesTheRoom) {
   const OperationFailure refused = OperationFailure::attributeWrite{
@@ -195,12 +215,12 @@ TEST_P(CompanionTerminalOperationTest, FailsTheCoordinator) {
   EXPECT_FALSE(reservation().has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, CompanionTerminalOperationTest,
-    ::testing::Values(TerminalOperationCase{"cancelled", OperationFailure::cancelled{}},
-                      TerminalOperationCase{"userMovedTheTargetFirst",
-                                            OperationFailure::frameChanged{kWide, rect(310, 100, 1000, 600)}}),
-    [](const ::testing::TestParamInfo<TerminalOperationCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Failures, CompanionTerminalOperationTest,
+                         ::testing::Values(TerminalOperationCase{"cancelled", OperationFailure::cancelled{}},
+                                           TerminalOperationCase{
+                                               "userMovedTheTargetFirst",
+                                               OperationFailure::frameChanged{kWide, rect(310, 100, 1000, 600)}}),
+                         [](const ::testing::TestParamInfo<TerminalOperationCase>& param) { return param.param.name; });
 
 TEST_F(CompanionRoomMakingTest, AnAcknowledgementOfAnotherSnapshotFailsTheCoordinator) {
   targetWork.zurirevi->replies.answerNext(CompanionTargetWindowGeometryAcknowledgement{
@@ -279,7 +299,8 @@ TEST_F(CompanionRoomMakingTest, AStopWhileTheFirstOperationRunsLeavesNoReservati
   startAt(kWide);
   ASSERT_TRUE(held.isWaiting());
   EXPECT_EQ(stop(), CloseOutcome{CloseOutcome::noReservation{}});
-  held.release(CompanionTargetWindowGeometryAcknowledgement::answering(targetWork.zurirevi->operations[0], kWideShrunk));
+  held.release(
+      CompanionTargetWindowGeometryAcknowledgement::answering(targetWork.zurirevi->operations[0], kWideShrunk));
   poll();
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopped);
   EXPECT_FALSE(reservation().has_value());
@@ -297,7 +318,8 @@ TEST_F(CompanionRoomMakingTest, AFailureWhileTheFirstOperationRunsStartsNoTimers
   poll();
   EXPECT_FALSE(coordinator->hasTask(Task::geometryObservationDeadline));
   EXPECT_FALSE(coordinator->hasTask(Task::geometryObservationSettlement));
-  EXPECT_EQ(coordinator->presentationState(), State{State::failed{Failure::focusedWindowObservationEndedUnexpectedly()}});
+  EXPECT_EQ(coordinator->presentationState(),
+            State{State::failed{Failure::focusedWindowObservationEndedUnexpectedly()}});
 }
 
 }  // namespace

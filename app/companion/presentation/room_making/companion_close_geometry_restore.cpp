@@ -27,9 +27,7 @@ using Eligibility = CompanionTargetGeometryRestorationEligibility;
 using InvalidationReason = CompanionTargetGeometryRestorationInvalidationReason;
 using Component = CompanionTargetGeometryRestorationComponent;
 
-bool differs(double first, double second, double tolerance) {
-  return differsBeyondTolerance(first, second, tolerance);
-}
+bool differs(double first, double second, double tolerance) { return differsBeyondTolerance(first, second, tolerance); }
 
 bool differs(const AppKitGlobalPoint& first, const AppKitGlobalPoint& second, double tolerance) {
   return differs(first.rawValue.x, second.rawValue.x, tolerance) ||
@@ -74,8 +72,8 @@ std::expected<Reservation, ReservationFailure> resolveFreshRead(
 
 std::expected<Reservation, ReservationFailure> resolveFreshRead(
     const Reservation& reservation,
-    const CompanionTargetWindowGeometryOperationFailure::restoreWidthPreconditionMismatch& read,
-    std::uint64_t revision, double tolerance) {
+    const CompanionTargetWindowGeometryOperationFailure::restoreWidthPreconditionMismatch& read, std::uint64_t revision,
+    double tolerance) {
   return resolveRead<ReservationFailure::freshReadExpectedWidthMismatch,
                      ReservationFailure::freshReadWidthChangeNotConfirmed, InvalidationReason::uncommandedWidthChange>(
       reservation, &Reservation::widthEligibility, Component::width,

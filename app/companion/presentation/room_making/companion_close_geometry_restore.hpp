@@ -34,7 +34,7 @@ std::expected<CompanionTargetGeometryReservation, CompanionTargetGeometryReserva
     std::uint64_t revision, double tolerance);
 std::expected<CompanionTargetGeometryReservation, CompanionTargetGeometryReservationFailure> resolveFreshRead(
     const CompanionTargetGeometryReservation& reservation,
-    const CompanionTargetWindowGeometryOperationFailure::restoreWidthPreconditionMismatch& read,
-    std::uint64_t revision, double tolerance);
+    const CompanionTargetWindowGeometryOperationFailure::restoreWidthPreconditionMismatch& read, std::uint64_t revision,
+    double tolerance);
 
 }  // namespace wayfern

@@ -55,8 +55,8 @@ TEST(CompanionCloseGeometryRestoreTest, AComponentIsDueUnlessTheLatestSnapshotSh
 }
 
 TEST(CompanionCloseGeometryRestoreTest, TheInvalidationOfAUserChangeCarriesTheLatestSnapshotsRevision) {
-  const auto plan = planCloseGeometryRestore(bothComponentsReserved(),
-                                             snapshotAt(kObservation, 12, rect(300, 200, 1000, 800)), 1.0);
+  const auto plan =
+      planCloseGeometryRestore(bothComponentsReserved(), snapshotAt(kObservation, 12, rect(300, 200, 1000, 800)), 1.0);
   EXPECT_EQ(plan->reservation.positionEligibility,
             (Eligibility{Eligibility::invalidated{Reason::uncommandedPositionChange{{{40, 200}}, {{300, 200}}, 12}}}));
   EXPECT_EQ(plan->reservation.widthEligibility,
@@ -65,11 +65,12 @@ TEST(CompanionCloseGeometryRestoreTest, TheInvalidationOfAUserChangeCarriesTheLa
 
 TEST(CompanionCloseGeometryRestoreTest, APlanNeedsAKnownFrameOfTheReservationsOwnRunAndWindow) {
   const auto reservation = bothComponentsReserved();
-  EXPECT_EQ(planCloseGeometryRestore(reservation, std::nullopt, 1.0).error(),
-            (ReservationFailure{ReservationFailure::geometryUnavailable{WindowFactUnavailableReason::notObserved{}, {}}}));
+  EXPECT_EQ(
+      planCloseGeometryRestore(reservation, std::nullopt, 1.0).error(),
+      (ReservationFailure{ReservationFailure::geometryUnavailable{WindowFactUnavailableReason::notObserved{}, {}}}));
   WindowSnapshot conflicted = snapshotAt(kObservation, 4, kApplied);
-  conflicted.geometry = WindowFact<WindowGeometry>::conflicted{
-      {geometryCandidate(kApplied), geometryCandidate(rect(0, 0, 300, 300))}};
+  conflicted.geometry =
+      WindowFact<WindowGeometry>::conflicted{{geometryCandidate(kApplied), geometryCandidate(rect(0, 0, 300, 300))}};
   EXPECT_EQ(planCloseGeometryRestore(reservation, conflicted, 1.0).error(),
             (ReservationFailure{ReservationFailure::geometryConflicted{{kApplied, rect(0, 0, 300, 300)}}}));
   const WindowObservationID replaced = WindowObservationID::random();
@@ -146,9 +147,9 @@ TEST(CompanionCloseGeometryRestoreTest, OperationsCarryTheirIntentFramesAndTheSn
   const auto shrink = makeInitialGeometryOperation(
       {kBefore, rect(100, 200, 900, 800), CompanionTargetGeometryAdjustmentKind::shrinkWidth}, snapshot, surface,
       kActivation);
-  const auto move = makeInitialGeometryOperation(
-      {kBefore, rect(40, 200, 1200, 800), CompanionTargetGeometryAdjustmentKind::moveLeft}, snapshot, surface,
-      kActivation);
+  const auto move =
+      makeInitialGeometryOperation({kBefore, rect(40, 200, 1200, 800), CompanionTargetGeometryAdjustmentKind::moveLeft},
+                                   snapshot, surface, kActivation);
   EXPECT_EQ(position.intent, Intent::restorePosition);
   EXPECT_EQ(width.intent, Intent::restoreWidth);
   EXPECT_EQ(shrink.intent, Intent::reserveWidth);

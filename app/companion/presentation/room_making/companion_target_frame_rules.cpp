@@ -18,7 +18,8 @@ std::expected<AppKitGlobalRect, ReservationFailure> knownTargetFrame(const Windo
           },
           [](const GeometryFact::conflicted& conflicted) -> std::expected<AppKitGlobalRect, ReservationFailure> {
             ReservationFailure::geometryConflicted failure;
-            for (const auto& candidate : conflicted.candidates) failure.candidateFrames.push_back(candidate.value.frame);
+            for (const auto& candidate : conflicted.candidates)
+              failure.candidateFrames.push_back(candidate.value.frame);
             return std::unexpected(failure);
           },
           [](const GeometryFact::unavailable& unavailable) -> std::expected<AppKitGlobalRect, ReservationFailure> {
@@ -49,9 +50,8 @@ std::expected<void, ReservationFailure> verifyAdjustedComponents(const Companion
   const bool kept = otherHorizontalKept && !differsBeyondTolerance(seen.minY(), original.minY(), tolerance) &&
                     !differsBeyondTolerance(seen.standardizedHeight(), original.standardizedHeight(), tolerance);
   if (kept) return {};
-  return std::unexpected(
-      ReservationFailure::initialAdjustmentMutatedUnexpectedComponents{adjustment.kind, adjustment.originalFrame,
-                                                                       observed});
+  return std::unexpected(ReservationFailure::initialAdjustmentMutatedUnexpectedComponents{
+      adjustment.kind, adjustment.originalFrame, observed});
 }
 
 namespace {
@@ -72,16 +72,17 @@ bool candidateConfirms(const WindowFactCandidate<WindowGeometry>& candidate, con
 
 bool snapshotConfirmsGeometry(const WindowSnapshot& snapshot, const WindowGeometry& expected,
                               std::chrono::system_clock::time_point after) {
-  return std::visit(CaseVisitor{
-                        [&](const GeometryFact::known& known) { return candidateConfirms(known.candidate, expected, after); },
-                        [&](const GeometryFact::conflicted& conflicted) {
-                          return std::ranges::any_of(conflicted.candidates, [&](const auto& candidate) {
-                            return candidateConfirms(candidate, expected, after);
-                          });
-                        },
-                        [](const GeometryFact::unavailable&) { return false; },
-                    },
-                    snapshot.geometry.value);
+  return std::visit(
+      CaseVisitor{
+          [&](const GeometryFact::known& known) { return candidateConfirms(known.candidate, expected, after); },
+          [&](const GeometryFact::conflicted& conflicted) {
+            return std::ranges::any_of(conflicted.candidates, [&](const auto& candidate) {
+              return candidateConfirms(candidate, expected, after);
+            });
+          },
+          [](const GeometryFact::unavailable&) { return false; },
+      },
+      snapshot.geometry.value);
 }
 
 }  // namespace wayfern

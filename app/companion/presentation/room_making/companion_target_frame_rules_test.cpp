@@ -19,9 +19,9 @@ TEST(CompanionTargetFrameRulesTest, KnownTargetFrameNamesEveryConflictingCandida
   EXPECT_EQ(knownTargetFrame(known), rect(10, 20, 640, 480));
 
   WindowSnapshot conflicted = known;
-  conflicted.geometry = WindowFact<WindowGeometry>::conflicted{
-      {geometryCandidate(rect(10, 20, 640, 480)), geometryCandidate(rect(12, 20, 640, 480)),
-       geometryCandidate(rect(14, 20, 640, 480))}};
+  conflicted.geometry = WindowFact<WindowGeometry>::conflicted{{geometryCandidate(rect(10, 20, 640, 480)),
+                                                                geometryCandidate(rect(12, 20, 640, 480)),
+                                                                geometryCandidate(rect(14, 20, 640, 480))}};
   EXPECT_EQ(knownTargetFrame(conflicted).error(),
             (ReservationFailure{ReservationFailure::geometryConflicted{
                 {rect(10, 20, 640, 480), rect(12, 20, 640, 480), rect(14, 20, 640, 480)}}}));
@@ -29,9 +29,8 @@ TEST(CompanionTargetFrameRulesTest, KnownTargetFrameNamesEveryConflictingCandida
   WindowSnapshot closed = known;
   const WindowEvidence evidence = testing::evidenceOf(WindowEvidenceSource::windowServer);
   closed.geometry = WindowFact<WindowGeometry>::unavailable{WindowFactUnavailableReason::targetClosed{}, {evidence}};
-  EXPECT_EQ(knownTargetFrame(closed).error(),
-            (ReservationFailure{ReservationFailure::geometryUnavailable{WindowFactUnavailableReason::targetClosed{},
-                                                                       {evidence}}}));
+  EXPECT_EQ(knownTargetFrame(closed).error(), (ReservationFailure{ReservationFailure::geometryUnavailable{
+                                                  WindowFactUnavailableReason::targetClosed{}, {evidence}}}));
 }
 
 struct FramesMatchCase {
@@ -114,8 +113,7 @@ TEST(CompanionTargetFrameRulesTest, ASnapshotConfirmsOnlyTheExactGeometryWithEvi
       {"conflicted, the second candidate matches",
        Fact::conflicted{{candidate(rect(0, 0, 500, 500), milliseconds(5)), candidate(frame, milliseconds(5))}}, true},
       {"conflicted, none matches",
-       Fact::conflicted{{candidate(rect(0, 0, 500, 500), milliseconds(5)), candidate(frame, -milliseconds(5))}},
-       false},
+       Fact::conflicted{{candidate(rect(0, 0, 500, 500), milliseconds(5)), candidate(frame, -milliseconds(5))}}, false},
       {"unavailable", Fact::notObserved(), false},
   };
   for (const ConfirmationCase& c : cases) {
@@ -138,7 +136,9 @@ TEST(CompanionTargetFrameRulesTest, AFailedOperationIsUnchangedAwaitedOrTerminal
   const AppKitGlobalRect original = rect(100, 200, 1200, 800);
   const AppKitGlobalRect requested = rect(100, 200, 900, 800);
   const FailedOperationCase cases[] = {
-      {"refused write", Failure::attributeWrite{kTarget, CompanionTargetGeometryAttribute::size, AccessibilityFailureCode::Case::apiDisabled},
+      {"refused write",
+       Failure::attributeWrite{kTarget, CompanionTargetGeometryAttribute::size,
+                               AccessibilityFailureCode::Case::apiDisabled},
        Resolution::resolveUnchanged{original}},
       {"read back at the original within the tolerance",
        Failure::postconditionMismatch{requested, rect(100.5, 200, 1200.5, 800)},

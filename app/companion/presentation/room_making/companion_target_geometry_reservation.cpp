@@ -19,9 +19,7 @@ Eligibility eligibleWhen(bool changed) {
   return Eligibility::notAdjusted{};
 }
 
-AppKitGlobalPoint originOf(const AppKitGlobalRect& frame) {
-  return {{frame.rawValue.minX(), frame.rawValue.minY()}};
-}
+AppKitGlobalPoint originOf(const AppKitGlobalRect& frame) { return {{frame.rawValue.minX(), frame.rawValue.minY()}}; }
 
 }  // namespace
 
@@ -29,28 +27,22 @@ std::optional<CompanionTargetGeometryReservation> CompanionTargetGeometryReserva
     const CompanionActivationContext& activationContext, const WindowSnapshot& snapshot,
     const AppKitGlobalRect& original, const AppKitGlobalRect& applied, double tolerance) {
   const bool positionChanged = differsBeyondTolerance(original.rawValue.minX(), applied.rawValue.minX(), tolerance);
-  const bool widthChanged = differsBeyondTolerance(original.rawValue.standardizedWidth(),
-                                                   applied.rawValue.standardizedWidth(), tolerance);
+  const bool widthChanged =
+      differsBeyondTolerance(original.rawValue.standardizedWidth(), applied.rawValue.standardizedWidth(), tolerance);
   if (!positionChanged && !widthChanged) return std::nullopt;
-  return CompanionTargetGeometryReservation{activationContext,
-                                            snapshot.observationID,
-                                            snapshot.identity,
-                                            original,
-                                            applied,
-                                            eligibleWhen(positionChanged),
-                                            eligibleWhen(widthChanged)};
+  return CompanionTargetGeometryReservation{
+      activationContext, snapshot.observationID,        snapshot.identity,         original,
+      applied,           eligibleWhen(positionChanged), eligibleWhen(widthChanged)};
 }
 
 CompanionTargetGeometryReservation CompanionTargetGeometryReservation::invalidatingUncommandedChanges(
     const AppKitGlobalRect& seen, std::uint64_t revision, double tolerance) const {
   CompanionTargetGeometryReservation updated = *this;
   const GeometryRect& expected = expectedAppliedFrame.rawValue;
-  if (positionEligibility.isEligible() &&
-      (differsBeyondTolerance(seen.rawValue.minX(), expected.minX(), tolerance) ||
-       differsBeyondTolerance(seen.rawValue.minY(), expected.minY(), tolerance))) {
-    updated.positionEligibility =
-        Eligibility::invalidated{InvalidationReason::uncommandedPositionChange{originOf(expectedAppliedFrame),
-                                                                               originOf(seen), revision}};
+  if (positionEligibility.isEligible() && (differsBeyondTolerance(seen.rawValue.minX(), expected.minX(), tolerance) ||
+                                           differsBeyondTolerance(seen.rawValue.minY(), expected.minY(), tolerance))) {
+    updated.positionEligibility = Eligibility::invalidated{
+        InvalidationReason::uncommandedPositionChange{originOf(expectedAppliedFrame), originOf(seen), revision}};
   }
   if (widthEligibility.isEligible() &&
       differsBeyondTolerance(seen.rawValue.standardizedWidth(), expected.standardizedWidth(), tolerance)) {

@@ -78,6 +78,6 @@ struct CompanionTargetGeometryReservation {
 // shows are invalidated.
 std::expected<CompanionTargetGeometryReservation, CompanionTargetGeometryReservationFailure>
 reconciledGeometryReservation(const CompanionTargetGeometryReservation& reservation, const WindowSnapshot& snapshot,
-                             double tolerance);
+                              double tolerance);
 
 }  // namespace wayfern

@@ -37,8 +37,8 @@ TEST(CompanionTargetGeometryReservationTest, RecordsOnlyTheComponentsThatChanged
   const WindowSnapshot snapshot = snapshotAt(WindowObservationID::random(), 3, kOriginal);
   for (const AppliedChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto reservation = CompanionTargetGeometryReservation::fromAppliedChange(kActivation, snapshot, kOriginal,
-                                                                                  c.applied, kTolerance);
+    const auto reservation =
+        CompanionTargetGeometryReservation::fromAppliedChange(kActivation, snapshot, kOriginal, c.applied, kTolerance);
     ASSERT_EQ(reservation.has_value(), c.position.has_value());
     if (!reservation) continue;
     EXPECT_EQ(reservation->positionEligibility, *c.position);
@@ -68,8 +68,8 @@ TEST(CompanionTargetGeometryReservationTest, UpkeepInvalidatesOnlyEligibleCompon
       {"shrunk target moved by the user", shrunk, rect(300, 260, 900, 800), notAdjusted, eligible},
       {"shrunk target resized by the user", shrunk, rect(100, 200, 950, 800), notAdjusted,
        Eligibility::invalidated{Reason::uncommandedWidthChange{900, 950, 9}}},
-      {"moved target moved up by 2", moved, rect(40, 202, 1200, 800), Eligibility::invalidated{
-           Reason::uncommandedPositionChange{{{40, 200}}, {{40, 202}}, 9}}, notAdjusted},
+      {"moved target moved up by 2", moved, rect(40, 202, 1200, 800),
+       Eligibility::invalidated{Reason::uncommandedPositionChange{{{40, 200}}, {{40, 202}}, 9}}, notAdjusted},
       {"moved target moved up by exactly the tolerance", moved, rect(41, 201, 1200, 800), eligible, notAdjusted},
       {"moved target resized", moved, rect(40, 200, 1000, 700), eligible, notAdjusted},
       {"shrunk and moved, both changed", rect(40, 200, 900, 800), rect(0, 200, 880, 800),
@@ -92,13 +92,14 @@ TEST(CompanionTargetGeometryReservationTest, AnInvalidatedComponentStaysInvalida
   const WindowObservationID observation = WindowObservationID::random();
   auto reservation = *CompanionTargetGeometryReservation::fromAppliedChange(
       kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, rect(100, 200, 900, 800), kTolerance);
-  reservation = *reconciledGeometryReservation(reservation, snapshotAt(observation, 4, rect(100, 200, 950, 800)),
-                                              kTolerance);
+  reservation =
+      *reconciledGeometryReservation(reservation, snapshotAt(observation, 4, rect(100, 200, 950, 800)), kTolerance);
   // Back at the expected width, and then another width: the first invalidation holds.
   for (const AppKitGlobalRect& seen : {rect(100, 200, 900, 800), rect(100, 200, 700, 800)}) {
     reservation = *reconciledGeometryReservation(reservation, snapshotAt(observation, 5, seen), kTolerance);
   }
-  EXPECT_EQ(reservation.widthEligibility, (Eligibility{Eligibility::invalidated{Reason::uncommandedWidthChange{900, 950, 4}}}));
+  EXPECT_EQ(reservation.widthEligibility,
+            (Eligibility{Eligibility::invalidated{Reason::uncommandedWidthChange{900, 950, 4}}}));
 }
 
 TEST(CompanionTargetGeometryReservationTest, UpkeepRefusesSnapshotsOfAnotherRunOrWindowButIgnoresUnknownGeometry) {

@@ -3,13 +3,12 @@
 // managed display in each of the three ways, and the steps and readings those scenarios share.
 #include <gtest/gtest.h>
 
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <boost/asio/error.hpp>
-#include <boost/system/system_error.hpp>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
 
@@ -106,7 +105,8 @@ class CompanionRoomMakingTest : public ::testing::Test, public CompanionCoordina
   }
   // The operator's answer: the target went to `actual` rather than where it was asked.
   void answerElsewhere(const AppKitGlobalRect& requested, const AppKitGlobalRect& actual) {
-    targetWork.zurirevi->replies.answerNext(std::unexpected(OperationFailure::postconditionMismatch{requested, actual}));
+    targetWork.zurirevi->replies.answerNext(
+        std::unexpected(OperationFailure::postconditionMismatch{requested, actual}));
   }
 };
 
