@@ -121,11 +121,11 @@ TEST_F(CompanionCoordinatorShutdownTest, ATileThatNeverClosesEndsTheStopAtItsDea
   showPanel();
   presenter->replies.tileCloses.holdNext();
   auto stopping = launch(coordinator->stop());
-  EXPECT_FALSE(stopping.ready());
+  EXPECT_FALSE(foundation::test_support::isReady(stopping));
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopping);
   EXPECT_EQ(gateRevocation(), std::nullopt) << "the gate stays open until the restore is done";
   advance(CompanionCollaboratorDeadlines::kFullscreenTile);
-  ASSERT_TRUE(stopping.ready());
+  ASSERT_TRUE(foundation::test_support::isReady(stopping));
   auto stopped = stopping.get();
   ASSERT_FALSE(stopped.has_value());
   EXPECT_EQ(stopped.error(), Failure::presentation(CompanionPresentationFailure::fullscreenTile{
@@ -141,7 +141,7 @@ TEST_F(CompanionCoordinatorShutdownTest, StoppingForTheTargetsEndRevokesTheGateB
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopping);
   closing.release({});
   poll();
-  ASSERT_TRUE(stopping.ready());
+  ASSERT_TRUE(foundation::test_support::isReady(stopping));
   EXPECT_TRUE(stopping.get().has_value());
 }
 
