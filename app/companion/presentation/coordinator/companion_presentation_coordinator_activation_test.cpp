@@ -21,12 +21,6 @@ const CompanionTargetActivationFailure kActivatorFailure =
     CompanionTargetActivationFailure::applicationUnavailable{5150};
 const CompanionPresentationFailure kPresenterFailure = CompanionPresentationFailure::desktopInteractionPanelMissing{};
 
-// Whether the user's close went through.
-boost::asio::awaitable<bool> closed(std::shared_ptr<CompanionPresentationCoordinator> coordinator) {
-  auto outcome = co_await coordinator->stop();
-  co_return outcome.has_value();
-}
-
 struct ActivatedCompanion : companion_presentation_testing::CompanionCoordinatorHarness {
   // Started and shown beside the target while another application is in front.
   void startVisibleBehindAnother() {
@@ -120,7 +114,7 @@ TEST_F(CompanionCoordinatorActivationTest, AnExplicitActivationIsRefusedWithoutA
             std::unexpected(ExplicitFailure::activationAlreadyInProgress()));
   held.release({});
   poll();
-  ASSERT_TRUE(foundation::test_support::isReady(first));
+  ASSERT_TRUE(first.ready());
   EXPECT_TRUE(first.get().has_value());
   EXPECT_EQ(targetWork.activator->requests.size(), 1u);
 }
@@ -131,7 +125,7 @@ TEST_F(CompanionCoordinatorActivationTest, AnActivatorThatNeverAnswersIsGivenUpA
   auto activation = launch(coordinator->activateTargetExplicitly());
   ASSERT_TRUE(held.isWaiting());
   advance(3s);
-  ASSERT_TRUE(foundation::test_support::isReady(activation));
+  ASSERT_TRUE(activation.ready());
   const auto result = activation.get();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), ExplicitFailure::Case::activation);
@@ -152,12 +146,12 @@ TEST_F(CompanionCoordinatorActivationTest, AStopOrTheCoordinatorsEndWhileAnExpli
       test.coordinator.reset();
       test.poll();
     } else {
-      auto stopped = test.launch(closed(test.coordinator));
+      auto stopped = test.launch(test.coordinator->stop());
       test.poll();
-      ASSERT_TRUE(foundation::test_support::isReady(stopped));
-      EXPECT_TRUE(stopped.get());
+      ASSERT_TRUE(stopped.ready());
+      EXPECT_TRUE(stopped.get().has_value());
     }
-    ASSERT_TRUE(foundation::test_support::isReady(activation));
+    ASSERT_TRUE(activation.ready());
     EXPECT_EQ(activation.get(),
               std::unexpected(ExplicitFailure::activation(CompanionTargetActivationFailure::cancelled{})));
     EXPECT_TRUE(held.wasCancelled());
