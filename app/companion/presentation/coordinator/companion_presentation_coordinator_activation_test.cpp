@@ -21,12 +21,6 @@ const CompanionTargetActivationFailure kActivatorFailure =
     CompanionTargetActivationFailure::applicationUnavailable{5150};
 const CompanionPresentationFailure kPresenterFailure = CompanionPresentationFailure::desktopInteractionPanelMissing{};
 
-// Whether the user's close went through.
-boost::asio::awaitable<bool> closed(std::shared_ptr<CompanionPresentationCoordinator> coordinator) {
-  auto outcome = co_await coordinator->stop();
-  co_return outcome.has_value();
-}
-
 struct ActivatedCompanion : companion_presentation_testing::CompanionCoordinatorHarness {
   // Started and shown beside the target while another application is in front.
   void startVisibleBehindAnother() {
@@ -152,10 +146,10 @@ TEST_F(CompanionCoordinatorActivationTest, AStopOrTheCoordinatorsEndWhileAnExpli
       test.coordinator.reset();
       test.poll();
     } else {
-      auto stopped = test.launch(closed(test.coordinator));
+      auto stopped = test.launch(test.coordinator->stop());
       test.poll();
       ASSERT_TRUE(foundation::test_support::isReady(stopped));
-      EXPECT_TRUE(stopped.get());
+      EXPECT_TRUE(stopped.get().has_value());
     }
     ASSERT_TRUE(foundation::test_support::isReady(activation));
     EXPECT_EQ(activation.get(),

@@ -29,13 +29,13 @@ TEST_F(CompanionCoordinatorFailurePathTest, AFailureRetiresThePanelAndOnlyThenAs
   EXPECT_EQ(heldTasks(), std::vector<Task>{Task::failureRetirement});
   EXPECT_TRUE(closing.isWaiting());
   auto hostWait = launch(coordinator->awaitFailureRetirement());
-  EXPECT_FALSE(hostWait.ready());
+  EXPECT_FALSE(foundation::test_support::isReady(hostWait));
   EXPECT_TRUE(terminationRequests.empty()) << "asked to end before the panel was retired";
 
   closing.release({});
   poll();
   EXPECT_TRUE(presenter->dismissed);
-  EXPECT_TRUE(hostWait.ready());
+  EXPECT_TRUE(foundation::test_support::isReady(hostWait));
   EXPECT_EQ(terminationRequests, std::vector<Request>{Request::coordinatorFailed});
   EXPECT_TRUE(heldTasks().empty());
   EXPECT_EQ(coordinator->cleanupFailure(), std::nullopt);

@@ -40,17 +40,46 @@ TEST_F(CompanionCoordinatorSnapshotPathTest, AWindowedTargetWithRoomGetsThePanel
             CompanionInitialGeometryDecision::completed{});
 }
 
-// After the first placement the panel only follows the geometry the policy presents, beside its frame.
-TEST_F(CompanionCoordinatorSnapshotPathTest, LaterSnapshotsAreFollowedWithoutAnotherPlacement) {
+TEST_F(CompanionCoordinatorSnapshotPathTest, ATargetThatMovesIsFollowedWithoutAnotherPlacement) {
   start();
   observe();
-  observe({.geometry = testing::geometryAt(300, 250)});
-  ASSERT_EQ(presenter->applied.size(), 2u);
-  const auto& presented = coordinator->snapshotPath().lastPresentationGeometry;
-  ASSERT_TRUE(presented.has_value());
-  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(presented->frame));
+  const WindowGeometry moved = testing::geometryAt(300, 250);
+  observe({.geometry = moved});
+  target.sendAccessibilityGeometry(moved);
+  poll();
+  ASSERT_EQ(presenter->applied.size(), 3u);
+  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(moved.frame));
+  EXPECT_EQ(coordinator->snapshotPath().lastPresentationGeometry, moved);
   EXPECT_EQ(coordinator->presentationState(), CompanionPresentationState::visible{latestRevision()});
   EXPECT_EQ(managedDisplay->managedDisplayQueries.size(), 1u) << "only the first placement reads the display";
+}
+
+// In full screen a window-server change that accessibility does not confirm leaves the tile where it is;
+// the user's resize reported a moment later explains it, and the latest snapshot is looked at again.
+TEST_F(CompanionCoordinatorSnapshotPathTest, AnExplainedChangeIsFollowedOnceTheInteractionIsReported) {
+  start();
+  observe(kFullscreen);
+  target.sendAccessibilityGeometry(kFullscreen.geometry);
+  poll();
+  const WindowGeometry narrower = testing::geometryAt(0, 0, 1600, 1080);
+  observe({.geometry = narrower, .fullscreen = WindowFullscreen::fullscreen});
+  const AppKitGlobalRect unchanged = placement.fullscreenPlacement(kFullscreen.geometry, 390)->companionFrame;
+  ASSERT_TRUE(coordinator->presentationState().is<CompanionPresentationState::visible>());
+  EXPECT_EQ(lastDirective().layout.frame, unchanged) << "followed a change nothing explained";
+  const int entries = presenter->replies.tileDirectives.calls();
+  target.reportGeometryInteraction(WindowGeometryInteractionKind::resized);
+  poll();
+  EXPECT_EQ(presenter->replies.tileDirectives.calls(), entries + 1) << "the latest snapshot was not looked at again";
+  EXPECT_EQ(lastDirective().layout.frame, placement.fullscreenPlacement(narrower, 390)->companionFrame);
+}
+
+TEST_F(CompanionCoordinatorSnapshotPathTest, AnInteractionNothingAwaitedLooksAtNoSnapshotAgain) {
+  start();
+  observe();
+  const std::size_t directives = presenter->applied.size();
+  target.reportGeometryInteraction();
+  poll();
+  EXPECT_EQ(presenter->applied.size(), directives);
 }
 
 TEST_F(CompanionCoordinatorSnapshotPathTest, AMinimizedTargetHidesAShownPanelAndAHiddenOneWithoutThePresenter) {

@@ -33,6 +33,27 @@ TEST_F(CompanionCoordinatorStartTest, AStartedCoordinatorAwaitsTheFirstRevisionW
   EXPECT_EQ(gateRevocation(), std::nullopt);
 }
 
+// Observers hear of the lifecycle only when it changes, and of the presentation state at every write.
+TEST_F(CompanionCoordinatorStartTest, ObserversHearEachChangeOfTheLifecycleAndEveryPresentationState) {
+  using Field = CompanionPresentationCoordinatorField;
+  build();
+  std::vector<std::pair<Field, Lifecycle>> heard;
+  coordinator->addChangeObserver([&](Field field) { heard.emplace_back(field, coordinator->lifecycle()); });
+  ASSERT_TRUE(run(coordinator->start()).has_value());
+  observe();
+  observe();
+  ASSERT_TRUE(run(coordinator->stop()).has_value());
+  const std::vector<std::pair<Field, Lifecycle>> expected{
+      {Field::lifecycle, Lifecycle::starting},       {Field::lifecycle, Lifecycle::running},
+      {Field::presentationState, Lifecycle::running},  // awaiting the first revision
+      {Field::presentationState, Lifecycle::running},  // the initial snapshot still waits
+      {Field::presentationState, Lifecycle::running},  // shown
+      {Field::presentationState, Lifecycle::running},  // shown where it was
+      {Field::lifecycle, Lifecycle::stopping},       {Field::presentationState, Lifecycle::stopping},
+      {Field::lifecycle, Lifecycle::stopped}};
+  EXPECT_EQ(heard, expected);
+}
+
 TEST_F(CompanionCoordinatorStartTest, ASecondStartFailsAndLeavesTheRunningCoordinatorAlone) {
   start();
   auto again = run(coordinator->start());
@@ -138,7 +159,7 @@ TEST_F(CompanionCoordinatorStartTest, AStopWhileStartingChangesNothingAndTheStar
   EXPECT_TRUE(presenter->applied.empty());
   sources.focusedWindows->subscriptions.held().release(makeObservationStream<FocusedWindowDiscoveryEvent>());
   poll();
-  ASSERT_TRUE(starting.ready());
+  ASSERT_TRUE(foundation::test_support::isReady(starting));
   EXPECT_TRUE(starting.get().has_value());
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
 }

@@ -40,12 +40,6 @@ class FailingSleepClock final : public foundation::Clock {
   foundation::VirtualClock& inner_;
 };
 
-// Whether the user's close went through.
-boost::asio::awaitable<bool> closed(std::shared_ptr<CompanionPresentationCoordinator> coordinator) {
-  auto outcome = co_await coordinator->stop();
-  co_return outcome.has_value();
-}
-
 struct VerifiedCompanion : companion_presentation_testing::CompanionCoordinatorHarness {
   // Started and shown beside the target, which is in front with its window focused.
   void startVisible() {
@@ -171,6 +165,22 @@ TEST_F(CompanionCoordinatorVerificationTest, AFailedAttachmentCheckIsRecordedAnd
   EXPECT_EQ(presenter->replies.revalidations.calls(), 2);
 }
 
+TEST_F(CompanionCoordinatorVerificationTest, TheAttachmentIsNotCheckedWhileThePanelIsDragged) {
+  startVisible();
+  coordinator->handlePanelInteraction(CompanionPanelInteraction::dragBegan{presenter->applied.back().first.layout.frame});
+  poll();
+  ASSERT_TRUE(coordinator->dragAndSpaces().dragContext.has_value());
+  advance(1s);
+  EXPECT_EQ(presenter->replies.revalidations.calls(), 0);
+  EXPECT_EQ(sources.focusedWindows->readProcesses.size(), 1u) << "the rest of the pass is made";
+
+  coordinator->handlePanelInteraction(CompanionPanelInteraction::dragEnded{{0, 0}});
+  poll();
+  ASSERT_FALSE(coordinator->dragAndSpaces().dragContext.has_value());
+  advance(1s);
+  EXPECT_EQ(presenter->replies.revalidations.calls(), 1);
+}
+
 TEST_F(CompanionCoordinatorVerificationTest, ASleepThatFailsRecordsTheClockAndEndsTheRun) {
   FailingSleepClock failingClock(clock);
   coordinator = Coordinator::make(io.get_executor(), failingClock, collaborators());
@@ -192,7 +202,7 @@ TEST_F(CompanionCoordinatorVerificationTest, AStopDuringAPassEndsItWithoutATrace
   auto& held = presenter->replies.revalidations.holdNext();
   advance(1s);
   ASSERT_TRUE(held.isWaiting());
-  ASSERT_TRUE(run(closed(coordinator)));
+  ASSERT_TRUE(run(coordinator->stop()).has_value());
   EXPECT_TRUE(held.wasCancelled());
   EXPECT_FALSE(isVerifying());
   EXPECT_EQ(coordinator->lastTargetActivityVerificationFailure(), std::nullopt);

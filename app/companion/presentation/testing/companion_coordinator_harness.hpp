@@ -11,10 +11,10 @@
 #include <boost/asio/io_context.hpp>
 
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <variant>
 #include <vector>
 #include <utility>
 
@@ -74,40 +74,24 @@ class CompanionCoordinatorHarness {
     ASSERT_EQ(coordinator->lifecycle(), Lifecycle::running);
   }
 
-  // What an operation run with `launch` gave, once it has ended.
+  // Runs `operation` on the main loop until it can go no further; the test reads its future. A promise of
+  // its own rather than `use_future`, which needs a default-constructible result.
   template <class T>
-  class Launched {
-   public:
-    struct Result {
-      std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
-      std::exception_ptr error;
-    };
-    explicit Launched(std::shared_ptr<Result> result) : result_(std::move(result)) {}
-    bool ready() const { return result_->value.has_value() || result_->error; }
-    T get() {
-      if (result_->error) std::rethrow_exception(result_->error);
-      if constexpr (!std::is_void_v<T>) return std::move(*result_->value);
-    }
-
-   private:
-    std::shared_ptr<Result> result_;
-  };
-
-  // Runs `operation` on the main loop until it can go no further; its result is read when it has ended.
-  template <class T>
-  Launched<T> launch(boost::asio::awaitable<T> operation) {
-    auto result = std::make_shared<typename Launched<T>::Result>();
-    boost::asio::co_spawn(io, keep(std::move(operation), result),
-                          [result](std::exception_ptr error) { result->error = error; });
+  std::future<T> launch(boost::asio::awaitable<T> operation) {
+    auto promise = std::make_shared<std::promise<T>>();
+    std::future<T> future = promise->get_future();
+    boost::asio::co_spawn(io, keep(std::move(operation), promise), [promise](std::exception_ptr error) {
+      if (error) promise->set_exception(error);
+    });
     io.poll();
-    return Launched<T>(result);
+    return future;
   }
   // Runs `operation` to its end, which must come without time passing.
   template <class T>
   T run(boost::asio::awaitable<T> operation) {
-    auto launched = launch(std::move(operation));
-    EXPECT_TRUE(launched.ready()) << "the operation is still waiting";
-    return launched.get();
+    auto future = launch(std::move(operation));
+    EXPECT_TRUE(foundation::test_support::isReady(future)) << "the operation is still waiting";
+    return future.get();
   }
   void poll() { io.poll(); }
   void advance(foundation::Clock::Duration by) {
@@ -156,13 +140,12 @@ class CompanionCoordinatorHarness {
   }
 
   template <class T>
-  static boost::asio::awaitable<void> keep(boost::asio::awaitable<T> operation,
-                                           std::shared_ptr<typename Launched<T>::Result> result) {
+  static boost::asio::awaitable<void> keep(boost::asio::awaitable<T> operation, std::shared_ptr<std::promise<T>> promise) {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(operation);
-      result->value.emplace();
+      promise->set_value();
     } else {
-      result->value.emplace(co_await std::move(operation));
+      promise->set_value(co_await std::move(operation));
     }
   }
 

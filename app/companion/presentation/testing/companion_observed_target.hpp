@@ -35,9 +35,10 @@ struct CompanionObservedTarget {
                                                {windowServer, WindowObservationSourceRequirement::required}},
                                               activation)) {}
 
-  // The controller's next snapshot.
-  void sendFacts(const ObservedTargetFacts& facts = {}) const {
-    const WindowEvidence evidence = testing::evidenceOf(WindowEvidenceSource::windowServer);
+  // The controller's next snapshot. Each batch is observed a little later than the one before it, as
+  // the reducer keeps the newer of two observations.
+  void sendFacts(const ObservedTargetFacts& facts = {}) {
+    const WindowEvidence evidence = nextEvidence(WindowEvidenceSource::windowServer);
     std::vector<WindowObservation> observations;
     observations.push_back(testing::observationOf(identity, WindowObservedFact::geometry{facts.geometry}, evidence));
     observations.push_back(testing::observationOf(identity, WindowObservedFact::lifecycle{facts.lifecycle}, evidence));
@@ -48,6 +49,17 @@ struct CompanionObservedTarget {
     observations.push_back(
         testing::observationOf(identity, WindowObservedFact::spacePhase{facts.spacePhase}, evidence));
     windowServer->send(WindowObservationEvent::observed{testing::batchOf(std::move(observations))});
+  }
+  // Accessibility's reading of the target's frame.
+  void sendAccessibilityGeometry(const WindowGeometry& geometry) {
+    const WindowEvidence evidence = nextEvidence(WindowEvidenceSource::accessibility);
+    accessibility->send(WindowObservationEvent::observed{
+        testing::batchOf({testing::observationOf(identity, WindowObservedFact::geometry{geometry}, evidence)})});
+  }
+  // Accessibility reports that the user moved or resized the target.
+  void reportGeometryInteraction(WindowGeometryInteractionKind kind = WindowGeometryInteractionKind::moved) {
+    accessibility->send(
+        WindowObservationEvent::geometryInteraction{identity, kind, nextEvidence(WindowEvidenceSource::accessibility)});
   }
   void close() const {
     windowServer->send(
@@ -60,7 +72,13 @@ struct CompanionObservedTarget {
   // The window-server source can observe no more: the controller ends its stream.
   void endObservation() const { windowServer->latestStream()->finish(); }
 
+  WindowEvidence nextEvidence(WindowEvidenceSource source) {
+    observedAt += std::chrono::milliseconds(10);
+    return WindowEvidence::fresh(source, WindowEvidenceReliability::authoritative, observedAt);
+  }
+
   WindowIdentity identity;
+  std::chrono::system_clock::time_point observedAt = testing::evidenceOf(WindowEvidenceSource::windowServer).observedAt;
   std::shared_ptr<testing::ScriptedWindowObservationSource> windowServer =
       std::make_shared<testing::ScriptedWindowObservationSource>(WindowEvidenceSource::windowServer);
   std::shared_ptr<testing::ScriptedWindowObservationSource> accessibility =
