@@ -114,7 +114,7 @@ TEST_F(CompanionCoordinatorActivationTest, AnExplicitActivationIsRefusedWithoutA
             std::unexpected(ExplicitFailure::activationAlreadyInProgress()));
   held.release({});
   poll();
-  ASSERT_TRUE(first.ready());
+  ASSERT_TRUE(foundation::test_support::isReady(first));
   EXPECT_TRUE(first.get().has_value());
   EXPECT_EQ(targetWork.activator->requests.size(), 1u);
 }
@@ -125,7 +125,7 @@ TEST_F(CompanionCoordinatorActivationTest, AnActivatorThatNeverAnswersIsGivenUpA
   auto activation = launch(coordinator->activateTargetExplicitly());
   ASSERT_TRUE(held.isWaiting());
   advance(3s);
-  ASSERT_TRUE(activation.ready());
+  ASSERT_TRUE(foundation::test_support::isReady(activation));
   const auto result = activation.get();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), ExplicitFailure::Case::activation);
@@ -148,10 +148,10 @@ TEST_F(CompanionCoordinatorActivationTest, AStopOrTheCoordinatorsEndWhileAnExpli
     } else {
       auto stopped = test.launch(test.coordinator->stop());
       test.poll();
-      ASSERT_TRUE(stopped.ready());
+      ASSERT_TRUE(foundation::test_support::isReady(stopped));
       EXPECT_TRUE(stopped.get().has_value());
     }
-    ASSERT_TRUE(activation.ready());
+    ASSERT_TRUE(foundation::test_support::isReady(activation));
     EXPECT_EQ(activation.get(),
               std::unexpected(ExplicitFailure::activation(CompanionTargetActivationFailure::cancelled{})));
     EXPECT_TRUE(held.wasCancelled());

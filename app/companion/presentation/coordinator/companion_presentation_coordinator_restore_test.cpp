@@ -118,7 +118,7 @@ TEST_F(CompanionRestoreTest, AHungTargetEndsTheRestoreAtTheOperationsDeadline) {
   auto stopped = launch(stopping(coordinator));
   ASSERT_TRUE(hung.isWaiting());
   advance(CompanionCollaboratorDeadlines::kTargetOperation);
-  ASSERT_TRUE(stopped.ready());
+  ASSERT_TRUE(foundation::test_support::isReady(stopped));
   const auto outcome = *stopped.get();
   ASSERT_TRUE(outcome.has_value());
   const auto* notRestored = std::get_if<CloseOutcome::notRestored>(&outcome->value);
