@@ -101,6 +101,13 @@ void CompanionPresentationCoordinator::setCleanupFailure(CompanionPresentationFa
   observers_.notify(Field::cleanupFailure);
 }
 
+std::optional<CompanionPresentationCoordinator::Failure> CompanionPresentationCoordinator::failureRecordedMeanwhile(
+    Lifecycle stillIn) const {
+  if (published_.lifecycle == stillIn) return std::nullopt;
+  // Only `fail` moves `start` and the stop paths on meanwhile, and it shows its failure.
+  return std::get<CompanionPresentationState::failed>(published_.presentationState.value).failure;
+}
+
 foundation::OwnedTask<void> CompanionPresentationCoordinator::spawn(boost::asio::awaitable<void> body) {
   return foundation::OwnedTask<void>(executor_, std::move(body));
 }

@@ -130,6 +130,9 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   void setLastSupplementaryIncident(WindowObservationSupplementarySourceIncident incident);
   void setCleanupFailure(CompanionPresentationFailure failure);
   bool isRunning() const { return published_.lifecycle == Lifecycle::running; }
+  // After a wait inside `start` or a stop path, which left the lifecycle at `stillIn`: the terminal
+  // failure recorded meanwhile, if any.
+  std::optional<Failure> failureRecordedMeanwhile(Lifecycle stillIn) const;
   SurfaceTargetContextID targetContextID() const { return given_.activationContext.targetContextID(); }
   const SurfaceID& gateSurfaceID() const { return given_.executionGate->scope().surfaceID; }
   // Starts `body` on the main executor; the coordinator keeps the handle.
@@ -164,8 +167,7 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   boost::asio::awaitable<Outcome<void>> finishStop(SurfaceHiddenReason reason);
   // Closing the tile within a stop path: a failure of it goes through `fail`.
   boost::asio::awaitable<Outcome<void>> closeTileWhileStopping();
-  // After a wait inside a stop path: the terminal failure another task recorded meanwhile, if any.
-  std::optional<Failure> failureDuringStop() const;
+
 
   // Snapshot intake (companion_presentation_coordinator_snapshot_intake.cpp).
   boost::asio::awaitable<void> handleControllerEvent(WindowObservationControllerEvent event);

@@ -23,7 +23,7 @@ CompanionPresentationCoordinator::stop() {
   if (snapshots_.currentPresentationMode != CompanionPresentationMode::fullscreenTile) {
     // The gate stays open until here: the restore's operations pass through it.
     outcome = co_await restoreTargetGeometryOnClose();
-    if (auto failed = failureDuringStop()) co_return std::unexpected(std::move(*failed));
+    if (auto failed = failureRecordedMeanwhile(Lifecycle::stopping)) co_return std::unexpected(std::move(*failed));
   }
   given_.executionGate->revoke(CompanionAttachmentRevocationReason::userClosed);
   if (auto finished = co_await finishStop(SurfaceHiddenReason::userClosed); !finished) {
@@ -47,7 +47,7 @@ CompanionPresentationCoordinator::stopForTargetTermination(CompanionTargetTermin
 boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<void>> CompanionPresentationCoordinator::finishStop(
     SurfaceHiddenReason reason) {
   auto hidden = co_await presentHidden(reason, revisionOf(snapshots_.latestSnapshot));
-  if (auto failed = failureDuringStop()) co_return std::unexpected(std::move(*failed));
+  if (auto failed = failureRecordedMeanwhile(Lifecycle::stopping)) co_return std::unexpected(std::move(*failed));
   if (!hidden) co_return failAndReturn(std::move(hidden.error()));
   if (auto retired = retirePresentation(); !retired) co_return failAndReturn(std::move(retired.error()));
   tearDownObservation();
@@ -57,17 +57,11 @@ boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<void>> Companio
 
 boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<void>>
 CompanionPresentationCoordinator::closeTileWhileStopping() {
-  if (auto failed = failureDuringStop()) co_return std::unexpected(std::move(*failed));
+  if (auto failed = failureRecordedMeanwhile(Lifecycle::stopping)) co_return std::unexpected(std::move(*failed));
   auto closed = co_await closePresenterFullscreenTile();
-  if (auto failed = failureDuringStop()) co_return std::unexpected(std::move(*failed));
+  if (auto failed = failureRecordedMeanwhile(Lifecycle::stopping)) co_return std::unexpected(std::move(*failed));
   if (!closed) co_return failAndReturn(std::move(closed.error()));
   co_return Outcome<void>();
-}
-
-std::optional<CompanionPresentationCoordinator::Failure> CompanionPresentationCoordinator::failureDuringStop() const {
-  if (published_.lifecycle == Lifecycle::stopping) return std::nullopt;
-  // Only `fail` ends a stop path early, and it records its failure in the presentation state.
-  return std::get<CompanionPresentationState::failed>(published_.presentationState.value).failure;
 }
 
 boost::asio::awaitable<void> CompanionPresentationCoordinator::settleInteractionTasks() {

@@ -45,17 +45,25 @@ boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<void>> Companio
   if (auto configured = given_.surface->configureActivation(given_.activationContext, first); !configured) {
     co_return failAndReturn(Failure::surface(configured.error()));
   }
+  // A failure recorded while `start` waits ends it; what started after the failure's teardown stops.
+  const auto interrupted = [this]() -> std::optional<Failure> {
+    auto failed = failureRecordedMeanwhile(Lifecycle::starting);
+    if (failed) given_.sources.controller->stop();
+    return failed;
+  };
   auto events = co_await given_.sources.controller->start();
+  if (auto failed = interrupted()) co_return std::unexpected(std::move(*failed));
   if (!events) co_return failAndReturn(Failure::observationStart(events.error()));
   auto focusedWindows = co_await given_.sources.focusedWindowSource->observeFocusedWindow(expected.processID);
+  if (auto failed = interrupted()) co_return std::unexpected(std::move(*failed));
   if (!focusedWindows) co_return failAndReturn(Failure::focusedWindowObservation(focusedWindows.error()));
   auto pointerInteractions = given_.sources.pointerInteractionSource->observeInteractions();
   if (!pointerInteractions) {
     co_return failAndReturn(Failure::pointerInteractionObservation(pointerInteractions.error()));
   }
-  if (auto activated = co_await performInitialTargetActivation(token); !activated) {
-    co_return failAndReturn(std::move(activated.error()));
-  }
+  auto activated = co_await performInitialTargetActivation(token);
+  if (auto failed = interrupted()) co_return std::unexpected(std::move(*failed));
+  if (!activated) co_return failAndReturn(std::move(activated.error()));
   setLifecycle(Lifecycle::running);
   setPresentationState(CompanionPresentationState::awaiting{CompanionSnapshotAwaitingReason::initialRevision{}});
   tasks_.observation.emplace(spawn(runObservationEvents(weak_from_this(), std::move(*events))));

@@ -44,12 +44,12 @@ TEST_F(CompanionCoordinatorStartTest, ObserversHearEachChangeOfTheLifecycleAndEv
   observe();
   ASSERT_TRUE(run(coordinator->stop()).has_value());
   const std::vector<std::pair<Field, Lifecycle>> expected{
-      {Field::lifecycle, Lifecycle::starting},       {Field::lifecycle, Lifecycle::running},
+      {Field::lifecycle, Lifecycle::starting},        {Field::lifecycle, Lifecycle::running},
       {Field::presentationState, Lifecycle::running},  // awaiting the first revision
       {Field::presentationState, Lifecycle::running},  // the initial snapshot still waits
       {Field::presentationState, Lifecycle::running},  // shown
       {Field::presentationState, Lifecycle::running},  // shown where it was
-      {Field::lifecycle, Lifecycle::stopping},       {Field::presentationState, Lifecycle::stopping},
+      {Field::lifecycle, Lifecycle::stopping},        {Field::presentationState, Lifecycle::stopping},
       {Field::lifecycle, Lifecycle::stopped}};
   EXPECT_EQ(heard, expected);
 }
@@ -144,6 +144,50 @@ TEST_F(CompanionCoordinatorStartTest, EveryFailureAfterAdmissionEndsTheCoordinat
     EXPECT_NE(test.target.controller->state(), WindowObservationController::State::running);
     EXPECT_TRUE(test.presenter->dismissed);
     EXPECT_EQ(test.heldTasks(), std::vector<Task>{}) << "the retirement has ended";
+  }
+}
+
+// A failure recorded while `start` waits is the end of that start: it returns the failure and starts
+// nothing more, and the coordinator stays failed.
+TEST_F(CompanionCoordinatorStartTest, AFailureWhileStartWaitsEndsTheStartWithIt) {
+  struct Case {
+    std::string name;
+    std::function<void(CompanionCoordinatorHarness&)> hold;
+    std::function<void(CompanionCoordinatorHarness&)> release;
+  };
+  const std::vector<Case> cases{
+      {"controller starting", [](CompanionCoordinatorHarness& test) { test.target.windowServer->holdNextObserve(); },
+       [](CompanionCoordinatorHarness& test) { test.target.windowServer->releaseHeldObserve(); }},
+      {"focused-window subscription",
+       [](CompanionCoordinatorHarness& test) { test.sources.focusedWindows->subscriptions.holdNext(); },
+       [](CompanionCoordinatorHarness& test) {
+         test.sources.focusedWindows->subscriptions.held().release(
+             makeObservationStream<FocusedWindowDiscoveryEvent>());
+       }},
+      {"initial activation",
+       [](CompanionCoordinatorHarness& test) {
+         test.initialActivation = CompanionInitialTargetActivationPolicy::activateBeforePresentation;
+         test.targetWork.activator->replies.holdNext();
+       },
+       [](CompanionCoordinatorHarness& test) { test.targetWork.activator->replies.held().release({}); }},
+  };
+  for (const Case& waiting : cases) {
+    SCOPED_TRACE(waiting.name);
+    CompanionCoordinatorHarness test;
+    waiting.hold(test);
+    test.build();
+    auto starting = test.launch(test.coordinator->start());
+    ASSERT_FALSE(foundation::test_support::isReady(starting));
+    test.coordinator->fail(Failure::observationEndedUnexpectedly());
+    waiting.release(test);
+    test.poll();
+    ASSERT_TRUE(foundation::test_support::isReady(starting));
+    auto started = starting.get();
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error(), Failure::observationEndedUnexpectedly());
+    EXPECT_EQ(test.coordinator->lifecycle(), Lifecycle::failed);
+    EXPECT_EQ(test.heldTasks(), std::vector<Task>{});
+    EXPECT_NE(test.target.controller->state(), WindowObservationController::State::running);
   }
 }
 
