@@ -140,7 +140,8 @@ class CompanionCoordinatorHarness {
   }
 
   template <class T>
-  static boost::asio::awaitable<void> keep(boost::asio::awaitable<T> operation, std::shared_ptr<std::promise<T>> promise) {
+  static boost::asio::awaitable<void> keep(boost::asio::awaitable<T> operation,
+                                           std::shared_ptr<std::promise<T>> promise) {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(operation);
       promise->set_value();
