@@ -168,7 +168,6 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   // Closing the tile within a stop path: a failure of it goes through `fail`.
   boost::asio::awaitable<Outcome<void>> closeTileWhileStopping();
 
-
   // Snapshot intake (companion_presentation_coordinator_snapshot_intake.cpp).
   boost::asio::awaitable<void> handleControllerEvent(WindowObservationControllerEvent event);
   boost::asio::awaitable<void> submitSnapshot(WindowSnapshot snapshot);
