@@ -41,6 +41,21 @@ TEST_F(CompanionCoordinatorFailurePathTest, AFailureRetiresThePanelAndOnlyThenAs
   EXPECT_EQ(coordinator->cleanupFailure(), std::nullopt);
 }
 
+TEST_F(CompanionCoordinatorFailurePathTest, ACoordinatorReleasedDuringItsRetirementAsksNothingOfTheOwner) {
+  start();
+  acceptTerminationRequests();
+  auto& closing = presenter->replies.tileCloses.holdNext();
+  coordinator->fail(Failure::observationEndedUnexpectedly());
+  poll();
+  const std::weak_ptr<CompanionPresentationCoordinator> weak = coordinator;
+  coordinator.reset();
+  poll();
+  EXPECT_TRUE(weak.expired()) << "a task keeps the coordinator alive";
+  EXPECT_TRUE(closing.wasCancelled());
+  EXPECT_TRUE(terminationRequests.empty());
+  EXPECT_FALSE(presenter->dismissed);
+}
+
 TEST_F(CompanionCoordinatorFailurePathTest, ASecondFailureKeepsTheFirstAndRetiresNothingMore) {
   start();
   coordinator->fail(Failure::startOutsideInactive());
