@@ -2,53 +2,26 @@
 // on-screen order the query reads from the X11 desktop.
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
+#include <optional>
 
-#include <memory>
-
-#include "app/windows/on_screen_order/cg_window_order_query.hpp"
-#include "foundation/concurrency/blocking_executor.hpp"
-#include "foundation/concurrency/system_clock.hpp"
-#include "foundation/concurrency/test_support.hpp"
-#include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
-#include "foundation/testing/future_of_awaitable.hpp"
-#include "foundation/testing/io_context_wait.hpp"
-#include "platform/desktop/testing/desktop_session.hpp"
+#include "app/windows/on_screen_order/testing/x11_window_order_desktop.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
-#include "platform/desktop/testing/posted_work.hpp"
-#include "platform/desktop/x11/x11_desktop.hpp"
 
 namespace wayfern {
 namespace {
 
-using platform::testing::DesktopSession;
 using platform::testing::DesktopTargetProgram;
 
 class CGWindowOrderQueryX11Test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto session = DesktopSession::start({.accessibilityBus = false});
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    auto desktop = platform::X11Desktop::open(testing::x11DesktopOptionsFor(*session_, posted_.poster()));
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(pool_)(), desktop_,
-                                                  clock_);
-  }
-  void TearDown() override {
-    if (HasFailure() && session_) std::cerr << session_->logs();
-  }
+  void SetUp() override { ASSERT_TRUE(desktop_.start()); }
+  void TearDown() override { desktop_.reportFailure(); }
 
-  std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> freshOrder() {
-    auto answer = foundation::testing::futureOfAwaitable(io_.get_executor(), query_->queryOnScreenOrder({}, true));
-    return foundation::testing::waitOnIoContext(io_, std::move(answer), std::chrono::seconds(10),
-                                                "the on-screen order");
-  }
+  std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> freshOrder() { return desktop_.freshOrder(); }
   // The window's candidate once the window manager has put it on screen.
   std::optional<OnScreenWindowCandidate> candidateOf(std::uint32_t windowID) {
     std::optional<OnScreenWindowCandidate> found;
-    posted_.runUntil([&] {
+    desktop_.posted.runUntil([&] {
       const auto order = freshOrder();
       if (!order) return false;
       for (const auto& candidate : order->candidates) {
@@ -59,24 +32,17 @@ class CGWindowOrderQueryX11Test : public ::testing::Test {
     return found;
   }
 
-  boost::asio::io_context io_;
-  foundation::test_support::PollGuard pollGuard_{io_.get_executor()};
-  foundation::SystemClock clock_;
-  platform::testing::PostedWork posted_;
-  std::unique_ptr<DesktopSession> session_;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  foundation::BlockingExecutor pool_;
-  std::unique_ptr<CGWindowOrderQuery> query_;
+  testing::X11WindowOrderDesktop desktop_;
 };
 
 TEST_F(CGWindowOrderQueryX11Test, TheNewestWindowIsFrontmostWithTheOwnerTheServerKnows) {
   // The second target claims process 1 in _NET_WM_PID: the order names its real process all the same.
-  auto first = DesktopTargetProgram::start(*session_);
+  auto first = DesktopTargetProgram::start(*desktop_.session);
   ASSERT_TRUE(first) << first.error();
   const auto firstWindow = (*first)->openWindow("one", "One");
   ASSERT_TRUE(firstWindow) << firstWindow.error();
   ASSERT_TRUE(candidateOf(*firstWindow));
-  auto second = DesktopTargetProgram::start(*session_, {"--claim-pid=1"});
+  auto second = DesktopTargetProgram::start(*desktop_.session, {"--claim-pid=1"});
   ASSERT_TRUE(second) << second.error();
   const auto secondWindow = (*second)->openWindow("two", "Two");
   ASSERT_TRUE(secondWindow) << secondWindow.error();
@@ -108,7 +74,7 @@ TEST_F(CGWindowOrderQueryX11Test, TheNewestWindowIsFrontmostWithTheOwnerTheServe
 
   // Raising the first target's window brings it in front of the second in the next fresh query.
   ASSERT_TRUE((*first)->expectOk("raise one"));
-  ASSERT_TRUE(posted_.runUntil(
+  ASSERT_TRUE(desktop_.posted.runUntil(
       [&] { return orderOfTargets() == std::vector<WindowIdentity>{firstIdentity, secondIdentity}; }));
 }
 

@@ -1,0 +1,235 @@
+// The coordinator's record of the target's activity among real observation, gate, surface and resolver:
+// which application is in front, which window of the target's process has the focus, and on which display
+// the activated application's window lies, with answers of the resolver that arrive after the question
+// changed.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
+
+namespace wayfern::companion_activity_tests {
+namespace {
+
+using companion_activation_display_testing::windowAt;
+using Scope = CompanionApplicationActivationDisplayScope;
+using UnavailableReason = CompanionApplicationActivationDisplayUnavailableReason;
+using ResolutionFailure = CompanionApplicationActivationDisplayResolutionFailure;
+using FocusEvent = FocusedWindowDiscoveryEvent;
+
+// Top-left frames on the primary display (the companion's) and on the second one.
+constexpr GeometryRect kOnCompanionDisplay{100, 100, 400, 300};
+constexpr GeometryRect kOnSecondDisplay{1600, 100, 400, 300};
+
+class CompanionCoordinatorActivityTest : public ::testing::Test, public companion_presentation_testing::CompanionCoordinatorHarness {
+ protected:
+  static constexpr WindowIdentity kOtherTargetWindow{4202, kTarget.processID};
+  static constexpr WindowIdentity kOtherApplicationWindow{7001, kOtherProcess};
+
+  // Started and shown beside the target, placed on display 1.
+  void startVisible() {
+    start();
+    observe();
+    ASSERT_TRUE(std::holds_alternative<State::visible>(coordinator->presentationState().value));
+    ASSERT_TRUE(coordinator->snapshotPath().lastPlacementDisplayBoundary.has_value());
+  }
+  void focus(WindowIdentity window) {
+    sources.focusedWindows->send(FocusEvent::focused{window, testing::evidenceOf(WindowEvidenceSource::accessibility)});
+    poll();
+  }
+  void focusNothing(std::int32_t processID) {
+    sources.focusedWindows->send(FocusEvent::unavailable{processID, FocusedWindowAvailabilityReason::noFocusedWindow{},
+                                                         testing::evidenceOf(WindowEvidenceSource::accessibility)});
+    poll();
+  }
+  void activate(std::int32_t processID) {
+    target.activation->activate(processID);
+    poll();
+  }
+  const Scope& scope() const { return coordinator->targetActivity().applicationActivationDisplayScope; }
+  CompanionTargetApplicationState lastAppliedState() const { return presenter->targetApplicationStates.back(); }
+};
+
+TEST_F(CompanionCoordinatorActivityTest, AnotherApplicationIsAlwaysResolvedByItsFrontmostWindow) {
+  startVisible();
+  focus(kTarget);
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay), windowAt(kTarget, kOnCompanionDisplay)});
+  const auto queriesBefore = displays->orderQueries().size();
+
+  activate(kOtherProcess);
+  EXPECT_EQ(scope(), Scope(Scope::otherDisplay{2}));
+  EXPECT_EQ(displays->orderQueries().size(), queriesBefore + 1);
+  EXPECT_EQ(coordinator->targetActivity().frontmostProcessID, kOtherProcess);
+  EXPECT_EQ(lastAppliedState(), CompanionTargetApplicationState::inactive);
+
+  // Its window on the companion's display.
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnCompanionDisplay)});
+  activate(kOtherProcess);
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
+}
+
+// Events of one source are handled one after another, so what overtakes a resolution comes from another
+// source: here the once-a-second check finds the target in front again while the resolution for another
+// application still waits for its answer.
+TEST_F(CompanionCoordinatorActivityTest, TheTargetActivatedWithItsWindowFocusedIsOnTheCompanionsDisplayAtOnce) {
+  startVisible();
+  focus(kTarget);
+  sources.focusedWindows->focus(kTarget);
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});
+  displays->holdNextQuery();
+  activate(kOtherProcess);
+  ASSERT_TRUE(displays->isHoldingQuery());
+  EXPECT_EQ(scope(), Scope(Scope::unresolved{}));
+  const auto queries = displays->orderQueries().size();
+
+  target.activation->setFrontmost(kTarget.processID);
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
+  EXPECT_EQ(coordinator->targetActivity().applicationActivationResolutionID, std::nullopt);
+  EXPECT_EQ(displays->orderQueries().size(), queries) << "no resolution for the target's own window";
+  EXPECT_EQ(lastAppliedState(), CompanionTargetApplicationState::active);
+
+  // The answer about the other application comes too late to count.
+  displays->releaseHeldQuery();
+  poll();
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
+  EXPECT_EQ(lastAppliedState(), CompanionTargetApplicationState::active);
+}
+
+TEST_F(CompanionCoordinatorActivityTest, AnotherWindowOfTheTargetIsResolvedAndANewerQuestionSupersedesItsAnswer) {
+  startVisible();
+  activate(kTarget.processID);
+  displays->setWindows({windowAt(kOtherTargetWindow, kOnSecondDisplay), windowAt(kTarget, kOnCompanionDisplay),
+                        windowAt(kOtherApplicationWindow, kOnCompanionDisplay)});
+
+  focus(kOtherTargetWindow);
+  EXPECT_EQ(scope(), Scope(Scope::otherDisplay{2}));
+  EXPECT_EQ(lastAppliedState(), CompanionTargetApplicationState::inactive);
+
+  // The same question again; while its answer waits, another application comes to the front.
+  focus(kTarget);
+  displays->holdNextQuery();
+  focus(kOtherTargetWindow);
+  ASSERT_TRUE(displays->isHoldingQuery());
+  activate(kOtherProcess);
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
+  displays->releaseHeldQuery();
+  poll();
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{})) << "the answer for the target's other window was applied";
+  EXPECT_EQ(coordinator->targetActivity().frontmostProcessID, kOtherProcess);
+}
+
+// Same application, same focus: only the resolution's identity tells the older answer from the newer.
+TEST_F(CompanionCoordinatorActivityTest, AnAnswerToAResolutionThatANewerOneReplacedIsDropped) {
+  startVisible();
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnCompanionDisplay)});
+  displays->holdNextQuery();
+  activate(kOtherProcess);
+  ASSERT_TRUE(displays->isHoldingQuery());
+
+  // The check a second later asks again, since the scope is still unresolved, and is answered at once.
+  advance(std::chrono::seconds(1));
+  ASSERT_EQ(scope(), Scope(Scope::companionDisplay{}));
+
+  // The window has moved by the time the first question is answered; that answer is not the current one.
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});
+  displays->releaseHeldQuery();
+  poll();
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
+}
+
+// The target's application comes to the front with no focused window known: its frontmost window is
+// resolved. An explicit activation lands before that answer; the answer, read before, no longer holds.
+TEST_F(CompanionCoordinatorActivityTest, AnActivationOfTheTargetDropsAResolutionAskedBeforeIt) {
+  startVisible();
+  focusNothing(kTarget.processID);
+  activate(kOtherProcess);
+  displays->setWindows({windowAt(kOtherTargetWindow, kOnSecondDisplay), windowAt(kTarget, kOnCompanionDisplay)});
+  displays->holdNextQuery();
+  activate(kTarget.processID);
+  ASSERT_TRUE(displays->isHoldingQuery());
+
+  ASSERT_TRUE(run(coordinator->activateTargetExplicitly()).has_value());
+  ASSERT_EQ(scope(), Scope(Scope::companionDisplay{}));
+  displays->releaseHeldQuery();
+  poll();
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
+}
+
+TEST_F(CompanionCoordinatorActivityTest, AnAnswerAfterTheCoordinatorFailedChangesNothing) {
+  startVisible();
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});
+  displays->holdNextQuery();
+  activate(kOtherProcess);
+  ASSERT_TRUE(displays->isHoldingQuery());
+  coordinator->fail(Failure::observationEndedUnexpectedly());
+  const auto applied = presenter->targetApplicationStates.size();
+  displays->releaseHeldQuery();
+  poll();
+  EXPECT_EQ(scope(), Scope(Scope::unresolved{}));
+  EXPECT_EQ(presenter->targetApplicationStates.size(), applied) << "the failed coordinator's panel was updated";
+}
+
+TEST_F(CompanionCoordinatorActivityTest, WithoutAPlacementNothingIsResolved) {
+  start();
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});
+  const auto queries = displays->orderQueries().size();
+  activate(kOtherProcess);
+  EXPECT_EQ(scope(), Scope(Scope::unresolved{}));
+  EXPECT_EQ(displays->orderQueries().size(), queries);
+}
+
+TEST_F(CompanionCoordinatorActivityTest, AFailedResolutionIsTheScopesReasonAndNotTheCoordinatorsEnd) {
+  startVisible();
+  displays->failOrder(OnScreenWindowOrderingFailure::queryUnavailable{});
+  activate(kOtherProcess);
+  EXPECT_EQ(scope(), Scope(Scope::unavailable{UnavailableReason::resolutionFailed{
+                         ResolutionFailure::windowOrder(OnScreenWindowOrderingFailure::queryUnavailable{})}}));
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+
+  displays->setWindows({});
+  activate(kOtherProcess);
+  EXPECT_EQ(scope(), Scope(Scope::unavailable{UnavailableReason::noEligibleWindow{kOtherProcess}}));
+}
+
+TEST_F(CompanionCoordinatorActivityTest, NoFocusedWindowOfTheFrontmostTargetMeansNoEligibleWindow) {
+  startVisible();
+  activate(kTarget.processID);
+  focus(kTarget);
+  ASSERT_EQ(scope(), Scope(Scope::companionDisplay{}));
+  focusNothing(kTarget.processID);
+  EXPECT_EQ(coordinator->targetActivity().focusedWindowIdentity, std::nullopt);
+  EXPECT_EQ(scope(), Scope(Scope::unavailable{UnavailableReason::noEligibleWindow{kTarget.processID}}));
+  EXPECT_EQ(lastAppliedState(), CompanionTargetApplicationState::inactive);
+
+  // While another application is in front, the same report only forgets the focused window.
+  focus(kTarget);
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});
+  activate(kOtherProcess);
+  ASSERT_EQ(scope(), Scope(Scope::otherDisplay{2}));
+  const auto resolution = coordinator->targetActivity().applicationActivationResolutionID;
+  const auto applied = presenter->targetApplicationStates.size();
+  focusNothing(kTarget.processID);
+  EXPECT_EQ(coordinator->targetActivity().focusedWindowIdentity, std::nullopt);
+  EXPECT_EQ(scope(), Scope(Scope::otherDisplay{2}));
+  EXPECT_EQ(coordinator->targetActivity().applicationActivationResolutionID, resolution);
+  EXPECT_EQ(presenter->targetApplicationStates.size(), applied + 1) << "the state is applied again";
+}
+
+TEST_F(CompanionCoordinatorActivityTest, NoFocusedWindowReportedForAnotherProcessFailsTheCoordinator) {
+  startVisible();
+  focusNothing(kOtherProcess);
+  EXPECT_EQ(shownFailure(), Failure::focusedWindowObservation(
+                                FocusedWindowDiscoveryFailure::processMismatch{kTarget.processID, kOtherProcess}));
+}
+
+TEST_F(CompanionCoordinatorActivityTest, TheFocusedWindowSourcesFailureFailsTheCoordinator) {
+  startVisible();
+  const FocusedWindowDiscoveryFailure failure = FocusedWindowDiscoveryFailure::observerAlreadyStarted{kTarget.processID};
+  sources.focusedWindows->send(FocusEvent::sourceFailed{failure});
+  poll();
+  EXPECT_EQ(shownFailure(), Failure::focusedWindowObservation(failure));
+}
+
+}  // namespace
+}  // namespace wayfern::companion_activity_tests
