@@ -152,6 +152,18 @@ TEST_F(CompanionFullscreenExitTest, AClosingTargetWithoutACloseHandlerIsRecorded
   EXPECT_EQ(resolution(), Resolution{Resolution::inactive{}});
 }
 
+TEST_F(CompanionFullscreenExitTest, SourcesDisagreeingOnFullScreenAfterTheExitEndTheCoordinator) {
+  reportTileExitBegan();
+  ASSERT_TRUE(std::holds_alternative<Resolution::resolved>(resolution().value));
+  observe(kWindowed);
+  target.accessibility->send(WindowObservationEvent::observed{testing::batchOf({testing::observationOf(
+      kTarget, WindowObservedFact::fullscreen{WindowFullscreen::fullscreen},
+      target.nextEvidence(WindowEvidenceSource::accessibility))})});
+  poll();
+  EXPECT_EQ(coordinator->presentationState(),
+            State{State::failed{Failure::snapshotPolicy(CompanionSnapshotPresentationFailure::fullscreenConflict{kTarget})}});
+}
+
 TEST_F(CompanionFullscreenExitTest, FailuresOfTheTileEndTheCoordinator) {
   const CompanionPresentationFailure refused =
       CompanionPresentationFailure::contentWidthPanelMissing{CompanionPresentationMode::fullscreenTile};
