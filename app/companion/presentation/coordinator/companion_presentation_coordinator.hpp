@@ -25,21 +25,12 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/companion/desktop/companion_placement_policy.hpp"
-#include "app/companion/model/gate/companion_attachment_execution_gate.hpp"
-#include "app/companion/model/identity/companion_activation_context.hpp"
 #include "app/companion/model/presentation/companion_panel_interaction.hpp"
 #include "app/companion/model/presentation/companion_presenting.hpp"
-#include "app/companion/model/target_work/companion_target_activating.hpp"
-#include "app/companion/model/target_work/companion_target_main_window_reading.hpp"
-#include "app/companion/model/target_work/companion_target_window_operating.hpp"
-#include "app/companion/presentation/activation_display/companion_application_activation_display_resolver.hpp"
 #include "app/companion/presentation/coordinator/companion_close_geometry_outcome.hpp"
-#include "app/companion/presentation/coordinator/companion_geometry_component_restore_result.hpp"
+#include "app/companion/presentation/coordinator/companion_presentation_coordinator_collaborators.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator_state.hpp"
 #include "app/companion/presentation/coordinator/companion_visible_presentation_outcome.hpp"
-#include "app/companion/presentation/decisions/companion_snapshot_presentation_policy.hpp"
-#include "app/companion/surface/companion_surface_model.hpp"
 #include "app/windows/observation_controller/window_observation_controller.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -56,43 +47,7 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   template <class T>
   using Outcome = std::expected<T, Failure>;
 
-  // The seventeen collaborators, set at construction and never replaced, grouped by what they serve. The
-  // snapshot policy is the one the coordinator changes: it carries the geometry fusion between snapshots.
-  struct ObservationSources {
-    // Made for the activation's resolved window; `start` starts it, teardown stops it.
-    std::shared_ptr<WindowObservationController> controller;
-    std::shared_ptr<FocusedWindowDiscoverySource> focusedWindowSource;
-    // Held for the coordinator's life; also where the frontmost application is read.
-    std::shared_ptr<ApplicationActivationSource> applicationActivationSource;
-    std::shared_ptr<PrimaryPointerInteractionSource> pointerInteractionSource;
-  };
-  struct Displays {
-    std::shared_ptr<WindowManagedDisplayProviding> managedDisplaySource;
-    // The displays a desktop placement is bounded by.
-    std::shared_ptr<DesktopTopologyProviding> desktopTopology;
-    std::shared_ptr<CompanionApplicationActivationDisplayResolver> applicationActivationDisplayResolver;
-  };
-  // What acts on the target window; every call carries a deadline.
-  struct TargetWork {
-    std::shared_ptr<CompanionTargetWindowOperating> zurirevi;
-    std::shared_ptr<CompanionTargetMainWindowReading> mainWindowReader;
-    std::shared_ptr<CompanionTargetActivating> activator;
-  };
-  struct Collaborators {
-    CompanionActivationContext activationContext;
-    ObservationSources sources;
-    std::shared_ptr<CompanionSurfaceModel> surface;
-    CompanionSnapshotPresentationPolicy snapshotPolicy;
-    Displays displays;
-    CompanionPlacementPolicy placementPolicy;
-    std::shared_ptr<CompanionPresenting> presenter;
-    TargetWork target;
-    std::shared_ptr<CompanionAttachmentExecutionGate> executionGate;
-    // The largest difference, in points, at which two frame values count as equal.
-    double frameTolerance = 1.0;
-    CompanionInitialTargetActivationPolicy initialTargetActivationPolicy =
-        CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
-  };
+  using Collaborators = CompanionPresentationCoordinatorCollaborators;
 
   static std::shared_ptr<CompanionPresentationCoordinator> make(boost::asio::any_io_executor mainExecutor,
                                                                 foundation::Clock& clock, Collaborators collaborators);
@@ -246,31 +201,8 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   boost::asio::awaitable<Outcome<CompanionInitialGeometryOperationResult>> reserveInitialTargetGeometry(
       CompanionTargetGeometryAdjustment adjustment, WindowGeometry geometry, WindowSnapshot snapshot);
   Outcome<void> completeInitialGeometryWithoutOperation(CompanionInitialGeometryStage stage);
-  boost::asio::awaitable<Outcome<CompanionInitialGeometryOperationResult>> executeInitialGeometryOperation(
-      CompanionTargetGeometryAdjustment adjustment, CompanionInitialGeometryStage stage, WindowSnapshot snapshot,
-      AppKitGlobalRect restorationOriginalFrame);
-  Outcome<CompanionInitialGeometryOperationResult> resolveFailedInitialGeometryOperation(
-      const CompanionTargetWindowGeometryOperationFailure& failure, const CompanionTargetWindowOperationID& operationID,
-      CompanionInitialGeometryStage stage, const CompanionTargetGeometryAdjustment& adjustment,
-      const WindowSnapshot& snapshot, const AppKitGlobalRect& restorationOriginalFrame);
-  boost::asio::awaitable<Outcome<CompanionInitialGeometryOperationResult>> evaluateRemainingMove(
-      WindowGeometry geometry, WindowSnapshot snapshot, AppKitGlobalRect restorationOriginalFrame);
-  Outcome<void> commitGeometryObservation(const CompanionPendingGeometryObservation& pending,
-                                          const WindowSnapshot& snapshot, const AppKitGlobalRect& observedFrame);
-  // Replaces the reservation whole: none when the change is within the frame tolerance.
-  void recordGeometryReservation(const AppKitGlobalRect& original, const AppKitGlobalRect& applied,
-                                 const WindowSnapshot& snapshot);
-  void setInitialGeometryReservationFailure(CompanionTargetWindowGeometryOperationFailure failure);
-  // The pending observation's deadline and settlement timers, each acting only for its own operation.
-  static boost::asio::awaitable<void> runGeometryObservationTimer(WeakCoordinator weak, foundation::Clock& clock,
-                                                                  CompanionTargetWindowOperationID operationID, Task kind);
-  void handleGeometryObservationWaitFailure(const CompanionTargetWindowOperationID& operationID, Task kind,
-                                            CompanionTargetGeometryReservationFailure failure);
-  boost::asio::awaitable<void> handleGeometryObservationSettlement(CompanionTargetWindowOperationID operationID);
-  boost::asio::awaitable<void> handleGeometryObservationDeadline(CompanionTargetWindowOperationID operationID);
-  boost::asio::awaitable<CompanionGeometryComponentRestoreResult> restoreTargetComponent(
-      CompanionTargetGeometryReservation reservation, CompanionTargetGeometryRestorationComponent component,
-      WindowSnapshot latest);
+  // The steps that only room-making takes (companion_presentation_coordinator_room_making_steps.hpp).
+  struct RoomMakingSteps;
 
   // Target activity, activation and interactions
 

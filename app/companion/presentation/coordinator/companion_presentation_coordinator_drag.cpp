@@ -78,7 +78,9 @@ void CompanionPresentationCoordinator::beginGroupDrag(const AppKitGlobalRect& pa
     setLastInteractionFailure(CompanionInteractionFailure::fullscreenTileDragUnsupported());
     return;
   }
-  if (drag_.dragContext) {
+  // A move of an ended drag may still run: begun now, a drag would take the target's frame from before
+  // that move and count the move, once acknowledged, as its own.
+  if (drag_.dragContext || tasks_.dragOperation) {
     CompanionGroupDragSteps::recordFailure(*this, CompanionGroupDragFailure::alreadyDragging());
     return;
   }

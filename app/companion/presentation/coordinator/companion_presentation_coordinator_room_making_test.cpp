@@ -322,5 +322,38 @@ TEST_F(CompanionRoomMakingTest, AFailureWhileTheFirstOperationRunsStartsNoTimers
             State{State::failed{Failure::focusedWindowObservationEndedUnexpectedly()}});
 }
 
+struct MutatedComponentCase {
+  std::string name;
+  bool confirmedBySnapshot = false;  // else by the deadline
+};
+
+class CompanionMutatedComponentTest : public CompanionRoomMakingTest,
+                                      public ::testing::WithParamInterface<MutatedComponentCase> {};
+
+// A window manager that also changed the height while it shrank the target: whether a snapshot or the
+// deadline settles the change, the coordinator fails and keeps the observation it could not commit.
+TEST_P(CompanionMutatedComponentTest, FailsTheCoordinator) {
+  const AppKitGlobalRect taller = rect(300, 100, 750, 603);
+  answerElsewhere(kWideShrunk, taller);
+  startAt(kWide);
+  if (GetParam().confirmedBySnapshot) {
+    advance(100ms);
+    observeFreshlyAt(taller);
+  } else {
+    advance(750ms);
+  }
+  EXPECT_EQ(
+      coordinator->presentationState(),
+      State{State::failed{Failure::geometryReservation(ReservationFailure::initialAdjustmentMutatedUnexpectedComponents{
+          CompanionTargetGeometryAdjustmentKind::shrinkWidth, kWide, taller})}});
+  EXPECT_TRUE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+  EXPECT_FALSE(reservation().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settlements, CompanionMutatedComponentTest,
+                         ::testing::Values(MutatedComponentCase{"bySnapshot", true},
+                                           MutatedComponentCase{"byDeadline", false}),
+                         [](const ::testing::TestParamInfo<MutatedComponentCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace wayfern::companion_room_making_scenario_tests

@@ -166,5 +166,54 @@ TEST_F(CompanionCoordinatorShutdownTest, StopInAFullScreenTileLeavesTheTargetAnd
   EXPECT_EQ(presenter->replies.tileCloses.calls(), 1);
 }
 
+// The target shown in a full-screen tile, then back on the desktop while the system leaves the tile: the
+// tile's exit is under way, its evidence held by the presenter.
+class CompanionCoordinatorStopDuringTileExitTest : public CompanionCoordinatorShutdownTest {
+ protected:
+  void SetUp() override {
+    start();
+    observe({.geometry = testing::geometryAt(0, 0, 1920, 1080), .fullscreen = WindowFullscreen::fullscreen});
+    ASSERT_EQ(presenter->phase, CompanionFullscreenTileBridgePhase::active);
+    presenter->phase = CompanionFullscreenTileBridgePhase::systemExitPending;
+    exit = &presenter->replies.tileExits.holdNext();
+    observe();
+    ASSERT_TRUE(exit->isWaiting());
+    ASSERT_TRUE(coordinator->hasTask(Task::fullscreenExitResolution));
+  }
+  companion_presentation_testing::HeldReply<companion_presentation_testing::ScriptedCompanionPresenter::TileExit>*
+      exit = nullptr;
+};
+
+TEST_F(CompanionCoordinatorStopDuringTileExitTest, AStopWaitsForTheTilesExitWithoutCancellingIt) {
+  auto stopping = launch(coordinator->stop());
+  EXPECT_FALSE(foundation::test_support::isReady(stopping));
+  EXPECT_TRUE(exit->isWaiting()) << "the exit was cancelled";
+  EXPECT_TRUE(presenter->isShown()) << "hidden before the tile was gone";
+  exit->release(CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved);
+  poll();
+  ASSERT_TRUE(foundation::test_support::isReady(stopping));
+  auto stopped = stopping.get();
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_EQ(*stopped, CompanionCloseGeometryOutcome::noReservation{});
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopped);
+  EXPECT_TRUE(heldTasks().empty());
+}
+
+// A failure recorded while a stop path waited ends that path with it: nothing leads out of `failed`.
+TEST_F(CompanionCoordinatorStopDuringTileExitTest, AFailureWhileTheStopWaitsEndsTheStopWithThatFailure) {
+  auto stopping = launch(coordinator->stop());
+  const CompanionPresentationFailure refusal = CompanionPresentationFailure::fullscreenTile{
+      std::nullopt, CompanionFullscreenTileFailure::systemExitPostconditionTimedOut{}};
+  exit->release(std::unexpected(refusal));
+  poll();
+  ASSERT_TRUE(foundation::test_support::isReady(stopping));
+  auto stopped = stopping.get();
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), Failure::presentation(refusal));
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::failed);
+  EXPECT_EQ(shownFailure(), Failure::presentation(refusal));
+  EXPECT_EQ(gateRevocation(), CompanionAttachmentRevocationReason::terminalFailure);
+}
+
 }  // namespace
 }  // namespace wayfern::companion_coordinator_shutdown_tests

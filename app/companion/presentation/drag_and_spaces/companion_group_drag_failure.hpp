@@ -12,9 +12,9 @@
 namespace wayfern {
 
 // surface, presentation: moving the panel to the drag frame; geometry: reading the target's frame when
-// the drag began; targetOperation: moving the target; alreadyDragging: a drag began during another;
-// notDragging: a drag changed or ended without one; snapshotUnavailable: no snapshot to present the
-// drag frame for.
+// the drag began; targetOperation: moving the target; alreadyDragging: a drag began during another or
+// while the last one's target move still ran; notDragging: a drag changed or ended without one;
+// snapshotUnavailable: no snapshot to present the drag frame for.
 #define COMPANION_GROUP_DRAG_FAILURE_CASES                           \
   ((surface, CompanionSurfaceTransitionError))                       \
   ((presentation, CompanionPresentationFailure))                     \
