@@ -29,7 +29,6 @@
 #include "app/companion/model/presentation/companion_presenting.hpp"
 #include "app/companion/presentation/coordinator/companion_close_geometry_outcome.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator_collaborators.hpp"
-#include "app/companion/presentation/coordinator/companion_geometry_component_restore_result.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator_state.hpp"
 #include "app/companion/presentation/coordinator/companion_visible_presentation_outcome.hpp"
 #include "app/windows/observation_controller/window_observation_controller.hpp"
@@ -202,31 +201,8 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   boost::asio::awaitable<Outcome<CompanionInitialGeometryOperationResult>> reserveInitialTargetGeometry(
       CompanionTargetGeometryAdjustment adjustment, WindowGeometry geometry, WindowSnapshot snapshot);
   Outcome<void> completeInitialGeometryWithoutOperation(CompanionInitialGeometryStage stage);
-  boost::asio::awaitable<Outcome<CompanionInitialGeometryOperationResult>> executeInitialGeometryOperation(
-      CompanionTargetGeometryAdjustment adjustment, CompanionInitialGeometryStage stage, WindowSnapshot snapshot,
-      AppKitGlobalRect restorationOriginalFrame);
-  Outcome<CompanionInitialGeometryOperationResult> resolveFailedInitialGeometryOperation(
-      const CompanionTargetWindowGeometryOperationFailure& failure, const CompanionTargetWindowOperationID& operationID,
-      CompanionInitialGeometryStage stage, const CompanionTargetGeometryAdjustment& adjustment,
-      const WindowSnapshot& snapshot, const AppKitGlobalRect& restorationOriginalFrame);
-  boost::asio::awaitable<Outcome<CompanionInitialGeometryOperationResult>> evaluateRemainingMove(
-      WindowGeometry geometry, WindowSnapshot snapshot, AppKitGlobalRect restorationOriginalFrame);
-  Outcome<void> commitGeometryObservation(const CompanionPendingGeometryObservation& pending,
-                                          const WindowSnapshot& snapshot, const AppKitGlobalRect& observedFrame);
-  // Replaces the reservation whole: none when the change is within the frame tolerance.
-  void recordGeometryReservation(const AppKitGlobalRect& original, const AppKitGlobalRect& applied,
-                                 const WindowSnapshot& snapshot);
-  void setInitialGeometryReservationFailure(CompanionTargetWindowGeometryOperationFailure failure);
-  // The pending observation's deadline and settlement timers, each acting only for its own operation.
-  static boost::asio::awaitable<void> runGeometryObservationTimer(WeakCoordinator weak, foundation::Clock& clock,
-                                                                  CompanionTargetWindowOperationID operationID, Task kind);
-  void handleGeometryObservationWaitFailure(const CompanionTargetWindowOperationID& operationID, Task kind,
-                                            CompanionTargetGeometryReservationFailure failure);
-  boost::asio::awaitable<void> handleGeometryObservationSettlement(CompanionTargetWindowOperationID operationID);
-  boost::asio::awaitable<void> handleGeometryObservationDeadline(CompanionTargetWindowOperationID operationID);
-  boost::asio::awaitable<CompanionGeometryComponentRestoreResult> restoreTargetComponent(
-      CompanionTargetGeometryReservation reservation, CompanionTargetGeometryRestorationComponent component,
-      WindowSnapshot latest);
+  // The steps that only room-making takes (companion_presentation_coordinator_room_making_steps.hpp).
+  struct RoomMakingSteps;
 
   // Target activity, activation and interactions
 

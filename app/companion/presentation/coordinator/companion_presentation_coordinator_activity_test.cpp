@@ -138,6 +138,38 @@ TEST_F(CompanionCoordinatorActivityTest, AnAnswerToAResolutionThatANewerOneRepla
   EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
 }
 
+// The target's application comes to the front with no focused window known: its frontmost window is
+// resolved. An explicit activation lands before that answer; the answer, read before, no longer holds.
+TEST_F(CompanionCoordinatorActivityTest, AnActivationOfTheTargetDropsAResolutionAskedBeforeIt) {
+  startVisible();
+  focusNothing(kTarget.processID);
+  activate(kOtherProcess);
+  displays->setWindows({windowAt(kOtherTargetWindow, kOnSecondDisplay), windowAt(kTarget, kOnCompanionDisplay)});
+  displays->holdNextQuery();
+  activate(kTarget.processID);
+  ASSERT_TRUE(displays->isHoldingQuery());
+
+  ASSERT_TRUE(run(coordinator->activateTargetExplicitly()).has_value());
+  ASSERT_EQ(scope(), Scope(Scope::companionDisplay{}));
+  displays->releaseHeldQuery();
+  poll();
+  EXPECT_EQ(scope(), Scope(Scope::companionDisplay{}));
+}
+
+TEST_F(CompanionCoordinatorActivityTest, AnAnswerAfterTheCoordinatorFailedChangesNothing) {
+  startVisible();
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});
+  displays->holdNextQuery();
+  activate(kOtherProcess);
+  ASSERT_TRUE(displays->isHoldingQuery());
+  coordinator->fail(Failure::observationEndedUnexpectedly());
+  const auto applied = presenter->targetApplicationStates.size();
+  displays->releaseHeldQuery();
+  poll();
+  EXPECT_EQ(scope(), Scope(Scope::unresolved{}));
+  EXPECT_EQ(presenter->targetApplicationStates.size(), applied) << "the failed coordinator's panel was updated";
+}
+
 TEST_F(CompanionCoordinatorActivityTest, WithoutAPlacementNothingIsResolved) {
   start();
   displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});

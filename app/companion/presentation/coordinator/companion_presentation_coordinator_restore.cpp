@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "app/companion/presentation/bounded_calls/companion_bounded_collaborators.hpp"
-#include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
+#include "app/companion/presentation/coordinator/companion_presentation_coordinator_room_making_steps.hpp"
 #include "app/companion/presentation/room_making/companion_close_geometry_restore.hpp"
 #include "app/companion/presentation/room_making/companion_room_making_operations.hpp"
 
@@ -28,7 +28,7 @@ boost::asio::awaitable<CompanionCloseGeometryOutcome> CompanionPresentationCoord
   for (const auto& [component, due] :
        {std::pair{Component::position, plan->positionDue}, {Component::width, plan->widthDue}}) {
     if (!due) continue;
-    ComponentResult result = co_await restoreTargetComponent(working, component, latest);
+    ComponentResult result = co_await RoomMakingSteps::restoreTargetComponent(*this, working, component, latest);
     if (auto* failed = std::get_if<ComponentResult::failed>(&result.value)) {
       co_return CloseOutcome::notRestored{std::move(failed->failure)};
     }
@@ -43,22 +43,24 @@ boost::asio::awaitable<CompanionCloseGeometryOutcome> CompanionPresentationCoord
 }
 
 boost::asio::awaitable<CompanionGeometryComponentRestoreResult>
-CompanionPresentationCoordinator::restoreTargetComponent(CompanionTargetGeometryReservation reservation,
-                                                         CompanionTargetGeometryRestorationComponent component,
-                                                         WindowSnapshot latest) {
+CompanionPresentationCoordinator::RoomMakingSteps::restoreTargetComponent(
+    Coordinator& self, CompanionTargetGeometryReservation reservation,
+    CompanionTargetGeometryRestorationComponent component, WindowSnapshot latest) {
   using OperationFailure = CompanionTargetWindowGeometryOperationFailure;
-  auto operation = makeRestoreOperation(reservation, component, latest, gateSurfaceID(), given_.activationContext);
-  auto applied = co_await performGeometryOperationWithinDeadline(clock_, given_.target.zurirevi, std::move(operation));
+  auto operation =
+      makeRestoreOperation(reservation, component, latest, self.gateSurfaceID(), self.given_.activationContext);
+  auto applied =
+      co_await performGeometryOperationWithinDeadline(self.clock_, self.given_.target.zurirevi, std::move(operation));
   if (applied) co_return ComponentResult::restored{};
   // A precondition mismatch of the component's own operation is the operator's fresh read of the target.
   std::optional<std::expected<CompanionTargetGeometryReservation, CompanionTargetGeometryReservationFailure>> read;
   const OperationFailure& failure = applied.error();
   if (const auto* position = std::get_if<OperationFailure::restorePositionPreconditionMismatch>(&failure.value);
       position && component == Component::position) {
-    read = resolveFreshRead(reservation, *position, latest.revision, given_.frameTolerance);
+    read = resolveFreshRead(reservation, *position, latest.revision, self.given_.frameTolerance);
   } else if (const auto* width = std::get_if<OperationFailure::restoreWidthPreconditionMismatch>(&failure.value);
              width && component == Component::width) {
-    read = resolveFreshRead(reservation, *width, latest.revision, given_.frameTolerance);
+    read = resolveFreshRead(reservation, *width, latest.revision, self.given_.frameTolerance);
   }
   if (!read) co_return ComponentResult::failed{Failure::targetOperation(failure)};
   if (!*read) co_return ComponentResult::failed{Failure::geometryReservation(std::move(read->error()))};

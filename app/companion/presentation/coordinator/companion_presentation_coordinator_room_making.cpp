@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
+#include "app/companion/presentation/coordinator/companion_presentation_coordinator_room_making_steps.hpp"
 #include "app/companion/presentation/room_making/companion_target_frame_rules.hpp"
 
 namespace wayfern {
@@ -15,13 +15,14 @@ using Stage = CompanionInitialGeometryStage;
 boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<CompanionInitialGeometryOperationResult>>
 CompanionPresentationCoordinator::reserveInitialTargetGeometry(CompanionTargetGeometryAdjustment adjustment,
                                                                WindowGeometry geometry, WindowSnapshot snapshot) {
-  auto applied =
-      co_await executeInitialGeometryOperation(adjustment, Stage::initial, snapshot, adjustment.originalFrame);
+  auto applied = co_await RoomMakingSteps::executeInitialGeometryOperation(*this, adjustment, Stage::initial, snapshot,
+                                                                           adjustment.originalFrame);
   if (!applied || !applied->resolved || !isRunning()) co_return applied;
-  recordGeometryReservation(adjustment.originalFrame, applied->frame, snapshot);
+  RoomMakingSteps::recordGeometryReservation(*this, adjustment.originalFrame, applied->frame, snapshot);
   if (adjustment.kind == CompanionTargetGeometryAdjustmentKind::moveLeft) co_return applied;
   geometry.frame = applied->frame;
-  co_return co_await evaluateRemainingMove(std::move(geometry), std::move(snapshot), adjustment.originalFrame);
+  co_return co_await RoomMakingSteps::evaluateRemainingMove(*this, std::move(geometry), std::move(snapshot),
+                                                            adjustment.originalFrame);
 }
 
 boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<bool>>
@@ -38,14 +39,16 @@ CompanionPresentationCoordinator::resolvePendingGeometryObservation(WindowSnapsh
       !snapshotConfirmsGeometry(snapshot, geometry, pending.acknowledgedAt)) {
     co_return false;
   }
-  if (auto committed = commitGeometryObservation(pending, snapshot, geometry.frame); !committed) {
+  if (auto committed = RoomMakingSteps::commitGeometryObservation(*this, pending, snapshot, geometry.frame);
+      !committed) {
     co_return std::unexpected(std::move(committed.error()));
   }
   room_.pendingGeometryObservation.reset();
   cancelTask(tasks_.geometryObservationDeadline);
   cancelTask(tasks_.geometryObservationSettlement);
   if (pending.completesInitialGeometry()) co_return true;
-  auto moved = co_await evaluateRemainingMove(geometry, snapshot, pending.restorationOriginalFrame);
+  auto moved =
+      co_await RoomMakingSteps::evaluateRemainingMove(*this, geometry, snapshot, pending.restorationOriginalFrame);
   if (!moved) co_return std::unexpected(std::move(moved.error()));
   if (!moved->resolved || moved->frame == geometry.frame || !isRunning()) co_return moved->resolved;
   // The target moved on after this snapshot: the snapshot must neither check the reservation (it would
@@ -58,23 +61,26 @@ CompanionPresentationCoordinator::resolvePendingGeometryObservation(WindowSnapsh
   co_return false;
 }
 
-CompanionPresentationCoordinator::Outcome<void> CompanionPresentationCoordinator::commitGeometryObservation(
-    const CompanionPendingGeometryObservation& pending, const WindowSnapshot& snapshot,
+CompanionPresentationCoordinator::Outcome<void>
+CompanionPresentationCoordinator::RoomMakingSteps::commitGeometryObservation(
+    Coordinator& self, const CompanionPendingGeometryObservation& pending, const WindowSnapshot& snapshot,
     const AppKitGlobalRect& observedFrame) {
-  if (auto verified = verifyAdjustedComponents(pending.adjustment, observedFrame, given_.frameTolerance); !verified) {
+  if (auto verified = verifyAdjustedComponents(pending.adjustment, observedFrame, self.given_.frameTolerance);
+      !verified) {
     return std::unexpected(Failure::geometryReservation(std::move(verified.error())));
   }
-  if (auto committed = room_.initialGeometryLifecycle.commitObservation(
+  if (auto committed = self.room_.initialGeometryLifecycle.commitObservation(
           pending.stage, pending.acknowledgement.operationID, pending.adjustment.kind);
       !committed) {
     return std::unexpected(Failure::initialGeometryLifecycle(std::move(committed.error())));
   }
-  if (!framesMatch(observedFrame, pending.adjustment.requestedFrame, given_.frameTolerance)) {
+  if (!framesMatch(observedFrame, pending.adjustment.requestedFrame, self.given_.frameTolerance)) {
     // Recorded for diagnostics; the target settled elsewhere and the commit goes on from there.
-    setInitialGeometryReservationFailure(CompanionTargetWindowGeometryOperationFailure::postconditionMismatch{
-        pending.adjustment.requestedFrame, observedFrame});
+    RoomMakingSteps::setInitialGeometryReservationFailure(
+        self, CompanionTargetWindowGeometryOperationFailure::postconditionMismatch{pending.adjustment.requestedFrame,
+                                                                                   observedFrame});
   }
-  recordGeometryReservation(pending.restorationOriginalFrame, observedFrame, snapshot);
+  RoomMakingSteps::recordGeometryReservation(self, pending.restorationOriginalFrame, observedFrame, snapshot);
   return {};
 }
 
@@ -82,24 +88,25 @@ CompanionPresentationCoordinator::Outcome<void> CompanionPresentationCoordinator
 // Whenever the target ends up somewhere at once, the reservation is recorded from the frame before the
 // first change to that final frame, so that closing gives back both the width and the position.
 boost::asio::awaitable<CompanionPresentationCoordinator::Outcome<CompanionInitialGeometryOperationResult>>
-CompanionPresentationCoordinator::evaluateRemainingMove(WindowGeometry geometry, WindowSnapshot snapshot,
-                                                        AppKitGlobalRect restorationOriginalFrame) {
-  auto display = placementDisplay();
+CompanionPresentationCoordinator::RoomMakingSteps::evaluateRemainingMove(Coordinator& self, WindowGeometry geometry,
+                                                                         WindowSnapshot snapshot,
+                                                                         AppKitGlobalRect restorationOriginalFrame) {
+  auto display = self.placementDisplay();
   if (!display) co_return std::unexpected(std::move(display.error()));
-  auto placement = given_.placementPolicy.placement(geometry, Stage::remainingMove, *display);
+  auto placement = self.given_.placementPolicy.placement(geometry, Stage::remainingMove, *display);
   if (!placement) co_return std::unexpected(Failure::placement(std::move(placement.error())));
-  snapshots_.lastPlacementDisplayBoundary = placement->displayBoundary;
+  self.snapshots_.lastPlacementDisplayBoundary = placement->displayBoundary;
   if (placement->adjustment) {
-    auto moved = co_await executeInitialGeometryOperation(*placement->adjustment, Stage::remainingMove, snapshot,
-                                                          restorationOriginalFrame);
-    if (moved && moved->resolved && isRunning())
-      recordGeometryReservation(restorationOriginalFrame, moved->frame, snapshot);
+    auto moved = co_await RoomMakingSteps::executeInitialGeometryOperation(
+        self, *placement->adjustment, Stage::remainingMove, snapshot, restorationOriginalFrame);
+    if (moved && moved->resolved && self.isRunning())
+      RoomMakingSteps::recordGeometryReservation(self, restorationOriginalFrame, moved->frame, snapshot);
     co_return moved;
   }
-  if (auto completed = completeInitialGeometryWithoutOperation(Stage::remainingMove); !completed) {
+  if (auto completed = self.completeInitialGeometryWithoutOperation(Stage::remainingMove); !completed) {
     co_return std::unexpected(std::move(completed.error()));
   }
-  recordGeometryReservation(restorationOriginalFrame, geometry.frame, snapshot);
+  RoomMakingSteps::recordGeometryReservation(self, restorationOriginalFrame, geometry.frame, snapshot);
   co_return Result{geometry.frame, true};
 }
 
@@ -112,11 +119,12 @@ CompanionPresentationCoordinator::reconcileGeometryReservation(WindowSnapshot sn
   co_return Outcome<void>{};
 }
 
-void CompanionPresentationCoordinator::recordGeometryReservation(const AppKitGlobalRect& original,
-                                                                 const AppKitGlobalRect& applied,
-                                                                 const WindowSnapshot& snapshot) {
-  room_.geometryReservation = CompanionTargetGeometryReservation::fromAppliedChange(
-      given_.activationContext, snapshot, original, applied, given_.frameTolerance);
+void CompanionPresentationCoordinator::RoomMakingSteps::recordGeometryReservation(Coordinator& self,
+                                                                                  const AppKitGlobalRect& original,
+                                                                                  const AppKitGlobalRect& applied,
+                                                                                  const WindowSnapshot& snapshot) {
+  self.room_.geometryReservation = CompanionTargetGeometryReservation::fromAppliedChange(
+      self.given_.activationContext, snapshot, original, applied, self.given_.frameTolerance);
 }
 
 }  // namespace wayfern

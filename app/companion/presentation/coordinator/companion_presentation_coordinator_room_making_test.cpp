@@ -342,10 +342,10 @@ TEST_P(CompanionMutatedComponentTest, FailsTheCoordinator) {
   } else {
     advance(750ms);
   }
-  EXPECT_EQ(coordinator->presentationState(),
-            State{State::failed{Failure::geometryReservation(
-                ReservationFailure::initialAdjustmentMutatedUnexpectedComponents{
-                    CompanionTargetGeometryAdjustmentKind::shrinkWidth, kWide, taller})}});
+  EXPECT_EQ(
+      coordinator->presentationState(),
+      State{State::failed{Failure::geometryReservation(ReservationFailure::initialAdjustmentMutatedUnexpectedComponents{
+          CompanionTargetGeometryAdjustmentKind::shrinkWidth, kWide, taller})}});
   EXPECT_TRUE(coordinator->roomMaking().pendingGeometryObservation.has_value());
   EXPECT_FALSE(reservation().has_value());
 }

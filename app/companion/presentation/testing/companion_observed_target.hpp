@@ -38,16 +38,23 @@ struct CompanionObservedTarget {
   // The controller's next snapshot. Each batch is observed a little later than the one before it, as
   // the reducer keeps the newer of two observations.
   void sendFacts(const ObservedTargetFacts& facts = {}) {
-    const WindowEvidence evidence = nextEvidence(WindowEvidenceSource::windowServer);
+    sendFactsAt(facts, nextEvidence(WindowEvidenceSource::windowServer).observedAt);
+  }
+  // One window-server batch observed at `at`. Without `reportsSpacePhase` the space phase is left to
+  // another source.
+  void sendFactsAt(const ObservedTargetFacts& facts, std::chrono::system_clock::time_point at,
+                   bool reportsSpacePhase = true) const {
+    const auto observed = [&](WindowObservedFact fact) {
+      return testing::observationOf(
+          identity, std::move(fact),
+          WindowEvidence::fresh(WindowEvidenceSource::windowServer, WindowEvidenceReliability::authoritative, at));
+    };
     std::vector<WindowObservation> observations;
-    observations.push_back(testing::observationOf(identity, WindowObservedFact::geometry{facts.geometry}, evidence));
-    observations.push_back(testing::observationOf(identity, WindowObservedFact::lifecycle{facts.lifecycle}, evidence));
-    observations.push_back(
-        testing::observationOf(identity, WindowObservedFact::visibility{facts.visibility}, evidence));
-    observations.push_back(
-        testing::observationOf(identity, WindowObservedFact::fullscreen{facts.fullscreen}, evidence));
-    observations.push_back(
-        testing::observationOf(identity, WindowObservedFact::spacePhase{facts.spacePhase}, evidence));
+    observations.push_back(observed(WindowObservedFact::geometry{facts.geometry}));
+    observations.push_back(observed(WindowObservedFact::lifecycle{facts.lifecycle}));
+    observations.push_back(observed(WindowObservedFact::visibility{facts.visibility}));
+    observations.push_back(observed(WindowObservedFact::fullscreen{facts.fullscreen}));
+    if (reportsSpacePhase) observations.push_back(observed(WindowObservedFact::spacePhase{facts.spacePhase}));
     windowServer->send(WindowObservationEvent::observed{testing::batchOf(std::move(observations))});
   }
   // Accessibility's reading of the target's frame.

@@ -17,17 +17,7 @@ inline WindowEvidence evidenceAt(WindowEvidenceSource source, std::chrono::syste
 // to the display system.
 inline void sendWindowServerFacts(const CompanionObservedTarget& target, const ObservedTargetFacts& facts,
                                   std::chrono::system_clock::time_point observedAt, bool reportsSpacePhase = true) {
-  const auto observed = [&](WindowObservedFact fact) {
-    return testing::observationOf(target.identity, std::move(fact),
-                                  evidenceAt(WindowEvidenceSource::windowServer, observedAt));
-  };
-  std::vector<WindowObservation> observations;
-  observations.push_back(observed(WindowObservedFact::geometry{facts.geometry}));
-  observations.push_back(observed(WindowObservedFact::lifecycle{facts.lifecycle}));
-  observations.push_back(observed(WindowObservedFact::visibility{facts.visibility}));
-  observations.push_back(observed(WindowObservedFact::fullscreen{facts.fullscreen}));
-  if (reportsSpacePhase) observations.push_back(observed(WindowObservedFact::spacePhase{facts.spacePhase}));
-  target.windowServer->send(WindowObservationEvent::observed{testing::batchOf(std::move(observations))});
+  target.sendFactsAt(facts, observedAt, reportsSpacePhase);
 }
 
 // The target's observation with a display-system source beside the harness's two, for the same
