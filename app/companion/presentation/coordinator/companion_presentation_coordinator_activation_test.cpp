@@ -57,6 +57,19 @@ TEST_F(CompanionCoordinatorActivationTest, AnExplicitActivationBringsTheTargetFo
   EXPECT_TRUE(coordinator->hasTask(Task::targetActivityVerification));
 }
 
+TEST_F(CompanionCoordinatorActivationTest, ATilesExplicitActivationRecordsTheTargetActiveWithoutMakingThePanelKey) {
+  start();
+  observe({.fullscreen = WindowFullscreen::fullscreen});
+  ASSERT_TRUE(std::holds_alternative<State::visible>(coordinator->presentationState().value));
+  ASSERT_EQ(coordinator->snapshotPath().currentPresentationMode, CompanionPresentationMode::fullscreenTile);
+  target.activation->activate(kOtherProcess);
+  poll();
+  EXPECT_TRUE(run(coordinator->activateTargetExplicitly()).has_value());
+  EXPECT_EQ(targetWork.activator->requests.size(), 1u);
+  EXPECT_TRUE(recordsTargetActive());
+  EXPECT_EQ(presenter->replies.keyRequests.calls(), 0);
+}
+
 TEST_F(CompanionCoordinatorActivationTest, AFailedStepIsTheCallersOnlyAndAFailedActivatorChangesNoRecord) {
   struct Case {
     std::string name;
