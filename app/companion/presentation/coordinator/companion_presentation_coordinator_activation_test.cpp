@@ -79,7 +79,9 @@ TEST_F(CompanionCoordinatorActivationTest, AFailedStepIsTheCallersOnlyAndAFailed
   };
   const std::vector<Case> cases{
       {"the activator fails",
-       [](ActivatedCompanion& test) { test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure)); },
+       [](ActivatedCompanion& test) {
+         test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure));
+       },
        ExplicitFailure::activation(kActivatorFailure), false},
       {"the presenter cannot show the target active",
        [](ActivatedCompanion& test) {
@@ -87,7 +89,9 @@ TEST_F(CompanionCoordinatorActivationTest, AFailedStepIsTheCallersOnlyAndAFailed
        },
        ExplicitFailure::presentation(kPresenterFailure), false},
       {"the panel cannot be made key, after the target was recorded active",
-       [](ActivatedCompanion& test) { test.presenter->replies.keyRequests.answerNext(std::unexpected(kPresenterFailure)); },
+       [](ActivatedCompanion& test) {
+         test.presenter->replies.keyRequests.answerNext(std::unexpected(kPresenterFailure));
+       },
        ExplicitFailure::presentation(kPresenterFailure), true},
   };
   for (const Case& failing : cases) {
@@ -196,7 +200,9 @@ TEST_F(CompanionCoordinatorActivationTest, AFailedInitialActivationFailsTheStart
   };
   const std::vector<Case> cases{
       {"the activator fails",
-       [](ActivatedCompanion& test) { test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure)); },
+       [](ActivatedCompanion& test) {
+         test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure));
+       },
        CompanionPresentationCoordinatorFailure::initialTargetActivation(kActivatorFailure)},
       {"the presenter cannot show the target active",
        [](ActivatedCompanion& test) {

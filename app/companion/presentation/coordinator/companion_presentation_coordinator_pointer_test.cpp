@@ -35,14 +35,10 @@ TEST_F(CompanionCoordinatorPointerTest, APressUpToFourPointsOutsideTheTargetIsOn
     bool onTarget;
   };
   const std::vector<Case> cases{
-      {"inside", {600, 500}, true},
-      {"3 points left", {197, 500}, true},
-      {"5 points left", {195, 500}, false},
-      {"3 points right", {1003, 500}, true},
-      {"5 points right", {1005, 500}, false},
-      {"3 points below", {600, 197}, true},
-      {"5 points below", {600, 195}, false},
-      {"3 points above", {600, 803}, true},
+      {"inside", {600, 500}, true},           {"3 points left", {197, 500}, true},
+      {"5 points left", {195, 500}, false},   {"3 points right", {1003, 500}, true},
+      {"5 points right", {1005, 500}, false}, {"3 points below", {600, 197}, true},
+      {"5 points below", {600, 195}, false},  {"3 points above", {600, 803}, true},
       {"5 points above", {600, 805}, false},
   };
   start();
