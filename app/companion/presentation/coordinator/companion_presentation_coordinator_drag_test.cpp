@@ -135,6 +135,23 @@ TEST_F(CompanionGroupDragTest, AFailedMoveEndsTheDragAndIsRecorded) {
   EXPECT_EQ(moves().size(), 1u);
 }
 
+TEST_F(CompanionGroupDragTest, AMoveThatNeverAnswersIsGivenUpAtItsDeadlineAndEndsTheDrag) {
+  beginDrag();
+  auto& move = targetWork.zurirevi->replies.holdNext();
+  dragTo({10, 5});
+  advance(CompanionCollaboratorDeadlines::kTargetOperation - std::chrono::milliseconds(1));
+  EXPECT_TRUE(isDragging());
+  advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(move.wasCancelled());
+  EXPECT_FALSE(isDragging());
+  ASSERT_TRUE(coordinator->lastInteractionFailure());
+  const auto* failure = std::get_if<DragFailure>(&coordinator->lastInteractionFailure()->payload());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->kind(), DragFailure::Case::targetOperation);
+  EXPECT_FALSE(coordinator->hasTask(Task::dragOperation));
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+}
+
 TEST_F(CompanionGroupDragTest, APanelThatCannotBeMovedEndsTheDragBeforeAnyTargetMove) {
   beginDrag();
   const CompanionPresentationFailure failure =

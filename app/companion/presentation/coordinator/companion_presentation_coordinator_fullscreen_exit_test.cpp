@@ -156,12 +156,13 @@ TEST_F(CompanionFullscreenExitTest, SourcesDisagreeingOnFullScreenAfterTheExitEn
   reportTileExitBegan();
   ASSERT_TRUE(std::holds_alternative<Resolution::resolved>(resolution().value));
   observe(kWindowed);
-  target.accessibility->send(WindowObservationEvent::observed{testing::batchOf({testing::observationOf(
-      kTarget, WindowObservedFact::fullscreen{WindowFullscreen::fullscreen},
-      target.nextEvidence(WindowEvidenceSource::accessibility))})});
+  target.accessibility->send(WindowObservationEvent::observed{
+      testing::batchOf({testing::observationOf(kTarget, WindowObservedFact::fullscreen{WindowFullscreen::fullscreen},
+                                               target.nextEvidence(WindowEvidenceSource::accessibility))})});
   poll();
-  EXPECT_EQ(coordinator->presentationState(),
-            State{State::failed{Failure::snapshotPolicy(CompanionSnapshotPresentationFailure::fullscreenConflict{kTarget})}});
+  EXPECT_EQ(
+      coordinator->presentationState(),
+      State{State::failed{Failure::snapshotPolicy(CompanionSnapshotPresentationFailure::fullscreenConflict{kTarget})}});
 }
 
 TEST_F(CompanionFullscreenExitTest, FailuresOfTheTileEndTheCoordinator) {
@@ -171,6 +172,16 @@ TEST_F(CompanionFullscreenExitTest, FailuresOfTheTileEndTheCoordinator) {
   observe(kWindowed);
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::failed);
   EXPECT_EQ(coordinator->presentationState(), State{State::failed{Failure::presentation(refused)}});
+  EXPECT_FALSE(coordinator->hasTask(Task::fullscreenExitResolution));
+}
+
+TEST_F(CompanionFullscreenExitTest, AnExitThatNeverEndsIsGivenUpAtItsDeadlineAndEndsTheCoordinator) {
+  auto& exit = presenter->replies.tileExits.holdNext();
+  observe(kWindowed);
+  advance(CompanionCollaboratorDeadlines::kFullscreenTile);
+  EXPECT_TRUE(exit.wasCancelled());
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::failed);
+  EXPECT_EQ(coordinator->presentationState().is<State::failed>(), true);
   EXPECT_FALSE(coordinator->hasTask(Task::fullscreenExitResolution));
 }
 

@@ -27,8 +27,10 @@ struct InteractingCompanion : companion_presentation_testing::CompanionCoordinat
     observe();
     ASSERT_TRUE(std::holds_alternative<State::visible>(coordinator->presentationState().value));
   }
+  // As the panel reports it, through the handler the host composition installs on the presenter.
   void interact(const Interaction& interaction) {
-    coordinator->handlePanelInteraction(interaction);
+    if (!presenter->hasInteractionHandler()) presenter->setInteractionHandler(coordinator->panelInteractionHandler());
+    presenter->interact(interaction);
     poll();
   }
   const std::optional<InteractionFailure>& lastFailure() const { return coordinator->lastInteractionFailure(); }

@@ -185,7 +185,13 @@ TEST_F(CompanionRoomMakingTest, ARefusedWidthWriteLeavesTheFrameAndTheMoveMakesT
   const OperationFailure refused = OperationFailure::attributeWrite{
       kTarget, CompanionTargetGeometryAttribute::size, AccessibilityFailureCode::Case::attributeUnsupported};
   targetWork.zurirevi->replies.answerNext(std::unexpected(refused));
-  startAt(kCramped);
+  start();
+  int told = 0;
+  coordinator->addChangeObserver([&told](CompanionPresentationCoordinatorField field) {
+    if (field == CompanionPresentationCoordinatorField::initialGeometryReservationFailure) ++told;
+  });
+  observeAt(kCramped);
+  EXPECT_EQ(told, 1);
   // From the unchanged frame the whole shortfall of 390 is a move.
   const AppKitGlobalRect moved = rect(400, 100, 650, 600);
   EXPECT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::reservePosition}));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
+#include "app/companion/presentation/testing/stamped_target_observations.hpp"
 
 namespace wayfern::companion_room_making_scenario_tests {
 
@@ -63,13 +64,10 @@ class CompanionRoomMakingTest : public ::testing::Test, public CompanionCoordina
   }
   // A snapshot whose target is at `frame`, every other fact as before (all known after the first).
   void observeAt(const AppKitGlobalRect& frame) { observe({.geometry = geometryOf(frame)}); }
-  // Only the geometry, with evidence stamped now: what confirms a change acknowledged earlier.
+  // Evidence stamped now: what confirms a change acknowledged earlier.
   void observeFreshlyAt(const AppKitGlobalRect& frame) {
-    const WindowEvidence evidence = WindowEvidence::fresh(
-        WindowEvidenceSource::windowServer, WindowEvidenceReliability::authoritative, std::chrono::system_clock::now());
-    std::vector<WindowObservation> observations;
-    observations.push_back(testing::observationOf(kTarget, WindowObservedFact::geometry{geometryOf(frame)}, evidence));
-    target.windowServer->send(WindowObservationEvent::observed{testing::batchOf(std::move(observations))});
+    companion_presentation_testing::sendWindowServerFacts(target, {.geometry = geometryOf(frame)},
+                                                          std::chrono::system_clock::now());
     poll();
   }
   // Started, with the target first seen at `frame`.
