@@ -42,7 +42,8 @@ struct CompanionApplicationActivationDisplayUnavailableReason {
 // Both cases carry the evidence of the window order snapshot they were read from.
 struct CompanionApplicationActivationDisplayReading {
   OBSERVATION_CASE(available, std::uint32_t displayID = 0; WindowEvidence evidence;);
-  OBSERVATION_CASE(unavailable, CompanionApplicationActivationDisplayUnavailableReason reason; WindowEvidence evidence;);
+  OBSERVATION_CASE(unavailable, CompanionApplicationActivationDisplayUnavailableReason reason;
+                   WindowEvidence evidence;);
   OBSERVATION_CASES(CompanionApplicationActivationDisplayReading, available, unavailable);
 };
 

@@ -3,11 +3,10 @@
 // process lies, or a given window when it is eligible. Every call reads a fresh on-screen window order
 // and the current desktop topology; nothing is kept between calls, so copies of one resolver are
 // interchangeable. Main thread only.
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
 #include <memory>
-
-#include <boost/asio/awaitable.hpp>
 
 #include "app/companion/presentation/activation_display/companion_application_activation_display_reading.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
@@ -35,8 +34,8 @@ class CompanionApplicationActivationDisplayResolver {
       WindowIdentity identity) const;
 
  private:
-  boost::asio::awaitable<CompanionApplicationActivationDisplayResolution> resolve(
-      std::int32_t processID, const WindowIdentity* identity) const;
+  boost::asio::awaitable<CompanionApplicationActivationDisplayResolution> resolve(std::int32_t processID,
+                                                                                  const WindowIdentity* identity) const;
 
   std::shared_ptr<OnScreenWindowOrderingSource> windowOrderingSource_;
   std::shared_ptr<DesktopTopologyProviding> topologyProvider_;

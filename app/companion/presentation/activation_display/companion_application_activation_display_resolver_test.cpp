@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
-
 #include <limits>
 #include <memory>
 #include <optional>
@@ -61,8 +60,9 @@ class CompanionApplicationActivationDisplayResolverTest : public ::testing::Test
   // The window's display when `window` is given, the process's otherwise.
   CompanionApplicationActivationDisplayResolution resolve(std::optional<WindowIdentity> window,
                                                           std::int32_t processID = kProcess) {
-    auto answer = foundation::testing::futureOfAwaitable(
-        io_.get_executor(), window ? resolver_.resolveWindowDisplay(*window) : resolver_.resolveProcessDisplay(processID));
+    auto answer =
+        foundation::testing::futureOfAwaitable(io_.get_executor(), window ? resolver_.resolveWindowDisplay(*window)
+                                                                          : resolver_.resolveProcessDisplay(processID));
     return foundation::testing::waitOnIoContext(io_, std::move(answer), std::chrono::seconds(5), "the resolver");
   }
 
@@ -136,7 +136,8 @@ TEST_F(CompanionApplicationActivationDisplayResolverTest, AsksForAFreshOrderEver
   const auto newer = wayfern::testing::evidenceOf(WindowEvidenceSource::windowServer);
   desktop_->setWindows({windowAt(kWindow, kOnSecond)}, newer);
   EXPECT_EQ(resolve(kWindow), Reading(Reading::available{2, newer}));
-  EXPECT_EQ(resolve(std::nullopt, kOtherProcess), Reading(Reading::unavailable{Reason::noEligibleWindow{kOtherProcess}, newer}));
+  EXPECT_EQ(resolve(std::nullopt, kOtherProcess),
+            Reading(Reading::unavailable{Reason::noEligibleWindow{kOtherProcess}, newer}));
   ASSERT_EQ(desktop_->orderQueries().size(), 3u);
   for (const auto& query : desktop_->orderQueries()) EXPECT_TRUE(query.requiresFreshQuery);
 }
@@ -168,8 +169,9 @@ TEST_F(CompanionApplicationActivationDisplayResolverTest, RefusesADisplayWhoseOw
   const double infinity = std::numeric_limits<double>::infinity();
   desktop_->setTopology(twoDisplayTopology());
   desktop_->setWindows({windowAt(kWindow, {infinity, 100, 400, 300})});
-  EXPECT_EQ(resolve(std::nullopt), std::unexpected(Failure::geometry(WindowGeometryNormalizationError::nonFiniteFrame{
-                                       {{infinity, 100, 400, 300}, WindowCoordinateSpace::windowServerGlobalTopLeft}})));
+  EXPECT_EQ(resolve(std::nullopt),
+            std::unexpected(Failure::geometry(WindowGeometryNormalizationError::nonFiniteFrame{
+                {{infinity, 100, 400, 300}, WindowCoordinateSpace::windowServerGlobalTopLeft}})));
 }
 
 }  // namespace companion_activation_display_resolver_tests

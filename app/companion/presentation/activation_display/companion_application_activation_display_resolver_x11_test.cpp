@@ -1,13 +1,12 @@
 // End to end on a display of the test's own (Xvfb + openbox): the resolver over the real on-screen order
 // and the real screens, for windows of the desktop target program and of a Debian editor.
-#include "app/companion/presentation/activation_display/companion_application_activation_display_resolver.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 
 #include "app/companion/desktop/testing/document_editor.hpp"
+#include "app/companion/presentation/activation_display/companion_application_activation_display_resolver.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/testing/x11_window_order_desktop.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -21,7 +20,8 @@ using Reading = CompanionApplicationActivationDisplayReading;
 using Reason = CompanionApplicationActivationDisplayUnavailableReason;
 
 // The reading without its evidence, which names the order snapshot of the moment.
-std::optional<std::variant<std::uint32_t, Reason>> answerOf(const CompanionApplicationActivationDisplayResolution& answer) {
+std::optional<std::variant<std::uint32_t, Reason>> answerOf(
+    const CompanionApplicationActivationDisplayResolution& answer) {
   if (!answer) return std::nullopt;
   if (const auto* available = std::get_if<Reading::available>(&answer->value)) return available->displayID;
   return std::get<Reading::unavailable>(answer->value).reason;
@@ -47,8 +47,8 @@ class CompanionApplicationActivationDisplayResolverX11Test : public ::testing::T
       auto reading = foundation::testing::futureOfAwaitable(
           desktop_.io.get_executor(),
           window ? resolver_->resolveWindowDisplay(*window) : resolver_->resolveProcessDisplay(processID));
-      const auto answer =
-          foundation::testing::waitOnIoContext(desktop_.io, std::move(reading), std::chrono::seconds(10), "the resolver");
+      const auto answer = foundation::testing::waitOnIoContext(desktop_.io, std::move(reading),
+                                                               std::chrono::seconds(10), "the resolver");
       return answerOf(answer) == expected;
     });
   }
@@ -58,7 +58,8 @@ class CompanionApplicationActivationDisplayResolverX11Test : public ::testing::T
   std::uint32_t displayID_ = 0;
 };
 
-TEST_F(CompanionApplicationActivationDisplayResolverX11Test, AMinimizedWindowIsNotEligibleAndTheProcessFallsBackToItsOther) {
+TEST_F(CompanionApplicationActivationDisplayResolverX11Test,
+       AMinimizedWindowIsNotEligibleAndTheProcessFallsBackToItsOther) {
   auto target = DesktopTargetProgram::start(*desktop_.session);
   ASSERT_TRUE(target) << target.error();
   const auto processID = static_cast<std::int32_t>((*target)->processID());

@@ -14,7 +14,9 @@ using Steps = CompanionTargetActivitySteps;
 using ExplicitFailure = CompanionExplicitTargetActivationFailure;
 
 // What an activation whose task was cancelled answers, as the activator itself would.
-ExplicitFailure cancelledActivation() { return ExplicitFailure::activation(CompanionTargetActivationFailure::cancelled{}); }
+ExplicitFailure cancelledActivation() {
+  return ExplicitFailure::activation(CompanionTargetActivationFailure::cancelled{});
+}
 
 }  // namespace
 
@@ -85,8 +87,8 @@ CompanionPresentationCoordinator::activateTargetExplicitly() {
   tasks_.explicitTargetActivation.emplace(
       executor_, Steps::runExplicitTargetActivation(
                      weak, clock_, given_.target.activator,
-                     Steps::activationRequest(*this, WindowSnapshotToken::of(*snapshots_.latestSnapshot)), makesPanelKey,
-                     Steps::ExplicitActivationDelivery(outcome)));
+                     Steps::activationRequest(*this, WindowSnapshotToken::of(*snapshots_.latestSnapshot)),
+                     makesPanelKey, Steps::ExplicitActivationDelivery(outcome)));
   // Not the task's join: a stop joins the task while it settles it.
   auto result = co_await outcome->wait();
   // The coordinator may have gone meanwhile: only a live one is touched.
@@ -99,7 +101,8 @@ boost::asio::awaitable<CompanionExplicitTargetActivationResult> Steps::runExplic
     CompanionTargetActivationRequest request, bool makesPanelKey, ExplicitActivationDelivery delivery) {
   if (weak.expired()) co_return delivery.deliver(std::unexpected(ExplicitFailure::coordinatorUnavailable()));
   auto activated = co_await activateTargetWithinDeadline(clock, std::move(activator), std::move(request));
-  if (!activated) co_return delivery.deliver(std::unexpected(ExplicitFailure::activation(std::move(activated.error()))));
+  if (!activated)
+    co_return delivery.deliver(std::unexpected(ExplicitFailure::activation(std::move(activated.error()))));
   auto self = weak.lock();
   if (!self) co_return delivery.deliver(std::unexpected(ExplicitFailure::coordinatorUnavailable()));
   if (!self->isRunning()) co_return delivery.deliver(std::unexpected(cancelledActivation()));

@@ -57,6 +57,19 @@ TEST_F(CompanionCoordinatorActivationTest, AnExplicitActivationBringsTheTargetFo
   EXPECT_TRUE(coordinator->hasTask(Task::targetActivityVerification));
 }
 
+TEST_F(CompanionCoordinatorActivationTest, ATilesExplicitActivationRecordsTheTargetActiveWithoutMakingThePanelKey) {
+  start();
+  observe({.fullscreen = WindowFullscreen::fullscreen});
+  ASSERT_TRUE(std::holds_alternative<State::visible>(coordinator->presentationState().value));
+  ASSERT_EQ(coordinator->snapshotPath().currentPresentationMode, CompanionPresentationMode::fullscreenTile);
+  target.activation->activate(kOtherProcess);
+  poll();
+  EXPECT_TRUE(run(coordinator->activateTargetExplicitly()).has_value());
+  EXPECT_EQ(targetWork.activator->requests.size(), 1u);
+  EXPECT_TRUE(recordsTargetActive());
+  EXPECT_EQ(presenter->replies.keyRequests.calls(), 0);
+}
+
 TEST_F(CompanionCoordinatorActivationTest, AFailedStepIsTheCallersOnlyAndAFailedActivatorChangesNoRecord) {
   struct Case {
     std::string name;
@@ -66,7 +79,9 @@ TEST_F(CompanionCoordinatorActivationTest, AFailedStepIsTheCallersOnlyAndAFailed
   };
   const std::vector<Case> cases{
       {"the activator fails",
-       [](ActivatedCompanion& test) { test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure)); },
+       [](ActivatedCompanion& test) {
+         test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure));
+       },
        ExplicitFailure::activation(kActivatorFailure), false},
       {"the presenter cannot show the target active",
        [](ActivatedCompanion& test) {
@@ -74,7 +89,9 @@ TEST_F(CompanionCoordinatorActivationTest, AFailedStepIsTheCallersOnlyAndAFailed
        },
        ExplicitFailure::presentation(kPresenterFailure), false},
       {"the panel cannot be made key, after the target was recorded active",
-       [](ActivatedCompanion& test) { test.presenter->replies.keyRequests.answerNext(std::unexpected(kPresenterFailure)); },
+       [](ActivatedCompanion& test) {
+         test.presenter->replies.keyRequests.answerNext(std::unexpected(kPresenterFailure));
+       },
        ExplicitFailure::presentation(kPresenterFailure), true},
   };
   for (const Case& failing : cases) {
@@ -183,7 +200,9 @@ TEST_F(CompanionCoordinatorActivationTest, AFailedInitialActivationFailsTheStart
   };
   const std::vector<Case> cases{
       {"the activator fails",
-       [](ActivatedCompanion& test) { test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure)); },
+       [](ActivatedCompanion& test) {
+         test.targetWork.activator->replies.answerNext(std::unexpected(kActivatorFailure));
+       },
        CompanionPresentationCoordinatorFailure::initialTargetActivation(kActivatorFailure)},
       {"the presenter cannot show the target active",
        [](ActivatedCompanion& test) {

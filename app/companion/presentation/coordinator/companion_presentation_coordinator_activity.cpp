@@ -86,8 +86,10 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::handleApplication
   co_await Steps::resolveApplicationActivationDisplay(*this, processID, *focused, false);
 }
 
-boost::asio::awaitable<void> CompanionTargetActivitySteps::resolveApplicationActivationDisplay(
-    Coordinator& self, std::int32_t processID, WindowIdentity focused, bool byProcess) {
+boost::asio::awaitable<void> CompanionTargetActivitySteps::resolveApplicationActivationDisplay(Coordinator& self,
+                                                                                               std::int32_t processID,
+                                                                                               WindowIdentity focused,
+                                                                                               bool byProcess) {
   auto& activity = self.activity_;
   const foundation::Uuid resolution = foundation::Uuid::random();
   activity.applicationActivationResolutionID = resolution;

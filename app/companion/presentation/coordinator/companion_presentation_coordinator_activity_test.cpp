@@ -21,7 +21,8 @@ using FocusEvent = FocusedWindowDiscoveryEvent;
 constexpr GeometryRect kOnCompanionDisplay{100, 100, 400, 300};
 constexpr GeometryRect kOnSecondDisplay{1600, 100, 400, 300};
 
-class CompanionCoordinatorActivityTest : public ::testing::Test, public companion_presentation_testing::CompanionCoordinatorHarness {
+class CompanionCoordinatorActivityTest : public ::testing::Test,
+                                         public companion_presentation_testing::CompanionCoordinatorHarness {
  protected:
   static constexpr WindowIdentity kOtherTargetWindow{4202, kTarget.processID};
   static constexpr WindowIdentity kOtherApplicationWindow{7001, kOtherProcess};
@@ -225,7 +226,8 @@ TEST_F(CompanionCoordinatorActivityTest, NoFocusedWindowReportedForAnotherProces
 
 TEST_F(CompanionCoordinatorActivityTest, TheFocusedWindowSourcesFailureFailsTheCoordinator) {
   startVisible();
-  const FocusedWindowDiscoveryFailure failure = FocusedWindowDiscoveryFailure::observerAlreadyStarted{kTarget.processID};
+  const FocusedWindowDiscoveryFailure failure =
+      FocusedWindowDiscoveryFailure::observerAlreadyStarted{kTarget.processID};
   sources.focusedWindows->send(FocusEvent::sourceFailed{failure});
   poll();
   EXPECT_EQ(shownFailure(), Failure::focusedWindowObservation(failure));

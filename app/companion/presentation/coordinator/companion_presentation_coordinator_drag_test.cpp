@@ -86,6 +86,18 @@ TEST_F(CompanionGroupDragTest, TranslationsDuringAMoveLeadToExactlyOneFurtherMov
   EXPECT_EQ(panelFrame(), moved(shownPanelFrame, 40, -20));
 }
 
+TEST_F(CompanionGroupDragTest, ASnapshotDuringTheDragKeepsThePanelAtTheDragFrame) {
+  beginDrag();
+  targetWork.zurirevi->replies.holdNext();
+  dragTo({10, 5});
+  // The target has not moved yet: presented beside it, the panel would jump back under the pointer.
+  const std::size_t directives = presenter->applied.size();
+  observe();
+  EXPECT_GT(presenter->applied.size(), directives) << "the snapshot was presented";
+  EXPECT_EQ(panelFrame(), moved(shownPanelFrame, 10, -5));
+  EXPECT_TRUE(isDragging());
+}
+
 TEST_F(CompanionGroupDragTest, ThePanelFollowsWhereTheTargetReallyWentOnceNothingNewerWaits) {
   beginDrag();
   targetWork.zurirevi->replies.answerAlways(

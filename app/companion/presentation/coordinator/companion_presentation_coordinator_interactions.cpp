@@ -57,10 +57,9 @@ void Steps::activateTargetFromPanelClick(Coordinator& self) {
   }
   // One activation at a time: a click while one runs changes nothing.
   if (self.tasks_.activation || self.tasks_.explicitTargetActivation) return;
-  self.tasks_.activation.emplace(self.spawn(
-      runClickActivation(self.weak_from_this(), self.clock_, self.given_.target.mainWindowReader,
-                         self.given_.target.activator, activationRequest(self, WindowSnapshotToken::of(*latest)),
-                         self.given_.activationContext.resolvedIdentity)));
+  self.tasks_.activation.emplace(self.spawn(runClickActivation(
+      self.weak_from_this(), self.clock_, self.given_.target.mainWindowReader, self.given_.target.activator,
+      activationRequest(self, WindowSnapshotToken::of(*latest)), self.given_.activationContext.resolvedIdentity)));
 }
 
 boost::asio::awaitable<void> Steps::runClickActivation(WeakCoordinator weak, foundation::Clock& clock,
@@ -92,8 +91,9 @@ boost::asio::awaitable<void> Steps::runClickActivation(WeakCoordinator weak, fou
     co_return;
   }
   auto completed = completeTargetActivation(*self, true);
-  endClickActivation(*self, completed ? std::nullopt
-                                      : std::optional(CompanionInteractionFailure::presentation(std::move(completed.error()))));
+  endClickActivation(
+      *self, completed ? std::nullopt
+                       : std::optional(CompanionInteractionFailure::presentation(std::move(completed.error()))));
 }
 
 void Steps::endClickActivation(Coordinator& self, std::optional<CompanionInteractionFailure> failure) {

@@ -122,8 +122,10 @@ TEST_F(CompanionCoordinatorInteractionsTest, AClickOrKeyStatusBringsTheTargetFor
 }
 
 TEST_F(CompanionCoordinatorInteractionsTest, EachFailedStepOfAClickIsRecordedAndTheCompanionStaysOpen) {
-  const CompanionTargetMainWindowReadingFailure readFailure = CompanionTargetMainWindowReadingFailure::mainWindowValueInvalid{5150};
-  const CompanionTargetActivationFailure activatorFailure = CompanionTargetActivationFailure::applicationUnavailable{5150};
+  const CompanionTargetMainWindowReadingFailure readFailure =
+      CompanionTargetMainWindowReadingFailure::mainWindowValueInvalid{5150};
+  const CompanionTargetActivationFailure activatorFailure =
+      CompanionTargetActivationFailure::applicationUnavailable{5150};
   const CompanionPresentationFailure presenterFailure = CompanionPresentationFailure::desktopInteractionPanelMissing{};
   struct Case {
     std::string name;
@@ -132,7 +134,9 @@ TEST_F(CompanionCoordinatorInteractionsTest, EachFailedStepOfAClickIsRecordedAnd
   };
   const std::vector<Case> cases{
       {"the main window cannot be read",
-       [&](InteractingCompanion& test) { test.targetWork.mainWindowReader->replies.answerNext(std::unexpected(readFailure)); },
+       [&](InteractingCompanion& test) {
+         test.targetWork.mainWindowReader->replies.answerNext(std::unexpected(readFailure));
+       },
        InteractionFailure::targetMainWindowReading(readFailure)},
       {"the activator fails",
        [&](InteractingCompanion& test) {
@@ -201,7 +205,8 @@ TEST_F(CompanionCoordinatorInteractionsTest, ADragDuringAClickActivationMovesThe
     test.poll();
     if (activationSucceeds) {
       ASSERT_EQ(test.targetWork.zurirevi->operations.size(), 1u);
-      EXPECT_EQ(test.targetWork.zurirevi->operations.front().intent, CompanionTargetWindowGeometryIntent::moveWindowGroup);
+      EXPECT_EQ(test.targetWork.zurirevi->operations.front().intent,
+                CompanionTargetWindowGeometryIntent::moveWindowGroup);
       EXPECT_EQ(test.targetWork.zurirevi->operations.front().requestedFrame, testing::globalRect(230, 180, 800, 600));
     } else {
       EXPECT_TRUE(test.targetWork.zurirevi->operations.empty());

@@ -3,10 +3,13 @@
 // move that waited for such a press.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
+#include "app/companion/presentation/testing/stamped_target_observations.hpp"
 
 namespace wayfern::companion_pointer_tests {
 namespace {
@@ -32,14 +35,10 @@ TEST_F(CompanionCoordinatorPointerTest, APressUpToFourPointsOutsideTheTargetIsOn
     bool onTarget;
   };
   const std::vector<Case> cases{
-      {"inside", {600, 500}, true},
-      {"3 points left", {197, 500}, true},
-      {"5 points left", {195, 500}, false},
-      {"3 points right", {1003, 500}, true},
-      {"5 points right", {1005, 500}, false},
-      {"3 points below", {600, 197}, true},
-      {"5 points below", {600, 195}, false},
-      {"3 points above", {600, 803}, true},
+      {"inside", {600, 500}, true},           {"3 points left", {197, 500}, true},
+      {"5 points left", {195, 500}, false},   {"3 points right", {1003, 500}, true},
+      {"5 points right", {1005, 500}, false}, {"3 points below", {600, 197}, true},
+      {"5 points below", {600, 195}, false},  {"3 points above", {600, 803}, true},
       {"5 points above", {600, 805}, false},
   };
   start();
@@ -98,6 +97,55 @@ TEST_F(CompanionCoordinatorPointerTest, APressOnTheTargetLetsAWindowServerMoveTh
   EXPECT_FALSE(coordinator->geometryFusion().isAwaitingInteractionConfirmation());
   EXPECT_EQ(coordinator->snapshotPath().lastPresentationGeometry->frame, testing::globalRect(260, 200, 800, 600));
   EXPECT_GT(presenter->applied.size(), shown) << "the panel follows the moved target";
+}
+
+// On a desktop whose display system reports space changes: while the target's space changes, the activity
+// facts are still kept but the held panel is not updated, and a press on the target is kept; a release
+// discards it, and one kept to the end of the change becomes the pointer interaction under way.
+TEST_F(CompanionCoordinatorPointerTest, DuringASpaceChangeFactsAreKeptAndAPressWaitsForItsEnd) {
+  using WallTime = std::chrono::system_clock::time_point;
+  const auto at = [](int seconds) { return WallTime(std::chrono::seconds(1'800'000'000 + seconds)); };
+  companion_presentation_testing::SpaceReportingTarget desktop{io.get_executor(), clock, target};
+  const auto space = [&](DesktopSpacePhase phase, int seconds) {
+    desktop.sendSpacePhase(kTarget, phase, at(seconds));
+    poll();
+  };
+  const auto frame = [&](int seconds) {
+    companion_presentation_testing::sendWindowServerFacts(target, {}, at(seconds), false);
+    poll();
+  };
+  const auto isSuppressed = [&] {
+    return std::holds_alternative<CompanionSpacePresentationSuppression::active>(
+        coordinator->dragAndSpaces().spacePresentationSuppression.value);
+  };
+  const auto& deferred = [&]() -> const std::optional<WindowEvidence>& {
+    return coordinator->targetActivity().deferredTargetPointerInteraction;
+  };
+  start();
+  frame(0);
+  space(DesktopSpacePhase::stable, 0);
+  space(DesktopSpacePhase::transitioning, 10);
+  ASSERT_TRUE(isSuppressed());
+
+  const auto applied = presenter->targetApplicationStates.size();
+  target.activation->activate(kOtherProcess);
+  poll();
+  EXPECT_EQ(coordinator->targetActivity().frontmostProcessID, kOtherProcess);
+  EXPECT_EQ(presenter->targetApplicationStates.size(), applied) << "the held panel was updated";
+
+  press(Phase::began, {600, 500});
+  EXPECT_TRUE(deferred().has_value());
+  EXPECT_FALSE(isPressOnTarget());
+  press(Phase::ended, {600, 500});
+  EXPECT_FALSE(deferred().has_value());
+
+  press(Phase::began, {600, 500});
+  ASSERT_TRUE(deferred().has_value());
+  space(DesktopSpacePhase::stable, 11);
+  frame(12);
+  ASSERT_FALSE(isSuppressed());
+  EXPECT_TRUE(isPressOnTarget()) << "the press kept through the change applies at its end";
+  EXPECT_FALSE(deferred().has_value());
 }
 
 }  // namespace

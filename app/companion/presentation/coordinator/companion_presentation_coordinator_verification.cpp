@@ -1,11 +1,10 @@
 // Once a second while the panel is shown on the desktop: is the target still the active window, and does
 // the panel still stand where and how it should? A reading that differs from what the coordinator
 // believes is handled like a live event; a failed reading is recorded and the checks go on.
+#include <boost/system/system_error.hpp>
 #include <chrono>
 #include <utility>
 #include <variant>
-
-#include <boost/system/system_error.hpp>
 
 #include "app/companion/presentation/coordinator/companion_target_activity_steps.hpp"
 
@@ -89,17 +88,17 @@ boost::asio::awaitable<bool> Steps::verifyTargetActivity(Coordinator& self, foun
     co_return co_await recordVerificationFailure(self, run, VerificationFailure::application(frontmost.error()),
                                                  std::nullopt);
   }
-  const bool scopeUnresolved =
-      std::holds_alternative<CompanionApplicationActivationDisplayScope::unresolved>(
-          activity.applicationActivationDisplayScope.value);
-  if (activity.frontmostProcessID != *frontmost || scopeUnresolved) co_await self.handleApplicationActivation(*frontmost);
+  const bool scopeUnresolved = std::holds_alternative<CompanionApplicationActivationDisplayScope::unresolved>(
+      activity.applicationActivationDisplayScope.value);
+  if (activity.frontmostProcessID != *frontmost || scopeUnresolved)
+    co_await self.handleApplicationActivation(*frontmost);
   if (activity.targetActivityVerificationID != run) co_return false;
 
   if (*frontmost == target.processID) {
     auto focused = co_await self.given_.sources.focusedWindowSource->readFocusedWindow(*frontmost);
     if (!focused) {
-      co_return co_await recordVerificationFailure(self, run, VerificationFailure::focusedWindow(std::move(focused.error())),
-                                                   *frontmost);
+      co_return co_await recordVerificationFailure(
+          self, run, VerificationFailure::focusedWindow(std::move(focused.error())), *frontmost);
     }
     if (focusedWindowEventChangesState(self, *focused)) co_await self.handleFocusedWindowEvent(std::move(*focused));
     if (activity.targetActivityVerificationID != run) co_return false;
@@ -112,15 +111,16 @@ boost::asio::awaitable<bool> Steps::verifyTargetActivity(Coordinator& self, foun
 
 bool Steps::focusedWindowEventChangesState(const Coordinator& self, const FocusedWindowDiscoveryEvent& event) {
   const auto& recorded = self.activity_.focusedWindowIdentity;
-  return std::visit(CaseVisitor{
-                        [&](const FocusedWindowDiscoveryEvent::focused& focused) { return recorded != focused.identity; },
-                        [&](const FocusedWindowDiscoveryEvent::unavailable& unavailable) {
-                          return unavailable.processID != self.given_.activationContext.resolvedIdentity.processID ||
-                                 recorded.has_value();
-                        },
-                        [](const FocusedWindowDiscoveryEvent::sourceFailed&) { return true; },
-                    },
-                    event.value);
+  return std::visit(
+      CaseVisitor{
+          [&](const FocusedWindowDiscoveryEvent::focused& focused) { return recorded != focused.identity; },
+          [&](const FocusedWindowDiscoveryEvent::unavailable& unavailable) {
+            return unavailable.processID != self.given_.activationContext.resolvedIdentity.processID ||
+                   recorded.has_value();
+          },
+          [](const FocusedWindowDiscoveryEvent::sourceFailed&) { return true; },
+      },
+      event.value);
 }
 
 boost::asio::awaitable<bool> Steps::recordVerificationFailure(Coordinator& self, foundation::Uuid run,

@@ -4,7 +4,6 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
+#include "app/companion/presentation/testing/stamped_target_observations.hpp"
 
 namespace wayfern::companion_verification_tests {
 namespace {
@@ -50,12 +50,15 @@ struct VerifiedCompanion : companion_presentation_testing::CompanionCoordinatorH
     observe();
     ASSERT_TRUE(std::holds_alternative<State::visible>(coordinator->presentationState().value));
     sources.focusedWindows->focus(kTarget);
-    sources.focusedWindows->send(FocusEvent::focused{kTarget, testing::evidenceOf(WindowEvidenceSource::accessibility)});
+    sources.focusedWindows->send(
+        FocusEvent::focused{kTarget, testing::evidenceOf(WindowEvidenceSource::accessibility)});
     poll();
     ASSERT_EQ(presenter->targetApplicationStates.back(), CompanionTargetApplicationState::active);
   }
   bool isVerifying() const { return coordinator->hasTask(Task::targetActivityVerification); }
-  const std::optional<foundation::Uuid>& runID() const { return coordinator->targetActivity().targetActivityVerificationID; }
+  const std::optional<foundation::Uuid>& runID() const {
+    return coordinator->targetActivity().targetActivityVerificationID;
+  }
 };
 
 class CompanionCoordinatorVerificationTest : public ::testing::Test, public VerifiedCompanion {};
@@ -122,15 +125,13 @@ TEST_F(CompanionCoordinatorVerificationTest, AFailedReadingIsRecordedTheTargetCo
     VerificationFailure expected;
     std::optional<std::int32_t> frontmostAfter;
   };
-  const FocusedWindowDiscoveryFailure readFailure = FocusedWindowDiscoveryFailure::focusedWindowValueInvalid{kTarget.processID};
+  const FocusedWindowDiscoveryFailure readFailure =
+      FocusedWindowDiscoveryFailure::focusedWindowValueInvalid{kTarget.processID};
   const std::vector<Case> cases{
-      {"no application in front",
-       [](VerifiedCompanion& test) { test.target.activation->setFrontmost(0); },
+      {"no application in front", [](VerifiedCompanion& test) { test.target.activation->setFrontmost(0); },
        VerificationFailure::application(ApplicationActivationFailure::invalidProcessID{0}), std::nullopt},
       {"the target's focused window cannot be read",
-       [&](VerifiedCompanion& test) {
-         test.sources.focusedWindows->readings.answerNext(std::unexpected(readFailure));
-       },
+       [&](VerifiedCompanion& test) { test.sources.focusedWindows->readings.answerNext(std::unexpected(readFailure)); },
        VerificationFailure::focusedWindow(readFailure), kTarget.processID},
   };
   for (const Case& failing : cases) {
@@ -167,7 +168,8 @@ TEST_F(CompanionCoordinatorVerificationTest, AFailedAttachmentCheckIsRecordedAnd
 
 TEST_F(CompanionCoordinatorVerificationTest, TheAttachmentIsNotCheckedWhileThePanelIsDragged) {
   startVisible();
-  coordinator->handlePanelInteraction(CompanionPanelInteraction::dragBegan{presenter->applied.back().first.layout.frame});
+  coordinator->handlePanelInteraction(
+      CompanionPanelInteraction::dragBegan{presenter->applied.back().first.layout.frame});
   poll();
   ASSERT_TRUE(coordinator->dragAndSpaces().dragContext.has_value());
   advance(1s);
@@ -179,6 +181,25 @@ TEST_F(CompanionCoordinatorVerificationTest, TheAttachmentIsNotCheckedWhileThePa
   ASSERT_FALSE(coordinator->dragAndSpaces().dragContext.has_value());
   advance(1s);
   EXPECT_EQ(presenter->replies.revalidations.calls(), 1);
+}
+
+TEST_F(CompanionCoordinatorVerificationTest, TheAttachmentIsNotCheckedWhileTheTargetsSpaceChanges) {
+  const auto at = [](int seconds) {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000 + seconds));
+  };
+  companion_presentation_testing::SpaceReportingTarget desktop{io.get_executor(), clock, target};
+  start();
+  companion_presentation_testing::sendWindowServerFacts(target, {}, at(0), false);
+  desktop.sendSpacePhase(kTarget, DesktopSpacePhase::stable, at(0));
+  poll();
+  ASSERT_TRUE(isVerifying());
+  desktop.sendSpacePhase(kTarget, DesktopSpacePhase::transitioning, at(10));
+  poll();
+  ASSERT_TRUE(std::holds_alternative<CompanionSpacePresentationSuppression::active>(
+      coordinator->dragAndSpaces().spacePresentationSuppression.value));
+  advance(1s);
+  EXPECT_EQ(presenter->replies.revalidations.calls(), 0);
+  EXPECT_TRUE(isVerifying());
 }
 
 TEST_F(CompanionCoordinatorVerificationTest, ASleepThatFailsRecordsTheClockAndEndsTheRun) {

@@ -2,11 +2,10 @@
 // The coordinator's steps for its target's activity (focus, application activation and its display, the
 // once-a-second verification), for activating the target and for the panel's interactions. They are the
 // coordinator's own operations, kept out of its header; only its sources of these concerns include this.
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-#include <boost/asio/awaitable.hpp>
 
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"

@@ -2,6 +2,7 @@
 
 namespace wayfern {
 
-FOUNDATION_DEFINE_FAILURE_CASES(CompanionExplicitTargetActivationFailure, COMPANION_EXPLICIT_TARGET_ACTIVATION_FAILURE_CASES);
+FOUNDATION_DEFINE_FAILURE_CASES(CompanionExplicitTargetActivationFailure,
+                                COMPANION_EXPLICIT_TARGET_ACTIVATION_FAILURE_CASES);
 
 }  // namespace wayfern

@@ -24,7 +24,8 @@ namespace wayfern {
 class CompanionExplicitTargetActivationFailure {
  public:
   using Payload = std::variant<std::monostate, CompanionTargetActivationFailure, CompanionPresentationFailure>;
-  FOUNDATION_FAILURE_CASES(CompanionExplicitTargetActivationFailure, COMPANION_EXPLICIT_TARGET_ACTIVATION_FAILURE_CASES);
+  FOUNDATION_FAILURE_CASES(CompanionExplicitTargetActivationFailure,
+                           COMPANION_EXPLICIT_TARGET_ACTIVATION_FAILURE_CASES);
   FOUNDATION_FAILURE_CODE_IS_CASE_NAME
 };
 

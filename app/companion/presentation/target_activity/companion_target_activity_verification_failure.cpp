@@ -2,6 +2,7 @@
 
 namespace wayfern {
 
-FOUNDATION_DEFINE_FAILURE_CASES(CompanionTargetActivityVerificationFailure, COMPANION_TARGET_ACTIVITY_VERIFICATION_FAILURE_CASES);
+FOUNDATION_DEFINE_FAILURE_CASES(CompanionTargetActivityVerificationFailure,
+                                COMPANION_TARGET_ACTIVITY_VERIFICATION_FAILURE_CASES);
 
 }  // namespace wayfern

@@ -21,9 +21,10 @@ namespace wayfern {
 
 class CompanionTargetActivityVerificationFailure {
  public:
-  using Payload =
-      std::variant<std::monostate, ApplicationActivationFailure, FocusedWindowDiscoveryFailure, CompanionPresentationFailure>;
-  FOUNDATION_FAILURE_CASES(CompanionTargetActivityVerificationFailure, COMPANION_TARGET_ACTIVITY_VERIFICATION_FAILURE_CASES);
+  using Payload = std::variant<std::monostate, ApplicationActivationFailure, FocusedWindowDiscoveryFailure,
+                               CompanionPresentationFailure>;
+  FOUNDATION_FAILURE_CASES(CompanionTargetActivityVerificationFailure,
+                           COMPANION_TARGET_ACTIVITY_VERIFICATION_FAILURE_CASES);
   FOUNDATION_FAILURE_CODE_IS_CASE_NAME
 };
 

@@ -2,14 +2,13 @@
 // A desktop for the activation display resolver: the on-screen window order and the topology it answers
 // are set by the test, and so are their failures. An order query can be held until the test releases it,
 // so that whatever happens while a resolution waits can be staged.
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <boost/asio/awaitable.hpp>
 
 #include "app/windows/observation_model/testing/observation_test_values.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
