@@ -21,6 +21,17 @@ struct ArrangedStart {
   std::string name;
   std::function<void(CompanionCoordinatorHarness&)> arrange;
   Failure::Case expected;
+
+  // Arranges `test`, builds and starts its coordinator: the failure, once checked to be the expected one.
+  std::optional<Failure> failedStart(CompanionCoordinatorHarness& test) const {
+    arrange(test);
+    test.build();
+    auto started = test.run(test.coordinator->start());
+    EXPECT_FALSE(started.has_value());
+    if (started) return std::nullopt;
+    EXPECT_EQ(started.error().kind(), expected);
+    return started.error();
+  }
 };
 
 TEST_F(CompanionCoordinatorStartTest, AStartedCoordinatorAwaitsTheFirstRevisionWithItsThreeEventTasks) {
@@ -81,11 +92,7 @@ TEST_F(CompanionCoordinatorStartTest, RefusalsBeforeStartingChangeNothing) {
   for (const ArrangedStart& refusal : cases) {
     SCOPED_TRACE(refusal.name);
     CompanionCoordinatorHarness test;
-    refusal.arrange(test);
-    test.build();
-    auto started = test.run(test.coordinator->start());
-    ASSERT_FALSE(started.has_value());
-    EXPECT_EQ(started.error().kind(), refusal.expected);
+    ASSERT_TRUE(refusal.failedStart(test).has_value());
     EXPECT_EQ(test.coordinator->lifecycle(), Lifecycle::inactive);
     EXPECT_EQ(test.coordinator->presentationState(), CompanionPresentationState::inactive{});
     EXPECT_TRUE(test.heldTasks().empty());
@@ -133,13 +140,10 @@ TEST_F(CompanionCoordinatorStartTest, EveryFailureAfterAdmissionEndsTheCoordinat
   for (const ArrangedStart& failure : cases) {
     SCOPED_TRACE(failure.name);
     CompanionCoordinatorHarness test;
-    failure.arrange(test);
-    test.build();
-    auto started = test.run(test.coordinator->start());
-    ASSERT_FALSE(started.has_value());
-    EXPECT_EQ(started.error().kind(), failure.expected);
+    const std::optional<Failure> started = failure.failedStart(test);
+    ASSERT_TRUE(started.has_value());
     EXPECT_EQ(test.coordinator->lifecycle(), Lifecycle::failed);
-    EXPECT_EQ(test.shownFailure(), started.error());
+    EXPECT_EQ(test.shownFailure(), started);
     EXPECT_EQ(test.gateRevocation(), CompanionAttachmentRevocationReason::terminalFailure);
     EXPECT_NE(test.target.controller->state(), WindowObservationController::State::running);
     EXPECT_TRUE(test.presenter->dismissed);

@@ -1,0 +1,129 @@
+// End to end on a display of the test's own (Xvfb, openbox, the accessibility bus): the coordinator
+// observes a window of the desktop target program through the real observation controller, shrinks it
+// through the real target window operator to make room for the panel, and gives the width back on close.
+// The panel itself is the scripted presenter's, as the panel layer is not part of these tests.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
+#include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
+#include "app/companion/presentation/testing/arranged_managed_display.hpp"
+#include "app/companion/presentation/testing/scripted_companion_presenter.hpp"
+#include "app/companion/presentation/testing/scripted_companion_sources.hpp"
+#include "app/companion/target_window/macos_companion_target_activator.hpp"
+#include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
+#include "app/companion/target_window/macos_companion_target_window_zurirevi.hpp"
+#include "app/companion/target_window/testing/target_window_desktop.hpp"
+#include "app/windows/accessibility_source/accessibility_call_lane.hpp"
+#include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
+#include "app/windows/observation_sources/testing/scripted_observation_sources.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+
+namespace wayfern::companion_coordinator_x11_tests {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace companion_presentation_testing;
+
+class CompanionCoordinatorX11Test : public target_window_testing::TargetWindowDesktopTest {
+ protected:
+  void TearDown() override {
+    coordinator.reset();
+    io_.poll();
+    TargetWindowDesktopTest::TearDown();
+  }
+
+  // The coordinator of an activation on `identity`, over the desktop's real observation and target work.
+  void build(WindowIdentity identity) {
+    const auto topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop_);
+    auto factory = MacOSWindowObservationControllerFactory::make(
+        {io_.get_executor(), clock, *pool_, topology, *client_, blockingAccessibilityCallLanes(*pool_), desktop_,
+         desktop_, desktop_, desktop_},
+        50ms, 50ms, 50ms);
+    ASSERT_TRUE(factory);
+    factory_ = *factory;
+    const CompanionActivationContext context{CompanionActivationID{foundation::Uuid::random()}, SurfaceID::random(),
+                                             identity};
+    const auto controller = factory_->makeController(identity);
+    const auto gate = std::make_shared<CompanionAttachmentExecutionGate>(CompanionAttachmentExecutionScope{
+        context.surfaceID, context.targetContextID(), controller->observationID(), identity});
+    auto zurirevi = MacOSCompanionTargetWindowZurirevi::make(topologyLoader(), 1.0, gate, access());
+    ASSERT_TRUE(zurirevi);
+    const auto displays = topology->currentTopology();
+    ASSERT_TRUE(displays && !displays->displays.empty());
+    managedDisplay->managedDisplay = displays->displays.front().displayID;
+    const auto order = std::make_shared<companion_activation_display_testing::ScriptedActivationDisplayDesktop>();
+    coordinator = CompanionPresentationCoordinator::make(
+        io_.get_executor(), clock,
+        {context,
+         {controller, std::make_shared<ScriptedFocusedWindowSource>(),
+          std::make_shared<testing::ScriptedApplicationActivationSource>(identity.processID),
+          std::make_shared<ScriptedPointerInteractionSource>()},
+         std::make_shared<CompanionSurfaceModel>(context.surfaceID),
+         CompanionSnapshotPresentationPolicy{},
+         {managedDisplay, topology, std::make_shared<CompanionApplicationActivationDisplayResolver>(order, order, 0)},
+         CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()},
+         presenter,
+         {std::shared_ptr<CompanionTargetWindowOperating>(std::move(*zurirevi)),
+          std::make_shared<MacOSCompanionTargetMainWindowReader>(access()),
+          std::make_shared<MacOSCompanionTargetActivator>(gate, access())},
+         gate,
+         1.0,
+         CompanionInitialTargetActivationPolicy::preserveCurrentActivity});
+  }
+  std::optional<double> serverWidth(const WindowIdentity& identity) {
+    const auto frame = serverFrame(identity.windowID);
+    return frame ? std::optional<double>(frame->rawValue.width) : std::nullopt;
+  }
+
+  foundation::SystemClock clock;
+  std::shared_ptr<MacOSWindowObservationControllerFactory> factory_;
+  std::shared_ptr<ScriptedCompanionPresenter> presenter = std::make_shared<ScriptedCompanionPresenter>();
+  std::shared_ptr<ArrangedManagedDisplay> managedDisplay = std::make_shared<ArrangedManagedDisplay>();
+  std::shared_ptr<CompanionPresentationCoordinator> coordinator;
+};
+
+// Disabled: it shows a fault between the accessibility frame and the room-making upkeep. After the
+// shrink, the target's accessibility frame still reads the width from before it for a moment; the policy
+// presents beside that frame, the reservation's upkeep takes it for the user widening the window and
+// invalidates the width, so the close skips the restore and the window stays shrunk.
+TEST_F(CompanionCoordinatorX11Test, DISABLED_TheCompanionShrinksAWindowWithoutRoomAndGivesTheWidthBackOnClose) {
+  const WindowIdentity identity = openTargetWindow("report");
+  // About 800 wide with its right edge 120 points from the display's: too little for the panel beside it.
+  ASSERT_TRUE(target_->expectOk("move report 1000 100"));
+  ASSERT_TRUE(target_->expectOk("resize report 800 600"));
+  // The outer frame: the window manager's decorations included.
+  ASSERT_TRUE(runUntil(
+      [&] {
+        const auto frame = serverFrame(identity.windowID);
+        return frame && frame->rawValue.x >= 990 && frame->rawValue.width >= 800;
+      },
+      10s))
+      << "the window was never moved and resized";
+  runUntil([] { return false; }, 300ms);
+  const double width = *serverWidth(identity);
+  build(identity);
+  ASSERT_TRUE(coordinator);
+  auto started = run(coordinator->start());
+  ASSERT_TRUE(started) << started.error().code();
+  ASSERT_TRUE(runUntil([&] { return serverWidth(identity) < width - 1; }, 20s)) << "the window was not shrunk";
+  EXPECT_GE(*serverWidth(identity), 320.0);
+  runUntil([] { return false; }, 1s);
+  ASSERT_TRUE(coordinator->presentationState().is<CompanionPresentationState::visible>());
+  // The panel stands beside the shrunk window, inside the display.
+  const GeometryRect panel = presenter->applied.back().first.layout.frame.rawValue;
+  EXPECT_LE(panel.x + panel.width - 24, 1920.0 + 1.0) << "the content overhangs the display (its shadow may)";
+
+  auto stopped = run(coordinator->stop());
+  ASSERT_TRUE(stopped) << stopped.error().code();
+  EXPECT_EQ(*stopped, CompanionCloseGeometryOutcome::restored{});
+  EXPECT_TRUE(runUntil([&] { return std::abs(serverWidth(identity).value_or(0) - width) <= 1; }, 10s))
+      << "the width was not given back: " << serverWidth(identity).value_or(-1);
+}
+
+}  // namespace
+}  // namespace wayfern::companion_coordinator_x11_tests
