@@ -3,7 +3,8 @@
 // teardown as one in-flight operation of the activation, so a shutdown's drain waits for it, and keeps
 // the outcome in one of two failure maps. An entry means the latest operation of that kind for that
 // activation failed with this failure; a later success of the same kind removes it; nothing else does.
-// Main thread only. Observers hear of every entry set or removed.
+// Main thread only. Observers hear of every entry set or removed. The entries, the controller and the
+// teardown outlive every entry task, which their owner keeps and drains before it lets them go.
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
