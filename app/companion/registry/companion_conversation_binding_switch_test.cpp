@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "app/companion/bindings/macos_thread_window_binding_store.hpp"
-#include "app/companion/bindings/macos_companion_storage_location.hpp"
+#include "app/companion/bindings/testing/application_binding_file.hpp"
 #include "app/companion/bindings/testing/binding_store_samples.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/application_locations.hpp"
-#include "platform/information_dictionary.hpp"
 
 namespace wayfern::companion_binding_switch_tests {
 namespace {
@@ -53,15 +51,6 @@ CreateThreadWindowBindingCommand switchCommand(ThreadWindowBindingID id, std::st
 
 CompanionThreadBinding associationOf(const ThreadWindowBindingSnapshot& snapshot) {
   return {CompanionWindowBindingID{snapshot.id}, snapshot.revision, snapshot.threadID};
-}
-
-// The application's binding file under a temporary XDG data home, resolved as the application resolves it.
-std::filesystem::path bindingFileUnder(const std::filesystem::path& dataHome) {
-  const platform::InformationDictionary bundle(foundation::JsonObject{
-      {"Name", foundation::Json(std::string("Corvane Talvo"))},
-      {"WayfernCorvaneEnvironment", foundation::Json(std::string("production"))}});
-  const platform::ApplicationLocations locations(platform::Environment::of({{"XDG_DATA_HOME", dataHome.string()}}));
-  return MacOSCompanionStorageLocation::resolve(bundle, locations).value().bindingStoreURL;
 }
 
 // The real file store on that file and the real registry, both on one io_context.
@@ -102,7 +91,7 @@ class BindingSwitchFixture {
   std::string storedBytes() const { return foundation::testing::readTestFile(fileURL_); }
 
   foundation::testing::TemporaryDirectory dataHome_;
-  const std::filesystem::path fileURL_ = bindingFileUnder(dataHome_.path());
+  const std::filesystem::path fileURL_ = testing::applicationBindingFileUnder(dataHome_.path());
   boost::asio::io_context io_;
   MacOSThreadWindowBindingStore store_{io_.get_executor(), bindingFile()};
   CompanionActivationRegistry registry_{io_.get_executor()};

@@ -1,0 +1,35 @@
+#pragma once
+// What an entry point hands the activation controller to open a companion: the window it is for, the
+// identities it runs under and the conversation it shows. Built and used on the main thread; the request
+// shares the conversation it carries, it does not copy it.
+#include <memory>
+#include <string>
+
+#include "app/companion/activation/companion_activation_conversation.hpp"
+#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/companion/model/binding/thread_window_evidence_records.hpp"
+#include "app/companion/model/binding/thread_window_recovery_descriptor.hpp"
+#include "app/companion/presentation/coordinator/companion_coordinator_termination.hpp"
+#include "app/shared_values/surface_command.hpp"
+
+namespace wayfern {
+
+// The window a companion is for.
+struct CompanionActivationTarget {
+  ThreadWindowInstanceEvidence windowInstance;        // the live instance, captured in some run's scope
+  ThreadWindowRecoveryDescriptor recoveryDescriptor;  // how to find the window again after a relaunch
+  std::string applicationDisplayName;                 // the target application's name as the user sees it
+  friend bool operator==(const CompanionActivationTarget&, const CompanionActivationTarget&) = default;
+};
+
+struct CompanionActivationRequest {
+  CompanionActivationTarget target;
+  CompanionActivationID activationID;  // the identity the claim is reserved under
+  SurfaceID surfaceID;                 // the companion panel's surface, new for every request
+  std::shared_ptr<CompanionActivationConversation> conversation;
+  // Carried to the host's composition unchanged; the controller does not act on it.
+  CompanionInitialTargetActivationPolicy initialTargetActivationPolicy =
+      CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
+};
+
+}  // namespace wayfern
