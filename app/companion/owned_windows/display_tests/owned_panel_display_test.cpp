@@ -4,11 +4,18 @@
 // not sent again.
 #include <gtest/gtest.h>
 
+#include <sys/uio.h>
+#include <xcb/xcbext.h>
+
+#include <array>
+#include <cstdlib>
 #include <sstream>
 
 #include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_panel.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
@@ -322,6 +329,126 @@ TEST_F(OwnedPanelDisplayTest, TheFrameCommitterTurnsAccelerationOffAtTheFirstFai
   panel.setFrameOrigin(origin);
   EXPECT_EQ(panel.read().frame->rawValue.minX(), 300);
   EXPECT_EQ(panel.read().frame->rawValue.minY(), 400);
+}
+
+// A RandR monitor as a person's settings make one: the primary monitor, its corner not the root's. Taken
+// away again at the end.
+class ShiftedPrimaryMonitor {
+ public:
+  explicit ShiftedPrimaryMonitor(const std::string& displayName) {
+    auto connection = platform::XcbConnection::open(displayName);
+    if (!connection) {
+      failure_ = "cannot connect: " + connection.error().describe();
+      return;
+    }
+    connection_ = std::move(*connection);
+    const char name[] = "CT_SHIFTED_PRIMARY";
+    auto atom = connection_->reply<xcb_intern_atom_reply_t>(xcb_intern_atom(connection_->raw(), 0, sizeof name - 1, name),
+                                                            std::chrono::steady_clock::now() + 1s);
+    if (atom) name_ = (*atom)->atom;
+  }
+  ~ShiftedPrimaryMonitor() {
+    if (set_) {
+      std::free(xcb_request_check(connection_->raw(),
+                                  xcb_randr_delete_monitor_checked(connection_->raw(), connection_->root(), name_)));
+    }
+  }
+  ShiftedPrimaryMonitor(const ShiftedPrimaryMonitor&) = delete;
+  ShiftedPrimaryMonitor& operator=(const ShiftedPrimaryMonitor&) = delete;
+
+  // Why the monitor could not be set at `root`; empty once the server lists it as the primary one.
+  std::string setAt(const ScreenFrame& root) {
+    if (!failure_.empty()) return failure_;
+    if (name_ == XCB_ATOM_NONE) return "no atom for the monitor's name";
+    xcb_randr_monitor_info_t monitor{};
+    monitor.name = name_;
+    monitor.primary = 1;
+    monitor.x = std::int16_t(root.x);
+    monitor.y = std::int16_t(root.y);
+    monitor.width = std::uint16_t(root.width);
+    monitor.height = std::uint16_t(root.height);
+    monitor.width_in_millimeters = std::uint32_t(root.width / 4);
+    monitor.height_in_millimeters = std::uint32_t(root.height / 4);
+    // Sent by hand: XCB's generated request for it closes the connection as too long.
+    struct {
+      std::uint8_t major = 0;
+      std::uint8_t minor = 0;
+      std::uint16_t length = 0;
+      xcb_window_t window = 0;
+      xcb_randr_monitor_info_t monitor{};
+    } request{0, 0, 0, connection_->root(), monitor};
+    std::array<iovec, 4> parts{};
+    parts[2] = {&request, sizeof request};
+    const xcb_protocol_request_t protocol{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    const xcb_void_cookie_t cookie{xcb_send_request(connection_->raw(), XCB_REQUEST_CHECKED, parts.data() + 2, &protocol)};
+    xcb_generic_error_t* error = xcb_request_check(connection_->raw(), cookie);
+    const int code = error != nullptr ? error->error_code : 0;
+    std::free(error);
+    if (code != 0) return "the X server refused the monitor (error " + std::to_string(code) + ")";
+    set_ = true;
+    const auto layout = read();
+    if (!layout || layout->origin() != platform::DesktopPoint{double(root.x), double(root.y)}) {
+      return "the X server does not list the monitor as the primary one";
+    }
+    return {};
+  }
+  std::optional<platform::X11MonitorLayout> read() {
+    auto layout = platform::readMonitorLayout(*connection_, std::chrono::steady_clock::now() + 1s);
+    return layout ? std::optional(std::move(*layout)) : std::nullopt;
+  }
+  // The global frame of a root frame, and the primary monitor's height, as the desktop layer reads them.
+  AppKitGlobalRect globalFrameOf(const ScreenFrame& root) {
+    const auto global = read().value_or(platform::X11MonitorLayout{}).toScreenCoordinates(
+        platform::DesktopRect{double(root.x), double(root.y), double(root.width), double(root.height)});
+    return {{global.x, global.y, global.width, global.height}};
+  }
+  double primaryHeight() {
+    const auto layout = read();
+    return layout && layout->primary() != nullptr ? layout->primary()->rootFrame.height : 0;
+  }
+
+ private:
+  std::unique_ptr<platform::XcbConnection> connection_;
+  xcb_atom_t name_ = XCB_ATOM_NONE;
+  bool set_ = false;
+  std::string failure_;
+};
+
+TEST_F(OwnedPanelDisplayTest, APanelLandsWhereTheDesktopSaysItsFrameIsOnAPrimaryMonitorAwayFromTheRootsCorner) {
+  ShiftedPrimaryMonitor monitor(desktop_.session->displayName());
+  ASSERT_EQ(monitor.setAt({200, 100, 800, 600}), "");
+  const ScreenFrame root{300, 200, 240, 180};
+  OwnedPanelOptions options;
+  options.frame = monitor.globalFrameOf(root);
+  options.content = gtk_label_new("Panel");
+  options.topLeftReferenceMaxY = [&monitor] { return monitor.primaryHeight(); };
+  auto made = OwnedPanel::create(std::move(options));
+  ASSERT_TRUE(made) << made.error();
+  panel_ = std::move(*made);
+  OwnedPanel& panel = *panel_;
+  panel.orderFront();
+  EXPECT_EQ(server().frameOf(panel.windowID()), root);
+  EXPECT_EQ(panel.read().frame, monitor.globalFrameOf(root));
+
+  struct Move {
+    const char* name;
+    ScreenFrame root;
+    bool originOnly;
+  };
+  for (const Move& move : {Move{"on the primary monitor", {700, 500, 200, 120}, false},
+                           Move{"above and left of the primary monitor", {20, 30, 200, 120}, true}}) {
+    SCOPED_TRACE(move.name);
+    const AppKitGlobalRect frame = monitor.globalFrameOf(move.root);
+    if (move.originOnly) {
+      panel.setFrameOrigin(AppKitGlobalPoint{{frame.rawValue.x, frame.rawValue.y}});
+    } else {
+      panel.setFrame(frame);
+    }
+    EXPECT_EQ(server().frameOf(panel.windowID()), move.root);
+    EXPECT_EQ(panel.read().frame, frame);
+    EXPECT_EQ(panel.placedFrame(frame), frame);
+  }
+  panel_.reset();  // before the monitor goes
 }
 
 }  // namespace

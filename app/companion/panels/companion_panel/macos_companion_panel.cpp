@@ -89,7 +89,6 @@ class MacOSCompanionPanel::Viewport final : public CompanionHostingWidgetDelegat
 struct MacOSCompanionPanel::FocusWatch {
   std::unique_ptr<platform::XcbConnection> connection;
   unsigned int watch = 0;
-  std::function<double()> topLeftReferenceMaxY;
   // A key request of the panel's own that the server had not answered when the wait ended: the next
   // focus the panel gains is its answer, reported only when the request was not a suppressed one.
   bool ownRequestPending = false;
@@ -122,7 +121,6 @@ std::expected<std::unique_ptr<MacOSCompanionPanel>, std::string> MacOSCompanionP
   self->frame_ = self->window_->placedFrame(configuration.contentRect);
   self->focus_ = std::make_unique<FocusWatch>();
   self->focus_->connection = std::move(*connection);
-  self->focus_->topLeftReferenceMaxY = configuration.topLeftReferenceMaxY;
   const std::uint32_t focusEvents = XCB_EVENT_MASK_FOCUS_CHANGE;
   xcb_change_window_attributes(self->focus_->connection->raw(), self->window_->windowID(), XCB_CW_EVENT_MASK, &focusEvents);
   self->focus_->connection->flush();
@@ -321,7 +319,7 @@ AppKitGlobalPoint MacOSCompanionPanel::pointerLocation() const {
   auto pointer = connection.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(connection.raw(), connection.root()),
                                                              SteadyClock::now() + kReadDeadline);
   if (!pointer) return {};
-  return {{double((*pointer)->root_x), focus_->topLeftReferenceMaxY() - double((*pointer)->root_y)}};
+  return window_->globalPointOfRootPixel((*pointer)->root_x, (*pointer)->root_y);
 }
 
 }  // namespace wayfern
