@@ -93,6 +93,7 @@ struct MacOSCompanionPanel::FocusWatch {
   // focus the panel gains is its answer, reported only when the request was not a suppressed one.
   bool ownRequestPending = false;
   bool ownRequestSuppressed = false;
+  bool isKey = false;  // the X server last reported the keyboard on the panel
   ~FocusWatch() {
     if (watch != 0) g_source_remove(watch);
   }
@@ -154,6 +155,8 @@ MacOSCompanionPanel::MacOSCompanionPanel(std::unique_ptr<OwnedPanel> window, std
 
 MacOSCompanionPanel::~MacOSCompanionPanel() { close(); }
 
+bool MacOSCompanionPanel::isKeyWindow() const { return focus_ && focus_->isKey; }
+
 void MacOSCompanionPanel::setDisplayViewport(std::optional<CompanionDisplayViewport> viewport) {
   displayViewport_ = viewport;
   if (!viewport) {
@@ -202,8 +205,7 @@ void MacOSCompanionPanel::close() {
     CompanionPanelClosingGuard closing(window_->windowID());
     window_->close();
   }
-  focus_.reset();
-  isKey_ = false;
+  focus_.reset();  // the keyboard goes with it
 }
 
 // It runs at every frame change: it asks the X server nothing and sends the region only when it changed.
@@ -242,14 +244,14 @@ void MacOSCompanionPanel::pressed() {
       makeKey();
     }
     if (onInteraction) onInteraction();
-  } else if (!isKey_) {
+  } else if (!isKeyWindow()) {
     makeKey();
   }
 }
 
 bool MacOSCompanionPanel::makeKey() {
   if (!canBecomeKeyWindow() || window_->isClosed() || !gtk_widget_get_mapped(GTK_WIDGET(window_->window()))) return false;
-  if (isKey_) return true;
+  if (isKeyWindow()) return true;
   xcb_set_input_focus(focus_->connection->raw(), XCB_INPUT_FOCUS_PARENT, window_->windowID(), XCB_CURRENT_TIME);
   focus_->connection->flush();
   focus_->ownRequestPending = false;
@@ -260,7 +262,7 @@ bool MacOSCompanionPanel::makeKey() {
 }
 
 void MacOSCompanionPanel::becameKey() {
-  isKey_ = true;
+  focus_->isKey = true;
   const bool answersSuppressedRequest = focus_->ownRequestPending && focus_->ownRequestSuppressed;
   focus_->ownRequestPending = false;
   if (answersSuppressedRequest) return;
@@ -288,8 +290,8 @@ void MacOSCompanionPanel::handleFocusEvents() {
   connection.readAvailable();
   while (auto event = connection.nextEvent()) {
     const FocusChange change = focusChangeOf(*event, window_->windowID());
-    if (change == FocusChange::gained && !isKey_) becameKey();
-    if (change == FocusChange::lost) isKey_ = false;
+    if (change == FocusChange::gained && !focus_->isKey) becameKey();
+    if (change == FocusChange::lost) focus_->isKey = false;
   }
 }
 
@@ -299,7 +301,7 @@ bool MacOSCompanionPanel::waitForFocusIn() {
   for (;;) {
     while (auto event = connection.nextEvent()) {
       const FocusChange change = focusChangeOf(*event, window_->windowID());
-      if (change == FocusChange::lost) isKey_ = false;
+      if (change == FocusChange::lost) focus_->isKey = false;
       if (change == FocusChange::gained) {
         becameKey();
         return true;
