@@ -51,7 +51,8 @@ struct OwnedPanel::Server {
   bool followsContentShape = false;  // no compositing manager runs
   std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
   // Where the primary monitor's top-left corner is in root pixels, kept so that a move costs no round
-  // trip: read again when RandR reports a change of the screen, its outputs or their CRTCs.
+  // trip: read again when RandR reports a change of the screen, its outputs or their CRTCs. A monitor a
+  // client defines by itself (RandR's SetMonitor) comes with no event: a panel made after it has it.
   struct PrimaryMonitorOrigin {
     int x = 0;
     int y = 0;
@@ -343,8 +344,8 @@ std::expected<void, OwnedPanelOrderingFailure> OwnedPanel::orderAbove(std::uint3
 
 void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
   if (window_ == nullptr) return;
+  handleServerEvents();  // a monitor change among them moves the origin the frame is placed from
   const OwnedPanel::PixelFrame pixels = rootPixelFrameOf(frame, pixelReference());
-  handleServerEvents();
   if (server_->knownFrame == pixels) return;
   // GTK keeps its own idea of the window's size: it follows, so it never sizes the window back.
   gtk_window_set_default_size(window_, pixels.width, pixels.height);

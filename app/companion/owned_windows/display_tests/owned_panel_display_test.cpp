@@ -4,10 +4,6 @@
 // not sent again.
 #include <gtest/gtest.h>
 
-#include <sys/uio.h>
-#include <xcb/xcbext.h>
-
-#include <array>
 #include <cstdlib>
 #include <sstream>
 
@@ -331,69 +327,58 @@ TEST_F(OwnedPanelDisplayTest, TheFrameCommitterTurnsAccelerationOffAtTheFirstFai
   EXPECT_EQ(panel.read().frame->rawValue.minY(), 400);
 }
 
-// A RandR monitor as a person's settings make one: the primary monitor, its corner not the root's. Taken
-// away again at the end.
-class ShiftedPrimaryMonitor {
+// The screen's one output as a person's display settings leave it: primary, on a smaller mode of its
+// own, its CRTC away from the root's corner. Put back as it was at the end.
+class MovedPrimaryOutput {
  public:
-  explicit ShiftedPrimaryMonitor(const std::string& displayName) {
+  explicit MovedPrimaryOutput(const std::string& displayName) {
     auto connection = platform::XcbConnection::open(displayName);
     if (!connection) {
       failure_ = "cannot connect: " + connection.error().describe();
       return;
     }
     connection_ = std::move(*connection);
-    const char name[] = "CT_SHIFTED_PRIMARY";
-    auto atom = connection_->reply<xcb_intern_atom_reply_t>(xcb_intern_atom(connection_->raw(), 0, sizeof name - 1, name),
-                                                            std::chrono::steady_clock::now() + 1s);
-    if (atom) name_ = (*atom)->atom;
-  }
-  ~ShiftedPrimaryMonitor() {
-    if (set_) {
-      std::free(xcb_request_check(connection_->raw(),
-                                  xcb_randr_delete_monitor_checked(connection_->raw(), connection_->root(), name_)));
+    auto resources = this->resources();
+    if (!resources || xcb_randr_get_screen_resources_current_crtcs_length(resources->get()) < 1) {
+      failure_ = "the X server lists no CRTC";
+      return;
     }
+    crtc_ = xcb_randr_get_screen_resources_current_crtcs(resources->get())[0];
+    auto crtc = connection_->reply<xcb_randr_get_crtc_info_reply_t>(
+        xcb_randr_get_crtc_info(raw(), crtc_, (*resources)->config_timestamp), deadline());
+    if (!crtc || xcb_randr_get_crtc_info_outputs_length(crtc->get()) < 1) {
+      failure_ = "the CRTC drives no output";
+      return;
+    }
+    output_ = xcb_randr_get_crtc_info_outputs(crtc->get())[0];
+    originalMode_ = (*crtc)->mode;
+    rotation_ = (*crtc)->rotation;
   }
-  ShiftedPrimaryMonitor(const ShiftedPrimaryMonitor&) = delete;
-  ShiftedPrimaryMonitor& operator=(const ShiftedPrimaryMonitor&) = delete;
+  ~MovedPrimaryOutput() {
+    if (mode_ == 0) return;
+    (void)place(0, 0, originalMode_);
+    std::free(xcb_request_check(raw(), xcb_randr_delete_output_mode_checked(raw(), output_, mode_)));
+    std::free(xcb_request_check(raw(), xcb_randr_destroy_mode_checked(raw(), mode_)));
+  }
+  MovedPrimaryOutput(const MovedPrimaryOutput&) = delete;
+  MovedPrimaryOutput& operator=(const MovedPrimaryOutput&) = delete;
 
-  // Why the monitor could not be set at `root`; empty once the server lists it as the primary one.
-  std::string setAt(const ScreenFrame& root) {
+  // Why the output could not be moved to `root`; empty once the server lists it as the primary monitor there.
+  std::string moveTo(const ScreenFrame& root) {
     if (!failure_.empty()) return failure_;
-    if (name_ == XCB_ATOM_NONE) return "no atom for the monitor's name";
-    xcb_randr_monitor_info_t monitor{};
-    monitor.name = name_;
-    monitor.primary = 1;
-    monitor.x = std::int16_t(root.x);
-    monitor.y = std::int16_t(root.y);
-    monitor.width = std::uint16_t(root.width);
-    monitor.height = std::uint16_t(root.height);
-    monitor.width_in_millimeters = std::uint32_t(root.width / 4);
-    monitor.height_in_millimeters = std::uint32_t(root.height / 4);
-    // Sent by hand: XCB's generated request for it closes the connection as too long.
-    struct {
-      std::uint8_t major = 0;
-      std::uint8_t minor = 0;
-      std::uint16_t length = 0;
-      xcb_window_t window = 0;
-      xcb_randr_monitor_info_t monitor{};
-    } request{0, 0, 0, connection_->root(), monitor};
-    std::array<iovec, 4> parts{};
-    parts[2] = {&request, sizeof request};
-    const xcb_protocol_request_t protocol{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
-    const xcb_void_cookie_t cookie{xcb_send_request(connection_->raw(), XCB_REQUEST_CHECKED, parts.data() + 2, &protocol)};
-    xcb_generic_error_t* error = xcb_request_check(connection_->raw(), cookie);
-    const int code = error != nullptr ? error->error_code : 0;
-    std::free(error);
-    if (code != 0) return "the X server refused the monitor (error " + std::to_string(code) + ")";
-    set_ = true;
+    if (mode_ == 0) {
+      if (auto made = makeMode(root.width, root.height); !made.empty()) return made;
+    }
+    if (auto placed = place(root.x, root.y, mode_); !placed.empty()) return placed;
     const auto layout = read();
-    if (!layout || layout->origin() != platform::DesktopPoint{double(root.x), double(root.y)}) {
-      return "the X server does not list the monitor as the primary one";
+    if (!layout || layout->primary() == nullptr ||
+        layout->primary()->rootFrame != platform::DesktopRect{double(root.x), double(root.y), double(root.width), double(root.height)}) {
+      return "the X server does not list the output as the primary monitor there";
     }
     return {};
   }
   std::optional<platform::X11MonitorLayout> read() {
-    auto layout = platform::readMonitorLayout(*connection_, std::chrono::steady_clock::now() + 1s);
+    auto layout = platform::readMonitorLayout(*connection_, deadline());
     return layout ? std::optional(std::move(*layout)) : std::nullopt;
   }
   // The global frame of a root frame, and the primary monitor's height, as the desktop layer reads them.
@@ -408,15 +393,63 @@ class ShiftedPrimaryMonitor {
   }
 
  private:
+  xcb_connection_t* raw() const { return connection_->raw(); }
+  static platform::X11Deadline deadline() { return std::chrono::steady_clock::now() + 1s; }
+  std::optional<platform::XcbReply<xcb_randr_get_screen_resources_current_reply_t>> resources() {
+    auto reply = connection_->reply<xcb_randr_get_screen_resources_current_reply_t>(
+        xcb_randr_get_screen_resources_current(raw(), connection_->root()), deadline());
+    return reply ? std::optional(std::move(*reply)) : std::nullopt;
+  }
+  std::string makeMode(int width, int height) {
+    static constexpr char kName[] = "ct-moved-primary";
+    xcb_randr_mode_info_t info{};
+    info.width = std::uint16_t(width);
+    info.height = std::uint16_t(height);
+    info.hsync_start = std::uint16_t(width + 40);
+    info.hsync_end = std::uint16_t(width + 168);
+    info.htotal = std::uint16_t(width + 256);
+    info.vsync_start = std::uint16_t(height + 1);
+    info.vsync_end = std::uint16_t(height + 5);
+    info.vtotal = std::uint16_t(height + 28);
+    info.dot_clock = std::uint32_t(info.htotal) * info.vtotal * 60;
+    info.name_len = sizeof kName - 1;
+    auto mode = connection_->reply<xcb_randr_create_mode_reply_t>(
+        xcb_randr_create_mode(raw(), connection_->root(), info, sizeof kName - 1, kName), deadline());
+    if (!mode) return "the X server refused a mode of " + std::to_string(width) + "x" + std::to_string(height);
+    mode_ = (*mode)->mode;
+    for (auto cookie : {xcb_randr_add_output_mode_checked(raw(), output_, mode_),
+                        xcb_randr_set_output_primary_checked(raw(), connection_->root(), output_)}) {
+      if (xcb_generic_error_t* error = xcb_request_check(raw(), cookie)) {
+        const int code = error->error_code;
+        std::free(error);
+        return "the X server refused the output its mode or the primary place (error " + std::to_string(code) + ")";
+      }
+    }
+    return {};
+  }
+  std::string place(int x, int y, xcb_randr_mode_t mode) {
+    auto resources = this->resources();
+    if (!resources) return "the X server did not list its resources";
+    auto set = connection_->reply<xcb_randr_set_crtc_config_reply_t>(
+        xcb_randr_set_crtc_config(raw(), crtc_, XCB_CURRENT_TIME, (*resources)->config_timestamp, std::int16_t(x),
+                                  std::int16_t(y), mode, rotation_, 1, &output_),
+        deadline());
+    if (!set || (*set)->status != XCB_RANDR_SET_CONFIG_SUCCESS) return "the X server refused the CRTC's place";
+    return {};
+  }
+
   std::unique_ptr<platform::XcbConnection> connection_;
-  xcb_atom_t name_ = XCB_ATOM_NONE;
-  bool set_ = false;
+  xcb_randr_crtc_t crtc_ = 0;
+  xcb_randr_output_t output_ = 0;
+  xcb_randr_mode_t originalMode_ = 0;
+  xcb_randr_mode_t mode_ = 0;
+  std::uint16_t rotation_ = XCB_RANDR_ROTATION_ROTATE_0;
   std::string failure_;
 };
 
 TEST_F(OwnedPanelDisplayTest, APanelLandsWhereTheDesktopSaysItsFrameIsOnAPrimaryMonitorAwayFromTheRootsCorner) {
-  ShiftedPrimaryMonitor monitor(desktop_.session->displayName());
-  ASSERT_EQ(monitor.setAt({200, 100, 800, 600}), "");
+  MovedPrimaryOutput monitor(desktop_.session->displayName());
+  ASSERT_EQ(monitor.moveTo({200, 100, 800, 600}), "");
   const ScreenFrame root{300, 200, 240, 180};
   OwnedPanelOptions options;
   options.frame = monitor.globalFrameOf(root);
@@ -448,7 +481,31 @@ TEST_F(OwnedPanelDisplayTest, APanelLandsWhereTheDesktopSaysItsFrameIsOnAPrimary
     EXPECT_EQ(panel.read().frame, frame);
     EXPECT_EQ(panel.placedFrame(frame), frame);
   }
-  panel_.reset();  // before the monitor goes
+  panel_.reset();  // before the output goes back
+}
+
+TEST_F(OwnedPanelDisplayTest, APanelFollowsThePrimaryMonitorMovingWhileItShows) {
+  MovedPrimaryOutput monitor(desktop_.session->displayName());
+  ASSERT_EQ(monitor.moveTo({200, 100, 800, 600}), "");
+  OwnedPanelOptions options;
+  options.frame = monitor.globalFrameOf({300, 200, 240, 180});
+  options.content = gtk_label_new("Panel");
+  options.topLeftReferenceMaxY = [&monitor] { return monitor.primaryHeight(); };
+  auto made = OwnedPanel::create(std::move(options));
+  ASSERT_TRUE(made) << made.error();
+  panel_ = std::move(*made);
+  panel_->orderFront();
+
+  ASSERT_EQ(monitor.moveTo({400, 300, 800, 600}), "");
+  const ScreenFrame root{500, 350, 240, 180};
+  const AppKitGlobalRect frame = monitor.globalFrameOf(root);
+  // The panel hears of the move from the X server, in its own time.
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    panel_->setFrame(frame);
+    return server().frameOf(panel_->windowID()) == root;
+  })) << "the panel is at " << server().frameOf(panel_->windowID()).value_or(ScreenFrame{});
+  EXPECT_EQ(panel_->read().frame, frame);
+  panel_.reset();
 }
 
 }  // namespace
