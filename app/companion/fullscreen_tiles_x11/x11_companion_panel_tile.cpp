@@ -6,41 +6,52 @@
 namespace wayfern {
 
 X11CompanionPanelTile::X11CompanionPanelTile(MacOSCompanionPanel& panel, X11FullscreenTileSpaces& spaces)
-    : panel_(&panel), spaces_(&spaces) {}
+    : panel_(panel.lifetime()), spaces_(&spaces) {}
 
 X11CompanionPanelTile::~X11CompanionPanelTile() { spaces_->forget(*this); }
 
-std::int64_t X11CompanionPanelTile::windowNumber() const { return panel_->window().windowID(); }
+std::int64_t X11CompanionPanelTile::windowNumber() const {
+  const auto panel = panel_.lock();
+  return panel ? panel->window().windowID() : 0;
+}
 
-void X11CompanionPanelTile::setFrame(const AppKitGlobalRect& frame) { panel_->setFrame(frame); }
+void X11CompanionPanelTile::setFrame(const AppKitGlobalRect& frame) {
+  if (const auto panel = panel_.lock()) panel->setFrame(frame);
+}
 
-void X11CompanionPanelTile::orderOut() { panel_->orderOut(); }
+void X11CompanionPanelTile::orderOut() {
+  if (const auto panel = panel_.lock()) panel->orderOut();
+}
 
 void X11CompanionPanelTile::restoreDesktopConfiguration() {
-  panel_->restoreDesktopAttachmentMode();
+  const auto panel = panel_.lock();
+  if (!panel) return;
+  panel->restoreDesktopAttachmentMode();
   // The presenter stacks it at its desktop level when it shows it again.
-  panel_->window().setLevel(OwnedPanelLevel::floating);
+  panel->window().setLevel(OwnedPanelLevel::floating);
 }
 
 bool X11CompanionPanelTile::enterFullScreenModeOnTileSpace(const std::string& tileName, bool takeOwnership) {
-  if (panel_->window().isClosed()) return false;
-  const auto current = panel_->window().read().frame;
+  const auto panel = panel_.lock();
+  if (!panel || panel->window().isClosed()) return false;
+  const auto current = panel->window().read().frame;
   if (!current) return false;
   const auto strip = spaces_->admit(tileName, takeOwnership, *this, *current);
   if (!strip) return false;
-  panel_->enterFullscreenTileMode();
-  panel_->window().setLevel(OwnedPanelLevel::screenSaver);
-  panel_->setFrame(*strip);
-  panel_->orderFront();
-  fullScreenStyle_ = panel_->window().read().isVisible;
+  panel->enterFullscreenTileMode();
+  panel->window().setLevel(OwnedPanelLevel::screenSaver);
+  panel->setFrame(*strip);
+  panel->orderFront();
+  fullScreenStyle_ = panel->window().read().isVisible;
   return fullScreenStyle_;
 }
 
 void X11CompanionPanelTile::tearDownFullScreenWithoutDestroyingSpace() { leaveFullScreen(); }
 
 AppKitGlobalRect X11CompanionPanelTile::fullScreenTileFrame() const {
-  if (panel_->window().isClosed()) return {};
-  return panel_->window().read().frame.value_or(AppKitGlobalRect{});
+  const auto panel = panel_.lock();
+  if (!panel || panel->window().isClosed()) return {};
+  return panel->window().read().frame.value_or(AppKitGlobalRect{});
 }
 
 void X11CompanionPanelTile::leaveFullScreenForSystemExit() { leaveFullScreen(); }

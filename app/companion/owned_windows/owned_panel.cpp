@@ -1,6 +1,7 @@
 #include "app/companion/owned_windows/owned_panel.hpp"
 
 #include <poll.h>
+#include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 #include <xcb/xcb.h>
@@ -17,7 +18,7 @@
 #include <glib-unix.h>
 
 #include "app/companion/owned_windows/alpha_shape.hpp"
-#include "app/windows/observation_model/window_geometry.hpp"
+#include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
@@ -31,13 +32,6 @@ constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
 constexpr std::uint8_t kShapeAlphaThreshold = 128;
 // A read of the server's state; the server is local, so this only bounds a hung one.
 constexpr std::chrono::milliseconds kReadDeadline{1000};
-
-
-OwnedPanel::PixelFrame pixelFrameOf(const AppKitGlobalRect& frame, double topLeftReferenceMaxY) {
-  const GeometryRect& rect = frame.rawValue;
-  return {int(std::lround(rect.minX())), int(std::lround(topLeftReferenceMaxY - rect.maxY())),
-          std::max(1, int(std::lround(rect.standardizedWidth()))), std::max(1, int(std::lround(rect.standardizedHeight())))};
-}
 
 }  // namespace
 
@@ -56,6 +50,15 @@ struct OwnedPanel::Server {
   bool boundingShapeSet = false;
   bool followsContentShape = false;  // no compositing manager runs
   std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
+  // Where the primary monitor's top-left corner is in root pixels, kept so that a move costs no round
+  // trip: read again when RandR reports a change of the screen, its outputs or their CRTCs. A monitor a
+  // client defines by itself (RandR's SetMonitor) comes with no event: a panel made after it has it.
+  struct PrimaryMonitorOrigin {
+    int x = 0;
+    int y = 0;
+    std::uint8_t screenChangeEvent = 0;  // 0 without RandR: the root's corner is the only origin
+    std::uint8_t notifyEvent = 0;
+  } primaryOrigin;
 
   xcb_connection_t* raw() const { return connection->raw(); }
   // A compositing manager owns the screen's _NET_WM_CM_S0 selection (GTK reads it only at its start).
@@ -71,6 +74,18 @@ struct OwnedPanel::Server {
     auto reply = connection->reply<xcb_intern_atom_reply_t>(
         xcb_intern_atom(raw(), 0, std::uint16_t(std::char_traits<char>::length(name)), name), deadline());
     return reply ? (*reply)->atom : xcb_atom_t(XCB_ATOM_NONE);
+  }
+  bool reportsMonitorChange(std::uint8_t type) const {
+    return primaryOrigin.screenChangeEvent != 0 &&
+           (type == primaryOrigin.screenChangeEvent || type == primaryOrigin.notifyEvent);
+  }
+  // Keeps the last origin read when the server cannot tell.
+  void readPrimaryOrigin() {
+    if (primaryOrigin.screenChangeEvent == 0) return;
+    const auto layout = platform::readMonitorLayout(*connection, deadline());
+    if (!layout) return;
+    primaryOrigin.x = int(std::lround(layout->origin().x));
+    primaryOrigin.y = int(std::lround(layout->origin().y));
   }
   // A round trip: everything sent before it has been done by the server.
   void sync() const { (void)connection->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(raw()), deadline()); }
@@ -116,6 +131,15 @@ std::expected<std::unique_ptr<OwnedPanel>, std::string> OwnedPanel::create(Owned
     return std::unexpected(std::string("the X server has no XFIXES extension, which our panels need"));
   }
   server->selectionNotify = std::uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(server->raw(), &xcb_randr_id);
+  if (randr != nullptr && randr->present) {
+    server->primaryOrigin.screenChangeEvent = std::uint8_t(randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
+    server->primaryOrigin.notifyEvent = std::uint8_t(randr->first_event + XCB_RANDR_NOTIFY);
+    xcb_randr_select_input(server->raw(), server->connection->root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    server->readPrimaryOrigin();
+  }
   xcb_xfixes_select_selection_input(server->raw(), server->connection->root(), server->compositingManagerSelection,
                                     XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                         XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -130,7 +154,7 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
       level_(options.level),
       content_(options.content),
       opaquePixels_(std::move(options.opaquePixels)) {
-  const OwnedPanel::PixelFrame frame = pixelFrameOf(options.frame, topLeftReferenceMaxY_());
+  const OwnedPanel::PixelFrame frame = rootPixelFrameOf(options.frame, pixelReference());
   window_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_decorated(window_, FALSE);
   gtk_window_set_title(window_, "Corvane Talvo");
@@ -320,8 +344,8 @@ std::expected<void, OwnedPanelOrderingFailure> OwnedPanel::orderAbove(std::uint3
 
 void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
   if (window_ == nullptr) return;
-  const OwnedPanel::PixelFrame pixels = pixelFrameOf(frame, topLeftReferenceMaxY_());
-  handleServerEvents();
+  handleServerEvents();  // a monitor change among them moves the origin the frame is placed from
+  const OwnedPanel::PixelFrame pixels = rootPixelFrameOf(frame, pixelReference());
   if (server_->knownFrame == pixels) return;
   // GTK keeps its own idea of the window's size: it follows, so it never sizes the window back.
   gtk_window_set_default_size(window_, pixels.width, pixels.height);
@@ -338,8 +362,8 @@ void OwnedPanel::setFrameOrigin(const AppKitGlobalPoint& origin) {
   if (window_ == nullptr) return;
   handleServerEvents();
   const double height = server_->knownFrame ? server_->knownFrame->height : 1;
-  const OwnedPanel::PixelFrame pixels = pixelFrameOf(AppKitGlobalRect{{origin.rawValue.x, origin.rawValue.y, 1, height}},
-                                         topLeftReferenceMaxY_());
+  const OwnedPanel::PixelFrame pixels = rootPixelFrameOf(AppKitGlobalRect{{origin.rawValue.x, origin.rawValue.y, 1, height}},
+                                                             pixelReference());
   if (server_->knownFrame && server_->knownFrame->x == pixels.x && server_->knownFrame->y == pixels.y) return;
   const std::array<std::uint32_t, 2> values{std::uint32_t(pixels.x), std::uint32_t(pixels.y)};
   xcb_configure_window(server_->raw(), windowID_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
@@ -465,6 +489,7 @@ bool OwnedPanel::noteEvent(const xcb_generic_event_t& event) {
     return false;
   }
   if (type == XCB_MAP_NOTIFY) return !isOwn(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+  if (server_->reportsMonitorChange(type)) server_->readPrimaryOrigin();
   return false;
 }
 
@@ -565,9 +590,16 @@ bool OwnedPanel::isOwn(std::uint32_t window) const { return window != 0 && windo
 bool OwnedPanel::isShapedToContent() const { return server_->followsContentShape; }
 
 AppKitGlobalRect OwnedPanel::placedFrame(const AppKitGlobalRect& frame) const {
-  const double reference = topLeftReferenceMaxY_();
-  const OwnedPanel::PixelFrame pixels = pixelFrameOf(frame, reference);
-  return {{double(pixels.x), reference - pixels.y - pixels.height, double(pixels.width), double(pixels.height)}};
+  const RootPixelReference reference = pixelReference();
+  return globalFrameOfRootPixels(rootPixelFrameOf(frame, reference), reference);
+}
+
+AppKitGlobalPoint OwnedPanel::globalPointOfRootPixel(int x, int y) const {
+  return wayfern::globalPointOfRootPixel(x, y, pixelReference());
+}
+
+RootPixelReference OwnedPanel::pixelReference() const {
+  return {topLeftReferenceMaxY_(), server_->primaryOrigin.x, server_->primaryOrigin.y};
 }
 
 std::uint32_t OwnedPanel::requestsSent() const {
@@ -590,10 +622,8 @@ OwnedPanelReading OwnedPanel::read() const {
   auto origin = connection.reply<xcb_translate_coordinates_reply_t>(
       xcb_translate_coordinates(raw, windowID_, root, 0, 0), server_->deadline());
   if (geometry && origin) {
-    const RawWindowFrame onServer{{double((*origin)->dst_x), double((*origin)->dst_y), double((*geometry)->width),
-                                   double((*geometry)->height)},
-                                  WindowCoordinateSpace::windowServerGlobalTopLeft};
-    if (auto frame = toAppKitGlobalRect(onServer, topLeftReferenceMaxY_())) reading.frame = *frame;
+    reading.frame = globalFrameOfRootPixels(
+        {(*origin)->dst_x, (*origin)->dst_y, (*geometry)->width, (*geometry)->height}, pixelReference());
   }
   reading.isVisible = (*attributes)->map_state != XCB_MAP_STATE_UNMAPPED;
   reading.behaviour.unmanaged = (*attributes)->override_redirect != 0;

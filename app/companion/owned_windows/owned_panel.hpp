@@ -28,6 +28,7 @@
 #include "app/companion/owned_windows/owned_panel_level.hpp"
 #include "app/companion/owned_windows/owned_panel_ordering_failure.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
+#include "app/companion/owned_windows/root_pixel_frame.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
 
 namespace wayfern {
@@ -69,14 +70,7 @@ struct OwnedPanelOptions {
 
 class OwnedPanel {
  public:
-  // A frame in the X server's root coordinates.
-  struct PixelFrame {
-    int x = 0;
-    int y = 0;  // top
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PixelFrame&, const PixelFrame&) = default;
-  };
+  using PixelFrame = RootPixelFrame;
   static constexpr std::chrono::milliseconds kServerEventWait{250};
 
   // Made, placed and not yet mapped. Fails without a GTK display on X11 or a connection to its server.
@@ -114,11 +108,14 @@ class OwnedPanel {
   bool isShapedToContent() const;
   // The frame the panel takes for `frame`: its edges on whole pixels of the X server.
   AppKitGlobalRect placedFrame(const AppKitGlobalRect& frame) const;
+  // A point of the X server's root, such as the pointer's, in global coordinates.
+  AppKitGlobalPoint globalPointOfRootPixel(int x, int y) const;
 
  private:
   struct Server;
   OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server);
   void placeAt(const PixelFrame& frame);
+  RootPixelReference pixelReference() const;
   bool isOwn(std::uint32_t window) const;
   bool isAboveManagedWindows() const;
   void applyDesktopHints();

@@ -220,5 +220,28 @@ TEST_F(FullscreenTileDisplayTest, AMousepadWindowInFullScreenGetsATileAndLosesIt
 
 }
 
+TEST_F(FullscreenTileDisplayTest, ThePanelGoingWhileTheBridgeWaitsInsideEnteringEndsTheWaitWithAFailure) {
+  const auto window = target_->openWindow("target", "Tile target");
+  ASSERT_TRUE(window) << window.error();
+  makeFullscreen(*window);
+  auto entering = foundation::testing::futureOfAwaitable(io_.get_executor(), bridge_->enter(*tile_, *window, kTileWidth));
+  const std::uint32_t panelWindow = panel_->window().windowID();
+  // The panel took its width on the strip: the bridge waits for that frame to settle.
+  ASSERT_TRUE(runUntil([&] {
+    const auto frame = server().frameOf(panelWindow);
+    return (frame && frame->width == int(kTileWidth)) || foundation::test_support::isReady(entering);
+  }));
+  ASSERT_FALSE(foundation::test_support::isReady(entering)) << "the bridge no longer waited";
+
+  panel_.reset();  // as the presenter goes, with its panel
+  ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(entering); }, 20s));
+  const auto entered = entering.get();
+  ASSERT_FALSE(entered.has_value());
+  EXPECT_EQ(entered.error(), MacOSFullscreenTileBridgeFailure::appKitSelectorUnavailable(MacOSFullscreenTileSelector::tileFrame));
+  EXPECT_EQ(tile_->windowNumber(), 0);
+  EXPECT_FALSE(tile_->hasFullScreenStyle());
+  EXPECT_FALSE(server().exists(panelWindow));
+}
+
 }  // namespace
 }  // namespace fullscreen_tile_display_tests

@@ -4,11 +4,14 @@
 // not sent again.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_panel.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/overlay_desktop_test.hpp"
@@ -322,6 +325,187 @@ TEST_F(OwnedPanelDisplayTest, TheFrameCommitterTurnsAccelerationOffAtTheFirstFai
   panel.setFrameOrigin(origin);
   EXPECT_EQ(panel.read().frame->rawValue.minX(), 300);
   EXPECT_EQ(panel.read().frame->rawValue.minY(), 400);
+}
+
+// The screen's one output as a person's display settings leave it: primary, on a smaller mode of its
+// own, its CRTC away from the root's corner. Put back as it was at the end.
+class MovedPrimaryOutput {
+ public:
+  explicit MovedPrimaryOutput(const std::string& displayName) {
+    auto connection = platform::XcbConnection::open(displayName);
+    if (!connection) {
+      failure_ = "cannot connect: " + connection.error().describe();
+      return;
+    }
+    connection_ = std::move(*connection);
+    auto resources = this->resources();
+    if (!resources || xcb_randr_get_screen_resources_current_crtcs_length(resources->get()) < 1) {
+      failure_ = "the X server lists no CRTC";
+      return;
+    }
+    crtc_ = xcb_randr_get_screen_resources_current_crtcs(resources->get())[0];
+    auto crtc = connection_->reply<xcb_randr_get_crtc_info_reply_t>(
+        xcb_randr_get_crtc_info(raw(), crtc_, (*resources)->config_timestamp), deadline());
+    if (!crtc || xcb_randr_get_crtc_info_outputs_length(crtc->get()) < 1) {
+      failure_ = "the CRTC drives no output";
+      return;
+    }
+    output_ = xcb_randr_get_crtc_info_outputs(crtc->get())[0];
+    originalMode_ = (*crtc)->mode;
+    rotation_ = (*crtc)->rotation;
+  }
+  ~MovedPrimaryOutput() {
+    if (mode_ == 0) return;
+    (void)place(0, 0, originalMode_);
+    std::free(xcb_request_check(raw(), xcb_randr_delete_output_mode_checked(raw(), output_, mode_)));
+    std::free(xcb_request_check(raw(), xcb_randr_destroy_mode_checked(raw(), mode_)));
+  }
+  MovedPrimaryOutput(const MovedPrimaryOutput&) = delete;
+  MovedPrimaryOutput& operator=(const MovedPrimaryOutput&) = delete;
+
+  // Why the output could not be moved to `root`; empty once the server lists it as the primary monitor there.
+  std::string moveTo(const ScreenFrame& root) {
+    if (!failure_.empty()) return failure_;
+    if (mode_ == 0) {
+      if (auto made = makeMode(root.width, root.height); !made.empty()) return made;
+    }
+    if (auto placed = place(root.x, root.y, mode_); !placed.empty()) return placed;
+    const auto layout = read();
+    if (!layout || layout->primary() == nullptr ||
+        layout->primary()->rootFrame != platform::DesktopRect{double(root.x), double(root.y), double(root.width), double(root.height)}) {
+      return "the X server does not list the output as the primary monitor there";
+    }
+    return {};
+  }
+  std::optional<platform::X11MonitorLayout> read() {
+    auto layout = platform::readMonitorLayout(*connection_, deadline());
+    return layout ? std::optional(std::move(*layout)) : std::nullopt;
+  }
+  // The global frame of a root frame, and the primary monitor's height, as the desktop layer reads them.
+  AppKitGlobalRect globalFrameOf(const ScreenFrame& root) {
+    const auto global = read().value_or(platform::X11MonitorLayout{}).toScreenCoordinates(
+        platform::DesktopRect{double(root.x), double(root.y), double(root.width), double(root.height)});
+    return {{global.x, global.y, global.width, global.height}};
+  }
+  double primaryHeight() {
+    const auto layout = read();
+    return layout && layout->primary() != nullptr ? layout->primary()->rootFrame.height : 0;
+  }
+
+ private:
+  xcb_connection_t* raw() const { return connection_->raw(); }
+  static platform::X11Deadline deadline() { return std::chrono::steady_clock::now() + 1s; }
+  std::optional<platform::XcbReply<xcb_randr_get_screen_resources_current_reply_t>> resources() {
+    auto reply = connection_->reply<xcb_randr_get_screen_resources_current_reply_t>(
+        xcb_randr_get_screen_resources_current(raw(), connection_->root()), deadline());
+    return reply ? std::optional(std::move(*reply)) : std::nullopt;
+  }
+  std::string makeMode(int width, int height) {
+    static constexpr char kName[] = "ct-moved-primary";
+    xcb_randr_mode_info_t info{};
+    info.width = std::uint16_t(width);
+    info.height = std::uint16_t(height);
+    info.hsync_start = std::uint16_t(width + 40);
+    info.hsync_end = std::uint16_t(width + 168);
+    info.htotal = std::uint16_t(width + 256);
+    info.vsync_start = std::uint16_t(height + 1);
+    info.vsync_end = std::uint16_t(height + 5);
+    info.vtotal = std::uint16_t(height + 28);
+    info.dot_clock = std::uint32_t(info.htotal) * info.vtotal * 60;
+    info.name_len = sizeof kName - 1;
+    auto mode = connection_->reply<xcb_randr_create_mode_reply_t>(
+        xcb_randr_create_mode(raw(), connection_->root(), info, sizeof kName - 1, kName), deadline());
+    if (!mode) return "the X server refused a mode of " + std::to_string(width) + "x" + std::to_string(height);
+    mode_ = (*mode)->mode;
+    for (auto cookie : {xcb_randr_add_output_mode_checked(raw(), output_, mode_),
+                        xcb_randr_set_output_primary_checked(raw(), connection_->root(), output_)}) {
+      if (xcb_generic_error_t* error = xcb_request_check(raw(), cookie)) {
+        const int code = error->error_code;
+        std::free(error);
+        return "the X server refused the output its mode or the primary place (error " + std::to_string(code) + ")";
+      }
+    }
+    return {};
+  }
+  std::string place(int x, int y, xcb_randr_mode_t mode) {
+    auto resources = this->resources();
+    if (!resources) return "the X server did not list its resources";
+    auto set = connection_->reply<xcb_randr_set_crtc_config_reply_t>(
+        xcb_randr_set_crtc_config(raw(), crtc_, XCB_CURRENT_TIME, (*resources)->config_timestamp, std::int16_t(x),
+                                  std::int16_t(y), mode, rotation_, 1, &output_),
+        deadline());
+    if (!set || (*set)->status != XCB_RANDR_SET_CONFIG_SUCCESS) return "the X server refused the CRTC's place";
+    return {};
+  }
+
+  std::unique_ptr<platform::XcbConnection> connection_;
+  xcb_randr_crtc_t crtc_ = 0;
+  xcb_randr_output_t output_ = 0;
+  xcb_randr_mode_t originalMode_ = 0;
+  xcb_randr_mode_t mode_ = 0;
+  std::uint16_t rotation_ = XCB_RANDR_ROTATION_ROTATE_0;
+  std::string failure_;
+};
+
+TEST_F(OwnedPanelDisplayTest, APanelLandsWhereTheDesktopSaysItsFrameIsOnAPrimaryMonitorAwayFromTheRootsCorner) {
+  MovedPrimaryOutput monitor(desktop_.session->displayName());
+  ASSERT_EQ(monitor.moveTo({200, 100, 800, 600}), "");
+  const ScreenFrame root{300, 200, 240, 180};
+  OwnedPanelOptions options;
+  options.frame = monitor.globalFrameOf(root);
+  options.content = gtk_label_new("Panel");
+  options.topLeftReferenceMaxY = [&monitor] { return monitor.primaryHeight(); };
+  auto made = OwnedPanel::create(std::move(options));
+  ASSERT_TRUE(made) << made.error();
+  panel_ = std::move(*made);
+  OwnedPanel& panel = *panel_;
+  panel.orderFront();
+  EXPECT_EQ(server().frameOf(panel.windowID()), root);
+  EXPECT_EQ(panel.read().frame, monitor.globalFrameOf(root));
+
+  struct Move {
+    const char* name;
+    ScreenFrame root;
+    bool originOnly;
+  };
+  for (const Move& move : {Move{"on the primary monitor", {700, 500, 200, 120}, false},
+                           Move{"above and left of the primary monitor", {20, 30, 200, 120}, true}}) {
+    SCOPED_TRACE(move.name);
+    const AppKitGlobalRect frame = monitor.globalFrameOf(move.root);
+    if (move.originOnly) {
+      panel.setFrameOrigin(AppKitGlobalPoint{{frame.rawValue.x, frame.rawValue.y}});
+    } else {
+      panel.setFrame(frame);
+    }
+    EXPECT_EQ(server().frameOf(panel.windowID()), move.root);
+    EXPECT_EQ(panel.read().frame, frame);
+    EXPECT_EQ(panel.placedFrame(frame), frame);
+  }
+  panel_.reset();  // before the output goes back
+}
+
+TEST_F(OwnedPanelDisplayTest, APanelFollowsThePrimaryMonitorMovingWhileItShows) {
+  MovedPrimaryOutput monitor(desktop_.session->displayName());
+  ASSERT_EQ(monitor.moveTo({200, 100, 800, 600}), "");
+  OwnedPanelOptions options;
+  options.frame = monitor.globalFrameOf({300, 200, 240, 180});
+  options.content = gtk_label_new("Panel");
+  options.topLeftReferenceMaxY = [&monitor] { return monitor.primaryHeight(); };
+  auto made = OwnedPanel::create(std::move(options));
+  ASSERT_TRUE(made) << made.error();
+  panel_ = std::move(*made);
+  panel_->orderFront();
+
+  ASSERT_EQ(monitor.moveTo({400, 300, 800, 600}), "");
+  const ScreenFrame root{500, 350, 240, 180};
+  const AppKitGlobalRect frame = monitor.globalFrameOf(root);
+  // The panel hears of the move from the X server, in its own time.
+  EXPECT_TRUE(testing::pumpUntil([&] {
+    panel_->setFrame(frame);
+    return server().frameOf(panel_->windowID()) == root;
+  })) << "the panel is at " << server().frameOf(panel_->windowID()).value_or(ScreenFrame{});
+  EXPECT_EQ(panel_->read().frame, frame);
+  panel_.reset();
 }
 
 }  // namespace

@@ -89,11 +89,11 @@ class MacOSCompanionPanel::Viewport final : public CompanionHostingWidgetDelegat
 struct MacOSCompanionPanel::FocusWatch {
   std::unique_ptr<platform::XcbConnection> connection;
   unsigned int watch = 0;
-  std::function<double()> topLeftReferenceMaxY;
   // A key request of the panel's own that the server had not answered when the wait ended: the next
   // focus the panel gains is its answer, reported only when the request was not a suppressed one.
   bool ownRequestPending = false;
   bool ownRequestSuppressed = false;
+  bool isKey = false;  // the X server last reported the keyboard on the panel
   ~FocusWatch() {
     if (watch != 0) g_source_remove(watch);
   }
@@ -122,7 +122,6 @@ std::expected<std::unique_ptr<MacOSCompanionPanel>, std::string> MacOSCompanionP
   self->frame_ = self->window_->placedFrame(configuration.contentRect);
   self->focus_ = std::make_unique<FocusWatch>();
   self->focus_->connection = std::move(*connection);
-  self->focus_->topLeftReferenceMaxY = configuration.topLeftReferenceMaxY;
   const std::uint32_t focusEvents = XCB_EVENT_MASK_FOCUS_CHANGE;
   xcb_change_window_attributes(self->focus_->connection->raw(), self->window_->windowID(), XCB_CW_EVENT_MASK, &focusEvents);
   self->focus_->connection->flush();
@@ -155,6 +154,8 @@ MacOSCompanionPanel::MacOSCompanionPanel(std::unique_ptr<OwnedPanel> window, std
     : window_(std::move(window)), viewport_(std::move(viewport)), appearance_(std::move(appearance)), insets_(insets) {}
 
 MacOSCompanionPanel::~MacOSCompanionPanel() { close(); }
+
+bool MacOSCompanionPanel::isKeyWindow() const { return focus_ && focus_->isKey; }
 
 void MacOSCompanionPanel::setDisplayViewport(std::optional<CompanionDisplayViewport> viewport) {
   displayViewport_ = viewport;
@@ -204,8 +205,7 @@ void MacOSCompanionPanel::close() {
     CompanionPanelClosingGuard closing(window_->windowID());
     window_->close();
   }
-  focus_.reset();
-  isKey_ = false;
+  focus_.reset();  // the keyboard goes with it
 }
 
 // It runs at every frame change: it asks the X server nothing and sends the region only when it changed.
@@ -244,14 +244,14 @@ void MacOSCompanionPanel::pressed() {
       makeKey();
     }
     if (onInteraction) onInteraction();
-  } else if (!isKey_) {
+  } else if (!isKeyWindow()) {
     makeKey();
   }
 }
 
 bool MacOSCompanionPanel::makeKey() {
   if (!canBecomeKeyWindow() || window_->isClosed() || !gtk_widget_get_mapped(GTK_WIDGET(window_->window()))) return false;
-  if (isKey_) return true;
+  if (isKeyWindow()) return true;
   xcb_set_input_focus(focus_->connection->raw(), XCB_INPUT_FOCUS_PARENT, window_->windowID(), XCB_CURRENT_TIME);
   focus_->connection->flush();
   focus_->ownRequestPending = false;
@@ -262,7 +262,7 @@ bool MacOSCompanionPanel::makeKey() {
 }
 
 void MacOSCompanionPanel::becameKey() {
-  isKey_ = true;
+  focus_->isKey = true;
   const bool answersSuppressedRequest = focus_->ownRequestPending && focus_->ownRequestSuppressed;
   focus_->ownRequestPending = false;
   if (answersSuppressedRequest) return;
@@ -290,8 +290,8 @@ void MacOSCompanionPanel::handleFocusEvents() {
   connection.readAvailable();
   while (auto event = connection.nextEvent()) {
     const FocusChange change = focusChangeOf(*event, window_->windowID());
-    if (change == FocusChange::gained && !isKey_) becameKey();
-    if (change == FocusChange::lost) isKey_ = false;
+    if (change == FocusChange::gained && !focus_->isKey) becameKey();
+    if (change == FocusChange::lost) focus_->isKey = false;
   }
 }
 
@@ -301,7 +301,7 @@ bool MacOSCompanionPanel::waitForFocusIn() {
   for (;;) {
     while (auto event = connection.nextEvent()) {
       const FocusChange change = focusChangeOf(*event, window_->windowID());
-      if (change == FocusChange::lost) isKey_ = false;
+      if (change == FocusChange::lost) focus_->isKey = false;
       if (change == FocusChange::gained) {
         becameKey();
         return true;
@@ -321,7 +321,7 @@ AppKitGlobalPoint MacOSCompanionPanel::pointerLocation() const {
   auto pointer = connection.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(connection.raw(), connection.root()),
                                                              SteadyClock::now() + kReadDeadline);
   if (!pointer) return {};
-  return {{double((*pointer)->root_x), focus_->topLeftReferenceMaxY() - double((*pointer)->root_y)}};
+  return window_->globalPointOfRootPixel((*pointer)->root_x, (*pointer)->root_y);
 }
 
 }  // namespace wayfern

@@ -45,6 +45,8 @@ class MacOSCompanionPanel {
   const std::shared_ptr<MacOSCompanionPanelAppearance>& shadowAppearanceState() const { return appearance_; }
   MacOSCompanionPanelKeyActivationGate& keyActivationGate() { return gate_; }
   MacOSCompanionPanelChrome& chrome() { return *chrome_; }
+  // Expires when the panel is destroyed: for what may outlive it, such as a tile operation's wait.
+  std::weak_ptr<MacOSCompanionPanel> lifetime() const { return lifetime_; }
 
   std::function<void()> onInteraction;    // a click made the panel key in desktop attachment
   std::function<void()> onKeyActivation;  // it became key some other way in desktop attachment
@@ -67,7 +69,7 @@ class MacOSCompanionPanel {
 
   bool canBecomeKeyWindow() const { return companionPanelCanBecomeKey(); }
   bool canBecomeMainWindow() const { return companionPanelCanBecomeMain(appearance_->presentationMode()); }
-  bool isKeyWindow() const { return isKey_; }
+  bool isKeyWindow() const;
   // Gives the panel the keyboard and returns once the X server reported it (at most 250 ms); false when
   // it may not become key, does not show, or the server did not report it.
   bool makeKey();
@@ -99,7 +101,8 @@ class MacOSCompanionPanel {
   std::optional<std::optional<GeometryRect>> inputRegion_;
   MacOSCompanionPanelKeyActivationGate gate_;
   std::unique_ptr<FocusWatch> focus_;
-  bool isKey_ = false;
+  // Owns nothing: the panel's owner destroys it, and the weak pointers given out expire with it.
+  std::shared_ptr<MacOSCompanionPanel> lifetime_{this, [](MacOSCompanionPanel*) {}};
 };
 
 }  // namespace wayfern
