@@ -36,7 +36,7 @@ std::optional<ThreadID> CompanionConversationSwitchController::threadOf(const Co
   return item.pendingCreatedThreadID();
 }
 
-bool CompanionConversationSwitchController::isCurrentTransition(const foundation::Uuid& generation) const {
+bool CompanionConversationSwitchController::isCurrentTransition(foundation::Uuid generation) const {
   return newTaskTransition_ && newTaskTransition_->generation == generation;
 }
 
@@ -89,14 +89,14 @@ boost::asio::awaitable<void> CompanionConversationSwitchController::runNewTaskPr
 }
 
 void CompanionConversationSwitchController::handleNewTaskPresentationStart(
-    const ConversationNewTaskPresentationStartResult& result, const foundation::Uuid& generation) {
+    const ConversationNewTaskPresentationStartResult& result, foundation::Uuid generation) {
   if (!isCurrentTransition(generation)) return;
   switchTask_.reset();
   if (result.failure) failNewTaskTransition(generation, TransitionFailure::presentation(*result.failure));
 }
 
 void CompanionConversationSwitchController::handleIncumbentPrepared(const ConversationWebItemID& id,
-                                                                    const foundation::Uuid& generation) {
+                                                                    foundation::Uuid generation) {
   if (!isCurrentTransition(generation) || newTaskTransition_->incumbent->webItemID() != id) return;
   newTaskTransition_->incumbentPrepared = true;
   completeNewTaskTransitionIfReady(generation);
@@ -104,7 +104,7 @@ void CompanionConversationSwitchController::handleIncumbentPrepared(const Conver
 
 void CompanionConversationSwitchController::handleReplacementReadiness(
     const ConversationDocumentReadinessOutcome& outcome, const ConversationWebItemID& id,
-    const foundation::Uuid& generation) {
+    foundation::Uuid generation) {
   if (!isCurrentTransition(generation) || newTaskTransition_->replacement->webItemID() != id) return;
   if (outcome.failure) {
     failNewTaskTransition(generation, TransitionFailure::presentation(*outcome.failure));
@@ -114,7 +114,7 @@ void CompanionConversationSwitchController::handleReplacementReadiness(
   completeNewTaskTransitionIfReady(generation);
 }
 
-void CompanionConversationSwitchController::completeNewTaskTransitionIfReady(const foundation::Uuid& generation) {
+void CompanionConversationSwitchController::completeNewTaskTransitionIfReady(foundation::Uuid generation) {
   if (!isCurrentTransition(generation)) return;
   if (!newTaskTransition_->incumbentPrepared || !newTaskTransition_->replacementReady) return;
   newTaskDeadlineTask_.reset();
@@ -126,7 +126,7 @@ void CompanionConversationSwitchController::completeNewTaskTransitionIfReady(con
 }
 
 void CompanionConversationSwitchController::finishNewTaskTransition(const Item& replacement,
-                                                                    const foundation::Uuid& generation) {
+                                                                    foundation::Uuid generation) {
   if (!isCurrentSwitch(generation) || currentItem() != replacement) return;
   setState(State::idle{});
   startComposerFocusTask(replacement);
@@ -138,7 +138,7 @@ void CompanionConversationSwitchController::clearTransitionHandlers(
   transition.replacement->setNewTaskReplacementReadinessHandler(nullptr);
 }
 
-void CompanionConversationSwitchController::failNewTaskTransition(const foundation::Uuid& generation,
+void CompanionConversationSwitchController::failNewTaskTransition(foundation::Uuid generation,
                                                                   TransitionFailure failure) {
   if (!isCurrentTransition(generation)) return;
   auto incumbent = newTaskTransition_->incumbent;
@@ -174,7 +174,7 @@ void CompanionConversationSwitchController::handleNewTaskPresentationRestore(
                 Retry::restoreNewTaskPresentation{threadID, failure});
 }
 
-void CompanionConversationSwitchController::startNewTaskDeadline(const foundation::Uuid& generation) {
+void CompanionConversationSwitchController::startNewTaskDeadline(foundation::Uuid generation) {
   newTaskDeadlineTask_.emplace(dependencies_.mainExecutor,
                                runNewTaskDeadline(weak_from_this(), *dependencies_.clock, generation));
 }
@@ -192,7 +192,7 @@ boost::asio::awaitable<void> CompanionConversationSwitchController::runNewTaskDe
                                                                     !transition.replacementReady));
 }
 
-void CompanionConversationSwitchController::startRestoreDeadline(const foundation::Uuid& generation,
+void CompanionConversationSwitchController::startRestoreDeadline(foundation::Uuid generation,
                                                                  const ThreadID& threadID, TransitionFailure failure) {
   newTaskDeadlineTask_.reset();
   newTaskDeadlineTask_.emplace(dependencies_.mainExecutor, runRestoreDeadline(weak_from_this(), *dependencies_.clock,

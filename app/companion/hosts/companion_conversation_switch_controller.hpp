@@ -101,7 +101,7 @@ class CompanionConversationSwitchController final
   void recordFailure(const ThreadID& threadID, CompanionConversationSwitchFailure failure,
                      CompanionConversationRetryOperation retry);
   void startSwitchTask(boost::asio::awaitable<void> body);
-  bool isCurrentSwitch(const foundation::Uuid& generation) const { return switchGeneration_ == generation; }
+  bool isCurrentSwitch(foundation::Uuid generation) const { return switchGeneration_ == generation; }
 
   // Resume and binding persistence.
   void beginResume(const ThreadID& threadID);
@@ -123,28 +123,29 @@ class CompanionConversationSwitchController final
   static boost::asio::awaitable<void> runBindingPersistence(Weak weak, CompanionConversationAssociationPlan plan);
   static boost::asio::awaitable<void> runRegistryRetry(Weak weak, CompanionPendingRegistryAssociation pending);
 
-  // New-task transition.
+  // New-task transition. Generations are taken by value: a handler that calls these may be the one
+  // they remove.
   void beginNewTaskTransition();
   static boost::asio::awaitable<void> runNewTaskPreparation(Weak weak, foundation::Uuid generation);
-  bool isCurrentTransition(const foundation::Uuid& generation) const;
-  void handleIncumbentPrepared(const ConversationWebItemID& id, const foundation::Uuid& generation);
+  bool isCurrentTransition(foundation::Uuid generation) const;
+  void handleIncumbentPrepared(const ConversationWebItemID& id, foundation::Uuid generation);
   void handleReplacementReadiness(const ConversationDocumentReadinessOutcome& outcome, const ConversationWebItemID& id,
-                                  const foundation::Uuid& generation);
+                                  foundation::Uuid generation);
   void handleNewTaskPresentationStart(const ConversationNewTaskPresentationStartResult& result,
-                                      const foundation::Uuid& generation);
-  void completeNewTaskTransitionIfReady(const foundation::Uuid& generation);
-  void finishNewTaskTransition(const Item& replacement, const foundation::Uuid& generation);
-  void failNewTaskTransition(const foundation::Uuid& generation, TransitionFailure failure);
+                                      foundation::Uuid generation);
+  void completeNewTaskTransitionIfReady(foundation::Uuid generation);
+  void finishNewTaskTransition(const Item& replacement, foundation::Uuid generation);
+  void failNewTaskTransition(foundation::Uuid generation, TransitionFailure failure);
   void clearTransitionHandlers(const CompanionConversationNewTaskTransition& transition);
   void handleNewTaskPresentationRestore(const ConversationNewTaskPresentationRestoreResult& result,
                                         const ThreadID& threadID, const TransitionFailure& failure);
-  void startNewTaskDeadline(const foundation::Uuid& generation);
+  void startNewTaskDeadline(foundation::Uuid generation);
   static boost::asio::awaitable<void> runNewTaskDeadline(Weak weak, foundation::Clock& clock,
                                                          foundation::Uuid generation);
   static boost::asio::awaitable<void> runRestoreDeadline(Weak weak, foundation::Clock& clock,
                                                          foundation::Uuid generation, ThreadID threadID,
                                                          TransitionFailure failure);
-  void startRestoreDeadline(const foundation::Uuid& generation, const ThreadID& threadID, TransitionFailure failure);
+  void startRestoreDeadline(foundation::Uuid generation, const ThreadID& threadID, TransitionFailure failure);
   void retryNewTaskPresentationRestore(const ThreadID& threadID, const TransitionFailure& failure);
   // The thread of an item: its own, else the one its failed first message created.
   static std::optional<ThreadID> threadOf(const CompanionConversationItem& item);
