@@ -11,7 +11,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/companion/hosts/companion_conversation_new_task_request_outcome.hpp"
+#include "app/conversation/history_list/home_history_conversation.hpp"
 #include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
 #include "app/conversation/first_message/resume_monitor/conversation_thread_resume_monitor.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"

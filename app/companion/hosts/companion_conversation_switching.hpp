@@ -1,7 +1,7 @@
 #pragma once
 // What a conversation host asks of the switch controller attached to it: a new task for the page that
 // asked for one, and letting go when the host retires its page.
-#include "app/companion/hosts/companion_conversation_new_task_request_outcome.hpp"
+#include "app/conversation/history_list/home_history_conversation.hpp"
 
 namespace wayfern {
 
