@@ -6,7 +6,6 @@
 #include <webkit/webkit.h>
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <memory>
 #include <optional>
