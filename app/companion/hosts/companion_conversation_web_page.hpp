@@ -1,0 +1,69 @@
+#pragma once
+// A conversation web item as a companion hosts it: the item, its assembly (the bridge and the
+// commands, the first message and its coordinator), the surface that shows it, and for a resumed
+// thread the monitor its resume is reported to. Main context only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/companion/hosts/companion_conversation_item.hpp"
+
+namespace wayfern {
+
+class ConversationWebItem;
+class ConversationWebItemAssembly;
+class ConversationWebSurface;
+
+class CompanionConversationWebPage final : public CompanionConversationItem {
+ public:
+  struct Parts {
+    std::shared_ptr<ConversationWebItem> item;  // required
+    std::shared_ptr<ConversationWebItemAssembly> assembly;  // none for a page that only shows a thread
+    std::shared_ptr<ConversationThreadResumeMonitor> resumeMonitor;  // a resumed thread's page only
+    boost::asio::any_io_executor mainExecutor;  // where the monitor is told and the first message given up
+  };
+
+  explicit CompanionConversationWebPage(Parts parts);
+  ~CompanionConversationWebPage() override;
+
+  // The page asks for a new conversation in its place: the composition wires the page's request here.
+  CompanionConversationNewTaskRequestOutcome requestNewConversation();
+  const std::shared_ptr<ConversationWebItem>& webItem() const { return parts_.item; }
+
+  const ConversationWebItemID& webItemID() const override;
+  std::optional<ThreadID> threadID() const override;
+  std::optional<ThreadID> pendingCreatedThreadID() const override;
+  bool hasActiveConversationMutation() const override;
+  bool conversationReplacementInProgress() const override { return replacementInProgress_; }
+  void setConversationReplacementInProgress(bool inProgress) override;
+  std::optional<ConversationDocumentReadinessOutcome> newTaskReplacementReadinessOutcome() const override;
+  bool hasNewTaskReplacementReadinessHandler() const override { return *readinessHandlerInstalled_; }
+  void setNewTaskReplacementReadinessHandler(ReadinessHandler handler) override;
+  void setNewTaskPresentationPreparedHandler(PreparedHandler handler) override;
+  void setRequestNewConversationHandler(NewConversationHandler handler) override {
+    newConversationHandler_ = std::move(handler);
+  }
+  void startNewTaskPresentation(std::function<void(ConversationNewTaskPresentationStartResult)> completion) override;
+  void restoreNewTaskPresentation(std::function<void(ConversationNewTaskPresentationRestoreResult)> completion) override;
+  void focusComposerForNewTask(std::shared_ptr<const MacOSConversationComposerFocusRequest> request,
+                               std::function<void(ConversationComposerFocusResult)> completion) override;
+  boost::asio::awaitable<FirstMessageSettlement> settleFirstMessageRegistryAssociation() override;
+  void completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome outcome) override;
+  void forwardThreadResumeOutcome(ConversationThreadResumeOutcome outcome) override;
+  void abandonPendingFirstMessage() override;
+  void tearDownDocument(const std::string& reason, std::optional<std::string> detail) override;
+  GtkWidget* surface() override;
+
+ private:
+  Parts parts_;
+  std::unique_ptr<ConversationWebSurface> surface_;
+  bool replacementInProgress_ = false;
+  // Shared with the installed handler, which clears it as the item hands the handler its outcome.
+  std::shared_ptr<bool> readinessHandlerInstalled_ = std::make_shared<bool>(false);
+  NewConversationHandler newConversationHandler_;
+};
+
+}  // namespace wayfern
