@@ -16,18 +16,17 @@
 #include <vector>
 
 #include "app/companion/bindings/macos_thread_window_binding_store.hpp"
-#include "app/companion/bindings/macos_companion_storage_location.hpp"
 #include "app/companion/bindings/testing/binding_store_samples.hpp"
+#include "app/companion/registry/testing/binding_file_under_data_home.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "platform/application_locations.hpp"
-#include "platform/information_dictionary.hpp"
 
 namespace wayfern::companion_binding_switch_tests {
 namespace {
 
 using namespace binding_samples;
+using companion_registry_samples::bindingFileUnder;
 using Result = CompanionConversationBindingSwitchResult;
 using StoreFailure = ThreadWindowBindingStoreFailure;
 using RegistryError = CompanionActivationRegistryError;
@@ -53,15 +52,6 @@ CreateThreadWindowBindingCommand switchCommand(ThreadWindowBindingID id, std::st
 
 CompanionThreadBinding associationOf(const ThreadWindowBindingSnapshot& snapshot) {
   return {CompanionWindowBindingID{snapshot.id}, snapshot.revision, snapshot.threadID};
-}
-
-// The application's binding file under a temporary XDG data home, resolved as the application resolves it.
-std::filesystem::path bindingFileUnder(const std::filesystem::path& dataHome) {
-  const platform::InformationDictionary bundle(foundation::JsonObject{
-      {"Name", foundation::Json(std::string("Corvane Talvo"))},
-      {"WayfernCorvaneEnvironment", foundation::Json(std::string("production"))}});
-  const platform::ApplicationLocations locations(platform::Environment::of({{"XDG_DATA_HOME", dataHome.string()}}));
-  return MacOSCompanionStorageLocation::resolve(bundle, locations).value().bindingStoreURL;
 }
 
 // The real file store on that file and the real registry, both on one io_context.

@@ -1,0 +1,140 @@
+// The registry repair of a companion's first message: the coordinator on the real bus, whose child is
+// the stand-in runtime, with the companion side scripted in this process (it has no process of its
+// own), so that its registry step can be held while callers arrive.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include "app/agent_runtime/bus/testing/json_value.hpp"
+#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/conversation/first_message/coordinator/conversation_first_message_coordinator.hpp"
+#include "app/conversation/first_message/testing/recording_lease_release.hpp"
+#include "foundation/concurrency/shared_outcome.hpp"
+
+namespace wayfern::first_message_registry_repair_tests {
+namespace {
+
+using namespace std::chrono_literals;
+using CoordinatorCase = ConversationFirstMessageCoordinatorFailure::Case;
+using Outcome = FirstMessageBindingSwitchOutcome;
+
+// An unbound activation whose first registry step refuses; every later one waits for `release`.
+class HeldRegistry final : public FirstMessageCompanionAssociation {
+ public:
+  boost::asio::awaitable<std::expected<std::optional<FirstMessageThreadBinding>, FirstMessageCompanionRefusal>>
+  currentThreadAssociation() override {
+    co_return std::optional<FirstMessageThreadBinding>{};
+  }
+  boost::asio::awaitable<Outcome> switchBinding(FirstMessageAssociationPlan plan) override {
+    const FirstMessageThreadBinding written{plan.bindingID, 0, plan.threadID};
+    co_return Outcome{Outcome::RegistryFailed{written, written, {"invalidTransition", "the claim is still reserved"}}};
+  }
+  boost::asio::awaitable<Outcome> associateInRegistry(FirstMessageAssociationPlan, FirstMessageThreadBinding binding,
+                                                      FirstMessageThreadBinding) override {
+    ++registryCalls;
+    co_await release.wait();
+    co_return Outcome{Outcome::Succeeded{binding}};
+  }
+
+  std::atomic<int> registryCalls = 0;
+  foundation::SharedOutcome<bool> release;
+};
+
+class FirstMessageRegistryRepairTest : public wayfern::testing::RunningBusFixture {
+ protected:
+  FirstMessageRegistryRepairTest() {
+    compose(R"({"rules": [{"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thread-1"}, "cwd": ")" +
+            workspace().string() + R"("}}]}]})");
+    start();
+    responses_ = openChannel(AgentRuntimeDeliveryScope::runtime());
+    coordinator_ = std::make_shared<ConversationFirstMessageCoordinator>(
+        io_.get_executor(), ConversationFirstMessageCoordinator::Dependencies{
+                                .workspacePreparation = ConversationWorkspacePreparation::ready(io_.get_executor(), workspace()),
+                                .adoptionLeases = leases_,
+                                .companion = companion_,
+                            });
+    const auto refused = startFirstMessage();
+    if (refused || refused.error().kind != CoordinatorCase::activationAssociationAfterBindingPersisted) {
+      throw std::runtime_error("the first start did not stop at the registry");
+    }
+  }
+  ~FirstMessageRegistryRepairTest() override { stopBus(); }
+
+  std::filesystem::path workspace() const { return directory_.path() / "Workspaces" / "repair"; }
+  ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt> startFirstMessage() {
+    return await(coordinator_->start(testing::jsonValue("{}"), bus_, responses_->id(), clock_.continuousNow() + 30s));
+  }
+  // Spawned work must give a default-constructible value.
+  std::future<std::optional<ConversationFirstMessageCoordinator::Result<void>>> repairInBackground() {
+    auto repair = [](boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<void>> repairing)
+        -> boost::asio::awaitable<std::optional<ConversationFirstMessageCoordinator::Result<void>>> {
+      co_return co_await std::move(repairing);
+    };
+    return launch(repair(coordinator_->repairRegistryAssociation()));
+  }
+  void awaitRegistryCalls(int count) const {
+    for (int attempt = 0; attempt < 2'000 && companion_->registryCalls < count; ++attempt) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(companion_->registryCalls, count);
+  }
+
+  AgentRuntimeBus::Channel responses_;
+  std::shared_ptr<wayfern::testing::RecordingLeaseRelease> leases_ = std::make_shared<wayfern::testing::RecordingLeaseRelease>();
+  std::shared_ptr<HeldRegistry> companion_ = std::make_shared<HeldRegistry>();
+  std::shared_ptr<ConversationFirstMessageCoordinator> coordinator_;
+};
+
+TEST_F(FirstMessageRegistryRepairTest, CallersThatComeWhileARepairRunsShareItAndTheNextStartOnlyHandsOutTheReceipt) {
+  auto first = repairInBackground();
+  awaitRegistryCalls(1);
+  auto second = repairInBackground();
+  EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout) << "the second caller waits for the running repair";
+  companion_->release.resolve(true);
+  EXPECT_TRUE(*collect(first));
+  EXPECT_TRUE(*collect(second));
+  EXPECT_EQ(companion_->registryCalls, 1) << "one registry call for both";
+
+  const auto receipt = startFirstMessage();
+  ASSERT_TRUE(receipt) << foundation::caseName(receipt.error().kind);
+  ASSERT_TRUE(receipt->binding);
+  EXPECT_EQ(receipt->binding->threadID.rawValue(), "thread-1");
+  EXPECT_EQ(companion_->registryCalls, 1) << "the repaired association is not made again";
+  EXPECT_EQ(std::ranges::count(standInRequestMethods(), std::string("thread/start")), 1);
+}
+
+TEST_F(FirstMessageRegistryRepairTest, AStartThatComesWhileARepairRunsWaitsForItAndFinishes) {
+  auto repair = repairInBackground();
+  awaitRegistryCalls(1);
+  auto started = launch([](std::shared_ptr<ConversationFirstMessageCoordinator> coordinator,
+                           AgentRuntimeBus::Channel channel, std::shared_ptr<AgentRuntimeBus> bus,
+                           AgentRuntimeBusDeadline deadline)
+                            -> boost::asio::awaitable<std::optional<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>> {
+    co_return co_await coordinator->start(testing::jsonValue("{}"), bus, channel->id(), deadline);
+  }(coordinator_, responses_, bus_, clock_.continuousNow() + 30s));
+  EXPECT_EQ(started.wait_for(50ms), std::future_status::timeout);
+  companion_->release.resolve(true);
+  EXPECT_TRUE(*collect(repair));
+  const auto receipt = *collect(started);
+  ASSERT_TRUE(receipt) << foundation::caseName(receipt.error().kind);
+  EXPECT_TRUE(receipt->binding);
+  EXPECT_EQ(companion_->registryCalls, 1);
+}
+
+TEST_F(FirstMessageRegistryRepairTest, AbandoningWhileTheRepairWaitsEndsItAsAbandonedAfterTheThread) {
+  auto repair = repairInBackground();
+  awaitRegistryCalls(1);
+  EXPECT_TRUE(await(coordinator_->abandon(bus_)));
+  EXPECT_EQ(leases_->released(), std::vector<std::string>{"thread-1"}) << "abandon gives the lease back";
+  companion_->release.resolve(true);
+  const auto repaired = *collect(repair);
+  ASSERT_FALSE(repaired);
+  EXPECT_EQ(repaired.error().kind, CoordinatorCase::coordinatorAbandonedAfterThreadCreated);
+  EXPECT_EQ(repaired.error().threadID, "thread-1");
+  const auto again = await(coordinator_->repairRegistryAssociation());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, CoordinatorCase::coordinatorAbandoned);
+}
+
+}  // namespace
+}  // namespace wayfern::first_message_registry_repair_tests
