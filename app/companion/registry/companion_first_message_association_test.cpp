@@ -1,7 +1,7 @@
 // A companion conversation's first message end to end: the coordinator on the real bus, whose child is
 // the stand-in runtime, writing through the real binding store (its file under a temporary XDG data
 // home) and the real activation registry.
-#include "app/companion/registry/companion_first_message_association.hpp"
+#include "app/companion/registry/companion_first_message_coordinator.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,8 @@ const SurfaceID kSurface{uuid("5F000000-0000-4000-8000-0000000000F1")};
 class CompanionFirstMessageTest : public wayfern::testing::RunningBusFixture {
  protected:
   CompanionFirstMessageTest() {
-    const std::string workspace = this->workspace().string();
-    compose(R"({"rules": [{"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thread-1"}, "cwd": ")" +
-            workspace + R"("}}]}]})");
+    // The stand-in places each new thread in the "cwd" asked for.
+    compose(R"({"conversations": {"reply": ["Hello"]}})");
     start();
     responses_ = openChannel(AgentRuntimeDeliveryScope::runtime());
     makeCoordinator(kActivation, windowInstance());
@@ -42,17 +41,17 @@ class CompanionFirstMessageTest : public wayfern::testing::RunningBusFixture {
   // The bus's context goes first: the coordinator, the store and the registry live on it.
   ~CompanionFirstMessageTest() override { stopBus(); }
 
-  std::filesystem::path workspace() const { return directory_.path() / "Workspaces" / "companion"; }
+  std::filesystem::path workspacesRoot() const { return directory_.path() / "AgentWorkspaces"; }
 
+  // The companion form, as a new companion conversation makes it.
   void makeCoordinator(CompanionActivationID activation, ThreadWindowInstanceEvidence target) {
-    coordinator_ = std::make_shared<ConversationFirstMessageCoordinator>(
+    coordinator_ = makeCompanionFirstMessageCoordinator(
         io_.get_executor(),
-        ConversationFirstMessageCoordinator::Dependencies{
-            .workspacePreparation = ConversationWorkspacePreparation::ready(io_.get_executor(), workspace()),
-            .adoptionLeases = leases_,
-            .companion = std::make_shared<CompanionFirstMessageAssociation>(
-                CompanionConversationBindingSwitch(activation, std::move(target), store_, registry_), editorDescriptor()),
-        });
+        {.bindingSwitch = CompanionConversationBindingSwitch(activation, std::move(target), store_, registry_),
+         .recoveryDescriptor = editorDescriptor(),
+         .workspaceProvisioner = std::make_shared<const AgentWorkspaceProvisioner>(workspacesRoot()),
+         .blocking = &blocking_,
+         .adoptionLeases = leases_});
   }
 
   // The companion's claim on its window, unbound; active unless asked otherwise.
@@ -82,6 +81,7 @@ class CompanionFirstMessageTest : public wayfern::testing::RunningBusFixture {
     return await(reader.bindingsForThread(thread(text))).value();
   }
 
+  foundation::BlockingExecutor blocking_{1};
   foundation::testing::TemporaryDirectory dataHome_;
   const std::filesystem::path bindingFile_ = companion_registry_samples::bindingFileUnder(dataHome_.path());
   MacOSThreadWindowBindingStore store_{io_.get_executor(), ThreadWindowBindingFile(bindingFile_)};
@@ -90,6 +90,13 @@ class CompanionFirstMessageTest : public wayfern::testing::RunningBusFixture {
   std::shared_ptr<wayfern::testing::RecordingLeaseRelease> leases_ = std::make_shared<wayfern::testing::RecordingLeaseRelease>();
   std::shared_ptr<ConversationFirstMessageCoordinator> coordinator_;
 };
+
+std::string describe(const ConversationFirstMessageCoordinatorFailure& failure) {
+  std::string text(foundation::caseName(failure.kind));
+  if (failure.busFailure) text += ": " + failure.busFailure->diagnosticCode();
+  if (failure.companionRefusal) text += ": " + failure.companionRefusal->description;
+  return text;
+}
 
 FirstMessageThreadBinding asFirstMessageBinding(const ThreadWindowBindingSnapshot& snapshot) {
   return {snapshot.id.rawValue, snapshot.revision.rawValue, snapshot.threadID};
@@ -131,11 +138,13 @@ TEST_F(CompanionFirstMessageTest, AFirstMessageBindsTheWindowToTheNewThreadAsIts
     makeCoordinator(activation, target);
 
     const auto receipt = startFirstMessage();
-    ASSERT_TRUE(receipt) << foundation::caseName(receipt.error().kind);
+    ASSERT_TRUE(receipt) << describe(receipt.error());
     ASSERT_TRUE(receipt->binding);
-    EXPECT_EQ(receipt->binding->threadID.rawValue(), "thread-1");
+    EXPECT_EQ(receipt->binding->threadID, receipt->threadID);
+    EXPECT_EQ(receipt->workspaceURL.parent_path(), workspacesRoot() / "org.example.Editor")
+        << "the workspace sits in the target application's folder";
 
-    const auto stored = storedForThread("thread-1");
+    const auto stored = storedForThread(receipt->threadID.rawValue());
     const auto written = std::ranges::find(stored, receipt->binding->bindingID, [](const auto& s) { return s.id.rawValue; });
     ASSERT_NE(written, stored.end()) << "the file holds the receipt's binding";
     EXPECT_EQ(asFirstMessageBinding(*written), *receipt->binding);
@@ -169,7 +178,7 @@ TEST_F(CompanionFirstMessageTest, ARegistryRefusalAfterTheBindingIsWrittenIsFini
 
   ASSERT_TRUE(await(registry_.commitActive(kActivation)));
   const auto finished = startFirstMessage();
-  ASSERT_TRUE(finished) << foundation::caseName(finished.error().kind);
+  ASSERT_TRUE(finished) << describe(finished.error());
   ASSERT_TRUE(finished->binding);
   EXPECT_EQ(finished->binding->bindingID.text(), *refused.error().bindingID);
   EXPECT_EQ(threadStartsReceived(), 1) << "no second thread";
@@ -189,17 +198,41 @@ TEST_F(CompanionFirstMessageTest, RepairFinishesTheAssociationAndTheNextStartHan
 
   ASSERT_TRUE(await(registry_.commitActive(kActivation)));
   const auto repaired = await(coordinator_->repairRegistryAssociation());
-  ASSERT_TRUE(repaired) << foundation::caseName(repaired.error().kind);
+  ASSERT_TRUE(repaired) << describe(repaired.error());
   const auto association = registryAssociation();
   ASSERT_TRUE(association);
   EXPECT_EQ(association->bindingID.bindingID.rawValue.text(), *refused.error().bindingID);
 
   const auto receipt = startFirstMessage();
-  ASSERT_TRUE(receipt) << foundation::caseName(receipt.error().kind);
+  ASSERT_TRUE(receipt) << describe(receipt.error());
   ASSERT_TRUE(receipt->binding);
   EXPECT_EQ(receipt->binding->bindingID.text(), *refused.error().bindingID);
   EXPECT_EQ(threadStartsReceived(), 1);
   EXPECT_EQ(storedForThread("thread-1").size(), 1u);
+}
+
+TEST_F(CompanionFirstMessageTest, ABindingTheStoreCouldNotWriteIsWrittenByTheNextStartWithoutASecondThread) {
+  claimTheWindow();
+  // A file where the binding file's folder belongs: the store cannot write.
+  const auto folder = bindingFile_.parent_path();
+  std::filesystem::create_directories(folder.parent_path());
+  foundation::testing::writeTestFile(folder, "in the way");
+  const auto refused = startFirstMessage();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, CoordinatorCase::bindingCommitAfterThreadCreated);
+  EXPECT_EQ(refused.error().threadID, "thread-1");
+  ASSERT_TRUE(refused.error().companionRefusal);
+  EXPECT_FALSE(refused.error().companionRefusal->description.empty());
+  EXPECT_EQ(registryAssociation(), std::nullopt) << "the registry waits for the store";
+
+  std::filesystem::remove(folder);
+  const auto finished = startFirstMessage();
+  ASSERT_TRUE(finished) << describe(finished.error());
+  ASSERT_TRUE(finished->binding);
+  EXPECT_EQ(threadStartsReceived(), 1) << "no second thread";
+  EXPECT_EQ(storedForThread("thread-1").size(), 1u);
+  ASSERT_TRUE(registryAssociation());
+  EXPECT_EQ(registryAssociation()->bindingID.bindingID.rawValue, finished->binding->bindingID);
 }
 
 TEST_F(CompanionFirstMessageTest, AnActivationWithoutAClaimStartsNoThread) {
