@@ -1,11 +1,13 @@
-// The registry repair of a companion's first message: the coordinator on the real bus, whose child is
-// the stand-in runtime, with the companion side scripted in this process (it has no process of its
-// own), so that its registry step can be held while callers arrive.
+// The companion side of a first message as the coordinator meets it: the retry of a binding the store
+// refused and the registry repair. The coordinator runs on the real bus, whose child is the stand-in
+// runtime, with the companion side scripted in this process (it has no process of its own), so that
+// its steps can refuse or be held while callers arrive.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
@@ -20,7 +22,8 @@ using namespace std::chrono_literals;
 using CoordinatorCase = ConversationFirstMessageCoordinatorFailure::Case;
 using Outcome = FirstMessageBindingSwitchOutcome;
 
-// An unbound activation whose first registry step refuses; every later one waits for `release`.
+// An unbound activation whose binding store refuses the first `storeRefusals` writes and whose registry
+// then refuses; every later registry step waits for `release`.
 class HeldRegistry final : public FirstMessageCompanionAssociation {
  public:
   boost::asio::awaitable<std::expected<std::optional<FirstMessageThreadBinding>, FirstMessageCompanionRefusal>>
@@ -28,6 +31,11 @@ class HeldRegistry final : public FirstMessageCompanionAssociation {
     co_return std::optional<FirstMessageThreadBinding>{};
   }
   boost::asio::awaitable<Outcome> switchBinding(FirstMessageAssociationPlan plan) override {
+    plans.push_back(plan);
+    if (storeRefusals > 0) {
+      --storeRefusals;
+      co_return Outcome{Outcome::PersistenceFailed{{"persistence", "the disk is full"}}};
+    }
     const FirstMessageThreadBinding written{plan.bindingID, 0, plan.threadID};
     co_return Outcome{Outcome::RegistryFailed{written, written, {"invalidTransition", "the claim is still reserved"}}};
   }
@@ -38,6 +46,8 @@ class HeldRegistry final : public FirstMessageCompanionAssociation {
     co_return Outcome{Outcome::Succeeded{binding}};
   }
 
+  int storeRefusals = 0;
+  std::vector<FirstMessageAssociationPlan> plans;  // strand only
   std::atomic<int> registryCalls = 0;
   foundation::SharedOutcome<bool> release;
 };
@@ -55,10 +65,11 @@ class FirstMessageRegistryRepairTest : public wayfern::testing::RunningBusFixtur
                                 .adoptionLeases = leases_,
                                 .companion = companion_,
                             });
+  }
+  void SetUp() override {
     const auto refused = startFirstMessage();
-    if (refused || refused.error().kind != CoordinatorCase::activationAssociationAfterBindingPersisted) {
-      throw std::runtime_error("the first start did not stop at the registry");
-    }
+    ASSERT_FALSE(refused);
+    ASSERT_EQ(refused.error().kind, CoordinatorCase::activationAssociationAfterBindingPersisted);
   }
   ~FirstMessageRegistryRepairTest() override { stopBus(); }
 
@@ -84,6 +95,27 @@ class FirstMessageRegistryRepairTest : public wayfern::testing::RunningBusFixtur
   std::shared_ptr<HeldRegistry> companion_ = std::make_shared<HeldRegistry>();
   std::shared_ptr<ConversationFirstMessageCoordinator> coordinator_;
 };
+
+class FirstMessageBindingRetryTest : public FirstMessageRegistryRepairTest {
+ protected:
+  void SetUp() override { companion_->storeRefusals = 1; }
+};
+
+TEST_F(FirstMessageBindingRetryTest, TheRetryOfABindingTheStoreRefusedWritesTheSamePlan) {
+  const auto refused = startFirstMessage();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, CoordinatorCase::bindingCommitAfterThreadCreated);
+  EXPECT_EQ(refused.error().companionRefusal, (FirstMessageCompanionRefusal{"persistence", "the disk is full"}));
+  const auto again = startFirstMessage();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind, CoordinatorCase::activationAssociationAfterBindingPersisted);
+  EXPECT_EQ(again.error().bindingID, companion_->plans.at(0).bindingID.text());
+  ASSERT_EQ(companion_->plans.size(), 2u);
+  EXPECT_EQ(companion_->plans[1], companion_->plans[0]) << "the same binding id and time, not a second binding";
+  EXPECT_EQ(companion_->plans[0].threadID.rawValue(), "thread-1");
+  EXPECT_EQ(companion_->plans[0].expected, std::nullopt) << "the activation showed no thread";
+  EXPECT_EQ(std::ranges::count(standInRequestMethods(), std::string("thread/start")), 1);
+}
 
 TEST_F(FirstMessageRegistryRepairTest, CallersThatComeWhileARepairRunsShareItAndTheNextStartOnlyHandsOutTheReceipt) {
   auto first = repairInBackground();
