@@ -1,7 +1,9 @@
 #include "app/companion/registry/companion_first_message_association.hpp"
 
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace wayfern {
 namespace {

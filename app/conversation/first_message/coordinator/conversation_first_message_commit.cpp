@@ -2,7 +2,9 @@
 // the binding store and the association in the activation registry, each kept in the pending commit
 // until it is done so that a retry picks up where the last attempt stopped.
 #include <chrono>
+#include <memory>
 #include <utility>
+#include <variant>
 
 #include "app/conversation/first_message/coordinator/conversation_first_message_coordinator.hpp"
 #include "app/conversation/first_message/coordinator/first_message_coordinator_failures.hpp"

@@ -32,6 +32,7 @@ class HeldRegistry final : public FirstMessageCompanionAssociation {
   }
   boost::asio::awaitable<Outcome> switchBinding(FirstMessageAssociationPlan plan) override {
     plans.push_back(plan);
+    if (holdStore) co_await release.wait();
     if (storeRefusals > 0) {
       --storeRefusals;
       co_return Outcome{Outcome::PersistenceFailed{{"persistence", "the disk is full"}}};
@@ -47,6 +48,7 @@ class HeldRegistry final : public FirstMessageCompanionAssociation {
   }
 
   int storeRefusals = 0;
+  bool holdStore = false;  // the store's write waits for `release` too
   std::vector<FirstMessageAssociationPlan> plans;  // strand only
   std::atomic<int> registryCalls = 0;
   foundation::SharedOutcome<bool> release;
@@ -78,6 +80,13 @@ class FirstMessageRegistryRepairTest : public wayfern::testing::RunningBusFixtur
     return await(coordinator_->start(testing::jsonValue("{}"), bus_, responses_->id(), clock_.continuousNow() + 30s));
   }
   // Spawned work must give a default-constructible value.
+  std::future<std::optional<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>> startInBackground() {
+    auto started = [](boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>> starting)
+        -> boost::asio::awaitable<std::optional<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>> {
+      co_return co_await std::move(starting);
+    };
+    return launch(started(coordinator_->start(testing::jsonValue("{}"), bus_, responses_->id(), clock_.continuousNow() + 30s)));
+  }
   std::future<std::optional<ConversationFirstMessageCoordinator::Result<void>>> repairInBackground() {
     auto repair = [](boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<void>> repairing)
         -> boost::asio::awaitable<std::optional<ConversationFirstMessageCoordinator::Result<void>>> {
@@ -117,6 +126,23 @@ TEST_F(FirstMessageBindingRetryTest, TheRetryOfABindingTheStoreRefusedWritesTheS
   EXPECT_EQ(std::ranges::count(standInRequestMethods(), std::string("thread/start")), 1);
 }
 
+TEST_F(FirstMessageBindingRetryTest, AbandoningWhileTheStoreWritesEndsTheStartAndGivesTheLeaseBackOnce) {
+  companion_->storeRefusals = 0;
+  companion_->holdStore = true;
+  auto started = startInBackground();
+  for (int attempt = 0; attempt < 2'000 && await(coordinator_->pendingThread()) == std::nullopt; ++attempt) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(await(coordinator_->abandon(bus_)));
+  companion_->release.resolve(true);
+  const auto ended = *collect(started);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().kind, CoordinatorCase::coordinatorAbandonedAfterThreadCreated);
+  EXPECT_EQ(ended.error().threadID, "thread-1");
+  EXPECT_EQ(leases_->released(), std::vector<std::string>{"thread-1"}) << "by abandon, once";
+  EXPECT_EQ(await(coordinator_->pendingThread()), std::nullopt);
+}
+
 TEST_F(FirstMessageRegistryRepairTest, CallersThatComeWhileARepairRunsShareItAndTheNextStartOnlyHandsOutTheReceipt) {
   auto first = repairInBackground();
   awaitRegistryCalls(1);
@@ -138,12 +164,7 @@ TEST_F(FirstMessageRegistryRepairTest, CallersThatComeWhileARepairRunsShareItAnd
 TEST_F(FirstMessageRegistryRepairTest, AStartThatComesWhileARepairRunsWaitsForItAndFinishes) {
   auto repair = repairInBackground();
   awaitRegistryCalls(1);
-  auto started = launch([](std::shared_ptr<ConversationFirstMessageCoordinator> coordinator,
-                           AgentRuntimeBus::Channel channel, std::shared_ptr<AgentRuntimeBus> bus,
-                           AgentRuntimeBusDeadline deadline)
-                            -> boost::asio::awaitable<std::optional<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>> {
-    co_return co_await coordinator->start(testing::jsonValue("{}"), bus, channel->id(), deadline);
-  }(coordinator_, responses_, bus_, clock_.continuousNow() + 30s));
+  auto started = startInBackground();
   EXPECT_EQ(started.wait_for(50ms), std::future_status::timeout);
   companion_->release.resolve(true);
   EXPECT_TRUE(*collect(repair));
