@@ -49,12 +49,18 @@ class CompanionConversationBindingSwitch {
   // store's concurrency check) and replace. Resumes on the caller's executor between the two steps.
   boost::asio::awaitable<CompanionConversationBindingSwitchResult> switchBinding(
       CompanionConversationAssociationPlan plan) const;
+  // The registry's step alone, for a `replacement` the store already holds: replaces the plan's
+  // expected association, or associates where there is none.
+  boost::asio::awaitable<CompanionActivationRegistryResult<CompanionActivationClaim>> registryStep(
+      const CompanionConversationAssociationPlan& plan, const CompanionThreadBinding& replacement) const;
+
+  const CompanionActivationID& activationID() const { return activationID_; }
+  const ThreadWindowInstanceEvidence& target() const { return target_; }
+  CompanionActivationRegistry& activationRegistry() const { return *activationRegistry_; }
 
  private:
   boost::asio::awaitable<ThreadWindowBindingStoreResult<ThreadWindowBindingSnapshot>> storeStep(
       const CompanionConversationAssociationPlan& plan) const;
-  boost::asio::awaitable<CompanionActivationRegistryResult<CompanionActivationClaim>> registryStep(
-      const CompanionConversationAssociationPlan& plan, const CompanionThreadBinding& replacement) const;
 
   CompanionActivationID activationID_;
   ThreadWindowInstanceEvidence target_;

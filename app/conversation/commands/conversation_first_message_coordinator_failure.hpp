@@ -11,16 +11,24 @@
 
 namespace wayfern {
 
+// A refusal of the companion's binding store or activation registry, in words the conversation can
+// carry: the refusal's stable code and its description.
+struct FirstMessageCompanionRefusal {
+  std::string code;
+  std::string description;
+  friend bool operator==(const FirstMessageCompanionRefusal&, const FirstMessageCompanionRefusal&) = default;
+};
+
 struct ConversationFirstMessageCoordinatorFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case,
     workspace,                   // carries `workspaceFailure`
-    activationClaim,
+    activationClaim,             // carries `companionRefusal`
     runtime,                     // carries `busFailure`
     threadWorkspaceMissing,      // the three thread-workspace cases carry `threadID`
     threadWorkspaceInvalid,
     threadWorkspaceMismatch,
-    bindingCommitAfterThreadCreated,
-    activationAssociationAfterBindingPersisted,
+    bindingCommitAfterThreadCreated,             // carries `threadID` and `companionRefusal`
+    activationAssociationAfterBindingPersisted,  // and `bindingID` too
     coordinatorAbandonedAfterThreadCreated,
     coordinatorAbandoned
   );
@@ -29,6 +37,8 @@ struct ConversationFirstMessageCoordinatorFailure {
   std::optional<AgentRuntimeBusFailure> busFailure;
   std::optional<std::string> threadID;
   std::optional<AgentWorkspaceProvisionerFailure> workspaceFailure;
+  std::optional<FirstMessageCompanionRefusal> companionRefusal;
+  std::optional<std::string> bindingID;  // the binding the store holds although the registry refused it
 
   friend bool operator==(const ConversationFirstMessageCoordinatorFailure&,
                          const ConversationFirstMessageCoordinatorFailure&) = default;

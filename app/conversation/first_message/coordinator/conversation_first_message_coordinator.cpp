@@ -4,35 +4,19 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
+#include "app/conversation/first_message/coordinator/first_message_coordinator_failures.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
-namespace {
-
-using CoordinatorFailure = ConversationFirstMessageCoordinatorFailure;
-
-CoordinatorFailure coordinatorFailure(CoordinatorFailure::Case kind, std::optional<ThreadID> threadID = std::nullopt) {
-  CoordinatorFailure failure;
-  failure.kind = kind;
-  if (threadID) failure.threadID = threadID->rawValue();
-  return failure;
-}
-
-CoordinatorFailure coordinatorRuntimeFailure(AgentRuntimeBusFailure busFailure) {
-  CoordinatorFailure failure;
-  failure.kind = CoordinatorFailure::Case::runtime;
-  failure.busFailure = std::move(busFailure);
-  return failure;
-}
-
-}  // namespace
+using namespace first_message_coordinator_failures;
 
 ConversationFirstMessageCoordinator::ConversationFirstMessageCoordinator(const boost::asio::any_io_executor& executor,
                                                                          Dependencies dependencies)
     : Actor(executor),
       workspacePreparation_(std::move(dependencies.workspacePreparation)),
       adoptionLeases_(std::move(dependencies.adoptionLeases)),
-      modelServices_(std::move(dependencies.modelServices)) {
+      modelServices_(std::move(dependencies.modelServices)),
+      companion_(std::move(dependencies.companion)) {
   if (!workspacePreparation_ || !adoptionLeases_) {
     foundation::contractViolation("a first-message coordinator needs its workspace preparation and the lease release");
   }
@@ -113,6 +97,8 @@ ConversationFirstMessageCoordinator::start(VadedJSONValue threadParams, std::sha
     if (!workspace) co_return std::unexpected(std::move(workspace.error()));
     // Abandoned while the workspace was prepared: no thread is made for a conversation that is gone.
     if (isAbandoned_) co_return std::unexpected(coordinatorFailure(CoordinatorFailure::Case::coordinatorAbandoned));
+    auto expected = co_await currentThreadAssociation();
+    if (!expected) co_return std::unexpected(std::move(expected.error()));
 
     auto phase = PendingPhase::persistence;
     std::string service;
@@ -144,43 +130,15 @@ ConversationFirstMessageCoordinator::start(VadedJSONValue threadParams, std::sha
       co_await adoptionLeases_->releaseThreadAdoptionLease(threadID);
       co_return std::unexpected(std::move(placed.error()));
     }
-    pendingCommit_ = PendingCommit{std::move(*receipt), *workspace, phase, std::move(service)};
+    auto plan = makeAssociationPlan(threadID, std::move(*expected));
+    pendingCommit_ = PendingCommit{std::move(*receipt), *workspace, std::move(plan), phase, std::move(service),
+                                   std::nullopt, std::nullopt};
     threadMadeInWorkspace_ = true;
     if (deferred) co_return std::unexpected(std::move(*deferred));
     co_return co_await commitPendingFirstMessage();
   };
   auto started = co_await onStrand(std::move(body));
   co_return std::move(*started);
-}
-
-boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>
-ConversationFirstMessageCoordinator::commitPendingFirstMessage() {
-  requireOwnStrand();
-  // Without a companion there is no registry association to repair; an abandoned coordinator has
-  // nothing to finish.
-  if (isAbandoned_ || !pendingCommit_) {
-    co_return std::unexpected(coordinatorFailure(CoordinatorFailure::Case::coordinatorAbandoned));
-  }
-  if (pendingCommit_->phase == PendingPhase::modelService) {
-    const auto receipt = pendingCommit_->receipt;
-    const auto service = pendingCommit_->service;
-    if (modelServices_) {
-      auto saved = co_await modelServices_->save(service, receipt.threadID, false);
-      if (!saved) {
-        co_return std::unexpected(coordinatorRuntimeFailure(AgentRuntimeBusFailure::modelServicePersistenceAfterThreadCreated(
-            AgentRuntimeMethod::threadStart, receipt, service, saved.error())));
-      }
-    }
-    if (isAbandoned_ || !pendingCommit_) {
-      co_return std::unexpected(
-          coordinatorFailure(CoordinatorFailure::Case::coordinatorAbandonedAfterThreadCreated, receipt.threadID));
-    }
-    pendingCommit_->phase = PendingPhase::persistence;
-  }
-  auto commit = std::move(*pendingCommit_);
-  pendingCommit_.reset();
-  co_return ConversationFirstMessageReceipt{std::move(commit.receipt.threadID), std::move(commit.workspaceURL),
-                                            std::move(commit.receipt.response)};
 }
 
 boost::asio::awaitable<bool> ConversationFirstMessageCoordinator::abandon(std::shared_ptr<AgentRuntimeBus> bus) {
