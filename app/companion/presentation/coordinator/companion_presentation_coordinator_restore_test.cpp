@@ -41,7 +41,7 @@ class CompanionRestoreAfterUserChangeTest : public CompanionRestoreTest,
 
 TEST_P(CompanionRestoreAfterUserChangeTest, GivesBackOnlyWhatTheUserLeftAlone) {
   const UserChangeCase& c = GetParam();
-  observeAt(c.seen);
+  observeFreshlyAt(c.seen);
   EXPECT_EQ(stop(), c.outcome);
   EXPECT_EQ(restoring(), c.restoring);
 }

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <utility>
 
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator_room_making_steps.hpp"
@@ -18,7 +19,8 @@ CompanionPresentationCoordinator::reserveInitialTargetGeometry(CompanionTargetGe
   auto applied = co_await RoomMakingSteps::executeInitialGeometryOperation(*this, adjustment, Stage::initial, snapshot,
                                                                            adjustment.originalFrame);
   if (!applied || !applied->resolved || !isRunning()) co_return applied;
-  RoomMakingSteps::recordGeometryReservation(*this, adjustment.originalFrame, applied->frame, snapshot);
+  RoomMakingSteps::recordGeometryReservation(*this, adjustment.originalFrame, applied->frame, snapshot,
+                                             std::chrono::system_clock::now());
   if (adjustment.kind == CompanionTargetGeometryAdjustmentKind::moveLeft) co_return applied;
   geometry.frame = applied->frame;
   co_return co_await RoomMakingSteps::evaluateRemainingMove(*this, std::move(geometry), std::move(snapshot),
@@ -80,7 +82,8 @@ CompanionPresentationCoordinator::RoomMakingSteps::commitGeometryObservation(
         self, CompanionTargetWindowGeometryOperationFailure::postconditionMismatch{pending.adjustment.requestedFrame,
                                                                                    observedFrame});
   }
-  RoomMakingSteps::recordGeometryReservation(self, pending.restorationOriginalFrame, observedFrame, snapshot);
+  RoomMakingSteps::recordGeometryReservation(self, pending.restorationOriginalFrame, observedFrame, snapshot,
+                                             pending.acknowledgedAt);
   return {};
 }
 
@@ -100,13 +103,15 @@ CompanionPresentationCoordinator::RoomMakingSteps::evaluateRemainingMove(Coordin
     auto moved = co_await RoomMakingSteps::executeInitialGeometryOperation(
         self, *placement->adjustment, Stage::remainingMove, snapshot, restorationOriginalFrame);
     if (moved && moved->resolved && self.isRunning())
-      RoomMakingSteps::recordGeometryReservation(self, restorationOriginalFrame, moved->frame, snapshot);
+      RoomMakingSteps::recordGeometryReservation(self, restorationOriginalFrame, moved->frame, snapshot,
+                                                 std::chrono::system_clock::now());
     co_return moved;
   }
   if (auto completed = self.completeInitialGeometryWithoutOperation(Stage::remainingMove); !completed) {
     co_return std::unexpected(std::move(completed.error()));
   }
-  RoomMakingSteps::recordGeometryReservation(self, restorationOriginalFrame, geometry.frame, snapshot);
+  RoomMakingSteps::recordGeometryReservation(self, restorationOriginalFrame, geometry.frame, snapshot,
+                                             std::chrono::system_clock::now());
   co_return Result{geometry.frame, true};
 }
 
@@ -119,12 +124,11 @@ CompanionPresentationCoordinator::reconcileGeometryReservation(WindowSnapshot sn
   co_return Outcome<void>{};
 }
 
-void CompanionPresentationCoordinator::RoomMakingSteps::recordGeometryReservation(Coordinator& self,
-                                                                                  const AppKitGlobalRect& original,
-                                                                                  const AppKitGlobalRect& applied,
-                                                                                  const WindowSnapshot& snapshot) {
+void CompanionPresentationCoordinator::RoomMakingSteps::recordGeometryReservation(
+    Coordinator& self, const AppKitGlobalRect& original, const AppKitGlobalRect& applied,
+    const WindowSnapshot& snapshot, std::chrono::system_clock::time_point acknowledgedAt) {
   self.room_.geometryReservation = CompanionTargetGeometryReservation::fromAppliedChange(
-      self.given_.activationContext, snapshot, original, applied, self.given_.frameTolerance);
+      self.given_.activationContext, snapshot, original, applied, self.given_.frameTolerance, acknowledgedAt);
 }
 
 }  // namespace wayfern

@@ -29,7 +29,8 @@ struct CompanionPresentationCoordinator::RoomMakingSteps {
                                                  const WindowSnapshot& snapshot, const AppKitGlobalRect& observedFrame);
   // Replaces the reservation whole: none when the change is within the frame tolerance.
   static void recordGeometryReservation(Coordinator& self, const AppKitGlobalRect& original,
-                                        const AppKitGlobalRect& applied, const WindowSnapshot& snapshot);
+                                        const AppKitGlobalRect& applied, const WindowSnapshot& snapshot,
+                                        std::chrono::system_clock::time_point acknowledgedAt);
   static void setInitialGeometryReservationFailure(Coordinator& self,
                                                    CompanionTargetWindowGeometryOperationFailure failure);
 

@@ -69,6 +69,42 @@ INSTANTIATE_TEST_SUITE_P(
                       {Intent::restorePosition, Intent::restoreWidth}}),
     [](const ::testing::TestParamInfo<ImmediateCase>& param) { return param.param.name; });
 
+struct LateSnapshotCase {
+  std::string name;
+  bool seenAfterTheShrink = false;  // or as the shrink began
+  CloseOutcome outcome;
+  std::vector<Intent> restoring;
+};
+
+class CompanionRoomMadeBeforeALateSnapshotTest : public CompanionRoomMakingTest,
+                                                 public ::testing::WithParamInterface<LateSnapshotCase> {};
+
+// A snapshot the controller reduced while the shrink ran is processed only after it, still showing the
+// width from before: that is not the user widening the window, and the width is given back on close.
+// The same width seen after the shrink is the user's, and stays.
+TEST_P(CompanionRoomMadeBeforeALateSnapshotTest, TakesOnlyAWidthSeenAfterTheShrinkAsTheUsers) {
+  const LateSnapshotCase& c = GetParam();
+  const auto shrinkBegan = std::chrono::system_clock::now();
+  startAt(kWide);
+  ASSERT_EQ(reservation()->expectedAppliedFrame, kWideShrunk);
+  const auto seenAt = c.seenAfterTheShrink ? std::chrono::system_clock::now() + 1ms : shrinkBegan;
+  companion_presentation_testing::sendWindowServerFacts(target, {.geometry = geometryOf(kWide)}, seenAt);
+  poll();
+  observeFreshlyAt(kWideShrunk);
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+
+  EXPECT_EQ(stop(), c.outcome);
+  const std::vector<Intent> all = intents();
+  EXPECT_EQ(std::vector<Intent>(all.begin() + 1, all.end()), c.restoring);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanionRoomMadeBeforeALateSnapshotTest,
+    ::testing::Values(LateSnapshotCase{"seenAsTheShrinkBegan", false, CloseOutcome::restored{}, {Intent::restoreWidth}},
+                      LateSnapshotCase{
+                          "seenAfterTheShrink", true, CloseOutcome::skippedBecauseUserChangedGeometry{}, {}}),
+    [](const ::testing::TestParamInfo<LateSnapshotCase>& param) { return param.param.name; });
+
 // The operator reports the shrink at 760 rather than 750: a change to be confirmed by a snapshot.
 const AppKitGlobalRect kWideReported = rect(300, 100, 760, 600);
 // From there the panel still lacks 10 points: the remaining move.

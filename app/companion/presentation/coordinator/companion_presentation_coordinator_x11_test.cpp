@@ -87,11 +87,9 @@ class CompanionCoordinatorX11Test : public target_window_testing::TargetWindowDe
   std::shared_ptr<CompanionPresentationCoordinator> coordinator;
 };
 
-// Disabled: it shows a fault between the accessibility frame and the room-making upkeep. After the
-// shrink, the target's accessibility frame still reads the width from before it for a moment; the policy
-// presents beside that frame, the reservation's upkeep takes it for the user widening the window and
-// invalidates the width, so the close skips the restore and the window stays shrunk.
-TEST_F(CompanionCoordinatorX11Test, DISABLED_TheCompanionShrinksAWindowWithoutRoomAndGivesTheWidthBackOnClose) {
+// The controller may hand over a snapshot it reduced while the shrink ran, with the width from before it:
+// the upkeep must not take that for the user widening the window, or the close would keep it shrunk.
+TEST_F(CompanionCoordinatorX11Test, TheCompanionShrinksAWindowWithoutRoomAndGivesTheWidthBackOnClose) {
   const WindowIdentity identity = openTargetWindow("report");
   // About 800 wide with its right edge 120 points from the display's: too little for the panel beside it.
   ASSERT_TRUE(target_->expectOk("move report 1000 100"));

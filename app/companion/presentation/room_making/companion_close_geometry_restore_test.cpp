@@ -24,7 +24,7 @@ const WindowObservationID kObservation = WindowObservationID::random();
 
 CompanionTargetGeometryReservation bothComponentsReserved() {
   return *CompanionTargetGeometryReservation::fromAppliedChange(kActivation, snapshotAt(kObservation, 3, kBefore),
-                                                                kBefore, kApplied, 1.0);
+                                                                kBefore, kApplied, 1.0, kAcknowledgedAt);
 }
 
 struct DueCase {

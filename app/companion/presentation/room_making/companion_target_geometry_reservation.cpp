@@ -1,5 +1,6 @@
 #include "app/companion/presentation/room_making/companion_target_geometry_reservation.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wayfern {
@@ -25,14 +26,15 @@ AppKitGlobalPoint originOf(const AppKitGlobalRect& frame) { return {{frame.rawVa
 
 std::optional<CompanionTargetGeometryReservation> CompanionTargetGeometryReservation::fromAppliedChange(
     const CompanionActivationContext& activationContext, const WindowSnapshot& snapshot,
-    const AppKitGlobalRect& original, const AppKitGlobalRect& applied, double tolerance) {
+    const AppKitGlobalRect& original, const AppKitGlobalRect& applied, double tolerance,
+    std::chrono::system_clock::time_point acknowledgedAt) {
   const bool positionChanged = differsBeyondTolerance(original.rawValue.minX(), applied.rawValue.minX(), tolerance);
   const bool widthChanged =
       differsBeyondTolerance(original.rawValue.standardizedWidth(), applied.rawValue.standardizedWidth(), tolerance);
   if (!positionChanged && !widthChanged) return std::nullopt;
   return CompanionTargetGeometryReservation{
       activationContext, snapshot.observationID,        snapshot.identity,         original,
-      applied,           eligibleWhen(positionChanged), eligibleWhen(widthChanged)};
+      applied,           eligibleWhen(positionChanged), eligibleWhen(widthChanged), acknowledgedAt};
 }
 
 CompanionTargetGeometryReservation CompanionTargetGeometryReservation::invalidatingUncommandedChanges(
@@ -68,6 +70,10 @@ std::expected<CompanionTargetGeometryReservation, ReservationFailure> reconciled
   const auto* known = std::get_if<WindowFact<WindowGeometry>::known>(&snapshot.geometry.value);
   if (known == nullptr) return reservation;
   if (auto belongs = reservation.checkBelongs(snapshot); !belongs) return std::unexpected(belongs.error());
+  const bool seenAfterChange = std::ranges::any_of(known->candidate.evidence, [&](const WindowEvidence& evidence) {
+    return evidence.observedAt > reservation.acknowledgedAt;
+  });
+  if (!seenAfterChange) return reservation;
   return reservation.invalidatingUncommandedChanges(known->candidate.value.frame, snapshot.revision, tolerance);
 }
 

@@ -2,6 +2,7 @@
 // The room the companion made beside its target window: the target's frame before the change, the frame
 // the change left it in, and for the position and the width apart whether that component is still the
 // companion's to give back on close. A component the user changed since is never given back.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -53,13 +54,17 @@ struct CompanionTargetGeometryReservation {
       CompanionTargetGeometryRestorationEligibility::notAdjusted{};
   CompanionTargetGeometryRestorationEligibility widthEligibility =
       CompanionTargetGeometryRestorationEligibility::notAdjusted{};
+  // Wall clock, as evidence is stamped: when the change was acknowledged. A frame observed no later than
+  // this shows the target as it was before the change, however late its snapshot is processed.
+  std::chrono::system_clock::time_point acknowledgedAt{};
 
-  // The reservation of a change from `original` to `applied`, made with `snapshot`: a component is
-  // eligible when it differs (minimum x for the position, width for the width; the vertical origin and
-  // the height are not looked at). None when neither differs.
+  // The reservation of a change from `original` to `applied`, made with `snapshot` and acknowledged at
+  // `acknowledgedAt`: a component is eligible when it differs (minimum x for the position, width for the
+  // width; the vertical origin and the height are not looked at). None when neither differs.
   static std::optional<CompanionTargetGeometryReservation> fromAppliedChange(
       const CompanionActivationContext& activationContext, const WindowSnapshot& snapshot,
-      const AppKitGlobalRect& original, const AppKitGlobalRect& applied, double tolerance);
+      const AppKitGlobalRect& original, const AppKitGlobalRect& applied, double tolerance,
+      std::chrono::system_clock::time_point acknowledgedAt);
 
   // The eligible components that `seen` no longer has as expected become invalidated, with `revision`:
   // the position when the minimum x or the minimum y differs, the width when the width differs.
@@ -74,8 +79,9 @@ struct CompanionTargetGeometryReservation {
 };
 
 // Upkeep for one presented snapshot: a snapshot without a known geometry changes nothing; one of another
-// observation or window fails and leaves the reservation as it was; otherwise the uncommanded changes it
-// shows are invalidated.
+// observation or window fails and leaves the reservation as it was; a geometry with no evidence observed
+// after the acknowledgement changes nothing (it is the frame from before the change, not the user's);
+// otherwise the uncommanded changes it shows are invalidated.
 std::expected<CompanionTargetGeometryReservation, CompanionTargetGeometryReservationFailure>
 reconciledGeometryReservation(const CompanionTargetGeometryReservation& reservation, const WindowSnapshot& snapshot,
                               double tolerance);

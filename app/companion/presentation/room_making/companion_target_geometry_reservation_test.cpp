@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/companion/presentation/room_making/testing/room_making_test_values.hpp"
 
@@ -38,7 +40,8 @@ TEST(CompanionTargetGeometryReservationTest, RecordsOnlyTheComponentsThatChanged
   for (const AppliedChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto reservation =
-        CompanionTargetGeometryReservation::fromAppliedChange(kActivation, snapshot, kOriginal, c.applied, kTolerance);
+        CompanionTargetGeometryReservation::fromAppliedChange(kActivation, snapshot, kOriginal, c.applied, kTolerance,
+                                                              kAcknowledgedAt);
     ASSERT_EQ(reservation.has_value(), c.position.has_value());
     if (!reservation) continue;
     EXPECT_EQ(reservation->positionEligibility, *c.position);
@@ -80,7 +83,7 @@ TEST(CompanionTargetGeometryReservationTest, UpkeepInvalidatesOnlyEligibleCompon
   for (const UpkeepCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto reservation = *CompanionTargetGeometryReservation::fromAppliedChange(
-        kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, c.applied, kTolerance);
+        kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, c.applied, kTolerance, kAcknowledgedAt);
     const auto reconciled = reconciledGeometryReservation(reservation, snapshotAt(observation, 9, c.seen), kTolerance);
     ASSERT_TRUE(reconciled.has_value());
     EXPECT_EQ(reconciled->positionEligibility, c.position);
@@ -88,10 +91,48 @@ TEST(CompanionTargetGeometryReservationTest, UpkeepInvalidatesOnlyEligibleCompon
   }
 }
 
+// A snapshot processed after the change may still carry a frame observed before it: that frame is the
+// target before the change, not the user's work, until evidence newer than the acknowledgement shows it.
+TEST(CompanionTargetGeometryReservationTest, UpkeepTakesOnlyFramesObservedAfterTheAcknowledgementAsTheUsers) {
+  using namespace std::chrono_literals;
+  struct ObservedCase {
+    std::string name;
+    std::vector<std::chrono::system_clock::duration> evidenceAfterAcknowledgement;
+    bool invalidates = false;
+  };
+  const ObservedCase cases[] = {
+      {"observed before the acknowledgement", {-30ms}, false},
+      {"observed at the acknowledgement", {0ms}, false},
+      {"no evidence", {}, false},
+      {"one source after it", {-30ms, 1ms}, true},
+  };
+  const WindowObservationID observation = WindowObservationID::random();
+  const AppKitGlobalRect shrunk = rect(100, 200, 900, 800);
+  const auto reservation = *CompanionTargetGeometryReservation::fromAppliedChange(
+      kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, shrunk, kTolerance, kEvidenceTime);
+  for (const ObservedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowSnapshot later = snapshotAt(observation, 4, kOriginal);
+    auto& candidate = std::get<WindowFact<WindowGeometry>::known>(later.geometry.value).candidate;
+    candidate.evidence.clear();
+    const WindowEvidenceSource sources[] = {WindowEvidenceSource::windowServer, WindowEvidenceSource::accessibility};
+    for (std::size_t index = 0; index < c.evidenceAfterAcknowledgement.size(); ++index) {
+      candidate.evidence.push_back(WindowEvidence::fresh(sources[index], WindowEvidenceReliability::authoritative,
+                                                         kEvidenceTime + c.evidenceAfterAcknowledgement[index]));
+    }
+    const auto reconciled = reconciledGeometryReservation(reservation, later, kTolerance);
+    ASSERT_TRUE(reconciled.has_value());
+    const Eligibility widened = Eligibility::invalidated{Reason::uncommandedWidthChange{900, 1200, 4}};
+    const Eligibility expected = c.invalidates ? widened : Eligibility{Eligibility::eligible{}};
+    EXPECT_EQ(reconciled->widthEligibility, expected);
+  }
+}
+
 TEST(CompanionTargetGeometryReservationTest, AnInvalidatedComponentStaysInvalidatedWithItsFirstReason) {
   const WindowObservationID observation = WindowObservationID::random();
   auto reservation = *CompanionTargetGeometryReservation::fromAppliedChange(
-      kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, rect(100, 200, 900, 800), kTolerance);
+      kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, rect(100, 200, 900, 800), kTolerance,
+      kAcknowledgedAt);
   reservation =
       *reconciledGeometryReservation(reservation, snapshotAt(observation, 4, rect(100, 200, 950, 800)), kTolerance);
   // Back at the expected width, and then another width: the first invalidation holds.
@@ -106,7 +147,8 @@ TEST(CompanionTargetGeometryReservationTest, UpkeepRefusesSnapshotsOfAnotherRunO
   using Failure = CompanionTargetGeometryReservationFailure;
   const WindowObservationID observation = WindowObservationID::random();
   const auto reservation = *CompanionTargetGeometryReservation::fromAppliedChange(
-      kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, rect(100, 200, 900, 800), kTolerance);
+      kActivation, snapshotAt(observation, 3, kOriginal), kOriginal, rect(100, 200, 900, 800), kTolerance,
+      kAcknowledgedAt);
 
   const WindowObservationID other = WindowObservationID::random();
   EXPECT_EQ(reconciledGeometryReservation(reservation, snapshotAt(other, 4, kOriginal), kTolerance).error(),

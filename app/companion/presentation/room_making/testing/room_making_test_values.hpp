@@ -1,6 +1,6 @@
 #pragma once
 // Values the room-making tests share: one activation, snapshots of its target with a known geometry at
-// a frame, and evidence stamped at a chosen instant.
+// a frame, evidence stamped at a chosen instant, and the instant a change was acknowledged before it.
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -14,6 +14,8 @@ namespace wayfern::companion_room_making_tests {
 inline const WindowIdentity kTarget{4711, 321};
 inline const CompanionActivationContext kActivation{{foundation::Uuid::random()}, SurfaceID::random(), kTarget};
 inline const std::chrono::system_clock::time_point kEvidenceTime{std::chrono::seconds(1'700'000'000)};
+// A change acknowledged before the evidence of every snapshot above.
+inline const std::chrono::system_clock::time_point kAcknowledgedAt = kEvidenceTime - std::chrono::seconds(1);
 
 inline AppKitGlobalRect rect(double x, double y, double width, double height) { return {{x, y, width, height}}; }
 
