@@ -8,6 +8,7 @@
 
 #include "app/agent_runtime/bus/prewarm/agent_runtime_thread_prewarm.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
