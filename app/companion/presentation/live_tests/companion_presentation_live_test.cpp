@@ -22,6 +22,9 @@ struct Beside {
 Beside besideOf(const ScreenFrame& target, const ScreenFrame& panel) {
   return {panel.x - (target.x + target.width), panel.y - target.y};
 }
+bool withinAPixel(const Beside& one, const Beside& other) {
+  return std::abs(one.fromRightEdge - other.fromRightEdge) <= 1 && std::abs(one.fromTop - other.fromTop) <= 1;
+}
 
 class CompanionLiveTest : public LiveCompanionDesktopTest {
  protected:
@@ -57,8 +60,7 @@ TEST_F(CompanionLiveTest, MovedTheTargetCarriesThePanelBesideItsNewFrame) {
         const auto frame = outerFrame(identity.windowID);
         const auto panel = panelFrame();
         if (!frame || !panel) return false;
-        const Beside now = besideOf(*frame, *panel);
-        return std::abs(now.fromRightEdge - before->fromRightEdge) <= 1 && std::abs(now.fromTop - before->fromTop) <= 1;
+        return withinAPixel(besideOf(*frame, *panel), *before);
       },
       5s))
       << "the panel did not follow: target " << *outerFrame(identity.windowID) << ", panel "
@@ -124,8 +126,52 @@ TEST_F(CompanionLiveTest, DISABLED_MinimisedTheTargetHidesThePanelUntilItComesBa
   ASSERT_TRUE(runUntil([&] { return panelFrame() && outerFrame(identity.windowID); }, 5s)) << "the panel did not come back";
   const auto after = settledBeside(identity.windowID);
   ASSERT_TRUE(after);
-  EXPECT_LE(std::abs(after->fromRightEdge - before->fromRightEdge), 1);
-  EXPECT_LE(std::abs(after->fromTop - before->fromTop), 1);
+  EXPECT_TRUE(withinAPixel(*after, *before));
+}
+
+// Dragged by its title bar with XTest presses, the window takes the panel along and it ends beside it.
+TEST_F(CompanionLiveTest, AHeaderDragMovesTheTargetWithThePanel) {
+  const WindowIdentity identity = openTargetWindow("report", 100, 150, 600, 500);
+  ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
+  const auto before = settledBeside(identity.windowID);
+  ASSERT_TRUE(before);
+  const ScreenFrame start = *outerFrame(identity.windowID);
+  const int x = start.x + start.width / 2, y = start.y + 8;
+  std::vector<std::string> drag{"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"};
+  for (int step = 1; step <= 20; ++step) {
+    for (const std::string& word : {std::string("sleep"), std::string("0.02"), std::string("mousemove"),
+                                    std::to_string(x + step * 6), std::to_string(y + step * 3)}) {
+      drag.push_back(word);
+    }
+  }
+  drag.insert(drag.end(), {"sleep", "0.1", "mouseup", "1"});
+  ASSERT_TRUE(xdotool(drag));
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->x >= start.x + 110; }, 5s))
+      << "the window manager did not move the window: " << *outerFrame(identity.windowID);
+  const auto after = settledBeside(identity.windowID);
+  ASSERT_TRUE(after) << "the panel is gone after the drag";
+  EXPECT_TRUE(withinAPixel(*after, *before)) << "target " << *outerFrame(identity.windowID) << ", panel "
+                                             << panelFrame().value_or(ScreenFrame{});
+  EXPECT_EQ(coordinator->lifecycle(), CompanionPresentationCoordinator::Lifecycle::running);
+}
+
+// Another application made active: the panel leaves the floating level for the normal one, stacked
+// directly above its target and below the other application's window.
+TEST_F(CompanionLiveTest, AnotherApplicationActivatedPutsThePanelAtNormalLevelRightAboveTheTarget) {
+  const WindowIdentity identity = openTargetWindow("report", 100, 150, 600, 500);
+  ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(identity.windowID)}));
+  ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
+  ASSERT_TRUE(runUntil([&] { return presenter->visibleDesktopPanelLevel() == CompanionDesktopPanelLevel::floating; }, 5s))
+      << "the panel does not float while its target's application is active";
+
+  wayfern::testing::DebianEditor editor;
+  ASSERT_NO_FATAL_FAILURE(editor.start(suite_));
+  EXPECT_TRUE(runUntil([&] { return presenter->visibleDesktopPanelLevel() == CompanionDesktopPanelLevel::normal; }, 5s))
+      << "the panel still floats over the other application";
+  pumpFor(300ms);
+  EXPECT_EQ(server().stackingIndexOf(panelWindow()), server().stackingIndexOf(identity.windowID) + 1);
+  EXPECT_GT(server().stackingIndexOf(editor.window()), server().stackingIndexOf(panelWindow()));
+  EXPECT_TRUE(panelFrame());
 }
 
 // Closing the window or ending its process: the observation tells which, and the owner is asked to end

@@ -17,9 +17,7 @@
 
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
-#include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
-#include "app/companion/presentation/testing/scripted_companion_sources.hpp"
 #include "app/companion/target_window/companion_target_window_access.hpp"
 #include "app/companion/target_window/macos_companion_target_activator.hpp"
 #include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
@@ -27,7 +25,10 @@
 #include "app/companion/target_window/testing/fixed_local_target_windows.hpp"
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "app/windows/focused_window/ax_focused_window_discovery_source.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
+#include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "app/windows/pointer_sources/mac_os_primary_pointer_interaction_source.hpp"
 #include "app/windows/window_server_source/sky_light_window_managed_display_source.hpp"
 #include "app/windows/workspace_sources/ns_workspace_application_activation_source.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -160,22 +161,23 @@ class LiveCompanionDesktopTest : public ::testing::Test {
         1.0, gate, access());
     ASSERT_TRUE(zurirevi);
     const auto managedDisplay = std::make_shared<SkyLightWindowManagedDisplaySource>(desktop_);
+    const auto order =
+        std::make_shared<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(*pool_)(), desktop_, clock);
     presenter = std::make_shared<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         gate,
         {gtk_label_new("Companion"), gtk_label_new("Conversation"), nullptr},
-        {&committer_, nullptr, managedDisplay, topology_, {}, nullptr, [this] { return double(server().screenHeight()); },
-         &registry_, nullptr, {}}});
+        {&committer_, order, managedDisplay, topology_, {}, nullptr, [this] { return double(server().screenHeight()); },
+         &registry_, desktop_, {}}});
     activations_ = NSWorkspaceApplicationActivationSource::make(io_.get_executor(), clock, desktop_,
                                                                 blockingAccessibilityCallLanes(*pool_)());
-    const auto order = std::make_shared<companion_activation_display_testing::ScriptedActivationDisplayDesktop>();
     coordinator = CompanionPresentationCoordinator::make(
         io_.get_executor(), clock,
         {context,
-         {controller, std::make_shared<companion_presentation_testing::ScriptedFocusedWindowSource>(), activations_,
-          std::make_shared<companion_presentation_testing::ScriptedPointerInteractionSource>()},
+         {controller, AXFocusedWindowDiscoverySource::make(io_.get_executor(), *client_, blockingAccessibilityCallLanes(*pool_)),
+          activations_, MacOSPrimaryPointerInteractionSource::make(io_.get_executor(), desktop_)},
          std::make_shared<CompanionSurfaceModel>(context.surfaceID),
          CompanionSnapshotPresentationPolicy{},
-         {managedDisplay, topology_, std::make_shared<CompanionApplicationActivationDisplayResolver>(order, order, 0)},
+         {managedDisplay, topology_, std::make_shared<CompanionApplicationActivationDisplayResolver>(order, topology_, 0)},
          CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()},
          presenter,
          {std::shared_ptr<CompanionTargetWindowOperating>(std::move(*zurirevi)),
