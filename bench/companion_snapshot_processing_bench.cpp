@@ -5,14 +5,13 @@
 // drained: what the coordinator adds is the difference.
 #include <benchmark/benchmark.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <memory>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
 #include "bench/side_by_side.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern::companion_snapshot_processing_bench {
 namespace {
@@ -23,21 +22,20 @@ using companion_presentation_testing::CompanionObservedTarget;
 // A controller nobody presents for: its events are taken off the stream and dropped.
 struct DrainedController {
   DrainedController() {
-    boost::asio::co_spawn(
-        io,
-        [this]() -> boost::asio::awaitable<void> {
-          auto events = co_await target.controller->start();
-          if (!events) co_return;
-          started = true;
-          while (co_await events->next()) ++drained;
-        },
-        boost::asio::detached);
+    foundation::spawnTask(io, drain(), "lone controller drain");
     io.poll();
   }
   ~DrainedController() {
     target.controller->stop();
     io.poll();
   }
+  boost::asio::awaitable<void> drain() {
+    auto events = co_await target.controller->start();
+    if (!events) co_return;
+    started = true;
+    while (co_await events->next()) ++drained;
+  }
+
   boost::asio::io_context io;
   foundation::VirtualClock clock;
   CompanionObservedTarget target{io.get_executor(), clock, CompanionCoordinatorHarness::kTarget,
