@@ -1,0 +1,177 @@
+// Live figures of the companion on a desktop of its own, printed as "figure <run> <counter> <value>"
+// lines for ./dev bench: from the target's ConfigureNotify at a new frame to the panel's own
+// ConfigureNotify beside it, with the observation controller's snapshot of the new frame timed in the
+// same moves; and a two-second title-bar drag at 60 Hz, the target's lag behind the pointer counted in
+// frames and the moves still in flight at each step.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/companion/presentation/live_tests/live_companion_desktop_fixture.hpp"
+#include "bench/side_by_side.hpp"
+
+namespace wayfern::companion_live_figures {
+namespace {
+
+using companion_live_tests::LiveCompanionDesktopTest;
+using wayfern::testing::ScreenFrame;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+void printFigure(const char* run, const char* counter, double value) {
+  std::printf("figure %s %s %.3f\n", run, counter, value);
+  std::fflush(stdout);
+}
+
+// The ConfigureNotify events of chosen windows, read over a connection of the figures' own.
+class ConfigureEvents {
+ public:
+  explicit ConfigureEvents(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {}
+  ~ConfigureEvents() { xcb_disconnect(connection_); }
+  void watch(std::uint32_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+  }
+  // The windows that had a ConfigureNotify since the last call.
+  std::vector<std::uint32_t> configured() {
+    std::vector<std::uint32_t> windows;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+        windows.push_back(reinterpret_cast<xcb_configure_notify_event_t*>(event)->window);
+      }
+      std::free(event);
+    }
+    return windows;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+};
+
+class CompanionLiveFigures : public LiveCompanionDesktopTest {
+ protected:
+  // Beside: the panel's left edge against the target's right edge, and their tops.
+  std::optional<std::pair<int, int>> beside(std::uint32_t target) {
+    const auto frame = outerFrame(target);
+    const auto panel = panelFrame();
+    if (!frame || !panel) return std::nullopt;
+    return std::pair{panel->x - (frame->x + frame->width), panel->y - frame->y};
+  }
+  // The companion of a 600 x 500 target window shown, and where its panel rests beside it.
+  void showBesideTheTarget() {
+    identity = openTargetWindow("report", 100, 150, 600, 500);
+    ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
+    pumpFor(500ms);
+    const auto place = beside(identity.windowID);
+    ASSERT_TRUE(place);
+    resting = *place;
+  }
+  static bool withinAPixel(std::pair<int, int> one, std::pair<int, int> other) {
+    return std::abs(one.first - other.first) <= 1 && std::abs(one.second - other.second) <= 1;
+  }
+
+  WindowIdentity identity{};
+  std::pair<int, int> resting;
+};
+
+TEST_F(CompanionLiveFigures, TargetConfigureToThePanelsConfigureBesideIt) {
+  ASSERT_NO_FATAL_FAILURE(showBesideTheTarget());
+  ConfigureEvents events(suite_.session->displayName());
+  events.watch(identity.windowID);
+  events.watch(panelWindow());
+  std::vector<double> panelTimes, snapshotTimes, aboveSnapshot;
+  for (int move = 0; move < 40; ++move) {
+    const int x = move % 2 == 0 ? 260 : 100;
+    ASSERT_TRUE(target_->expectOk("move report " + std::to_string(x) + " 150"));
+    std::optional<Clock::time_point> targetAt, panelAt, snapshotAt;
+    // Stamped when the coordinator takes the snapshot in, not at the next turn of the loop.
+    const auto observer = coordinator->addChangeObserver([&](CompanionPresentationCoordinator::Field) {
+      const auto& snapshot = coordinator->latestSnapshot();
+      const auto* known =
+          snapshot ? std::get_if<WindowFact<WindowGeometry>::known>(&snapshot->geometry.value) : nullptr;
+      if (targetAt && !snapshotAt && known && std::abs(known->candidate.value.frame.rawValue.x - x) <= 10) {
+        snapshotAt = Clock::now();
+      }
+    });
+    const bool followed = runUntil(
+        [&] {
+          const auto now = Clock::now();
+          for (const std::uint32_t window : events.configured()) {
+            const auto frame = outerFrame(identity.windowID);
+            if (window == identity.windowID && !targetAt && frame && std::abs(frame->x - x) <= 10) targetAt = now;
+            const auto place = beside(identity.windowID);
+            if (window == panelWindow() && targetAt && place && withinAPixel(*place, resting)) panelAt = now;
+          }
+          return panelAt && snapshotAt;
+        },
+        5s);
+    coordinator->removeChangeObserver(observer);
+    ASSERT_TRUE(followed) << "move " << move << ": the panel did not follow to " << x;
+    panelTimes.push_back(millisecondsBetween(*targetAt, *panelAt));
+    snapshotTimes.push_back(millisecondsBetween(*targetAt, *snapshotAt));
+    aboveSnapshot.push_back(panelTimes.back() - snapshotTimes.back());
+    pumpFor(50ms);
+  }
+  printFigure("CompanionPanelFollowsTargetConfigure", "panel_ms", bench::medianOf(panelTimes));
+  printFigure("CompanionPanelFollowsTargetConfigure", "panel_p99_ms", bench::percentileOf(panelTimes, 0.99));
+  printFigure("CompanionPanelFollowsTargetConfigure", "snapshot_ms", bench::medianOf(snapshotTimes));
+  printFigure("CompanionPanelFollowsTargetConfigure", "above_snapshot_ms", bench::medianOf(aboveSnapshot));
+}
+
+// A person's drag of the title bar: the pointer pressed, moved 4 pixels right every 60th of a second for
+// two seconds through XTest, then released. At each step, the target's lag behind the pointer in steps
+// (frames) and the target positions the panel has not caught up with yet (moves in flight).
+TEST_F(CompanionLiveFigures, ATwoSecondHeaderDragAtSixtyHertz) {
+  ASSERT_NO_FATAL_FAILURE(showBesideTheTarget());
+  const ScreenFrame start = *outerFrame(identity.windowID);
+  xcb_connection_t* pointer = xcb_connect(suite_.session->displayName().c_str(), nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pointer)).data->root;
+  const auto fake = [&](std::uint8_t type, std::uint8_t detail, int x, int y) {
+    xcb_test_fake_input(pointer, type, detail, XCB_CURRENT_TIME, root, std::int16_t(x), std::int16_t(y), 0);
+    xcb_flush(pointer);
+  };
+  const int pressX = start.x + start.width / 2, pressY = start.y + 8;
+  fake(XCB_MOTION_NOTIFY, 0, pressX, pressY);
+  pumpFor(50ms);
+  fake(XCB_BUTTON_PRESS, 1, pressX, pressY);
+  pumpFor(50ms);
+  constexpr int kSteps = 120, kStride = 4;
+  std::vector<double> lags;
+  int mostInFlight = 0, stepsWithMoreThanOne = 0;
+  // The target's left edge at each step the panel has not caught up with.
+  std::vector<int> pending;
+  const auto begin = Clock::now();
+  for (int step = 1; step <= kSteps; ++step) {
+    fake(XCB_MOTION_NOTIFY, 0, pressX + step * kStride, pressY);
+    runUntil([&] { return Clock::now() >= begin + step * std::chrono::microseconds(16667); }, 100ms);
+    const auto frame = outerFrame(identity.windowID);
+    const auto place = beside(identity.windowID);
+    if (!frame) continue;
+    lags.push_back(double(step) - double(frame->x - start.x) / kStride);
+    if (pending.empty() || pending.back() != frame->x) pending.push_back(frame->x);
+    // The panel beside the current frame has caught up with every earlier position too.
+    if (place && withinAPixel(*place, resting)) pending.clear();
+    const int inFlight = int(pending.size());
+    mostInFlight = std::max(mostInFlight, inFlight);
+    if (inFlight > 1) ++stepsWithMoreThanOne;
+  }
+  fake(XCB_BUTTON_RELEASE, 1, pressX + kSteps * kStride, pressY);
+  xcb_disconnect(pointer);
+  pumpFor(300ms);
+  ASSERT_GT(outerFrame(identity.windowID)->x, start.x + kSteps * kStride / 2) << "the window manager did not drag";
+  printFigure("CompanionHeaderDragAtSixtyHertz", "lag_frames", bench::medianOf(lags));
+  printFigure("CompanionHeaderDragAtSixtyHertz", "lag_p99_frames", bench::percentileOf(lags, 0.99));
+  printFigure("CompanionHeaderDragAtSixtyHertz", "most_moves_in_flight", mostInFlight);
+  printFigure("CompanionHeaderDragAtSixtyHertz", "steps_with_more_than_one_in_flight", stepsWithMoreThanOne);
+}
+
+}  // namespace
+}  // namespace wayfern::companion_live_figures
