@@ -143,6 +143,33 @@ INSTANTIATE_TEST_SUITE_P(
                       StayedFullScreenCase{"retained", Evidence::parentFullscreenSpaceRetained, true}),
     [](const ::testing::TestParamInfo<StayedFullScreenCase>& stayed) { return std::string(stayed.param.name); });
 
+// Once the panel is gone the presenter has no width to report: a tile shown again takes the configured one.
+enum class PanelGone { targetMinimized, closedInRetainedSpace };
+
+class CompanionFullscreenExitPanelGoneTest : public CompanionFullscreenExitTest,
+                                             public ::testing::WithParamInterface<PanelGone> {};
+
+TEST_P(CompanionFullscreenExitPanelGoneTest, AFullScreenTargetSeenAgainIsTiledWithoutAskingThePresenterForAWidth) {
+  if (GetParam() == PanelGone::targetMinimized) {
+    observe({.lifecycle = WindowLifecycle::minimized});
+  } else {
+    presenter->replies.tileExits.answerNext(Evidence::parentFullscreenSpaceRetained);
+    reportTileExitBegan();
+    ASSERT_EQ(closeRequests, std::vector{context.activationID});
+  }
+  ASSERT_FALSE(presenter->isShown());
+  observe(kFullscreen);
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+  EXPECT_TRUE(coordinator->presentationState().is<State::visible>());
+  EXPECT_EQ(presenter->shownMode, CompanionPresentationMode::fullscreenTile);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByWayThePanelWent, CompanionFullscreenExitPanelGoneTest,
+                         ::testing::Values(PanelGone::targetMinimized, PanelGone::closedInRetainedSpace),
+                         [](const ::testing::TestParamInfo<PanelGone>& gone) {
+                           return gone.param == PanelGone::targetMinimized ? "targetMinimized" : "closedInRetainedSpace";
+                         });
+
 TEST_F(CompanionFullscreenExitTest, AClosingTargetWithoutACloseHandlerIsRecordedAndTheHandOverStillEnds) {
   coordinator->setCloseRequestHandler(nullptr);
   presenter->replies.tileExits.answerNext(Evidence::parentFullscreenSpaceRetained);

@@ -19,7 +19,13 @@ CompanionPresentationCoordinator::Outcome<CompanionManagedDisplay> CompanionPres
 }
 
 CompanionPresentationCoordinator::Outcome<double> CompanionPresentationCoordinator::presentationContentWidth() const {
-  if (!snapshots_.currentPresentationMode) return given_.placementPolicy.configuration().contentWidth();
+  // A hidden panel, or a tile that has ended, has no width to report: the panel returns at the configured one.
+  const bool tileEnded = snapshots_.currentPresentationMode == CompanionPresentationMode::fullscreenTile &&
+                         given_.presenter->fullscreenTileBridgePhase() == CompanionFullscreenTileBridgePhase::inactive;
+  if (!snapshots_.currentPresentationMode || !published_.presentationState.is<CompanionPresentationState::visible>() ||
+      tileEnded) {
+    return given_.placementPolicy.configuration().contentWidth();
+  }
   auto width = given_.presenter->visibleContentWidth(*snapshots_.currentPresentationMode);
   if (!width) return std::unexpected(Failure::presentation(std::move(width.error())));
   return *width;

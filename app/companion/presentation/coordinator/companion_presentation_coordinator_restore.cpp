@@ -18,7 +18,8 @@ using CloseOutcome = CompanionCloseGeometryOutcome;
 // Runs while stopping, before the gate is revoked: the operations still pass it.
 boost::asio::awaitable<CompanionCloseGeometryOutcome> CompanionPresentationCoordinator::restoreTargetGeometryOnClose() {
   if (!room_.geometryReservation) co_return CloseOutcome::noReservation{};
-  auto plan = planCloseGeometryRestore(*room_.geometryReservation, snapshots_.latestSnapshot, given_.frameTolerance);
+  auto plan = planCloseGeometryRestore(*room_.geometryReservation, snapshots_.latestSnapshot,
+                                       room_.geometryReservationRevision, given_.frameTolerance);
   if (!plan) co_return CloseOutcome::notRestored{Failure::geometryReservation(std::move(plan.error()))};
   room_.geometryReservation = plan->reservation;
   if (!plan->positionDue && !plan->widthDue) co_return CloseOutcome::skippedBecauseUserChangedGeometry{};

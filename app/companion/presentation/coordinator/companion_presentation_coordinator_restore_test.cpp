@@ -128,6 +128,36 @@ TEST_F(CompanionRestoreTest, AHungTargetEndsTheRestoreAtTheOperationsDeadline) {
   EXPECT_EQ(restoring(), std::vector<Intent>{Intent::restorePosition});
 }
 
+// A stop while the remaining move is under way waits for it: the restore then gives back the width and
+// the position that move took, and no write of it lands after the restore.
+TEST_F(CompanionRoomMakingTest, AStopDuringTheRemainingMoveWaitsForItAndGivesBackBothComponents) {
+  answerElsewhere(kWideShrunk, kWideReported);
+  startAt(kWide);
+  advance(50ms);
+  observeFreshlyAt(kWideReported);
+  auto& move = targetWork.zurirevi->replies.holdNext();
+  advance(50ms);  // the settlement confirms the shrink; the remaining move begins
+  ASSERT_TRUE(move.isWaiting());
+  ASSERT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::reservePosition}));
+
+  auto stopped = launch(stopping(coordinator));
+  poll();
+  EXPECT_FALSE(foundation::test_support::isReady(stopped));
+  EXPECT_EQ(intents().size(), 2u) << "nothing is restored while the move may still land";
+
+  move.release(CompanionTargetWindowGeometryAcknowledgement::answering(targetWork.zurirevi->operations.back(),
+                                                                       kWideReportedMoved));
+  poll();
+  ASSERT_TRUE(foundation::test_support::isReady(stopped));
+  const auto outcome = *stopped.get();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, CloseOutcome{CloseOutcome::restored{}});
+  EXPECT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::reservePosition, Intent::restorePosition,
+                                            Intent::restoreWidth}));
+  EXPECT_EQ(targetWork.zurirevi->operations.back().requestedFrame, kWide);
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopped);
+}
+
 TEST_F(CompanionRoomMakingTest, ATargetWithRoomEnoughIsNeitherChangedNorRestored) {
   startAt(rect(100, 100, 600, 500));
   EXPECT_FALSE(reservation().has_value());

@@ -18,10 +18,10 @@ CompanionPresentationCoordinator::reserveInitialTargetGeometry(CompanionTargetGe
                                                                WindowGeometry geometry, WindowSnapshot snapshot) {
   auto applied = co_await RoomMakingSteps::executeInitialGeometryOperation(*this, adjustment, Stage::initial, snapshot,
                                                                            adjustment.originalFrame);
-  if (!applied || !applied->resolved || !isRunning()) co_return applied;
+  if (!applied || !applied->resolved || !RoomMakingSteps::restoresOnClose(*this)) co_return applied;
   RoomMakingSteps::recordGeometryReservation(*this, adjustment.originalFrame, applied->frame, snapshot,
                                              std::chrono::system_clock::now());
-  if (adjustment.kind == CompanionTargetGeometryAdjustmentKind::moveLeft) co_return applied;
+  if (adjustment.kind == CompanionTargetGeometryAdjustmentKind::moveLeft || !isRunning()) co_return applied;
   geometry.frame = applied->frame;
   co_return co_await RoomMakingSteps::evaluateRemainingMove(*this, std::move(geometry), std::move(snapshot),
                                                             adjustment.originalFrame);
@@ -102,7 +102,7 @@ CompanionPresentationCoordinator::RoomMakingSteps::evaluateRemainingMove(Coordin
   if (placement->adjustment) {
     auto moved = co_await RoomMakingSteps::executeInitialGeometryOperation(
         self, *placement->adjustment, Stage::remainingMove, snapshot, restorationOriginalFrame);
-    if (moved && moved->resolved && self.isRunning())
+    if (moved && moved->resolved && RoomMakingSteps::restoresOnClose(self))
       RoomMakingSteps::recordGeometryReservation(self, restorationOriginalFrame, moved->frame, snapshot,
                                                  std::chrono::system_clock::now());
     co_return moved;
@@ -129,6 +129,7 @@ void CompanionPresentationCoordinator::RoomMakingSteps::recordGeometryReservatio
     const WindowSnapshot& snapshot, std::chrono::system_clock::time_point acknowledgedAt) {
   self.room_.geometryReservation = CompanionTargetGeometryReservation::fromAppliedChange(
       self.given_.activationContext, snapshot, original, applied, self.given_.frameTolerance, acknowledgedAt);
+  self.room_.geometryReservationRevision = snapshot.revision;
 }
 
 }  // namespace wayfern

@@ -20,6 +20,20 @@ std::optional<foundation::OwnedTask<void>>& geometryObservationTaskSlot(Companio
                                                                        : tasks.geometryObservationSettlement;
 }
 
+// Resolves its outcome when the operation's coroutine ends, however it ends: a stop waiting for it goes on
+// on the executor's next turn, after what the operation's callers record.
+class InitialGeometryOperationEnd {
+ public:
+  explicit InitialGeometryOperationEnd(std::shared_ptr<foundation::SharedOutcome<bool>> ended)
+      : ended_(std::move(ended)) {}
+  InitialGeometryOperationEnd(const InitialGeometryOperationEnd&) = delete;
+  InitialGeometryOperationEnd& operator=(const InitialGeometryOperationEnd&) = delete;
+  ~InitialGeometryOperationEnd() { ended_->resolve(true); }
+
+ private:
+  std::shared_ptr<foundation::SharedOutcome<bool>> ended_;
+};
+
 // A timer acts only for the observation it was started for.
 bool awaitsObservationOf(const CompanionCoordinatorRoomMaking& room,
                          const CompanionTargetWindowOperationID& operationID) {
@@ -40,6 +54,8 @@ CompanionPresentationCoordinator::RoomMakingSteps::executeInitialGeometryOperati
   if (auto begun = self.room_.initialGeometryLifecycle.beginOperation(stage, operation.id); !begun) {
     co_return std::unexpected(Failure::initialGeometryLifecycle(std::move(begun.error())));
   }
+  self.room_.initialGeometryOperationEnded = std::make_shared<foundation::SharedOutcome<bool>>();
+  const InitialGeometryOperationEnd ending(self.room_.initialGeometryOperationEnded);
   auto acknowledged =
       co_await performGeometryOperationWithinDeadline(self.clock_, self.given_.target.zurirevi, operation);
   if (!acknowledged) {

@@ -27,6 +27,10 @@ struct CompanionPresentationCoordinator::RoomMakingSteps {
                                                                        AppKitGlobalRect restorationOriginalFrame);
   static Outcome<void> commitGeometryObservation(Coordinator& self, const CompanionPendingGeometryObservation& pending,
                                                  const WindowSnapshot& snapshot, const AppKitGlobalRect& observedFrame);
+  // While running or stopping: the restore of a stop gives back what an operation that ended meanwhile did.
+  static bool restoresOnClose(const Coordinator& self) {
+    return self.isRunning() || self.published_.lifecycle == Lifecycle::stopping;
+  }
   // Replaces the reservation whole: none when the change is within the frame tolerance.
   static void recordGeometryReservation(Coordinator& self, const AppKitGlobalRect& original,
                                         const AppKitGlobalRect& applied, const WindowSnapshot& snapshot,

@@ -105,11 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "seenAfterTheShrink", true, CloseOutcome::skippedBecauseUserChangedGeometry{}, {}}),
     [](const ::testing::TestParamInfo<LateSnapshotCase>& param) { return param.param.name; });
 
-// The operator reports the shrink at 760 rather than 750: a change to be confirmed by a snapshot.
-const AppKitGlobalRect kWideReported = rect(300, 100, 760, 600);
-// From there the panel still lacks 10 points: the remaining move.
-const AppKitGlobalRect kWideReportedMoved = rect(290, 100, 760, 600);
-
 TEST_F(CompanionRoomMakingTest, AChangeReportedElsewhereWaitsForASnapshotShowingIt) {
   answerElsewhere(kWideShrunk, kWideReported);
   startAt(kWide);
@@ -336,17 +331,37 @@ TEST_F(CompanionRoomMakingTest, TheRemainingMoveReportedElsewhereIsAwaitedInItsT
 
 // The coordinator stops or fails while the target's operator is still at work: what the operator answers
 // afterwards changes nothing.
-TEST_F(CompanionRoomMakingTest, AStopWhileTheFirstOperationRunsLeavesNoReservationBehind) {
+// A stop waits for the first operation, whose write would otherwise land after the restore, and gives
+// back what it did.
+TEST_F(CompanionRoomMakingTest, AStopWhileTheFirstOperationRunsWaitsForItAndGivesItBack) {
   auto& held = targetWork.zurirevi->replies.holdNext();
   startAt(kWide);
   ASSERT_TRUE(held.isWaiting());
-  EXPECT_EQ(stop(), CloseOutcome{CloseOutcome::noReservation{}});
+  auto stopped = launch(stopping(coordinator));
+  poll();
+  EXPECT_FALSE(foundation::test_support::isReady(stopped));
   held.release(
       CompanionTargetWindowGeometryAcknowledgement::answering(targetWork.zurirevi->operations[0], kWideShrunk));
   poll();
+  ASSERT_TRUE(foundation::test_support::isReady(stopped));
+  EXPECT_EQ(*stopped.get(), (Coordinator::Outcome<CloseOutcome>{CloseOutcome::restored{}}));
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopped);
+  EXPECT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::restoreWidth}));
+}
+
+// The wait is the operation's own: one that never answers holds the stop only until its deadline.
+TEST_F(CompanionRoomMakingTest, AStopWaitsForAFirstOperationThatNeverAnswersOnlyUntilItsDeadline) {
+  auto& held = targetWork.zurirevi->replies.holdNext();
+  startAt(kWide);
+  auto stopped = launch(stopping(coordinator));
+  advance(CompanionCollaboratorDeadlines::kTargetOperation - 1ms);
+  EXPECT_FALSE(foundation::test_support::isReady(stopped));
+  advance(1ms);
+  ASSERT_TRUE(foundation::test_support::isReady(stopped));
+  EXPECT_TRUE(held.wasCancelled());
   EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopped);
   EXPECT_FALSE(reservation().has_value());
-  EXPECT_EQ(targetWork.zurirevi->operations.size(), 1u);
+  EXPECT_EQ(intents(), std::vector<Intent>{Intent::reserveWidth});
 }
 
 TEST_F(CompanionRoomMakingTest, AFailureWhileTheFirstOperationRunsStartsNoTimers) {

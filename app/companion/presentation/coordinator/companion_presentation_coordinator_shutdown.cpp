@@ -19,6 +19,9 @@ CompanionPresentationCoordinator::stop() {
   setLifecycle(Lifecycle::stopping);
   co_await settleInteractionTasks();
   if (auto closed = co_await closeTileWhileStopping(); !closed) co_return std::unexpected(closed.error());
+  // An initial operation under way ends within the operator's deadline; restoring before then would let its
+  // write land after the restore.
+  if (const auto ended = room_.initialGeometryOperationEnded) co_await ended->wait();
   CompanionCloseGeometryOutcome outcome = CompanionCloseGeometryOutcome::noReservation{};
   if (snapshots_.currentPresentationMode != CompanionPresentationMode::fullscreenTile) {
     // The gate stays open until here: the restore's operations pass through it.

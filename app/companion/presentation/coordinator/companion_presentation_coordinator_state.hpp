@@ -103,7 +103,12 @@ struct CompanionCoordinatorSnapshotPath {
 struct CompanionCoordinatorRoomMaking {
   CompanionInitialGeometryLifecycle initialGeometryLifecycle;
   std::optional<CompanionTargetGeometryReservation> geometryReservation;
+  // The revision of the snapshot the reservation was made with.
+  std::uint64_t geometryReservationRevision = 0;
   std::optional<CompanionPendingGeometryObservation> pendingGeometryObservation;
+  // Resolved once the initial operation under way has ended and its result is recorded; a stop waits for
+  // it, so that no write of it lands after the restore.
+  std::shared_ptr<foundation::SharedOutcome<bool>> initialGeometryOperationEnded;
 };
 
 // What the coordinator believes about the target's activity, and the runs that keep it current.

@@ -8,14 +8,17 @@ using Reservation = CompanionTargetGeometryReservation;
 using ReservationFailure = CompanionTargetGeometryReservationFailure;
 
 std::expected<CompanionCloseGeometryRestorePlan, ReservationFailure> planCloseGeometryRestore(
-    const Reservation& reservation, const std::optional<WindowSnapshot>& latestSnapshot, double tolerance) {
+    const Reservation& reservation, const std::optional<WindowSnapshot>& latestSnapshot,
+    std::uint64_t reservedAtRevision, double tolerance) {
   if (!latestSnapshot) {
     return std::unexpected(ReservationFailure::geometryUnavailable{WindowFactUnavailableReason::notObserved{}, {}});
   }
   const auto frame = knownTargetFrame(*latestSnapshot);
   if (!frame) return std::unexpected(frame.error());
   if (auto belongs = reservation.checkBelongs(*latestSnapshot); !belongs) return std::unexpected(belongs.error());
-  Reservation updated = reservation.invalidatingUncommandedChanges(*frame, latestSnapshot->revision, tolerance);
+  Reservation updated = latestSnapshot->revision <= reservedAtRevision
+                            ? reservation
+                            : reservation.invalidatingUncommandedChanges(*frame, latestSnapshot->revision, tolerance);
   const bool positionDue = updated.positionEligibility.isEligible();
   const bool widthDue = updated.widthEligibility.isEligible();
   return CompanionCloseGeometryRestorePlan{std::move(updated), positionDue, widthDue};

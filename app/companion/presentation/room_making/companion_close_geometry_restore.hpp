@@ -21,10 +21,11 @@ struct CompanionCloseGeometryRestorePlan {
 };
 
 // No snapshot is geometryUnavailable (not observed, no evidence); then the target's known frame, the
-// observation and the window, in that order.
+// observation and the window, in that order. `reservedAtRevision`: the revision of the snapshot the
+// reservation was made with; a snapshot no newer was read before the change landed and invalidates nothing.
 std::expected<CompanionCloseGeometryRestorePlan, CompanionTargetGeometryReservationFailure> planCloseGeometryRestore(
     const CompanionTargetGeometryReservation& reservation, const std::optional<WindowSnapshot>& latestSnapshot,
-    double tolerance);
+    std::uint64_t reservedAtRevision, double tolerance);
 
 // A value: the user changed the component since; the reservation marks it invalidated with `revision`
 // and the component is skipped. A failure: the read contradicts the reservation or confirms no change.

@@ -45,7 +45,7 @@ TEST(CompanionCloseGeometryRestoreTest, AComponentIsDueUnlessTheLatestSnapshotSh
   };
   for (const DueCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto plan = planCloseGeometryRestore(bothComponentsReserved(), snapshotAt(kObservation, 12, c.seen), 1.0);
+    const auto plan = planCloseGeometryRestore(bothComponentsReserved(), snapshotAt(kObservation, 12, c.seen), 0, 1.0);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->positionDue, c.positionDue);
     EXPECT_EQ(plan->widthDue, c.widthDue);
@@ -56,28 +56,39 @@ TEST(CompanionCloseGeometryRestoreTest, AComponentIsDueUnlessTheLatestSnapshotSh
 
 TEST(CompanionCloseGeometryRestoreTest, TheInvalidationOfAUserChangeCarriesTheLatestSnapshotsRevision) {
   const auto plan =
-      planCloseGeometryRestore(bothComponentsReserved(), snapshotAt(kObservation, 12, rect(300, 200, 1000, 800)), 1.0);
+      planCloseGeometryRestore(bothComponentsReserved(), snapshotAt(kObservation, 12, rect(300, 200, 1000, 800)),
+                               0, 1.0);
   EXPECT_EQ(plan->reservation.positionEligibility,
             (Eligibility{Eligibility::invalidated{Reason::uncommandedPositionChange{{{40, 200}}, {{300, 200}}, 12}}}));
   EXPECT_EQ(plan->reservation.widthEligibility,
             (Eligibility{Eligibility::invalidated{Reason::uncommandedWidthChange{900, 1000, 12}}}));
 }
 
+TEST(CompanionCloseGeometryRestoreTest, ASnapshotNoNewerThanTheReservationsShowsNoUserChange) {
+  const auto plan =
+      planCloseGeometryRestore(bothComponentsReserved(), snapshotAt(kObservation, 12, rect(300, 200, 1000, 800)),
+                               12, 1.0);
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_TRUE(plan->positionDue);
+  EXPECT_TRUE(plan->widthDue);
+  EXPECT_EQ(plan->reservation, bothComponentsReserved());
+}
+
 TEST(CompanionCloseGeometryRestoreTest, APlanNeedsAKnownFrameOfTheReservationsOwnRunAndWindow) {
   const auto reservation = bothComponentsReserved();
   EXPECT_EQ(
-      planCloseGeometryRestore(reservation, std::nullopt, 1.0).error(),
+      planCloseGeometryRestore(reservation, std::nullopt, 0, 1.0).error(),
       (ReservationFailure{ReservationFailure::geometryUnavailable{WindowFactUnavailableReason::notObserved{}, {}}}));
   WindowSnapshot conflicted = snapshotAt(kObservation, 4, kApplied);
   conflicted.geometry =
       WindowFact<WindowGeometry>::conflicted{{geometryCandidate(kApplied), geometryCandidate(rect(0, 0, 300, 300))}};
-  EXPECT_EQ(planCloseGeometryRestore(reservation, conflicted, 1.0).error(),
+  EXPECT_EQ(planCloseGeometryRestore(reservation, conflicted, 0, 1.0).error(),
             (ReservationFailure{ReservationFailure::geometryConflicted{{kApplied, rect(0, 0, 300, 300)}}}));
   const WindowObservationID replaced = WindowObservationID::random();
-  EXPECT_EQ(planCloseGeometryRestore(reservation, snapshotAt(replaced, 4, kApplied), 1.0).error(),
+  EXPECT_EQ(planCloseGeometryRestore(reservation, snapshotAt(replaced, 4, kApplied), 0, 1.0).error(),
             (ReservationFailure{ReservationFailure::observationChanged{kObservation, replaced}}));
   const WindowIdentity other{9, 9};
-  EXPECT_EQ(planCloseGeometryRestore(reservation, snapshotAt(kObservation, 4, kApplied, other), 1.0).error(),
+  EXPECT_EQ(planCloseGeometryRestore(reservation, snapshotAt(kObservation, 4, kApplied, other), 0, 1.0).error(),
             (ReservationFailure{ReservationFailure::identityChanged{kTarget, other}}));
 }
 

@@ -34,6 +34,10 @@ inline const AppKitGlobalRect kNarrowMoved = rect(550, 100, 500, 600);
 inline const AppKitGlobalRect kCramped = rect(790, 100, 650, 600);
 inline const AppKitGlobalRect kCrampedShrunk = rect(790, 100, 320, 600);
 inline const AppKitGlobalRect kCrampedMoved = rect(730, 100, 320, 600);
+// The operator reports the wide target's shrink at 760 rather than 750: a change to be confirmed by a
+// snapshot. From there the panel still lacks 10 points: the remaining move.
+inline const AppKitGlobalRect kWideReported = rect(300, 100, 760, 600);
+inline const AppKitGlobalRect kWideReportedMoved = rect(290, 100, 760, 600);
 
 // The harness's virtual clock, except that a continuous sleep of one chosen length fails as a broken timer
 // would: with an error that is not a cancellation.
