@@ -1,11 +1,10 @@
 // Live figures of the companion on a desktop of its own, printed as "figure <run> <counter> <value>"
 // lines for ./dev bench: from the target's ConfigureNotify at a new frame to the panel's own
 // ConfigureNotify beside it, with the observation controller's snapshot of the new frame timed in the
-// same moves; and a two-second title-bar drag at 60 Hz, the target's lag behind the pointer counted in
-// frames and the moves still in flight at each step.
+// same moves; and a two-second drag of the panel's header at 60 Hz, the target's lag behind the pointer
+// counted in frames and the most target moves in flight at once.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cstdio>
 #include <string>
@@ -126,51 +125,27 @@ TEST_F(CompanionLiveFigures, TargetConfigureToThePanelsConfigureBesideIt) {
   printFigure("CompanionPanelFollowsTargetConfigure", "above_snapshot_ms", bench::medianOf(aboveSnapshot));
 }
 
-// A person's drag of the title bar: the pointer pressed, moved 4 pixels right every 60th of a second for
-// two seconds through XTest, then released. At each step, the target's lag behind the pointer in steps
-// (frames) and the target positions the panel has not caught up with yet (moves in flight).
+// A person's drag of the panel's header: the coordinator moves the target along with the panel. At each
+// 60 Hz step, the target's lag behind the pointer in steps (frames); the most target moves in flight at
+// once counted on the coordinator's calls to the target window operator.
 TEST_F(CompanionLiveFigures, ATwoSecondHeaderDragAtSixtyHertz) {
   ASSERT_NO_FATAL_FAILURE(showBesideTheTarget());
   const ScreenFrame start = *outerFrame(identity.windowID);
-  xcb_connection_t* pointer = xcb_connect(suite_.session->displayName().c_str(), nullptr);
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pointer)).data->root;
-  const auto fake = [&](std::uint8_t type, std::uint8_t detail, int x, int y) {
-    xcb_test_fake_input(pointer, type, detail, XCB_CURRENT_TIME, root, std::int16_t(x), std::int16_t(y), 0);
-    xcb_flush(pointer);
-  };
-  const int pressX = start.x + start.width / 2, pressY = start.y + 8;
-  fake(XCB_MOTION_NOTIFY, 0, pressX, pressY);
-  pumpFor(50ms);
-  fake(XCB_BUTTON_PRESS, 1, pressX, pressY);
-  pumpFor(50ms);
   constexpr int kSteps = 120, kStride = 4;
   std::vector<double> lags;
-  int mostInFlight = 0, stepsWithMoreThanOne = 0;
-  // The target's left edge at each step the panel has not caught up with.
-  std::vector<int> pending;
-  const auto begin = Clock::now();
-  for (int step = 1; step <= kSteps; ++step) {
-    fake(XCB_MOTION_NOTIFY, 0, pressX + step * kStride, pressY);
-    runUntil([&] { return Clock::now() >= begin + step * std::chrono::microseconds(16667); }, 100ms);
-    const auto frame = outerFrame(identity.windowID);
-    const auto place = beside(identity.windowID);
-    if (!frame) continue;
-    lags.push_back(double(step) - double(frame->x - start.x) / kStride);
-    if (pending.empty() || pending.back() != frame->x) pending.push_back(frame->x);
-    // The panel beside the current frame has caught up with every earlier position too.
-    if (place && withinAPixel(*place, resting)) pending.clear();
-    const int inFlight = int(pending.size());
-    mostInFlight = std::max(mostInFlight, inFlight);
-    if (inFlight > 1) ++stepsWithMoreThanOne;
-  }
-  fake(XCB_BUTTON_RELEASE, 1, pressX + kSteps * kStride, pressY);
-  xcb_disconnect(pointer);
-  pumpFor(300ms);
-  ASSERT_GT(outerFrame(identity.windowID)->x, start.x + kSteps * kStride / 2) << "the window manager did not drag";
+  targetOperator->resetCounts();
+  dragPanelHeader(kSteps, kStride, [&](int step) {
+    if (const auto frame = outerFrame(identity.windowID)) lags.push_back(double(step) - double(frame->x - start.x) / kStride);
+  });
+  pumpFor(500ms);
+  ASSERT_GT(targetOperator->calls(), 0) << "the coordinator never moved the target";
+  const auto place = beside(identity.windowID);
+  ASSERT_TRUE(place && withinAPixel(*place, resting)) << "the target did not end beside the panel";
+  ASSERT_GT(outerFrame(identity.windowID)->x, start.x + kSteps * kStride / 2) << "the target did not follow the drag";
   printFigure("CompanionHeaderDragAtSixtyHertz", "lag_frames", bench::medianOf(lags));
   printFigure("CompanionHeaderDragAtSixtyHertz", "lag_p99_frames", bench::percentileOf(lags, 0.99));
-  printFigure("CompanionHeaderDragAtSixtyHertz", "most_moves_in_flight", mostInFlight);
-  printFigure("CompanionHeaderDragAtSixtyHertz", "steps_with_more_than_one_in_flight", stepsWithMoreThanOne);
+  printFigure("CompanionHeaderDragAtSixtyHertz", "most_moves_in_flight", targetOperator->mostInFlight());
+  printFigure("CompanionHeaderDragAtSixtyHertz", "target_moves", targetOperator->calls());
 }
 
 }  // namespace

@@ -2,12 +2,22 @@
 
 #include <utility>
 
+#include "foundation/contract/contract_violation.hpp"
+
 namespace wayfern {
 namespace {
 
 using Failure = CompanionPresentationFailure;
 
 // The presenter keeps the views alive between panels; a floating reference becomes its own.
+// Re-assertion reads the window order through it whenever the panel's place is checked.
+MacOSCompanionPresenterServices requireWindowOrdering(MacOSCompanionPresenterServices services) {
+  if (services.windowOrderingSource == nullptr) {
+    foundation::contractViolation("the companion presenter needs a window-ordering source to re-assert the panel's place");
+  }
+  return services;
+}
+
 GtkWidget* keptView(GtkWidget* view) {
   if (view != nullptr) g_object_ref_sink(view);
   return view;
@@ -24,7 +34,7 @@ MacOSCompanionPresenter::MacOSCompanionPresenter(MacOSCompanionPresenterConfigur
       executionGate_(std::move(configuration.executionGate)),
       views_{keptView(configuration.views.header), keptView(configuration.views.content),
              keptView(configuration.views.overlay)},
-      services_(std::move(configuration.services)),
+      services_(requireWindowOrdering(std::move(configuration.services))),
       commandCursor_{surfaceID_, std::nullopt},
       self_(std::make_shared<MacOSCompanionPresenter*>(this)) {}
 

@@ -39,7 +39,7 @@ struct MacOSCompanionPresenterViews {
 // What the presenter reads the desktop with and moves the panel by.
 struct MacOSCompanionPresenterServices {
   MacOSAttachedSurfaceFrameCommitter* frameCommitter = nullptr;  // the process's one; none: ordinary moves only
-  std::shared_ptr<OnScreenWindowOrderingSource> windowOrderingSource;
+  std::shared_ptr<OnScreenWindowOrderingSource> windowOrderingSource;  // required: a presenter refuses none
   std::shared_ptr<WindowManagedDisplayProviding> managedDisplaySource;
   std::shared_ptr<DesktopTopologyProviding> topologyProvider;
   MacOSCompanionWindowOrderer windowOrderer;

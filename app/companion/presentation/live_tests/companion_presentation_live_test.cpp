@@ -69,10 +69,7 @@ TEST_F(CompanionLiveTest, MovedTheTargetCarriesThePanelBesideItsNewFrame) {
 }
 
 // Too little room at the right edge: the window is shrunk for the panel and given its width back on close.
-// Disabled: the accessibility frame still reads the width from before the shrink for a moment, the
-// reservation's upkeep takes the panel presented beside it for the user widening the window, and the close
-// skips the restore (the coordinator's own live test shows the same fault).
-TEST_F(CompanionLiveTest, DISABLED_AWindowWithoutRoomIsShrunkAndGetsItsWidthBackOnClose) {
+TEST_F(CompanionLiveTest, AWindowWithoutRoomIsShrunkAndGetsItsWidthBackOnClose) {
   const WindowIdentity identity = openTargetWindow("report", 1000, 100, 800, 600);
   const int width = outerFrame(identity.windowID)->width;
   ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
@@ -129,25 +126,19 @@ TEST_F(CompanionLiveTest, DISABLED_MinimisedTheTargetHidesThePanelUntilItComesBa
   EXPECT_TRUE(withinAPixel(*after, *before));
 }
 
-// Dragged by its title bar with XTest presses, the window takes the panel along and it ends beside it.
+// The panel's header dragged with XTest presses at 60 Hz: the coordinator moves the target along and it
+// ends beside the panel, its frame where the panel's place says.
 TEST_F(CompanionLiveTest, AHeaderDragMovesTheTargetWithThePanel) {
   const WindowIdentity identity = openTargetWindow("report", 100, 150, 600, 500);
   ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
   const auto before = settledBeside(identity.windowID);
   ASSERT_TRUE(before);
   const ScreenFrame start = *outerFrame(identity.windowID);
-  const int x = start.x + start.width / 2, y = start.y + 8;
-  std::vector<std::string> drag{"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"};
-  for (int step = 1; step <= 20; ++step) {
-    for (const std::string& word : {std::string("sleep"), std::string("0.02"), std::string("mousemove"),
-                                    std::to_string(x + step * 6), std::to_string(y + step * 3)}) {
-      drag.push_back(word);
-    }
-  }
-  drag.insert(drag.end(), {"sleep", "0.1", "mouseup", "1"});
-  ASSERT_TRUE(xdotool(drag));
-  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->x >= start.x + 110; }, 5s))
-      << "the window manager did not move the window: " << *outerFrame(identity.windowID);
+  targetOperator->resetCounts();
+  dragPanelHeader(30, 4, [](int) {});
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->x >= start.x + 100; }, 5s))
+      << "the target did not follow the panel: " << *outerFrame(identity.windowID);
+  EXPECT_GT(targetOperator->calls(), 0) << "the target moved, but not by the coordinator";
   const auto after = settledBeside(identity.windowID);
   ASSERT_TRUE(after) << "the panel is gone after the drag";
   EXPECT_TRUE(withinAPixel(*after, *before)) << "target " << *outerFrame(identity.windowID) << ", panel "

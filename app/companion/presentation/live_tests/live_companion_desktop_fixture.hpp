@@ -8,6 +8,8 @@
 #include <boost/asio/post.hpp>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
+#include "app/companion/presentation/live_tests/counted_target_window_operator.hpp"
 #include "app/companion/target_window/companion_target_window_access.hpp"
 #include "app/companion/target_window/macos_companion_target_activator.hpp"
 #include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
@@ -70,6 +73,7 @@ class LiveCompanionDesktopTest : public ::testing::Test {
     if (coordinator) (void)run(coordinator->stop());
     coordinator.reset();
     presenter.reset();
+    targetOperator.reset();
     pumpFor(100ms);
     activations_.reset();
     factory_.reset();
@@ -160,14 +164,16 @@ class LiveCompanionDesktopTest : public ::testing::Test {
         },
         1.0, gate, access());
     ASSERT_TRUE(zurirevi);
+    targetOperator = std::make_shared<CountedTargetWindowOperator>(
+        std::shared_ptr<CompanionTargetWindowOperating>(std::move(*zurirevi)));
     const auto managedDisplay = std::make_shared<SkyLightWindowManagedDisplaySource>(desktop_);
     const auto order =
         std::make_shared<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(*pool_)(), desktop_, clock);
     presenter = std::make_shared<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         gate,
         {gtk_label_new("Companion"), gtk_label_new("Conversation"), nullptr},
-        {&committer_, order, managedDisplay, topology_, {}, nullptr, [this] { return double(server().screenHeight()); },
-         &registry_, desktop_, {}}});
+        {&panelServices_.committer, order, managedDisplay, topology_, {}, nullptr, [this] { return double(server().screenHeight()); },
+         &panelServices_.registry, desktop_, {}}});
     activations_ = NSWorkspaceApplicationActivationSource::make(io_.get_executor(), clock, desktop_,
                                                                 blockingAccessibilityCallLanes(*pool_)());
     coordinator = CompanionPresentationCoordinator::make(
@@ -180,7 +186,7 @@ class LiveCompanionDesktopTest : public ::testing::Test {
          {managedDisplay, topology_, std::make_shared<CompanionApplicationActivationDisplayResolver>(order, topology_, 0)},
          CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()},
          presenter,
-         {std::shared_ptr<CompanionTargetWindowOperating>(std::move(*zurirevi)),
+         {targetOperator,
           std::make_shared<MacOSCompanionTargetMainWindowReader>(access()),
           std::make_shared<MacOSCompanionTargetActivator>(gate, access())},
          gate,
@@ -199,6 +205,33 @@ class LiveCompanionDesktopTest : public ::testing::Test {
     ASSERT_TRUE(runUntil([&] { return panelFrame().has_value(); }, 10s)) << "the panel was never shown";
   }
 
+  // A person's drag of the panel's header through XTest: pressed on the header's empty space, moved
+  // `stride` pixels right every 60th of a second for `steps` steps, released. `eachStep` runs after each
+  // step's frame time with the step's number.
+  void dragPanelHeader(int steps, int stride, const std::function<void(int)>& eachStep) {
+    const ScreenFrame panel = *panelFrame();
+    xcb_connection_t* pointer = xcb_connect(suite_.session->displayName().c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pointer)).data->root;
+    const auto fake = [&](std::uint8_t type, std::uint8_t detail, int x, int y) {
+      xcb_test_fake_input(pointer, type, detail, XCB_CURRENT_TIME, root, std::int16_t(x), std::int16_t(y), 0);
+      xcb_flush(pointer);
+    };
+    // Inside the panel's margin, in the header row, right of its title.
+    const int pressX = panel.x + panel.width - 80, pressY = panel.y + 16 + 20;
+    fake(XCB_MOTION_NOTIFY, 0, pressX, pressY);
+    pumpFor(50ms);
+    fake(XCB_BUTTON_PRESS, 1, pressX, pressY);
+    pumpFor(50ms);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int step = 1; step <= steps; ++step) {
+      fake(XCB_MOTION_NOTIFY, 0, pressX + step * stride, pressY);
+      runUntil([&] { return std::chrono::steady_clock::now() >= begin + step * std::chrono::microseconds(16667); }, 100ms);
+      eachStep(step);
+    }
+    fake(XCB_BUTTON_RELEASE, 1, pressX + steps * stride, pressY);
+    xcb_disconnect(pointer);
+  }
+
   static inline wayfern::testing::OverlayDesktop suite_;
   boost::asio::io_context io_;
   foundation::SystemClock clock;
@@ -210,9 +243,13 @@ class LiveCompanionDesktopTest : public ::testing::Test {
   std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::shared_ptr<MacOSWindowObservationControllerFactory> factory_;
   std::shared_ptr<NSWorkspaceApplicationActivationSource> activations_;
-  OwnedWindowRegistry registry_;
-  MacOSAttachedSurfaceFrameCommitter committer_;
+  // The process's one registry of attached panels and one frame committer, as the application has them.
+  struct PanelServices {
+    OwnedWindowRegistry registry;
+    MacOSAttachedSurfaceFrameCommitter committer;
+  } panelServices_;
   std::shared_ptr<MacOSCompanionPresenter> presenter;
+  std::shared_ptr<CountedTargetWindowOperator> targetOperator;
   std::shared_ptr<CompanionPresentationCoordinator> coordinator;
   std::vector<CompanionCoordinatorTerminationRequest> terminationRequests;
 };

@@ -5,13 +5,19 @@
 // active one.
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+
 #include <functional>
 #include <optional>
 
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 #include "app/companion/panels/companion_presenter/testing/presenter_test_companion.hpp"
+#include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/window_server_source/sky_light_window_managed_display_source.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
@@ -77,7 +83,9 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         companion_->gate,
         {gtk_label_new("Companion"), content, nullptr},
-        {&committer_, nullptr,
+        {&committer_,
+         std::make_shared<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(orderPool_)(),
+                                              applications_, orderClock_),
          managedDisplay ? managedDisplay : std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
          topology ? topology : std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, nullptr,
          [this] { return screenHeight(); },
@@ -122,6 +130,10 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
     EXPECT_LE(std::abs(shown->height - frame.height), 1) << context << " " << *shown;
   }
 
+  // The window order the presenter reads when it re-asserts the panel's place; none of these tests ask.
+  boost::asio::io_context io_;
+  foundation::SystemClock orderClock_;
+  foundation::BlockingExecutor orderPool_{1};
   OwnedWindowRegistry registry_;
   // Its group move cannot be made on X11: it turns itself off at the first need.
   MacOSAttachedSurfaceFrameCommitter committer_;

@@ -21,8 +21,11 @@
 #include "app/companion/fullscreen_tiles_x11/x11_fullscreen_tile_spaces.hpp"
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 #include "app/companion/panels/companion_presenter/testing/presenter_test_companion.hpp"
+#include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/window_server_source/sky_light_window_managed_display_source.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -92,7 +95,10 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
     presenter_ = std::make_unique<MacOSCompanionPresenter>(MacOSCompanionPresenterConfiguration{
         companion_->gate,
         {gtk_label_new("Companion"), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), nullptr},
-        {nullptr, nullptr, std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
+        {nullptr,
+         std::make_shared<CGWindowOrderQuery>(io_.get_executor(), blockingAccessibilityCallLanes(orderPool_)(),
+                                              applications_, *clock_),
+         std::make_shared<SkyLightWindowManagedDisplaySource>(applications_),
          std::make_shared<ScreenDesktopTopologyProvider>(applications_), {}, bridge_, [this] { return screenHeight(); },
          &registry_, nullptr, std::move(tilePanelOf)}});
     presenter_->setInteractionHandler([this](const CompanionPanelInteraction& interaction) {
@@ -146,6 +152,7 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
   foundation::VirtualClock virtualClock_;
   foundation::SystemClock systemClock_;
   foundation::Clock* clock_ = &virtualClock_;
+  foundation::BlockingExecutor orderPool_{1};
   std::unique_ptr<X11FullscreenTileSpaces> x11Tiles_;
   std::unique_ptr<SimulatedFullscreenTileServer> tiles_;
   // Kept by the test too, so that it can be looked at after the presenter let it go.
