@@ -63,6 +63,8 @@ inline constexpr std::string_view ownerPID = "ownerPID";
 inline constexpr std::string_view bounds = "bounds";
 inline constexpr std::string_view layer = "layer";
 inline constexpr std::string_view isOnScreen = "isOnScreen";
+// Iconified by the window manager (on X11, `_NET_WM_STATE_HIDDEN`); absent where nothing says so.
+inline constexpr std::string_view isMinimized = "isMinimized";
 inline constexpr std::string_view alpha = "alpha";
 // What the window names, in lists with titles: its title, and the application it names (on X11,
 // `_GTK_APPLICATION_ID` and the class of WM_CLASS).

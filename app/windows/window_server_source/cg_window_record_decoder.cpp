@@ -58,7 +58,11 @@ std::expected<WindowServerRawRecord, WindowServerObservationFailure> CGWindowRec
     if (!onScreen->isBoolean()) return std::unexpected(RecordFailure::fieldInvalid{expected, Field::isOnScreen});
     visibility = WindowServerVisibilityReading::available{*onScreen->numberValue() != 0};
   }
-  return WindowServerRawRecord{{rect->x, rect->y, rect->width, rect->height}, *layerValue, std::move(visibility)};
+  // Only a Boolean flag says minimised; a record without one is of a window not iconified.
+  const platform::RecordValue* minimized = record.find(key::isMinimized);
+  const bool isMinimized = minimized != nullptr && minimized->isBoolean() && *minimized->numberValue() != 0;
+  return WindowServerRawRecord{
+      {rect->x, rect->y, rect->width, rect->height}, *layerValue, std::move(visibility), isMinimized};
 }
 
 }  // namespace wayfern

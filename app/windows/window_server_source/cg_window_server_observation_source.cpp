@@ -141,7 +141,8 @@ std::expected<WindowServerObservationSample, WindowObservationSourceError> CGWin
                                   reader_.readGeometry(record->value.bounds, **topology),
                                   windowServerEvidence(observedAt),
                                   record->value.layer,
-                                  record->value.visibility};
+                                  record->value.visibility,
+                                  record->value.isMinimized};
 }
 
 void CGWindowServerObservationSource::startNativeObservation(const RegistrationID& id) {

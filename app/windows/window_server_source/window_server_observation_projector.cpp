@@ -117,8 +117,9 @@ WindowServerObservationBatch WindowServerObservationProjector::projectRecord(con
   WindowServerObservationBatch batch;
   batch.geometry = project(geometry_, projectedGeometry(sample.geometry), Kind::geometry, sample.identity,
                            sample.evidence);
-  batch.lifecycle = project(lifecycle_, WindowServerProjectedFact<WindowLifecycle>{WindowLifecycle::live},
-                            Kind::lifecycle, sample.identity, sample.evidence);
+  const auto lifecycle = sample.isMinimized ? WindowLifecycle::minimized : WindowLifecycle::live;
+  batch.lifecycle = project(lifecycle_, WindowServerProjectedFact<WindowLifecycle>{lifecycle}, Kind::lifecycle,
+                            sample.identity, sample.evidence);
   batch.visibility = project(visibility_, projectedVisibility(sample.visibility), Kind::visibility, sample.identity,
                              sample.evidence);
   return batch;

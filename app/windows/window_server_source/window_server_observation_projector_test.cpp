@@ -53,6 +53,15 @@ TEST(WindowServerObservationProjectorTest, ReportsEveryFactFirstThenOnlyChanges)
   EXPECT_EQ(hidden.visibility->fact,
             WindowObservedFact(WindowObservedFact::visibility{WindowVisibility::notOrderedOnScreen}));
 
+  auto minimised = recordSample({100, 200, 800, 600}, false);
+  minimised.isMinimized = true;
+  const auto iconified = projector.projectRecord(minimised);
+  EXPECT_EQ(kindsOf(iconified), (std::vector{Kind::lifecycle}));
+  EXPECT_EQ(iconified.lifecycle->fact,
+            WindowObservedFact(WindowObservedFact::lifecycle{WindowLifecycle::minimized}));
+  EXPECT_EQ(projector.projectRecord(recordSample({100, 200, 800, 600}, false)).lifecycle->fact,
+            WindowObservedFact(WindowObservedFact::lifecycle{WindowLifecycle::live}));
+
   const auto flagless = projector.projectRecord(recordSample({100, 200, 800, 600}, std::nullopt));
   EXPECT_EQ(flagless.visibility->fact,
             WindowObservedFact(WindowObservedFact::unavailable{

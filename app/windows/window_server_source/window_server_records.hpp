@@ -25,6 +25,8 @@ struct WindowServerRawRecord {
   GeometryRect bounds;
   std::int64_t layer = 0;
   WindowServerVisibilityReading visibility;
+  // An iconified window keeps its record: the window server then says it is minimised, not live.
+  bool isMinimized = false;
   friend bool operator==(const WindowServerRawRecord&, const WindowServerRawRecord&) = default;
 };
 
@@ -48,6 +50,7 @@ struct WindowServerRecordSample {
   WindowEvidence evidence;
   std::int64_t layer = 0;
   WindowServerVisibilityReading visibility;
+  bool isMinimized = false;
 };
 
 struct WindowServerMissingSample {

@@ -94,11 +94,19 @@ TEST_F(WindowServerSourcesOnX11Test, SeesTheTargetMoveResizeMinimiseAndClose) {
     return recorded && recorded->width != before.width && latestFrame(reader) == recorded;
   }));
 
+  // An iconified window keeps its record, and the record says minimised, as the accessibility source does.
+  const auto lifecycleIs = [&](WindowLifecycle lifecycle) {
+    return latest(reader, WindowObservedFactKind::lifecycle) ==
+           WindowObservedFact(WindowObservedFact::lifecycle{lifecycle});
+  };
   ASSERT_TRUE(target->expectOk("minimize main"));
   ASSERT_TRUE(runUntil([&] {
     return latest(reader, WindowObservedFactKind::visibility) ==
            WindowObservedFact(WindowObservedFact::visibility{WindowVisibility::notOrderedOnScreen});
   }));
+  EXPECT_TRUE(runUntil([&] { return lifecycleIs(WindowLifecycle::minimized); }));
+  ASSERT_TRUE(target->expectOk("unminimize main"));
+  EXPECT_TRUE(runUntil([&] { return lifecycleIs(WindowLifecycle::live); }));
 
   ASSERT_TRUE(target->expectOk("close main"));
   ASSERT_TRUE(runUntil([&] {

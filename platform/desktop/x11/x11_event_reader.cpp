@@ -18,7 +18,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kIconicState = 3;
 // Long enough to notice a stop request or a lost connection that poll() did not report.
 constexpr int kReaderWaitMilliseconds = 1000;
 // The root reports its children's creation, stacking, moves and mapping; its own properties name the

@@ -18,6 +18,7 @@ struct FactRequests {
   xcb_get_property_cookie_t frameExtents;
   xcb_get_property_cookie_t clientShadow;
   xcb_get_property_cookie_t states;
+  xcb_get_property_cookie_t wmState;
   xcb_get_property_cookie_t types;
   xcb_get_property_cookie_t opacity;
   xcb_res_query_client_ids_cookie_t owner;
@@ -56,6 +57,7 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
         requestProperty(raw, window, connection.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4),
         requestProperty(raw, window, connection.atoms().gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
         requestProperty(raw, window, connection.atoms().netWmState, XCB_ATOM_ATOM),
+        requestProperty(raw, window, connection.atoms().wmState, connection.atoms().wmState, 2),
         requestProperty(raw, window, connection.atoms().netWmWindowType, XCB_ATOM_ATOM),
         requestProperty(raw, window, connection.atoms().netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
         requestClientProcessID(raw, window),
@@ -81,6 +83,7 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
     auto frameExtents = collect.operator()<xcb_get_property_reply_t>(request.frameExtents);
     auto clientShadow = collect.operator()<xcb_get_property_reply_t>(request.clientShadow);
     auto states = collect.operator()<xcb_get_property_reply_t>(request.states);
+    auto wmState = collect.operator()<xcb_get_property_reply_t>(request.wmState);
     auto types = collect.operator()<xcb_get_property_reply_t>(request.types);
     auto opacity = collect.operator()<xcb_get_property_reply_t>(request.opacity);
     auto owner = collect.operator()<xcb_res_query_client_ids_reply_t>(request.owner);
@@ -100,6 +103,7 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
     window.overrideRedirect = attributes->override_redirect != 0;
     if (owner) window.ownerProcessID = processIDIn(owner.get());
     for (const auto value : propertyValues(states.get(), XCB_ATOM_ATOM).values) window.states.push_back(value);
+    window.iconic = propertyValues(wmState.get(), connection.atoms().wmState).first() == kIconicState;
     for (const auto value : propertyValues(types.get(), XCB_ATOM_ATOM).values) window.types.push_back(value);
     if (const auto value = propertyValues(opacity.get(), XCB_ATOM_CARDINAL).first()) {
       window.alpha = double(*value) / double(std::numeric_limits<std::uint32_t>::max());
@@ -151,6 +155,10 @@ RecordValue windowRecord(const XcbConnection& connection, const X11WindowFacts& 
   entries.emplace_back(std::string(window_record_key::bounds), boundsRecord(bounds));
   entries.emplace_back(std::string(window_record_key::layer), RecordValue::integer(windowLayer(connection, facts)));
   entries.emplace_back(std::string(window_record_key::isOnScreen), RecordValue::boolean(facts.viewable));
+  // Either mark, as the window's minimise notifications take it: window managers set the two apart.
+  const bool minimized =
+      facts.iconic || std::ranges::find(facts.states, connection.atoms().netWmStateHidden) != facts.states.end();
+  entries.emplace_back(std::string(window_record_key::isMinimized), RecordValue::boolean(minimized));
   entries.emplace_back(std::string(window_record_key::alpha), RecordValue::real(facts.alpha));
   return RecordValue::dictionary(std::move(entries));
 }

@@ -16,6 +16,9 @@
 
 namespace platform {
 
+// The WM_STATE of a window the window manager has iconified (ICCCM).
+inline constexpr std::uint32_t kIconicState = 3;
+
 struct X11WindowFacts {
   xcb_window_t window = 0;
   // Client area plus the window manager's frame (less a client-side shadow), root coordinates.
@@ -25,6 +28,8 @@ struct X11WindowFacts {
   // The process as the server knows its client (X-Resource); never what the client claims.
   std::optional<std::int32_t> ownerProcessID;
   std::vector<xcb_atom_t> states;
+  // WM_STATE says IconicState.
+  bool iconic = false;
   std::vector<xcb_atom_t> types;
   double alpha = 1;
 };
