@@ -461,9 +461,8 @@ void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
   auto wmState = connection_->reply<xcb_get_property_reply_t>(wmStateCookie, deadline());
   if (!states || !wmState) return;
   const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
-  const bool hidden =
-      std::ranges::find(stateAtoms, connection_->atoms().netWmStateHidden) != stateAtoms.end() ||
-      propertyValues(wmState->get(), connection_->atoms().wmState).first() == kIconicState;
+  const bool hidden = isMinimizedWindow(connection_->atoms(), stateAtoms,
+                                        propertyValues(wmState->get(), connection_->atoms().wmState).first());
   auto& watched = watched_[client];
   if (watched.hidden == hidden) return;
   watched.hidden = hidden;

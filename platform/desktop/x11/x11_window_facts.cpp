@@ -43,6 +43,12 @@ std::optional<std::int32_t> processIDIn(const xcb_res_query_client_ids_reply_t* 
 
 }  // namespace
 
+bool isMinimizedWindow(const X11Atoms& atoms, std::span<const xcb_atom_t> states, std::optional<std::uint32_t> wmState) {
+  // The WM_STATE of a window the window manager has iconified.
+  constexpr std::uint32_t kIconicState = 3;
+  return wmState == kIconicState || std::ranges::find(states, atoms.netWmStateHidden) != states.end();
+}
+
 std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbConnection& connection,
                                                                           std::span<const xcb_window_t> windows,
                                                                           X11Deadline deadline) {
@@ -103,7 +109,7 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
     window.overrideRedirect = attributes->override_redirect != 0;
     if (owner) window.ownerProcessID = processIDIn(owner.get());
     for (const auto value : propertyValues(states.get(), XCB_ATOM_ATOM).values) window.states.push_back(value);
-    window.iconic = propertyValues(wmState.get(), connection.atoms().wmState).first() == kIconicState;
+    window.wmState = propertyValues(wmState.get(), connection.atoms().wmState).first();
     for (const auto value : propertyValues(types.get(), XCB_ATOM_ATOM).values) window.types.push_back(value);
     if (const auto value = propertyValues(opacity.get(), XCB_ATOM_CARDINAL).first()) {
       window.alpha = double(*value) / double(std::numeric_limits<std::uint32_t>::max());
@@ -155,10 +161,8 @@ RecordValue windowRecord(const XcbConnection& connection, const X11WindowFacts& 
   entries.emplace_back(std::string(window_record_key::bounds), boundsRecord(bounds));
   entries.emplace_back(std::string(window_record_key::layer), RecordValue::integer(windowLayer(connection, facts)));
   entries.emplace_back(std::string(window_record_key::isOnScreen), RecordValue::boolean(facts.viewable));
-  // Either mark, as the window's minimise notifications take it: window managers set the two apart.
-  const bool minimized =
-      facts.iconic || std::ranges::find(facts.states, connection.atoms().netWmStateHidden) != facts.states.end();
-  entries.emplace_back(std::string(window_record_key::isMinimized), RecordValue::boolean(minimized));
+  entries.emplace_back(std::string(window_record_key::isMinimized),
+                       RecordValue::boolean(isMinimizedWindow(connection.atoms(), facts.states, facts.wmState)));
   entries.emplace_back(std::string(window_record_key::alpha), RecordValue::real(facts.alpha));
   return RecordValue::dictionary(std::move(entries));
 }

@@ -16,8 +16,9 @@
 
 namespace platform {
 
-// The WM_STATE of a window the window manager has iconified (ICCCM).
-inline constexpr std::uint32_t kIconicState = 3;
+// Minimised as window managers mark it: WM_STATE IconicState (ICCCM) or `_NET_WM_STATE_HIDDEN`; they
+// set the two apart.
+bool isMinimizedWindow(const X11Atoms& atoms, std::span<const xcb_atom_t> states, std::optional<std::uint32_t> wmState);
 
 struct X11WindowFacts {
   xcb_window_t window = 0;
@@ -28,8 +29,7 @@ struct X11WindowFacts {
   // The process as the server knows its client (X-Resource); never what the client claims.
   std::optional<std::int32_t> ownerProcessID;
   std::vector<xcb_atom_t> states;
-  // WM_STATE says IconicState.
-  bool iconic = false;
+  std::optional<std::uint32_t> wmState;  // WM_STATE's state, when the window manager set one
   std::vector<xcb_atom_t> types;
   double alpha = 1;
 };
