@@ -23,28 +23,41 @@ bool isSafeHeaderText(std::string_view text) {
 }  // namespace
 
 struct CorvaneURLSession::Transfers {
+  // Shared with every transfer's hold, so a transfer that ends after the session still finds it.
+  struct Count {
+    std::mutex mutex;
+    foundation::CheckedConditionVariable idle;
+    std::size_t underWay = 0;
+  };
+
   explicit Transfers(std::shared_ptr<platform::http::HttpTransferThread> shared)
       : thread(shared ? std::move(shared) : std::make_shared<platform::http::HttpTransferThread>()) {}
 
   std::shared_ptr<platform::http::HttpTransferThread> thread;
-  std::mutex mutex;
-  foundation::CheckedConditionVariable idle;
-  std::size_t underWay = 0;
+  std::shared_ptr<Count> count = std::make_shared<Count>();
 
   // Counts one transfer until the layer is done with it.
   std::shared_ptr<const void> track() {
     {
-      const std::lock_guard lock(mutex);
-      ++underWay;
+      const std::lock_guard lock(count->mutex);
+      ++count->underWay;
     }
-    return std::shared_ptr<const void>(this, [](const void* context) {
-      auto* transfers = static_cast<Transfers*>(const_cast<void*>(context));
+    return std::shared_ptr<const void>(count.get(), [count = count](const void*) {
       {
-        const std::lock_guard lock(transfers->mutex);
-        --transfers->underWay;
+        const std::lock_guard lock(count->mutex);
+        --count->underWay;
       }
-      transfers->idle.notify_all();
+      count->idle.notify_all();
     });
+  }
+
+  // A thread the session holds last ends with it, and a transfer still on it would never answer; on a
+  // thread that others hold, transfers finish without the session.
+  void waitForTransfersOnLastHeldThread(std::chrono::milliseconds limit) {
+    if (thread.use_count() > 1) return;
+    std::unique_lock lock(count->mutex);
+    if (count->underWay == 0) return;
+    count->idle.wait_for(lock, limit, [this] { return count->underWay == 0; });
   }
 };
 
@@ -59,9 +72,7 @@ CorvaneURLSession::CorvaneURLSession(CorvaneURLSessionConfiguration configuratio
     : configuration_(std::move(configuration)), transfers_(std::make_unique<Transfers>(configuration_.transfers)) {}
 
 CorvaneURLSession::~CorvaneURLSession() {
-  std::unique_lock lock(transfers_->mutex);
-  transfers_->idle.wait_for(lock, configuration_.resourceTimeout + kSessionEndGrace,
-                            [this] { return transfers_->underWay == 0; });
+  transfers_->waitForTransfersOnLastHeldThread(configuration_.resourceTimeout + kSessionEndGrace);
 }
 
 boost::asio::awaitable<std::expected<CorvaneHTTPResponse, URLLoadingError>> CorvaneURLSession::send(

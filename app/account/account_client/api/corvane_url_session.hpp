@@ -55,7 +55,8 @@ struct CorvaneHTTPResponse {
 class CorvaneURLSession {
  public:
   explicit CorvaneURLSession(CorvaneURLSessionConfiguration configuration = {});
-  // Waits for the transfers under way; each is bounded by the resource time-out.
+  // When it holds its transfer thread last, waits for the transfers under way (each bounded by the
+  // resource time-out); on a thread others still hold they finish without the session.
   ~CorvaneURLSession();
   CorvaneURLSession(const CorvaneURLSession&) = delete;
   CorvaneURLSession& operator=(const CorvaneURLSession&) = delete;
