@@ -60,7 +60,6 @@ AXWindowObservationSource::~AXWindowObservationSource() {
   // registration nobody holds.
   removeDesktopRecoveryObservers();
   for (const auto& [id, task] : geometryEmissionTasks_) task.cancel();
-  for (const auto& [id, task] : lifecycleEmissionTasks_) task.cancel();
   for (const auto& [id, continuation] : continuations_) continuation->finish();
   for (const auto& [id, registration] : registrations_) registration->stopSoon();
 }
@@ -145,10 +144,6 @@ void AXWindowObservationSource::dispatchNotification(const foundation::Uuid& id,
                                                        : WindowGeometryInteractionKind::resized,
           freshAccessibilityEvidence()});
       scheduleGeometryEmission(id);
-      return;
-    case AccessibilityNotificationKind::miniaturized:
-    case AccessibilityNotificationKind::deminiaturized:
-      scheduleLifecycleEmission(id);
       return;
     case AccessibilityNotificationKind::destroyed:
       continuation->yield(WindowObservationEvent::targetClosed{identity, freshAccessibilityEvidence()});
@@ -248,31 +243,6 @@ boost::asio::awaitable<void> AXWindowObservationSource::emitGeometryObservation(
   if (auto source = weak.lock()) source->deliverRead(id, registration, std::move(observation));
 }
 
-void AXWindowObservationSource::scheduleLifecycleEmission(const foundation::Uuid& id) {
-  if (lifecycleEmissionTasks_.contains(id)) {
-    pendingLifecycleEmissions_.insert(id);
-    return;
-  }
-  auto [entry, added] = lifecycleEmissionTasks_.emplace(id, CancellableMainTask());
-  entry->second.start(mainExecutor_, emitLifecycleObservation(shared_from_this(), id));
-}
-
-boost::asio::awaitable<void> AXWindowObservationSource::emitLifecycleObservation(
-    std::shared_ptr<AXWindowObservationSource> self, foundation::Uuid id) {
-  auto found = self->registrations_.find(id);
-  if (found == self->registrations_.end()) {
-    self->lifecycleEmissionTasks_.erase(id);
-    self->pendingLifecycleEmissions_.erase(id);
-    co_return;
-  }
-  Registration registration = found->second;
-  auto observation = co_await registration->lifecycleObservation();
-  if (!self->deliverRead(id, registration, std::move(observation))) co_return;
-  self->lifecycleEmissionTasks_.erase(id);
-  // Any number of requests during this emission make exactly one more.
-  if (self->pendingLifecycleEmissions_.erase(id) > 0) self->scheduleLifecycleEmission(id);
-}
-
 void AXWindowObservationSource::failRegistration(const foundation::Uuid& id, WindowObservationSourceError error) {
   auto found = continuations_.find(id);
   if (found == continuations_.end()) return;
@@ -295,8 +265,6 @@ void AXWindowObservationSource::removeRegistration(const foundation::Uuid& id) {
 
 void AXWindowObservationSource::discardRegistrationState(const foundation::Uuid& id) {
   if (auto task = geometryEmissionTasks_.extract(id)) task.mapped().cancel();
-  if (auto task = lifecycleEmissionTasks_.extract(id)) task.mapped().cancel();
-  pendingLifecycleEmissions_.erase(id);
   registrations_.erase(id);
   // Not finished here: every path that ends a stream has finished it already.
   continuations_.erase(id);

@@ -1,11 +1,11 @@
 #pragma once
 // AXWindowObservationSource: the window observation source whose facts come from the observed
 // application's accessibility interface. Each `observe` call gets a registration and a stream of its
-// own: the initial geometry and lifecycle, a geometry interaction for every move or resize with one
-// geometry read per burst (the coalescing interval after its first notification), lifecycle reads that
-// never overlap (one running, at most one owed), `targetClosed` when the element is destroyed, and up to
-// three geometry re-reads after the machine or its screens wake, the session comes back or the screens
-// change. A failure after the start ends only the affected stream.
+// own: the initial geometry, a geometry interaction for every move or resize with one geometry read per
+// burst (the coalescing interval after its first notification), `targetClosed` when the element is
+// destroyed, and up to three geometry re-reads after the machine or its screens wake, the session comes
+// back or the screens change. A failure after the start ends only the affected stream. It claims no
+// lifecycle: a window's minimised state is the window manager's, and the window-server source reads it.
 //
 // Confined to the main executor: every operation, table change and yield happens there; element reads
 // run on each registration's lane. Tasks and handlers hold the source weakly. When the source goes, every
@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -102,10 +101,6 @@ class AXWindowObservationSource final : public WindowObservationSource,
   void failGeometryCoalescing(const foundation::Uuid& id);
   static boost::asio::awaitable<void> emitGeometryObservation(WeakSource weak, foundation::Uuid id);
 
-  void scheduleLifecycleEmission(const foundation::Uuid& id);
-  static boost::asio::awaitable<void> emitLifecycleObservation(std::shared_ptr<AXWindowObservationSource> self,
-                                                               foundation::Uuid id);
-
   void failRegistration(const foundation::Uuid& id, WindowObservationSourceError error);
   void removeRegistration(const foundation::Uuid& id);
   void discardRegistrationState(const foundation::Uuid& id);
@@ -127,8 +122,6 @@ class AXWindowObservationSource final : public WindowObservationSource,
   std::map<foundation::Uuid, Registration> registrations_;
   std::map<foundation::Uuid, Continuation> continuations_;
   std::map<foundation::Uuid, CancellableMainTask> geometryEmissionTasks_;
-  std::map<foundation::Uuid, CancellableMainTask> lifecycleEmissionTasks_;
-  std::set<foundation::Uuid> pendingLifecycleEmissions_;
   std::vector<platform::WorkspaceObserverToken> desktopRecoveryObservers_;
   std::optional<CancellableMainTask> desktopRecoveryTask_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ranges>
 #include <string_view>
 
 #include <boost/system/system_error.hpp>
@@ -24,10 +26,10 @@ AccessibilityObservationFailure accessibilityFailureOf(const WindowObservationSo
   return std::get<WindowObservationSourceError::accessibility>(error.value).failure;
 }
 
+// The geometry reads after the initial observations, which every stream begins with.
 std::size_t geometryBatchCount(const testing::ObservationEventReader& reader) {
-  std::size_t count = 0;
-  for (const auto& event : reader.events()) count += geometryOf(event) ? 1 : 0;
-  return count;
+  return std::ranges::count_if(reader.events() | std::views::drop(1),
+                               [](const WindowObservationEvent& event) { return geometryOf(event).has_value(); });
 }
 
 TEST_F(SourceTest, CoalescingIntervalMustBePositive) {
@@ -40,23 +42,20 @@ TEST_F(SourceTest, CoalescingIntervalMustBePositive) {
   }
 }
 
-TEST_F(SourceTest, ObservingStartsWithGeometryThenLifecycleInOneBatch) {
+TEST_F(SourceTest, ObservingStartsWithTheGeometryAloneInOneBatch) {
   const auto index = startReading();
   ASSERT_EQ(reader(index).names(), EventNames{"observed"});
   const auto& batch = std::get<WindowObservationEvent::observed>(reader(index).events()[0].value).batch;
-  ASSERT_EQ(batch.observations().size(), 2u);
-  const auto& geometry = std::get<WindowObservedFact::geometry>(batch.observations()[0].fact.value).value;
+  ASSERT_EQ(batch.observations().size(), 1u);
+  const auto& observation = batch.observations()[0];
+  const auto& geometry = std::get<WindowObservedFact::geometry>(observation.fact.value).value;
   EXPECT_EQ(geometry.frame, testing::globalRect(100, 280, 800, 600));
   EXPECT_EQ(geometry.displayID, 1u);
-  EXPECT_EQ(std::get<WindowObservedFact::lifecycle>(batch.observations()[1].fact.value).value, WindowLifecycle::live);
-  for (const auto& observation : batch.observations()) {
-    EXPECT_EQ(observation.identity, kTarget);
-    EXPECT_EQ(observation.evidence.primary().source, WindowEvidenceSource::accessibility);
-    EXPECT_EQ(observation.evidence.primary().reliability, WindowEvidenceReliability::authoritative);
-    EXPECT_TRUE(observation.evidence.supporting().empty());
-  }
-  EXPECT_NE(batch.observations()[0].evidence.primary().id, batch.observations()[1].evidence.primary().id);
-  EXPECT_EQ(accessibility.notificationRegistrationCount(), 5u);
+  EXPECT_EQ(observation.identity, kTarget);
+  EXPECT_EQ(observation.evidence.primary().source, WindowEvidenceSource::accessibility);
+  EXPECT_EQ(observation.evidence.primary().reliability, WindowEvidenceReliability::authoritative);
+  EXPECT_TRUE(observation.evidence.supporting().empty());
+  EXPECT_EQ(accessibility.notificationRegistrationCount(), 3u);
   EXPECT_EQ(desktop.workspaceObserverCount(), 5u);
   EXPECT_FALSE(reader(index).ended());
 }
@@ -149,25 +148,18 @@ TEST_F(SourceTest, AMoveWhileTheCoalescedGeometryIsReadSchedulesAnotherRead) {
   EXPECT_EQ(geometryOf(reader(index).events().back())->frame, testing::globalRect(120, 280, 800, 600));
 }
 
-TEST_F(SourceTest, LifecycleReadsNeverOverlapAndRequestsDuringOneCauseExactlyOneMore) {
+// Minimising and bringing back are the window manager's: the source neither reads the flag nor claims a
+// lifecycle, so it never holds a reading of that state older or newer than the window-server source's.
+TEST_F(SourceTest, MinimisingAndBringingBackGiveNoLifecycleOfTheSources) {
   const auto index = startReading();
-  const auto readsBefore = accessibility.attributeReadCount(window, "AXMinimized");
-  // Three notifications reach the source before its first lifecycle read has run.
-  desktop.setMinimized(kTarget.windowID, true);
-  desktop.setMinimized(kTarget.windowID, false);
-  desktop.setMinimized(kTarget.windowID, true);
   io.poll();
-  std::vector<WindowLifecycle> lifecycles;
-  for (const auto& event : reader(index).events()) {
-    if (auto lifecycle = lifecycleOf(event)) lifecycles.push_back(*lifecycle);
-  }
-  EXPECT_EQ(lifecycles, (std::vector<WindowLifecycle>{WindowLifecycle::minimized, WindowLifecycle::minimized}));
-  EXPECT_EQ(accessibility.attributeReadCount(window, "AXMinimized"), readsBefore + 2);
-
-  desktop.setMinimized(kTarget.windowID, false);
+  const auto eventsBefore = reader(index).events().size();
+  for (const bool minimized : {true, false, true}) desktop.setMinimized(kTarget.windowID, minimized);
   io.poll();
-  ASSERT_TRUE(lifecycleOf(reader(index).events().back()));
-  EXPECT_EQ(*lifecycleOf(reader(index).events().back()), WindowLifecycle::live);
+  advance(kCoalescing);
+  EXPECT_EQ(reader(index).events().size(), eventsBefore);
+  for (const auto& event : reader(index).events()) EXPECT_FALSE(lifecycleOf(event));
+  EXPECT_EQ(accessibility.attributeReadCount(window, "AXMinimized"), 0u);
 }
 
 TEST_F(SourceTest, DestroyedWindowClosesTheStreamAndStopsItsRegistration) {

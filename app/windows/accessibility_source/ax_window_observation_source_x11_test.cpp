@@ -213,21 +213,14 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   EXPECT_GE(stalledFor, std::chrono::milliseconds(1000));
   EXPECT_LT(stalledFor, std::chrono::milliseconds(1300));
 
+  // Minimised and brought back: the window manager's state, which the source does not claim.
   ASSERT_TRUE(target_->expectOk("minimize main"));
-  // The newest lifecycle, not the newest event: a geometry batch may follow it.
-  ASSERT_TRUE(runUntil([&] {
-    for (const auto& event : reader_->events() | std::views::reverse) {
-      if (auto lifecycle = testing::lifecycleOf(event)) return *lifecycle == WindowLifecycle::minimized;
-    }
-    return false;
-  })) << "no minimised lifecycle";
+  ASSERT_TRUE(runUntil([&] { return desktop_->copyWindowRecords(window) &&
+                                    *desktop_->copyWindowRecords(window)->front().find(platform::window_record_key::isMinimized) ==
+                                        platform::RecordValue::boolean(true); }));
   ASSERT_TRUE(target_->expectOk("unminimize main"));
-  ASSERT_TRUE(runUntil([&] {
-    for (const auto& event : reader_->events() | std::views::reverse) {
-      if (auto lifecycle = testing::lifecycleOf(event)) return *lifecycle == WindowLifecycle::live;
-    }
-    return false;
-  })) << "no live lifecycle after the window came back";
+  runFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(std::ranges::none_of(reader_->events(), [](const auto& event) { return testing::lifecycleOf(event).has_value(); }));
 
   ASSERT_TRUE(target_->expectOk("close main"));
   ASSERT_TRUE(runUntil([&] { return reader_->ended(); })) << "the stream did not end";

@@ -64,14 +64,6 @@ boost::asio::awaitable<OneObservation> AXWindowObserverRegistration::geometryObs
   co_return co_await std::move(reading);
 }
 
-boost::asio::awaitable<OneObservation> AXWindowObserverRegistration::lifecycleObservation() {
-  auto reading = callOnLane<OneObservation>(*lane_, [self = shared_from_this()]() -> OneObservation {
-    if (!self->element_) return std::unexpected(registrationError(RegistrationFailure::observerNotStarted{self->identity_}));
-    return self->emitter_.lifecycleObservation(*self->element_, self->identity_);
-  });
-  co_return co_await std::move(reading);
-}
-
 boost::asio::awaitable<MacOSRetainedAXWindowMetadataResolution> AXWindowObserverRegistration::readRetainedMetadata(
     foundation::ContinuousClock::time_point deadline, const foundation::Clock& clock) {
   // The sample runs on, bounded by its deadline, after its caller has gone: it looks at this flag

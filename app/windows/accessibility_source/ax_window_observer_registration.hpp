@@ -36,8 +36,6 @@ class AXWindowObserverRegistration : public std::enable_shared_from_this<AXWindo
   static constexpr std::pair<std::string_view, AccessibilityNotificationKind> kNotifications[] = {
       {"AXMoved", AccessibilityNotificationKind::moved},
       {"AXResized", AccessibilityNotificationKind::resized},
-      {"AXWindowMiniaturized", AccessibilityNotificationKind::miniaturized},
-      {"AXWindowDeminiaturized", AccessibilityNotificationKind::deminiaturized},
       {"AXUIElementDestroyed", AccessibilityNotificationKind::destroyed},
   };
 
@@ -51,7 +49,7 @@ class AXWindowObserverRegistration : public std::enable_shared_from_this<AXWindo
   const foundation::Uuid& id() const { return id_; }
   WindowIdentity identity() const { return identity_; }
 
-  // The initial observations (geometry, then lifecycle). A registration that fails to start has been
+  // The initial observations (the geometry). A registration that fails to start has been
   // stopped and may be started again.
   boost::asio::awaitable<std::expected<std::vector<WindowObservation>, WindowObservationSourceError>> start(
       DesktopTopology topology);
@@ -63,12 +61,11 @@ class AXWindowObserverRegistration : public std::enable_shared_from_this<AXWindo
   // `observerNotStarted` when it holds no element.
   boost::asio::awaitable<std::expected<WindowObservation, WindowObservationSourceError>> geometryObservation(
       DesktopTopology topology);
-  boost::asio::awaitable<std::expected<WindowObservation, WindowObservationSourceError>> lifecycleObservation();
   // Through the retained element, within the deadline on the continuous clock.
   boost::asio::awaitable<MacOSRetainedAXWindowMetadataResolution> readRetainedMetadata(
       foundation::ContinuousClock::time_point deadline, const foundation::Clock& clock);
 
-  // The kind of one of the five names; `unexpectedNotification` for any other.
+  // The kind of one of the three names; `unexpectedNotification` for any other.
   static AXRegistrationEvent notificationKind(std::string_view name);
 
  private:

@@ -10,7 +10,7 @@ namespace {
 using RegistrationTest = testing::AccessibilitySourceFixture;
 using RegistrationFailure = AccessibilityObservationFailure;
 
-TEST(AXWindowObserverRegistrationNames, TheFiveNotificationsMapToTheirKindsAndNothingElseDoes) {
+TEST(AXWindowObserverRegistrationNames, TheThreeNotificationsMapToTheirKindsAndNothingElseDoes) {
   struct NameCase {
     const char* name;
     AXRegistrationEvent expected;
@@ -18,9 +18,10 @@ TEST(AXWindowObserverRegistrationNames, TheFiveNotificationsMapToTheirKindsAndNo
   const NameCase cases[] = {
       {"AXMoved", AccessibilityNotificationKind::moved},
       {"AXResized", AccessibilityNotificationKind::resized},
-      {"AXWindowMiniaturized", AccessibilityNotificationKind::miniaturized},
-      {"AXWindowDeminiaturized", AccessibilityNotificationKind::deminiaturized},
       {"AXUIElementDestroyed", AccessibilityNotificationKind::destroyed},
+      // Minimising is the window manager's, not the element's: the registration does not ask for it.
+      {"AXWindowMiniaturized",
+       std::unexpected(RegistrationFailure(RegistrationFailure::unexpectedNotification{"AXWindowMiniaturized"}))},
       {"AXTitleChanged", std::unexpected(RegistrationFailure(RegistrationFailure::unexpectedNotification{"AXTitleChanged"}))},
       {"axmoved", std::unexpected(RegistrationFailure(RegistrationFailure::unexpectedNotification{"axmoved"}))},
   };
@@ -67,9 +68,6 @@ TEST_F(ObserverRegistrationTest, StartsOnceUntilStoppedAndNotifiesOnlyWhileStart
 TEST_F(ObserverRegistrationTest, ReadsOfARegistrationThatHoldsNoElementSaySo) {
   auto registration = makeRegistration();
   EXPECT_EQ(settle(registration->geometryObservation(*topology->currentTopology())).error(),
-            WindowObservationSourceError(WindowObservationSourceError::accessibility{
-                RegistrationFailure::observerNotStarted{kTarget}}));
-  EXPECT_EQ(settle(registration->lifecycleObservation()).error(),
             WindowObservationSourceError(WindowObservationSourceError::accessibility{
                 RegistrationFailure::observerNotStarted{kTarget}}));
   EXPECT_EQ(settle(registration->readRetainedMetadata(clock.continuousNow() + std::chrono::seconds(1), clock)),

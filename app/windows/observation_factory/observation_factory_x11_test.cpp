@@ -38,7 +38,7 @@ class ObservationFactoryOnX11Test : public testing::X11SourceSession {
     ASSERT_TRUE(accessibility->isProcessTrusted()) << accessibility->busFailure();
     auto made = MacOSWindowObservationControllerFactory::make(
         {io.get_executor(), clock, calls, topology, *accessibility, blockingAccessibilityCallLanes(calls),
-         desktop, desktop, desktop, desktop},
+         desktop, desktop, desktop, desktop, desktop},
         50ms, 50ms, 50ms);
     ASSERT_TRUE(made);
     factory = std::move(*made);
@@ -171,6 +171,30 @@ TEST_F(ObservationFactoryOnX11Test, AControllerFollowsTheTargetWindowMoveMinimis
   ASSERT_TRUE(runUntil([&] { return reader->ended(); })) << eventNames();
   EXPECT_EQ(testing::eventNames(reader->events()).back(), "targetClosed") << eventNames();
   EXPECT_FALSE(hasEvent("supplementarySourceFailed")) << eventNames();
+}
+
+// Minimised and brought back by the window manager: every snapshot knows one lifecycle, never two sources'
+// readings of it taken at different moments.
+TEST_F(ObservationFactoryOnX11Test, MinimisingAndBringingBackNeverLeaveTheLifecycleConflicted) {
+  observeTargetWindowThroughAccessibility("main");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto knownLifecycle = [&]() -> std::optional<WindowLifecycle> {
+    const auto snapshot = latestSnapshot();
+    const auto* known = snapshot ? std::get_if<WindowFact<WindowLifecycle>::known>(&snapshot->lifecycle.value) : nullptr;
+    if (known == nullptr) return std::nullopt;
+    return known->candidate.value;
+  };
+  const std::pair<const char*, WindowLifecycle> steps[] = {{"minimize main", WindowLifecycle::minimized},
+                                                           {"unminimize main", WindowLifecycle::live}};
+  for (const auto& [command, lifecycle] : steps) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(target->expectOk(command));
+    EXPECT_TRUE(runUntil([&] { return knownLifecycle() == lifecycle; })) << eventNames();
+  }
+  for (const auto& snapshot : reader->eventsOf<WindowObservationControllerEvent::snapshot>()) {
+    EXPECT_FALSE(std::holds_alternative<WindowFact<WindowLifecycle>::conflicted>(snapshot.value.lifecycle.value))
+        << "revision " << snapshot.value.revision;
+  }
 }
 
 // The process's end is told apart from a closed window: the final event is `processTerminated`, with

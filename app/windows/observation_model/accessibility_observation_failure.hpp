@@ -20,7 +20,7 @@ FOUNDATION_NAMED_ENUM(AccessibilityAttribute, windows, position, size, minimized
                       standardWindowControls, closeButton, minimizeButton, zoomButton);
 
 // Raw values are the case names, in this order; `accessibilityNotificationKind` reads one back.
-FOUNDATION_NAMED_ENUM(AccessibilityNotificationKind, moved, resized, miniaturized, deminiaturized, destroyed);
+FOUNDATION_NAMED_ENUM(AccessibilityNotificationKind, moved, resized, destroyed);
 std::optional<AccessibilityNotificationKind> accessibilityNotificationKind(std::string_view rawValue);
 
 FOUNDATION_NAMED_ENUM(AccessibilityElementIdentityField, processID, windowIdentifier);

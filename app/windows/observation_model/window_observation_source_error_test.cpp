@@ -28,7 +28,7 @@ TEST(WindowObservationSourceError, AccessibilityFailuresCompareEveryPayloadField
 TEST(WindowObservationSourceError, RawTextsConvertOnlyOnAnExactMatch) {
   EXPECT_EQ(accessibilityNotificationKind("moved"), AccessibilityNotificationKind::moved);
   EXPECT_EQ(accessibilityNotificationKind("Moved"), std::nullopt);
-  EXPECT_EQ(foundation::caseName(AccessibilityNotificationKind::deminiaturized), "deminiaturized");
+  EXPECT_EQ(foundation::caseName(AccessibilityNotificationKind::destroyed), "destroyed");
   EXPECT_EQ(nativeWindowObservationOperation("updateWindowInterests"),
             NativeWindowObservationOperation::updateWindowInterests);
   EXPECT_EQ(nativeWindowObservationOperation("readbounds"), std::nullopt);

@@ -21,6 +21,7 @@
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/testing/window_manager_state.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
 namespace platform {
@@ -173,6 +174,23 @@ TEST_F(AtspiAccessibilityClientTest, TheTreeReadsInTheClientsRolesAndTheWindowIs
   ASSERT_TRUE(client_->performAction(*minimize->as<AccessibilityElement>(), "AXPress"));
   EXPECT_TRUE(posted_.runUntil(
       [&] { return client_->copyAttributeValue(frame, "AXMinimized") == AccessibilityValue::boolean(true); }));
+}
+
+// The window's minimised state is the window manager's, by the same rule the desktop's window records
+// read it: WM_STATE iconic is minimised even without _NET_WM_STATE_HIDDEN.
+TEST_F(AtspiAccessibilityClientTest, AWindowIsMinimisedByItsWmStateAsTheWindowRecordsSay) {
+  auto& target = startTarget();
+  const auto [window, frame] = openWindow(target, "main");
+  struct Case {
+    std::uint32_t state;
+    bool minimized;
+  };
+  for (const Case& c : {Case{testing::kWmStateIconic, true}, Case{testing::kWmStateNormal, false}}) {
+    SCOPED_TRACE(c.state);
+    ASSERT_TRUE(testing::writeWmState(session_->displayName(), window, c.state));
+    EXPECT_TRUE(posted_.runUntil(
+        [&] { return client_->copyAttributeValue(frame, "AXMinimized") == AccessibilityValue::boolean(c.minimized); }));
+  }
 }
 
 TEST_F(AtspiAccessibilityClientTest, AModalDialogIsADialogWindowAndTheFocusedWindowFollowsActivation) {

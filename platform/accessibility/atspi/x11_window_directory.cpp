@@ -131,7 +131,7 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::rea
                            double(geometry->height) - shadowAt(2) - shadowAt(3)};
     window.clientFrame = {double(clientOrigin->dst_x) - origin.x, double(clientOrigin->dst_y) - origin.y,
                           double(geometry->width), double(geometry->height)};
-    window.hidden = std::ranges::find(fact.states, connection_->atoms().netWmStateHidden) != fact.states.end();
+    window.hidden = isMinimizedWindow(connection_->atoms(), fact.states, fact.wmState);
     window.popup = fact.overrideRedirect && fact.viewable;
     window.utility = std::ranges::find(fact.types, connection_->atoms().netWmWindowTypeUtility) != fact.types.end();
     found.push_back(std::move(window));

@@ -10,11 +10,13 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/testing/window_manager_state.hpp"
 #include "platform/desktop/topology/ns_screen_desktop_topology_provider.hpp"
 #include "platform/desktop/topology/sky_light_window_managed_display_source.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -394,6 +396,39 @@ TEST_F(X11DesktopTest, AnObservedWindowsRecordComesFromItsNoticesAndFollowsEachC
   EXPECT_TRUE(agrees([&](const RecordValue& now) { return field(window_record_key::alpha)(now) == RecordValue::real(0); }));
   ASSERT_TRUE(target.expectOk("close main"));
   EXPECT_TRUE(posted_.runUntil([&] { return desktop_->copyWindowRecords(window) == WindowRecordList{}; }));
+}
+
+// A window manager may iconify a window, or bring it back, by WM_STATE alone: the watched window's record
+// and its minimise notices follow that change as they follow _NET_WM_STATE's.
+TEST_F(X11DesktopTest, AnObservedWindowsRecordAndNoticesFollowAChangeOfWmStateAlone) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  std::mutex mutex;
+  std::vector<WindowEventKind> notices;
+  ASSERT_TRUE(desktop_->observeWindow(window, [&](const WindowEvent& event) {
+    std::lock_guard lock(mutex);
+    notices.push_back(event.kind);
+  }));
+  ASSERT_TRUE(recordOf(window));
+  struct Case {
+    std::uint32_t state;
+    bool minimized;
+    WindowEventKind notice;
+  };
+  const Case cases[] = {{testing::kWmStateIconic, true, WindowEventKind::minimized},
+                        {testing::kWmStateNormal, false, WindowEventKind::deminimized}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ASSERT_TRUE(testing::writeWmState(session_->displayName(), window, c.state));
+    EXPECT_TRUE(posted_.runUntil([&] {
+      std::lock_guard lock(mutex);
+      return !notices.empty() && notices.back() == c.notice;
+    })) << "no notice";
+    EXPECT_TRUE(posted_.runUntil([&] {
+      const auto record = recordOf(window);
+      return record && *record->find(window_record_key::isMinimized) == RecordValue::boolean(c.minimized);
+    })) << "the record kept the state before";
+  }
 }
 
 TEST_F(X11DesktopTest, AStillDesktopsWindowListIsAnsweredWithoutTheServerAndEachChangeIsReadAtTheNextCall) {

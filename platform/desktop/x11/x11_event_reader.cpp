@@ -252,7 +252,7 @@ void X11EventReader::watch(xcb_window_t client) {
   selectFrame(client, watched);
   if (auto facts = refreshFacts(client)) {
     watched.lastFrame = facts->outerFrame;
-    watched.hidden = std::ranges::find(facts->states, connection_->atoms().netWmStateHidden) != facts->states.end();
+    watched.hidden = isMinimizedWindow(connection_->atoms(), facts->states, facts->wmState);
   }
   // Read after the selections: every later change comes as a notice.
   spaceMayHaveChanged(client);
@@ -388,11 +388,9 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
       }
     } else if (watched_.contains(property.window)) {
       if (property.atom == connection_->atoms().netWmState || property.atom == connection_->atoms().wmState) {
-        hiddenMayHaveChanged(property.window);
-        if (property.atom == connection_->atoms().netWmState) {
-          spaceMayHaveChanged(property.window);
-          refreshFacts(property.window);
-        }
+        // The kept facts, which the window records are made of, and the minimise notices come from this one reading.
+        hiddenMayHaveChanged(property.window, refreshFacts(property.window));
+        if (property.atom == connection_->atoms().netWmState) spaceMayHaveChanged(property.window);
       } else if (property.atom == connection_->atoms().netWmDesktop) {
         spaceMayHaveChanged(property.window);
       } else if (property.atom == connection_->atoms().netWmWindowType ||
@@ -453,21 +451,13 @@ void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {
   if (resized) registrations_->postWindowEvent({client, WindowEventKind::resized});
 }
 
-void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
-  auto* raw = connection_->raw();
-  const auto statesCookie = requestProperty(raw, client, connection_->atoms().netWmState, XCB_ATOM_ATOM);
-  const auto wmStateCookie = requestProperty(raw, client, connection_->atoms().wmState, connection_->atoms().wmState, 2);
-  auto states = connection_->reply<xcb_get_property_reply_t>(statesCookie, deadline());
-  auto wmState = connection_->reply<xcb_get_property_reply_t>(wmStateCookie, deadline());
-  if (!states || !wmState) return;
-  const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
-  const bool hidden = isMinimizedWindow(connection_->atoms(), stateAtoms,
-                                        propertyValues(wmState->get(), connection_->atoms().wmState).first());
+void X11EventReader::hiddenMayHaveChanged(xcb_window_t client, const std::optional<X11WindowFacts>& facts) {
+  if (!facts) return;  // refreshFacts has announced the change: the desktop reads the window afresh
+  const bool hidden = isMinimizedWindow(connection_->atoms(), facts->states, facts->wmState);
   auto& watched = watched_[client];
   if (watched.hidden == hidden) return;
   watched.hidden = hidden;
   registrations_->postWindowEvent({client, hidden ? WindowEventKind::minimized : WindowEventKind::deminimized});
-  registrations_->postWindowChanged(client);
 }
 
 void X11EventReader::spaceMayHaveChanged(xcb_window_t client) {

@@ -100,7 +100,7 @@ class X11EventReader {
   void geometryMayHaveChanged(xcb_window_t client);
   // Reads the client's facts again and keeps them for currentFacts when its notices cover them.
   std::optional<X11WindowFacts> refreshFacts(xcb_window_t client);
-  void hiddenMayHaveChanged(xcb_window_t client);
+  void hiddenMayHaveChanged(xcb_window_t client, const std::optional<X11WindowFacts>& facts);
   void spaceMayHaveChanged(xcb_window_t client);
   void desktopsMayHaveChanged();
   void layoutMayHaveChanged();

@@ -108,22 +108,51 @@ TEST_F(CompanionLiveTest, AWindowTheUserResizedIsLeftAloneOnClose) {
   EXPECT_EQ(outerFrame(identity.windowID), resized);
 }
 
-// Disabled: minimised, the window's snapshot carries a conflicted lifecycle (the window server's
-// provisional "live" against the accessibility's authoritative "minimized"), and the coordinator ends
-// with the snapshot policy's lifecycle conflict in place of hiding the panel.
-TEST_F(CompanionLiveTest, DISABLED_MinimisedTheTargetHidesThePanelUntilItComesBack) {
-  const WindowIdentity identity = openTargetWindow("report", 100, 150, 600, 500);
-  ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
-  const auto before = settledBeside(identity.windowID);
-  ASSERT_TRUE(before);
-  ASSERT_TRUE(target_->expectOk("minimize report"));
-  EXPECT_TRUE(runUntil([&] { return !panelFrame(); }, 5s)) << "the panel stayed over the minimised window";
-  EXPECT_TRUE(coordinator->presentationState().is<CompanionPresentationState::hidden>());
-  ASSERT_TRUE(target_->expectOk("unminimize report"));
-  ASSERT_TRUE(runUntil([&] { return panelFrame() && outerFrame(identity.windowID); }, 5s)) << "the panel did not come back";
-  const auto after = settledBeside(identity.windowID);
-  ASSERT_TRUE(after);
-  EXPECT_TRUE(withinAPixel(*after, *before));
+// Minimised and brought back, by the program's own request to the window manager or by another client's
+// (xdotool, as a person's tool does), on the desktop target and on a Debian editor: the panel hides while
+// the window is iconified and comes back to its place, and the coordinator runs on throughout.
+TEST_F(CompanionLiveTest, MinimisedTheTargetHidesThePanelUntilItComesBack) {
+  struct Case {
+    const char* name;
+    bool onTheEditor;
+    std::function<bool(std::uint32_t window)> minimise;
+    std::function<bool(std::uint32_t window)> restore;
+  };
+  const auto byXdotool = [this](const char* command) {
+    return [this, command](std::uint32_t window) { return xdotool({command, std::to_string(window)}); };
+  };
+  const Case cases[] = {
+      {"the target's own request", false, [this](std::uint32_t) { return bool(target_->expectOk("minimize report")); },
+       [this](std::uint32_t) { return bool(target_->expectOk("unminimize report")); }},
+      {"xdotool on the target", false, byXdotool("windowminimize"), byXdotool("windowactivate")},
+      {"xdotool on the editor", true, byXdotool("windowminimize"), byXdotool("windowactivate")},
+  };
+  const WindowIdentity report = openTargetWindow("report", 100, 150, 600, 500);
+  wayfern::testing::DebianEditor editor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (coordinator) (void)run(coordinator->stop());
+    coordinator.reset();
+    presenter.reset();
+    if (c.onTheEditor) {
+      ASSERT_NO_FATAL_FAILURE(editor.start(suite_));
+    }
+    const WindowIdentity identity = c.onTheEditor ? WindowIdentity{editor.window(), editor.processID()} : report;
+    ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
+    const auto before = settledBeside(identity.windowID);
+    ASSERT_TRUE(before);
+
+    ASSERT_TRUE(c.minimise(identity.windowID));
+    EXPECT_TRUE(runUntil([&] { return !panelFrame(); }, 5s)) << "the panel stayed over the minimised window";
+    EXPECT_TRUE(coordinator->presentationState().is<CompanionPresentationState::hidden>());
+    ASSERT_TRUE(c.restore(identity.windowID));
+    ASSERT_TRUE(runUntil([&] { return panelFrame() && outerFrame(identity.windowID); }, 5s))
+        << "the panel did not come back";
+    const auto after = settledBeside(identity.windowID);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(withinAPixel(*after, *before));
+    EXPECT_EQ(coordinator->lifecycle(), CompanionPresentationCoordinator::Lifecycle::running);
+  }
 }
 
 // The panel's header dragged with XTest presses at 60 Hz: the coordinator moves the target along and it

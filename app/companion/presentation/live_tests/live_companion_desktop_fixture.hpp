@@ -149,7 +149,7 @@ class LiveCompanionDesktopTest : public ::testing::Test {
   void startCompanion(WindowIdentity identity) {
     auto factory = MacOSWindowObservationControllerFactory::make(
         {io_.get_executor(), clock, *pool_, topology_, *client_, blockingAccessibilityCallLanes(*pool_), desktop_,
-         desktop_, desktop_, desktop_},
+         desktop_, desktop_, desktop_, desktop_},
         50ms, 50ms, 50ms);
     ASSERT_TRUE(factory);
     factory_ = *factory;

@@ -23,16 +23,10 @@ AXObservationEmitter::AXObservationEmitter(platform::AccessibilityClient& client
 
 std::expected<std::vector<WindowObservation>, WindowObservationSourceError> AXObservationEmitter::initialObservations(
     const platform::AccessibilityElement& element, WindowIdentity identity, const DesktopTopology& topology) const {
-  if (auto same = verifyIdentity(element, identity); !same) return std::unexpected(emitterError(same.error()));
-  const auto observedAt = std::chrono::system_clock::now();
-  auto geometry = buildGeometry(element, identity, topology, observedAt);
-  if (!geometry) return std::unexpected(emitterError(std::move(geometry).error()));
-  auto lifecycle = buildLifecycle(element, identity, observedAt);
-  if (!lifecycle) return std::unexpected(emitterError(std::move(lifecycle).error()));
-  if (auto same = verifyIdentity(element, identity); !same) return std::unexpected(emitterError(same.error()));
+  auto geometry = geometryObservation(element, identity, topology);
+  if (!geometry) return std::unexpected(std::move(geometry).error());
   std::vector<WindowObservation> observations;
   observations.push_back(std::move(*geometry));
-  observations.push_back(std::move(*lifecycle));
   return observations;
 }
 
@@ -40,15 +34,6 @@ std::expected<WindowObservation, WindowObservationSourceError> AXObservationEmit
     const platform::AccessibilityElement& element, WindowIdentity identity, const DesktopTopology& topology) const {
   if (auto same = verifyIdentity(element, identity); !same) return std::unexpected(emitterError(same.error()));
   auto observation = buildGeometry(element, identity, topology, std::chrono::system_clock::now());
-  if (!observation) return std::unexpected(emitterError(std::move(observation).error()));
-  if (auto same = verifyIdentity(element, identity); !same) return std::unexpected(emitterError(same.error()));
-  return std::move(*observation);
-}
-
-std::expected<WindowObservation, WindowObservationSourceError> AXObservationEmitter::lifecycleObservation(
-    const platform::AccessibilityElement& element, WindowIdentity identity) const {
-  if (auto same = verifyIdentity(element, identity); !same) return std::unexpected(emitterError(same.error()));
-  auto observation = buildLifecycle(element, identity, std::chrono::system_clock::now());
   if (!observation) return std::unexpected(emitterError(std::move(observation).error()));
   if (auto same = verifyIdentity(element, identity); !same) return std::unexpected(emitterError(same.error()));
   return std::move(*observation);
@@ -71,15 +56,6 @@ std::expected<WindowObservation, AccessibilityObservationFailure> AXObservationE
   auto geometry = normalizeWindowFrame(raw, topology);
   if (!geometry) return std::unexpected(EmitterFailure::geometry{std::move(geometry).error()});
   return WindowObservation{identity, WindowObservedFact::geometry{std::move(*geometry)}, accessibilityEvidence(observedAt)};
-}
-
-std::expected<WindowObservation, AccessibilityObservationFailure> AXObservationEmitter::buildLifecycle(
-    const platform::AccessibilityElement& element, WindowIdentity identity,
-    std::chrono::system_clock::time_point observedAt) const {
-  auto minimized = reader_.readMinimized(element, identity);
-  if (!minimized) return std::unexpected(std::move(minimized).error());
-  const WindowLifecycle lifecycle = *minimized ? WindowLifecycle::minimized : WindowLifecycle::live;
-  return WindowObservation{identity, WindowObservedFact::lifecycle{lifecycle}, accessibilityEvidence(observedAt)};
 }
 
 }  // namespace wayfern

@@ -16,22 +16,19 @@ class AXObservationEmitter {
  public:
   explicit AXObservationEmitter(platform::AccessibilityClient& client);
 
-  // Geometry, then lifecycle.
+  // The geometry alone. No lifecycle: on this desktop the element's minimised flag is the window manager's
+  // state, which the window-server source reads itself as it changes; a second, later or earlier, reading
+  // of it would contradict that source's for the time between the two.
   std::expected<std::vector<WindowObservation>, WindowObservationSourceError> initialObservations(
       const platform::AccessibilityElement& element, WindowIdentity identity, const DesktopTopology& topology) const;
   std::expected<WindowObservation, WindowObservationSourceError> geometryObservation(
       const platform::AccessibilityElement& element, WindowIdentity identity, const DesktopTopology& topology) const;
-  std::expected<WindowObservation, WindowObservationSourceError> lifecycleObservation(
-      const platform::AccessibilityElement& element, WindowIdentity identity) const;
 
  private:
   std::expected<void, AccessibilityObservationFailure> verifyIdentity(const platform::AccessibilityElement& element,
                                                                       WindowIdentity identity) const;
   std::expected<WindowObservation, AccessibilityObservationFailure> buildGeometry(
       const platform::AccessibilityElement& element, WindowIdentity identity, const DesktopTopology& topology,
-      std::chrono::system_clock::time_point observedAt) const;
-  std::expected<WindowObservation, AccessibilityObservationFailure> buildLifecycle(
-      const platform::AccessibilityElement& element, WindowIdentity identity,
       std::chrono::system_clock::time_point observedAt) const;
 
   AXWindowIdentityReader identityReader_;

@@ -232,7 +232,6 @@ TEST(AXObservationEmitter, NothingIsReturnedUnlessTheElementStillStandsForTheWin
     const auto expected = emitterFailure(c.expected);
     EXPECT_EQ(emitter.geometryObservation(world.window, kEmitted, testing::singleDisplayTopology()).error(), expected);
     EXPECT_EQ(emitter.initialObservations(world.window, kEmitted, testing::singleDisplayTopology()).error(), expected);
-    EXPECT_EQ(emitter.lifecycleObservation(world.window, kEmitted).error(), expected);
     EXPECT_EQ(world.accessibility.attributeReadCount(world.window, "AXPosition"), 0u);
   }
 }
@@ -248,12 +247,6 @@ TEST(AXObservationEmitter, AnElementThatChangesWindowDuringTheReadsGivesNoObserv
       {"geometry",
        [](const AXObservationEmitter& emitter, const EmitterWorld& w) -> std::expected<void, WindowObservationSourceError> {
          auto made = emitter.geometryObservation(w.window, kEmitted, testing::singleDisplayTopology());
-         if (!made) return std::unexpected(made.error());
-         return {};
-       }},
-      {"lifecycle",
-       [](const AXObservationEmitter& emitter, const EmitterWorld& w) -> std::expected<void, WindowObservationSourceError> {
-         auto made = emitter.lifecycleObservation(w.window, kEmitted);
          if (!made) return std::unexpected(made.error());
          return {};
        }},
@@ -274,41 +267,20 @@ TEST(AXObservationEmitter, AnElementThatChangesWindowDuringTheReadsGivesNoObserv
   }
 }
 
-TEST(AXObservationEmitter, LifecycleFollowsTheMinimisedFlag) {
-  struct LifecycleCase {
-    AccessibilityValue flag;
-    std::expected<WindowLifecycle, WindowObservationSourceError> expected;
-  };
-  const LifecycleCase cases[] = {
-      {AccessibilityValue::boolean(true), WindowLifecycle::minimized},
-      {AccessibilityValue::boolean(false), WindowLifecycle::live},
-      {AccessibilityValue::integer(1),
-       std::unexpected(emitterFailure(EmitterCaseFailure::attributeValueInvalid{kEmitted, AccessibilityAttribute::minimized}))},
-  };
-  for (const auto& c : cases) {
+// The minimised flag is the window manager's state, which the window-server source reads: the element
+// offers its geometry alone, minimised or not, and its flag is not read.
+TEST(AXObservationEmitter, InitialObservationsAreTheGeometryAloneWhateverTheMinimisedFlag) {
+  for (const bool minimized : {false, true}) {
+    SCOPED_TRACE(minimized);
     EmitterWorld world;
-    world.accessibility.setAttribute(world.window, "AXMinimized", c.flag);
-    auto observation = AXObservationEmitter(world.accessibility).lifecycleObservation(world.window, kEmitted);
-    if (!c.expected) {
-      EXPECT_EQ(observation.error(), c.expected.error());
-      continue;
-    }
-    ASSERT_TRUE(observation);
-    EXPECT_EQ(std::get<WindowObservedFact::lifecycle>(observation->fact.value).value, *c.expected);
+    world.accessibility.setAttribute(world.window, "AXMinimized", AccessibilityValue::boolean(minimized));
+    auto observations =
+        AXObservationEmitter(world.accessibility).initialObservations(world.window, kEmitted, testing::singleDisplayTopology());
+    ASSERT_TRUE(observations);
+    ASSERT_EQ(observations->size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<WindowObservedFact::geometry>(observations->front().fact.value));
+    EXPECT_EQ(world.accessibility.attributeReadCount(world.window, "AXMinimized"), 0u);
   }
-}
-
-TEST(AXObservationEmitter, InitialObservationsAreGeometryThenLifecycleStampedAtOneTime) {
-  EmitterWorld world;
-  world.accessibility.setAttribute(world.window, "AXMinimized", AccessibilityValue::boolean(true));
-  auto observations =
-      AXObservationEmitter(world.accessibility).initialObservations(world.window, kEmitted, testing::singleDisplayTopology());
-  ASSERT_TRUE(observations);
-  ASSERT_EQ(observations->size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<WindowObservedFact::geometry>((*observations)[0].fact.value));
-  EXPECT_EQ(std::get<WindowObservedFact::lifecycle>((*observations)[1].fact.value).value, WindowLifecycle::minimized);
-  EXPECT_EQ((*observations)[0].evidence.primary().observedAt, (*observations)[1].evidence.primary().observedAt);
-  EXPECT_NE((*observations)[0].evidence.primary().id, (*observations)[1].evidence.primary().id);
 }
 
 }  // namespace

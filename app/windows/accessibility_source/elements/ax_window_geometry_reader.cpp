@@ -40,9 +40,4 @@ std::expected<AXWindowSize, AccessibilityObservationFailure> AXWindowGeometryRea
   return AXWindowSize{size->width, size->height};
 }
 
-std::expected<bool, AccessibilityObservationFailure> AXWindowGeometryReader::readMinimized(
-    const platform::AccessibilityElement& element, WindowIdentity identity) const {
-  return readGeometryAttribute<bool>(*client_, element, identity, "AXMinimized", AccessibilityAttribute::minimized);
-}
-
 }  // namespace wayfern

@@ -1,5 +1,5 @@
 #pragma once
-// AXWindowGeometryReader: the position, size and minimised state of a window element, as the target
+// AXWindowGeometryReader: the position and size of a window element, as the target
 // reports them (top-left global coordinates; finiteness and sign are left to the caller).
 #include <expected>
 
@@ -28,8 +28,6 @@ class AXWindowGeometryReader {
                                                                              WindowIdentity identity) const;
   std::expected<AXWindowSize, AccessibilityObservationFailure> readSize(const platform::AccessibilityElement& element,
                                                                         WindowIdentity identity) const;
-  std::expected<bool, AccessibilityObservationFailure> readMinimized(const platform::AccessibilityElement& element,
-                                                                     WindowIdentity identity) const;
 
  private:
   platform::AccessibilityClient* client_;

@@ -41,6 +41,7 @@ class DebianEditor {
   }
 
   std::uint32_t window() const { return window_; }
+  std::int32_t processID() const { return process_ ? std::int32_t(process_->processID()) : 0; }
 
  private:
   std::unique_ptr<platform::ChildProcess> process_;
