@@ -23,6 +23,10 @@ std::expected<void, Failure> BrowserClipboardResponseLedger::record(std::string 
   if (std::cmp_greater_equal(pending_.size(), kMaximumPending)) {
     return std::unexpected(Failure::pendingLimit(kMaximumPending));
   }
+  if (std::cmp_greater_equal(entriesMatching(scope.bridgeSession, scope.bindingName, scope.tabID).size(),
+                             kMaximumPendingPerBinding)) {
+    return std::unexpected(Failure::pendingLimit(kMaximumPendingPerBinding));
+  }
   auto key = requestID;
   pending_.emplace(std::move(key), Entry{std::move(requestID), std::move(scope), deadline});
   return {};
@@ -61,6 +65,13 @@ std::vector<BrowserClipboardResponseLedger::Entry> BrowserClipboardResponseLedge
 std::optional<BrowserClipboardResponseLedger::TimePoint> BrowserClipboardResponseLedger::earliestDeadline() const {
   if (pending_.empty()) return std::nullopt;
   return std::ranges::min(pending_ | std::views::values, {}, &Entry::deadline).deadline;
+}
+
+std::vector<BrowserClipboardResponseLedger::Entry> BrowserClipboardResponseLedger::discardBinding(
+    std::string_view bridgeSession, std::string_view bindingName, std::int64_t tabID) {
+  std::vector<Entry> discarded = entriesMatching(bridgeSession, bindingName, tabID);
+  for (const auto& entry : discarded) pending_.erase(entry.requestID);
+  return discarded;
 }
 
 void BrowserClipboardResponseLedger::reset() { pending_.clear(); }

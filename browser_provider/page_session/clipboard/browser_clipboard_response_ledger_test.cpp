@@ -39,15 +39,39 @@ TEST(ClipboardResponseLedgerRules, ARecordIsCheckedInOrderAndARefusalChangesNoth
 
 TEST(ClipboardResponseLedgerRules, TheTwoHundredFiftySeventhAnswerIsRefused) {
   Ledger ledger;
-  for (int id = 1; id <= Ledger::kMaximumPending; ++id) ASSERT_TRUE(ledger.record(std::to_string(id), kScope, kNow + 1s, kNow));
+  // Eight bindings fill the ledger, each to its own share.
+  const auto scopeOf = [](int id) { return Ledger::Scope{"session-a", "__binding" + std::to_string(id % 8), 7, 3}; };
+  for (int id = 1; id <= Ledger::kMaximumPending; ++id) {
+    ASSERT_TRUE(ledger.record(std::to_string(id), scopeOf(id), kNow + 1s, kNow));
+  }
   EXPECT_EQ(ledger.record("257", kScope, kNow + 1s, kNow), std::unexpected(Failure::pendingLimit(256)));
   // The duplicate is found before the limit.
-  EXPECT_EQ(ledger.record("1", kScope, kNow + 1s, kNow), std::unexpected(Failure::duplicateRequestID()));
-  ASSERT_TRUE(ledger.acknowledge("9", kScope));
+  EXPECT_EQ(ledger.record("1", scopeOf(1), kNow + 1s, kNow), std::unexpected(Failure::duplicateRequestID()));
+  ASSERT_TRUE(ledger.acknowledge("9", scopeOf(9)));
   EXPECT_TRUE(ledger.record("257", kScope, kNow + 1s, kNow));
   ledger.reset();
   EXPECT_EQ(ledger.pendingCount(), 0U);
   EXPECT_EQ(ledger.earliestDeadline(), std::nullopt);
+}
+
+TEST(ClipboardResponseLedgerRules, OnePageCannotTakeTheLedgerFromTheOthers) {
+  Ledger ledger;
+  for (int id = 1; id <= Ledger::kMaximumPendingPerBinding; ++id) {
+    const Ledger::Scope context{kScope.bridgeSession, kScope.bindingName, kScope.tabID, id};
+    ASSERT_TRUE(ledger.record("flood-" + std::to_string(id), context, kNow + 1s, kNow));
+  }
+  EXPECT_EQ(ledger.record("flood-more", kScope, kNow + 1s, kNow),
+            std::unexpected(Failure::pendingLimit(Ledger::kMaximumPendingPerBinding)));
+  const Ledger::Scope otherTab{kScope.bridgeSession, kScope.bindingName, 8, 3};
+  const Ledger::Scope otherClient{"session-b", kScope.bindingName, kScope.tabID, 3};
+  EXPECT_TRUE(ledger.record("other-tab", otherTab, kNow + 1s, kNow));
+  EXPECT_TRUE(ledger.record("other-client", otherClient, kNow + 1s, kNow));
+  // Giving the flooding binding up frees its share and keeps everyone else's.
+  EXPECT_EQ(ledger.discardBinding(kScope.bridgeSession, kScope.bindingName, kScope.tabID).size(),
+            static_cast<std::size_t>(Ledger::kMaximumPendingPerBinding));
+  EXPECT_EQ(ledger.pendingCount(), 2U);
+  EXPECT_TRUE(ledger.acknowledge("other-tab", otherTab));
+  EXPECT_TRUE(ledger.record("again", kScope, kNow + 1s, kNow));
 }
 
 TEST(ClipboardResponseLedgerRules, AnAcknowledgementRemovesOnlyItsOwnScopesEntry) {
