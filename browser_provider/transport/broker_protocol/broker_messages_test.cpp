@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 #include "browser_provider/frames/browser_program_frames.hpp"
@@ -164,6 +165,32 @@ TEST(BrokerWireMessages, AnExchangeTravelsInFramesOverASocketPair) {
   ::close(sockets[1]);
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(std::get<BrokerResponse::Result>(response->outcome).value, foundation::Json(screenshot));
+}
+
+TEST(BrokerWireMessages, AResponseOfExactlyTheFrameLimitTravelsAndOneByteMoreIsNeverWritten) {
+  const auto responseOf = [](std::size_t resultBytes) {
+    return toJSON(BrokerResponse{"client", "1", BrokerResponse::Result{foundation::Json(std::string(resultBytes, 'A'))}});
+  };
+  const std::size_t envelopeBytes = encodedData(responseOf(0)).value().size();
+  const std::size_t fitting = kBridgeFrameBytes - envelopeBytes;
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  const auto tooLarge = writeFrame(responseOf(fitting + 1), sockets[0], kBridgeFrameBytes,
+                                   BrowserProgramResource::bridgeFrameBytes);
+  ASSERT_FALSE(tooLarge.has_value());
+  EXPECT_EQ(tooLarge.error(), BrowserProgramFailure::resourceLimit(BrowserProgramResource::bridgeFrameBytes, kBridgeFrameBytes));
+  std::optional<BrokerResponse> received;
+  std::thread client([&] {
+    auto frame = readFrame(sockets[1], kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
+    if (frame) received = decodeBrokerResponse(*frame);
+  });
+  EXPECT_TRUE(writeFrame(responseOf(fitting), sockets[0], kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes));
+  client.join();
+  ::close(sockets[0]);
+  ::close(sockets[1]);
+  // What arrives is the fitting response: the refused one left nothing on the socket before it.
+  ASSERT_TRUE(received.has_value());
+  EXPECT_EQ(std::get<BrokerResponse::Result>(received->outcome).value.ifString()->size(), fitting);
 }
 
 }  // namespace
