@@ -10,7 +10,9 @@ namespace browser_provider {
 
 FOUNDATION_DEFINE_FAILURE_CASES(BrowserClipboardLedgerFailure, BROWSER_CLIPBOARD_LEDGER_FAILURE_CASES);
 
+namespace {
 using Failure = BrowserClipboardLedgerFailure;
+}  // namespace
 
 std::expected<void, Failure> BrowserClipboardResponseLedger::record(std::string requestID, Scope scope,
                                                                     TimePoint deadline, TimePoint now) {

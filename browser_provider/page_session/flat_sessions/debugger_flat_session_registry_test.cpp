@@ -9,34 +9,34 @@ namespace browser_provider {
 namespace {
 
 using Failure = BrowserProgramFailure;
-using Snapshot = DebuggerFlatSessionSnapshot;
-constexpr std::int64_t kTab = 7;
-constexpr std::string_view kAttach = "Target.attachedToTarget";
-constexpr std::string_view kDetach = "Target.detachedFromTarget";
+using FlatSnapshot = DebuggerFlatSessionSnapshot;
+constexpr std::int64_t kFlatSessionTab = 7;
+constexpr std::string_view kAttachedMethod = "Target.attachedToTarget";
+constexpr std::string_view kDetachedMethod = "Target.detachedFromTarget";
 
-std::unexpected<Failure> refused(std::string evidence) {
+std::unexpected<Failure> flatSessionRefusal(std::string evidence) {
   return std::unexpected(Failure::zurireviResponseInvalid("debugger.flatSession", std::move(evidence)));
 }
 
-foundation::JsonObject attachOf(std::string_view session, std::string_view target) {
+foundation::JsonObject targetAttached(std::string_view session, std::string_view target) {
   return {{"sessionId", std::string(session)},
           {"targetInfo", foundation::JsonObject{{"targetId", std::string(target)}, {"type", "iframe"}}}};
 }
-foundation::JsonObject detachOf(std::string_view session) { return {{"sessionId", std::string(session)}}; }
+foundation::JsonObject targetDetached(std::string_view session) { return {{"sessionId", std::string(session)}}; }
 
 // A registry whose attachments are numbered, with tab 7 attached and prepared.
-struct PreparedTab {
-  PreparedTab() : registry([this] { return "attachment-" + std::to_string(++attachments); }) {
-    registry.recordRootAttachment(kTab);
-    EXPECT_TRUE(registry.markTabPrepared(kTab).has_value());
+struct PreparedFlatSessionTab {
+  PreparedFlatSessionTab() : registry([this] { return "attachment-" + std::to_string(++attachments); }) {
+    registry.recordRootAttachment(kFlatSessionTab);
+    EXPECT_TRUE(registry.markTabPrepared(kFlatSessionTab).has_value());
   }
   std::expected<void, Failure> event(std::optional<std::string> source, std::string_view method,
                                      const foundation::JsonObject& parameters) {
-    return registry.handleTargetEvent(kTab, source, method, parameters);
+    return registry.handleTargetEvent(kFlatSessionTab, source, method, parameters);
   }
   std::vector<std::string> sessions() const {
     std::vector<std::string> ids;
-    const auto snapshot = registry.snapshot(kTab);
+    const auto snapshot = registry.snapshot(kFlatSessionTab);
     for (const auto& child : snapshot.value().children) ids.push_back(child.sessionID);
     return ids;
   }
@@ -45,97 +45,97 @@ struct PreparedTab {
 };
 
 TEST(FlatSessionRegistryEvents, AttachEventsAddChildrenUnderOwnedParentsOnly) {
-  PreparedTab tab;
-  EXPECT_TRUE(tab.event(std::nullopt, kAttach, attachOf("S1", "T1")));
-  EXPECT_TRUE(tab.event(std::nullopt, kAttach, attachOf("S1", "T1")));  // reported again
-  EXPECT_TRUE(tab.event("S1", kAttach, attachOf("S2", "T2")));
+  PreparedFlatSessionTab tab;
+  EXPECT_TRUE(tab.event(std::nullopt, kAttachedMethod, targetAttached("S1", "T1")));
+  EXPECT_TRUE(tab.event(std::nullopt, kAttachedMethod, targetAttached("S1", "T1")));  // reported again
+  EXPECT_TRUE(tab.event("S1", kAttachedMethod, targetAttached("S2", "T2")));
   struct Case {
     std::optional<std::string> source;
     std::string_view method;
     foundation::JsonObject parameters;
     std::expected<void, Failure> expected;
   } const cases[] = {
-      {"S2", kAttach, attachOf("S1", "T1"), refused("flat-session-identity-conflict")},
-      {std::nullopt, kAttach, attachOf("S1", "T9"), refused("flat-session-identity-conflict")},
-      {"S9", kAttach, attachOf("S3", "T3"), refused("flat-session-parent-not-owned")},
-      {std::nullopt, kAttach, {{"targetInfo", foundation::JsonObject{{"targetId", "T3"}}}}, refused("flat-session-child-missing")},
-      {std::nullopt, kAttach, attachOf("", "T3"),
+      {"S2", kAttachedMethod, targetAttached("S1", "T1"), flatSessionRefusal("flat-session-identity-conflict")},
+      {std::nullopt, kAttachedMethod, targetAttached("S1", "T9"), flatSessionRefusal("flat-session-identity-conflict")},
+      {"S9", kAttachedMethod, targetAttached("S3", "T3"), flatSessionRefusal("flat-session-parent-not-owned")},
+      {std::nullopt, kAttachedMethod, {{"targetInfo", foundation::JsonObject{{"targetId", "T3"}}}}, flatSessionRefusal("flat-session-child-missing")},
+      {std::nullopt, kAttachedMethod, targetAttached("", "T3"),
        std::unexpected(Failure::zurireviResponseInvalid("Target.attachedToTarget", "debugger-source-session-invalid"))},
-      {std::nullopt, kAttach, {{"sessionId", nullptr}},
+      {std::nullopt, kAttachedMethod, {{"sessionId", nullptr}},
        std::unexpected(Failure::zurireviResponseInvalid("Target.attachedToTarget", "debugger-source-session-invalid"))},
-      {std::nullopt, kAttach, {{"sessionId", "S3"}}, refused("flat-session-target-invalid")},
-      {std::nullopt, kAttach, {{"sessionId", "S3"}, {"targetInfo", "T3"}}, refused("flat-session-target-invalid")},
-      {std::nullopt, kAttach, {{"sessionId", "S3"}, {"targetInfo", foundation::JsonObject{}}}, refused("flat-session-target-invalid")},
-      {std::nullopt, kAttach, {{"sessionId", "S3"}, {"targetInfo", foundation::JsonObject{{"targetId", 3}}}},
+      {std::nullopt, kAttachedMethod, {{"sessionId", "S3"}}, flatSessionRefusal("flat-session-target-invalid")},
+      {std::nullopt, kAttachedMethod, {{"sessionId", "S3"}, {"targetInfo", "T3"}}, flatSessionRefusal("flat-session-target-invalid")},
+      {std::nullopt, kAttachedMethod, {{"sessionId", "S3"}, {"targetInfo", foundation::JsonObject{}}}, flatSessionRefusal("flat-session-target-invalid")},
+      {std::nullopt, kAttachedMethod, {{"sessionId", "S3"}, {"targetInfo", foundation::JsonObject{{"targetId", 3}}}},
        std::unexpected(Failure::zurireviResponseInvalid("Target.attachedToTarget", "debugger-source-session-invalid"))},
-      {"S1", kAttach, attachOf("S1", "T1"), refused("flat-session-target-invalid")},
-      {std::nullopt, "Page.frameAttached", attachOf("S5", "T5"), {}},
-      {std::nullopt, kDetach, {}, refused("flat-session-child-missing")},
+      {"S1", kAttachedMethod, targetAttached("S1", "T1"), flatSessionRefusal("flat-session-target-invalid")},
+      {std::nullopt, "Page.frameAttached", targetAttached("S5", "T5"), {}},
+      {std::nullopt, kDetachedMethod, {}, flatSessionRefusal("flat-session-child-missing")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tab.event(c.source, c.method, c.parameters), c.expected) << c.method;
-    EXPECT_EQ(tab.registry.snapshot(kTab),
-              (Snapshot{"attachment-1", {{"S1", std::nullopt, "T1"}, {"S2", "S1", "T2"}}}));
+    EXPECT_EQ(tab.registry.snapshot(kFlatSessionTab),
+              (FlatSnapshot{"attachment-1", {{"S1", std::nullopt, "T1"}, {"S2", "S1", "T2"}}}));
   }
 }
 
 TEST(FlatSessionRegistryEvents, EventsBeforeTheTabIsPreparedChangeNothing) {
   int attachments = 0;
   DebuggerFlatSessionRegistry registry([&] { return "attachment-" + std::to_string(++attachments); });
-  EXPECT_TRUE(registry.handleTargetEvent(kTab, std::nullopt, kAttach, attachOf("S1", "T1")));
-  registry.recordRootAttachment(kTab);
-  EXPECT_TRUE(registry.handleTargetEvent(kTab, "S9", kAttach, attachOf("S1", "T1")));
-  EXPECT_EQ(registry.markTabPrepared(8), refused("flat-session-root-not-attached"));
+  EXPECT_TRUE(registry.handleTargetEvent(kFlatSessionTab, std::nullopt, kAttachedMethod, targetAttached("S1", "T1")));
+  registry.recordRootAttachment(kFlatSessionTab);
+  EXPECT_TRUE(registry.handleTargetEvent(kFlatSessionTab, "S9", kAttachedMethod, targetAttached("S1", "T1")));
+  EXPECT_EQ(registry.markTabPrepared(8), flatSessionRefusal("flat-session-root-not-attached"));
   EXPECT_FALSE(registry.enabled());
-  ASSERT_TRUE(registry.markTabPrepared(kTab));
+  ASSERT_TRUE(registry.markTabPrepared(kFlatSessionTab));
   EXPECT_TRUE(registry.enabled());
-  EXPECT_EQ(registry.snapshot(kTab), (Snapshot{"attachment-1", {}}));
+  EXPECT_EQ(registry.snapshot(kFlatSessionTab), (FlatSnapshot{"attachment-1", {}}));
 }
 
 TEST(FlatSessionRegistryEvents, TheFourThousandNinetySeventhChildIsRefusedButARepeatIsNot) {
-  PreparedTab tab;
+  PreparedFlatSessionTab tab;
   for (std::size_t index = 0; index < DebuggerFlatSessionRegistry::kMaximumChildrenPerTab; ++index) {
-    ASSERT_TRUE(tab.event(std::nullopt, kAttach, attachOf("S" + std::to_string(index), "T")));
+    ASSERT_TRUE(tab.event(std::nullopt, kAttachedMethod, targetAttached("S" + std::to_string(index), "T")));
   }
-  EXPECT_EQ(tab.event(std::nullopt, kAttach, attachOf("new", "T")), refused("flat-session-limit"));
-  EXPECT_TRUE(tab.event(std::nullopt, kAttach, attachOf("S17", "T")));
-  EXPECT_EQ(tab.registry.snapshot(kTab)->children.size(), DebuggerFlatSessionRegistry::kMaximumChildrenPerTab);
+  EXPECT_EQ(tab.event(std::nullopt, kAttachedMethod, targetAttached("new", "T")), flatSessionRefusal("flat-session-limit"));
+  EXPECT_TRUE(tab.event(std::nullopt, kAttachedMethod, targetAttached("S17", "T")));
+  EXPECT_EQ(tab.registry.snapshot(kFlatSessionTab)->children.size(), DebuggerFlatSessionRegistry::kMaximumChildrenPerTab);
 }
 
 TEST(FlatSessionRegistryEvents, ADetachRemovesTheChildWithAllItsDescendants) {
-  PreparedTab tab;
-  ASSERT_TRUE(tab.event(std::nullopt, kAttach, attachOf("S1", "T1")));
-  ASSERT_TRUE(tab.event("S1", kAttach, attachOf("S2", "T2")));
-  ASSERT_TRUE(tab.event("S2", kAttach, attachOf("S3", "T3")));
-  ASSERT_TRUE(tab.event(std::nullopt, kAttach, attachOf("S4", "T4")));
-  ASSERT_TRUE(tab.event("S4", kAttach, attachOf("S0", "T0")));
-  EXPECT_EQ(tab.event(std::nullopt, kDetach, detachOf("S2")), refused("flat-session-detach-parent-mismatch"));
+  PreparedFlatSessionTab tab;
+  ASSERT_TRUE(tab.event(std::nullopt, kAttachedMethod, targetAttached("S1", "T1")));
+  ASSERT_TRUE(tab.event("S1", kAttachedMethod, targetAttached("S2", "T2")));
+  ASSERT_TRUE(tab.event("S2", kAttachedMethod, targetAttached("S3", "T3")));
+  ASSERT_TRUE(tab.event(std::nullopt, kAttachedMethod, targetAttached("S4", "T4")));
+  ASSERT_TRUE(tab.event("S4", kAttachedMethod, targetAttached("S0", "T0")));
+  EXPECT_EQ(tab.event(std::nullopt, kDetachedMethod, targetDetached("S2")), flatSessionRefusal("flat-session-detach-parent-mismatch"));
   EXPECT_EQ(tab.sessions(), (std::vector<std::string>{"S0", "S1", "S2", "S3", "S4"}));
-  EXPECT_TRUE(tab.event(std::nullopt, kDetach, detachOf("unknown")));
-  EXPECT_TRUE(tab.event(std::nullopt, kDetach, detachOf("S1")));
+  EXPECT_TRUE(tab.event(std::nullopt, kDetachedMethod, targetDetached("unknown")));
+  EXPECT_TRUE(tab.event(std::nullopt, kDetachedMethod, targetDetached("S1")));
   EXPECT_EQ(tab.sessions(), (std::vector<std::string>{"S0", "S4"}));
-  EXPECT_TRUE(tab.event("S4", kDetach, detachOf("S0")));
+  EXPECT_TRUE(tab.event("S4", kDetachedMethod, targetDetached("S0")));
   EXPECT_EQ(tab.sessions(), (std::vector<std::string>{"S4"}));
 }
 
 TEST(FlatSessionRegistrySnapshots, ASnapshotIsSortedAndNamesWhyTheRootEnded) {
-  PreparedTab tab;
-  for (const auto* session : {"b", "c", "a"}) ASSERT_TRUE(tab.event(std::nullopt, kAttach, attachOf(session, "T")));
-  ASSERT_TRUE(tab.event("a", kAttach, attachOf("aa", "U")));
-  const auto snapshot = tab.registry.snapshot(kTab);
+  PreparedFlatSessionTab tab;
+  for (const auto* session : {"b", "c", "a"}) ASSERT_TRUE(tab.event(std::nullopt, kAttachedMethod, targetAttached(session, "T")));
+  ASSERT_TRUE(tab.event("a", kAttachedMethod, targetAttached("aa", "U")));
+  const auto snapshot = tab.registry.snapshot(kFlatSessionTab);
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(encodedData(toJSON(*snapshot)),
             R"({"attachmentId":"attachment-1","children":[{"sessionId":"a","targetId":"T"},{"parentSessionId":"a","sessionId":"aa","targetId":"U"},{"sessionId":"b","targetId":"T"},{"sessionId":"c","targetId":"T"}]})");
-  EXPECT_EQ(tab.registry.snapshot(9), refused("flat-session-root-not-prepared"));
-  tab.registry.recordRootDetachment(kTab, "canceled_by_user");
-  EXPECT_EQ(tab.registry.snapshot(kTab), refused("flat-session-root-not-prepared:canceled_by_user"));
+  EXPECT_EQ(tab.registry.snapshot(9), flatSessionRefusal("flat-session-root-not-prepared"));
+  tab.registry.recordRootDetachment(kFlatSessionTab, "canceled_by_user");
+  EXPECT_EQ(tab.registry.snapshot(kFlatSessionTab), flatSessionRefusal("flat-session-root-not-prepared:canceled_by_user"));
   EXPECT_EQ(tab.registry.authorizeSessionCommand(testJSON(R"({"tabId":7,"sessionId":"a"})")),
-            refused("flat-session-capability-unverified"));
+            flatSessionRefusal("flat-session-capability-unverified"));
   // A new root: a new attachment id, no children, not prepared until prepared again.
-  tab.registry.recordRootAttachment(kTab);
-  EXPECT_EQ(tab.registry.snapshot(kTab), refused("flat-session-root-not-prepared"));
-  ASSERT_TRUE(tab.registry.markTabPrepared(kTab));
-  EXPECT_EQ(tab.registry.snapshot(kTab), (Snapshot{"attachment-2", {}}));
+  tab.registry.recordRootAttachment(kFlatSessionTab);
+  EXPECT_EQ(tab.registry.snapshot(kFlatSessionTab), flatSessionRefusal("flat-session-root-not-prepared"));
+  ASSERT_TRUE(tab.registry.markTabPrepared(kFlatSessionTab));
+  EXPECT_EQ(tab.registry.snapshot(kFlatSessionTab), (FlatSnapshot{"attachment-2", {}}));
 }
 
 TEST(FlatSessionRegistrySnapshots, TheDefaultAttachmentIdsAreFreshUUIDs) {
@@ -163,27 +163,27 @@ TEST(FlatSessionRegistryCommands, OnlyACurrentChildOfAPreparedTabMayBeNamed) {
     std::expected<void, Failure> afterPrepared;
   } cases[] = {
       {R"({"tabId":7})", {}, {}},
-      {R"({"tabId":7,"frameId":"F"})", refused("debugger-target-invalid"), refused("debugger-target-invalid")},
-      {R"({"tabId":7,"sessionId":"S1","x":1})", refused("debugger-target-invalid"), refused("debugger-target-invalid")},
-      {R"({"sessionId":"S1"})", refused("debugger-target-invalid"), refused("debugger-target-invalid")},
-      {R"({"tabId":0})", refused("debugger-target-invalid"), refused("debugger-target-invalid")},
-      {R"({"tabId":7.0})", refused("debugger-target-invalid"), refused("debugger-target-invalid")},
-      {R"([7])", refused("debugger-target-invalid"), refused("debugger-target-invalid")},
+      {R"({"tabId":7,"frameId":"F"})", flatSessionRefusal("debugger-target-invalid"), flatSessionRefusal("debugger-target-invalid")},
+      {R"({"tabId":7,"sessionId":"S1","x":1})", flatSessionRefusal("debugger-target-invalid"), flatSessionRefusal("debugger-target-invalid")},
+      {R"({"sessionId":"S1"})", flatSessionRefusal("debugger-target-invalid"), flatSessionRefusal("debugger-target-invalid")},
+      {R"({"tabId":0})", flatSessionRefusal("debugger-target-invalid"), flatSessionRefusal("debugger-target-invalid")},
+      {R"({"tabId":7.0})", flatSessionRefusal("debugger-target-invalid"), flatSessionRefusal("debugger-target-invalid")},
+      {R"([7])", flatSessionRefusal("debugger-target-invalid"), flatSessionRefusal("debugger-target-invalid")},
       {R"({"tabId":7,"sessionId":""})", sessionInvalid, sessionInvalid},
       {R"({"tabId":7,"sessionId":")" + longSession + R"("})", sessionInvalid, sessionInvalid},
-      {R"({"tabId":7,"sessionId":"S1"})", refused("flat-session-capability-unverified"), {}},
-      {R"({"tabId":7,"sessionId":"S2"})", refused("flat-session-capability-unverified"),
-       refused("flat-session-not-owned-or-stale")},
-      {R"({"tabId":8,"sessionId":"S1"})", refused("flat-session-capability-unverified"),
-       refused("flat-session-capability-unverified")},
+      {R"({"tabId":7,"sessionId":"S1"})", flatSessionRefusal("flat-session-capability-unverified"), {}},
+      {R"({"tabId":7,"sessionId":"S2"})", flatSessionRefusal("flat-session-capability-unverified"),
+       flatSessionRefusal("flat-session-not-owned-or-stale")},
+      {R"({"tabId":8,"sessionId":"S1"})", flatSessionRefusal("flat-session-capability-unverified"),
+       flatSessionRefusal("flat-session-capability-unverified")},
   };
-  registry.recordRootAttachment(kTab);
+  registry.recordRootAttachment(kFlatSessionTab);
   for (const auto& c : cases) EXPECT_EQ(check(c.target), c.beforePrepared) << c.target;
-  ASSERT_TRUE(registry.markTabPrepared(kTab));
-  ASSERT_TRUE(registry.handleTargetEvent(kTab, std::nullopt, kAttach, attachOf("S1", "T1")));
+  ASSERT_TRUE(registry.markTabPrepared(kFlatSessionTab));
+  ASSERT_TRUE(registry.handleTargetEvent(kFlatSessionTab, std::nullopt, kAttachedMethod, targetAttached("S1", "T1")));
   for (const auto& c : cases) EXPECT_EQ(check(c.target), c.afterPrepared) << c.target;
-  ASSERT_TRUE(registry.handleTargetEvent(kTab, std::nullopt, kDetach, detachOf("S1")));
-  EXPECT_EQ(check(R"({"tabId":7,"sessionId":"S1"})"), refused("flat-session-not-owned-or-stale"));
+  ASSERT_TRUE(registry.handleTargetEvent(kFlatSessionTab, std::nullopt, kDetachedMethod, targetDetached("S1")));
+  EXPECT_EQ(check(R"({"tabId":7,"sessionId":"S1"})"), flatSessionRefusal("flat-session-not-owned-or-stale"));
 }
 
 }  // namespace

@@ -9,16 +9,16 @@ namespace {
 
 using Failure = BrowserProgramFailure;
 
-Failure replaced(std::string evidence) {
+Failure brokerCheckFailure(std::string evidence) {
   return Failure::zurireviResponseInvalid("browser.connectionBroker", std::move(evidence));
 }
 
-std::string validEvidence(std::string_view code) {
+std::string forwardableEvidenceText(std::string_view code) {
   return R"({"availableNextSteps":[],"decisionRequired":false,"details":{},"reason":")" + std::string(code) +
          R"(","status":"failed","uncertainty":[]})";
 }
 
-std::string brokerContext(std::string_view cause) {
+std::string inBrokerCallContext(std::string_view cause) {
   return R"({"diagnosticCode":"browserProgram.bridgeDisconnected","cause":)" + std::string(cause) +
          R"(,"context":{"kind":"connectionBroker","operation":"connection.call","requestFullyWritten":true}})";
 }
@@ -35,53 +35,53 @@ TEST(BrokerFailureDecodingRules, EachMalformedPartBecomesTheCheckItFailed) {
     std::string object;
     Failure expected;
   } const cases[] = {
-      {"{}", replaced("failure-code-invalid")},
-      {R"({"diagnosticCode":5})", replaced("failure-code-invalid")},
-      {R"([{"diagnosticCode":"browserProgram.bridgeDisconnected"}])", replaced("failure-code-invalid")},
+      {"{}", brokerCheckFailure("failure-code-invalid")},
+      {R"({"diagnosticCode":5})", brokerCheckFailure("failure-code-invalid")},
+      {R"([{"diagnosticCode":"browserProgram.bridgeDisconnected"}])", brokerCheckFailure("failure-code-invalid")},
       // Contexts.
       {R"({"diagnosticCode":"browserProgram.bridgeDisconnected","cause":{"diagnosticCode":"browserProgram.programCancelled"},"context":{"kind":"connectionBroker","operation":"o","requestFullyWritten":true}})",
-       replaced("failure-context-invalid")},
+       brokerCheckFailure("failure-context-invalid")},
       {R"({"diagnosticCode":"browserProgram.bridgeDisconnected","cause":)" + disconnected + "}",
-       replaced("failure-context-invalid")},
+       brokerCheckFailure("failure-context-invalid")},
       {R"({"diagnosticCode":"browserProgram.bridgeDisconnected","context":{"kind":"cleanup"}})",
-       replaced("failure-context-invalid")},
-      {withContext(R"({"operation":"o"})"), replaced("failure-context-invalid")},
+       brokerCheckFailure("failure-context-invalid")},
+      {withContext(R"({"operation":"o"})"), brokerCheckFailure("failure-context-invalid")},
       {withContext(R"({"kind":"connectionBroker","operation":"o","requestFullyWritten":true,"extra":1})"),
-       replaced("failure-broker-context-invalid")},
+       brokerCheckFailure("failure-broker-context-invalid")},
       {withContext(R"({"kind":"connectionBroker","operation":"o","requestFullyWritten":"true"})"),
-       replaced("failure-broker-context-invalid")},
+       brokerCheckFailure("failure-broker-context-invalid")},
       {withContext(R"({"kind":"connectionBroker","operation":")" + longOperation + R"(","requestFullyWritten":true})"),
-       replaced("failure-broker-context-invalid")},
+       brokerCheckFailure("failure-broker-context-invalid")},
       {withContext(R"({"kind":"connectionBroker","operation":"","requestFullyWritten":true})"),
-       replaced("failure-broker-context-invalid")},
+       brokerCheckFailure("failure-broker-context-invalid")},
       {withContext(R"({"kind":"connectionBroker","operation":"a\u0000b","requestFullyWritten":true})"),
-       replaced("failure-broker-context-invalid")},
+       brokerCheckFailure("failure-broker-context-invalid")},
       {withContext(R"({"kind":"connectionBroker","operation":")" + longestOperation + R"(","requestFullyWritten":false})"),
        Failure::inConnectionBroker(Failure::bridgeDisconnected(), longestOperation, false)},
-      {withContext(R"({"kind":"cleanup","stage":"s"})"), replaced("failure-cleanup-context-invalid")},
-      {withContext(R"({"kind":"cleanup","stage":"s","failure":"x"})"), replaced("failure-cleanup-context-invalid")},
-      {withContext(R"({"kind":"cleanup","stage":"","failure":{}})"), replaced("failure-cleanup-context-invalid")},
+      {withContext(R"({"kind":"cleanup","stage":"s"})"), brokerCheckFailure("failure-cleanup-context-invalid")},
+      {withContext(R"({"kind":"cleanup","stage":"s","failure":"x"})"), brokerCheckFailure("failure-cleanup-context-invalid")},
+      {withContext(R"({"kind":"cleanup","stage":"","failure":{}})"), brokerCheckFailure("failure-cleanup-context-invalid")},
       {withContext(R"({"kind":"cleanup","stage":"s","failure":{},"operation":"o"})"),
-       replaced("failure-cleanup-context-invalid")},
+       brokerCheckFailure("failure-cleanup-context-invalid")},
       {withContext(R"({"kind":"cleanup","stage":"s","failure":{}})"),
-       Failure::withCleanupFailure(Failure::bridgeDisconnected(), "s", replaced("failure-code-invalid"))},
-      {withContext(R"({"kind":"retry"})"), replaced("failure-context-kind-invalid")},
+       Failure::withCleanupFailure(Failure::bridgeDisconnected(), "s", brokerCheckFailure("failure-code-invalid"))},
+      {withContext(R"({"kind":"retry"})"), brokerCheckFailure("failure-context-kind-invalid")},
       // A malformed cause keeps the context around it, and so whether the request was written.
-      {brokerContext(R"({"diagnosticCode":"browserProgram.bridgeDisconnected","toolEvidence":{}})"),
-       Failure::inConnectionBroker(replaced("forwarded-failure-evidence-invalid"), "connection.call", true)},
+      {inBrokerCallContext(R"({"diagnosticCode":"browserProgram.bridgeDisconnected","toolEvidence":{}})"),
+       Failure::inConnectionBroker(brokerCheckFailure("forwarded-failure-evidence-invalid"), "connection.call", true)},
       // Forwarded evidence: "toolEvidence" wins over the code table.
       {R"({"diagnosticCode":"browserProgram.bridgeDisconnected","toolEvidence":)" +
-           validEvidence("browserProgram.bridgeDisconnected") + "}",
+           forwardableEvidenceText("browserProgram.bridgeDisconnected") + "}",
        Failure::forwardedBrowserFailure("browserProgram.bridgeDisconnected",
-                                        testJSON(validEvidence("browserProgram.bridgeDisconnected")))},
-      {R"({"diagnosticCode":"browserProgram.tabNotFound","typedEvidence":)" + validEvidence("browserProgram.tabNotFound") +
+                                        testJSON(forwardableEvidenceText("browserProgram.bridgeDisconnected")))},
+      {R"({"diagnosticCode":"browserProgram.tabNotFound","typedEvidence":)" + forwardableEvidenceText("browserProgram.tabNotFound") +
            "}",
-       Failure::forwardedBrowserFailure("browserProgram.tabNotFound", testJSON(validEvidence("browserProgram.tabNotFound")))},
-      {R"({"diagnosticCode":"browserProgram.tabNotFound","typedEvidence":)" + validEvidence("browserProgram.targetClosed") +
+       Failure::forwardedBrowserFailure("browserProgram.tabNotFound", testJSON(forwardableEvidenceText("browserProgram.tabNotFound")))},
+      {R"({"diagnosticCode":"browserProgram.tabNotFound","typedEvidence":)" + forwardableEvidenceText("browserProgram.targetClosed") +
            "}",
-       replaced("browserProgram.tabNotFound")},
-      {R"({"diagnosticCode":"browserProgram.tabNotFound"})", replaced("browserProgram.tabNotFound")},
-      {R"({"diagnosticCode":"browserProgram.unknownFailure"})", replaced("browserProgram.unknownFailure")},
+       brokerCheckFailure("browserProgram.tabNotFound")},
+      {R"({"diagnosticCode":"browserProgram.tabNotFound"})", brokerCheckFailure("browserProgram.tabNotFound")},
+      {R"({"diagnosticCode":"browserProgram.unknownFailure"})", brokerCheckFailure("browserProgram.unknownFailure")},
       // The code table's rules and defaults.
       {R"({"diagnosticCode":"browserProgram.discoveryRecordInvalid","evidence":{"evidence":"mode"}})",
        Failure::discoveryRecordInvalid("broker-redacted", "mode")},
@@ -94,29 +94,29 @@ TEST(BrokerFailureDecodingRules, EachMalformedPartBecomesTheCheckItFailed) {
       {R"({"diagnosticCode":"browserProgram.socketOperationFailed","evidence":{"systemCode":-2147483648}})",
        Failure::socketOperationFailed("broker", -2147483648)},
       {R"({"diagnosticCode":"browserProgram.resourceLimit","evidence":{"resource":"bridgeFrames","maximum":1}})",
-       replaced("resource-limit-evidence-invalid")},
+       brokerCheckFailure("resource-limit-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.resourceLimit","evidence":{"resource":"debuggerLeases","maximum":-1}})",
-       replaced("resource-limit-evidence-invalid")},
+       brokerCheckFailure("resource-limit-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.resourceLimit","evidence":{"resource":"debuggerLeases","maximum":1.0}})",
-       replaced("resource-limit-evidence-invalid")},
+       brokerCheckFailure("resource-limit-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.resourceLimit","evidence":{"resource":"workerWallSeconds","maximum":0}})",
        Failure::resourceLimit(BrowserProgramResource::workerWallSeconds, 0)},
       {R"({"diagnosticCode":"browserProgram.resourceLimit","evidence":{"resource":"debuggerLeases","maximum":18446744073709551615}})",
        Failure::resourceLimit(BrowserProgramResource::debuggerLeases, 18446744073709551615ULL)},
       {R"({"diagnosticCode":"browserProgram.outcomeUnknownAfterDispatch","evidence":{"method":"m","operationDigest":"d","evidence":"e","target":null,"dispatched":true,"outcomeCertain":true}})",
-       replaced("outcome-unknown-evidence-invalid")},
+       brokerCheckFailure("outcome-unknown-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.outcomeUnknownAfterDispatch","evidence":{"method":"m","operationDigest":"d","evidence":"e","dispatched":true,"outcomeCertain":false}})",
-       replaced("outcome-unknown-evidence-invalid")},
+       brokerCheckFailure("outcome-unknown-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.outcomeUnknownAfterDispatch","evidence":{"method":"m","operationDigest":"d","evidence":"e","target":null,"dispatched":true,"outcomeCertain":false}})",
        Failure::outcomeUnknownAfterDispatch("m", "d", "e", nullptr)},
       {R"({"diagnosticCode":"browserProgram.debuggerPreparationCleanupFailed","evidence":{"primaryFailure":{"reason":"browserProgram.a","details":{}},"cleanupFailure":{"reason":"browserProgram.b","details":{}},"inputDispatched":true}})",
-       replaced("debugger-preparation-cleanup-evidence-invalid")},
+       brokerCheckFailure("debugger-preparation-cleanup-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.debuggerPreparationCleanupFailed","evidence":{"primaryFailure":{"reason":"other.a","details":{}},"cleanupFailure":{"reason":"browserProgram.b","details":{}},"inputDispatched":false}})",
-       replaced("debugger-preparation-cleanup-evidence-invalid")},
+       brokerCheckFailure("debugger-preparation-cleanup-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.debuggerPreparationCleanupFailed","evidence":{"primaryFailure":{"reason":"browserProgram.a","details":{},"x":1},"cleanupFailure":{"reason":"browserProgram.b","details":{}},"inputDispatched":false}})",
-       replaced("debugger-preparation-cleanup-evidence-invalid")},
+       brokerCheckFailure("debugger-preparation-cleanup-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.debuggerPreparationCleanupFailed","evidence":{"primaryFailure":{"reason":"browserProgram.a","details":{}},"cleanupFailure":{"reason":"browserProgram.b","details":{}},"inputDispatched":false,"x":1}})",
-       replaced("debugger-preparation-cleanup-evidence-invalid")},
+       brokerCheckFailure("debugger-preparation-cleanup-evidence-invalid")},
       {R"({"diagnosticCode":"browserProgram.browserCommandInterrupted","evidence":{"operation":7}})",
        Failure::browserCommandInterrupted("broker", "unknown")},
       {R"({"diagnosticCode":"browserProgram.browserCommandDeadlineExceeded","evidence":"x"})",
@@ -136,7 +136,7 @@ TEST(BrokerFailureDecodingRules, EachMalformedPartBecomesTheCheckItFailed) {
 TEST(BrokerFailureDecodingRules, SixteenLevelsDecodeAndTheSeventeenthIsCut) {
   const auto nested = [](int levels) {
     std::string object = R"({"diagnosticCode":"browserProgram.bridgeDisconnected"})";
-    for (int level = 1; level < levels; ++level) object = brokerContext(object);
+    for (int level = 1; level < levels; ++level) object = inBrokerCallContext(object);
     return testJSON(object);
   };
   const auto wrapIn = [](Failure failure, int contexts) {
@@ -144,9 +144,9 @@ TEST(BrokerFailureDecodingRules, SixteenLevelsDecodeAndTheSeventeenthIsCut) {
     return failure;
   };
   EXPECT_EQ(decodeBrokerFailure(nested(16)), wrapIn(Failure::bridgeDisconnected(), 15));
-  EXPECT_EQ(decodeBrokerFailure(nested(17)), wrapIn(replaced("failure-context-depth-invalid"), 16));
+  EXPECT_EQ(decodeBrokerFailure(nested(17)), wrapIn(brokerCheckFailure("failure-context-depth-invalid"), 16));
   EXPECT_EQ(decodeBrokerFailure(testJSON(R"({"diagnosticCode":"browserProgram.bridgeDisconnected"})"), 16),
-            replaced("failure-context-depth-invalid"));
+            brokerCheckFailure("failure-context-depth-invalid"));
 }
 
 }  // namespace

@@ -14,23 +14,23 @@ namespace {
 
 using Failure = BrowserProgramFailure;
 
-std::string textOf(const foundation::JsonObject& object) { return encodedData(object).value_or("<none>"); }
+std::string failureObjectText(const foundation::JsonObject& object) { return encodedData(object).value_or("<none>"); }
 
 TEST(BrokerFailureObjectForm, ACaseCarriesItsDetailsAndEvidenceAndAContextItsCause) {
   const Failure apiError = Failure::zurireviAPIError("BUSY", "busy");
-  EXPECT_EQ(textOf(brokerFailureObject(apiError)),
-            textOf(foundation::JsonObject{{"diagnosticCode", "browserProgram.zurireviAPIError"},
+  EXPECT_EQ(failureObjectText(brokerFailureObject(apiError)),
+            failureObjectText(foundation::JsonObject{{"diagnosticCode", "browserProgram.zurireviAPIError"},
                                           {"evidence", apiError.detailsJSON()},
                                           {"typedEvidence", apiError.evidenceJSON()}}));
   const Failure forwarded = Failure::forwarded("browserProgram.connectionNotCached");
-  EXPECT_EQ(textOf(brokerFailureObject(forwarded)),
-            textOf(foundation::JsonObject{{"diagnosticCode", "browserProgram.connectionNotCached"},
+  EXPECT_EQ(failureObjectText(brokerFailureObject(forwarded)),
+            failureObjectText(foundation::JsonObject{{"diagnosticCode", "browserProgram.connectionNotCached"},
                                           {"evidence", forwarded.detailsJSON()},
                                           {"toolEvidence", forwarded.evidenceJSON()}}));
   const Failure cleanup = Failure::withCleanupFailure(apiError, "debuggerDetach", Failure::bridgeDisconnected());
   const Failure wrapped = Failure::inConnectionBroker(cleanup, "connection.call", true);
   const auto object = brokerFailureObject(wrapped);
-  EXPECT_EQ(textOf(object), textOf(foundation::JsonObject{
+  EXPECT_EQ(failureObjectText(object), failureObjectText(foundation::JsonObject{
                                 {"diagnosticCode", "browserProgram.zurireviAPIError"},
                                 {"evidence", wrapped.detailsJSON()},
                                 {"cause", brokerFailureObject(cleanup)},
@@ -38,12 +38,12 @@ TEST(BrokerFailureObjectForm, ACaseCarriesItsDetailsAndEvidenceAndAContextItsCau
                                                                    {"operation", "connection.call"},
                                                                    {"requestFullyWritten", true}}}}));
   // Two contexts: the failure object nests two levels through "cause".
-  EXPECT_EQ(textOf(*object.at("cause").find("cause")->ifObject()), textOf(brokerFailureObject(apiError)));
-  EXPECT_EQ(textOf(*object.at("cause").find("context")->ifObject()),
-            textOf(foundation::JsonObject{{"kind", "cleanup"},
+  EXPECT_EQ(failureObjectText(*object.at("cause").find("cause")->ifObject()), failureObjectText(brokerFailureObject(apiError)));
+  EXPECT_EQ(failureObjectText(*object.at("cause").find("context")->ifObject()),
+            failureObjectText(foundation::JsonObject{{"kind", "cleanup"},
                                           {"stage", "debuggerDetach"},
                                           {"failure", brokerFailureObject(Failure::bridgeDisconnected())}}));
-  EXPECT_EQ(textOf(unknownBrokerFailureObject()), R"({"diagnosticCode":"browserProgram.unknownFailure"})");
+  EXPECT_EQ(failureObjectText(unknownBrokerFailureObject()), R"({"diagnosticCode":"browserProgram.unknownFailure"})");
 }
 
 TEST(BrokerFailureObjectForm, TheClientRebuildsTheFailuresItActsOnAndForwardsTheRest) {

@@ -14,9 +14,9 @@
 namespace browser_provider {
 namespace {
 
-constexpr std::string_view kNonce = "nonce-0123456789";
+constexpr std::string_view kBrokerNonce = "nonce-0123456789";
 
-std::string textOf(const BrowserProgramJSONValue& value) { return encodedData(value).value_or("<none>"); }
+std::string brokerMessageText(const BrowserProgramJSONValue& value) { return encodedData(value).value_or("<none>"); }
 
 TEST(BrokerWireMessages, EveryMessageIsWrittenWithExactlyItsKeys) {
   const BrokerRequest request{"c", "r1", "connection.status", {{"a", 1}},
@@ -38,12 +38,12 @@ TEST(BrokerWireMessages, EveryMessageIsWrittenWithExactlyItsKeys) {
       {toJSON(BrokerResponse{"c", "r1", BrokerResponse::Failure{{{"diagnosticCode", "browserProgram.unknownFailure"}}}}),
        R"({"clientId":"c","failure":{"diagnosticCode":"browserProgram.unknownFailure"},"kind":"broker:response","ok":false,"protocolVersion":"1","requestId":"r1"})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(textOf(c.message), c.text);
+  for (const auto& c : cases) EXPECT_EQ(brokerMessageText(c.message), c.text);
 }
 
 TEST(BrokerWireMessages, EachSideReadsBackWhatTheOtherWrote) {
-  const BrokerHello hello{std::string(kNonce), "client"};
-  EXPECT_EQ(acceptBrokerHello(toJSON(hello), kNonce), hello);
+  const BrokerHello hello{std::string(kBrokerNonce), "client"};
+  EXPECT_EQ(acceptBrokerHello(toJSON(hello), kBrokerNonce), hello);
   const BrokerReady ready{"client", "generation"};
   EXPECT_EQ(decodeBrokerReady(toJSON(ready)), ready);
   const BrokerRequest request{"client", "7", "debugger.subscribe", {{"tabId", 3}}, testJSON(R"({"x":[1]})")};
@@ -73,10 +73,10 @@ TEST(BrokerWireMessages, AHelloIsAcceptedOnlyWithTheExactNonceVersionAndAClientI
       R"(["broker:hello"])",
       R"("broker:hello")",
   };
-  for (const auto text : refused) EXPECT_EQ(acceptBrokerHello(testJSON(text), kNonce), std::nullopt) << text;
-  const auto tooLong = toJSON(BrokerHello{std::string(kNonce), longId});
-  EXPECT_EQ(acceptBrokerHello(tooLong, kNonce), std::nullopt);
-  EXPECT_TRUE(acceptBrokerHello(toJSON(BrokerHello{std::string(kNonce), longId.substr(1)}), kNonce));
+  for (const auto text : refused) EXPECT_EQ(acceptBrokerHello(testJSON(text), kBrokerNonce), std::nullopt) << text;
+  const auto tooLong = toJSON(BrokerHello{std::string(kBrokerNonce), longId});
+  EXPECT_EQ(acceptBrokerHello(tooLong, kBrokerNonce), std::nullopt);
+  EXPECT_TRUE(acceptBrokerHello(toJSON(BrokerHello{std::string(kBrokerNonce), longId.substr(1)}), kBrokerNonce));
 }
 
 TEST(BrokerWireMessages, ARequestFailingTheEnvelopeTestsIsRefusedAsAWhole) {
@@ -134,7 +134,7 @@ TEST(BrokerWireMessages, AnExchangeTravelsInFramesOverASocketPair) {
   std::thread broker([&] {
     auto hello = readFrame(sockets[1], kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
     ASSERT_TRUE(hello.has_value());
-    const auto accepted = acceptBrokerHello(*hello, kNonce);
+    const auto accepted = acceptBrokerHello(*hello, kBrokerNonce);
     ASSERT_TRUE(accepted.has_value());
     ASSERT_TRUE(writeFrame(toJSON(BrokerReady{accepted->clientID, "g"}), sockets[1], kBridgeFrameBytes,
                            BrowserProgramResource::bridgeFrameBytes));
@@ -155,7 +155,7 @@ TEST(BrokerWireMessages, AnExchangeTravelsInFramesOverASocketPair) {
     return readFrame(sockets[0], kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes)
         .value_or(BrowserProgramJSONValue());
   };
-  EXPECT_TRUE(send(toJSON(BrokerHello{std::string(kNonce), "client"})));
+  EXPECT_TRUE(send(toJSON(BrokerHello{std::string(kBrokerNonce), "client"})));
   EXPECT_EQ(decodeBrokerReady(receive()), (BrokerReady{"client", "g"}));
   EXPECT_TRUE(send(toJSON(BrokerRequest{"client", "1", "connection.call", {}, std::nullopt})));
   EXPECT_EQ(decodeBrokerProgress(receive()), (BrokerProgress{"client", "1"}));

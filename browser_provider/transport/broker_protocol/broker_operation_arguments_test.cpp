@@ -14,7 +14,7 @@ using Failure = BrowserProgramFailure;
 
 // What one client holds on the request's target; the broker's record is another process's state, not
 // a boundary the decoder crosses, so a plain set stands in for it.
-class HeldByClient final : public BrokerClientHoldings {
+class BrokerClientHoldingSets final : public BrokerClientHoldings {
  public:
   std::set<std::int64_t> leasedTabs{5, 7};
   std::set<std::string, std::less<>> debuggerSubscriptions{"d1"};
@@ -24,8 +24,8 @@ class HeldByClient final : public BrokerClientHoldings {
   bool ownsDownloadSubscription(std::string_view id) const override { return downloadSubscriptions.contains(id); }
 };
 
-Failure violation(std::string_view text) { return Failure::workerProtocolViolation(std::string(text)); }
-Failure notHeld(std::string_view method, std::string_view evidence) {
+Failure brokerViolation(std::string_view text) { return Failure::workerProtocolViolation(std::string(text)); }
+Failure notHeldByClient(std::string_view method, std::string_view evidence) {
   return Failure::zurireviResponseInvalid(std::string(method), std::string(evidence));
 }
 
@@ -59,14 +59,14 @@ TEST(BrokerWireOperations, TheTargetIsTestedAsTheOperationNameWantsBeforeTheName
       {"connection.record", R"(["b","c"])", "{}", std::unexpected(Failure::invalidArguments())},
       {"connection.record", target, R"({"x":1})", std::unexpected(Failure::invalidArguments())},
       {"connection.record", R"({"browserInstanceId":"","connectionId":"c"})", "{}",
-       std::unexpected(violation("broker target invalid"))},
+       std::unexpected(brokerViolation("broker target invalid"))},
       {"connection.revalidate", std::nullopt, R"({"x":1})", std::unexpected(Failure::invalidArguments())},
-      {"connection.revalidate", R"({"browserInstanceId":"b"})", "{}", std::unexpected(violation("broker target invalid"))},
+      {"connection.revalidate", R"({"browserInstanceId":"b"})", "{}", std::unexpected(brokerViolation("broker target invalid"))},
       {"connection.revalidate", R"({"browserInstanceId":"b","connectionId":"c","x":1})", "{}", named},
-      {"connection.status", std::nullopt, "{}", std::unexpected(violation("broker target invalid"))},
+      {"connection.status", std::nullopt, "{}", std::unexpected(brokerViolation("broker target invalid"))},
       {"connection.call", R"({"browserInstanceId":"b","connectionId":"c","x":1})", R"({"x":1})", named},
       // A name no operation has is a request on a target first.
-      {"debugger.lease.steal", std::nullopt, "{}", std::unexpected(violation("broker target invalid"))},
+      {"debugger.lease.steal", std::nullopt, "{}", std::unexpected(brokerViolation("broker target invalid"))},
       {"debugger.lease.steal", target, "{}", named},
   };
   for (const auto& c : cases) {
@@ -123,7 +123,7 @@ TEST(BrokerWireOperations, EachOperationsArgumentsTravelAndDecodeToTheSameValue)
       {BrokerOperation::downloadsUnsubscribe, BrokerSubscriptionArguments{"w1", 2000ms}},
       {BrokerOperation::downloadsEventDequeue, BrokerSubscriptionArguments{"w1", std::nullopt}},
   };
-  const HeldByClient holdings;
+  const BrokerClientHoldingSets holdings;
   std::set<BrokerOperation> covered;
   for (const auto& c : cases) {
     covered.insert(c.operation);
@@ -139,7 +139,7 @@ TEST(BrokerWireOperations, ASendCommandWithoutInterruptTabInterruptsOnItsOwnTab)
       BrokerOperation::connectionCall,
       *testJSON(R"({"namespace":"debugger","method":"sendCommand","arguments":[{"tabId":7},"Page.reload",{}],"resultContract":"required","preserveConnectionOnResponseSilence":"yes"})")
            .ifObject(),
-      HeldByClient{});
+      BrokerClientHoldingSets{});
   ASSERT_TRUE(decoded.has_value());
   const auto& call = std::get<ConnectionCallArguments>(*decoded);
   EXPECT_EQ(call.interruptTabID, 7);
@@ -158,73 +158,73 @@ TEST(BrokerWireOperations, ArgumentsAreRefusedInTheOrderTheProtocolTestsThem) {
     Failure expected;
   } const cases[] = {
       {BrokerOperation::connectionRecord, R"({"x":1})", Failure::invalidArguments()},
-      {BrokerOperation::connectionEventPoll, "{}", violation("broker timeout missing")},
+      {BrokerOperation::connectionEventPoll, "{}", brokerViolation("broker timeout missing")},
       {BrokerOperation::connectionCall, R"({"namespace":"","method":"m","arguments":[],"resultContract":"void"})",
-       violation("broker connection call invalid")},
+       brokerViolation("broker connection call invalid")},
       {BrokerOperation::connectionCall, R"({"namespace":"tabs","method":"get","arguments":{},"resultContract":"void"})",
-       violation("broker connection call invalid")},
+       brokerViolation("broker connection call invalid")},
       {BrokerOperation::connectionCall, R"({"namespace":"tabs","method":"get","arguments":[],"resultContract":1})",
-       violation("broker connection call invalid")},
+       brokerViolation("broker connection call invalid")},
       {BrokerOperation::connectionCall, R"({"namespace":"tabs","method":"get","arguments":[]})",
-       violation("broker connection call invalid")},
+       brokerViolation("broker connection call invalid")},
       // A flat session named without the client's lease on its tab, before the contract is looked at.
       {BrokerOperation::connectionCall,
        R"({"namespace":"debugger","method":"sendCommand","arguments":[{"tabId":9,"sessionId":"s"}],"resultContract":"maybe"})",
-       notHeld("debugger.sendCommand", "broker-client-lease-not-active")},
+       notHeldByClient("debugger.sendCommand", "broker-client-lease-not-active")},
       {BrokerOperation::connectionCall, "{" + sendCommand + R"(,"arguments":[{"tabId":"7","sessionId":"s"}]})",
-       notHeld("debugger.sendCommand", "broker-client-lease-not-active")},
+       notHeldByClient("debugger.sendCommand", "broker-client-lease-not-active")},
       {BrokerOperation::connectionCall,
        R"({"namespace":"tabs","method":"get","arguments":[{"tabId":9,"sessionId":"s"}],"resultContract":"maybe"})",
-       violation("broker result contract invalid")},
+       brokerViolation("broker result contract invalid")},
       {BrokerOperation::connectionCall, "{" + sendCommand + R"(,"arguments":[{"tabId":7}],"interruptMethods":[""]})",
-       violation("broker string array invalid")},
+       brokerViolation("broker string array invalid")},
       {BrokerOperation::connectionCall, "{" + sendCommand + R"(,"arguments":[{"tabId":7}],"interruptTabId":0})",
-       violation("broker positive integer invalid")},
+       brokerViolation("broker positive integer invalid")},
       {BrokerOperation::connectionCall, "{" + sendCommand + R"(,"arguments":[{"tabId":7}],"timeoutMs":120001})",
-       violation("broker timeout invalid")},
+       brokerViolation("broker timeout invalid")},
       {BrokerOperation::connectionCall, "{" + sendCommand + R"(,"arguments":[],"timeoutMs":1})",
-       notHeld("debugger.sendCommand", "target-missing")},
-      {BrokerOperation::clipboardRead, R"({"x":1})", violation("clipboard.read fields invalid")},
-      {BrokerOperation::clipboardWrite, "{}", violation("clipboard.write fields invalid")},
-      {BrokerOperation::clipboardWrite, R"({"items":[],"x":1})", violation("clipboard.write fields invalid")},
+       notHeldByClient("debugger.sendCommand", "target-missing")},
+      {BrokerOperation::clipboardRead, R"({"x":1})", brokerViolation("clipboard.read fields invalid")},
+      {BrokerOperation::clipboardWrite, "{}", brokerViolation("clipboard.write fields invalid")},
+      {BrokerOperation::clipboardWrite, R"({"items":[],"x":1})", brokerViolation("clipboard.write fields invalid")},
       {BrokerOperation::clipboardRegister, R"({"bindingName":"b","tabId":1,"x":1})",
-       violation("clipboard binding fields invalid")},
-      {BrokerOperation::clipboardRegister, R"({"bindingName":"","tabId":1})", violation("clipboard binding fields invalid")},
-      {BrokerOperation::clipboardUnregister, R"({"bindingName":"b","tabId":0})", violation("broker positive integer invalid")},
-      {BrokerOperation::debuggerSubscribe, R"({"tabId":0,"timeoutMs":1})", violation("broker positive integer invalid")},
+       brokerViolation("clipboard binding fields invalid")},
+      {BrokerOperation::clipboardRegister, R"({"bindingName":"","tabId":1})", brokerViolation("clipboard binding fields invalid")},
+      {BrokerOperation::clipboardUnregister, R"({"bindingName":"b","tabId":0})", brokerViolation("broker positive integer invalid")},
+      {BrokerOperation::debuggerSubscribe, R"({"tabId":0,"timeoutMs":1})", brokerViolation("broker positive integer invalid")},
       {BrokerOperation::debuggerSubscribe, R"({"tabId":1,"eventMethods":[1],"timeoutMs":1})",
-       violation("broker string array invalid")},
-      {BrokerOperation::debuggerSubscribe, R"({"tabId":1,"eventMethods":[]})", violation("broker timeout missing")},
+       brokerViolation("broker string array invalid")},
+      {BrokerOperation::debuggerSubscribe, R"({"tabId":1,"eventMethods":[]})", brokerViolation("broker timeout missing")},
       {BrokerOperation::debuggerUnsubscribe, R"({"subscriptionId":"w1","timeoutMs":1})",
-       notHeld("broker.subscription", "subscription-not-owned")},
-      {BrokerOperation::debuggerUnsubscribe, R"({"timeoutMs":1})", notHeld("broker.subscription", "subscription-not-owned")},
-      {BrokerOperation::debuggerUnsubscribe, R"({"subscriptionId":"d1"})", violation("broker timeout missing")},
-      {BrokerOperation::debuggerEventWait, R"({"subscriptionId":"d1","timeoutMs":0})", violation("broker timeout invalid")},
-      {BrokerOperation::debuggerEventDequeue, R"({"subscriptionId":7})", notHeld("broker.subscription", "subscription-not-owned")},
+       notHeldByClient("broker.subscription", "subscription-not-owned")},
+      {BrokerOperation::debuggerUnsubscribe, R"({"timeoutMs":1})", notHeldByClient("broker.subscription", "subscription-not-owned")},
+      {BrokerOperation::debuggerUnsubscribe, R"({"subscriptionId":"d1"})", brokerViolation("broker timeout missing")},
+      {BrokerOperation::debuggerEventWait, R"({"subscriptionId":"d1","timeoutMs":0})", brokerViolation("broker timeout invalid")},
+      {BrokerOperation::debuggerEventDequeue, R"({"subscriptionId":7})", notHeldByClient("broker.subscription", "subscription-not-owned")},
       {BrokerOperation::debuggerDialogClosedCaptureSet, R"({"subscriptionId":"x","enabled":"yes"})",
-       notHeld("broker.subscription", "subscription-not-owned")},
+       notHeldByClient("broker.subscription", "subscription-not-owned")},
       {BrokerOperation::debuggerDialogClosedCaptureSet, R"({"subscriptionId":"d1","enabled":"yes"})",
-       violation("broker dialog capture flag invalid")},
+       brokerViolation("broker dialog capture flag invalid")},
       {BrokerOperation::debuggerFlatSessionsPrepare, R"({"tabId":9})",
-       notHeld("debugger.flatSessions.prepare", "broker-client-lease-not-active")},
-      {BrokerOperation::debuggerFlatSessionsPrepare, R"({"tabId":5})", violation("broker timeout missing")},
+       notHeldByClient("debugger.flatSessions.prepare", "broker-client-lease-not-active")},
+      {BrokerOperation::debuggerFlatSessionsPrepare, R"({"tabId":5})", brokerViolation("broker timeout missing")},
       {BrokerOperation::debuggerFlatSessionsSnapshot, R"({"tabId":9})",
-       notHeld("debugger.flatSessions.snapshot", "broker-client-lease-not-active")},
-      {BrokerOperation::debuggerLeaseAcquire, R"({"tabId":9})", violation("broker timeout missing")},
-      {BrokerOperation::debuggerLeaseAcquire, R"({"timeoutMs":1})", violation("broker positive integer invalid")},
+       notHeldByClient("debugger.flatSessions.snapshot", "broker-client-lease-not-active")},
+      {BrokerOperation::debuggerLeaseAcquire, R"({"tabId":9})", brokerViolation("broker timeout missing")},
+      {BrokerOperation::debuggerLeaseAcquire, R"({"timeoutMs":1})", brokerViolation("broker positive integer invalid")},
       {BrokerOperation::debuggerLeaseRelease, R"({"tabId":9,"timeoutMs":1})",
-       notHeld("debugger.detach", "broker-client-lease-not-active")},
-      {BrokerOperation::debuggerLeaseRelease, R"({"tabId":5})", violation("broker timeout missing")},
-      {BrokerOperation::debuggerLeaseDiscardGoneTab, R"({"tabId":-1})", violation("broker positive integer invalid")},
-      {BrokerOperation::downloadsSubscribe, R"({"timeoutMs":1})", violation("broker download event invalid")},
-      {BrokerOperation::downloadsSubscribe, R"({"event":"onErased","timeoutMs":1})", violation("broker download event invalid")},
-      {BrokerOperation::downloadsSubscribe, R"({"event":"onCreated"})", violation("broker timeout missing")},
+       notHeldByClient("debugger.detach", "broker-client-lease-not-active")},
+      {BrokerOperation::debuggerLeaseRelease, R"({"tabId":5})", brokerViolation("broker timeout missing")},
+      {BrokerOperation::debuggerLeaseDiscardGoneTab, R"({"tabId":-1})", brokerViolation("broker positive integer invalid")},
+      {BrokerOperation::downloadsSubscribe, R"({"timeoutMs":1})", brokerViolation("broker download event invalid")},
+      {BrokerOperation::downloadsSubscribe, R"({"event":"onErased","timeoutMs":1})", brokerViolation("broker download event invalid")},
+      {BrokerOperation::downloadsSubscribe, R"({"event":"onCreated"})", brokerViolation("broker timeout missing")},
       {BrokerOperation::downloadsUnsubscribe, R"({"subscriptionId":"d1","timeoutMs":1})",
-       notHeld("broker.subscription", "subscription-not-owned")},
+       notHeldByClient("broker.subscription", "subscription-not-owned")},
       {BrokerOperation::downloadsEventDequeue, R"({"subscriptionId":"d1"})",
-       notHeld("broker.subscription", "subscription-not-owned")},
+       notHeldByClient("broker.subscription", "subscription-not-owned")},
   };
-  const HeldByClient holdings;
+  const BrokerClientHoldingSets holdings;
   for (const auto& c : cases) {
     const auto decoded = decodeBrokerOperationArguments(c.operation, *testJSON(c.arguments).ifObject(), holdings);
     ASSERT_FALSE(decoded.has_value()) << brokerOperationName(c.operation) << " " << c.arguments;
@@ -233,7 +233,7 @@ TEST(BrokerWireOperations, ArgumentsAreRefusedInTheOrderTheProtocolTestsThem) {
 }
 
 TEST(BrokerWireOperations, AnEmptyEventMethodArrayIsAnEmptySetAndARootCommandNeedsNoLease) {
-  const HeldByClient holdings;
+  const BrokerClientHoldingSets holdings;
   const auto subscribe = decodeBrokerOperationArguments(
       BrokerOperation::debuggerSubscribe, *testJSON(R"({"tabId":1,"eventMethods":[],"timeoutMs":5})").ifObject(),
       holdings);

@@ -9,9 +9,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-foundation::JsonObject argumentsOf(std::string_view text) { return *testJSON(text).ifObject(); }
+foundation::JsonObject brokerArgumentsOf(std::string_view text) { return *testJSON(text).ifObject(); }
 
-std::string refusalText(const BrowserProgramFailure& failure) {
+std::string brokerRefusalText(const BrowserProgramFailure& failure) {
   EXPECT_EQ(failure.kind(), BrowserProgramFailure::Case::workerProtocolViolation);
   return failure.kind() == BrowserProgramFailure::Case::workerProtocolViolation ? failure.payloadAs<std::string>() : "";
 }
@@ -34,7 +34,7 @@ TEST(BrokerWireValueRules, ATimeoutIsAnIntegerFromOneToTwoMinutes) {
       {R"({"timeoutMs":18446744073709551615})", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto arguments = argumentsOf(c.arguments);
+    const auto arguments = brokerArgumentsOf(c.arguments);
     const auto optional = decodeBrokerTimeout(arguments);
     const auto required = decodeRequiredBrokerTimeout(arguments);
     if (c.accepted) {
@@ -44,21 +44,21 @@ TEST(BrokerWireValueRules, ATimeoutIsAnIntegerFromOneToTwoMinutes) {
       EXPECT_EQ(*required, *c.accepted) << c.arguments;
     } else {
       ASSERT_FALSE(optional.has_value()) << c.arguments;
-      EXPECT_EQ(refusalText(optional.error()), broker_refusal::timeoutInvalid) << c.arguments;
+      EXPECT_EQ(brokerRefusalText(optional.error()), broker_refusal::timeoutInvalid) << c.arguments;
       ASSERT_FALSE(required.has_value()) << c.arguments;
-      EXPECT_EQ(refusalText(required.error()), broker_refusal::timeoutInvalid) << c.arguments;
+      EXPECT_EQ(brokerRefusalText(required.error()), broker_refusal::timeoutInvalid) << c.arguments;
     }
   }
 }
 
 TEST(BrokerWireValueRules, AnAbsentTimeoutIsNoneOrMissingAsTheOperationNeeds) {
-  const auto arguments = argumentsOf(R"({"timeout":5})");
+  const auto arguments = brokerArgumentsOf(R"({"timeout":5})");
   const auto optional = decodeBrokerTimeout(arguments);
   ASSERT_TRUE(optional.has_value());
   EXPECT_EQ(*optional, std::nullopt);
   const auto required = decodeRequiredBrokerTimeout(arguments);
   ASSERT_FALSE(required.has_value());
-  EXPECT_EQ(refusalText(required.error()), broker_refusal::timeoutMissing);
+  EXPECT_EQ(brokerRefusalText(required.error()), broker_refusal::timeoutMissing);
 }
 
 TEST(BrokerWireValueRules, APositiveIntegerIsAtLeastOneAndPresent) {
@@ -76,13 +76,13 @@ TEST(BrokerWireValueRules, APositiveIntegerIsAtLeastOneAndPresent) {
       {R"({})", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto decoded = decodeBrokerPositiveInteger(argumentsOf(c.arguments), "tabId");
+    const auto decoded = decodeBrokerPositiveInteger(brokerArgumentsOf(c.arguments), "tabId");
     if (c.accepted) {
       ASSERT_TRUE(decoded.has_value()) << c.arguments;
       EXPECT_EQ(*decoded, *c.accepted);
     } else {
       ASSERT_FALSE(decoded.has_value()) << c.arguments;
-      EXPECT_EQ(refusalText(decoded.error()), broker_refusal::positiveIntegerInvalid) << c.arguments;
+      EXPECT_EQ(brokerRefusalText(decoded.error()), broker_refusal::positiveIntegerInvalid) << c.arguments;
     }
   }
 }
@@ -104,7 +104,7 @@ TEST(BrokerWireValueRules, AStringSetHoldsBoundedIdentifiersAndMergesDuplicates)
       {R"({"eventMethods":null})", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto decoded = decodeBrokerStringSet(argumentsOf(c.arguments), "eventMethods");
+    const auto decoded = decodeBrokerStringSet(brokerArgumentsOf(c.arguments), "eventMethods");
     if (c.accepted) {
       ASSERT_TRUE(decoded.has_value()) << c.arguments;
       ASSERT_TRUE(decoded->has_value()) << c.arguments;
@@ -112,7 +112,7 @@ TEST(BrokerWireValueRules, AStringSetHoldsBoundedIdentifiersAndMergesDuplicates)
       EXPECT_EQ(decodeBrokerStringSet({{"eventMethods", brokerStringSetJSON(**decoded)}}, "eventMethods"), decoded);
     } else {
       ASSERT_FALSE(decoded.has_value()) << c.arguments;
-      EXPECT_EQ(refusalText(decoded.error()), broker_refusal::stringArrayInvalid) << c.arguments;
+      EXPECT_EQ(brokerRefusalText(decoded.error()), broker_refusal::stringArrayInvalid) << c.arguments;
     }
   }
   const auto absent = decodeBrokerStringSet({}, "eventMethods");
@@ -142,7 +142,7 @@ TEST(BrokerWireValueRules, ATargetNamesBothIdentifiersOfARecord) {
       const auto again = toJSON(*decoded);
       EXPECT_EQ(decodeBrokerTarget(&again), decoded);
     } else {
-      EXPECT_EQ(refusalText(decoded.error()), broker_refusal::targetInvalid);
+      EXPECT_EQ(brokerRefusalText(decoded.error()), broker_refusal::targetInvalid);
     }
   }
 }
