@@ -219,7 +219,9 @@ std::expected<BrokerOperationArguments, BrowserProgramFailure> decodeBrokerOpera
     case BrokerOperation::debuggerLeaseRelease:
       return decodeTabOperation(arguments, holdings, "debugger.detach", true);
     case BrokerOperation::debuggerLeaseDiscardGoneTab:
-      return decodeTabOperation(arguments, holdings, std::nullopt, false);
+      // Forgetting a tab drops every client's leases on it and its root attachment: only a client that
+      // holds a lease there may say the tab is gone, or any client could strip a live tab of its owners.
+      return decodeTabOperation(arguments, holdings, "debugger.lease.discardGoneTab", false);
     case BrokerOperation::downloadsSubscribe:
       return decodeDownloadsSubscribe(arguments);
     case BrokerOperation::downloadsUnsubscribe:
