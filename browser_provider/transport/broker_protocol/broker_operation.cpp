@@ -34,6 +34,14 @@ constexpr std::array<std::pair<BrokerOperation, std::string_view>, 24> kOperatio
     {BrokerOperation::downloadsEventDequeue, "downloads.event.dequeue"},
 }};
 
+// The names are looked up by the operation's value: each row must sit at its operation's place.
+static_assert([] {
+  for (std::size_t index = 0; index < kOperationNames.size(); ++index) {
+    if (static_cast<std::size_t>(kOperationNames[index].first) != index) return false;
+  }
+  return true;
+}());
+
 constexpr std::array<BrokerOperation, kOperationNames.size()> kOperations = [] {
   std::array<BrokerOperation, kOperationNames.size()> operations{};
   for (std::size_t index = 0; index < operations.size(); ++index) operations[index] = kOperationNames[index].first;
