@@ -52,7 +52,7 @@ ClientRun runClient(std::string_view script,
 }
 
 constexpr std::string_view kReady = "initialize forms 1\ninitialized\nread\n";
-constexpr std::string_view kInitializeResult =
+constexpr std::string_view kInitializeResultLine =
     R"(line {"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},"protocolVersion":"2025-06-18",)"
     R"("serverInfo":{"name":"corvane_talvo_browser","title":"Corvane Talvo Browser","version":"1.0.0"}}})"
     "\n";
@@ -95,7 +95,7 @@ void expectScripts(std::span<const ScriptCase> cases, const std::string& server)
     SCOPED_TRACE(testCase.name);
     const ClientRun run = runClient(std::string(kReady) + testCase.script, server);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResult) + testCase.output);
+    EXPECT_EQ(withFormIDsNamed(run.output), std::string(kInitializeResultLine) + testCase.output);
   }
 }
 
@@ -128,7 +128,7 @@ TEST(BrowserProgramMCPClientProgramTest, AClientWithoutFormsGetsNoFormAndTheCall
     const ClientRun run = runClient("initialize " + std::string(capability) +
                                     " 1\ninitialized\nread\ncall 2 approve\nread\nclose\nend\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, std::string(kInitializeResult) +
+    EXPECT_EQ(run.output, std::string(kInitializeResultLine) +
                               failureResult("2", BrowserProgramFailure::formElicitationUnsupported()) + "exit 0\n");
   }
 }
@@ -160,7 +160,7 @@ TEST(BrowserProgramMCPClientProgramTest, ScriptedClientAnswersTheProvidersApprov
                                   buildPath("CT_SCRIPTED_BROWSER_PROGRAM_PROVIDER"));
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string output = withFormIDsNamed(run.output);
-  const std::string expectedStart = std::string(kInitializeResult) + "form browser_action action-ID\npong 5\n" +
+  const std::string expectedStart = std::string(kInitializeResultLine) + "form browser_action action-ID\npong 5\n" +
                                     R"(line {"id":9,"jsonrpc":"2.0","result":{"content":[{"text":)"
                                     R"("browserProgram.actionApprovalDeclined","type":"text"}],"isError":true,)";
   EXPECT_TRUE(output.starts_with(expectedStart)) << output;
