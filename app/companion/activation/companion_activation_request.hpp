@@ -1,7 +1,7 @@
 #pragma once
 // What an entry point hands the activation controller to open a companion: the window it is for, the
-// identities it runs under and the conversation it shows. Built and used on the main thread; the request
-// shares the conversation it carries, it does not copy it.
+// identities it runs under and the objects it shows. Built and used on the main thread; the request
+// shares the objects it carries, it does not copy them.
 #include <memory>
 #include <string>
 
@@ -13,6 +13,11 @@
 #include "app/shared_values/surface_command.hpp"
 
 namespace wayfern {
+
+class CompanionHeaderModel;
+class CompanionConversationSwitchController;
+class WayfernUpdateModel;
+class WayfernSettingsPresentationModel;
 
 // The window a companion is for.
 struct CompanionActivationTarget {
@@ -27,6 +32,10 @@ struct CompanionActivationRequest {
   CompanionActivationID activationID;  // the identity the claim is reserved under
   SurfaceID surfaceID;                 // the companion panel's surface, new for every request
   std::shared_ptr<CompanionActivationConversation> conversation;
+  std::shared_ptr<CompanionHeaderModel> headerModel;  // its history list scoped to the target application
+  std::shared_ptr<CompanionConversationSwitchController> conversationSwitchController;
+  std::shared_ptr<WayfernUpdateModel> updates;  // the application's, shown in the panel
+  std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
   // Carried to the host's composition unchanged; the controller does not act on it.
   CompanionInitialTargetActivationPolicy initialTargetActivationPolicy =
       CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
