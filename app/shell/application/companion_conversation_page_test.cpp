@@ -1,0 +1,134 @@
+// A companion's conversation built by the activation request factory through the application's item
+// composition: our page in a real web view over the real bus (the stand-in runtime), the real binding
+// store on a temporary folder and the real activation registry. The person's first message makes the
+// thread in the target application's workspace folder and binds the target window to it.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/companion/activation_requests/companion_activation_request_factory.hpp"
+#include "app/companion/bindings/macos_thread_window_binding_store.hpp"
+#include "app/companion/header/companion_header_model.hpp"
+#include "app/companion/hosts/companion_conversation_host_view.hpp"
+#include "app/companion/hosts/companion_conversation_web_page.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
+#include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
+#include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/shell/application/testing/conversation_window_fixture.hpp"
+#include "app/shell/composition/companion_conversation_items.hpp"
+#include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/composition/conversation_item_composition.hpp"
+#include "foundation/testing/build_paths.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace binding_samples;
+
+const CompanionActivationID kCompanion{uuid("AC000000-0000-4000-8000-0000000000E1")};
+const SurfaceID kCompanionSurface{uuid("5F000000-0000-4000-8000-0000000000E1")};
+
+class CompanionConversationPageTest : public testing::ConversationWindowFixture {
+ protected:
+  ~CompanionConversationPageTest() override {
+    if (companionWindow_ != nullptr) gtk_window_destroy(companionWindow_);
+    hostView_.reset();
+    testing::runMainLoopFor(100ms);
+  }
+
+  // Each new thread in the folder its thread/start asks for.
+  std::string scenario() const override { return R"({"conversations": {"reply": ["Hello from the stand-in runtime."]}})"; }
+
+  std::filesystem::path workspacesRoot() const { return agentWorkspacesRoot(locations_).value(); }
+
+  CompanionActivationRequestFactory factory() {
+    return CompanionActivationRequestFactory({
+        .mainExecutor = GLibMainContextExecutor{},
+        .clock = &systemClock_,
+        .bindingStore = &store_,
+        .activationRegistry = &registry_,
+        .workspaceProvisioner = std::make_shared<const AgentWorkspaceProvisioner>(workspacesRoot()),
+        .blocking = &encoding_,
+        .adoptionLeases = std::make_shared<BusThreadAdoptionLeases>(bus_),
+        .historyCatalog = nullptr,
+        .historyListChanges = nullptr,
+        .updates = nullptr,
+        .settingsPresentation = nullptr,
+        .items = std::make_shared<CompanionConversationItems>(CompanionConversationItems::Inputs{
+            .items = items_.get(),
+            .resourcesDirectory = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
+            .effectiveLanguage = [] { return WayfernLanguage::english; },
+            .mainExecutor = GLibMainContextExecutor{},
+        }),
+        .makeComposerFocusRequest = [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); },
+    });
+  }
+
+  // The companion's conversation shown in a window of its own; the fixture's page helpers reach its page.
+  void showCompanion(const CompanionActivationRequest& request) {
+    auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(request.conversation);
+    ASSERT_NE(host, nullptr);
+    hostView_ = std::make_unique<CompanionConversationHostView>(host);
+    companionWindow_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_default_size(companionWindow_, 390, 600);
+    gtk_window_set_child(companionWindow_, hostView_->widget());
+    gtk_window_present(companionWindow_);
+    auto page = std::dynamic_pointer_cast<CompanionConversationWebPage>(host->currentItem());
+    ASSERT_NE(page, nullptr);
+    view_ = page->webItem()->webView();
+    ASSERT_NE(view_, nullptr);
+  }
+
+  MacOSThreadWindowBindingStore store_{io_.get_executor(),
+                                       ThreadWindowBindingFile(directory_.path() / "bindings" / "thread-window-bindings-v1.json")};
+  CompanionActivationRegistry registry_{io_.get_executor()};
+  std::unique_ptr<CompanionConversationHostView> hostView_;
+  GtkWindow* companionWindow_ = nullptr;
+};
+
+TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApplicationsFolderAndBindsTheWindow) {
+  showWindow(true);
+  ASSERT_TRUE(await(registry_.reserve(
+      {CompanionThreadAssociation::unbound{}, kCompanion, windowInstance().identity, kCompanionSurface})));
+  ASSERT_TRUE(await(registry_.commitActive(kCompanion)));
+  auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
+                                    CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->headerModel->targetApplicationName(), "Editor");
+  showCompanion(*made);
+
+  type("Tidy the notes");
+  EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made->conversation->currentThreadID().has_value(); }, 30s));
+  const ThreadID thread = *made->conversation->currentThreadID();
+  EXPECT_EQ(thread.rawValue(), "thread-1");
+
+  // The workspace is a folder of its own in the target application's folder, not the application's.
+  const auto folders = std::filesystem::directory_iterator(workspacesRoot() / "org.example.Editor");
+  EXPECT_EQ(std::distance(folders, std::filesystem::directory_iterator{}), 1);
+  EXPECT_FALSE(std::filesystem::exists(workspacesRoot() / ConversationItemComposition::kWorkspaceApplicationFolder));
+
+  // The window is bound to the new thread as its origin, in the store and in the companion's claim.
+  const auto stored = await(store_.bindingsForThread(thread));
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ((*stored)[0].relation, ThreadWindowBindingRelation::origin());
+  const auto claim = await(registry_.claimForActivation(kCompanion));
+  ASSERT_TRUE(claim.has_value());
+  EXPECT_TRUE(std::holds_alternative<CompanionThreadAssociation::bound>(claim->threadAssociation.value));
+
+  // Ending the page gives the item back to the composition.
+  EXPECT_EQ(openItemCount(), 1u);
+  made->conversation->retireCurrentItem("host-user-close-succeeded");
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, 30s));
+}
+
+}  // namespace
+}  // namespace wayfern
