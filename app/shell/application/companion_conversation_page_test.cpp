@@ -110,6 +110,13 @@ TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApp
   const ThreadID thread = *made->conversation->currentThreadID();
   EXPECT_EQ(thread.rawValue(), "thread-1");
 
+  // The message is recorded as the companion's, for the turn's source and its telemetry.
+  const auto provenance = bus_->submissionProvenanceStore();
+  const auto keys = provenance->insertionOrder();
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(provenance->record(keys.back())->source,
+            AgentSubmissionSourceSnapshot::companion({kCompanion, windowInstance().identity, "Editor", "org.example.Editor"}));
+
   // The workspace is a folder of its own in the target application's folder, not the application's.
   const auto folders = std::filesystem::directory_iterator(workspacesRoot() / "org.example.Editor");
   EXPECT_EQ(std::distance(folders, std::filesystem::directory_iterator{}), 1);
