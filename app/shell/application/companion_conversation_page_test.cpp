@@ -137,5 +137,23 @@ TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApp
   EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, 30s));
 }
 
+TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {
+  showWindow(true);
+  auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
+                                    CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
+  ASSERT_TRUE(made.has_value());
+  showCompanion(*made);
+  // The page prepares its first message at once, which makes the workspace.
+  const auto folder = workspacesRoot() / "org.example.Editor";
+  const auto workspaces = [&] {
+    if (!std::filesystem::is_directory(folder)) return std::ptrdiff_t{0};
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{});
+  };
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return workspaces() == 1; }, 60s));
+  made->conversation->retireCurrentItem("host-user-close-succeeded");
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0 && workspaces() == 0; }, 30s));
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
+}
+
 }  // namespace
 }  // namespace wayfern
