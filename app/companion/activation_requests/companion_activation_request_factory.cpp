@@ -4,12 +4,21 @@
 
 #include "app/companion/header/companion_header_model.hpp"
 #include "app/companion/registry/companion_first_message_coordinator.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 
 CompanionActivationRequestFactory::CompanionActivationRequestFactory(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)) {}
+    : dependencies_(std::move(dependencies)) {
+  if (!dependencies_.clock || !dependencies_.bindingStore || !dependencies_.activationRegistry ||
+      !dependencies_.workspaceProvisioner || !dependencies_.blocking || !dependencies_.adoptionLeases ||
+      !dependencies_.items) {
+    foundation::contractViolation(
+        "the activation request factory needs its clock, binding store, activation registry, workspace provisioner, "
+        "blocking executor, adoption leases and page builder");
+  }
+}
 
 CompanionConversationBindingSwitch CompanionActivationRequestFactory::bindingSwitchFor(
     const CompanionActivationID& activationID, const CompanionActivationTarget& target) const {

@@ -13,19 +13,19 @@ namespace {
 // The switch controller's pages of one companion.
 class CompanionSwitchPages final : public CompanionConversationItemMaking {
  public:
-  CompanionSwitchPages(CompanionConversationItems& pages, CompanionConversationItemContext context)
-      : pages_(pages), context_(std::move(context)) {}
+  CompanionSwitchPages(std::shared_ptr<CompanionConversationItems> pages, CompanionConversationItemContext context)
+      : pages_(std::move(pages)), context_(std::move(context)) {}
 
   std::shared_ptr<CompanionConversationItem> makeResumeItem(
       const ThreadID& threadID, std::shared_ptr<ConversationThreadResumeMonitor> monitor) override {
-    return pages_.makePage(context_, threadID, std::nullopt, std::move(monitor));
+    return pages_->makePage(context_, threadID, std::nullopt, std::move(monitor));
   }
   std::shared_ptr<CompanionConversationItem> makeNewTaskItem() override {
-    return pages_.makePage(context_, std::nullopt, context_.newFirstMessage(), nullptr);
+    return pages_->makePage(context_, std::nullopt, context_.newFirstMessage(), nullptr);
   }
 
  private:
-  CompanionConversationItems& pages_;
+  const std::shared_ptr<CompanionConversationItems> pages_;
   const CompanionConversationItemContext context_;
 };
 
@@ -43,7 +43,7 @@ std::shared_ptr<CompanionConversationItem> CompanionConversationItems::makeIniti
 
 std::shared_ptr<CompanionConversationItemMaking> CompanionConversationItems::makeSwitchItems(
     const CompanionConversationItemContext& context) {
-  return std::make_shared<CompanionSwitchPages>(*this, context);
+  return std::make_shared<CompanionSwitchPages>(shared_from_this(), context);
 }
 
 std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePage(

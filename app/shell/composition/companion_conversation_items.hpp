@@ -18,7 +18,9 @@ namespace wayfern {
 class ConversationItemComposition;
 class CompanionConversationWebPage;
 
-class CompanionConversationItems final : public CompanionConversationItemBuilding {
+// Held by a shared pointer: each companion's switch pages keep it.
+class CompanionConversationItems final : public CompanionConversationItemBuilding,
+                                         public std::enable_shared_from_this<CompanionConversationItems> {
  public:
   struct Inputs {
     // The application's; it outlives every companion page.
