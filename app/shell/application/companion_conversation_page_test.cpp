@@ -137,6 +137,50 @@ TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApp
   EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, 30s));
 }
 
+TEST_F(CompanionConversationPageTest, ANewTaskAfterTheFirstThreadGetsAPageAndAWorkspaceOfItsOwn) {
+  showWindow(true);
+  ASSERT_TRUE(await(registry_.reserve(
+      {CompanionThreadAssociation::unbound{}, kCompanion, windowInstance().identity, kCompanionSurface})));
+  ASSERT_TRUE(await(registry_.commitActive(kCompanion)));
+  auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
+                                    CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
+  ASSERT_TRUE(made.has_value());
+  showCompanion(*made);
+  type("Tidy the notes");
+  EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made->conversation->currentThreadID().has_value(); }, 30s));
+
+  auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made->conversation);
+  const auto first = host->currentItem();
+  EXPECT_EQ(made->conversationSwitchController->requestNewTask(), CompanionConversationNewTaskRequestOutcome::started);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return host->currentItem() != first && !host->stagedItem(); }, 60s))
+      << "the new task's page was not promoted";
+  EXPECT_FALSE(made->conversation->currentThreadID().has_value());
+  EXPECT_EQ(std::dynamic_pointer_cast<CompanionConversationWebPage>(first)->webItem()->lastDocumentEndReason(),
+            std::optional<std::string>("staged-item-promoted"));
+  const auto folder = workspacesRoot() / "org.example.Editor";
+  EXPECT_TRUE(testing::runMainLoopUntil(
+      [&] { return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}) == 2; },
+      30s))
+      << "the new page prepares a workspace of its own";
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 1; }, 30s)) << "the former page's item is given back";
+
+  // The new page's first message moves the window's binding to its thread.
+  view_ = std::dynamic_pointer_cast<CompanionConversationWebPage>(host->currentItem())->webItem()->webView();
+  type("Plan the week");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made->conversation->currentThreadID().has_value(); }, 30s));
+  const ThreadID second = *made->conversation->currentThreadID();
+  EXPECT_EQ(second.rawValue(), "thread-2");
+  ASSERT_TRUE(testing::runMainLoopUntil(
+      [&] {
+        const auto claim = await(registry_.claimForActivation(kCompanion));
+        const auto* bound = claim ? std::get_if<CompanionThreadAssociation::bound>(&claim->threadAssociation.value) : nullptr;
+        return bound != nullptr && bound->binding.threadID == second;
+      },
+      30s))
+      << "the claim follows the new thread";
+}
+
 TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {
   showWindow(true);
   auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
