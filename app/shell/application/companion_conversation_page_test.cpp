@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/companion/activation_requests/companion_activation_request_factory.hpp"
@@ -85,29 +86,39 @@ class CompanionConversationPageTest : public testing::ConversationWindowFixture 
     ASSERT_NE(view_, nullptr);
   }
 
+  // The window composed, then a new conversation's companion shown, its claim on the window held
+  // (active, unbound) when `claimed`.
+  void openCompanion(bool claimed) {
+    showWindow(true);
+    if (claimed) {
+      ASSERT_TRUE(await(registry_.reserve(
+          {CompanionThreadAssociation::unbound{}, kCompanion, windowInstance().identity, kCompanionSurface})));
+      ASSERT_TRUE(await(registry_.commitActive(kCompanion)));
+    }
+    auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
+                                      CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
+    ASSERT_TRUE(made.has_value());
+    made_ = std::move(*made);
+    showCompanion(*made_);
+  }
+
   MacOSThreadWindowBindingStore store_{io_.get_executor(),
                                        ThreadWindowBindingFile(directory_.path() / "bindings" / "thread-window-bindings-v1.json")};
   CompanionActivationRegistry registry_{io_.get_executor()};
+  std::optional<CompanionActivationRequest> made_;
   std::unique_ptr<CompanionConversationHostView> hostView_;
   GtkWindow* companionWindow_ = nullptr;
 };
 
 TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApplicationsFolderAndBindsTheWindow) {
-  showWindow(true);
-  ASSERT_TRUE(await(registry_.reserve(
-      {CompanionThreadAssociation::unbound{}, kCompanion, windowInstance().identity, kCompanionSurface})));
-  ASSERT_TRUE(await(registry_.commitActive(kCompanion)));
-  auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
-                                    CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
-  ASSERT_TRUE(made.has_value());
-  EXPECT_EQ(made->headerModel->targetApplicationName(), "Editor");
-  showCompanion(*made);
+  ASSERT_NO_FATAL_FAILURE(openCompanion(true));
+  EXPECT_EQ(made_->headerModel->targetApplicationName(), "Editor");
 
   type("Tidy the notes");
   EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made->conversation->currentThreadID().has_value(); }, 30s));
-  const ThreadID thread = *made->conversation->currentThreadID();
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
+  const ThreadID thread = *made_->conversation->currentThreadID();
   EXPECT_EQ(thread.rawValue(), "thread-1");
 
   // The message is recorded as the companion's, for the turn's source and its telemetry.
@@ -133,29 +144,22 @@ TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApp
 
   // Ending the page gives the item back to the composition.
   EXPECT_EQ(openItemCount(), 1u);
-  made->conversation->retireCurrentItem("host-user-close-succeeded");
+  made_->conversation->retireCurrentItem("host-user-close-succeeded");
   EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, 30s));
 }
 
 TEST_F(CompanionConversationPageTest, ANewTaskAfterTheFirstThreadGetsAPageAndAWorkspaceOfItsOwn) {
-  showWindow(true);
-  ASSERT_TRUE(await(registry_.reserve(
-      {CompanionThreadAssociation::unbound{}, kCompanion, windowInstance().identity, kCompanionSurface})));
-  ASSERT_TRUE(await(registry_.commitActive(kCompanion)));
-  auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
-                                    CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
-  ASSERT_TRUE(made.has_value());
-  showCompanion(*made);
+  ASSERT_NO_FATAL_FAILURE(openCompanion(true));
   type("Tidy the notes");
   EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made->conversation->currentThreadID().has_value(); }, 30s));
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
 
-  auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made->conversation);
+  auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made_->conversation);
   const auto first = host->currentItem();
-  EXPECT_EQ(made->conversationSwitchController->requestNewTask(), CompanionConversationNewTaskRequestOutcome::started);
+  EXPECT_EQ(made_->conversationSwitchController->requestNewTask(), CompanionConversationNewTaskRequestOutcome::started);
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return host->currentItem() != first && !host->stagedItem(); }, 60s))
       << "the new task's page was not promoted";
-  EXPECT_FALSE(made->conversation->currentThreadID().has_value());
+  EXPECT_FALSE(made_->conversation->currentThreadID().has_value());
   EXPECT_EQ(std::dynamic_pointer_cast<CompanionConversationWebPage>(first)->webItem()->lastDocumentEndReason(),
             std::optional<std::string>("staged-item-promoted"));
   const auto folder = workspacesRoot() / "org.example.Editor";
@@ -168,8 +172,8 @@ TEST_F(CompanionConversationPageTest, ANewTaskAfterTheFirstThreadGetsAPageAndAWo
   // The new page's first message moves the window's binding to its thread.
   view_ = std::dynamic_pointer_cast<CompanionConversationWebPage>(host->currentItem())->webItem()->webView();
   type("Plan the week");
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made->conversation->currentThreadID().has_value(); }, 30s));
-  const ThreadID second = *made->conversation->currentThreadID();
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
+  const ThreadID second = *made_->conversation->currentThreadID();
   EXPECT_EQ(second.rawValue(), "thread-2");
   ASSERT_TRUE(testing::runMainLoopUntil(
       [&] {
@@ -182,11 +186,7 @@ TEST_F(CompanionConversationPageTest, ANewTaskAfterTheFirstThreadGetsAPageAndAWo
 }
 
 TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {
-  showWindow(true);
-  auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
-                                    CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
-  ASSERT_TRUE(made.has_value());
-  showCompanion(*made);
+  ASSERT_NO_FATAL_FAILURE(openCompanion(false));
   // The page prepares its first message at once, which makes the workspace.
   const auto folder = workspacesRoot() / "org.example.Editor";
   const auto workspaces = [&] {
@@ -194,7 +194,7 @@ TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorks
     return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{});
   };
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return workspaces() == 1; }, 60s));
-  made->conversation->retireCurrentItem("host-user-close-succeeded");
+  made_->conversation->retireCurrentItem("host-user-close-succeeded");
   EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0 && workspaces() == 0; }, 30s));
   EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
 }
