@@ -120,6 +120,7 @@ TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApp
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
   const ThreadID thread = *made_->conversation->currentThreadID();
   EXPECT_EQ(thread.rawValue(), "thread-1");
+  holdForScreenshot();
 
   // The message is recorded as the companion's, for the turn's source and its telemetry.
   const auto provenance = bus_->submissionProvenanceStore();
