@@ -15,7 +15,10 @@ CompanionConversationWebPage::CompanionConversationWebPage(Parts parts) : parts_
   if (!parts_.item) foundation::contractViolation("a companion page needs its web item");
 }
 
-CompanionConversationWebPage::~CompanionConversationWebPage() = default;
+CompanionConversationWebPage::~CompanionConversationWebPage() {
+  // A page dropped without being ended (a request refused after its page was built) is given back too.
+  if (parts_.retired) parts_.retired();
+}
 
 CompanionConversationNewTaskRequestOutcome CompanionConversationWebPage::requestNewConversation() {
   // Copied: serving the request may replace this page.

@@ -200,5 +200,14 @@ TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorks
   EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
 }
 
+TEST_F(CompanionConversationPageTest, ARequestRefusedForItsBundleIdentifierLeavesNoItemInTheComposition) {
+  showWindow(true);
+  const auto refused = factory().makeRequest(
+      {windowInstance(), *ThreadWindowRecoveryDescriptor::make("org/example"), "Editor"}, kCompanion, std::nullopt,
+      CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, 10s));
+}
+
 }  // namespace
 }  // namespace wayfern
