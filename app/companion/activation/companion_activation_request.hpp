@@ -1,18 +1,23 @@
 #pragma once
 // What an entry point hands the activation controller to open a companion: the window it is for, the
-// identities it runs under and the conversation it shows. Built and used on the main thread; the request
-// shares the conversation it carries, it does not copy it.
+// identities it runs under and the objects it shows. Built and used on the main thread; the request
+// shares the objects it carries, it does not copy them.
 #include <memory>
 #include <string>
 
-#include "app/companion/activation/companion_activation_conversation.hpp"
 #include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/companion/hosts/companion_conversation_hosting.hpp"
 #include "app/companion/model/binding/thread_window_evidence_records.hpp"
 #include "app/companion/model/binding/thread_window_recovery_descriptor.hpp"
 #include "app/companion/presentation/coordinator/companion_coordinator_termination.hpp"
 #include "app/shared_values/surface_command.hpp"
 
 namespace wayfern {
+
+class CompanionHeaderModel;
+class CompanionConversationSwitchController;
+class WayfernUpdateModel;
+class WayfernSettingsPresentationModel;
 
 // The window a companion is for.
 struct CompanionActivationTarget {
@@ -26,7 +31,11 @@ struct CompanionActivationRequest {
   CompanionActivationTarget target;
   CompanionActivationID activationID;  // the identity the claim is reserved under
   SurfaceID surfaceID;                 // the companion panel's surface, new for every request
-  std::shared_ptr<CompanionActivationConversation> conversation;
+  std::shared_ptr<CompanionConversationHosting> conversation;
+  std::shared_ptr<CompanionHeaderModel> headerModel = nullptr;  // its history list scoped to the target application
+  std::shared_ptr<CompanionConversationSwitchController> conversationSwitchController = nullptr;
+  std::shared_ptr<WayfernUpdateModel> updates = nullptr;  // the application's, shown in the panel
+  std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = nullptr;
   // Carried to the host's composition unchanged; the controller does not act on it.
   CompanionInitialTargetActivationPolicy initialTargetActivationPolicy =
       CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
