@@ -17,7 +17,7 @@ namespace {
 using companion_host_testing::CompanionHostHarness;
 using HostLifecycle = CompanionHostLifecycle;
 using CoordinatorFailure = CompanionPresentationCoordinatorFailure;
-using Evidence = CompanionTargetTerminationEvidence;
+using TerminationEvidence = CompanionTargetTerminationEvidence;
 
 std::string cancelOf(const CompanionHostHarness& world) {
   return "cancel:" + world.context.activationID.rawValue.lowercaseText();
@@ -72,27 +72,27 @@ TEST(CompanionHostEndingTest, EachPathEndsThePageOnceWithItsReason) {
       {"target window closed",
        [&](CompanionHostHarness& world, CompanionHost& host) {
          started(world, host);
-         return kindOf(world.run(host.stopForTermination(Evidence::windowClosed)));
+         return kindOf(world.run(host.stopForTermination(TerminationEvidence::windowClosed)));
        },
        "host-target-window-closed", HostLifecycle::stopped, true, false},
       {"target process ended",
        [&](CompanionHostHarness& world, CompanionHost& host) {
          started(world, host);
-         return kindOf(world.run(host.stopForTermination(Evidence::processTerminated)));
+         return kindOf(world.run(host.stopForTermination(TerminationEvidence::processTerminated)));
        },
        "host-target-process-terminated", HostLifecycle::stopped, true, false},
       {"target window closed after the coordinator failed",
        [&](CompanionHostHarness& world, CompanionHost& host) {
          started(world, host);
          failOnItsOwn(world);
-         return kindOf(world.run(host.stopForTermination(Evidence::windowClosed)));
+         return kindOf(world.run(host.stopForTermination(TerminationEvidence::windowClosed)));
        },
        "host-target-window-close-failed:" + kNotRunning, HostLifecycle::failed, true, true},
       {"target process ended after the coordinator failed",
        [&](CompanionHostHarness& world, CompanionHost& host) {
          started(world, host);
          failOnItsOwn(world);
-         return kindOf(world.run(host.stopForTermination(Evidence::processTerminated)));
+         return kindOf(world.run(host.stopForTermination(TerminationEvidence::processTerminated)));
        },
        "host-target-process-termination-failed:" + kNotRunning, HostLifecycle::failed, true, true},
       {"coordinator failed on its own",
@@ -131,7 +131,7 @@ TEST(CompanionHostEndingTest, EachPathEndsThePageOnceWithItsReason) {
     // A host that ended has done so for good: nothing asked of it later ends the page again.
     world.run(host->start());
     world.run(host->stop());
-    world.run(host->stopForTermination(Evidence::windowClosed));
+    world.run(host->stopForTermination(TerminationEvidence::windowClosed));
     (void)host->takeCoordinatorFailure();
     (void)host->cancelBeforeStart();
     EXPECT_EQ(world.endings(), std::vector<std::string>{path.ending});

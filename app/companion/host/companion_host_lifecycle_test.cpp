@@ -19,7 +19,7 @@ using companion_host_testing::CompanionHostHarness;
 using HostLifecycle = CompanionHostLifecycle;
 using CoordinatorFailure = CompanionPresentationCoordinatorFailure;
 using CoordinatorLifecycle = CompanionPresentationCoordinatorLifecycle;
-using Evidence = CompanionTargetTerminationEvidence;
+using TerminationEvidence = CompanionTargetTerminationEvidence;
 
 // A host brought into one lifecycle, with the operation that holds it there still waiting.
 struct HostInLifecycle : CompanionHostHarness {
@@ -75,9 +75,9 @@ std::optional<std::optional<CompanionHostFailure>> ask(HostInLifecycle& world, O
     case Operation::stop:
       return settled(world.launch(world.host->stop()));
     case Operation::stopForWindowClosed:
-      return settled(world.launch(world.host->stopForTermination(Evidence::windowClosed)));
+      return settled(world.launch(world.host->stopForTermination(TerminationEvidence::windowClosed)));
     case Operation::stopForProcessTerminated:
-      return settled(world.launch(world.host->stopForTermination(Evidence::processTerminated)));
+      return settled(world.launch(world.host->stopForTermination(TerminationEvidence::processTerminated)));
     case Operation::takeCoordinatorFailure: {
       auto taken = world.host->takeCoordinatorFailure();
       return taken ? std::optional<CompanionHostFailure>{} : std::optional<CompanionHostFailure>(taken.error());
