@@ -22,6 +22,7 @@ namespace browser_provider {
 namespace {
 
 using foundation::testing::TemporaryDirectory;
+using testing::programFailureOf;
 using testing::ScriptedBridgeHost;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -31,11 +32,6 @@ constexpr std::string_view kClientInstance = "client-instance-1";
 
 BrowserProgramJSONValue json(std::string_view text) { return BrowserProgramJSONValue(*foundation::readJson(text)); }
 
-BrowserProgramFailure failureOf(const BrowserProgramFrameReadFailure& failure) {
-  const auto* programFailure = std::get_if<BrowserProgramFailure>(&failure);
-  if (!programFailure) throw std::runtime_error("a JSON refusal, not a provider failure");
-  return *programFailure;
-}
 
 HostLinkDeadline in(milliseconds delay) { return HostLinkClock::now() + delay; }
 
@@ -110,7 +106,7 @@ TEST(HostLinkHandshake, AGreetedHostNamesItsSessionAndHearsTheRecordsIdentity) {
     ASSERT_TRUE(descriptor.has_value());
     CorvaneZurireviHostChannel channel(*descriptor, nullptr);
     auto session = greet(*descriptor, record);
-    ASSERT_TRUE(session.has_value()) << failureOf(session.error()).code() << " " << host.line();
+    ASSERT_TRUE(session.has_value()) << programFailureOf(session.error()).code() << " " << host.line();
     EXPECT_TRUE(foundation::Uuid::parse(*session).has_value());
     const std::string hello = host.line();
     ASSERT_TRUE(hello.starts_with("hello ")) << hello;
@@ -153,7 +149,7 @@ TEST(HostLinkHandshake, AnswersThatDoNotEchoTheHelloOrAreNoFrameAreRefused) {
     CorvaneZurireviHostChannel channel(*descriptor, nullptr);
     auto session = greet(*descriptor, greeted.record);
     ASSERT_FALSE(session.has_value());
-    EXPECT_EQ(failureOf(session.error()), refusal.failure);
+    EXPECT_EQ(programFailureOf(session.error()), refusal.failure);
   }
 }
 
@@ -162,7 +158,7 @@ TEST(HostLinkHandshake, AnUnknownBridgeVersionIsRefusedBeforeTheDeadlineOrTheSoc
   record.bridgeProtocolVersion = "3.0.0";
   auto session = greet(-1, record, HostLinkClock::now() - seconds(1));
   ASSERT_FALSE(session.has_value());
-  EXPECT_EQ(failureOf(session.error()), BrowserProgramFailure::bridgeHandshakeInvalid("unsupported-helper-protocol"));
+  EXPECT_EQ(programFailureOf(session.error()), BrowserProgramFailure::bridgeHandshakeInvalid("unsupported-helper-protocol"));
 }
 
 TEST(HostLinkHandshake, ASilentHostIsGivenUpAfterTwoSecondsWhateverTheCallerAllows) {
@@ -176,7 +172,7 @@ TEST(HostLinkHandshake, ASilentHostIsGivenUpAfterTwoSecondsWhateverTheCallerAllo
   auto session = greet(*descriptor, record, in(seconds(30)));
   const auto waited = HostLinkClock::now() - started;
   ASSERT_FALSE(session.has_value());
-  const auto failure = failureOf(session.error());
+  const auto failure = programFailureOf(session.error());
   // The receive time-out ran out, or the deadline had passed by the next read.
   EXPECT_TRUE(failure == BrowserProgramFailure::socketOperationFailed("helper.handshake.read", EAGAIN) ||
               failure == BrowserProgramFailure::browserCommandDeadlineExceeded("helper.handshake"))
@@ -195,7 +191,7 @@ TEST(HostLinkFrames, ASilenceGivesUpTheRequestAndItsLateAnswerIsRecognisedWhenIt
   const auto started = HostLinkClock::now();
   auto silent = channel.awaitFrame("7", "tabs.query", in(milliseconds(150)), true, false);
   ASSERT_FALSE(silent.has_value());
-  EXPECT_EQ(failureOf(silent.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
+  EXPECT_EQ(programFailureOf(silent.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
   EXPECT_LT(HostLinkClock::now() - started, milliseconds(350)) << "the deadline is kept by poll, not the time-out";
   EXPECT_GE(channel.descriptor(), 0) << "a silence keeps the socket";
   EXPECT_EQ(channel.abandonedRequestCount(), 1u);
@@ -233,7 +229,7 @@ TEST(HostLinkFrames, FramesThatCannotBeReadCloseTheSocket) {
     auto frame = channel.awaitFrame("1", "tabs.query", in(milliseconds(300)), refusal.polling, false);
     ASSERT_FALSE(frame.has_value());
     if (refusal.failure) {
-      EXPECT_EQ(failureOf(frame.error()), *refusal.failure);
+      EXPECT_EQ(programFailureOf(frame.error()), *refusal.failure);
     } else {
       EXPECT_TRUE(std::holds_alternative<BrowserProgramJSONDecodeFailure>(frame.error()));
     }
@@ -253,7 +249,7 @@ TEST(HostLinkFrames, ABlockingReadTimingOutIsTheOperationsDeadline) {
   ASSERT_TRUE(configureSocketTimeouts(channel.descriptor(), 0.2));
   auto frame = channel.awaitFrame("1", "tabs.query", std::nullopt, true, false);
   ASSERT_FALSE(frame.has_value());
-  EXPECT_EQ(failureOf(frame.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
+  EXPECT_EQ(programFailureOf(frame.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
   EXPECT_EQ(channel.descriptor(), -1);
 }
 
@@ -264,7 +260,7 @@ TEST(HostLinkFrames, ASilenceWithClipboardAnswersPendingClosesTheSocketAsOutcome
   auto& channel = *link;
   auto frame = channel.awaitFrame("1", "tabs.query", in(milliseconds(100)), true, true);
   ASSERT_FALSE(frame.has_value());
-  EXPECT_EQ(failureOf(frame.error()),
+  EXPECT_EQ(programFailureOf(frame.error()),
             BrowserProgramFailure::zurireviResponseInvalid("clipboard.respond", "dispatched-response-deadline-outcome-unknown"));
   EXPECT_EQ(channel.descriptor(), -1);
   EXPECT_EQ(channel.abandonedRequestCount(), 0u);
