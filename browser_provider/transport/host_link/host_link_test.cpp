@@ -1,10 +1,12 @@
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,6 +94,33 @@ TEST(HostLinkConnect, SocketPathsAreOneTo103BytesAndTheDeadlineIsCheckedFirst) {
   }
 }
 
+TEST(HostLinkConnect, AHostWhoseBacklogIsFullIsGivenUpAfterTwoSecondsWhateverTheCallerAllows) {
+  TemporaryDirectory root;
+  const std::string path = (root.path() / "full.sock").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const ::sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // Connections nobody accepts fill the backlog, so the next connect waits.
+  std::vector<int> waiting;
+  for (int index = 0; index < 4; ++index) {
+    auto filler = connectHostSocket(path, HostLinkClock::now() + milliseconds(50));
+    if (!filler) break;
+    waiting.push_back(*filler);
+  }
+  const auto started = HostLinkClock::now();
+  auto connected = connectHostSocket(path, in(seconds(30)));
+  const auto waited = HostLinkClock::now() - started;
+  for (const int descriptor : waiting) ::close(descriptor);
+  ::close(listener);
+  ASSERT_FALSE(connected.has_value());
+  EXPECT_EQ(connected.error(), BrowserProgramFailure::socketOperationFailed("connect", EAGAIN));
+  EXPECT_GE(waited, milliseconds(1900));
+  EXPECT_LT(waited, seconds(5));
+}
+
 TEST(HostLinkHandshake, AGreetedHostNamesItsSessionAndHearsTheRecordsIdentity) {
   const struct {
     std::string version;
@@ -153,12 +182,22 @@ TEST(HostLinkHandshake, AnswersThatDoNotEchoTheHelloOrAreNoFrameAreRefused) {
   }
 }
 
-TEST(HostLinkHandshake, AnUnknownBridgeVersionIsRefusedBeforeTheDeadlineOrTheSocketIsLookedAt) {
-  CorvaneZurireviBrowserDiscoveryRecord record;
-  record.bridgeProtocolVersion = "3.0.0";
-  auto session = greet(-1, record, HostLinkClock::now() - seconds(1));
-  ASSERT_FALSE(session.has_value());
-  EXPECT_EQ(programFailureOf(session.error()), BrowserProgramFailure::bridgeHandshakeInvalid("unsupported-helper-protocol"));
+TEST(HostLinkHandshake, TheVersionIsCheckedBeforeThePassedDeadlineAndTheDeadlineBeforeTheSocket) {
+  const struct {
+    std::string version;
+    BrowserProgramFailure failure;
+  } cases[] = {
+      {"3.0.0", BrowserProgramFailure::bridgeHandshakeInvalid("unsupported-helper-protocol")},
+      {"2.0.0", BrowserProgramFailure::browserCommandDeadlineExceeded("helper.handshake")},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.version);
+    CorvaneZurireviBrowserDiscoveryRecord record;
+    record.bridgeProtocolVersion = refusal.version;
+    auto session = greet(-1, record, HostLinkClock::now() - seconds(1));
+    ASSERT_FALSE(session.has_value());
+    EXPECT_EQ(programFailureOf(session.error()), refusal.failure);
+  }
 }
 
 TEST(HostLinkHandshake, ASilentHostIsGivenUpAfterTwoSecondsWhateverTheCallerAllows) {
