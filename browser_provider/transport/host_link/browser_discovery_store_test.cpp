@@ -1,4 +1,5 @@
 #include "browser_provider/transport/host_link/browser_discovery_store.hpp"
+#include "browser_provider/transport/host_link/browser_instance.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,7 +46,7 @@ TEST(BrowserDiscoveryStoreScan, MissingRecordDirectoryIsAnEmptyScanEvenWithoutTh
 
 TEST(BrowserDiscoveryStoreScan, FindsAPublishedHostWithItsOwnProcessID) {
   TemporaryDirectory root;
-  ScriptedBridgeHost host(root.path(), {"publish", "hold"});
+  ScriptedBridgeHost host(root.path(), {R"(publish {"localTransportVersion":"transport-3","zurireviAPIProtocolVersion":"api-7"})", "hold"});
   const auto published = host.published();
   auto scan = storeAt(host.location()).loadRecords();
   ASSERT_TRUE(scan.has_value());
@@ -53,6 +54,8 @@ TEST(BrowserDiscoveryStoreScan, FindsAPublishedHostWithItsOwnProcessID) {
   EXPECT_EQ(scan->records[0], published);
   EXPECT_EQ(scan->records[0].hostProcessIdentifier, host.processID());
   EXPECT_TRUE(scan->issues.empty());
+  EXPECT_EQ(browserInstanceOf(scan->records[0]),
+            (CorvaneZurireviBrowserInstance{"browser-instance-1", "connection-1", "1.4.0", "transport-3", "api-7"}));
 }
 
 TEST(BrowserDiscoveryStoreScan, TheOlderBridgeProtocolAndLongTextsOfFewCharactersPass) {
