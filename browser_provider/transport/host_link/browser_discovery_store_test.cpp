@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,35 @@ TEST(BrowserDiscoveryStoreScan, FindsAPublishedHostWithItsOwnProcessID) {
   EXPECT_TRUE(scan->issues.empty());
   EXPECT_EQ(browserInstanceOf(scan->records[0]),
             (CorvaneZurireviBrowserInstance{"browser-instance-1", "connection-1", "1.4.0", "transport-3", "api-7"}));
+}
+
+TEST(BrowserDiscoveryStoreScan, RecordsComeInTheOrderOfTheirFileNames) {
+  TemporaryDirectory root;
+  std::vector<std::unique_ptr<ScriptedBridgeHost>> hosts;
+  std::vector<std::string> discoveryIDs;
+  for (int index = 0; index < 3; ++index) {
+    hosts.push_back(std::make_unique<ScriptedBridgeHost>(root.path(), std::vector<std::string>{"publish", "hold"}));
+    discoveryIDs.push_back(hosts.back()->published().discoveryID);
+  }
+  std::ranges::sort(discoveryIDs);
+  auto scan = storeAt(hosts[0]->location()).loadRecords();
+  ASSERT_TRUE(scan.has_value());
+  std::vector<std::string> found;
+  for (const auto& record : scan->records) found.push_back(record.discoveryID);
+  EXPECT_EQ(found, discoveryIDs);
+}
+
+TEST(BrowserDiscoveryStoreScan, ARecordOfExactly64KiBIsReadWhole) {
+  TemporaryDirectory root;
+  ScriptedBridgeHost host(root.path(), {"publish", "hold"});
+  const auto published = host.published();
+  std::string bytes = foundation::testing::readTestFile(host.recordPath());
+  bytes.resize(65'536, ' ');
+  foundation::testing::writeTestFile(host.recordPath(), bytes);
+  auto scan = storeAt(host.location()).loadRecords();
+  ASSERT_TRUE(scan.has_value());
+  ASSERT_EQ(scan->records.size(), 1u);
+  EXPECT_EQ(scan->records[0], published);
 }
 
 TEST(BrowserDiscoveryStoreScan, TheOlderBridgeProtocolAndLongTextsOfFewCharactersPass) {
