@@ -1,52 +1,18 @@
 #pragma once
-// For the activation controller's tests: a conversation host and a host collection standing in for the
-// main-thread objects the controller holds (no process boundary lies between them), and a binding store
-// that holds the real store's answer until the test lets it through.
+// For the activation controller's tests: the real binding store, whose window lookup waits for the test
+// once it is told to hold it, so that a test can let other work (the start of shutdown) run meanwhile.
 #include <boost/asio/awaitable.hpp>
 
-#include <expected>
 #include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "app/companion/activation/companion_activation_conversation.hpp"
-#include "app/companion/activation/companion_activation_hosts.hpp"
 #include "app/companion/bindings/thread_window_binding_storing.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern::companion_activation_testing {
 
-class FakeConversation final : public CompanionActivationConversation {
- public:
-  FakeConversation(CompanionActivationID activationID, std::optional<ThreadID> thread)
-      : activationID_(activationID), thread_(std::move(thread)) {}
-
-  CompanionActivationID activationID() const override { return activationID_; }
-  std::optional<ThreadID> currentThreadID() const override { return thread_; }
-  void retireCurrentItem(const std::string& endReason) override { endReasons.push_back(endReason); }
-
-  std::vector<std::string> endReasons;
-
- private:
-  CompanionActivationID activationID_;
-  std::optional<ThreadID> thread_;
-};
-
-class FakeHosts final : public CompanionActivationHosts {
- public:
-  std::expected<void, CompanionHostRemovalError> removeHost(CompanionActivationID activationID) override {
-    removed.push_back(activationID);
-    if (refusal) return std::unexpected(*refusal);
-    return {};
-  }
-
-  std::optional<CompanionHostRemovalError> refusal;
-  std::vector<CompanionActivationID> removed;
-};
-
-// The real store, whose window lookup first waits for `release` once `holdWindowLookup` was called.
 class HeldBindingStore final : public ThreadWindowBindingStoring {
  public:
   template <class T>
