@@ -37,9 +37,10 @@ CompanionActivationController::Awaited<CompanionActivationClaim> CompanionActiva
   auto admission = co_await admit(request);
   if (!admission) co_return std::unexpected(std::move(admission.error()));
 
-  auto reserved = co_await registry_.reserve(CompanionActivationReservation{
-      std::move(admission->threadAssociation), request.activationID, request.target.windowInstance.identity,
-      request.surfaceID});
+  // Named, not built inside the co_await: g++ 12 destroys an aggregate temporary there twice.
+  CompanionActivationReservation reservation{std::move(admission->threadAssociation), request.activationID,
+                                             request.target.windowInstance.identity, request.surfaceID};
+  auto reserved = co_await registry_.reserve(std::move(reservation));
   if (!reserved) {
     request.conversation->retireCurrentItem("activation-reservation-failed");
     co_return std::unexpected(Failure::registry(std::move(reserved.error())));

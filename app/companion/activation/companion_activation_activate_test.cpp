@@ -246,5 +246,55 @@ TEST_F(ActivateTest, ARollbackThatFindsTheClaimNoLongerReservedStopsThereAndSays
   EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
 }
 
+// The window's binding, made in an earlier run, is found by its recovery descriptor and revised to name
+// this run's instance: the claim is bound to it, and the revision stays when the activation fails later.
+TEST_F(ActivateTest, ABindingFoundByItsDescriptorBindsTheClaimAndStaysRevisedWhenTheActivationFails) {
+  auto command = binding_samples::firstMessageCommand();
+  auto earlier = binding_samples::windowInstance();
+  earlier.captureScopeID = WindowInstanceCaptureScopeID{binding_samples::uuid("5C0FE000-0000-4000-8000-0000000000EE")};
+  command.evidence.back() = ThreadWindowBindingEvidence::currentWindowInstance(earlier);
+  ASSERT_TRUE(await(store_.createBinding(std::move(command))));
+  const CompanionThreadAssociation revised = CompanionThreadAssociation::bound{
+      {CompanionWindowBindingID{binding_samples::kBindingA}, ThreadWindowBindingRevision{1}, binding_samples::thread()}};
+
+  // Captured after the binding's instance, as a relaunch captures it.
+  auto relaunched = targetInstance();
+  relaunched.capturedAt = binding_samples::kLater;
+
+  composition_.failure = CompanionHostCompositionFailure::claimNotReserved(Lifecycle::active{});
+  EXPECT_EQ(await(controller_->activate(request(binding_samples::thread(), std::nullopt, relaunched))),
+            std::unexpected(Failure::activationFailed(
+                Primary::composition(CompanionHostCompositionFailure::claimNotReserved(Lifecycle::active{})))));
+  ASSERT_EQ(composition_.requests.size(), 1U);
+  EXPECT_EQ(composition_.requests[0].claim.threadAssociation, revised);
+  MacOSThreadWindowBindingStore reader(io_.get_executor(), bindingFile());
+  auto stored = await(reader.bindingsForThread(binding_samples::thread()));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1U);
+  EXPECT_EQ(stored->front().revision, ThreadWindowBindingRevision{1});
+
+  composition_.failure.reset();
+  const auto activated = await(controller_->activate(request(binding_samples::thread(), std::nullopt, relaunched)));
+  ASSERT_TRUE(activated) << activated.error().code();
+  EXPECT_EQ(activated->threadAssociation, revised);
+}
+
+// Shutdown's drain waits for an activation under way, which then finds shutdown begun.
+TEST_F(ActivateTest, ShutdownsDrainWaitsForAnActivationUnderWay) {
+  holdTheStart();
+  auto activated = start(controller_->activate(request(std::nullopt)));
+  ASSERT_TRUE(runUntil([this] { return startHeld(); }));
+  controller_->beginApplicationShutdown();
+  auto drained = start(controller_->waitForInFlightLifecycleOperationsToDrain(world_.clock, std::chrono::seconds(30)));
+  EXPECT_EQ(drained.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  releaseTheStart();
+  ASSERT_TRUE(runUntilReady(drained));
+  EXPECT_EQ(drained.get(), CompanionLifecycleOperationDrain{});
+  ASSERT_TRUE(runUntilReady(activated));
+  EXPECT_EQ(activated.get(), std::unexpected(kShutdown));
+  EXPECT_EQ(claim(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace wayfern::companion_activation_activate_tests
