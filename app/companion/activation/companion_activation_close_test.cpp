@@ -57,6 +57,25 @@ TEST_F(CloseTest, ReleasesTheCompanionAndReportsWhatHappenedToTheTargetsGeometry
   EXPECT_FALSE(proofRecorded());
 }
 
+// The companion made room by shrinking and moving the target; giving it back fails at the first step.
+TEST_F(CloseTest, AFailedRestorationDoesNotFailTheCloseAndTravelsInItsOutcome) {
+  open();
+  world_.observe({.geometry = testing::geometryAt(790, 100, 650, 600)});
+  settle();
+  ASSERT_TRUE(world_.coordinator->roomMaking().geometryReservation) << "the companion made no room";
+  world_.observe({.geometry = testing::geometryAt(730, 100, 320, 600)});
+  settle();
+  const auto gone = CompanionTargetWindowGeometryOperationFailure::localTargetWindowUnavailable{world_.kTarget};
+  world_.targetWork.zurirevi->replies.answerNext(std::unexpected(gone));
+
+  EXPECT_EQ(await(controller_->close(activation(), Reason::userClosed{})),
+            CompanionActivationCloseOutcome{CompanionActivationCloseOutcome::geometryNotRestored{
+                CompanionPresentationCoordinatorFailure::targetOperation(gone)}});
+  EXPECT_EQ(claim(), std::nullopt);
+  EXPECT_FALSE(hosts_.activationIDs().contains(activation()));
+  EXPECT_EQ(endings(), std::vector<std::string>{"host-user-close-succeeded"});
+}
+
 TEST_F(CloseTest, AnUnknownActivationFailsAndTouchesNothing) {
   open();
   const CompanionActivationID unknown{binding_samples::uuid("AC000000-0000-4000-8000-0000000000EE")};
