@@ -199,5 +199,40 @@ TEST(CompanionHostCollectionTest, AnIndexThatNamesAnotherActivationKeepsTheHostI
   EXPECT_EQ(collection.removeHost(samples::activation(11)), firstHost);
 }
 
+// The collection is the last owner of a removed host: once it lets go, the coordinator and the
+// conversation host go with it, and the panel's interaction handler, which holds the coordinator weakly,
+// does nothing.
+TEST(CompanionHostCollectionTest, ARemovedHostTakesItsPartsWithItAndLaterInteractionsDoNothing) {
+  CompanionHostHarness world;
+  CompanionHostCollection collection;
+  auto host = world.makeHost();
+  ASSERT_TRUE(collection.installHost(host, world.claim()).has_value());
+  ASSERT_TRUE(world.run(host->start()).has_value());
+  auto closeRequests = std::make_shared<int>(0);
+  world.coordinator->setCloseRequestHandler([closeRequests](CompanionActivationID) { ++*closeRequests; });
+  const auto interact = world.coordinator->panelInteractionHandler();
+  interact(CompanionPanelInteraction::closeRequested{});
+  world.poll();
+  const int whileInstalled = *closeRequests;
+  EXPECT_EQ(whileInstalled, 1) << "a close request reaches the owner while the coordinator runs";
+  ASSERT_TRUE(world.run(host->stop()).has_value());
+
+  std::weak_ptr<CompanionPresentationCoordinator> coordinator = world.coordinator;
+  std::weak_ptr<CompanionConversationWebHost> conversation = world.conversation;
+  world.coordinator.reset();
+  world.conversation.reset();
+  host.reset();
+  EXPECT_FALSE(coordinator.expired()) << "the installed host still holds its parts";
+  ASSERT_TRUE(collection.removeHost(world.context.activationID).has_value());
+  world.poll();
+  EXPECT_TRUE(coordinator.expired());
+  EXPECT_TRUE(conversation.expired());
+
+  interact(CompanionPanelInteraction::closeRequested{});
+  world.poll();
+  EXPECT_EQ(*closeRequests, whileInstalled);
+  EXPECT_EQ(world.endings(), std::vector<std::string>{"host-user-close-succeeded"});
+}
+
 }  // namespace
 }  // namespace wayfern
