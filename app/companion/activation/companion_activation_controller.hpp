@@ -54,9 +54,11 @@ class CompanionActivationController final : public CompanionActivationTeardown,
   CompanionActivationController(const CompanionActivationController&) = delete;
   CompanionActivationController& operator=(const CompanionActivationController&) = delete;
 
-  // Admits the request, reserves its claim, composes, installs and starts its host and commits the claim
-  // active; returns the claim as committed. A failure after the reservation is rolled back; the failure
-  // then says whether the rollback finished (activationFailed) or where it stopped (activationRollbackFailed).
+  // Admits the request, reserves its claim, composes and installs its host, commits the claim active and
+  // starts the host; returns the claim as committed. A failure after the reservation is rolled back; the
+  // failure then says whether the rollback finished (activationFailed) or where it stopped
+  // (activationRollbackFailed). A termination request the coordinator held back during the start is
+  // handled before it returns, and when that ended the companion the activation fails.
   Awaited<CompanionActivationClaim> activate(CompanionActivationRequest request);
   // Finds (and revises to this window instance) the target's binding and checks it against the
   // conversation; a refusal ends the conversation's item with "activation-admission-failed".
