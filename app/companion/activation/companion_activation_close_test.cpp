@@ -57,23 +57,38 @@ TEST_F(CloseTest, ReleasesTheCompanionAndReportsWhatHappenedToTheTargetsGeometry
   EXPECT_FALSE(proofRecorded());
 }
 
-// The companion made room by shrinking and moving the target; giving it back fails at the first step.
-TEST_F(CloseTest, AFailedRestorationDoesNotFailTheCloseAndTravelsInItsOutcome) {
-  open();
-  world_.observe({.geometry = testing::geometryAt(790, 100, 650, 600)});
-  settle();
-  ASSERT_TRUE(world_.coordinator->roomMaking().geometryReservation) << "the companion made no room";
-  world_.observe({.geometry = testing::geometryAt(730, 100, 320, 600)});
-  settle();
+// The companion made room by shrinking and moving the target; closing gives it back, or fails to at the
+// first step, which does not fail the close: the failure travels in its outcome.
+TEST_F(CloseTest, WhatClosingDidToTheTargetsRoomIsTheCloseOutcome) {
   const auto gone = CompanionTargetWindowGeometryOperationFailure::localTargetWindowUnavailable{world_.kTarget};
-  world_.targetWork.zurirevi->replies.answerNext(std::unexpected(gone));
+  struct Case {
+    std::string name;
+    std::optional<CompanionTargetWindowGeometryOperationFailure> firstRestoreStep;
+    CompanionActivationCloseOutcome outcome;
+  };
+  const std::vector<Case> cases{
+      {"given back", std::nullopt, CompanionActivationCloseOutcome::geometryRestored{}},
+      {"the target gone", gone,
+       CompanionActivationCloseOutcome::geometryNotRestored{CompanionPresentationCoordinatorFailure::targetOperation(gone)}},
+  };
+  for (const Case& closing : cases) {
+    SCOPED_TRACE(closing.name);
+    OpenCompanionFixture fixture;
+    fixture.open();
+    fixture.world_.observe({.geometry = testing::geometryAt(790, 100, 650, 600)});
+    fixture.settle();
+    ASSERT_TRUE(fixture.world_.coordinator->roomMaking().geometryReservation) << "the companion made no room";
+    fixture.world_.observe({.geometry = testing::geometryAt(730, 100, 320, 600)});
+    fixture.settle();
+    if (closing.firstRestoreStep) {
+      fixture.world_.targetWork.zurirevi->replies.answerNext(std::unexpected(*closing.firstRestoreStep));
+    }
 
-  EXPECT_EQ(await(controller_->close(activation(), Reason::userClosed{})),
-            CompanionActivationCloseOutcome{CompanionActivationCloseOutcome::geometryNotRestored{
-                CompanionPresentationCoordinatorFailure::targetOperation(gone)}});
-  EXPECT_EQ(claim(), std::nullopt);
-  EXPECT_FALSE(hosts_.activationIDs().contains(activation()));
-  EXPECT_EQ(endings(), std::vector<std::string>{"host-user-close-succeeded"});
+    EXPECT_EQ(fixture.await(fixture.controller_->close(fixture.activation(), Reason::userClosed{})), closing.outcome);
+    EXPECT_EQ(fixture.claim(), std::nullopt);
+    EXPECT_FALSE(fixture.hosts_.activationIDs().contains(fixture.activation()));
+    EXPECT_EQ(fixture.endings(), std::vector<std::string>{"host-user-close-succeeded"});
+  }
 }
 
 TEST_F(CloseTest, AnUnknownActivationFailsAndTouchesNothing) {
