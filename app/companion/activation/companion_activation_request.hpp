@@ -32,10 +32,10 @@ struct CompanionActivationRequest {
   CompanionActivationID activationID;  // the identity the claim is reserved under
   SurfaceID surfaceID;                 // the companion panel's surface, new for every request
   std::shared_ptr<CompanionConversationHosting> conversation;
-  std::shared_ptr<CompanionHeaderModel> headerModel;  // its history list scoped to the target application
-  std::shared_ptr<CompanionConversationSwitchController> conversationSwitchController;
-  std::shared_ptr<WayfernUpdateModel> updates;  // the application's, shown in the panel
-  std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
+  std::shared_ptr<CompanionHeaderModel> headerModel = nullptr;  // its history list scoped to the target application
+  std::shared_ptr<CompanionConversationSwitchController> conversationSwitchController = nullptr;
+  std::shared_ptr<WayfernUpdateModel> updates = nullptr;  // the application's, shown in the panel
+  std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = nullptr;
   // Carried to the host's composition unchanged; the controller does not act on it.
   CompanionInitialTargetActivationPolicy initialTargetActivationPolicy =
       CompanionInitialTargetActivationPolicy::preserveCurrentActivity;

@@ -97,12 +97,7 @@ class ActivationFixture {
     return {.target = {instance.value_or(targetInstance()), binding_samples::editorDescriptor(), "Editor"},
             .activationID = activation(),
             .surfaceID = world_.context.surfaceID,
-            .conversation = world_.conversation,
-            // The composition passes these on; the controller never reads them.
-            .headerModel = {},
-            .conversationSwitchController = {},
-            .updates = {},
-            .settingsPresentation = {}};
+            .conversation = world_.conversation};
   }
   // The world's target window as captured in this run.
   ThreadWindowInstanceEvidence targetInstance() const {
