@@ -36,6 +36,18 @@ class ActivateFixture : public ActivationFixture {
   void releaseTheStart() {
     world_.sources.focusedWindows->subscriptions.held().release(makeObservationStream<FocusedWindowDiscoveryEvent>());
   }
+  // The first message's binding of the window, made in an earlier run; the window as this run captures it
+  // after the relaunch.
+  ThreadWindowInstanceEvidence bindWindowInAnEarlierRun() {
+    auto command = binding_samples::firstMessageCommand();
+    auto earlier = binding_samples::windowInstance();
+    earlier.captureScopeID = WindowInstanceCaptureScopeID{binding_samples::uuid("5C0FE000-0000-4000-8000-0000000000EE")};
+    command.evidence.back() = ThreadWindowBindingEvidence::currentWindowInstance(earlier);
+    EXPECT_TRUE(await(store_.createBinding(std::move(command))));
+    auto relaunched = targetInstance();
+    relaunched.capturedAt = binding_samples::kLater;
+    return relaunched;
+  }
 };
 
 struct ActivateCase {
@@ -249,17 +261,10 @@ TEST_F(ActivateTest, ARollbackThatFindsTheClaimNoLongerReservedStopsThereAndSays
 // The window's binding, made in an earlier run, is found by its recovery descriptor and revised to name
 // this run's instance: the claim is bound to it, and the revision stays when the activation fails later.
 TEST_F(ActivateTest, ABindingFoundByItsDescriptorBindsTheClaimAndStaysRevisedWhenTheActivationFails) {
-  auto command = binding_samples::firstMessageCommand();
-  auto earlier = binding_samples::windowInstance();
-  earlier.captureScopeID = WindowInstanceCaptureScopeID{binding_samples::uuid("5C0FE000-0000-4000-8000-0000000000EE")};
-  command.evidence.back() = ThreadWindowBindingEvidence::currentWindowInstance(earlier);
-  ASSERT_TRUE(await(store_.createBinding(std::move(command))));
+  const auto relaunched = bindWindowInAnEarlierRun();
   const CompanionThreadAssociation revised = CompanionThreadAssociation::bound{
       {CompanionWindowBindingID{binding_samples::kBindingA}, ThreadWindowBindingRevision{1}, binding_samples::thread()}};
 
-  // Captured after the binding's instance, as a relaunch captures it.
-  auto relaunched = targetInstance();
-  relaunched.capturedAt = binding_samples::kLater;
 
   composition_.failure = CompanionHostCompositionFailure::claimNotReserved(Lifecycle::active{});
   EXPECT_EQ(await(controller_->activate(request(binding_samples::thread(), std::nullopt, relaunched))),
@@ -277,6 +282,27 @@ TEST_F(ActivateTest, ABindingFoundByItsDescriptorBindsTheClaimAndStaysRevisedWhe
   const auto activated = await(controller_->activate(request(binding_samples::thread(), std::nullopt, relaunched)));
   ASSERT_TRUE(activated) << activated.error().code();
   EXPECT_EQ(activated->threadAssociation, revised);
+}
+
+// The window's binding is held by another companion (on another window): the registry refuses the
+// binding before it looks at the window, and the other companion keeps its claim.
+TEST_F(ActivateTest, ABindingHeldByAnotherCompanionIsRefusedAndThatCompanionIsLeftAlone) {
+  const auto relaunched = bindWindowInAnEarlierRun();
+  const CompanionThreadBinding binding{CompanionWindowBindingID{binding_samples::kBindingA},
+                                       ThreadWindowBindingRevision{1}, binding_samples::thread()};
+  const CompanionActivationReservation incumbent{CompanionThreadAssociation::bound{binding}, kIncumbent,
+                                                 WindowIdentity{4300, 77}, kIncumbentSurface};
+  ASSERT_TRUE(await(registry_.reserve(incumbent)));
+
+  const auto made = request(binding_samples::thread(), std::nullopt, relaunched);
+  const CompanionActivationReservation proposed{CompanionThreadAssociation::bound{binding}, activation(),
+                                                world_.context.resolvedIdentity, world_.context.surfaceID};
+  EXPECT_EQ(await(controller_->activate(made)),
+            std::unexpected(Failure::registry(
+                RegistryError::bindingOccupied(proposed, CompanionActivationClaim::reservedFor(incumbent)))));
+  EXPECT_EQ(endings(), std::vector<std::string>{"activation-reservation-failed"});
+  EXPECT_EQ(await(registry_.claimForActivation(kIncumbent)), CompanionActivationClaim::reservedFor(incumbent));
+  EXPECT_TRUE(composition_.requests.empty());
 }
 
 // Shutdown's drain waits for an activation under way, which then finds shutdown begun.
