@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -21,15 +22,32 @@ Failure shutdownAfterRollback(const RollbackOutcome& rolledBack) {
   return afterRollback(Primary::applicationShutdown(), rolledBack);
 }
 
+// The activation's in-flight operation, ended on every way out: a cancelled activation must not hold
+// shutdown's drain until its budget runs out. Weakly: a frame destroyed with its io_context may outlive
+// the controller.
+class CountedActivation {
+ public:
+  CountedActivation(std::weak_ptr<CompanionActivationController> controller, CompanionActivationID activationID)
+      : controller_(std::move(controller)), activationID_(activationID) {
+    if (auto held = controller_.lock()) held->beginInFlightOperation(activationID_);
+  }
+  CountedActivation(const CountedActivation&) = delete;
+  CountedActivation& operator=(const CountedActivation&) = delete;
+  ~CountedActivation() {
+    if (auto held = controller_.lock()) held->endInFlightOperation(activationID_);
+  }
+
+ private:
+  std::weak_ptr<CompanionActivationController> controller_;
+  CompanionActivationID activationID_;
+};
+
 }  // namespace
 
 CompanionActivationController::Awaited<CompanionActivationClaim> CompanionActivationController::activate(
     CompanionActivationRequest request) {
-  const auto activationID = request.activationID;
-  inFlight_.begin(activationID);
-  auto activated = co_await activateCounted(std::move(request));
-  inFlight_.end(activationID);
-  co_return activated;
+  const CountedActivation counted(weak_from_this(), request.activationID);
+  co_return co_await activateCounted(std::move(request));
 }
 
 CompanionActivationController::Awaited<CompanionActivationClaim> CompanionActivationController::activateCounted(

@@ -322,5 +322,20 @@ TEST_F(ActivateTest, ShutdownsDrainWaitsForAnActivationUnderWay) {
   EXPECT_EQ(claim(), std::nullopt);
 }
 
+// An activation whose task is cancelled (its owner went away) while the host starts still ends its
+// in-flight operation, so shutdown's drain is not held until its budget runs out.
+TEST_F(ActivateTest, ACancelledActivationEndsItsInFlightOperation) {
+  holdTheStart();
+  std::optional<foundation::OwnedTask<Outcome>> activating;
+  activating.emplace(io_.get_executor(), controller_->activate(request(std::nullopt)));
+  ASSERT_TRUE(runUntil([this] { return startHeld(); }));
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 1);
+
+  activating.reset();
+  ASSERT_TRUE(runUntil([this] { return world_.sources.focusedWindows->subscriptions.held().wasCancelled(); }));
+  settle();
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
 }  // namespace
 }  // namespace wayfern::companion_activation_activate_tests
