@@ -129,6 +129,19 @@ class CompanionActivationController final : public CompanionActivationTeardown,
   Awaited<CompanionActivationClaim> finishStart(const Host& host, CompanionActivationClaim committed);
   // The close and termination handlers on the host's coordinator, holding the controller weakly.
   void wireCoordinator(const Host& host);
+  // A task the controller keeps: what runs in it is not cut short when its caller ends (a coordinator
+  // task that the host's stop tears down), only when the controller goes.
+  foundation::OwnedTask<void>& keepTask(boost::asio::awaitable<void> body);
+  // The coordinator's termination handler: the request handled in a kept task, awaited to its end.
+  static boost::asio::awaitable<void> handOverTerminationRequest(std::weak_ptr<CompanionActivationController> weak,
+                                                                 CompanionActivationID activationID,
+                                                                 CompanionCoordinatorTerminationRequest request);
+  // The bodies of those tasks; each holds the controller while it runs.
+  static boost::asio::awaitable<void> runCloseRequest(std::weak_ptr<CompanionActivationController> weak,
+                                                      CompanionActivationID activationID);
+  static boost::asio::awaitable<void> runTerminationRequest(std::weak_ptr<CompanionActivationController> weak,
+                                                            CompanionActivationID activationID,
+                                                            CompanionCoordinatorTerminationRequest request);
 
   // The three rollbacks (companion_activation_rollback.cpp).
   Rollback rollBackReservation(CompanionActivationID activationID);
@@ -156,8 +169,8 @@ class CompanionActivationController final : public CompanionActivationTeardown,
   bool applicationShutdownIsInProgress_ = false;
   CompanionActivationControllerInFlight inFlight_;
   CompanionActivationRequestEntries entries_;
-  // The user's closes under way; each holds the controller until it ends.
-  std::vector<foundation::OwnedTask<void>> closeRequestTasks_;
+  // The user's closes and the coordinators' termination requests under way.
+  std::vector<foundation::OwnedTask<void>> requestTasks_;
 };
 
 }  // namespace wayfern

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,14 +70,53 @@ TEST_F(CoordinatorRequestsTest, TheTargetWindowClosingEndsTheCompanionAndLeavesA
   EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
 }
 
+struct TargetEndCase {
+  std::string name;
+  bool processTerminated;
+  std::string ending;
+};
+
+std::ostream& operator<<(std::ostream& out, const TargetEndCase& ended) { return out << ended.name; }
+
+class TargetEndTest : public CoordinatorRequestsTest, public ::testing::WithParamInterface<TargetEndCase> {};
+
+// The observation reports the target gone and the coordinator asks from its observation task, the task
+// the host's stop then tears down: the handling still runs to its end.
+TEST_P(TargetEndTest, TheObservedTargetEndingEndsTheCompanionThroughToItsEnd) {
+  world_.coordinator.reset();  // held by its host alone, as in the application
+  composition_.composed.clear();
+  if (GetParam().processTerminated) {
+    world_.target.terminateProcess();
+  } else {
+    world_.target.close();
+  }
+  ASSERT_TRUE(runUntil([this] { return released(); }));
+  settle();
+  EXPECT_EQ(endings(), std::vector<std::string>{GetParam().ending});
+  EXPECT_FALSE(hosts_.activationIDs().contains(activation()));
+  EXPECT_TRUE(controller_->lifecycleFailures().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetEndTest,
+                         ::testing::Values(TargetEndCase{"windowClosed", false, "host-target-window-closed"},
+                                           TargetEndCase{"processTerminated", true, "host-target-process-terminated"}),
+                         [](const ::testing::TestParamInfo<TargetEndCase>& tried) { return tried.param.name; });
+
+// Held only by its host, as in the application: the handling that removes the host ends all the same.
 TEST_F(CoordinatorRequestsTest, AFailedCoordinatorEndsTheCompanion) {
-  world_.coordinator->fail(CompanionPresentationCoordinatorFailure::observationEndedUnexpectedly());
+  const std::weak_ptr<CompanionPresentationCoordinator> coordinator = world_.coordinator;
+  world_.coordinator.reset();
+  composition_.composed.clear();
+  coordinator.lock()->fail(CompanionPresentationCoordinatorFailure::observationEndedUnexpectedly());
   ASSERT_TRUE(runUntil([this] { return released(); }));
   settle();
   ASSERT_EQ(endings().size(), 1U);
   EXPECT_TRUE(endings()[0].starts_with("host-coordinator-failed:")) << endings()[0];
   EXPECT_FALSE(hosts_.activationIDs().contains(activation()));
   EXPECT_TRUE(controller_->lifecycleFailures().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+  EXPECT_TRUE(coordinator.expired());
 }
 
 // The panel of a failed coordinator could not be taken down: the window stays held for the run, and the
