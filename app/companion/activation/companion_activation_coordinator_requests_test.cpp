@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/companion/activation/testing/activation_fixture.hpp"
+
+namespace wayfern::companion_activation_coordinator_requests_tests {
+namespace {
+
+using companion_activation_testing::ActivationFixture;
+using Failure = CompanionActivationControllerFailure;
+using FailureMap = CompanionActivationRequestEntries::FailureMap;
+using Lifecycle = CompanionActivationClaimLifecycle;
+
+const CompanionPresentationFailure kPanelStuck = CompanionPresentationFailure::desktopInteractionPanelMissing{};
+
+// What the companion's coordinator asks of the controller once the companion is open: the user's close
+// and its own termination requests, through the handlers the activation installed.
+class CoordinatorRequestsTest : public ::testing::Test, public ActivationFixture {
+ protected:
+  void SetUp() override {
+    auto activated = await(controller_->activate(request(std::nullopt)));
+    ASSERT_TRUE(activated) << activated.error().code();
+  }
+  void closeThePanel() { world_.coordinator->handlePanelInteraction(CompanionPanelInteraction::closeRequested{}); }
+  bool released() { return !claim().has_value(); }
+};
+
+TEST_F(CoordinatorRequestsTest, TheUsersCloseReleasesTheCompanionAndEndsItsOperation) {
+  closeThePanel();
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 1);
+  ASSERT_TRUE(runUntil([this] { return released(); }));
+  settle();
+  EXPECT_EQ(endings(), std::vector<std::string>{"host-user-close-succeeded"});
+  EXPECT_TRUE(controller_->panelCloseFailures().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
+TEST_F(CoordinatorRequestsTest, AFailedCloseIsKeptAndItsOperationEndedAllTheSame) {
+  world_.presenter->replies.dismissals.answerAlways(std::unexpected(kPanelStuck));
+  closeThePanel();
+  ASSERT_TRUE(runUntil([this] { return !controller_->panelCloseFailures().empty(); }));
+  settle();
+  EXPECT_EQ(controller_->panelCloseFailures(),
+            (FailureMap{{activation(), Failure::host(CompanionHostFailure::coordinator(
+                                           CompanionPresentationCoordinatorFailure::presentation(kPanelStuck)))}}));
+  EXPECT_TRUE(controller_->lifecycleFailures().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
+TEST_F(CoordinatorRequestsTest, AClosedPanelIsIgnoredOnceShutdownBegan) {
+  controller_->beginApplicationShutdown();
+  closeThePanel();
+  settle();
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+  EXPECT_EQ(claim()->lifecycle, Lifecycle{Lifecycle::active{}});
+  EXPECT_TRUE(endings().empty());
+}
+
+TEST_F(CoordinatorRequestsTest, TheTargetWindowClosingEndsTheCompanionAndLeavesAProof) {
+  await(world_.coordinator->requestTermination(CompanionCoordinatorTerminationRequest::targetWindowClosed));
+  EXPECT_TRUE(released());
+  EXPECT_EQ(endings(), std::vector<std::string>{"host-target-window-closed"});
+  EXPECT_TRUE(await(proofStore_.hasClosureProof(world_.context.resolvedIdentity)));
+  EXPECT_TRUE(controller_->lifecycleFailures().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
+struct TargetEndCase {
+  std::string name;
+  bool processTerminated;
+  std::string ending;
+};
+
+std::ostream& operator<<(std::ostream& out, const TargetEndCase& ended) { return out << ended.name; }
+
+class TargetEndTest : public CoordinatorRequestsTest, public ::testing::WithParamInterface<TargetEndCase> {};
+
+// The observation reports the target gone and the coordinator asks from its observation task, the task
+// the host's stop then tears down: the handling still runs to its end.
+TEST_P(TargetEndTest, TheObservedTargetEndingEndsTheCompanionThroughToItsEnd) {
+  world_.coordinator.reset();  // held by its host alone, as in the application
+  composition_.composed.clear();
+  if (GetParam().processTerminated) {
+    world_.target.terminateProcess();
+  } else {
+    world_.target.close();
+  }
+  ASSERT_TRUE(runUntil([this] { return released(); }));
+  settle();
+  EXPECT_EQ(endings(), std::vector<std::string>{GetParam().ending});
+  EXPECT_FALSE(hosts_.activationIDs().contains(activation()));
+  EXPECT_TRUE(controller_->lifecycleFailures().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetEndTest,
+                         ::testing::Values(TargetEndCase{"windowClosed", false, "host-target-window-closed"},
+                                           TargetEndCase{"processTerminated", true, "host-target-process-terminated"}),
+                         [](const ::testing::TestParamInfo<TargetEndCase>& tried) { return tried.param.name; });
+
+// Held only by its host, as in the application: the handling that removes the host ends all the same.
+TEST_F(CoordinatorRequestsTest, AFailedCoordinatorEndsTheCompanion) {
+  const std::weak_ptr<CompanionPresentationCoordinator> coordinator = world_.coordinator;
+  world_.coordinator.reset();
+  composition_.composed.clear();
+  coordinator.lock()->fail(CompanionPresentationCoordinatorFailure::observationEndedUnexpectedly());
+  ASSERT_TRUE(runUntil([this] { return released(); }));
+  settle();
+  ASSERT_EQ(endings().size(), 1U);
+  EXPECT_TRUE(endings()[0].starts_with("host-coordinator-failed:")) << endings()[0];
+  EXPECT_FALSE(hosts_.activationIDs().contains(activation()));
+  EXPECT_TRUE(controller_->lifecycleFailures().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+  EXPECT_TRUE(coordinator.expired());
+}
+
+// The panel of a failed coordinator could not be taken down: the window stays held for the run, and the
+// reason is kept where the coordinator's requests keep their failures.
+TEST_F(CoordinatorRequestsTest, AFailedCoordinatorWhosePanelStayedKeepsTheWindowAndRecordsWhy) {
+  world_.presenter->replies.dismissals.answerAlways(std::unexpected(kPanelStuck));
+  world_.coordinator->fail(CompanionPresentationCoordinatorFailure::observationEndedUnexpectedly());
+  ASSERT_TRUE(runUntil([this] { return !controller_->lifecycleFailures().empty(); }));
+  settle();
+  EXPECT_EQ(controller_->lifecycleFailures(), (FailureMap{{activation(), Failure::coordinatorCleanup(kPanelStuck)}}));
+  EXPECT_EQ(claim()->lifecycle, Lifecycle{Lifecycle::cleanupFailed{{CompanionCleanupFailureKind::coordinatorFailure}}});
+  EXPECT_TRUE(hosts_.activationIDs().contains(activation()));
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
+TEST_F(CoordinatorRequestsTest, TheHandlersDoNotKeepTheControllerAndDoNothingOnceItIsGone) {
+  const std::weak_ptr<CompanionActivationController> held = controller_;
+  controller_.reset();
+  EXPECT_TRUE(held.expired());
+  closeThePanel();
+  await(world_.coordinator->requestTermination(CompanionCoordinatorTerminationRequest::targetWindowClosed));
+  EXPECT_EQ(claim()->lifecycle, Lifecycle{Lifecycle::active{}});
+  EXPECT_TRUE(endings().empty());
+}
+
+}  // namespace
+}  // namespace wayfern::companion_activation_coordinator_requests_tests
