@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 namespace wayfern {
 namespace {
 
@@ -30,17 +34,26 @@ CompanionAgentSuccessorActivationFailure successorToolFailure(const CompanionAge
 
 boost::asio::awaitable<CompanionSuccessorAttachmentOutcome> CompanionSuccessorAttachmentHandler::handle(
     CompanionSuccessorAttachmentRequest request, std::shared_ptr<ComputerTargetWindowLivenessExecuting> liveness) {
-  return onStrand([this, request = std::move(request),
-                   liveness = std::move(liveness)]() mutable -> boost::asio::awaitable<CompanionSuccessorAttachmentOutcome> {
-    const auto coordinator = coordinator_.lock();
-    if (!coordinator) co_return std::unexpected(CompanionSuccessorAttachmentExecutionFailure::unavailable());
-    CompanionAgentSuccessorActivationRequest activation{.threadID = std::move(request.scope.threadID),
-                                                        .windowID = request.windowID,
-                                                        .dynamicToolCallID = std::move(request.dynamicToolCallID)};
-    auto outcome = co_await coordinator->activateSuccessor(std::move(activation), std::move(liveness));
-    if (!outcome) co_return std::unexpected(CompanionSuccessorAttachmentExecutionFailure::application(successorToolFailure(outcome.error())));
-    co_return *outcome;
-  });
+  // Unbound from the caller's cancellation: an activation that has begun ends in its own way (the
+  // successor binding used or retired), whatever becomes of the call that asked for it.
+  co_return co_await boost::asio::co_spawn(
+      strand(), activateOnMain(coordinator_, std::move(request), std::move(liveness)),
+      boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable));
+}
+
+boost::asio::awaitable<CompanionSuccessorAttachmentOutcome> CompanionSuccessorAttachmentHandler::activateOnMain(
+    std::weak_ptr<CompanionAgentSuccessorActivating> weakCoordinator, CompanionSuccessorAttachmentRequest request,
+    std::shared_ptr<ComputerTargetWindowLivenessExecuting> liveness) {
+  const auto coordinator = weakCoordinator.lock();
+  if (!coordinator) co_return std::unexpected(CompanionSuccessorAttachmentExecutionFailure::unavailable());
+  CompanionAgentSuccessorActivationRequest activation{.threadID = std::move(request.scope.threadID),
+                                                      .windowID = request.windowID,
+                                                      .dynamicToolCallID = std::move(request.dynamicToolCallID)};
+  auto outcome = co_await coordinator->activateSuccessor(std::move(activation), std::move(liveness));
+  if (!outcome) {
+    co_return std::unexpected(CompanionSuccessorAttachmentExecutionFailure::application(successorToolFailure(outcome.error())));
+  }
+  co_return *outcome;
 }
 
 CompanionSuccessorAttachmentRelay::Handler CompanionSuccessorAttachmentHandler::installable(

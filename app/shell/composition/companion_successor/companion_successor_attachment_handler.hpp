@@ -5,7 +5,8 @@
 //
 // A request from a stopped runtime generation never gets here: the runtime's dynamic tool calls are
 // admitted with the generation running at admission, stopping the runtime cancels those in flight,
-// and a reply for another generation than the running one is dropped.
+// and a reply for another generation than the running one is dropped. A cancelled call does not cut
+// short an activation that has begun: its binding is used or retired either way.
 #include <memory>
 
 #include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
@@ -32,7 +33,12 @@ class CompanionSuccessorAttachmentHandler final : public foundation::Actor {
   static CompanionSuccessorAttachmentRelay::Handler installable(std::shared_ptr<CompanionSuccessorAttachmentHandler> handler);
 
  private:
-  std::weak_ptr<CompanionAgentSuccessorActivating> coordinator_;  // read on the main thread only
+  // Static: it holds nothing of the handler, which the relay may replace meanwhile.
+  static boost::asio::awaitable<CompanionSuccessorAttachmentOutcome> activateOnMain(
+      std::weak_ptr<CompanionAgentSuccessorActivating> weakCoordinator, CompanionSuccessorAttachmentRequest request,
+      std::shared_ptr<ComputerTargetWindowLivenessExecuting> liveness);
+
+  std::weak_ptr<CompanionAgentSuccessorActivating> coordinator_;  // locked on the main thread only
 };
 
 }  // namespace wayfern

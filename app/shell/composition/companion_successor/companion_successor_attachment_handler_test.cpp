@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <thread>
@@ -93,6 +100,39 @@ TEST_F(ShellCompanionSuccessorAttachmentHandlerTest, AGoneCoordinatorIsUnavailab
   EXPECT_EQ(handle(failing), std::unexpected(CompanionSuccessorAttachmentExecutionFailure::application(
                                  CompanionAgentSuccessorActivationFailure::of(
                                      CompanionAgentSuccessorActivationFailure::Case::predecessorWindowStillExists))));
+}
+
+// Waits on the main context before it answers, as the real coordinator waits on the store and the registry.
+class WaitingCoordinator final : public CompanionAgentSuccessorActivating {
+ public:
+  boost::asio::awaitable<CompanionAgentSuccessorActivationOutcome> activateSuccessor(
+      CompanionAgentSuccessorActivationRequest, std::shared_ptr<ComputerTargetWindowLivenessExecuting>) override {
+    started = true;
+    boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor, std::chrono::milliseconds(100));
+    co_await wait.async_wait(boost::asio::use_awaitable);
+    finished = true;
+    co_return WindowIdentity{77, 4242};
+  }
+  std::atomic<bool> started = false;
+  std::atomic<bool> finished = false;
+};
+
+// The runtime cancels a call's task when it stops or the turn ends; an activation under way still runs
+// to its end, so that a successor binding it made is either used or retired, never left half done.
+TEST_F(ShellCompanionSuccessorAttachmentHandlerTest, ACancelledCallLetsTheActivationUnderWayFinish) {
+  const auto coordinator = std::make_shared<WaitingCoordinator>();
+  const auto installed = CompanionSuccessorAttachmentHandler::installable(
+      std::make_shared<CompanionSuccessorAttachmentHandler>(main_.get_executor(), coordinator));
+  boost::asio::cancellation_signal cancel;
+  std::atomic<bool> callerEnded = false;
+  boost::asio::co_spawn(caller_, installed(request_, liveness_),
+                        boost::asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto) { callerEnded = true; }));
+  std::jthread callerThread([this] { caller_.run(); });
+  ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, [&] { return coordinator->started.load(); },
+                                                     std::chrono::seconds(10)));
+  boost::asio::post(caller_, [&] { cancel.emit(boost::asio::cancellation_type::all); });
+  ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, [&] { return callerEnded.load(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(coordinator->finished) << "the cancellation cut the activation short";
 }
 
 // What the agent reads of each failure: its code, the window number of an unavailable successor, and a
