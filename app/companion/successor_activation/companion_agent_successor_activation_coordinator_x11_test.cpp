@@ -22,6 +22,7 @@
 #include "app/companion/target_window/testing/target_window_desktop.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/child_process.hpp"
 
 namespace wayfern {
 namespace {
@@ -221,6 +222,19 @@ TEST_F(CompanionAgentSuccessorActivationX11Test, RefusalsBeforeTheBindingLeaveTh
     const auto record = readExactWindowRecord(*desktop_, hidden.windowID);
     return record && !record->isOnScreen;
   }));
+  // A utility window (a palette) sits above the normal layer.
+  const auto palette = openWindow("palette");
+  auto xprop = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xprop"),
+                                             {"-id", std::to_string(palette.windowID), "-f", "_NET_WM_WINDOW_TYPE",
+                                              "32a", "-set", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"},
+                                             session_->clientEnvironment());
+  ASSERT_TRUE(xprop) << xprop.error().describe();
+  ASSERT_EQ(xprop->waitForExit(10s).value_or(std::nullopt),
+            (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  ASSERT_TRUE(runUntil([&] {
+    const auto record = readExactWindowRecord(*desktop_, palette.windowID);
+    return record && record->layer != 0;
+  }));
   const auto other = thread("thr_other");
   bind(kThread, {predecessor}, 5);
   const auto otherBinding = bind(other, {present}, 5);
@@ -234,6 +248,7 @@ TEST_F(CompanionAgentSuccessorActivationX11Test, RefusalsBeforeTheBindingLeaveTh
   const std::vector<Case> cases = {
       {"no such window", 4294967295u, kThread, Error::successorWindowUnavailable(4294967295u)},
       {"minimised, so off screen", hidden.windowID, kThread, Error::successorWindowUnavailable(hidden.windowID)},
+      {"above the normal layer", palette.windowID, kThread, Error::successorWindowUnavailable(palette.windowID)},
       {"a thread without bindings", successor.windowID, thread("thr_unbound"), Error::predecessorBindingMissing()},
       {"the predecessor window still open", successor.windowID, kThread, Error::predecessorWindowStillExists()},
   };
