@@ -56,16 +56,18 @@ class RecordingCoordinator final : public CompanionAgentSuccessorActivating {
 // The relay's caller on a thread of its own, the coordinator on the test's main context.
 class ShellCompanionSuccessorAttachmentHandlerTest : public ::testing::Test {
  protected:
+  // Through the successor tool's relay, as the agent's call reaches it.
   CompanionSuccessorAttachmentOutcome handle(const std::shared_ptr<CompanionAgentSuccessorActivating>& coordinator) {
     auto handler = std::make_shared<CompanionSuccessorAttachmentHandler>(main_.get_executor(), coordinator);
-    const auto installed = CompanionSuccessorAttachmentHandler::installable(handler);
-    handler.reset();  // the installed handler keeps it
-    auto answer = foundation::testing::futureOfAwaitable(caller_.get_executor(), installed(request_, liveness_));
+    auto installing = foundation::testing::futureOfAwaitable(
+        caller_.get_executor(), relay_->installHandler(CompanionSuccessorAttachmentHandler::installable(std::move(handler))));
+    auto answer = foundation::testing::futureOfAwaitable(caller_.get_executor(), relay_->execute(request_));
     caller_.restart();
     std::jthread callerThread([this] { caller_.run(); });
     EXPECT_TRUE(foundation::testing::runIoContextUntil(
         main_, [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         std::chrono::seconds(10)));
+    installing.get();
     return answer.get();
   }
 
@@ -76,6 +78,8 @@ class ShellCompanionSuccessorAttachmentHandlerTest : public ::testing::Test {
   const std::shared_ptr<ComputerTargetWindowLivenessExecuting> liveness_ = std::make_shared<UnaskedLiveness>();
   boost::asio::io_context main_;
   boost::asio::io_context caller_;
+  const std::shared_ptr<CompanionSuccessorAttachmentRelay> relay_ =
+      std::make_shared<CompanionSuccessorAttachmentRelay>(caller_.get_executor(), liveness_);
 };
 
 TEST_F(ShellCompanionSuccessorAttachmentHandlerTest, TheCoordinatorIsAskedOnTheMainContextWithTheCallersRequest) {
