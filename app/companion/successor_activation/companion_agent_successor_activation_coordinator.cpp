@@ -11,9 +11,6 @@ namespace {
 using Error = CompanionAgentSuccessorActivationError;
 using PostBinding = CompanionAgentSuccessorPostBindingFailure;
 
-template <class T>
-using Step = std::expected<T, Error>;
-
 }  // namespace
 
 boost::asio::awaitable<CompanionAgentSuccessorActivationOutcome> CompanionAgentSuccessorActivationCoordinator::activateSuccessor(
