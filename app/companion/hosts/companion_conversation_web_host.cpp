@@ -79,6 +79,10 @@ void CompanionConversationWebHost::retireCurrentItem(const std::string& reason, 
   endCompanionConversationItem(*current, reason, detail);
 }
 
+CompanionConversationNewTaskRequestOutcome CompanionConversationWebHost::requestNewTask() {
+  return answerNewConversation(currentItem_.get());
+}
+
 void CompanionConversationWebHost::installNewConversationHandler(const Item& item) {
   std::weak_ptr<CompanionConversationWebHost> weakHost = weak_from_this();
   std::weak_ptr<CompanionConversationItem> weakItem = item;

@@ -12,12 +12,14 @@
 
 #include "app/companion/binding_model/companion_activation_id.hpp"
 #include "app/companion/hosts/companion_conversation_host_id.hpp"
+#include "app/companion/hosts/companion_conversation_hosting.hpp"
 #include "app/companion/hosts/companion_conversation_item.hpp"
 #include "app/companion/hosts/companion_conversation_switching.hpp"
 
 namespace wayfern {
 
-class CompanionConversationWebHost : public std::enable_shared_from_this<CompanionConversationWebHost> {
+class CompanionConversationWebHost final : public CompanionConversationHosting,
+                                          public std::enable_shared_from_this<CompanionConversationWebHost> {
  public:
   enum class Property { currentItem, stagedItem };
   using Observer = std::function<void(Property)>;
@@ -27,8 +29,9 @@ class CompanionConversationWebHost : public std::enable_shared_from_this<Compani
   CompanionConversationWebHost(const CompanionConversationWebHost&) = delete;
   CompanionConversationWebHost& operator=(const CompanionConversationWebHost&) = delete;
 
-  const CompanionConversationHostID& hostID() const { return hostID_; }
-  const CompanionActivationID& activationID() const { return activationID_; }
+  const CompanionConversationHostID& hostID() const override { return hostID_; }
+  const CompanionActivationID& activationID() const override { return activationID_; }
+  std::optional<ThreadID> currentThreadID() const override { return currentItem_->threadID(); }
   const Item& currentItem() const { return currentItem_; }
   const Item& stagedItem() const { return stagedItem_; }
   // The current item, then the staged one while an item is staged.
@@ -49,7 +52,9 @@ class CompanionConversationWebHost : public std::enable_shared_from_this<Compani
   void replaceCurrentItem(Item item);
   // Detaches and drops the controller, discards a staged item and ends the current item with the
   // reason, which stays current with its document gone.
-  void retireCurrentItem(const std::string& reason, std::optional<std::string> detail = std::nullopt);
+  void retireCurrentItem(const std::string& reason, std::optional<std::string> detail = std::nullopt) override;
+  // Asks the attached switch controller for a new task, as the current page's own request does.
+  CompanionConversationNewTaskRequestOutcome requestNewTask() override;
 
  private:
   CompanionConversationWebHost(CompanionActivationID activationID, Item initialItem);

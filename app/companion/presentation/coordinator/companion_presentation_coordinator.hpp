@@ -91,6 +91,9 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   // Where the target's frames are reconciled, and whether a press on the target is under way.
   const CompanionGeometryFusion& geometryFusion() const { return given_.snapshotPolicy.geometryFusion(); }
 
+  // What it was made for, and the scope its gate admits work in: the host checks both against its claim.
+  const CompanionActivationContext& activationContext() const { return given_.activationContext; }
+  const CompanionAttachmentExecutionScope& executionScope() const { return given_.executionGate->scope(); }
   Lifecycle lifecycle() const { return published_.lifecycle; }
   const CompanionPresentationState& presentationState() const { return published_.presentationState; }
   const std::optional<CompanionInteractionFailure>& lastInteractionFailure() const {
