@@ -63,10 +63,11 @@ TEST_P(AdmissionTest, AdmitsWithTheWindowsBindingOrRefusesWithTheFirstFailingRul
   }
   std::optional<ThreadID> shown;
   if (admissionCase.shownThread) shown = thread(*admissionCase.shownThread);
-  auto activationRequest = request(shown);
+  // The sample window, which the first message's binding names.
+  auto activationRequest = request(shown, std::nullopt, windowInstance());
   admissionCase.arrange(*this, activationRequest);
 
-  const auto outcome = await(controller_.admit(activationRequest));
+  const auto outcome = await(controller_->admit(activationRequest));
 
   std::optional<ThreadWindowBindingSnapshot> stored;
   if (admissionCase.windowHasBinding) {
@@ -79,7 +80,7 @@ TEST_P(AdmissionTest, AdmitsWithTheWindowsBindingOrRefusesWithTheFirstFailingRul
   EXPECT_EQ(outcome, admissionCase.expected(*this, stored));
   // A refusal ends the conversation's item; an admission leaves it showing.
   const auto ended = outcome ? std::vector<std::string>{} : std::vector<std::string>{"activation-admission-failed"};
-  EXPECT_EQ(conversation->endReasons, ended);
+  EXPECT_EQ(endings(), ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,16 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         AdmissionCase{"conversationOfAnotherActivation", false, std::nullopt,
                       [](ActivationFixture& fixture, CompanionActivationRequest& request) {
-                        request = fixture.request(std::nullopt, kOtherActivation);
+                        request = fixture.request(std::nullopt, kOtherActivation, windowInstance());
                       },
-                      [](auto&, const auto&) {
-                        return refused(Admission::conversationActivationMismatch(ActivationFixture::kActivation,
+                      [](ActivationFixture& fixture, const auto&) {
+                        return refused(Admission::conversationActivationMismatch(fixture.activation(),
                                                                                  kOtherActivation));
                       }},
         // The thread rule comes before the activation rule.
         AdmissionCase{"anotherThreadAndAnotherActivation", true, "thr_other",
                       [](ActivationFixture& fixture, CompanionActivationRequest& request) {
-                        request = fixture.request(thread("thr_other"), kOtherActivation);
+                        request = fixture.request(thread("thr_other"), kOtherActivation, windowInstance());
                       },
                       [](auto&, const auto&) {
                         return refused(Admission::conversationThreadMismatch(thread(), thread("thr_other")));
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase{"shutdownAlreadyBegun", false, std::nullopt,
                       [](ActivationFixture& fixture, CompanionActivationRequest& request) {
                         corruptFile(fixture, request);
-                        fixture.controller_.beginApplicationShutdown();
+                        fixture.controller_->beginApplicationShutdown();
                       },
                       [](auto&, const auto&) { return refused(Admission::applicationShutdownInProgress()); }}),
     [](const ::testing::TestParamInfo<AdmissionCase>& tried) { return std::string(tried.param.name); });
@@ -157,14 +158,13 @@ class AdmissionDuringShutdownTest : public ::testing::Test, public ActivationFix
 TEST_F(AdmissionDuringShutdownTest, ShutdownBegunWhileTheStoreLooksTheWindowUpRefusesOnceItAnswers) {
   ASSERT_TRUE(await(store_.createBinding(firstMessageCommand())));
   heldStore_.holdWindowLookup();
-  auto admission = start(controller_.admit(request(thread())));
-  ASSERT_TRUE(foundation::testing::runIoContextUntil(io_, [this] { return heldStore_.lookupWaiting(); },
-                                                     std::chrono::seconds(10)));
-  controller_.beginApplicationShutdown();
+  auto admission = start(controller_->admit(request(thread(), std::nullopt, windowInstance())));
+  ASSERT_TRUE(runUntil([this] { return heldStore_.lookupWaiting(); }));
+  controller_->beginApplicationShutdown();
   heldStore_.release();
   ASSERT_TRUE(runUntilReady(admission));
   EXPECT_EQ(admission.get(), refused(Admission::applicationShutdownInProgress()));
-  EXPECT_EQ(conversation->endReasons, std::vector<std::string>{"activation-admission-failed"});
+  EXPECT_EQ(endings(), std::vector<std::string>{"activation-admission-failed"});
 }
 
 }  // namespace

@@ -1,52 +1,59 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/companion/activation/testing/activation_fixture.hpp"
-#include "app/companion/registry/testing/registry_test_samples.hpp"
 
 namespace wayfern::companion_activation_cleanup_tests {
 namespace {
 
-using namespace companion_registry_samples;
 using companion_activation_testing::ActivationFixture;
 using Failure = CompanionActivationControllerFailure;
 using RegistryError = CompanionActivationRegistryError;
+using CollectionError = CompanionHostCollectionError;
 using Lifecycle = CompanionActivationClaimLifecycle;
 
-const WindowIdentity kWindow = window(4201);
-const Lifecycle kTerminating = Lifecycle::terminating{CompanionActivationTerminationReason::userClosed{}};
-
 enum class ClaimState { missing, active, terminating };
+// The activation's host in the collection: none, composed and never started, or discarded.
+enum class HostState { none, inactive, stopped };
 
 class CleanupFixture : public ActivationFixture {
  public:
-  void prepare(ClaimState state) {
-    if (state == ClaimState::missing) return;
-    ASSERT_TRUE(await(registry_.reserve(reservation(1, kWindow))));
-    ASSERT_TRUE(await(registry_.commitActive(activation(1))));
-    if (state == ClaimState::terminating) {
-      ASSERT_TRUE(await(registry_.beginTermination(activation(1), CompanionActivationTerminationReason::userClosed{})));
+  void prepare(ClaimState claimState, HostState hostState = HostState::none) {
+    if (claimState != ClaimState::missing) {
+      ASSERT_TRUE(await(registry_.reserve(world_.reservation())));
+      ASSERT_TRUE(await(registry_.commitActive(activation())));
+    }
+    if (claimState == ClaimState::terminating) {
+      ASSERT_TRUE(await(registry_.beginTermination(activation(), CompanionActivationTerminationReason::userClosed{})));
+    }
+    if (hostState == HostState::none) return;
+    auto host = world_.makeHost();
+    ASSERT_TRUE(hosts_.installHost(host, world_.claim()));
+    if (hostState == HostState::stopped) {
+      ASSERT_TRUE(host->cancelBeforeStart());
     }
   }
-  std::optional<CompanionActivationClaim> claimOfTheWindow() { return await(registry_.claimForWindow(kWindow)).value(); }
+  std::optional<CompanionActivationClaim> claimOfTheWindow() { return claim(); }
 };
 
-RegistryError refusedTransition(Lifecycle lifecycle, CompanionActivationTransition requested) {
-  return RegistryError::invalidTransition(activation(1), std::move(lifecycle), std::move(requested));
+RegistryError refusedTransition(const CompanionActivationID& activationID, Lifecycle lifecycle,
+                                CompanionActivationTransition requested) {
+  return RegistryError::invalidTransition(activationID, std::move(lifecycle), std::move(requested));
 }
 
 struct FinishCase {
   std::string_view name;
-  ClaimState state;
-  std::optional<CompanionHostRemovalError> hostRefusal;
-  std::optional<Failure> failure;
+  ClaimState claimState;
+  HostState hostState;
+  // The failure for the fixture's activation; none when the activation is finished.
+  std::function<std::optional<Failure>(const CompanionActivationID&)> failure;
   std::optional<Lifecycle> lifecycleAfter;  // none: the claim has left the registry
-  bool hostAsked;
+  bool hostStaysInstalled;
 };
 
 std::ostream& operator<<(std::ostream& out, const FinishCase& finishCase) { return out << finishCase.name; }
@@ -55,13 +62,12 @@ class FinishTerminatedActivationTest : public ::testing::TestWithParam<FinishCas
 
 TEST_P(FinishTerminatedActivationTest, RemovesTheHostAndTheClaimOrKeepsTheWindowHeldWithTheCause) {
   const auto& finishCase = GetParam();
-  prepare(finishCase.state);
-  hosts_.refusal = finishCase.hostRefusal;
+  prepare(finishCase.claimState, finishCase.hostState);
 
-  const auto finished = await(controller_.finishTerminatedActivation(activation(1)));
+  const auto finished = await(controller_->finishTerminatedActivation(activation()));
 
-  if (finishCase.failure) {
-    EXPECT_EQ(finished, std::unexpected(*finishCase.failure));
+  if (auto failure = finishCase.failure(activation())) {
+    EXPECT_EQ(finished, std::unexpected(*failure));
   } else {
     EXPECT_TRUE(finished);
   }
@@ -72,29 +78,43 @@ TEST_P(FinishTerminatedActivationTest, RemovesTheHostAndTheClaimOrKeepsTheWindow
   } else {
     EXPECT_EQ(held, std::nullopt);
   }
-  EXPECT_EQ(hosts_.removed, finishCase.hostAsked ? std::vector{activation(1)} : std::vector<CompanionActivationID>{});
+  EXPECT_EQ(hosts_.activationIDs().contains(activation()), finishCase.hostStaysInstalled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinishTerminatedActivationTest,
     ::testing::Values(
-        FinishCase{"terminatingHostRemoved", ClaimState::terminating, std::nullopt, std::nullopt, std::nullopt, true},
-        FinishCase{"hostStillRunning", ClaimState::terminating,
-                   CompanionHostRemovalError::removalBeforeTerminal(activation(1)),
-                   Failure::hostCollection(CompanionHostRemovalError::removalBeforeTerminal(activation(1))),
+        FinishCase{"terminatingHostStopped", ClaimState::terminating, HostState::stopped,
+                   [](const auto&) { return std::optional<Failure>(); }, std::nullopt, false},
+        FinishCase{"hostNeverStopped", ClaimState::terminating, HostState::inactive,
+                   [](const auto& activationID) {
+                     return std::optional(Failure::hostCollection(
+                         CollectionError::removalBeforeTerminal(activationID, CompanionHostLifecycle::inactive)));
+                   },
                    Lifecycle::cleanupFailed{{CompanionCleanupFailureKind::panelCleanup}}, true},
-        FinishCase{"activeClaim", ClaimState::active, std::nullopt,
-                   Failure::registry(refusedTransition(Lifecycle::active{},
-                                                       CompanionActivationTransition::markCleanupReady{})),
-                   Lifecycle::active{}, false},
-        FinishCase{"noClaim", ClaimState::missing, std::nullopt,
-                   Failure::registry(RegistryError::claimMissing(activation(1))), std::nullopt, false}),
+        FinishCase{"noHost", ClaimState::terminating, HostState::none,
+                   [](const auto& activationID) {
+                     return std::optional(Failure::hostCollection(CollectionError::hostMissing(activationID)));
+                   },
+                   Lifecycle::cleanupFailed{{CompanionCleanupFailureKind::panelCleanup}}, false},
+        FinishCase{"activeClaim", ClaimState::active, HostState::stopped,
+                   [](const auto& activationID) {
+                     return std::optional(Failure::registry(refusedTransition(
+                         activationID, Lifecycle::active{}, CompanionActivationTransition::markCleanupReady{})));
+                   },
+                   Lifecycle::active{}, true},
+        FinishCase{"noClaim", ClaimState::missing, HostState::none,
+                   [](const auto& activationID) {
+                     return std::optional(Failure::registry(RegistryError::claimMissing(activationID)));
+                   },
+                   std::nullopt, false}),
     [](const ::testing::TestParamInfo<FinishCase>& tried) { return std::string(tried.param.name); });
 
 struct RecordCase {
   std::string_view name;
   ClaimState state;
-  CompanionActivationRegistryResult<Lifecycle> outcome;  // the lifecycle after, or the refusal
+  // The lifecycle after; none: the refusal names the claim's lifecycle (or its absence).
+  std::optional<Lifecycle> after;
 };
 
 std::ostream& operator<<(std::ostream& out, const RecordCase& recordCase) { return out << recordCase.name; }
@@ -105,25 +125,25 @@ TEST_P(RecordCleanupFailureTest, RecordsOnlyOnATerminatingClaim) {
   const auto& recordCase = GetParam();
   prepare(recordCase.state);
 
-  const auto recorded = await(controller_.recordCleanupFailure(activation(1), CompanionCleanupFailureKind::hostMissing));
+  const auto recorded = await(controller_->recordCleanupFailure(activation(), CompanionCleanupFailureKind::hostMissing));
 
-  if (!recordCase.outcome) {
-    EXPECT_EQ(recorded, std::unexpected(recordCase.outcome.error()));
-    return;
+  if (recordCase.after) {
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(claimOfTheWindow()->lifecycle, *recordCase.after);
+  } else if (recordCase.state == ClaimState::active) {
+    EXPECT_EQ(recorded, std::unexpected(refusedTransition(activation(), Lifecycle::active{},
+                                                          CompanionActivationTransition::recordCleanupFailure{})));
+  } else {
+    EXPECT_EQ(recorded, std::unexpected(RegistryError::claimMissing(activation())));
   }
-  EXPECT_TRUE(recorded);
-  EXPECT_EQ(claimOfTheWindow()->lifecycle, *recordCase.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordCleanupFailureTest,
-    ::testing::Values(
-        RecordCase{"terminating", ClaimState::terminating,
-                   Lifecycle(Lifecycle::cleanupFailed{{CompanionCleanupFailureKind::hostMissing}})},
-        RecordCase{"active", ClaimState::active,
-                   std::unexpected(refusedTransition(Lifecycle::active{},
-                                                     CompanionActivationTransition::recordCleanupFailure{}))},
-        RecordCase{"missing", ClaimState::missing, std::unexpected(RegistryError::claimMissing(activation(1)))}),
+    ::testing::Values(RecordCase{"terminating", ClaimState::terminating,
+                                 Lifecycle(Lifecycle::cleanupFailed{{CompanionCleanupFailureKind::hostMissing}})},
+                      RecordCase{"active", ClaimState::active, std::nullopt},
+                      RecordCase{"missing", ClaimState::missing, std::nullopt}),
     [](const ::testing::TestParamInfo<RecordCase>& tried) { return std::string(tried.param.name); });
 
 }  // namespace

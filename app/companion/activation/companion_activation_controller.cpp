@@ -19,11 +19,22 @@ CompanionThreadAssociation associationWith(const std::optional<ThreadWindowBindi
 
 }  // namespace
 
-CompanionActivationController::CompanionActivationController(CompanionActivationRegistry& registry,
-                                                             CompanionActivationHosts& hosts,
-                                                             ThreadWindowBindingStoring& bindingStore,
-                                                             WindowInstanceCaptureScopeID captureScopeID)
-    : registry_(registry), hosts_(hosts), bindingStore_(bindingStore), captureScopeID_(captureScopeID) {}
+std::shared_ptr<CompanionActivationController> CompanionActivationController::make(
+    boost::asio::any_io_executor mainExecutor, Services services) {
+  return std::shared_ptr<CompanionActivationController>(
+      new CompanionActivationController(std::move(mainExecutor), services));
+}
+
+CompanionActivationController::CompanionActivationController(boost::asio::any_io_executor mainExecutor,
+                                                             Services services)
+    : mainExecutor_(std::move(mainExecutor)),
+      registry_(services.registry),
+      hosts_(services.hosts),
+      bindingStore_(services.bindingStore),
+      captureScopeID_(services.captureScopeID),
+      composition_(services.composition),
+      closedWindowProofStore_(services.closedWindowProofStore),
+      entries_(inFlight_, *this) {}
 
 CompanionActivationController::Awaited<CompanionActivationAdmission> CompanionActivationController::admit(
     CompanionActivationRequest request) {
@@ -68,15 +79,22 @@ CompanionActivationController::Awaited<void> CompanionActivationController::fini
     co_return std::unexpected(Failure::registry(std::move(ready.error())));
   }
   if (auto removed = hosts_.removeHost(activationID); !removed) {
-    // The claim keeps its window and binding for the run; a failed recording is what is reported then.
-    auto recorded = co_await recordCleanupFailure(activationID, CompanionCleanupFailureKind::panelCleanup);
-    if (!recorded) co_return std::unexpected(Failure::registry(std::move(recorded.error())));
-    co_return std::unexpected(Failure::hostCollection(std::move(removed.error())));
+    // The claim keeps its window and binding for the run.
+    co_return std::unexpected(co_await failAfterRecording(activationID, CompanionCleanupFailureKind::panelCleanup,
+                                                          Failure::hostCollection(std::move(removed.error()))));
   }
   if (auto finished = co_await registry_.finishCleanup(activationID); !finished) {
     co_return std::unexpected(Failure::registry(std::move(finished.error())));
   }
   co_return std::expected<void, Failure>{};
+}
+
+boost::asio::awaitable<CompanionActivationControllerFailure> CompanionActivationController::failAfterRecording(
+    CompanionActivationID activationID, CompanionCleanupFailureKind kind, CompanionActivationControllerFailure failure) {
+  auto recorded = co_await recordCleanupFailure(activationID, kind);
+  // A refused recording is what is reported then; the step's own failure is dropped.
+  if (!recorded) co_return Failure::registry(std::move(recorded.error()));
+  co_return failure;
 }
 
 }  // namespace wayfern

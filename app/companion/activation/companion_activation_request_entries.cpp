@@ -3,27 +3,29 @@
 namespace wayfern {
 
 boost::asio::awaitable<void> CompanionActivationRequestEntries::handleCloseRequest(CompanionActivationID activationID) {
-  const auto outcome =
-      co_await teardown_.close(activationID, CompanionActivationTerminationReason::userClosed{});
-  keepOutcome(Property::panelCloseFailures, panelCloseFailures_, activationID, outcome);
-  controller_.endInFlightOperation(activationID);
+  const auto closed = co_await teardown_.close(activationID, CompanionActivationTerminationReason::userClosed{});
+  // What the close did to the target's geometry is not kept.
+  keepOutcome(Property::panelCloseFailures, panelCloseFailures_, activationID,
+              closed ? std::nullopt : std::optional(closed.error()));
+  inFlight_.end(activationID);
 }
 
 boost::asio::awaitable<void> CompanionActivationRequestEntries::handleTerminationRequest(
     CompanionActivationID activationID, CompanionCoordinatorTerminationRequest request) {
-  controller_.beginInFlightOperation(activationID);
-  const auto outcome = co_await teardown_.handleCoordinatorTermination(activationID, request);
-  keepOutcome(Property::lifecycleFailures, lifecycleFailures_, activationID, outcome);
-  controller_.endInFlightOperation(activationID);
+  inFlight_.begin(activationID);
+  const auto handled = co_await teardown_.handleCoordinatorTermination(activationID, request);
+  keepOutcome(Property::lifecycleFailures, lifecycleFailures_, activationID,
+              handled ? std::nullopt : std::optional(handled.error()));
+  inFlight_.end(activationID);
 }
 
-void CompanionActivationRequestEntries::keepOutcome(
-    Property property, FailureMap& map, const CompanionActivationID& activationID,
-    const std::expected<void, CompanionActivationControllerFailure>& outcome) {
-  if (outcome) {
+void CompanionActivationRequestEntries::keepOutcome(Property property, FailureMap& map,
+                                                    const CompanionActivationID& activationID,
+                                                    const std::optional<CompanionActivationControllerFailure>& failure) {
+  if (!failure) {
     if (map.erase(activationID) == 0) return;
   } else {
-    map.insert_or_assign(activationID, outcome.error());
+    map.insert_or_assign(activationID, *failure);
   }
   observers_.notify(property);
 }

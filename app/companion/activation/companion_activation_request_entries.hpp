@@ -3,14 +3,15 @@
 // teardown as one in-flight operation of the activation, so a shutdown's drain waits for it, and keeps
 // the outcome in one of two failure maps. An entry means the latest operation of that kind for that
 // activation failed with this failure; a later success of the same kind removes it; nothing else does.
-// Main thread only. Observers hear of every entry set or removed. The entries, the controller and the
-// teardown outlive every entry task, which their owner keeps and drains before it lets them go.
+// Main thread only. Observers hear of every entry set or removed. The entries, the in-flight ledger and
+// the teardown outlive every entry task, which their owner keeps and drains before it lets them go.
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
-#include "app/companion/activation/companion_activation_controller.hpp"
+#include "app/companion/activation/companion_activation_controller_in_flight.hpp"
 #include "app/companion/activation/companion_activation_teardown.hpp"
 #include "foundation/concurrency/observer_list.hpp"
 
@@ -21,8 +22,8 @@ class CompanionActivationRequestEntries {
   using FailureMap = std::unordered_map<CompanionActivationID, CompanionActivationControllerFailure>;
   enum class Property { panelCloseFailures, lifecycleFailures };
 
-  CompanionActivationRequestEntries(CompanionActivationController& controller, CompanionActivationTeardown& teardown)
-      : controller_(controller), teardown_(teardown) {}
+  CompanionActivationRequestEntries(CompanionActivationControllerInFlight& inFlight, CompanionActivationTeardown& teardown)
+      : inFlight_(inFlight), teardown_(teardown) {}
 
   // The user's close. Whoever started it counted the in-flight operation already; this ends it.
   boost::asio::awaitable<void> handleCloseRequest(CompanionActivationID activationID);
@@ -39,9 +40,9 @@ class CompanionActivationRequestEntries {
 
  private:
   void keepOutcome(Property property, FailureMap& map, const CompanionActivationID& activationID,
-                   const std::expected<void, CompanionActivationControllerFailure>& outcome);
+                   const std::optional<CompanionActivationControllerFailure>& failure);
 
-  CompanionActivationController& controller_;
+  CompanionActivationControllerInFlight& inFlight_;
   CompanionActivationTeardown& teardown_;
   FailureMap panelCloseFailures_;
   FailureMap lifecycleFailures_;

@@ -14,16 +14,16 @@
 namespace wayfern::companion_activation_entries_tests {
 namespace {
 
-using companion_registry_samples::activation;
 using companion_activation_testing::ActivationFixture;
 using Failure = CompanionActivationControllerFailure;
 using Outcome = std::expected<void, Failure>;
 using Property = CompanionActivationRequestEntries::Property;
 using namespace std::chrono_literals;
 
-const Failure kCloseFailed = Failure::registry(CompanionActivationRegistryError::claimMissing(activation(1)));
-const Failure kTerminationFailed =
-    Failure::hostCollection(CompanionHostRemovalError::removalBeforeTerminal(activation(1)));
+const CompanionActivationID kFirst = companion_registry_samples::activation(1);
+const Failure kCloseFailed = Failure::registry(CompanionActivationRegistryError::claimMissing(kFirst));
+const Failure kTerminationFailed = Failure::hostCollection(
+    CompanionHostCollectionError::removalBeforeTerminal(kFirst, CompanionHostLifecycle::active));
 
 // Each teardown waits until the test answers it.
 class SuspendingTeardown final : public CompanionActivationTeardown {
@@ -35,10 +35,13 @@ class SuspendingTeardown final : public CompanionActivationTeardown {
     std::shared_ptr<foundation::OneShot<Outcome>> answer = std::make_shared<foundation::OneShot<Outcome>>();
   };
 
-  Awaited<void> close(CompanionActivationID activationID, CompanionActivationTerminationReason reason) override {
+  Awaited<CompanionActivationCloseOutcome> close(CompanionActivationID activationID,
+                                                 CompanionActivationTerminationReason reason) override {
     calls.push_back({activationID, reason, std::nullopt});
     auto answer = calls.back().answer;
-    co_return co_await answer->wait();
+    auto answered = co_await answer->wait();
+    if (!answered) co_return std::unexpected(std::move(answered.error()));
+    co_return CompanionActivationCloseOutcome::noGeometryReservation{};
   }
   Awaited<void> handleCoordinatorTermination(CompanionActivationID activationID,
                                              CompanionCoordinatorTerminationRequest request) override {
@@ -57,7 +60,7 @@ class RequestEntriesTest : public ::testing::Test, public ActivationFixture {
   }
 
   void runUntil(const std::function<bool()>& condition) {
-    ASSERT_TRUE(foundation::testing::runIoContextUntil(io_, condition, std::chrono::seconds(10)));
+    ASSERT_TRUE(ActivationFixture::runUntil(condition));
   }
   // Runs until `calls` teardowns wait for their answer.
   void runUntilWaiting(std::size_t calls) {
@@ -65,64 +68,65 @@ class RequestEntriesTest : public ::testing::Test, public ActivationFixture {
   }
   // The user's close as the panel's handler starts it: counted first, then run.
   std::future<void> closeAsTheUserAsks(const CompanionActivationID& activationID) {
-    controller_.beginInFlightOperation(activationID);
+    inFlight_.begin(activationID);
     return start(entries_.handleCloseRequest(activationID));
   }
   std::future<CompanionLifecycleOperationDrain> startShutdownDrain() {
-    return start(controller_.waitForInFlightLifecycleOperationsToDrain(clock_, 30s));
+    return start(inFlight_.waitForDrain(clock_, 30s));
   }
   void answer(std::size_t call, Outcome outcome) { teardown_.calls.at(call).answer->resume(std::move(outcome)); }
   static bool ready(const auto& future) { return future.wait_for(0s) == std::future_status::ready; }
 
   foundation::VirtualClock clock_;
   SuspendingTeardown teardown_;
-  CompanionActivationRequestEntries entries_{controller_, teardown_};
+  CompanionActivationControllerInFlight inFlight_;
+  CompanionActivationRequestEntries entries_{inFlight_, teardown_};
   std::vector<Property> told_;
 };
 
 TEST_F(RequestEntriesTest, FailedCloseIsKeptUntilALaterCloseSucceedsAndEndsItsOperationEitherWay) {
-  auto first = closeAsTheUserAsks(activation(1));
+  auto first = closeAsTheUserAsks(kFirst);
   runUntilWaiting(1);
   EXPECT_EQ(teardown_.calls[0].closeReason,
             std::optional(CompanionActivationTerminationReason(CompanionActivationTerminationReason::userClosed{})));
   auto drain = startShutdownDrain();
   answer(0, std::unexpected(kCloseFailed));
   runUntil([&] { return ready(first) && ready(drain); });
-  EXPECT_EQ(entries_.panelCloseFailures(), (CompanionActivationRequestEntries::FailureMap{{activation(1), kCloseFailed}}));
+  EXPECT_EQ(entries_.panelCloseFailures(), (CompanionActivationRequestEntries::FailureMap{{kFirst, kCloseFailed}}));
   EXPECT_TRUE(entries_.lifecycleFailures().empty());
-  EXPECT_EQ(controller_.inFlightOperationsOf(activation(1)), 0);
+  EXPECT_EQ(inFlight_.runningFor(kFirst), 0);
   EXPECT_EQ(drain.get(), CompanionLifecycleOperationDrain{});
 
-  auto second = closeAsTheUserAsks(activation(1));
+  auto second = closeAsTheUserAsks(kFirst);
   runUntilWaiting(2);
   answer(1, Outcome{});
   runUntil([&] { return ready(second); });
   EXPECT_TRUE(entries_.panelCloseFailures().empty());
-  EXPECT_EQ(controller_.inFlightOperationsOf(activation(1)), 0);
+  EXPECT_EQ(inFlight_.runningFor(kFirst), 0);
   EXPECT_EQ(told_, (std::vector{Property::panelCloseFailures, Property::panelCloseFailures}));
 }
 
 TEST_F(RequestEntriesTest, TerminationHandlingCountsItselfAndKeepsOnlyItsOwnFailure) {
-  auto handled = start(entries_.handleTerminationRequest(activation(1),
+  auto handled = start(entries_.handleTerminationRequest(kFirst,
                                                          CompanionCoordinatorTerminationRequest::targetWindowClosed));
   runUntilWaiting(1);
   EXPECT_EQ(teardown_.calls[0].terminationRequest, CompanionCoordinatorTerminationRequest::targetWindowClosed);
-  EXPECT_EQ(controller_.inFlightOperationsOf(activation(1)), 1);
+  EXPECT_EQ(inFlight_.runningFor(kFirst), 1);
   answer(0, std::unexpected(kTerminationFailed));
   runUntil([&] { return ready(handled); });
   EXPECT_EQ(entries_.lifecycleFailures(),
-            (CompanionActivationRequestEntries::FailureMap{{activation(1), kTerminationFailed}}));
+            (CompanionActivationRequestEntries::FailureMap{{kFirst, kTerminationFailed}}));
   EXPECT_TRUE(entries_.panelCloseFailures().empty());
-  EXPECT_EQ(controller_.inFlightOperationsOf(activation(1)), 0);
+  EXPECT_EQ(inFlight_.runningFor(kFirst), 0);
   EXPECT_EQ(told_, std::vector{Property::lifecycleFailures});
 }
 
 // A second close while the first still runs: both are counted, and the one that finishes last decides.
 TEST_F(RequestEntriesTest, TwoClosesAtOnceHoldTheDrainUntilBothEndAndTheLastToFinishDecides) {
-  auto first = closeAsTheUserAsks(activation(1));
-  auto second = closeAsTheUserAsks(activation(1));
+  auto first = closeAsTheUserAsks(kFirst);
+  auto second = closeAsTheUserAsks(kFirst);
   runUntilWaiting(2);
-  EXPECT_EQ(controller_.inFlightOperationsOf(activation(1)), 2);
+  EXPECT_EQ(inFlight_.runningFor(kFirst), 2);
   auto drain = startShutdownDrain();
 
   answer(1, Outcome{});
@@ -133,7 +137,7 @@ TEST_F(RequestEntriesTest, TwoClosesAtOnceHoldTheDrainUntilBothEndAndTheLastToFi
 
   answer(0, std::unexpected(kCloseFailed));
   runUntil([&] { return ready(first) && ready(drain); });
-  EXPECT_EQ(entries_.panelCloseFailures(), (CompanionActivationRequestEntries::FailureMap{{activation(1), kCloseFailed}}));
+  EXPECT_EQ(entries_.panelCloseFailures(), (CompanionActivationRequestEntries::FailureMap{{kFirst, kCloseFailed}}));
   EXPECT_EQ(drain.get(), CompanionLifecycleOperationDrain{});
 }
 

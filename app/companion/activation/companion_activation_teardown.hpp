@@ -5,6 +5,7 @@
 
 #include <expected>
 
+#include "app/companion/activation/companion_activation_close_outcome.hpp"
 #include "app/companion/activation/companion_activation_controller_failure.hpp"
 #include "app/companion/presentation/coordinator/companion_coordinator_termination.hpp"
 #include "app/companion/registry/companion_activation_claim.hpp"
@@ -18,7 +19,8 @@ class CompanionActivationTeardown {
 
   virtual ~CompanionActivationTeardown() = default;
 
-  virtual Awaited<void> close(CompanionActivationID activationID, CompanionActivationTerminationReason reason) = 0;
+  virtual Awaited<CompanionActivationCloseOutcome> close(CompanionActivationID activationID,
+                                                        CompanionActivationTerminationReason reason) = 0;
   virtual Awaited<void> handleCoordinatorTermination(CompanionActivationID activationID,
                                                      CompanionCoordinatorTerminationRequest request) = 0;
 };

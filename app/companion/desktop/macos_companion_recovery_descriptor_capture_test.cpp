@@ -9,7 +9,7 @@
 #include "app/companion/desktop/testing/fixed_running_applications.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
 
-namespace wayfern {
+namespace wayfern::companion_recovery_descriptor_capture_tests {
 namespace {
 
 using platform::AccessibilityError;
@@ -171,4 +171,4 @@ TEST(MacOSCompanionRecoveryDescriptorCaptureTest, TheDigestIsOfTheExactTitle) {
 }
 
 }  // namespace
-}  // namespace wayfern
+}  // namespace wayfern::companion_recovery_descriptor_capture_tests

@@ -27,7 +27,7 @@
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
-namespace wayfern {
+namespace wayfern::companion_recovery_descriptor_capture_x11_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -249,4 +249,4 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, ADebianApplicationsWindow
 }
 
 }  // namespace
-}  // namespace wayfern
+}  // namespace wayfern::companion_recovery_descriptor_capture_x11_tests

@@ -1,59 +1,18 @@
 #pragma once
-// For the activation controller's tests: a conversation host and a host collection standing in for the
-// main-thread objects the controller holds (no process boundary lies between them), and a binding store
-// that holds the real store's answer until the test lets it through.
+// For the activation controller's tests: the real binding store, whose window lookup waits for the test
+// once it is told to hold it, so that a test can let other work (the start of shutdown) run meanwhile.
 #include <boost/asio/awaitable.hpp>
 
-#include <expected>
 #include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "app/companion/activation/companion_activation_hosts.hpp"
 #include "app/companion/bindings/thread_window_binding_storing.hpp"
-#include "app/companion/hosts/companion_conversation_hosting.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern::companion_activation_testing {
 
-class FakeConversation final : public CompanionConversationHosting {
- public:
-  FakeConversation(CompanionActivationID activationID, std::optional<ThreadID> thread)
-      : activationID_(activationID), thread_(std::move(thread)) {}
-
-  const CompanionConversationHostID& hostID() const override { return hostID_; }
-  const CompanionActivationID& activationID() const override { return activationID_; }
-  std::optional<ThreadID> currentThreadID() const override { return thread_; }
-  void retireCurrentItem(const std::string& endReason, std::optional<std::string>) override {
-    endReasons.push_back(endReason);
-  }
-  CompanionConversationNewTaskRequestOutcome requestNewTask() override {
-    return CompanionConversationNewTaskRequestOutcome::blocked;
-  }
-
-  std::vector<std::string> endReasons;
-
- private:
-  CompanionConversationHostID hostID_{foundation::Uuid::random()};
-  CompanionActivationID activationID_;
-  std::optional<ThreadID> thread_;
-};
-
-class FakeHosts final : public CompanionActivationHosts {
- public:
-  std::expected<void, CompanionHostRemovalError> removeHost(CompanionActivationID activationID) override {
-    removed.push_back(activationID);
-    if (refusal) return std::unexpected(*refusal);
-    return {};
-  }
-
-  std::optional<CompanionHostRemovalError> refusal;
-  std::vector<CompanionActivationID> removed;
-};
-
-// The real store, whose window lookup first waits for `release` once `holdWindowLookup` was called.
 class HeldBindingStore final : public ThreadWindowBindingStoring {
  public:
   template <class T>

@@ -1,0 +1,48 @@
+#pragma once
+// Why an activation gave up after its claim was reserved, the failure its rollback undoes; and the undo
+// step that failed when the rollback could not finish.
+#include <variant>
+
+#include "app/companion/host/companion_host_collection_error.hpp"
+#include "app/companion/host/companion_host_composing.hpp"
+#include "app/companion/host/companion_host_failure.hpp"
+#include "app/companion/presentation/coordinator/companion_coordinator_termination.hpp"
+#include "app/companion/registry/companion_activation_registry_error.hpp"
+#include "foundation/values/failure_cases.hpp"
+
+namespace wayfern {
+
+// terminationRequested: the coordinator asked to end the companion while it started, and that teardown
+// has already released it; the activation no longer has a companion to report.
+#define COMPANION_ACTIVATION_PRIMARY_FAILURE_CASES             \
+  ((composition, CompanionHostCompositionFailure))             \
+  ((hostCollection, CompanionHostCollectionError))             \
+  ((registry, CompanionActivationRegistryError))               \
+  ((host, CompanionHostFailure))                               \
+  ((applicationShutdown))                                      \
+  ((terminationRequested, CompanionCoordinatorTerminationRequest))
+
+class CompanionActivationPrimaryFailure {
+ public:
+  using Payload = std::variant<std::monostate, CompanionHostCompositionFailure, CompanionHostCollectionError,
+                               CompanionActivationRegistryError, CompanionHostFailure,
+                               CompanionCoordinatorTerminationRequest>;
+  FOUNDATION_FAILURE_CASES(CompanionActivationPrimaryFailure, COMPANION_ACTIVATION_PRIMARY_FAILURE_CASES);
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
+};
+
+// host: the host was no longer inactive, so it was not discarded; hostCollection: the collection kept the
+// host; registry: a transition of the rollback was refused.
+#define COMPANION_ACTIVATION_ROLLBACK_FAILURE_CASES \
+  ((host, CompanionHostFailure))                    \
+  ((hostCollection, CompanionHostCollectionError))  \
+  ((registry, CompanionActivationRegistryError))
+
+class CompanionActivationRollbackFailure {
+ public:
+  using Payload = std::variant<CompanionHostFailure, CompanionHostCollectionError, CompanionActivationRegistryError>;
+  FOUNDATION_FAILURE_CASES(CompanionActivationRollbackFailure, COMPANION_ACTIVATION_ROLLBACK_FAILURE_CASES);
+  FOUNDATION_FAILURE_CODE_IS_CASE_NAME
+};
+
+}  // namespace wayfern
