@@ -15,6 +15,7 @@
 #include "app/companion/closed_window_proofs/companion_closed_window_proof_store.hpp"
 #include "app/companion/registry/companion_activation_registry.hpp"
 #include "app/companion/registry/testing/registry_test_samples.hpp"
+#include "app/companion/runtime/testing/application_bundle.hpp"
 #include "app/companion/runtime/testing/runtime_shutdown_fixture.hpp"
 #include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -29,11 +30,7 @@ namespace fs = std::filesystem;
 using Failure = CompanionApplicationCompositionFailure;
 using LocationFailure = MacOSCompanionStorageLocationFailure;
 
-platform::InformationDictionary bundleWith(std::optional<std::string> environment) {
-  foundation::JsonObject entries{{"Name", foundation::Json(std::string("Corvane Talvo"))}};
-  if (environment) entries.emplace("WayfernCorvaneEnvironment", foundation::Json(*environment));
-  return platform::InformationDictionary(std::move(entries));
-}
+using companion_runtime_testing::bundleWith;
 
 class CompanionApplicationRuntimeComposeTest : public ::testing::Test {
  protected:

@@ -126,7 +126,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The guide is composed with the permissions below; its start logs it when the desktop cannot serve it.
   record("systemPermissionGuide", std::nullopt);
   composeMascotPresentation(inputs, mascotAppearance);
-  record("companionApplication", kNotBuiltYet);
+  composeCompanionApplication(inputs, main);
 
   auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
@@ -155,7 +155,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
-  auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, mascotPresentation_->userVisibility());
+  auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());
   record("mascotVisibility", std::nullopt);
   // The application opens it on its display once launched, and logs when it cannot.
   record("companionGlobalShortcutController", std::nullopt);
@@ -392,7 +392,7 @@ void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, con
   desktop.displayName = inputs.environment.value("DISPLAY").value_or("");
   desktop.post = platform::runOnMainContext;
   auto log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); };
-  mascotPresentation_ = MascotPresentationLaunch::create(
+  onOtherWindows_.mascot = MascotPresentationLaunch::create(
       {.mainExecutor = GLibMainContextExecutor{},
        .desktop = std::move(desktop),
        .sessionBusAddress = inputs.environment.value("DBUS_SESSION_BUS_ADDRESS").value_or(""),
@@ -414,6 +414,27 @@ void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, con
   // Composed on the desktop once the application has launched; its start logs what it could not compose.
   record("mascotPresentation", appearance.failure() ? std::optional("the appearances: " + appearance.failure()->describe())
                                                     : std::nullopt);
+}
+
+void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
+                                                         const boost::asio::any_io_executor& settings) {
+  platform::X11DesktopOptions desktop;
+  desktop.displayName = inputs.environment.value("DISPLAY").value_or("");
+  desktop.post = platform::runOnMainContext;
+  onOtherWindows_.companions = CompanionApplicationLaunch::create(
+      {.mainExecutor = GLibMainContextExecutor{},
+       .desktop = std::move(desktop),
+       .sessionBusAddress = inputs.environment.value("DBUS_SESSION_BUS_ADDRESS").value_or(""),
+       // Without the package's dictionary the service environment is missing: no companions.
+       .bundle = bundle_ ? *bundle_ : platform::InformationDictionary(foundation::JsonObject{}),
+       .fileManager = locations_,
+       .actorExecutor = io_.get_executor(),
+       .settingsExecutor = settings,
+       .log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); },
+       .clock = &clock_,
+       .blocking = &blocking_});
+  // Composed on the desktop once the application has launched; its start logs what it could not compose.
+  record("companionApplication", std::nullopt);
 }
 
 std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {

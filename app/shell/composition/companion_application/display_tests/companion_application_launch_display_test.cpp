@@ -1,0 +1,109 @@
+// The companion layer as the application launches it, on a desktop of the test's own (Xvfb, openbox,
+// the accessibility bus) with GTK open on it: the desktop opens, the shared sources and the runtime are
+// composed over it, and termination's shutdown ends it; a package without a service environment runs
+// without companions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/companion/activation/companion_activation_controller.hpp"
+#include "app/companion/runtime/testing/application_bundle.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/shell/composition/companion_application/companion_application_launch.hpp"
+#include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/desktop/testing/gtk_desktop_session.hpp"
+#include "platform/main_loop/main_context.hpp"
+#include "platform/main_loop/testing/main_loop_wait.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+using companion_runtime_testing::bundleWith;
+
+class CompanionApplicationLaunchDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto session = platform::testing::startGtkDesktopSession({});
+    ASSERT_TRUE(session) << session.error();
+    session_ = session->release();
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void TearDown() override {
+    launch_.reset();
+    platform::testing::runMainLoopUntil([] { return false; }, 100ms);
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  void launch(std::optional<std::string> environment) {
+    launch_ = CompanionApplicationLaunch::create(
+        {.mainExecutor = GLibMainContextExecutor{},
+         .desktop = testing::x11DesktopOptionsFor(*session_, platform::runOnMainContext),
+         .sessionBusAddress = session_->sessionBusAddress(),
+         .bundle = bundleWith(std::move(environment)),
+         .fileManager = platform::ApplicationLocations(
+             platform::Environment::of({{"XDG_DATA_HOME", dataHome_.path().string()}})),
+         .actorExecutor = GLibMainContextExecutor{},
+         .settingsExecutor = GLibMainContextExecutor{},
+         .log = [this](const std::string& line) { logged_.push_back(line); },
+         .clock = &clock_,
+         .blocking = &blocking_});
+    launch_->whenComposed([this](const CompanionApplicationService&) { ++composedCalls_; });
+    launch_->start();
+    ASSERT_TRUE(platform::testing::runMainLoopUntil([this] { return launch_->service().has_value(); }, 30s))
+        << "the companion layer was never composed";
+  }
+  std::vector<CompanionApplicationShutdownItem> shutDown() {
+    auto items = foundation::testing::futureOfAwaitable(GLibMainContextExecutor{}, launch_->shutDown());
+    EXPECT_TRUE(platform::testing::runMainLoopUntil(
+        [&] { return items.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10s));
+    return items.get();
+  }
+
+  static inline platform::testing::DesktopSession* session_ = nullptr;
+  foundation::testing::TemporaryDirectory dataHome_;
+  foundation::SystemClock clock_;
+  foundation::BlockingExecutor blocking_;
+  std::vector<std::string> logged_;
+  int composedCalls_ = 0;
+  std::shared_ptr<CompanionApplicationLaunch> launch_;
+};
+
+TEST_F(CompanionApplicationLaunchDisplayTest, ComposesTheRuntimeOverTheDesktopAndEndsItAtTermination) {
+  launch("production");
+  const auto* runtime = launch_->service()->runtime();
+  ASSERT_NE(runtime, nullptr) << launch_->service()->failure()->describe();
+  EXPECT_EQ(composedCalls_, 1);
+  EXPECT_EQ((*runtime)->bindingStore()->fileURL(),
+            dataHome_.path() / "Corvane Talvo" / "Windowing" / "thread-window-bindings-v1.json");
+
+  EXPECT_EQ(shutDown(), std::vector<CompanionApplicationShutdownItem>{});
+  EXPECT_TRUE((*runtime)->activationController()->applicationShutdownIsInProgress());
+  // A second termination finds nothing more to do.
+  EXPECT_EQ(shutDown(), std::vector<CompanionApplicationShutdownItem>{});
+}
+
+TEST_F(CompanionApplicationLaunchDisplayTest, RunsWithoutCompanionsWhenThePackageNamesNoServiceEnvironment) {
+  launch(std::nullopt);
+  EXPECT_EQ(launch_->service()->failure(),
+            &std::get<CompanionApplicationService::unavailable>(launch_->service()->value));
+  EXPECT_EQ(*launch_->service()->failure(),
+            CompanionApplicationCompositionFailure::storageLocation(MacOSCompanionStorageLocationFailure::corvaneEnvironmentMissing()));
+  EXPECT_EQ(logged_, std::vector<std::string>{"unavailable: companionApplication (storageLocation: corvaneEnvironmentMissing)"});
+  EXPECT_EQ(shutDown(), std::vector<CompanionApplicationShutdownItem>{});
+}
+
+}  // namespace
+}  // namespace wayfern
