@@ -4,12 +4,21 @@
 
 #include "app/companion/header/companion_header_model.hpp"
 #include "app/companion/registry/companion_first_message_coordinator.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 
 CompanionActivationRequestFactory::CompanionActivationRequestFactory(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)) {}
+    : dependencies_(std::move(dependencies)) {
+  if (!dependencies_.clock || !dependencies_.bindingStore || !dependencies_.activationRegistry ||
+      !dependencies_.workspaceProvisioner || !dependencies_.blocking || !dependencies_.adoptionLeases ||
+      !dependencies_.items) {
+    foundation::contractViolation(
+        "the activation request factory needs its clock, binding store, activation registry, workspace provisioner, "
+        "blocking executor, adoption leases and page builder");
+  }
+}
 
 CompanionConversationBindingSwitch CompanionActivationRequestFactory::bindingSwitchFor(
     const CompanionActivationID& activationID, const CompanionActivationTarget& target) const {
@@ -22,21 +31,15 @@ CompanionActivationRequestFactory::makeRequest(const CompanionActivationTarget& 
                                                const CompanionActivationID& activationID,
                                                const std::optional<ThreadID>& threadID,
                                                CompanionInitialTargetActivationPolicy policy) const {
-  // A shown thread exists already: only a new conversation has a first message to coordinate.
-  std::shared_ptr<ConversationFirstMessageCoordinator> firstMessage;
-  if (!threadID) {
-    firstMessage = makeCompanionFirstMessageCoordinator(
-        dependencies_.mainExecutor, {.bindingSwitch = bindingSwitchFor(activationID, target),
-                                     .recoveryDescriptor = target.recoveryDescriptor,
-                                     .workspaceProvisioner = dependencies_.workspaceProvisioner,
-                                     .blocking = dependencies_.blocking,
-                                     .adoptionLeases = dependencies_.adoptionLeases});
-  }
   const CompanionConversationItemContext context{
       activationID, target.windowInstance.identity,
       AgentSubmissionSourceSnapshot::companion({activationID, target.windowInstance.identity,
                                                 target.applicationDisplayName,
-                                                target.recoveryDescriptor.bundleIdentifier()})};
+                                                target.recoveryDescriptor.bundleIdentifier()}),
+      firstMessageMaker(activationID, target)};
+  // A shown thread exists already: only a new conversation has a first message to coordinate.
+  std::optional<CompanionConversationFirstMessage> firstMessage;
+  if (!threadID) firstMessage = context.newFirstMessage();
   auto host = CompanionConversationWebHost::make(
       activationID, dependencies_.items->makeInitialItem(context, threadID, std::move(firstMessage)));
 
@@ -75,6 +78,21 @@ CompanionActivationRequestFactory::makeRequest(const CompanionActivationTarget& 
       .updates = dependencies_.updates,
       .settingsPresentation = dependencies_.settingsPresentation,
       .initialTargetActivationPolicy = policy,
+  };
+}
+
+std::function<CompanionConversationFirstMessage()> CompanionActivationRequestFactory::firstMessageMaker(
+    const CompanionActivationID& activationID, const CompanionActivationTarget& target) const {
+  return [executor = dependencies_.mainExecutor, bindingSwitch = bindingSwitchFor(activationID, target),
+          recoveryDescriptor = target.recoveryDescriptor, provisioner = dependencies_.workspaceProvisioner,
+          blocking = dependencies_.blocking, leases = dependencies_.adoptionLeases] {
+    auto workspace = makeCompanionWorkspacePreparation(executor, provisioner, recoveryDescriptor, *blocking);
+    auto coordinator = makeCompanionFirstMessageCoordinator(
+        executor, {.bindingSwitch = bindingSwitch,
+                   .recoveryDescriptor = recoveryDescriptor,
+                   .workspace = workspace,
+                   .adoptionLeases = leases});
+    return CompanionConversationFirstMessage{std::move(coordinator), std::move(workspace)};
   };
 }
 

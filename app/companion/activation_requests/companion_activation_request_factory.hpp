@@ -55,6 +55,9 @@ class CompanionActivationRequestFactory {
  private:
   CompanionConversationBindingSwitch bindingSwitchFor(const CompanionActivationID& activationID,
                                                       const CompanionActivationTarget& target) const;
+  // Makes a new conversation's first message for the companion; it outlives the factory's call.
+  std::function<CompanionConversationFirstMessage()> firstMessageMaker(const CompanionActivationID& activationID,
+                                                                       const CompanionActivationTarget& target) const;
 
   Dependencies dependencies_;
 };

@@ -48,7 +48,7 @@ class RecordingItemBuilder final : public CompanionConversationItemBuilding {
   struct InitialRequest {
     CompanionConversationItemContext context;
     std::optional<ThreadID> threadID;
-    std::shared_ptr<ConversationFirstMessageCoordinator> firstMessage;
+    std::optional<CompanionConversationFirstMessage> firstMessage;
     std::weak_ptr<ScriptedConversationItem> item;
   };
   class NoPages final : public CompanionConversationItemMaking {
@@ -64,7 +64,7 @@ class RecordingItemBuilder final : public CompanionConversationItemBuilding {
 
   std::shared_ptr<CompanionConversationItem> makeInitialItem(
       const CompanionConversationItemContext& context, const std::optional<ThreadID>& threadID,
-      std::shared_ptr<ConversationFirstMessageCoordinator> firstMessage) override {
+      std::optional<CompanionConversationFirstMessage> firstMessage) override {
     auto item = std::make_shared<ScriptedConversationItem>(threadID);
     initial.push_back({context, threadID, std::move(firstMessage), item});
     return item;
@@ -136,6 +136,7 @@ TEST_F(CompanionActivationRequestFactoryTest, ARequestCarriesWhatTheCallerGaveAn
                         Case{"shown thread", thread("thr_shown"), Policy::preserveCurrentActivity}}) {
     SCOPED_TRACE(c.name);
     items_->initial.clear();
+    items_->switchContexts.clear();
     const auto request = make(c.threadID, c.policy);
     EXPECT_EQ(request.target, targetWithBundle("org.example.Editor"));
     EXPECT_EQ(request.activationID, kActivation);
@@ -147,13 +148,17 @@ TEST_F(CompanionActivationRequestFactoryTest, ARequestCarriesWhatTheCallerGaveAn
     const auto& asked = items_->initial[0];
     EXPECT_EQ(asked.threadID, c.threadID);
     // Only a new conversation has a first message to coordinate.
-    EXPECT_EQ(asked.firstMessage != nullptr, !c.threadID.has_value());
+    EXPECT_EQ(asked.firstMessage.has_value(), !c.threadID.has_value());
+    if (asked.firstMessage) {
+      EXPECT_NE(asked.firstMessage->coordinator, nullptr);
+      EXPECT_NE(asked.firstMessage->workspace, nullptr);
+    }
     const auto expectedSource = AgentSubmissionSourceSnapshot::companion(
         {kActivation, windowInstance().identity, "Editor", "org.example.Editor"});
     EXPECT_EQ(asked.context.submissionSource, expectedSource);
     EXPECT_EQ(asked.context.targetWindow, windowInstance().identity);
-    ASSERT_EQ(items_->switchContexts.size(), items_->initial.size() + (c.threadID ? 1u : 0u));
-    EXPECT_EQ(items_->switchContexts.back().submissionSource, expectedSource);
+    ASSERT_EQ(items_->switchContexts.size(), 1u);
+    EXPECT_EQ(items_->switchContexts[0].submissionSource, expectedSource);
 
     ASSERT_NE(request.conversation, nullptr);
     EXPECT_EQ(request.conversation->activationID(), kActivation);
@@ -184,7 +189,7 @@ TEST_F(CompanionActivationRequestFactoryTest, ANewConversationsWorkspaceIsMadeOn
   EXPECT_FALSE(std::filesystem::exists(workspacesRoot()));
   std::vector<std::filesystem::path> made;
   for (const auto& asked : items_->initial) {
-    auto workspace = await(asked.firstMessage->prepareWorkspace());
+    auto workspace = await(asked.firstMessage->coordinator->prepareWorkspace());
     ASSERT_TRUE(workspace.has_value());
     EXPECT_EQ(workspace->parent_path(), workspacesRoot() / "org.example.Editor");
     EXPECT_TRUE(std::filesystem::is_directory(*workspace));
@@ -227,7 +232,12 @@ TEST_F(CompanionActivationRequestFactoryTest, TwoCallsForTheSameCompanionShareNo
   EXPECT_NE(first.conversationSwitchController, second.conversationSwitchController);
   ASSERT_EQ(items_->initial.size(), 2u);
   EXPECT_NE(items_->initial[0].item.lock(), items_->initial[1].item.lock());
-  EXPECT_NE(items_->initial[0].firstMessage, items_->initial[1].firstMessage);
+  EXPECT_NE(items_->initial[0].firstMessage->coordinator, items_->initial[1].firstMessage->coordinator);
+  // And each new task of a companion gets a first message of its own.
+  const auto& context = items_->switchContexts.back();
+  const auto task = context.newFirstMessage();
+  EXPECT_NE(task.coordinator, items_->initial[1].firstMessage->coordinator);
+  EXPECT_NE(task.workspace, items_->initial[1].firstMessage->workspace);
   // Each controller answers to its own header: a switch of the first leaves the second's list shown.
   first.headerModel->presentHistory();
   second.headerModel->presentHistory();

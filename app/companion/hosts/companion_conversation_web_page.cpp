@@ -15,7 +15,10 @@ CompanionConversationWebPage::CompanionConversationWebPage(Parts parts) : parts_
   if (!parts_.item) foundation::contractViolation("a companion page needs its web item");
 }
 
-CompanionConversationWebPage::~CompanionConversationWebPage() = default;
+CompanionConversationWebPage::~CompanionConversationWebPage() {
+  // A page dropped without being ended (a request refused after its page was built) is given back too.
+  if (parts_.retired) parts_.retired();
+}
 
 CompanionConversationNewTaskRequestOutcome CompanionConversationWebPage::requestNewConversation() {
   // Copied: serving the request may replace this page.
@@ -112,6 +115,7 @@ void CompanionConversationWebPage::abandonPendingFirstMessage() {
 
 void CompanionConversationWebPage::tearDownDocument(const std::string& reason, std::optional<std::string> detail) {
   parts_.item->tearDownDocument(reason, std::move(detail));
+  if (auto retired = std::exchange(parts_.retired, nullptr)) retired();
 }
 
 GtkWidget* CompanionConversationWebPage::surface() {
