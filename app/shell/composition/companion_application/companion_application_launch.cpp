@@ -128,6 +128,7 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
           windowOrder, topology, static_cast<int>(platform::kNormalWindowLevel)),
       .windowOrderingSource = windowOrder,
       .frameCommitter = &desktop_->frameCommitter,
+      // Replaced by the runtime's, with its frame tolerance, when it asks for the composition.
       .placementPolicy = CompanionPlacementPolicy(CompanionPlacementConfiguration::applicationValues()),
       .frameTolerance = kCompanionFrameTolerance,
       .browserConnectionPreparation = nullptr};
