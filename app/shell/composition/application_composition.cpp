@@ -26,6 +26,10 @@
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
+#include "app/shell/composition/companion_conversation_items.hpp"
+#include "app/companion/activation_requests/companion_activation_request_factory.hpp"
+#include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
+#include "app/conversation/desktop_services/composer_focus/macos_conversation_composer_focus_request.hpp"
 #include "app/companion/mascot_overlay/view/mascot_visibility_texts.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
@@ -277,6 +281,7 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
        .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
   vadedHomeURL_ = result.vadedHomeURL;
+  onOtherWindows_.companions->attachSuccessorRelay(result.companionSuccessorAttachmentRelay);
   vodidud_.service = result.vodidudModelService;
   vodidud_.unavailableAtReplacedAddress = addressReplaced && !vodidud_.service && !result.service.failure();
   return std::move(result.service);
@@ -430,6 +435,29 @@ void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
        .fileManager = locations_,
        .actorExecutor = io_.get_executor(),
        .settingsExecutor = settings,
+       // Called once launched, when the model and the conversation items exist.
+       .makeRequestFactory =
+           [this, resources = inputs.package.resourcesDirectory()](const CompanionApplicationRuntime& runtime) {
+             return std::make_shared<CompanionActivationRequestFactory>(CompanionActivationRequestFactory::Dependencies{
+                 .mainExecutor = GLibMainContextExecutor{},
+                 .clock = &clock_,
+                 .bindingStore = runtime.bindingStore().get(),
+                 .activationRegistry = runtime.activationRegistry().get(),
+                 .workspaceProvisioner = runtime.workspaceProvisioner(),
+                 .blocking = &blocking_,
+                 .adoptionLeases = std::make_shared<BusThreadAdoptionLeases>(appModel_->agentRuntime().bus()),
+                 .historyCatalog = appModel_->conversationHistory(),
+                 .historyListChanges = appModel_->conversationHistoryListChanges(),
+                 .updates = appModel_->updates(),
+                 .settingsPresentation = appModel_->settingsPresentation(),
+                 .items = std::make_shared<CompanionConversationItems>(CompanionConversationItems::Inputs{
+                     .items = conversationItems_.get(),
+                     .resourcesDirectory = resources,
+                     .effectiveLanguage = [this] { return pageLanguage_ ? pageLanguage_() : WayfernLanguage::english; },
+                     .mainExecutor = GLibMainContextExecutor{}}),
+                 .makeComposerFocusRequest =
+                     [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); }});
+           },
        .log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); },
        .clock = &clock_,
        .blocking = &blocking_});

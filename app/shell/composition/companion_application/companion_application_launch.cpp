@@ -2,17 +2,25 @@
 
 #include <unistd.h>
 
+#include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
+#include "app/companion/activation/companion_activation_controller.hpp"
+#include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/companion/closed_window_proofs/companion_closed_window_proof_store.hpp"
+#include "app/companion/desktop/desktop_companion_running_applications.hpp"
+#include "app/companion/desktop/macos_companion_recovery_descriptor_capture.hpp"
 #include "app/companion/host_composition/companion_host_composition.hpp"
 #include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/companion/presentation/activation_display/companion_application_activation_display_resolver.hpp"
+#include "app/companion/successor_activation/companion_agent_successor_activation_coordinator.hpp"
+#include "app/companion/successor_activation/companion_successor_companion_opening.hpp"
 #include "app/companion/target_window/gtk/gtk_companion_local_target_windows.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/focused_window/ax_focused_window_discovery_source.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/pointer_sources/mac_os_primary_pointer_interaction_source.hpp"
+#include "app/shell/composition/companion_successor/companion_successor_attachment_handler.hpp"
 #include "app/windows/workspace_sources/ns_workspace_application_activation_source.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/desktop/window_levels.hpp"
@@ -53,6 +61,40 @@ struct CompanionApplicationLaunch::Desktop {
   // The accessibility calls wait on other applications, up to their deadline each: threads of their own.
   // They end before the client they use goes.
   foundation::BlockingExecutor accessibilityCalls{2};
+};
+
+// The successor coordinator and what it opens companions through: the runtime's request factory and
+// activation controller.
+class CompanionApplicationLaunch::Successor final : public CompanionSuccessorCompanionOpening {
+ public:
+  Successor(const CompanionApplicationRuntime& runtime, std::shared_ptr<CompanionActivationRequestFactory> factory,
+            Desktop& desktop, foundation::BlockingExecutor& blocking)
+      : factory_(std::move(factory)),
+        controller_(runtime.activationController()),
+        applications_(*desktop.x11),
+        descriptorCapture_(*desktop.accessibility, applications_, blocking),
+        coordinator_(std::make_shared<CompanionAgentSuccessorActivationCoordinator>(
+            CompanionAgentSuccessorActivationServices{*runtime.activationRegistry(), *runtime.bindingStore(),
+                                                      runtime.captureScopeID(), *desktop.x11, *desktop.x11,
+                                                      descriptorCapture_, *this})) {}
+
+  std::expected<CompanionActivationRequest, CompanionActivationRequestFactoryFailure> makeRequest(
+      CompanionActivationTarget target, CompanionActivationID activationID, ThreadID threadID,
+      CompanionInitialTargetActivationPolicy policy) override {
+    return factory_->makeRequest(target, activationID, threadID, policy);
+  }
+  boost::asio::awaitable<std::expected<CompanionActivationClaim, CompanionActivationControllerFailure>> activate(
+      CompanionActivationRequest request) override {
+    return controller_->activate(std::move(request));
+  }
+  std::weak_ptr<CompanionAgentSuccessorActivating> coordinator() const { return coordinator_; }
+
+ private:
+  std::shared_ptr<CompanionActivationRequestFactory> factory_;
+  std::shared_ptr<CompanionActivationController> controller_;
+  DesktopCompanionRunningApplications applications_;
+  MacOSCompanionRecoveryDescriptorCapturer descriptorCapture_;
+  std::shared_ptr<CompanionAgentSuccessorActivationCoordinator> coordinator_;
 };
 
 std::shared_ptr<CompanionApplicationLaunch> CompanionApplicationLaunch::create(Options options) {
@@ -163,7 +205,28 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
     if (options_.log) options_.log("unavailable: companionApplication (" + runtime.error().describe() + ")");
     return setService({runtime.error()});
   }
+  buildOnRuntime(*runtime);
   setService({*runtime});
+}
+
+void CompanionApplicationLaunch::buildOnRuntime(const std::shared_ptr<CompanionApplicationRuntime>& runtime) {
+  if (!options_.makeRequestFactory) return;
+  requestFactory_ = options_.makeRequestFactory(*runtime);
+  successor_ = std::make_shared<Successor>(*runtime, requestFactory_, *desktop_, *options_.blocking);
+  installSuccessorHandler();
+}
+
+void CompanionApplicationLaunch::attachSuccessorRelay(std::shared_ptr<CompanionSuccessorAttachmentRelay> relay) {
+  successorRelay_ = std::move(relay);
+  installSuccessorHandler();
+}
+
+void CompanionApplicationLaunch::installSuccessorHandler() {
+  if (!successorRelay_ || !successor_) return;
+  auto handler = std::make_shared<CompanionSuccessorAttachmentHandler>(options_.mainExecutor, successor_->coordinator());
+  foundation::spawnTask(options_.mainExecutor,
+                        successorRelay_->installHandler(CompanionSuccessorAttachmentHandler::installable(std::move(handler))),
+                        "companion successor handler installation");
 }
 
 void CompanionApplicationLaunch::setService(CompanionApplicationService service) {

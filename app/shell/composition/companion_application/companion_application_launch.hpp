@@ -6,6 +6,9 @@
 // order and the activation display resolver over it) and composes the companion runtime over them.
 // `service()` then holds the runtime, or why there is none; observers hear of it once.
 //
+// Over the composed runtime it then builds the request factory and the successor coordinator, whose
+// handler it installs in the successor tool's relay (holding the coordinator weakly).
+//
 // `shutDown`, at termination and before the agent runtime stops, ends every open companion.
 //
 // GTK main context only.
@@ -29,6 +32,9 @@
 
 namespace wayfern {
 
+class CompanionActivationRequestFactory;
+class CompanionSuccessorAttachmentRelay;
+
 // How long termination waits for companion activations, closes and termination requests still running.
 inline constexpr std::chrono::seconds kCompanionShutdownDrainBudget{3};
 
@@ -44,6 +50,9 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
     boost::asio::any_io_executor actorExecutor;
     // Where the settings presentation model is read (the panel shows its appearance).
     boost::asio::any_io_executor settingsExecutor;
+    // The request factory over the composed runtime, with the application's pages, history and models.
+    std::function<std::shared_ptr<CompanionActivationRequestFactory>(const CompanionApplicationRuntime&)>
+        makeRequestFactory;
     std::function<void(const std::string&)> log;
     foundation::Clock* clock = nullptr;                // outlives this object
     foundation::BlockingExecutor* blocking = nullptr;  // outlives this object
@@ -63,6 +72,11 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   // What the companions saw close, for the run: made with the launch, before the agent runtime, whose
   // liveness check reads it too.
   const std::shared_ptr<CompanionClosedWindowProofStore>& closedWindowProofs() const { return closedWindowProofs_; }
+  // None until the runtime is composed.
+  const std::shared_ptr<CompanionActivationRequestFactory>& requestFactory() const { return requestFactory_; }
+  // Where the successor tool asks for a companion on a successor window; the coordinator's handler is
+  // installed there once the runtime is composed (now, if it is).
+  void attachSuccessorRelay(std::shared_ptr<CompanionSuccessorAttachmentRelay> relay);
   // Called once, on the main context, when `service()` is set.
   void whenComposed(std::function<void(const CompanionApplicationService&)> observer);
 
@@ -74,10 +88,14 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
 
  private:
   struct Desktop;
+  class Successor;
 
   static boost::asio::awaitable<void> open(std::weak_ptr<CompanionApplicationLaunch> weak, Options options);
   void compose(AccessibleDesktop opened);
   void setService(CompanionApplicationService service);
+  // The request factory and the successor coordinator over the runtime.
+  void buildOnRuntime(const std::shared_ptr<CompanionApplicationRuntime>& runtime);
+  void installSuccessorHandler();
 
   Options options_;
   // The binding store blocks on its file: a thread of its own, which outlives the store.
@@ -85,6 +103,9 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   std::shared_ptr<CompanionClosedWindowProofStore> closedWindowProofs_;
   std::unique_ptr<Desktop> desktop_;  // goes after the runtime, whose hosts read it
   std::optional<CompanionApplicationService> service_;
+  std::shared_ptr<CompanionActivationRequestFactory> requestFactory_;
+  std::shared_ptr<Successor> successor_;  // its coordinator is what the relay's handler holds weakly
+  std::shared_ptr<CompanionSuccessorAttachmentRelay> successorRelay_;
   std::optional<std::string> desktopUnavailable_;
   std::vector<std::function<void(const CompanionApplicationService&)>> observers_;
   bool startRequested_ = false;

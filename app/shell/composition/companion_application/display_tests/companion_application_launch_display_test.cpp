@@ -57,6 +57,8 @@ class CompanionApplicationLaunchDisplayTest : public ::testing::Test {
              platform::Environment::of({{"XDG_DATA_HOME", dataHome_.path().string()}})),
          .actorExecutor = GLibMainContextExecutor{},
          .settingsExecutor = GLibMainContextExecutor{},
+         // No pages here: no request factory and no successor coordinator are built.
+         .makeRequestFactory = {},
          .log = [this](const std::string& line) { logged_.push_back(line); },
          .clock = &clock_,
          .blocking = &blocking_});
