@@ -279,7 +279,8 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
-       .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
+       .computerProgramDesktop = computerProgramDesktop(inputs.environment),
+       .targetWindowLiveness = onOtherWindows_.companions->targetWindowLiveness()});
   vadedHomeURL_ = result.vadedHomeURL;
   onOtherWindows_.companions->attachSuccessorRelay(result.companionSuccessorAttachmentRelay);
   vodidud_.service = result.vodidudModelService;

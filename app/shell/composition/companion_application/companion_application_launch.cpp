@@ -15,6 +15,7 @@
 #include "app/companion/successor_activation/companion_agent_successor_activation_coordinator.hpp"
 #include "app/companion/successor_activation/companion_successor_companion_opening.hpp"
 #include "app/companion/target_window/gtk/gtk_companion_local_target_windows.hpp"
+#include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/focused_window/ax_focused_window_discovery_source.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
@@ -97,15 +98,62 @@ class CompanionApplicationLaunch::Successor final : public CompanionSuccessorCom
   std::shared_ptr<CompanionAgentSuccessorActivationCoordinator> coordinator_;
 };
 
+// Whether a window's owner still lists it, over the launch's accessibility client: on the main context,
+// where the desktop is opened. Before that, and after the launch went, the tree cannot be read, which the
+// liveness check takes as no accessibility access.
+class CompanionApplicationLaunch::DesktopPresence final : public ComputerTargetWindowAccessibilityPresenceReading,
+                                                          private foundation::Actor {
+ public:
+  DesktopPresence(const boost::asio::any_io_executor& mainExecutor, foundation::BlockingExecutor& blocking)
+      : Actor(mainExecutor), blocking_(blocking) {}
+
+  // Main context.
+  void open(platform::AccessibilityClient& client) { reader_.emplace(AXWindowElementLocator(client), blocking_); }
+  void close() { reader_.reset(); }
+
+  boost::asio::awaitable<std::expected<void, AccessibilityObservationFailure>> readPresence(WindowIdentity identity) override {
+    return onStrand([this, identity]() -> boost::asio::awaitable<std::expected<void, AccessibilityObservationFailure>> {
+      if (!reader_) co_return std::unexpected(AccessibilityObservationFailure::permissionDenied{});
+      co_return co_await reader_->readPresence(identity);
+    });
+  }
+
+ private:
+  foundation::BlockingExecutor& blocking_;
+  std::optional<MacOSComputerTargetWindowAccessibilityPresenceReader> reader_;  // main context
+};
+
+// The liveness executor with what it reads, so that the agent runtime may hold it longer than the launch.
+class CompanionApplicationLaunch::OwnedLiveness final : public ComputerTargetWindowLivenessExecuting {
+ public:
+  OwnedLiveness(const boost::asio::any_io_executor& executor, foundation::Clock& clock,
+                std::shared_ptr<CompanionClosedWindowProofStore> proofs, std::shared_ptr<DesktopPresence> presence)
+      : proofs_(std::move(proofs)), presence_(std::move(presence)), executor_(executor, clock, *proofs_, *presence_) {}
+
+  boost::asio::awaitable<ComputerTargetWindowLivenessOutcome> execute(WindowIdentity identity) override {
+    return executor_.execute(identity);
+  }
+
+ private:
+  std::shared_ptr<CompanionClosedWindowProofStore> proofs_;
+  std::shared_ptr<DesktopPresence> presence_;
+  MacOSComputerTargetWindowLivenessExecutor executor_;
+};
+
 std::shared_ptr<CompanionApplicationLaunch> CompanionApplicationLaunch::create(Options options) {
   return std::make_shared<CompanionApplicationLaunch>(ConstructionToken{}, std::move(options));
 }
 
 CompanionApplicationLaunch::CompanionApplicationLaunch(ConstructionToken, Options options)
     : options_(std::move(options)),
-      closedWindowProofs_(std::make_shared<CompanionClosedWindowProofStore>(options_.actorExecutor, *options_.clock)) {}
+      liveness_{std::make_shared<CompanionClosedWindowProofStore>(options_.actorExecutor, *options_.clock),
+                std::make_shared<DesktopPresence>(options_.mainExecutor, *options_.blocking), nullptr} {
+  liveness_.executor =
+      std::make_shared<OwnedLiveness>(options_.actorExecutor, *options_.clock, liveness_.proofs, liveness_.presence);
+}
 
-CompanionApplicationLaunch::~CompanionApplicationLaunch() = default;
+// The client the presence reads over goes with the desktop.
+CompanionApplicationLaunch::~CompanionApplicationLaunch() { liveness_.presence->close(); }
 
 void CompanionApplicationLaunch::start() {
   if (startRequested_) return;
@@ -146,6 +194,7 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
   desktop_->x11 = std::move(*opened.desktop);
   desktop_->accessibility = std::move(*opened.accessibility);
   desktop_->localWindows = std::move(*localWindows);
+  liveness_.presence->open(*desktop_->accessibility);
   const auto& x11 = desktop_->x11;
   const auto lanes = blockingAccessibilityCallLanes(desktop_->accessibilityCalls);
   auto topology = std::make_shared<ScreenDesktopTopologyProvider>(x11);
@@ -200,7 +249,7 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
              shared.frameTolerance = frameTolerance;
              return std::make_shared<CompanionHostComposition>(std::move(shared), std::move(hostDesktop));
            },
-       .closedWindowProofs = closedWindowProofs_});
+       .closedWindowProofs = liveness_.proofs});
   if (!runtime) {
     if (options_.log) options_.log("unavailable: companionApplication (" + runtime.error().describe() + ")");
     return setService({runtime.error()});
@@ -211,21 +260,22 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
 
 void CompanionApplicationLaunch::buildOnRuntime(const std::shared_ptr<CompanionApplicationRuntime>& runtime) {
   if (!options_.makeRequestFactory) return;
-  requestFactory_ = options_.makeRequestFactory(*runtime);
-  successor_ = std::make_shared<Successor>(*runtime, requestFactory_, *desktop_, *options_.blocking);
+  onRuntime_.requestFactory = options_.makeRequestFactory(*runtime);
+  onRuntime_.successor = std::make_shared<Successor>(*runtime, onRuntime_.requestFactory, *desktop_, *options_.blocking);
   installSuccessorHandler();
 }
 
 void CompanionApplicationLaunch::attachSuccessorRelay(std::shared_ptr<CompanionSuccessorAttachmentRelay> relay) {
-  successorRelay_ = std::move(relay);
+  onRuntime_.successorRelay = std::move(relay);
   installSuccessorHandler();
 }
 
 void CompanionApplicationLaunch::installSuccessorHandler() {
-  if (!successorRelay_ || !successor_) return;
-  auto handler = std::make_shared<CompanionSuccessorAttachmentHandler>(options_.mainExecutor, successor_->coordinator());
+  if (!onRuntime_.successorRelay || !onRuntime_.successor) return;
+  auto handler =
+      std::make_shared<CompanionSuccessorAttachmentHandler>(options_.mainExecutor, onRuntime_.successor->coordinator());
   foundation::spawnTask(options_.mainExecutor,
-                        successorRelay_->installHandler(CompanionSuccessorAttachmentHandler::installable(std::move(handler))),
+                        onRuntime_.successorRelay->installHandler(CompanionSuccessorAttachmentHandler::installable(std::move(handler))),
                         "companion successor handler installation");
 }
 

@@ -7,7 +7,9 @@
 // `service()` then holds the runtime, or why there is none; observers hear of it once.
 //
 // Over the composed runtime it then builds the request factory and the successor coordinator, whose
-// handler it installs in the successor tool's relay (holding the coordinator weakly).
+// handler it installs in the successor tool's relay (holding the coordinator weakly). The liveness check
+// the relay hands that handler exists from the start: it reads the closed-window proofs at once, and the
+// owner's accessibility tree once the desktop is open (before, the tree cannot be read).
 //
 // `shutDown`, at termination and before the agent runtime stops, ends every open companion.
 //
@@ -34,6 +36,7 @@ namespace wayfern {
 
 class CompanionActivationRequestFactory;
 class CompanionSuccessorAttachmentRelay;
+class ComputerTargetWindowLivenessExecuting;
 
 // How long termination waits for companion activations, closes and termination requests still running.
 inline constexpr std::chrono::seconds kCompanionShutdownDrainBudget{3};
@@ -71,9 +74,13 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   const std::optional<std::string>& desktopUnavailableReason() const { return desktopUnavailable_; }
   // What the companions saw close, for the run: made with the launch, before the agent runtime, whose
   // liveness check reads it too.
-  const std::shared_ptr<CompanionClosedWindowProofStore>& closedWindowProofs() const { return closedWindowProofs_; }
+  const std::shared_ptr<CompanionClosedWindowProofStore>& closedWindowProofs() const { return liveness_.proofs; }
+  // For the agent runtime's successor tool; made with the launch and shared, it outlives the launch.
+  const std::shared_ptr<ComputerTargetWindowLivenessExecuting>& targetWindowLiveness() const {
+    return liveness_.executor;
+  }
   // None until the runtime is composed.
-  const std::shared_ptr<CompanionActivationRequestFactory>& requestFactory() const { return requestFactory_; }
+  const std::shared_ptr<CompanionActivationRequestFactory>& requestFactory() const { return onRuntime_.requestFactory; }
   // Where the successor tool asks for a companion on a successor window; the coordinator's handler is
   // installed there once the runtime is composed (now, if it is).
   void attachSuccessorRelay(std::shared_ptr<CompanionSuccessorAttachmentRelay> relay);
@@ -89,6 +96,8 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
  private:
   struct Desktop;
   class Successor;
+  class DesktopPresence;
+  class OwnedLiveness;
 
   static boost::asio::awaitable<void> open(std::weak_ptr<CompanionApplicationLaunch> weak, Options options);
   void compose(AccessibleDesktop opened);
@@ -100,12 +109,20 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   Options options_;
   // The binding store blocks on its file: a thread of its own, which outlives the store.
   boost::asio::thread_pool bindingStoreThread_{1};
-  std::shared_ptr<CompanionClosedWindowProofStore> closedWindowProofs_;
+  struct Liveness {
+    std::shared_ptr<CompanionClosedWindowProofStore> proofs;
+    std::shared_ptr<DesktopPresence> presence;  // reads over `desktop_` once it is open
+    std::shared_ptr<ComputerTargetWindowLivenessExecuting> executor;
+  };
+  Liveness liveness_;
   std::unique_ptr<Desktop> desktop_;  // goes after the runtime, whose hosts read it
   std::optional<CompanionApplicationService> service_;
-  std::shared_ptr<CompanionActivationRequestFactory> requestFactory_;
-  std::shared_ptr<Successor> successor_;  // its coordinator is what the relay's handler holds weakly
-  std::shared_ptr<CompanionSuccessorAttachmentRelay> successorRelay_;
+  struct BuiltOnRuntime {
+    std::shared_ptr<CompanionActivationRequestFactory> requestFactory;
+    std::shared_ptr<Successor> successor;  // its coordinator is what the relay's handler holds weakly
+    std::shared_ptr<CompanionSuccessorAttachmentRelay> successorRelay;
+  };
+  BuiltOnRuntime onRuntime_;
   std::optional<std::string> desktopUnavailable_;
   std::vector<std::function<void(const CompanionApplicationService&)>> observers_;
   bool startRequested_ = false;

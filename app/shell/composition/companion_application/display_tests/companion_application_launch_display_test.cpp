@@ -13,6 +13,7 @@
 
 #include "app/companion/activation/companion_activation_controller.hpp"
 #include "app/companion/runtime/testing/application_bundle.hpp"
+#include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/shell/composition/companion_application/companion_application_launch.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
@@ -48,6 +49,12 @@ class CompanionApplicationLaunchDisplayTest : public ::testing::Test {
   }
 
   void launch(std::optional<std::string> environment) {
+    create(std::move(environment));
+    launch_->start();
+    ASSERT_TRUE(platform::testing::runMainLoopUntil([this] { return launch_->service().has_value(); }, 30s))
+        << "the companion layer was never composed";
+  }
+  void create(std::optional<std::string> environment) {
     launch_ = CompanionApplicationLaunch::create(
         {.mainExecutor = GLibMainContextExecutor{},
          .desktop = testing::x11DesktopOptionsFor(*session_, platform::runOnMainContext),
@@ -63,16 +70,15 @@ class CompanionApplicationLaunchDisplayTest : public ::testing::Test {
          .clock = &clock_,
          .blocking = &blocking_});
     launch_->whenComposed([this](const CompanionApplicationService&) { ++composedCalls_; });
-    launch_->start();
-    ASSERT_TRUE(platform::testing::runMainLoopUntil([this] { return launch_->service().has_value(); }, 30s))
-        << "the companion layer was never composed";
   }
-  std::vector<CompanionApplicationShutdownItem> shutDown() {
-    auto items = foundation::testing::futureOfAwaitable(GLibMainContextExecutor{}, launch_->shutDown());
+  template <typename T>
+  T onMainLoop(boost::asio::awaitable<T> operation) {
+    auto result = foundation::testing::futureOfAwaitable(GLibMainContextExecutor{}, std::move(operation));
     EXPECT_TRUE(platform::testing::runMainLoopUntil(
-        [&] { return items.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10s));
-    return items.get();
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10s));
+    return result.get();
   }
+  std::vector<CompanionApplicationShutdownItem> shutDown() { return onMainLoop(launch_->shutDown()); }
 
   static inline platform::testing::DesktopSession* session_ = nullptr;
   foundation::testing::TemporaryDirectory dataHome_;
@@ -105,6 +111,20 @@ TEST_F(CompanionApplicationLaunchDisplayTest, RunsWithoutCompanionsWhenThePackag
             CompanionApplicationCompositionFailure::storageLocation(MacOSCompanionStorageLocationFailure::corvaneEnvironmentMissing()));
   EXPECT_EQ(logged_, std::vector<std::string>{"unavailable: companionApplication (storageLocation: corvaneEnvironmentMissing)"});
   EXPECT_EQ(shutDown(), std::vector<CompanionApplicationShutdownItem>{});
+}
+
+// The agent runtime's liveness check is made with the launch, before the desktop opens: a window the
+// companions saw close is closed at once; another cannot be read yet, which counts as no accessibility.
+TEST_F(CompanionApplicationLaunchDisplayTest, TheLivenessCheckReadsTheClosedWindowProofsFromTheStart) {
+  create("production");
+  const WindowIdentity closed{4242, 4343};
+  const WindowIdentity unknown{4244, 4343};
+  ASSERT_TRUE(onMainLoop(launch_->closedWindowProofs()->recordClosedWindowProof(closed)).has_value());
+
+  EXPECT_EQ(onMainLoop(launch_->targetWindowLiveness()->execute(closed)), ComputerTargetWindowLivenessOutcome(false));
+  const auto unread = onMainLoop(launch_->targetWindowLiveness()->execute(unknown));
+  ASSERT_TRUE(unread && !unread->has_value());
+  EXPECT_EQ(unread->error().kind, ComputerTargetWindowLivenessFailure::Case::closureAccessibilityPermissionDenied);
 }
 
 }  // namespace
