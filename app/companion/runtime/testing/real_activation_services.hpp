@@ -34,11 +34,13 @@ struct RealActivationServices {
             executor, {.registry = registry,
                        .hosts = hosts,
                        .bindingStore = store,
-                       .captureScopeID = WindowInstanceCaptureScopeID{foundation::Uuid::random()},
+                       .captureScopeID = captureScopeID,
                        .composition = composition,
                        .closedWindowProofStore = proofs})) {}
 
   foundation::testing::TemporaryDirectory dataHome;
+  // This run's, which the windows the controller admits must be captured in.
+  const WindowInstanceCaptureScopeID captureScopeID{foundation::Uuid::random()};
   MacOSThreadWindowBindingStore store;
   CompanionActivationRegistry registry;
   CompanionHostCollection hosts;

@@ -54,8 +54,9 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
     // Where the settings presentation model is read (the panel shows its appearance).
     boost::asio::any_io_executor settingsExecutor;
     // The request factory over the composed runtime, with the application's pages, history and models.
-    std::function<std::shared_ptr<CompanionActivationRequestFactory>(const CompanionApplicationRuntime&)>
-        makeRequestFactory;
+    using RequestFactoryMaking =
+        std::function<std::shared_ptr<CompanionActivationRequestFactory>(const CompanionApplicationRuntime&)>;
+    RequestFactoryMaking makeRequestFactory;
     std::function<void(const std::string&)> log;
     foundation::Clock* clock = nullptr;                // outlives this object
     foundation::BlockingExecutor* blocking = nullptr;  // outlives this object

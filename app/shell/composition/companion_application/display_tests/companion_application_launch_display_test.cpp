@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "app/companion/activation/companion_activation_controller.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
+#include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/companion/runtime/testing/application_bundle.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
+#include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "app/shell/composition/companion_application/companion_application_launch.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -30,6 +35,21 @@ namespace {
 using namespace std::chrono_literals;
 
 using companion_runtime_testing::bundleWith;
+
+// The successor attachments here never get as far as a page.
+class NoPages final : public CompanionConversationItemBuilding {
+ public:
+  std::shared_ptr<CompanionConversationItem> makeInitialItem(const CompanionConversationItemContext&,
+                                                             const std::optional<ThreadID>&,
+                                                             std::optional<CompanionConversationFirstMessage>) override {
+    ADD_FAILURE() << "a page was asked for";
+    return nullptr;
+  }
+  std::shared_ptr<CompanionConversationItemMaking> makeSwitchItems(const CompanionConversationItemContext&) override {
+    ADD_FAILURE() << "switch pages were asked for";
+    return nullptr;
+  }
+};
 
 class CompanionApplicationLaunchDisplayTest : public ::testing::Test {
  protected:
@@ -48,13 +68,13 @@ class CompanionApplicationLaunchDisplayTest : public ::testing::Test {
     if (HasFailure() && session_) std::cerr << session_->logs();
   }
 
-  void launch(std::optional<std::string> environment) {
-    create(std::move(environment));
+  void launch(std::optional<std::string> environment, bool withPages = false) {
+    create(std::move(environment), withPages);
     launch_->start();
     ASSERT_TRUE(platform::testing::runMainLoopUntil([this] { return launch_->service().has_value(); }, 30s))
         << "the companion layer was never composed";
   }
-  void create(std::optional<std::string> environment) {
+  void create(std::optional<std::string> environment, bool withPages = false) {
     launch_ = CompanionApplicationLaunch::create(
         {.mainExecutor = GLibMainContextExecutor{},
          .desktop = testing::x11DesktopOptionsFor(*session_, platform::runOnMainContext),
@@ -64,12 +84,30 @@ class CompanionApplicationLaunchDisplayTest : public ::testing::Test {
              platform::Environment::of({{"XDG_DATA_HOME", dataHome_.path().string()}})),
          .actorExecutor = GLibMainContextExecutor{},
          .settingsExecutor = GLibMainContextExecutor{},
-         // No pages here: no request factory and no successor coordinator are built.
-         .makeRequestFactory = {},
+         // Without pages no request factory and no successor coordinator are built.
+         .makeRequestFactory = withPages ? CompanionApplicationLaunch::Options::RequestFactoryMaking(
+                                               [this](const CompanionApplicationRuntime& runtime) { return factoryOver(runtime); })
+                                         : nullptr,
          .log = [this](const std::string& line) { logged_.push_back(line); },
          .clock = &clock_,
          .blocking = &blocking_});
     launch_->whenComposed([this](const CompanionApplicationService&) { ++composedCalls_; });
+  }
+  std::shared_ptr<CompanionActivationRequestFactory> factoryOver(const CompanionApplicationRuntime& runtime) {
+    return std::make_shared<CompanionActivationRequestFactory>(CompanionActivationRequestFactory::Dependencies{
+        .mainExecutor = GLibMainContextExecutor{},
+        .clock = &clock_,
+        .bindingStore = runtime.bindingStore().get(),
+        .activationRegistry = runtime.activationRegistry().get(),
+        .workspaceProvisioner = runtime.workspaceProvisioner(),
+        .blocking = &blocking_,
+        .adoptionLeases = std::make_shared<BusThreadAdoptionLeases>(std::weak_ptr<AgentRuntimeBus>()),
+        .historyCatalog = nullptr,
+        .historyListChanges = nullptr,
+        .updates = nullptr,
+        .settingsPresentation = nullptr,
+        .items = std::make_shared<NoPages>(),
+        .makeComposerFocusRequest = {}});
   }
   template <typename T>
   T onMainLoop(boost::asio::awaitable<T> operation) {
@@ -125,6 +163,30 @@ TEST_F(CompanionApplicationLaunchDisplayTest, TheLivenessCheckReadsTheClosedWind
   const auto unread = onMainLoop(launch_->targetWindowLiveness()->execute(unknown));
   ASSERT_TRUE(unread && !unread->has_value());
   EXPECT_EQ(unread->error().kind, ComputerTargetWindowLivenessFailure::Case::closureAccessibilityPermissionDenied);
+}
+
+// The successor tool's relay, attached as the agent runtime is composed, reaches the successor coordinator
+// once the runtime is: before, it answers that the companion is unavailable; after, the coordinator
+// answers for itself (here: no such window on the desktop).
+TEST_F(CompanionApplicationLaunchDisplayTest, TheSuccessorToolReachesTheCoordinatorOnceTheRuntimeIsComposed) {
+  create("production", true);
+  const auto relay =
+      std::make_shared<CompanionSuccessorAttachmentRelay>(GLibMainContextExecutor{}, launch_->targetWindowLiveness());
+  launch_->attachSuccessorRelay(relay);
+  const CompanionSuccessorAttachmentRequest request{
+      .scope = {.runtimeGeneration = testing::kGeneration, .threadID = testing::thread("thr_1"), .turnID = testing::turn("turn_1")},
+      .windowID = 0x7ffffff0,
+      .dynamicToolCallID = *AgentDynamicToolCallID::make("call_1")};
+  EXPECT_EQ(onMainLoop(relay->execute(request)), std::unexpected(CompanionSuccessorAttachmentExecutionFailure::unavailable()));
+
+  launch_->start();
+  ASSERT_TRUE(platform::testing::runMainLoopUntil([this] { return launch_->service().has_value(); }, 30s));
+  ASSERT_NE(launch_->requestFactory(), nullptr);
+  platform::testing::runMainLoopUntil([] { return false; }, 200ms);
+
+  const auto answered = onMainLoop(relay->execute(request));
+  ASSERT_FALSE(answered.has_value());
+  EXPECT_TRUE(std::holds_alternative<CompanionAgentSuccessorActivationFailure>(answered.error().value));
 }
 
 }  // namespace
