@@ -17,6 +17,7 @@
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_composer_focus.hpp"
+#include "app/shared_values/agent_submission_source.hpp"
 #include "app/shared_values/thread_id.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -37,6 +38,8 @@ class CompanionConversationItem {
   virtual std::optional<ThreadID> threadID() const = 0;
   // The thread a failed first message left, not yet adopted by the page.
   virtual std::optional<ThreadID> pendingCreatedThreadID() const = 0;
+  // Whom the page's turns are submitted as: a companion's source, or none.
+  virtual AgentSubmissionSourceSnapshot submissionSourceSnapshot() const = 0;
   // A rename, deletion or other change of the conversation is on its way.
   virtual bool hasActiveConversationMutation() const = 0;
   virtual bool conversationReplacementInProgress() const = 0;

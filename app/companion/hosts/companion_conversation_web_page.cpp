@@ -104,6 +104,10 @@ void CompanionConversationWebPage::forwardThreadResumeOutcome(ConversationThread
   foundation::spawnTask(parts_.mainExecutor, parts_.resumeMonitor->finish(std::move(outcome)), "thread resume report");
 }
 
+AgentSubmissionSourceSnapshot CompanionConversationWebPage::submissionSourceSnapshot() const {
+  return parts_.assembly ? parts_.assembly->submissionSourceSnapshot() : AgentSubmissionSourceSnapshot::none();
+}
+
 void CompanionConversationWebPage::abandonPendingFirstMessage() {
   if (!parts_.assembly) return;
   foundation::spawnTask(parts_.mainExecutor, parts_.assembly->retire(), "first message abandonment");

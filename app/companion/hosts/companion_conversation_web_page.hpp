@@ -39,6 +39,8 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
   const ConversationWebItemID& webItemID() const override;
   std::optional<ThreadID> threadID() const override;
   std::optional<ThreadID> pendingCreatedThreadID() const override;
+  // The assembly's: a page that only shows a thread submits nothing.
+  AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override;
   bool hasActiveConversationMutation() const override;
   bool conversationReplacementInProgress() const override { return replacementInProgress_; }
   void setConversationReplacementInProgress(bool inProgress) override;

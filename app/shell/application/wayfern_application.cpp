@@ -43,6 +43,16 @@ boost::asio::awaitable<void> runTermination(std::shared_ptr<AppModel> model) {
   co_await model->stopCorvaneAccountObservation();
 }
 
+// Whatever the companions' shutdown reports, termination goes on.
+boost::asio::awaitable<void> closeCompanionsThen(CompanionApplicationLaunch& companions, std::function<void()> then) {
+  try {
+    co_await companions.shutDown();
+  } catch (const std::exception& error) {
+    logApplicationEvent(std::string("the companions' shutdown failed: ") + error.what());
+  }
+  then();
+}
+
 void addAction(GtkApplication* application, const char* name, GCallback activate, gpointer data, const char* accelerator,
                bool enabled = true) {
   GSimpleAction* action = g_simple_action_new(name, nullptr);
@@ -246,6 +256,8 @@ void WayfernApplication::launch() {
   composition_->spawn(model->start());
   // The mascot's desktop opens beside the model's start; the figure shows once a window is active.
   composition_->mascotPresentation().start();
+  // The companions' desktop opens too; a companion opens once one of its entry points asks.
+  composition_->companionApplication().start();
   // After its delay, a web view loads the page once so that the first conversation window opens warm.
   ConversationWebKitWarmup::shared(package->resourcesDirectory()).start();
   finishLaunching();
@@ -474,10 +486,17 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   composition_->spawn(model->prepareForTermination());
   composition_->mascotPresentation().stop();
   if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
-  // The windows' conversations give back what they hold on the bus before it stops.
-  composition_->conversationItems().retireAll([this, model] {
-    composition_->spawn(runTermination(model), [this] { platform::runOnMainContext([this] { replyToTermination(); }); });
-  });
+  // The companions close first, giving their targets back their room; then the windows' conversations
+  // give back what they hold on the bus before it stops.
+  foundation::spawnTask(GLibMainContextExecutor{},
+                        closeCompanionsThen(composition_->companionApplication(), [this, model] {
+                          composition_->conversationItems().retireAll([this, model] {
+                            composition_->spawn(runTermination(model), [this] {
+                              platform::runOnMainContext([this] { replyToTermination(); });
+                            });
+                          });
+                        }),
+                        "companion shutdown");
   return TerminationReply::terminateLater;
 }
 

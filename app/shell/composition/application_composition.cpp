@@ -26,6 +26,10 @@
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
+#include "app/shell/composition/companion_conversation_items.hpp"
+#include "app/companion/activation_requests/companion_activation_request_factory.hpp"
+#include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
+#include "app/conversation/desktop_services/composer_focus/macos_conversation_composer_focus_request.hpp"
 #include "app/companion/mascot_overlay/view/mascot_visibility_texts.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
@@ -126,7 +130,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The guide is composed with the permissions below; its start logs it when the desktop cannot serve it.
   record("systemPermissionGuide", std::nullopt);
   composeMascotPresentation(inputs, mascotAppearance);
-  record("companionApplication", kNotBuiltYet);
+  composeCompanionApplication(inputs, main);
 
   auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
@@ -155,7 +159,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
-  auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, mascotPresentation_->userVisibility());
+  auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());
   record("mascotVisibility", std::nullopt);
   // The application opens it on its display once launched, and logs when it cannot.
   record("companionGlobalShortcutController", std::nullopt);
@@ -275,8 +279,10 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
-       .computerProgramDesktop = computerProgramDesktop(inputs.environment)});
+       .computerProgramDesktop = computerProgramDesktop(inputs.environment),
+       .targetWindowLiveness = onOtherWindows_.companions->targetWindowLiveness()});
   vadedHomeURL_ = result.vadedHomeURL;
+  onOtherWindows_.companions->attachSuccessorRelay(result.companionSuccessorAttachmentRelay);
   vodidud_.service = result.vodidudModelService;
   vodidud_.unavailableAtReplacedAddress = addressReplaced && !vodidud_.service && !result.service.failure();
   return std::move(result.service);
@@ -392,7 +398,7 @@ void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, con
   desktop.displayName = inputs.environment.value("DISPLAY").value_or("");
   desktop.post = platform::runOnMainContext;
   auto log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); };
-  mascotPresentation_ = MascotPresentationLaunch::create(
+  onOtherWindows_.mascot = MascotPresentationLaunch::create(
       {.mainExecutor = GLibMainContextExecutor{},
        .desktop = std::move(desktop),
        .sessionBusAddress = inputs.environment.value("DBUS_SESSION_BUS_ADDRESS").value_or(""),
@@ -414,6 +420,50 @@ void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, con
   // Composed on the desktop once the application has launched; its start logs what it could not compose.
   record("mascotPresentation", appearance.failure() ? std::optional("the appearances: " + appearance.failure()->describe())
                                                     : std::nullopt);
+}
+
+void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
+                                                         const boost::asio::any_io_executor& settings) {
+  platform::X11DesktopOptions desktop;
+  desktop.displayName = inputs.environment.value("DISPLAY").value_or("");
+  desktop.post = platform::runOnMainContext;
+  onOtherWindows_.companions = CompanionApplicationLaunch::create(
+      {.mainExecutor = GLibMainContextExecutor{},
+       .desktop = std::move(desktop),
+       .sessionBusAddress = inputs.environment.value("DBUS_SESSION_BUS_ADDRESS").value_or(""),
+       // Without the package's dictionary the service environment is missing: no companions.
+       .bundle = bundle_ ? *bundle_ : platform::InformationDictionary(foundation::JsonObject{}),
+       .fileManager = locations_,
+       .actorExecutor = io_.get_executor(),
+       .settingsExecutor = settings,
+       // Called once launched, when the model and the conversation items exist.
+       .makeRequestFactory =
+           [this, resources = inputs.package.resourcesDirectory()](const CompanionApplicationRuntime& runtime) {
+             return std::make_shared<CompanionActivationRequestFactory>(CompanionActivationRequestFactory::Dependencies{
+                 .mainExecutor = GLibMainContextExecutor{},
+                 .clock = &clock_,
+                 .bindingStore = runtime.bindingStore().get(),
+                 .activationRegistry = runtime.activationRegistry().get(),
+                 .workspaceProvisioner = runtime.workspaceProvisioner(),
+                 .blocking = &blocking_,
+                 .adoptionLeases = std::make_shared<BusThreadAdoptionLeases>(appModel_->agentRuntime().bus()),
+                 .historyCatalog = appModel_->conversationHistory(),
+                 .historyListChanges = appModel_->conversationHistoryListChanges(),
+                 .updates = appModel_->updates(),
+                 .settingsPresentation = appModel_->settingsPresentation(),
+                 .items = std::make_shared<CompanionConversationItems>(CompanionConversationItems::Inputs{
+                     .items = conversationItems_.get(),
+                     .resourcesDirectory = resources,
+                     .effectiveLanguage = [this] { return pageLanguage_ ? pageLanguage_() : WayfernLanguage::english; },
+                     .mainExecutor = GLibMainContextExecutor{}}),
+                 .makeComposerFocusRequest =
+                     [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); }});
+           },
+       .log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); },
+       .clock = &clock_,
+       .blocking = &blocking_});
+  // Composed on the desktop once the application has launched; its start logs what it could not compose.
+  record("companionApplication", std::nullopt);
 }
 
 std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {

@@ -26,6 +26,7 @@
 #include "app/agent_tools/extensions/memory/agent_memory_settings_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/application_permissions.hpp"
+#include "app/shell/composition/companion_application/companion_application_launch.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "app/shell/composition/mascot_presentation/mascot_presentation_launch.hpp"
@@ -108,7 +109,10 @@ class ApplicationComposition {
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensionSettings_; }
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
-  MascotPresentationLaunch& mascotPresentation() { return *mascotPresentation_; }
+  MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
+  // The companion layer, on the GLib main context: composed on the desktop once launched, shut down at
+  // termination before the agent runtime stops.
+  CompanionApplicationLaunch& companionApplication() { return *onOtherWindows_.companions; }
   // The account's environment and pricing page address; none without the account service.
   const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return accountWeb_; }
 
@@ -140,6 +144,8 @@ class ApplicationComposition {
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
   // The mascot's presentation over the session's display, wearing the composed appearance.
   void composeMascotPresentation(const Inputs& inputs, const MascotAppearanceService& appearance);
+  // The companion layer over the session's display, its settings read on `settings`.
+  void composeCompanionApplication(const Inputs& inputs, const boost::asio::any_io_executor& settings);
   // Over the session's display and bus, the settings application the user defaults name.
   std::shared_ptr<ApplicationPermissions> composePermissions(const Inputs& inputs,
                                                              std::shared_ptr<WayfernSettingsPresentationModel> presentation,
@@ -175,8 +181,13 @@ class ApplicationComposition {
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
   // On the GLib main context, like the prompts; goes after the windows that hold its state.
   std::shared_ptr<ApplicationPermissions> permissions_;
-  // On the GLib main context too; its trust reading asks the permissions above.
-  std::shared_ptr<MascotPresentationLaunch> mascotPresentation_;
+  // What shows on other applications' windows, on the GLib main context too: started once launched,
+  // ended at termination. The mascot's trust reading asks the permissions above.
+  struct OnOtherWindows {
+    std::shared_ptr<MascotPresentationLaunch> mascot;
+    std::shared_ptr<CompanionApplicationLaunch> companions;
+  };
+  OnOtherWindows onOtherWindows_;
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages, and

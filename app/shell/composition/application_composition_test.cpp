@@ -80,6 +80,8 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(reasonOf(*composition, "mascotVisibility"), "available");
   // Composed over the desktop once the application has launched.
   EXPECT_EQ(reasonOf(*composition, "mascotPresentation"), "available");
+  EXPECT_EQ(reasonOf(*composition, "companionApplication"), "available");
+  EXPECT_FALSE(composition->companionApplication().service()) << "the companions were composed before the launch";
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 
   composition->run(composition->appModel()->start()).get();

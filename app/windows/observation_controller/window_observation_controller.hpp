@@ -167,6 +167,12 @@ class WindowObservationControllerCreating {
  public:
   virtual ~WindowObservationControllerCreating() = default;
   virtual std::shared_ptr<WindowObservationController> makeController(WindowIdentity identity) = 0;
+  // The same, for a caller that reports a factory's refusal to observe the window: a factory that checks
+  // its sources once, when it is made, never refuses here.
+  virtual std::expected<std::shared_ptr<WindowObservationController>, WindowObservationControllerCreationFailure>
+  createController(WindowIdentity identity) {
+    return makeController(identity);
+  }
 };
 
 }  // namespace wayfern

@@ -32,6 +32,8 @@ class ScriptedConversationItem final : public CompanionConversationItem {
     std::optional<ThreadID> pendingCreatedThread;
     bool mutationActive = false;
     FirstMessageSettlement settlement;
+    AgentSubmissionSourceSnapshot submissionSource = AgentSubmissionSourceSnapshot::none();
+    GtkWidget* surface = nullptr;  // none: a page never put on screen
   };
   Calls calls;
   Script script;
@@ -42,6 +44,7 @@ class ScriptedConversationItem final : public CompanionConversationItem {
   std::optional<ThreadID> threadID() const override { return thread_; }
   void setThread(std::optional<ThreadID> thread) { thread_ = std::move(thread); }
   std::optional<ThreadID> pendingCreatedThreadID() const override { return script.pendingCreatedThread; }
+  AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return script.submissionSource; }
   bool hasActiveConversationMutation() const override { return script.mutationActive; }
   bool conversationReplacementInProgress() const override { return replacementInProgress_; }
   void setConversationReplacementInProgress(bool inProgress) override { replacementInProgress_ = inProgress; }
@@ -85,7 +88,7 @@ class ScriptedConversationItem final : public CompanionConversationItem {
     calls.events.push_back("teardown:" + reason + (detail ? ":" + *detail : ""));
     calls.endReason = reason;
   }
-  GtkWidget* surface() override { return nullptr; }
+  GtkWidget* surface() override { return script.surface; }
 
   // The page's document answers its readiness.
   void reportReadiness(ConversationDocumentReadinessOutcome outcome) { completeNewTaskReplacementReadiness(outcome); }
