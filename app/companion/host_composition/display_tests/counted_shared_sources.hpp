@@ -1,0 +1,81 @@
+#pragma once
+// For the host composition's display tests: the application's shared sources as the tests hand them to
+// the composition, each forwarding to the real source and counting who uses it, and the relay recording
+// what the hosts ask of it.
+#include <expected>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/companion/host/companion_browser_connection_preparation_relay.hpp"
+#include "app/windows/observation_controller/window_observation_controller.hpp"
+#include "app/windows/observation_sources/observation_source_interfaces.hpp"
+
+namespace wayfern::companion_host_composition_tests {
+
+// What the hosts ask of the application's relay.
+class RecordingPreparationRelay final : public CompanionBrowserConnectionPreparationRelay {
+ public:
+  void registerSource(const AgentCompanionSubmissionSource& source) override { registered.push_back(source); }
+  void cancel(const CompanionActivationID& activationID) override { cancelled.push_back(activationID); }
+  std::vector<AgentCompanionSubmissionSource> registered;
+  std::vector<CompanionActivationID> cancelled;
+};
+
+// The application's focused-window source, counting who subscribes to it.
+class SubscribedFocusedWindows final : public FocusedWindowDiscoverySource {
+ public:
+  explicit SubscribedFocusedWindows(std::shared_ptr<FocusedWindowDiscoverySource> real) : real_(std::move(real)) {}
+  boost::asio::awaitable<std::expected<ObservationStream<FocusedWindowDiscoveryEvent>, FocusedWindowDiscoveryFailure>>
+  observeFocusedWindow(std::int32_t processID) override {
+    subscribedProcesses.push_back(processID);
+    return real_->observeFocusedWindow(processID);
+  }
+  boost::asio::awaitable<std::expected<FocusedWindowDiscoveryEvent, FocusedWindowDiscoveryFailure>> readFocusedWindow(
+      std::int32_t processID) override {
+    return real_->readFocusedWindow(processID);
+  }
+  std::vector<std::int32_t> subscribedProcesses;
+
+ private:
+  std::shared_ptr<FocusedWindowDiscoverySource> real_;
+};
+
+// The application's pointer source, counting its subscriptions.
+class SubscribedPointer final : public PrimaryPointerInteractionSource {
+ public:
+  explicit SubscribedPointer(std::shared_ptr<PrimaryPointerInteractionSource> real) : real_(std::move(real)) {}
+  std::expected<ObservationStream<PrimaryPointerInteractionEvent>, PrimaryPointerInteractionFailure>
+  observeInteractions() override {
+    ++subscriptions;
+    return real_->observeInteractions();
+  }
+  int subscriptions = 0;
+
+ private:
+  std::shared_ptr<PrimaryPointerInteractionSource> real_;
+};
+
+// The application's observation factory, counting the controllers asked of it; with `refusal` set it
+// refuses every window as a factory that checks its sources per window would.
+class CountedObservationFactory final : public WindowObservationControllerCreating {
+ public:
+  explicit CountedObservationFactory(std::shared_ptr<WindowObservationControllerCreating> real)
+      : real_(std::move(real)) {}
+  std::shared_ptr<WindowObservationController> makeController(WindowIdentity identity) override {
+    return real_->makeController(identity);
+  }
+  std::expected<std::shared_ptr<WindowObservationController>, WindowObservationControllerCreationFailure>
+  createController(WindowIdentity identity) override {
+    ++requests;
+    if (refusal) return std::unexpected(*refusal);
+    return real_->createController(identity);
+  }
+  std::optional<WindowObservationControllerCreationFailure> refusal;
+  int requests = 0;
+
+ private:
+  std::shared_ptr<WindowObservationControllerCreating> real_;
+};
+
+}  // namespace wayfern::companion_host_composition_tests
