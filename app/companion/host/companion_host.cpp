@@ -15,11 +15,6 @@ namespace {
 using Lifecycle = CompanionHostLifecycle;
 using Failure = CompanionHostFailure;
 
-std::optional<ThreadID> claimedThread(const CompanionActivationClaim& claim) {
-  const CompanionThreadBinding* binding = claim.binding();
-  return binding ? std::optional<ThreadID>(binding->threadID) : std::nullopt;
-}
-
 // Diagnostic only: the coordinator failure's stable code, qualified by its type.
 std::string failureDetail(const CompanionPresentationCoordinatorFailure& failure) {
   return foundation::qualifiedText("CompanionPresentationCoordinatorFailure", failure.code());
@@ -57,7 +52,7 @@ std::expected<void, CompanionHostConfigurationFailure> CompanionHost::validateCo
   if (context.activationID != claim.activationID) {
     return std::unexpected(Configuration::activationMismatch(claim.activationID, context.activationID));
   }
-  if (auto thread = claimedThread(claim), shown = conversation.currentThreadID(); thread != shown) {
+  if (auto thread = claim.threadAssociation.boundThreadID(), shown = conversation.currentThreadID(); thread != shown) {
     return std::unexpected(Configuration::conversationThreadMismatch(std::move(thread), std::move(shown)));
   }
   if (conversation.activationID() != claim.activationID) {

@@ -5,7 +5,7 @@
 // went away, and registers or cancels the activation's browser connection preparation. Only the host
 // composition makes hosts; only the activation controller drives them, on the main thread:
 //
-//   auto host = CompanionHost::make(claim, coordinator, conversation, relay, source);  // inactive
+//   auto host = CompanionHost::make({claim, coordinator, conversation, relay, source});  // inactive
 //   co_await host->start();            // or host->cancelBeforeStart() when the activation is rolled back
 //   co_await host->stop();             // the user closed it; or stopForTermination / takeCoordinatorFailure
 #include <expected>

@@ -147,6 +147,20 @@ TEST_F(ConversationWebHostTest, OnlyTheCurrentItemOfALiveHostWithAControllerGets
   EXPECT_EQ(controller->newTaskRequests, 1);
 }
 
+// What the mascot toggle reaches through the hosting interface: the controller while one is attached,
+// and nothing once retiring the page let it go.
+TEST_F(ConversationWebHostTest, ANewTaskAskedOfTheHostGoesToItsControllerOnlyWhileAttached) {
+  CompanionConversationHosting& hosting = *host;
+  EXPECT_EQ(hosting.requestNewTask(), Outcome::blocked);
+  auto controller = std::make_shared<RecordingSwitching>();
+  host->attachSwitchController(controller);
+  EXPECT_EQ(hosting.requestNewTask(), Outcome::started);
+  EXPECT_EQ(controller->newTaskRequests, 1);
+  hosting.retireCurrentItem("host-user-close-succeeded");
+  EXPECT_EQ(hosting.requestNewTask(), Outcome::blocked);
+  EXPECT_EQ(controller->newTaskRequests, 1);
+}
+
 TEST_F(ConversationWebHostTest, AReadinessWaitOnAnItemThatLeavesIsAnsweredDocumentNotCurrent) {
   std::vector<std::string> answers;
   second->setNewTaskReplacementReadinessHandler(
