@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/companion/activation/companion_activation_conversation.hpp"
 #include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/companion/hosts/companion_conversation_hosting.hpp"
 #include "app/companion/model/binding/thread_window_evidence_records.hpp"
 #include "app/companion/model/binding/thread_window_recovery_descriptor.hpp"
 #include "app/companion/presentation/coordinator/companion_coordinator_termination.hpp"
@@ -31,11 +31,11 @@ struct CompanionActivationRequest {
   CompanionActivationTarget target;
   CompanionActivationID activationID;  // the identity the claim is reserved under
   SurfaceID surfaceID;                 // the companion panel's surface, new for every request
-  std::shared_ptr<CompanionActivationConversation> conversation;
-  std::shared_ptr<CompanionHeaderModel> headerModel;  // its history list scoped to the target application
-  std::shared_ptr<CompanionConversationSwitchController> conversationSwitchController;
-  std::shared_ptr<WayfernUpdateModel> updates;  // the application's, shown in the panel
-  std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
+  std::shared_ptr<CompanionConversationHosting> conversation;
+  std::shared_ptr<CompanionHeaderModel> headerModel = nullptr;  // its history list scoped to the target application
+  std::shared_ptr<CompanionConversationSwitchController> conversationSwitchController = nullptr;
+  std::shared_ptr<WayfernUpdateModel> updates = nullptr;  // the application's, shown in the panel
+  std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = nullptr;
   // Carried to the host's composition unchanged; the controller does not act on it.
   CompanionInitialTargetActivationPolicy initialTargetActivationPolicy =
       CompanionInitialTargetActivationPolicy::preserveCurrentActivity;

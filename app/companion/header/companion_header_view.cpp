@@ -43,6 +43,10 @@ CompanionHeaderView::CompanionHeaderView(Parts parts) : parts_(std::move(parts))
   });
   newTaskButton_ = buttonCalling("New task", alive, [this] { parts_.conversationSwitchController->requestNewTask(); });
   retryButton_ = buttonCalling("Retry", alive, [this] { parts_.conversationSwitchController->retry(); });
+  // Named for the style sheet and for whoever reads the header from outside.
+  gtk_widget_set_name(historyButton_, "history");
+  gtk_widget_set_name(retryButton_, "retry");
+  gtk_widget_set_name(newTaskButton_, "new-task");
   for (GtkWidget* child : {title_, historyButton_, retryButton_, newTaskButton_}) gtk_box_append(GTK_BOX(root_), child);
   parts_.model->addObserver([alive, this](CompanionHeaderModel::Property) {
     if (alive.lock()) refresh();

@@ -112,6 +112,7 @@ void CompanionConversationWebPage::abandonPendingFirstMessage() {
 
 void CompanionConversationWebPage::tearDownDocument(const std::string& reason, std::optional<std::string> detail) {
   parts_.item->tearDownDocument(reason, std::move(detail));
+  if (auto retired = std::exchange(parts_.retired, nullptr)) retired();
 }
 
 GtkWidget* CompanionConversationWebPage::surface() {

@@ -24,6 +24,8 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
     std::shared_ptr<ConversationWebItemAssembly> assembly;  // none for a page that only shows a thread
     std::shared_ptr<ConversationThreadResumeMonitor> resumeMonitor;  // a resumed thread's page only
     boost::asio::any_io_executor mainExecutor;  // where the monitor is told and the first message given up
+    // Told once, after the document is torn down: whoever made the item gives back what it holds.
+    std::function<void()> retired = nullptr;
   };
 
   explicit CompanionConversationWebPage(Parts parts);

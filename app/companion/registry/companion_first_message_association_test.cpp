@@ -49,8 +49,9 @@ class CompanionFirstMessageTest : public wayfern::testing::RunningBusFixture {
         io_.get_executor(),
         {.bindingSwitch = CompanionConversationBindingSwitch(activation, std::move(target), store_, registry_),
          .recoveryDescriptor = editorDescriptor(),
-         .workspaceProvisioner = std::make_shared<const AgentWorkspaceProvisioner>(workspacesRoot()),
-         .blocking = &blocking_,
+         .workspace = makeCompanionWorkspacePreparation(
+             io_.get_executor(), std::make_shared<const AgentWorkspaceProvisioner>(workspacesRoot()), editorDescriptor(),
+             blocking_),
          .adoptionLeases = leases_});
   }
 

@@ -47,9 +47,11 @@ ConversationWebItemAssembly::ConversationWebItemAssembly(ConstructionToken, Depe
   }
   commandItem_ = std::make_shared<ConversationWebItemCommandItem>(ConversationWebItemCommandItem::Dependencies{
       dependencies_.bridge, dependencies_.settings, dependencies_.submissionProvenance, dependencies_.accountGate,
-      dependencies_.clock});
+      dependencies_.clock, dependencies_.submissionSource});
   adoptionLeases_ = std::make_shared<BusThreadAdoptionLeases>(dependencies_.bridge->runtime().bus());
-  if (dependencies_.workspacePreparation && !dependencies_.bridge->threadID()) {
+  if (dependencies_.firstMessageCoordinator && !dependencies_.bridge->threadID()) {
+    coordinator_ = dependencies_.firstMessageCoordinator;
+  } else if (dependencies_.workspacePreparation && !dependencies_.bridge->threadID()) {
     coordinator_ = std::make_shared<ConversationFirstMessageCoordinator>(
         dependencies_.bridge->mainExecutor(),
         ConversationFirstMessageCoordinator::Dependencies{dependencies_.workspacePreparation, adoptionLeases_,

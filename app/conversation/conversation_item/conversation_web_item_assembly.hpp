@@ -43,6 +43,11 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
     std::filesystem::path gitProgram = MacOSConversationGitProcess::systemGitPath;
     // Told when the page's first message has made its thread and the item moved into it.
     std::function<void(const ThreadID&)> threadAdopted = nullptr;
+    // A companion's new conversation brings the coordinator that binds its first thread to the window;
+    // given, it is used in place of one over `workspacePreparation`.
+    std::shared_ptr<ConversationFirstMessageCoordinator> firstMessageCoordinator = nullptr;
+    // Who submits the item's messages: a companion panel, or none for the application's own windows.
+    AgentSubmissionSourceSnapshot submissionSource = AgentSubmissionSourceSnapshot::none();
   };
 
   // Installs the command executor on the bridge.
@@ -72,7 +77,7 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override;
   std::expected<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> runtime() const override;
   ConversationTurnCostSnapshotAccess turnCostSnapshots() const override { return dependencies_.turnCostSnapshots; }
-  AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return AgentSubmissionSourceSnapshot::none(); }
+  AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return dependencies_.submissionSource; }
   std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenance() const override {
     return dependencies_.submissionProvenance;
   }

@@ -134,6 +134,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   std::shared_ptr<ConversationWorkspacePreparation> workspace;
   if (givenWorkspace) {
     workspace = ConversationWorkspacePreparation::ready(bridge->mainExecutor(), *givenWorkspace);
+  } else if (isNew && request.givenFirstMessage.workspace) {
+    workspace = std::move(request.givenFirstMessage.workspace);
   } else if (isNew && workspacesRoot_) {
     workspace = ConversationWorkspacePreparation::pending(
         bridge->mainExecutor(),
@@ -157,7 +159,9 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                          main = bridge->mainExecutor()](const ThreadID& threadID) {
          if (adopted) adopted(threadID);
          foundation::spawnTask(main, deliverModelServiceStateOnAdoption(followUp), "model-service state delivery");
-       }});
+       },
+       .firstMessageCoordinator = std::move(request.givenFirstMessage.coordinator),
+       .submissionSource = std::move(request.submissionSource)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly);
   installConversationItemAttachmentCommands({.assembly = assembly,

@@ -96,6 +96,15 @@ class ConversationItemComposition {
     std::function<ConversationNewTaskRequestOutcome()> requestNewConversation = nullptr;
     // A new conversation's workspace when it continues in an existing one; none: a folder of its own.
     std::optional<std::filesystem::path> workspaceURL = std::nullopt;
+    // A new conversation whose first message is coordinated elsewhere (a companion's binds its thread to
+    // the target window), with the workspace that coordinator makes, in place of one of our own folder.
+    struct GivenFirstMessage {
+      std::shared_ptr<ConversationFirstMessageCoordinator> coordinator;
+      std::shared_ptr<ConversationWorkspacePreparation> workspace;
+    };
+    GivenFirstMessage givenFirstMessage = {};
+    // Who submits the item's messages: a companion panel, or none for the application's own windows.
+    AgentSubmissionSourceSnapshot submissionSource = AgentSubmissionSourceSnapshot::none();
   };
 
   explicit ConversationItemComposition(Inputs inputs);

@@ -11,25 +11,32 @@
 #include <utility>
 #include <vector>
 
-#include "app/companion/activation/companion_activation_conversation.hpp"
 #include "app/companion/activation/companion_activation_hosts.hpp"
 #include "app/companion/bindings/thread_window_binding_storing.hpp"
+#include "app/companion/hosts/companion_conversation_hosting.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern::companion_activation_testing {
 
-class FakeConversation final : public CompanionActivationConversation {
+class FakeConversation final : public CompanionConversationHosting {
  public:
   FakeConversation(CompanionActivationID activationID, std::optional<ThreadID> thread)
       : activationID_(activationID), thread_(std::move(thread)) {}
 
-  CompanionActivationID activationID() const override { return activationID_; }
+  const CompanionConversationHostID& hostID() const override { return hostID_; }
+  const CompanionActivationID& activationID() const override { return activationID_; }
   std::optional<ThreadID> currentThreadID() const override { return thread_; }
-  void retireCurrentItem(const std::string& endReason) override { endReasons.push_back(endReason); }
+  void retireCurrentItem(const std::string& endReason, std::optional<std::string>) override {
+    endReasons.push_back(endReason);
+  }
+  CompanionConversationNewTaskRequestOutcome requestNewTask() override {
+    return CompanionConversationNewTaskRequestOutcome::blocked;
+  }
 
   std::vector<std::string> endReasons;
 
  private:
+  CompanionConversationHostID hostID_{foundation::Uuid::random()};
   CompanionActivationID activationID_;
   std::optional<ThreadID> thread_;
 };

@@ -20,6 +20,8 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
     // True only while the account service has an active account that is not signing out; required.
     std::function<boost::asio::awaitable<bool>()> accountGate;
     foundation::Clock* clock = nullptr;  // deadlines; required
+    // Who submits the item's messages: a companion panel, or none for the application's own windows.
+    AgentSubmissionSourceSnapshot submissionSource = AgentSubmissionSourceSnapshot::none();
   };
 
   explicit ConversationWebItemCommandItem(Dependencies dependencies);
@@ -29,7 +31,7 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
   AgentRuntimeService runtime() const override;
   std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override;
   const WayfernSettingsAccess& settings() const override { return dependencies_.settings; }
-  AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return AgentSubmissionSourceSnapshot::none(); }
+  AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return dependencies_.submissionSource; }
   std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore() const override {
     return dependencies_.submissionProvenance;
   }

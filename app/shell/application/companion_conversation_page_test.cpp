@@ -1,0 +1,204 @@
+// A companion's conversation built by the activation request factory through the application's item
+// composition: our page in a real web view over the real bus (the stand-in runtime), the real binding
+// store on a temporary folder and the real activation registry. The person's first message makes the
+// thread in the target application's workspace folder and binds the target window to it.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/companion/activation_requests/companion_activation_request_factory.hpp"
+#include "app/companion/bindings/macos_thread_window_binding_store.hpp"
+#include "app/companion/header/companion_header_model.hpp"
+#include "app/companion/hosts/companion_conversation_host_view.hpp"
+#include "app/companion/hosts/companion_conversation_web_page.hpp"
+#include "app/companion/model/binding/testing/binding_test_samples.hpp"
+#include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
+#include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/shell/application/testing/conversation_window_fixture.hpp"
+#include "app/shell/composition/companion_conversation_items.hpp"
+#include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/composition/conversation_item_composition.hpp"
+#include "foundation/testing/build_paths.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace binding_samples;
+
+const CompanionActivationID kCompanion{uuid("AC000000-0000-4000-8000-0000000000E1")};
+const SurfaceID kCompanionSurface{uuid("5F000000-0000-4000-8000-0000000000E1")};
+
+class CompanionConversationPageTest : public testing::ConversationWindowFixture {
+ protected:
+  ~CompanionConversationPageTest() override {
+    if (companionWindow_ != nullptr) gtk_window_destroy(companionWindow_);
+    hostView_.reset();
+    testing::runMainLoopFor(100ms);
+  }
+
+  // Each new thread in the folder its thread/start asks for.
+  std::string scenario() const override { return R"({"conversations": {"reply": ["Hello from the stand-in runtime."]}})"; }
+
+  std::filesystem::path workspacesRoot() const { return agentWorkspacesRoot(locations_).value(); }
+
+  CompanionActivationRequestFactory factory() {
+    return CompanionActivationRequestFactory({
+        .mainExecutor = GLibMainContextExecutor{},
+        .clock = &systemClock_,
+        .bindingStore = &store_,
+        .activationRegistry = &registry_,
+        .workspaceProvisioner = std::make_shared<const AgentWorkspaceProvisioner>(workspacesRoot()),
+        .blocking = &encoding_,
+        .adoptionLeases = std::make_shared<BusThreadAdoptionLeases>(bus_),
+        .historyCatalog = nullptr,
+        .historyListChanges = nullptr,
+        .updates = nullptr,
+        .settingsPresentation = nullptr,
+        .items = std::make_shared<CompanionConversationItems>(CompanionConversationItems::Inputs{
+            .items = items_.get(),
+            .resourcesDirectory = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
+            .effectiveLanguage = [] { return WayfernLanguage::english; },
+            .mainExecutor = GLibMainContextExecutor{},
+        }),
+        .makeComposerFocusRequest = [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); },
+    });
+  }
+
+  // The companion's conversation shown in a window of its own; the fixture's page helpers reach its page.
+  void showCompanion(const CompanionActivationRequest& request) {
+    auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(request.conversation);
+    ASSERT_NE(host, nullptr);
+    hostView_ = std::make_unique<CompanionConversationHostView>(host);
+    companionWindow_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_default_size(companionWindow_, 390, 600);
+    gtk_window_set_child(companionWindow_, hostView_->widget());
+    gtk_window_present(companionWindow_);
+    auto page = std::dynamic_pointer_cast<CompanionConversationWebPage>(host->currentItem());
+    ASSERT_NE(page, nullptr);
+    view_ = page->webItem()->webView();
+    ASSERT_NE(view_, nullptr);
+  }
+
+  // The window composed, then a new conversation's companion shown, its claim on the window held
+  // (active, unbound) when `claimed`.
+  void openCompanion(bool claimed) {
+    showWindow(true);
+    if (claimed) {
+      ASSERT_TRUE(await(registry_.reserve(
+          {CompanionThreadAssociation::unbound{}, kCompanion, windowInstance().identity, kCompanionSurface})));
+      ASSERT_TRUE(await(registry_.commitActive(kCompanion)));
+    }
+    auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
+                                      CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
+    ASSERT_TRUE(made.has_value());
+    made_ = std::move(*made);
+    showCompanion(*made_);
+  }
+
+  MacOSThreadWindowBindingStore store_{io_.get_executor(),
+                                       ThreadWindowBindingFile(directory_.path() / "bindings" / "thread-window-bindings-v1.json")};
+  CompanionActivationRegistry registry_{io_.get_executor()};
+  std::optional<CompanionActivationRequest> made_;
+  std::unique_ptr<CompanionConversationHostView> hostView_;
+  GtkWindow* companionWindow_ = nullptr;
+};
+
+TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApplicationsFolderAndBindsTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(openCompanion(true));
+  EXPECT_EQ(made_->headerModel->targetApplicationName(), "Editor");
+
+  type("Tidy the notes");
+  EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
+  const ThreadID thread = *made_->conversation->currentThreadID();
+  EXPECT_EQ(thread.rawValue(), "thread-1");
+  holdForScreenshot();
+
+  // The message is recorded as the companion's, for the turn's source and its telemetry.
+  const auto provenance = bus_->submissionProvenanceStore();
+  const auto keys = provenance->insertionOrder();
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(provenance->record(keys.back())->source,
+            AgentSubmissionSourceSnapshot::companion({kCompanion, windowInstance().identity, "Editor", "org.example.Editor"}));
+
+  // The workspace is a folder of its own in the target application's folder, not the application's.
+  const auto folders = std::filesystem::directory_iterator(workspacesRoot() / "org.example.Editor");
+  EXPECT_EQ(std::distance(folders, std::filesystem::directory_iterator{}), 1);
+  EXPECT_FALSE(std::filesystem::exists(workspacesRoot() / ConversationItemComposition::kWorkspaceApplicationFolder));
+
+  // The window is bound to the new thread as its origin, in the store and in the companion's claim.
+  const auto stored = await(store_.bindingsForThread(thread));
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ((*stored)[0].relation, ThreadWindowBindingRelation::origin());
+  const auto claim = await(registry_.claimForActivation(kCompanion));
+  ASSERT_TRUE(claim.has_value());
+  EXPECT_TRUE(std::holds_alternative<CompanionThreadAssociation::bound>(claim->threadAssociation.value));
+
+  // Ending the page gives the item back to the composition.
+  EXPECT_EQ(openItemCount(), 1u);
+  made_->conversation->retireCurrentItem("host-user-close-succeeded");
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, 30s));
+}
+
+TEST_F(CompanionConversationPageTest, ANewTaskAfterTheFirstThreadGetsAPageAndAWorkspaceOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(openCompanion(true));
+  type("Tidy the notes");
+  EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
+
+  auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made_->conversation);
+  const auto first = host->currentItem();
+  EXPECT_EQ(made_->conversationSwitchController->requestNewTask(), CompanionConversationNewTaskRequestOutcome::started);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return host->currentItem() != first && !host->stagedItem(); }, 60s))
+      << "the new task's page was not promoted";
+  EXPECT_FALSE(made_->conversation->currentThreadID().has_value());
+  EXPECT_EQ(std::dynamic_pointer_cast<CompanionConversationWebPage>(first)->webItem()->lastDocumentEndReason(),
+            std::optional<std::string>("staged-item-promoted"));
+  const auto folder = workspacesRoot() / "org.example.Editor";
+  EXPECT_TRUE(testing::runMainLoopUntil(
+      [&] { return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}) == 2; },
+      30s))
+      << "the new page prepares a workspace of its own";
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 1; }, 30s)) << "the former page's item is given back";
+
+  // The new page's first message moves the window's binding to its thread.
+  view_ = std::dynamic_pointer_cast<CompanionConversationWebPage>(host->currentItem())->webItem()->webView();
+  type("Plan the week");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
+  const ThreadID second = *made_->conversation->currentThreadID();
+  EXPECT_EQ(second.rawValue(), "thread-2");
+  ASSERT_TRUE(testing::runMainLoopUntil(
+      [&] {
+        const auto claim = await(registry_.claimForActivation(kCompanion));
+        const auto* bound = claim ? std::get_if<CompanionThreadAssociation::bound>(&claim->threadAssociation.value) : nullptr;
+        return bound != nullptr && bound->binding.threadID == second;
+      },
+      30s))
+      << "the claim follows the new thread";
+}
+
+TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {
+  ASSERT_NO_FATAL_FAILURE(openCompanion(false));
+  // The page prepares its first message at once, which makes the workspace.
+  const auto folder = workspacesRoot() / "org.example.Editor";
+  const auto workspaces = [&] {
+    if (!std::filesystem::is_directory(folder)) return std::ptrdiff_t{0};
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{});
+  };
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return workspaces() == 1; }, 60s));
+  made_->conversation->retireCurrentItem("host-user-close-succeeded");
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0 && workspaces() == 0; }, 30s));
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
+}
+
+}  // namespace
+}  // namespace wayfern
