@@ -54,8 +54,7 @@ class HostCompositionTest : public HostCompositionDesktopTest {
   // Nothing of a refused composition reached the page or the relay.
   void expectNothingEnded(const CompanionModels& made) {
     EXPECT_EQ(made.page->calls.endReason, std::nullopt) << "the page was ended";
-    EXPECT_TRUE(relay->registered.empty());
-    EXPECT_TRUE(relay->cancelled.empty());
+    EXPECT_TRUE(relay->calls.empty());
   }
 };
 
@@ -257,22 +256,21 @@ TEST_F(HostCompositionTest, OnlyASourceNamingThisActivationAndWindowIsRegistered
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    *relay = RecordingPreparationRelay{};
+    relay->calls.clear();
     auto composer = composition();
     const auto made = models(window);
     made.page->script.submissionSource = testCase.submitted(made);
+    const std::string activation = made.activationID.rawValue.lowercaseText();
 
     const auto host = composeAndStart(composer, made);
     ASSERT_TRUE(host);
+    ASSERT_TRUE(run(host->stop()));
 
     if (testCase.registered) {
-      EXPECT_EQ(relay->registered,
-                (std::vector<AgentCompanionSubmissionSource>{*made.page->script.submissionSource.companionSource()}));
+      EXPECT_EQ(relay->calls, (std::vector<std::string>{"register:" + activation, "cancel:" + activation}));
     } else {
-      EXPECT_TRUE(relay->registered.empty());
+      EXPECT_EQ(relay->calls, (std::vector<std::string>{"cancel:" + activation}));
     }
-    ASSERT_TRUE(run(host->stop()));
-    EXPECT_EQ(relay->cancelled, (std::vector<CompanionActivationID>{made.activationID}));
     EXPECT_TRUE(runUntil([&] { return shownPanels().empty(); }, 5s));
     endClaim(made);
   }

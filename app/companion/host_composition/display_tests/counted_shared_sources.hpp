@@ -1,26 +1,15 @@
 #pragma once
 // For the host composition's display tests: the application's shared sources as the tests hand them to
-// the composition, each forwarding to the real source and counting who uses it, and the relay recording
-// what the hosts ask of it.
+// the composition, each forwarding to the real source and counting who uses it.
 #include <expected>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "app/companion/host/companion_browser_connection_preparation_relay.hpp"
 #include "app/windows/observation_controller/window_observation_controller.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 
 namespace wayfern::companion_host_composition_tests {
-
-// What the hosts ask of the application's relay.
-class RecordingPreparationRelay final : public CompanionBrowserConnectionPreparationRelay {
- public:
-  void registerSource(const AgentCompanionSubmissionSource& source) override { registered.push_back(source); }
-  void cancel(const CompanionActivationID& activationID) override { cancelled.push_back(activationID); }
-  std::vector<AgentCompanionSubmissionSource> registered;
-  std::vector<CompanionActivationID> cancelled;
-};
 
 // The application's focused-window source, counting who subscribes to it.
 class SubscribedFocusedWindows final : public FocusedWindowDiscoverySource {

@@ -19,6 +19,7 @@
 #include "app/companion/fullscreen_tiles_x11/x11_fullscreen_tile_spaces.hpp"
 #include "app/companion/host_composition/companion_host_composition.hpp"
 #include "app/companion/host_composition/display_tests/companion_models.hpp"
+#include "app/companion/host/testing/recording_preparation_relay.hpp"
 #include "app/companion/host_composition/display_tests/counted_shared_sources.hpp"
 #include "app/companion/presentation/live_tests/live_companion_desktop_fixture.hpp"
 #include "app/companion/registry/companion_activation_registry.hpp"
@@ -176,7 +177,8 @@ class HostCompositionDesktopTest : public companion_live_tests::LiveCompanionDes
   std::shared_ptr<CountedObservationFactory> observationFactory;
   std::shared_ptr<SubscribedFocusedWindows> focusedWindows;
   std::shared_ptr<SubscribedPointer> pointer;
-  std::shared_ptr<RecordingPreparationRelay> relay = std::make_shared<RecordingPreparationRelay>();
+  std::shared_ptr<companion_host_testing::RecordingPreparationRelay> relay =
+      std::make_shared<companion_host_testing::RecordingPreparationRelay>();
   std::vector<std::shared_ptr<CompanionHost>> hosts;
 };
 
