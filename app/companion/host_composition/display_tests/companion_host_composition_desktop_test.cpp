@@ -51,10 +51,11 @@ class HostCompositionTest : public HostCompositionDesktopTest {
     return claim.value_or(reserved);
   }
 
-  // Nothing of a refused composition reached the page or the relay.
-  void expectNothingEnded(const CompanionModels& made) {
+  // Nothing of a refused composition reached the page or the relay, and what it built is gone.
+  void expectNothingKept(const CompanionModels& made) {
     EXPECT_EQ(made.page->calls.endReason, std::nullopt) << "the page was ended";
     EXPECT_TRUE(relay->calls.empty());
+    EXPECT_TRUE(observationFactory->madeNoneThatLives()) << "a refused composition kept its controller";
   }
 };
 
@@ -72,7 +73,7 @@ TEST_F(HostCompositionTest, AClaimNoLongerReservedComposesNothingAndAsksForNoCon
     ASSERT_FALSE(host);
     EXPECT_EQ(host.error(), Failure::claimNotReserved(claim.lifecycle));
     EXPECT_EQ(observationFactory->requests, requestsBefore) << "a controller was asked for";
-    expectNothingEnded(made);
+    expectNothingKept(made);
   }
 }
 
@@ -97,7 +98,7 @@ TEST_F(HostCompositionTest, AnUnusableFrameToleranceIsTheOperatorsConfigurationF
     } else {
       EXPECT_EQ(invalid->tolerance, tolerance);
     }
-    expectNothingEnded(made);
+    expectNothingKept(made);
   }
 }
 
@@ -117,7 +118,8 @@ TEST_F(HostCompositionTest, AZeroFrameToleranceOfEitherSignComposesAnInactiveHos
     EXPECT_EQ((*host)->coordinator()->activationContext(),
               (CompanionActivationContext{made.activationID, made.surfaceID, made.window}));
     EXPECT_EQ((*host)->conversation(), made.conversation);
-    expectNothingEnded(made);
+    EXPECT_EQ(made.page->calls.endReason, std::nullopt) << "the page was ended";
+    EXPECT_TRUE(relay->calls.empty());
   }
 }
 
@@ -134,7 +136,7 @@ TEST_F(HostCompositionTest, AWindowTheFactoryRefusesIsTheObservationFailure) {
 
   ASSERT_FALSE(host);
   EXPECT_EQ(host.error(), Failure::observationController(refusal));
-  expectNothingEnded(made);
+  expectNothingKept(made);
 }
 
 TEST_F(HostCompositionTest, AConversationThatDoesNotServeTheClaimIsTheHostsConfigurationFailure) {
@@ -174,7 +176,7 @@ TEST_F(HostCompositionTest, AConversationThatDoesNotServeTheClaimIsTheHostsConfi
 
     ASSERT_FALSE(host);
     EXPECT_EQ(host.error(), Failure::hostConfiguration(testCase.expected(claimed, carried)));
-    expectNothingEnded(carried);
+    expectNothingKept(carried);
   }
 }
 

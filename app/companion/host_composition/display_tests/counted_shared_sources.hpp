@@ -45,8 +45,8 @@ class SubscribedPointer final : public PrimaryPointerInteractionSource {
   std::shared_ptr<PrimaryPointerInteractionSource> real_;
 };
 
-// The application's observation factory, counting the controllers asked of it; with `refusal` set it
-// refuses every window as a factory that checks its sources per window would.
+// The application's observation factory, counting the controllers asked of it and keeping sight of those
+// it made; with `refusal` set it refuses every window as a factory that checks its sources per window would.
 class CountedObservationFactory final : public WindowObservationControllerCreating {
  public:
   explicit CountedObservationFactory(std::shared_ptr<WindowObservationControllerCreating> real)
@@ -58,10 +58,20 @@ class CountedObservationFactory final : public WindowObservationControllerCreati
   createController(WindowIdentity identity) override {
     ++requests;
     if (refusal) return std::unexpected(*refusal);
-    return real_->createController(identity);
+    auto controller = real_->createController(identity);
+    if (controller) made.push_back(*controller);
+    return controller;
+  }
+  // Whether every controller it made is gone, none of them started.
+  bool madeNoneThatLives() const {
+    for (const auto& controller : made) {
+      if (!controller.expired()) return false;
+    }
+    return true;
   }
   std::optional<WindowObservationControllerCreationFailure> refusal;
   int requests = 0;
+  std::vector<std::weak_ptr<WindowObservationController>> made;
 
  private:
   std::shared_ptr<WindowObservationControllerCreating> real_;
