@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -52,12 +53,21 @@ class HostCompositionDesktopTest : public companion_live_tests::LiveCompanionDes
     order_ = std::make_shared<CGWindowOrderQuery>(io_.get_executor(), lanes(), desktop_, clock);
   }
 
+  // Every companion ends while the desktop services it uses still live: its coordinator's last tasks
+  // run out on the main context, which drops the presenter, its panel and views with it.
   void TearDown() override {
+    std::vector<std::weak_ptr<CompanionPresentationCoordinator>> coordinators;
     for (const auto& host : hosts) {
+      coordinators.push_back(host->coordinator());
       if (host->lifecycle() == CompanionHostLifecycle::active) (void)run(host->stop());
     }
     hosts.clear();
-    pumpFor(100ms);
+    EXPECT_TRUE(runUntil(
+        [&] {
+          return std::all_of(coordinators.begin(), coordinators.end(), [](const auto& held) { return held.expired(); });
+        },
+        5s))
+        << "a coordinator outlived its host";
     observationFactory.reset();
     focusedWindows.reset();
     pointer.reset();
