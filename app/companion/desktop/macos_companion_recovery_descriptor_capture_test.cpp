@@ -16,7 +16,7 @@ using platform::AccessibilityError;
 using platform::AccessibilityValue;
 using platform::SimulatedAccessibilityCall;
 using Capture = MacOSCompanionRecoveryDescriptorCapture;
-using Evidence = MacOSCompanionRecoveryEvidence;
+using RecoveryEvidence = MacOSCompanionRecoveryEvidence;
 using Failure = MacOSCompanionRecoveryDescriptorProviderFailure;
 using Observation = AccessibilityObservationFailure;
 using DescriptorCase = ThreadWindowRecoveryDescriptorFailure::Case;
@@ -53,7 +53,7 @@ ThreadWindowRecoveryDescriptor descriptorOf(std::optional<std::string> digest, s
 }
 
 MacOSCompanionRecoveryDescriptorCaptureResult bundleAlone(Failure failure) {
-  return Capture{descriptorOf(std::nullopt, std::nullopt, std::nullopt), kName, Evidence::unavailable{failure}};
+  return Capture{descriptorOf(std::nullopt, std::nullopt, std::nullopt), kName, RecoveryEvidence::unavailable{failure}};
 }
 
 MacOSCompanionRecoveryDescriptorCaptureResult descriptorFailure(DescriptorCase kind, std::string rejected = {}) {
@@ -68,22 +68,22 @@ TEST(MacOSCompanionRecoveryDescriptorCaptureTest, ReadsTitleRoleAndSubroleIntoTh
     MacOSCompanionRecoveryDescriptorCaptureResult expected;
   } cases[] = {
       {"every read succeeds", [](CaptureWorld&) {},
-       Capture{descriptorOf(kDigestOfABC, "AXWindow", "AXStandardWindow"), kName, Evidence::complete{}}},
+       Capture{descriptorOf(kDigestOfABC, "AXWindow", "AXStandardWindow"), kName, RecoveryEvidence::complete{}}},
       {"the empty title: no digest",
        [](CaptureWorld& w) { w.accessibility.setAttribute(w.window, "AXTitle", AccessibilityValue::string("")); },
-       Capture{descriptorOf(std::nullopt, "AXWindow", "AXStandardWindow"), kName, Evidence::incomplete{}}},
+       Capture{descriptorOf(std::nullopt, "AXWindow", "AXStandardWindow"), kName, RecoveryEvidence::incomplete{}}},
       {"a title without a value",
        [](CaptureWorld& w) { w.accessibility.setAttributeError(w.window, "AXTitle", AccessibilityError::noValue); },
-       Capture{descriptorOf(std::nullopt, "AXWindow", "AXStandardWindow"), kName, Evidence::incomplete{}}},
+       Capture{descriptorOf(std::nullopt, "AXWindow", "AXStandardWindow"), kName, RecoveryEvidence::incomplete{}}},
       {"a title kept with white space, exactly as read",
        [](CaptureWorld& w) { w.accessibility.setAttribute(w.window, "AXTitle", AccessibilityValue::string(" abc")); },
        Capture{descriptorOf(ThreadWindowTitleDigest::ofTitle(" abc")->hexadecimalSHA256(), "AXWindow", "AXStandardWindow"),
-               kName, Evidence::complete{}}},
+               kName, RecoveryEvidence::complete{}}},
       {"no subrole",
        [](CaptureWorld& w) {
          w.accessibility.setAttributeError(w.window, "AXSubrole", AccessibilityError::attributeUnsupported);
        },
-       Capture{descriptorOf(kDigestOfABC, "AXWindow", std::nullopt), kName, Evidence::complete{}}},
+       Capture{descriptorOf(kDigestOfABC, "AXWindow", std::nullopt), kName, RecoveryEvidence::complete{}}},
       {"an unsupported role beside a subrole: the subrole needs a role",
        [](CaptureWorld& w) {
          w.accessibility.setAttributeError(w.window, "AXRole", AccessibilityError::attributeUnsupported);

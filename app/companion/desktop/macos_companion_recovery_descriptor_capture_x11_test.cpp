@@ -33,7 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::testing::DesktopSession;
 using platform::testing::DesktopTargetProgram;
-using Evidence = MacOSCompanionRecoveryEvidence;
+using RecoveryEvidence = MacOSCompanionRecoveryEvidence;
 using Failure = MacOSCompanionRecoveryDescriptorProviderFailure;
 
 const std::string kTargetBundle = "stand-in-desktop-target";
@@ -122,7 +122,7 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, TheDigestIsOfTheTitleTheW
   const auto identity = openTargetWindow("main", "Quarterly report");
   const auto first = captureUntil(identity, [](const auto& captured) { return digestIs(captured, "Quarterly report"); });
   ASSERT_TRUE(first) << first.error().value.index();
-  EXPECT_EQ(first->evidence, Evidence(Evidence::complete{}));
+  EXPECT_EQ(first->evidence, RecoveryEvidence(RecoveryEvidence::complete{}));
   EXPECT_TRUE(digestIs(first, "Quarterly report"));
   EXPECT_EQ(first->descriptor.bundleIdentifier(), kTargetBundle);
   EXPECT_EQ(first->descriptor.accessibilityRole(), "AXWindow");
@@ -193,7 +193,7 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AStoppedTargetLeavesTheBu
 
   ASSERT_TRUE(stopped) << stopped.error().value.index();
   EXPECT_EQ(stopped->descriptor, ThreadWindowRecoveryDescriptor::make(kTargetBundle).value());
-  const auto* unavailable = std::get_if<Evidence::unavailable>(&stopped->evidence.value);
+  const auto* unavailable = std::get_if<RecoveryEvidence::unavailable>(&stopped->evidence.value);
   ASSERT_NE(unavailable, nullptr) << "evidence case " << stopped->evidence.value.index();
   const auto* accessibility = std::get_if<Failure::accessibility>(&unavailable->failure.value);
   ASSERT_NE(accessibility, nullptr) << "failure case " << unavailable->failure.value.index();
@@ -242,7 +242,7 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, ADebianApplicationsWindow
 
   const auto captured = captureUntil(identity, [&](const auto& result) { return digestIs(result, title); });
   ASSERT_TRUE(digestIs(captured, title)) << "title \"" << title << "\"";
-  EXPECT_EQ(captured->evidence, Evidence(Evidence::complete{}));
+  EXPECT_EQ(captured->evidence, RecoveryEvidence(RecoveryEvidence::complete{}));
   EXPECT_EQ(captured->descriptor.accessibilityRole(), "AXWindow");
   EXPECT_EQ(captured->descriptor.accessibilitySubrole(), "AXStandardWindow");
   EXPECT_EQ(capture(identity), captured);

@@ -13,6 +13,7 @@
 #include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
 #include "app/companion/target_window/macos_companion_target_window_zurirevi.hpp"
 #include "app/windows/window_server_source/sky_light_window_managed_display_source.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
@@ -41,6 +42,11 @@ CompanionHostComposition::CompanionHostComposition(CompanionHostSharedSources sh
 
 std::expected<std::shared_ptr<CompanionHost>, CompanionHostCompositionFailure> CompanionHostComposition::composeHost(
     CompanionHostCompositionRequest request) {
+  if (!request.conversation || !request.headerModel || !request.conversationSwitchController) {
+    foundation::contractViolation(
+        "a companion's host is composed with its conversation host, header model and switch controller; the "
+        "activation request factory makes all three");
+  }
   const CompanionActivationClaim& claim = request.claim;
   if (!std::holds_alternative<CompanionActivationClaimLifecycle::reserved>(claim.lifecycle.value)) {
     return std::unexpected(Failure::claimNotReserved(claim.lifecycle));

@@ -17,6 +17,7 @@ using CloseOutcome = CompanionCloseGeometryOutcome;
 
 // Runs while stopping, before the gate is revoked: the operations still pass it.
 boost::asio::awaitable<CompanionCloseGeometryOutcome> CompanionPresentationCoordinator::restoreTargetGeometryOnClose() {
+  RoomMakingSteps::reservePendingChangeForClose(*this);
   if (!room_.geometryReservation) co_return CloseOutcome::noReservation{};
   auto plan = planCloseGeometryRestore(*room_.geometryReservation, snapshots_.latestSnapshot,
                                        room_.geometryReservationRevision, given_.frameTolerance);
@@ -41,6 +42,18 @@ boost::asio::awaitable<CompanionCloseGeometryOutcome> CompanionPresentationCoord
   room_.geometryReservation = std::move(working);
   if (userChanged) co_return CloseOutcome::skippedBecauseUserChangedGeometry{};
   co_return CloseOutcome::restored{};
+}
+
+void CompanionPresentationCoordinator::RoomMakingSteps::reservePendingChangeForClose(Coordinator& self) {
+  if (!self.room_.pendingGeometryObservation) return;
+  const CompanionPendingGeometryObservation pending =
+      *std::exchange(self.room_.pendingGeometryObservation, std::nullopt);
+  self.cancelTask(self.tasks_.geometryObservationDeadline);
+  self.cancelTask(self.tasks_.geometryObservationSettlement);
+  const WindowSnapshot latest =
+      self.snapshots_.latestSnapshot ? *self.snapshots_.latestSnapshot : self.given_.sources.controller->snapshot();
+  recordGeometryReservation(self, pending.restorationOriginalFrame, pending.acknowledgement.appliedFrame, latest,
+                            pending.acknowledgedAt);
 }
 
 boost::asio::awaitable<CompanionGeometryComponentRestoreResult>

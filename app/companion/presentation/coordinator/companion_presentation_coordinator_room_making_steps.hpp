@@ -50,6 +50,9 @@ struct CompanionPresentationCoordinator::RoomMakingSteps {
   static boost::asio::awaitable<void> handleGeometryObservationDeadline(Coordinator& self,
                                                                         CompanionTargetWindowOperationID operationID);
 
+  // On close: a change reported elsewhere than asked that no snapshot has confirmed yet becomes the
+  // reservation at once, from the frame the operator read back, as the observation's deadline would make it.
+  static void reservePendingChangeForClose(Coordinator& self);
   static boost::asio::awaitable<CompanionGeometryComponentRestoreResult> restoreTargetComponent(
       Coordinator& self, CompanionTargetGeometryReservation reservation,
       CompanionTargetGeometryRestorationComponent component, WindowSnapshot latest);

@@ -349,6 +349,26 @@ TEST_F(CompanionRoomMakingTest, AStopWhileTheFirstOperationRunsWaitsForItAndGive
   EXPECT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::restoreWidth}));
 }
 
+// A change the operator reported elsewhere than asked is the companion's from the moment it was reported:
+// a stop before any snapshot confirmed it gives it back from the reported frame, and its timers end.
+TEST_F(CompanionRoomMakingTest, AStopWhileAChangeReportedElsewhereAwaitsItsSnapshotGivesItBack) {
+  answerElsewhere(kWideShrunk, kWideReported);
+  startAt(kWide);
+  ASSERT_TRUE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+
+  EXPECT_EQ(stop(), CloseOutcome{CloseOutcome::restored{}});
+  EXPECT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::restoreWidth}));
+  ASSERT_EQ(targetWork.zurirevi->operations.size(), 2u);
+  EXPECT_EQ(targetWork.zurirevi->operations[1].expectedFrame, kWideReported);
+  EXPECT_EQ(targetWork.zurirevi->operations[1].requestedFrame, kWide);
+  EXPECT_FALSE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+  EXPECT_FALSE(coordinator->hasTask(Task::geometryObservationDeadline));
+  EXPECT_FALSE(coordinator->hasTask(Task::geometryObservationSettlement));
+  advance(1s);  // the deadline it would have had passes without effect
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::stopped);
+  EXPECT_EQ(intents().size(), 2u);
+}
+
 // The wait is the operation's own: one that never answers holds the stop only until its deadline.
 TEST_F(CompanionRoomMakingTest, AStopWaitsForAFirstOperationThatNeverAnswersOnlyUntilItsDeadline) {
   auto& held = targetWork.zurirevi->replies.holdNext();
