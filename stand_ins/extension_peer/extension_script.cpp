@@ -38,14 +38,6 @@ std::vector<std::string> ownEnvironment() {
   return environment;
 }
 
-std::optional<std::string> fromHex(const std::string& hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (std::size_t at = 0; at < hex.size(); at += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16)));
-  return bytes;
-}
-
-
 // The JSON text's compact form cut into chunks, sent in the order given.
 bool sendChunks(int input, const std::string& rest) {
   std::istringstream words(rest);
@@ -162,7 +154,7 @@ int runExtensionScript(const std::string& host, const std::string& extensionID, 
     } else if (word == "send") {
       if (!writeAll(child.standardInput(), framed(rest))) printLine("write-failed");
     } else if (word == "raw") {
-      const auto bytes = fromHex(rest);
+      const auto bytes = bytesOfHex(rest);
       if (!bytes) return 2;
       if (!writeAll(child.standardInput(), *bytes)) printLine("write-failed");
     } else if (word == "chunks") {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/text/hex_digit.hpp"
 
 namespace extension_peer {
 
@@ -51,6 +52,18 @@ void printLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+std::optional<std::string> bytesOfHex(const std::string& hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t at = 0; at < hex.size(); at += 2) {
+    const int high = foundation::text::hexDigitValue(static_cast<unsigned char>(hex[at]));
+    const int low = foundation::text::hexDigitValue(static_cast<unsigned char>(hex[at + 1]));
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
 }
 
 }  // namespace extension_peer

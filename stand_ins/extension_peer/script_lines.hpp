@@ -24,5 +24,7 @@ std::string compact(const foundation::Json& value);
 // `object` with the members of `changes` (a JSON object text, or empty) put over its own.
 foundation::JsonObject withMembers(foundation::JsonObject object, const std::string& changes);
 void printLine(const std::string& line);
+// The bytes that hex text of either case spells, two digits a byte; nothing for other text.
+std::optional<std::string> bytesOfHex(const std::string& hex);
 
 }  // namespace extension_peer

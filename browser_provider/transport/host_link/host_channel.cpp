@@ -1,0 +1,178 @@
+#include "browser_provider/transport/host_link/host_channel.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "foundation/framing/length_prefixed_frames.hpp"
+
+namespace browser_provider {
+namespace {
+
+enum class Readiness { readable, silent, hungUp };
+
+// Waits for input until `deadline`; EINTR waits again for what remains.
+std::expected<Readiness, BrowserProgramFailure> awaitReadable(int descriptor, HostLinkClock::time_point deadline) {
+  for (;;) {
+    const auto remaining = secondsRemaining(deadline, HostLinkClock::now());
+    if (!remaining) return Readiness::silent;
+    ::pollfd watched{.fd = descriptor, .events = POLLIN | POLLHUP, .revents = 0};
+    const int ready = ::poll(&watched, 1, pollMilliseconds(*remaining));
+    if (ready == 0) return Readiness::silent;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(BrowserProgramFailure::socketOperationFailed("poll-frame", errno));
+    }
+    return (watched.revents & POLLIN) != 0 ? Readiness::readable : Readiness::hungUp;
+  }
+}
+
+std::expected<void, BrowserProgramFailure> readChunks(int descriptor, char* bytes, std::size_t size,
+                                                      HostLinkClock::time_point deadline, std::string_view operation) {
+  return readFilling(descriptor, bytes, size, "read-frame", [&]() -> std::expected<void, BrowserProgramFailure> {
+    auto readiness = awaitReadable(descriptor, deadline);
+    if (!readiness) return std::unexpected(readiness.error());
+    if (*readiness == Readiness::silent) {
+      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation)));
+    }
+    if (*readiness == Readiness::hungUp) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
+    return {};
+  });
+}
+
+bool isReadTimeOut(const BrowserProgramFrameReadFailure& failure) {
+  const auto* programFailure = std::get_if<BrowserProgramFailure>(&failure);
+  if (!programFailure) return false;
+  const auto& innermost = programFailure->innermostFailure();
+  if (innermost.kind() != BrowserProgramFailure::Case::socketOperationFailed) return false;
+  const auto code = innermost.payloadAs<SocketOperationPayload>().code;
+  return code == EAGAIN || code == ETIMEDOUT;
+}
+
+}  // namespace
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrameBeforeDeadline(
+    int descriptor, HostLinkClock::time_point deadline, std::string_view operation) {
+  std::array<char, foundation::kFrameLengthBytes> header{};
+  if (auto read = readChunks(descriptor, header.data(), header.size(), deadline, operation); !read) {
+    return std::unexpected(read.error());
+  }
+  const auto length = foundation::decodeFrameLength(std::string_view(header.data(), header.size()),
+                                                    browserProgramFrameFormat(kBridgeFrameBytes));
+  if (!length) {
+    return std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::bridgeFrameBytes, kBridgeFrameBytes));
+  }
+  std::string body(*length, '\0');
+  if (auto read = readChunks(descriptor, body.data(), body.size(), deadline, operation); !read) {
+    return std::unexpected(read.error());
+  }
+  return decodeFramePayload(body);
+}
+
+CorvaneZurireviHostChannel::CorvaneZurireviHostChannel(int descriptor, std::function<void()> onClose)
+    : descriptor_(descriptor), onClose_(std::move(onClose)) {}
+
+CorvaneZurireviHostChannel::~CorvaneZurireviHostChannel() { closeSocket(); }
+
+void CorvaneZurireviHostChannel::closeSocket() {
+  if (descriptor_ < 0) return;
+  idlePumpStopRequested_ = true;
+  ::close(descriptor_);
+  descriptor_ = -1;
+  abandonedRequests_.clear();
+  if (onClose_) onClose_();
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZurireviHostChannel::failedRead(
+    BrowserProgramFrameReadFailure failure, std::string_view operation) {
+  closeSocket();
+  if (isReadTimeOut(failure)) {
+    return std::unexpected(std::get<BrowserProgramFailure>(failure).asCommandDeadlineExceeded(operation));
+  }
+  return std::unexpected(std::move(failure));
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZurireviHostChannel::silence(
+    const std::string& requestID, std::string_view operation, bool clipboardResponsesPending) {
+  if (clipboardResponsesPending) {
+    closeSocket();
+    return std::unexpected(
+        BrowserProgramFailure::zurireviResponseInvalid("clipboard.respond", "dispatched-response-deadline-outcome-unknown"));
+  }
+  if (auto abandoned = abandonRequest(requestID); !abandoned) return std::unexpected(abandoned.error());
+  if (auto configured = configureSocketTimeouts(descriptor_, kDefaultHostSocketTimeoutSeconds); !configured) {
+    closeSocket();
+    return std::unexpected(configured.error());
+  }
+  return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation)));
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZurireviHostChannel::awaitFrame(
+    const std::string& requestID, std::string_view operation, const HostLinkDeadline& deadline, bool polling,
+    bool clipboardResponsesPending) {
+  if (descriptor_ < 0) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
+  if (!polling || !deadline) {
+    auto frame = readFrame(descriptor_, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
+    if (!frame) return failedRead(std::move(frame.error()), operation);
+    return frame;
+  }
+  auto readiness = awaitReadable(descriptor_, *deadline);
+  if (!readiness) {
+    closeSocket();
+    return std::unexpected(readiness.error());
+  }
+  if (*readiness == Readiness::silent) return silence(requestID, operation, clipboardResponsesPending);
+  if (*readiness == Readiness::hungUp) return failedRead(BrowserProgramFailure::bridgeDisconnected(), operation);
+  auto frame = readFrameBeforeDeadline(descriptor_, *deadline, operation);
+  if (!frame) return failedRead(std::move(frame.error()), operation);
+  return frame;
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviHostChannel::abandonRequest(std::string requestID) {
+  if (abandonedRequests_.size() >= kMaximumAbandonedRequests) {
+    closeSocket();
+    return std::unexpected(
+        BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, kMaximumAbandonedRequests));
+  }
+  abandonedRequests_.insert(std::move(requestID));
+  return {};
+}
+
+bool CorvaneZurireviHostChannel::takeAbandonedRequest(std::string_view requestID) {
+  const auto found = abandonedRequests_.find(requestID);
+  if (found == abandonedRequests_.end()) return false;
+  abandonedRequests_.erase(found);
+  return true;
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviHostChannel::parseResult(
+    const BrowserProgramJSONValue& message, std::string_view expectedRequestID, std::string_view operation,
+    ZurireviResultContract contract) {
+  auto invalid = [&](std::string_view evidence) {
+    closeSocket();
+    return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), std::string(evidence)));
+  };
+  const auto* requestID = message.findString("requestId");
+  const auto* kind = message.findString("kind");
+  if (!requestID || *requestID != expectedRequestID || !kind) return invalid("bridge-envelope-or-correlation-invalid");
+  if (*kind == "api:result") {
+    const auto* result = message.find("result");
+    if (contract == ZurireviResultContract::voidResult) {
+      if (result && !result->isNull()) return invalid("void-result-unexpected");
+      return BrowserProgramJSONValue(nullptr);
+    }
+    if (!result) return invalid("result-missing");
+    return BrowserProgramJSONValue(*result);
+  }
+  if (*kind == "api:error") {
+    const auto* code = message.findString("code");
+    const auto* text = message.findString("message");
+    if (!code || !text) return invalid("error-fields-invalid");
+    return std::unexpected(BrowserProgramFailure::zurireviAPIError(*code, *text));
+  }
+  return invalid("unexpected-operator-kind");
+}
+
+}  // namespace browser_provider
