@@ -52,34 +52,14 @@ std::string_view wireName(CorvaneZurireviDownloadEventName name) {
   return name == CorvaneZurireviDownloadEventName::created ? "onCreated" : "onChanged";
 }
 
-const DebuggerEventMethods& defaultDebuggerEventMethods() {
-  static const DebuggerEventMethods methods{"Page.domContentEventFired", "Page.frameNavigated",
-                                            "Page.frameStartedLoading",  "Page.loadEventFired",
-                                            "Page.navigatedWithinDocument", "Page.navigationBlocked"};
-  return methods;
-}
-
 std::expected<DebuggerEventMethods, BrowserProgramFailure> debuggerEventMethodSet(
     const std::optional<DebuggerEventMethods>& requested) {
-  if (!requested) return defaultDebuggerEventMethods();
+  if (!requested) return defaultLifecycleEventMethods();
   const bool valid = !requested->empty() && std::ranges::all_of(*requested, [](const std::string& method) {
     return isBoundedIdentifier(method);
   });
   if (!valid) return std::unexpected(BrowserProgramFailure::workerProtocolViolation("debugger event method set invalid"));
   return *requested;
-}
-
-std::optional<DebuggerEventHeader> parseDebuggerEventHeader(const foundation::JsonObject& message) {
-  if (stringMember(message, "namespace") != "debugger" || stringMember(message, "event") != "onEvent") {
-    return std::nullopt;
-  }
-  const auto subscriptionID = stringMember(message, "subscriptionId");
-  const auto* arguments = argumentsOfLength(message, 3);
-  if (subscriptionID.empty() || arguments == nullptr || (*arguments)[0].ifObject() == nullptr) return std::nullopt;
-  const auto tab = positiveTab((*arguments)[0].find("tabId"));
-  const auto* method = boundedIdentifierText((*arguments)[1]);
-  if (!tab || method == nullptr) return std::nullopt;
-  return DebuggerEventHeader{std::string(subscriptionID), *tab, *method};
 }
 
 bool HostEventSubscriptions::recordDebugger(std::string subscriptionID,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "browser_provider/page_session/flat_sessions/debugger_flat_session_registry.hpp"
+#include "browser_provider/transport/host_link/debugger_event_header.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
 namespace browser_provider {
@@ -57,10 +58,7 @@ inline constexpr std::size_t kMaximumBufferedDebuggerEvents = 64;
 inline constexpr std::size_t kMaximumBufferedConsoleEvents = 500;
 inline constexpr std::size_t kMaximumBufferedDownloadEvents = 256;
 
-// The six page lifecycle methods a subscriber that names none receives.
-const DebuggerEventMethods& defaultDebuggerEventMethods();
-
-// The method set a subscription will buffer: `requested`, or the default set. Checked before anything is
+// The method set a subscription will buffer: `requested`, or the default lifecycle set. Checked before anything is
 // sent to the host, so a refused set never leaves a host-side subscription without a local entry:
 // workerProtocolViolation ("debugger event method set invalid") for an empty set or one that is not
 // made of bounded identifiers.
@@ -73,15 +71,6 @@ struct HostEventRefusal {
   BrowserProgramFailure failure;
   bool closesConnection = true;
 };
-
-// The shape of a debugger "onEvent" event's three arguments, for readers that look at a method before it is
-// routed (the dialog interruption of an exchange).
-struct DebuggerEventHeader {
-  std::string subscriptionID;
-  std::int64_t tabID = 0;
-  std::string method;
-};
-std::optional<DebuggerEventHeader> parseDebuggerEventHeader(const foundation::JsonObject& message);
 
 class HostEventSubscriptions {
  public:

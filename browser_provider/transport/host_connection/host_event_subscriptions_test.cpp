@@ -26,7 +26,7 @@ struct SubscribedTab {
   SubscribedTab() : registry([] { return std::string("attachment"); }) {
     registry.recordRootAttachment(kEventTab);
     EXPECT_TRUE(registry.markTabPrepared(kEventTab).has_value());
-    auto methods = defaultDebuggerEventMethods();
+    auto methods = defaultLifecycleEventMethods();
     methods.insert({"Page.javascriptDialogClosed", "Target.attachedToTarget"});
     EXPECT_TRUE(subscriptions.recordDebugger("page", {kEventTab, "onEvent", methods, false, false, {}}));
     EXPECT_TRUE(subscriptions.recordDebugger(
@@ -200,15 +200,6 @@ TEST(HostConnectionEventSubscriptions, DownloadEventsAreCheckedAndBounded) {
             (CorvaneZurireviDownloadEvent{CorvaneZurireviDownloadEventName::created, {{"id", 0}}}));
   EXPECT_EQ(subscriptions.dequeueDownload("changed"),
             std::unexpected(Failure::zurireviResponseInvalid("downloads.event.dequeue", "subscription-not-active")));
-}
-
-TEST(HostConnectionEventSubscriptions, TheDialogHeaderNamesTabMethodAndSubscription) {
-  const auto header = parseDebuggerEventHeader(onEvent("page", R"({"tabId":4})", "Page.javascriptDialogOpening"));
-  ASSERT_TRUE(header.has_value());
-  EXPECT_EQ(header->subscriptionID, "page");
-  EXPECT_EQ(header->tabID, 4);
-  EXPECT_EQ(header->method, "Page.javascriptDialogOpening");
-  EXPECT_FALSE(parseDebuggerEventHeader(onEvent("page", R"({"tabId":"4"})", "Page.javascriptDialogOpening")));
 }
 
 }  // namespace

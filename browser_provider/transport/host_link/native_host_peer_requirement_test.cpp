@@ -11,11 +11,9 @@
 
 #include "browser_provider/transport/host_link/host_socket.hpp"
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
+#include "browser_provider/transport/host_link/testing/signed_host_manifest.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "libs/code_identity/code_signing_key.hpp"
-#include "libs/code_identity/vaded_code_signing_manifest.hpp"
-#include "libs/code_identity/vaded_runtime_digest.hpp"
 
 namespace browser_provider {
 namespace {
@@ -27,21 +25,7 @@ namespace fs = std::filesystem;
 std::string standInHost() { return foundation::testing::buildPath("CT_STAND_IN_BRIDGE_HOST"); }
 std::string digestOf(const fs::path& file) { return foundation::sha256Hex(foundation::testing::readTestFile(file)); }
 
-// A manifest signed with a key made for the test, with one entry under `identifier`.
-struct HostManifest {
-  HostManifest(const fs::path& directory, std::string identifier, std::string digest, bool hardened)
-      : keys(wayfern::generateCodeSigningKeyPair().value()), path(directory / "code-signing.json") {
-    const wayfern::VadedCodeSigningManifest manifest{
-        wayfern::codeSigningTeamIdentifier(keys.publicKey),
-        {{"bin/native-host", std::move(identifier), *wayfern::VadedRuntimeDigest::make(std::move(digest)), hardened}}};
-    if (!wayfern::writeSignedVadedCodeSigningManifest(manifest, keys.privateKey, path)) {
-      throw std::runtime_error("cannot sign the test manifest");
-    }
-  }
-  wayfern::ExecutableIdentityCheck check() const { return {keys.publicKey, path}; }
-  wayfern::CodeSigningKeyPair keys;
-  fs::path path;
-};
+using HostManifest = testing::SignedHostManifest;
 
 // The broker's side of a connection to the stand-in host started from `executable`.
 struct ConnectedHost {
