@@ -73,6 +73,19 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::
   return true;
 }
 
+bool CorvaneZurireviNativeHostConnection::expireOverdueClipboardAnswers() {
+  // A page that does not take its answer in time (it replaced its bridge with one that never returns, say)
+  // loses its binding; the evaluation's late result is dropped as an answer given up.
+  for (const auto& expired : clipboardResponses_.expiredEntries(HostLinkClock::now())) {
+    clipboardInstallations_.remove(expired.scope.bindingName);
+    for (const auto& entry : clipboardResponses_.discardBinding(expired.scope.bridgeSession, expired.scope.bindingName,
+                                                                expired.scope.tabID)) {
+      if (!channel_->abandonRequest(entry.requestID)) return false;
+    }
+  }
+  return true;
+}
+
 std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::confirmClipboardAnswerDelivery(
     const foundation::JsonObject& message) {
   const auto requestID = message.find("requestId");

@@ -1,8 +1,5 @@
 // Subscribing and unsubscribing with the host, and the readers that wait for events outside an exchange.
-#include <poll.h>
-
-#include <cerrno>
-
+#include "browser_provider/transport/host_connection/host_frame_arrival.hpp"
 #include "browser_provider/transport/host_connection/native_host_connection.hpp"
 #include "browser_provider/values/identifier/bounded_identifier.hpp"
 
@@ -11,22 +8,6 @@ namespace {
 
 std::string downloadOperation(CorvaneZurireviDownloadEventName event) {
   return "downloads." + std::string(wireName(event)) + ".subscribe";
-}
-
-enum class Arrival { frame, silence };
-
-// Whether a frame begins before `deadline`. A silence leaves the socket as it was; once a frame began, the
-// reader must have all of it.
-std::expected<Arrival, BrowserProgramFailure> awaitArrival(int descriptor, HostLinkClock::time_point deadline) {
-  for (;;) {
-    const auto remaining = secondsRemaining(deadline, HostLinkClock::now());
-    if (!remaining) return Arrival::silence;
-    ::pollfd watched{.fd = descriptor, .events = POLLIN, .revents = 0};
-    const int ready = ::poll(&watched, 1, pollMilliseconds(*remaining));
-    if (ready > 0) return Arrival::frame;
-    if (ready == 0) return Arrival::silence;
-    if (errno != EINTR) return std::unexpected(BrowserProgramFailure::socketOperationFailed("poll-frame", errno));
-  }
 }
 
 }  // namespace
@@ -147,9 +128,9 @@ CorvaneZurireviNativeHostConnection::waitForDebuggerEvent(const std::string& sub
       return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation)));
     }
     if (channel_->descriptor() < 0) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
-    auto arrival = awaitArrival(channel_->descriptor(), deadline);
+    auto arrival = awaitHostFrameArrival(channel_->descriptor(), deadline);
     if (!arrival) return std::unexpected(std::move(arrival).error());
-    if (*arrival == Arrival::silence) return std::nullopt;
+    if (*arrival == HostFrameArrival::silence) return std::nullopt;
     auto frame = readFrameBeforeDeadline(channel_->descriptor(), deadline, operation);
     if (!frame) {
       closeSocket();
@@ -166,9 +147,9 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::
   if (HostLinkClock::now() >= deadline) return false;
   for (;;) {
     if (channel_->descriptor() < 0) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
-    auto arrival = awaitArrival(channel_->descriptor(), deadline);
+    auto arrival = awaitHostFrameArrival(channel_->descriptor(), deadline);
     if (!arrival) return std::unexpected(std::move(arrival).error());
-    if (*arrival == Arrival::silence) return false;
+    if (*arrival == HostFrameArrival::silence) return false;
     auto frame = readFrameBeforeDeadline(channel_->descriptor(), deadline, operation);
     if (!frame) {
       closeSocket();

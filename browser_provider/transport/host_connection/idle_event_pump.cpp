@@ -63,14 +63,7 @@ void CorvaneZurireviNativeHostConnection::runIdleEventPump() {
 bool CorvaneZurireviNativeHostConnection::pumpIdleEventsOnce() {
   const std::lock_guard guard(connectionLock_);
   if (channel_->idlePumpStopRequested() || channel_->descriptor() < 0) return false;
-  // A page that never confirmed its answer in time loses its binding; the answer's late result is dropped.
-  for (const auto& expired : clipboardResponses_.expiredEntries(HostLinkClock::now())) {
-    clipboardInstallations_.remove(expired.scope.bindingName);
-    for (const auto& entry : clipboardResponses_.discardBinding(expired.scope.bridgeSession, expired.scope.bindingName,
-                                                                expired.scope.tabID)) {
-      if (!channel_->abandonRequest(entry.requestID)) return false;
-    }
-  }
+  if (!expireOverdueClipboardAnswers()) return false;
   // Someone else may have read what woke the pump while it waited for the lock.
   ::pollfd watched{.fd = channel_->descriptor(), .events = POLLIN, .revents = 0};
   if (::poll(&watched, 1, 0) <= 0) return true;

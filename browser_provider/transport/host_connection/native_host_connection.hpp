@@ -129,6 +129,8 @@ class CorvaneZurireviNativeHostConnection {
                                                                      std::string_view operation);
   std::expected<bool, BrowserProgramFailure> serveClipboardBindingEvent(const foundation::JsonObject& message);
   std::expected<bool, BrowserProgramFailure> confirmClipboardAnswerDelivery(const foundation::JsonObject& message);
+  // False when giving up the overdue answers' ids closed the socket (more than the link keeps).
+  bool expireOverdueClipboardAnswers();
   std::expected<std::string, BrowserProgramFailure> subscribe(std::string_view ns, std::string_view event,
                                                               std::string_view operation, const HostLinkDeadline& deadline);
   HostConnectionStep unsubscribe(const std::string& subscriptionID, std::string_view operation,

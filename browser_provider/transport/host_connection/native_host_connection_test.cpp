@@ -321,6 +321,15 @@ TEST(NativeHostConnectionFlatSessions, TheCapabilityContractIsExactAndPreparingT
   EXPECT_TRUE(connection->isAlive());
 }
 
+// Binding "clip" on tab 3 reads and writes `clipboard`, its calls arriving on a subscription the host
+// answers as "bindings".
+bool bindClipboard(Connection& connection, BrowserVirtualClipboard& clipboard) {
+  return connection.subscribeDebuggerEvents(3, within(seconds(5)), DebuggerEventMethods{"Runtime.bindingCalled"}, false) &&
+         connection.installClipboardBinding(
+             {"session-a", "clip", 3, [&clipboard]() -> HostConnectionResult { return clipboard.read(); },
+              [&clipboard](const foundation::Json& items) { return clipboard.write(items); }});
+}
+
 TEST(NativeHostConnectionClipboard, APageCallIsAnsweredConfirmedAndABadPageAnswerCostsOnlyItsBinding) {
   TemporaryDirectory root;
   const auto call = [](int id) {
@@ -333,10 +342,7 @@ TEST(NativeHostConnectionClipboard, APageCallIsAnsweredConfirmedAndABadPageAnswe
                                  answerResult(R"({"result":{"type":"string","value":"x"}})"), call(3), "wait-close"});
   auto connection = hosted.opened();
   BrowserVirtualClipboard clipboard;
-  ASSERT_TRUE(connection->subscribeDebuggerEvents(3, within(seconds(5)), DebuggerEventMethods{"Runtime.bindingCalled"}, false));
-  ASSERT_TRUE(connection->installClipboardBinding(
-      {"session-a", "clip", 3, [&clipboard]() -> HostConnectionResult { return clipboard.read(); },
-       [&clipboard](const foundation::Json& items) { return clipboard.write(items); }}));
+  ASSERT_TRUE(bindClipboard(*connection, clipboard));
   const auto drain = [&connection] {
     while (connection->pollZurireviEvents(HostLinkClock::now() + milliseconds(300)).value_or(false)) {
     }
@@ -350,6 +356,27 @@ TEST(NativeHostConnectionClipboard, APageCallIsAnsweredConfirmedAndABadPageAnswe
   EXPECT_EQ(delivery.find("args")->ifArray()->at(2),
             testJSON(R"j({"contextId":8,"returnByValue":true,"expression":"globalThis.__dursaBarClipboardBridge?.respond(\"{\\\"id\\\":1,\\\"items\\\":[],\\\"ok\\\":true}\")"})j"));
   EXPECT_EQ(*hosted.nextMessage().findString("method"), "sendCommand");
+}
+
+TEST(NativeHostConnectionClipboard, APageThatNeverTakesItsAnswerLosesItsBindingAndTheExchangeStillEnds) {
+  TemporaryDirectory root;
+  HostedConnection hosted(
+      root, {"read", answerSubscribed("bindings"), "read",
+             answerEvent("bindings", R"({"tabId":3})", "Runtime.bindingCalled",
+                         R"({"name":"clip","executionContextId":8,"payload":"{\"id\":1,\"operation\":\"read\"}"})"),
+             "read", R"(answer {"kind":"api:result","requestId":"2","result":{"n":1}})", "sleep 600",
+             answerResult(R"({"result":{"type":"undefined"}})"), "wait-close"});
+  auto connection = hosted.opened();
+  BrowserVirtualClipboard clipboard;
+  ASSERT_TRUE(bindClipboard(*connection, clipboard));
+  auto answered = connection->callDebugger("getCapabilities", {}, within(milliseconds(300)), ZurireviResultContract::value);
+  ASSERT_TRUE(answered.has_value()) << answered.error().code();
+  EXPECT_EQ(*answered, testJSON(R"({"n":1})"));
+  EXPECT_EQ(connection->clipboardInstallations().size(), 0u);
+  EXPECT_EQ(connection->clipboardResponses().pendingCount(), 0u);
+  // The page's late confirmation is dropped.
+  EXPECT_EQ(connection->pollZurireviEvents(HostLinkClock::now() + seconds(1)), false);
+  EXPECT_TRUE(connection->isAlive());
 }
 
 TEST(NativeHostConnectionPump, ThePumpBuffersIdleEventsStartsOnceAndEndsWithTheConnection) {

@@ -2,6 +2,7 @@
 // that arrives before it.
 #include <algorithm>
 
+#include "browser_provider/transport/host_connection/host_frame_arrival.hpp"
 #include "browser_provider/transport/host_connection/native_host_connection.hpp"
 
 namespace browser_provider {
@@ -67,13 +68,26 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::exchangeZurireviMessag
     return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), std::string(evidence)));
   };
   for (;;) {
-    const bool pending = clipboardResponses_.pendingCount() > 0;
-    HostLinkDeadline readDeadline = options.deadline;
-    if (pending) {
-      readDeadline = std::min(*clipboardExchangeDeadline_, clipboardResponses_.earliestDeadline().value());
+    if (!expireOverdueClipboardAnswers()) {
+      return std::unexpected(
+          BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, kMaximumAbandonedRequests));
     }
-    auto frame = channel_->awaitFrame(requestID, operation, readDeadline,
-                                      pending || options.preserveConnectionOnResponseSilence, pending);
+    const bool pending = clipboardResponses_.pendingCount() > 0;
+    const bool exchangeTimeLeft = HostLinkClock::now() < exchangeDeadline;
+    if (held && (!pending || !exchangeTimeLeft)) return std::move(*held);
+    if (pending && exchangeTimeLeft) {
+      // Until the earliest answer is due, a silence only means a page has not confirmed yet.
+      const auto due = std::min(exchangeDeadline, clipboardResponses_.earliestDeadline().value());
+      auto arrival = awaitHostFrameArrival(channel_->descriptor(), due);
+      if (!arrival) {
+        closeSocket();
+        return std::unexpected(std::move(arrival).error());
+      }
+      if (*arrival == HostFrameArrival::silence) continue;
+    }
+    const bool polling = pending || options.preserveConnectionOnResponseSilence || !exchangeTimeLeft;
+    auto frame = channel_->awaitFrame(requestID, operation, polling ? HostLinkDeadline(exchangeDeadline) : options.deadline,
+                                      polling, false);
     if (!frame) {
       // The link closed the socket unless it gave up the id after a silence.
       return std::unexpected(programFailureOfRead(std::move(frame).error(), operation));
@@ -98,7 +112,6 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::exchangeZurireviMessag
       if (held) return invalid("duplicate-primary-response");
       held = std::move(*inner);
     }
-    if (held && clipboardResponses_.pendingCount() == 0) return std::move(*held);
   }
 }
 
