@@ -321,6 +321,47 @@ TEST(NativeHostConnectionFlatSessions, TheCapabilityContractIsExactAndPreparingT
   EXPECT_TRUE(connection->isAlive());
 }
 
+TEST(NativeHostConnectionFlatSessions, AGoneTabsLeaseIsForgottenAndItsDetachSubscriptionEnded) {
+  TemporaryDirectory root;
+  const std::string capability = R"({"flatSessionRouting":"flat-session-v1","maximumSessionIdBytes":1024})";
+  HostedConnection hosted(root, {"read", answerResult("null"), "read", answerResult("{}"), "read", answerResult(capability),
+                                 "read", answerSubscribed("detach-8", "onDetach"), "read", answerSubscribed("flat-8"), "read",
+                                 R"(answer {"kind":"api:unsubscribed","requestId":"$requestId","subscriptionId":"detach-8"})",
+                                 "wait-close"});
+  auto connection = hosted.opened();
+  ASSERT_TRUE(connection->acquireDebuggerLease(8, within(seconds(5))));
+  ASSERT_TRUE(connection->prepareFlatSessionRouting(8, within(seconds(5))));
+  EXPECT_EQ(connection->discardGoneTabLease(0),
+            std::unexpected(Failure::workerProtocolViolation("gone debugger lease tab id invalid")));
+  ASSERT_TRUE(connection->discardGoneTabLease(8));
+  EXPECT_EQ(connection->debuggerLeaseCount(8), 0);
+  EXPECT_FALSE(connection->flatSessions().hasRoot(8));
+  EXPECT_EQ(connection->subscriptions().debugger("detach-8"), nullptr);
+  EXPECT_NE(connection->subscriptions().debugger("flat-8"), nullptr);
+  for (int i = 0; i < 5; ++i) hosted.nextMessage();
+  EXPECT_EQ(hosted.nextMessage(),
+            testJSON(R"({"kind":"api:unsubscribe","subscriptionId":"detach-8","requestId":"6"})"));
+}
+
+TEST(NativeHostConnectionEvents, DownloadEventsArriveOnTheirSubscription) {
+  TemporaryDirectory root;
+  HostedConnection hosted(
+      root, {"read",
+             R"(answer {"kind":"api:subscribed","requestId":"$requestId","namespace":"downloads","event":"onCreated","subscriptionId":"dl"})",
+             R"(answer {"kind":"api:event","namespace":"downloads","event":"onCreated","subscriptionId":"dl","args":[{"id":3}]})",
+             "wait-close"});
+  auto connection = hosted.opened();
+  auto id = connection->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::created, within(seconds(5)));
+  ASSERT_TRUE(id.has_value()) << id.error().code();
+  ASSERT_EQ(connection->pollZurireviEvents(HostLinkClock::now() + seconds(5)), true);
+  EXPECT_EQ(connection->subscriptions().dequeueDownload("dl").value(),
+            (CorvaneZurireviDownloadEvent{CorvaneZurireviDownloadEventName::created, {{"id", 3}}}));
+  EXPECT_EQ(connection->unsubscribeDownloadEvents("other", within(seconds(5))),
+            std::unexpected(Failure::zurireviResponseInvalid("downloads.unsubscribe", "subscription-not-active")));
+  EXPECT_EQ(hosted.nextMessage(),
+            testJSON(R"({"kind":"api:subscribe","namespace":"downloads","event":"onCreated","requestId":"1"})"));
+}
+
 // Binding "clip" on tab 3 reads and writes `clipboard`, its calls arriving on a subscription the host
 // answers as "bindings".
 bool bindClipboard(Connection& connection, BrowserVirtualClipboard& clipboard) {
