@@ -9,11 +9,10 @@
 #include <cerrno>
 
 #include "browser_provider/transport/host_connection/native_host_connection.hpp"
+#include "browser_provider/transport/host_link/idle_pump_step.hpp"
 
 namespace browser_provider {
 namespace {
-
-constexpr auto kPumpFrameWait = std::chrono::milliseconds(100);
 
 // poll()'s time-out until `deadline`; -1 without one.
 int pollTimeout(const std::optional<HostLinkClock::time_point>& deadline) {
@@ -56,26 +55,20 @@ void CorvaneZurireviNativeHostConnection::runIdleEventPump() {
       return;
     }
     if ((watched[1].revents & POLLIN) != 0) return;
-    if (!pumpIdleEventsOnce()) return;
+    if (!pumpStep()) return;
   }
 }
 
-bool CorvaneZurireviNativeHostConnection::pumpIdleEventsOnce() {
+bool CorvaneZurireviNativeHostConnection::pumpStep() {
   const std::lock_guard guard(connectionLock_);
-  if (channel_->idlePumpStopRequested() || channel_->descriptor() < 0) return false;
-  if (!expireOverdueClipboardAnswers()) return false;
-  // Someone else may have read what woke the pump while it waited for the lock.
-  ::pollfd watched{.fd = channel_->descriptor(), .events = POLLIN, .revents = 0};
-  if (::poll(&watched, 1, 0) <= 0) return true;
-  if ((watched.revents & POLLIN) == 0) {
-    closeSocket();
-    return false;
-  }
   constexpr std::string_view operation = "api.event.pump";
-  auto frame = readFrameBeforeDeadline(channel_->descriptor(), HostLinkClock::now() + kPumpFrameWait, operation);
-  if (frame && handleUncorrelatedFrame(*frame, operation)) return true;
-  closeSocket();
-  return false;
+  const CorvaneZurireviIdlePumpRouting routing{
+      // Overdue answers cost their bindings only; the socket closes only when giving their ids up failed.
+      [this](HostLinkClock::time_point) { return !expireOverdueClipboardAnswers(); },
+      [this](const BrowserProgramJSONValue& frame) { return validateZurireviEnvelope(frame, operation); },
+      [this](const BrowserProgramJSONValue& message) { return confirmClipboardAnswerDelivery(*message.ifObject()); },
+      [this](const BrowserProgramJSONValue& message) { return handleZurireviEvent(*message.ifObject()); }};
+  return pumpIdleEventsOnce(*channel_, routing);
 }
 
 }  // namespace browser_provider

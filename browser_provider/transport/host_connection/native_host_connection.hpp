@@ -140,8 +140,8 @@ class CorvaneZurireviNativeHostConnection {
                                               const std::optional<std::string>& eventSubscription,
                                               const std::optional<std::string>& createdDetachSubscription,
                                               std::int64_t tabID);
-  // One step of the idle pump: false once it must end.
-  bool pumpIdleEventsOnce();
+  // One step of the idle pump under the lock: false once it must end.
+  bool pumpStep();
   void runIdleEventPump();
 
   CorvaneZurireviBrowserDiscoveryRecord record_;

@@ -12,7 +12,6 @@
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
 #include "browser_provider/transport/host_link/testing/signed_host_manifest.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
@@ -44,10 +43,7 @@ HostLinkDeadline within(milliseconds delay) { return HostLinkClock::now() + dela
 // A stand-in host, signed for the test, that publishes, greets the connection and plays `steps`.
 struct HostedConnection {
   HostedConnection(const TemporaryDirectory& root, std::vector<std::string> steps, std::string publish = "publish")
-      : manifest(root.path(), std::string(native_host_discovery::kNativeHostSigningIdentifier),
-                 foundation::sha256Hex(foundation::testing::readTestFile(
-                     foundation::testing::buildPath("CT_STAND_IN_BRIDGE_HOST"))),
-                 true),
+      : manifest(root.path()),
         host(root.path(), withGreeting(std::move(steps), std::move(publish))),
         record(host.published()) {}
 

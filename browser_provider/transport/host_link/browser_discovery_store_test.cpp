@@ -1,4 +1,5 @@
 #include "browser_provider/transport/host_link/browser_discovery_store.hpp"
+#include "browser_provider/transport/host_link/browser_instance.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,7 @@ TEST(BrowserDiscoveryStoreScan, MissingRecordDirectoryIsAnEmptyScanEvenWithoutTh
 
 TEST(BrowserDiscoveryStoreScan, FindsAPublishedHostWithItsOwnProcessID) {
   TemporaryDirectory root;
-  ScriptedBridgeHost host(root.path(), {"publish", "hold"});
+  ScriptedBridgeHost host(root.path(), {R"(publish {"localTransportVersion":"transport-3","zurireviAPIProtocolVersion":"api-7"})", "hold"});
   const auto published = host.published();
   auto scan = storeAt(host.location()).loadRecords();
   ASSERT_TRUE(scan.has_value());
@@ -53,6 +56,37 @@ TEST(BrowserDiscoveryStoreScan, FindsAPublishedHostWithItsOwnProcessID) {
   EXPECT_EQ(scan->records[0], published);
   EXPECT_EQ(scan->records[0].hostProcessIdentifier, host.processID());
   EXPECT_TRUE(scan->issues.empty());
+  EXPECT_EQ(browserInstanceOf(scan->records[0]),
+            (CorvaneZurireviBrowserInstance{"browser-instance-1", "connection-1", "1.4.0", "transport-3", "api-7"}));
+}
+
+TEST(BrowserDiscoveryStoreScan, RecordsComeInTheOrderOfTheirFileNames) {
+  TemporaryDirectory root;
+  std::vector<std::unique_ptr<ScriptedBridgeHost>> hosts;
+  std::vector<std::string> discoveryIDs;
+  for (int index = 0; index < 3; ++index) {
+    hosts.push_back(std::make_unique<ScriptedBridgeHost>(root.path(), std::vector<std::string>{"publish", "hold"}));
+    discoveryIDs.push_back(hosts.back()->published().discoveryID);
+  }
+  std::ranges::sort(discoveryIDs);
+  auto scan = storeAt(hosts[0]->location()).loadRecords();
+  ASSERT_TRUE(scan.has_value());
+  std::vector<std::string> found;
+  for (const auto& record : scan->records) found.push_back(record.discoveryID);
+  EXPECT_EQ(found, discoveryIDs);
+}
+
+TEST(BrowserDiscoveryStoreScan, ARecordOfExactly64KiBIsReadWhole) {
+  TemporaryDirectory root;
+  ScriptedBridgeHost host(root.path(), {"publish", "hold"});
+  const auto published = host.published();
+  std::string bytes = foundation::testing::readTestFile(host.recordPath());
+  bytes.resize(65'536, ' ');
+  foundation::testing::writeTestFile(host.recordPath(), bytes);
+  auto scan = storeAt(host.location()).loadRecords();
+  ASSERT_TRUE(scan.has_value());
+  ASSERT_EQ(scan->records.size(), 1u);
+  EXPECT_EQ(scan->records[0], published);
 }
 
 TEST(BrowserDiscoveryStoreScan, TheOlderBridgeProtocolAndLongTextsOfFewCharactersPass) {

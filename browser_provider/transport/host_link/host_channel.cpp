@@ -74,7 +74,10 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame
 CorvaneZurireviHostChannel::CorvaneZurireviHostChannel(int descriptor, std::function<void()> onClose)
     : descriptor_(descriptor), onClose_(std::move(onClose)) {}
 
-CorvaneZurireviHostChannel::~CorvaneZurireviHostChannel() { closeSocket(); }
+// The owner's per-socket state goes with the owner: only the socket is closed here.
+CorvaneZurireviHostChannel::~CorvaneZurireviHostChannel() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
 
 void CorvaneZurireviHostChannel::closeSocket() {
   if (descriptor_ < 0) return;

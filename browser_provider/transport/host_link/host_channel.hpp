@@ -20,7 +20,8 @@ enum class ZurireviResultContract { value, voidResult };
 
 class CorvaneZurireviHostChannel {
  public:
-  // Takes `descriptor`, a connected and greeted host socket.
+  // Takes `descriptor`, a connected and greeted host socket. `onClose` runs when closeSocket closes it,
+  // not when the channel is destroyed.
   CorvaneZurireviHostChannel(int descriptor, std::function<void()> onClose);
   ~CorvaneZurireviHostChannel();
   CorvaneZurireviHostChannel(const CorvaneZurireviHostChannel&) = delete;

@@ -1,10 +1,12 @@
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "browser_provider/transport/host_link/bridge_handshake.hpp"
 #include "browser_provider/transport/host_link/host_channel.hpp"
 #include "browser_provider/transport/host_link/host_socket.hpp"
+#include "browser_provider/transport/host_link/testing/greeted_host.hpp"
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -22,58 +25,20 @@ namespace browser_provider {
 namespace {
 
 using foundation::testing::TemporaryDirectory;
+using testing::programFailureOf;
 using testing::ScriptedBridgeHost;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr std::string_view kGeneration = "6f1c1c52-4d0e-4a3b-9a57-3a1d2b8e8f00";
-constexpr std::string_view kClientInstance = "client-instance-1";
-
-BrowserProgramJSONValue json(std::string_view text) { return BrowserProgramJSONValue(*foundation::readJson(text)); }
-
-BrowserProgramFailure failureOf(const BrowserProgramFrameReadFailure& failure) {
-  const auto* programFailure = std::get_if<BrowserProgramFailure>(&failure);
-  if (!programFailure) throw std::runtime_error("a JSON refusal, not a provider failure");
-  return *programFailure;
-}
+using testing::GreetedHost;
+using testing::greet;
+using testing::json;
+using testing::openChannel;
+using testing::send;
+using testing::kClientInstance;
+using testing::kGeneration;
 
 HostLinkDeadline in(milliseconds delay) { return HostLinkClock::now() + delay; }
-
-std::expected<std::string, BrowserProgramFrameReadFailure> greet(int descriptor,
-                                                                 const CorvaneZurireviBrowserDiscoveryRecord& record,
-                                                                 HostLinkDeadline deadline = std::nullopt) {
-  return performBridgeHandshake(descriptor, record, std::string(kGeneration), std::string(kClientInstance), deadline);
-}
-
-// A host that published, accepted the broker and went through `handshake` and then `steps`.
-struct GreetedHost {
-  GreetedHost(const std::filesystem::path& root, std::vector<std::string> steps, std::string handshake = "ready")
-      : host(root, withHandshake(std::move(steps), std::move(handshake))), record(host.published()) {}
-
-  static std::vector<std::string> withHandshake(std::vector<std::string> steps, std::string handshake) {
-    steps.insert(steps.begin(), {"accept", std::move(handshake)});
-    steps.insert(steps.begin(), "publish");
-    return steps;
-  }
-
-  ScriptedBridgeHost host;
-  CorvaneZurireviBrowserDiscoveryRecord record;
-};
-
-// The broker's channel to `greeted`, connected and through the handshake.
-std::unique_ptr<CorvaneZurireviHostChannel> openChannel(const GreetedHost& greeted, std::function<void()> onClose = nullptr) {
-  auto descriptor = connectHostSocket(greeted.record.socketPath, std::nullopt);
-  if (!descriptor) throw std::runtime_error("cannot connect: " + descriptor.error().code());
-  auto channel = std::make_unique<CorvaneZurireviHostChannel>(*descriptor, std::move(onClose));
-  if (!greet(*descriptor, greeted.record)) throw std::runtime_error("the handshake failed");
-  return channel;
-}
-
-void send(const CorvaneZurireviHostChannel& channel, std::string_view message) {
-  if (!writeFrame(json(message), channel.descriptor(), kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes)) {
-    throw std::runtime_error("cannot write the request");
-  }
-}
 
 TEST(HostLinkConnect, SocketPathsAreOneTo103BytesAndTheDeadlineIsCheckedFirst) {
   const std::string longest = "/tmp/" + std::string(98, 'p');
@@ -96,6 +61,33 @@ TEST(HostLinkConnect, SocketPathsAreOneTo103BytesAndTheDeadlineIsCheckedFirst) {
   }
 }
 
+TEST(HostLinkConnect, AHostWhoseBacklogIsFullIsGivenUpAfterTwoSecondsWhateverTheCallerAllows) {
+  TemporaryDirectory root;
+  const std::string path = (root.path() / "full.sock").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const ::sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // Connections nobody accepts fill the backlog, so the next connect waits.
+  std::vector<int> waiting;
+  for (int index = 0; index < 4; ++index) {
+    auto filler = connectHostSocket(path, HostLinkClock::now() + milliseconds(50));
+    if (!filler) break;
+    waiting.push_back(*filler);
+  }
+  const auto started = HostLinkClock::now();
+  auto connected = connectHostSocket(path, in(seconds(30)));
+  const auto waited = HostLinkClock::now() - started;
+  for (const int descriptor : waiting) ::close(descriptor);
+  ::close(listener);
+  ASSERT_FALSE(connected.has_value());
+  EXPECT_EQ(connected.error(), BrowserProgramFailure::socketOperationFailed("connect", EAGAIN));
+  EXPECT_GE(waited, milliseconds(1900));
+  EXPECT_LT(waited, seconds(5));
+}
+
 TEST(HostLinkHandshake, AGreetedHostNamesItsSessionAndHearsTheRecordsIdentity) {
   const struct {
     std::string version;
@@ -110,7 +102,7 @@ TEST(HostLinkHandshake, AGreetedHostNamesItsSessionAndHearsTheRecordsIdentity) {
     ASSERT_TRUE(descriptor.has_value());
     CorvaneZurireviHostChannel channel(*descriptor, nullptr);
     auto session = greet(*descriptor, record);
-    ASSERT_TRUE(session.has_value()) << failureOf(session.error()).code() << " " << host.line();
+    ASSERT_TRUE(session.has_value()) << programFailureOf(session.error()).code() << " " << host.line();
     EXPECT_TRUE(foundation::Uuid::parse(*session).has_value());
     const std::string hello = host.line();
     ASSERT_TRUE(hello.starts_with("hello ")) << hello;
@@ -153,16 +145,26 @@ TEST(HostLinkHandshake, AnswersThatDoNotEchoTheHelloOrAreNoFrameAreRefused) {
     CorvaneZurireviHostChannel channel(*descriptor, nullptr);
     auto session = greet(*descriptor, greeted.record);
     ASSERT_FALSE(session.has_value());
-    EXPECT_EQ(failureOf(session.error()), refusal.failure);
+    EXPECT_EQ(programFailureOf(session.error()), refusal.failure);
   }
 }
 
-TEST(HostLinkHandshake, AnUnknownBridgeVersionIsRefusedBeforeTheDeadlineOrTheSocketIsLookedAt) {
-  CorvaneZurireviBrowserDiscoveryRecord record;
-  record.bridgeProtocolVersion = "3.0.0";
-  auto session = greet(-1, record, HostLinkClock::now() - seconds(1));
-  ASSERT_FALSE(session.has_value());
-  EXPECT_EQ(failureOf(session.error()), BrowserProgramFailure::bridgeHandshakeInvalid("unsupported-helper-protocol"));
+TEST(HostLinkHandshake, TheVersionIsCheckedBeforeThePassedDeadlineAndTheDeadlineBeforeTheSocket) {
+  const struct {
+    std::string version;
+    BrowserProgramFailure failure;
+  } cases[] = {
+      {"3.0.0", BrowserProgramFailure::bridgeHandshakeInvalid("unsupported-helper-protocol")},
+      {"2.0.0", BrowserProgramFailure::browserCommandDeadlineExceeded("helper.handshake")},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.version);
+    CorvaneZurireviBrowserDiscoveryRecord record;
+    record.bridgeProtocolVersion = refusal.version;
+    auto session = greet(-1, record, HostLinkClock::now() - seconds(1));
+    ASSERT_FALSE(session.has_value());
+    EXPECT_EQ(programFailureOf(session.error()), refusal.failure);
+  }
 }
 
 TEST(HostLinkHandshake, ASilentHostIsGivenUpAfterTwoSecondsWhateverTheCallerAllows) {
@@ -176,7 +178,7 @@ TEST(HostLinkHandshake, ASilentHostIsGivenUpAfterTwoSecondsWhateverTheCallerAllo
   auto session = greet(*descriptor, record, in(seconds(30)));
   const auto waited = HostLinkClock::now() - started;
   ASSERT_FALSE(session.has_value());
-  const auto failure = failureOf(session.error());
+  const auto failure = programFailureOf(session.error());
   // The receive time-out ran out, or the deadline had passed by the next read.
   EXPECT_TRUE(failure == BrowserProgramFailure::socketOperationFailed("helper.handshake.read", EAGAIN) ||
               failure == BrowserProgramFailure::browserCommandDeadlineExceeded("helper.handshake"))
@@ -195,8 +197,10 @@ TEST(HostLinkFrames, ASilenceGivesUpTheRequestAndItsLateAnswerIsRecognisedWhenIt
   const auto started = HostLinkClock::now();
   auto silent = channel.awaitFrame("7", "tabs.query", in(milliseconds(150)), true, false);
   ASSERT_FALSE(silent.has_value());
-  EXPECT_EQ(failureOf(silent.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
-  EXPECT_LT(HostLinkClock::now() - started, milliseconds(350)) << "the deadline is kept by poll, not the time-out";
+  EXPECT_EQ(programFailureOf(silent.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
+  // The socket's time-outs still allow the rest of the handshake's two seconds: a read bounded by them
+  // would wait that long.
+  EXPECT_LT(HostLinkClock::now() - started, milliseconds(1500)) << "the deadline is kept by poll, not the time-out";
   EXPECT_GE(channel.descriptor(), 0) << "a silence keeps the socket";
   EXPECT_EQ(channel.abandonedRequestCount(), 1u);
   auto late = channel.awaitFrame("8", "tabs.query", in(seconds(5)), true, false);
@@ -233,7 +237,7 @@ TEST(HostLinkFrames, FramesThatCannotBeReadCloseTheSocket) {
     auto frame = channel.awaitFrame("1", "tabs.query", in(milliseconds(300)), refusal.polling, false);
     ASSERT_FALSE(frame.has_value());
     if (refusal.failure) {
-      EXPECT_EQ(failureOf(frame.error()), *refusal.failure);
+      EXPECT_EQ(programFailureOf(frame.error()), *refusal.failure);
     } else {
       EXPECT_TRUE(std::holds_alternative<BrowserProgramJSONDecodeFailure>(frame.error()));
     }
@@ -253,7 +257,7 @@ TEST(HostLinkFrames, ABlockingReadTimingOutIsTheOperationsDeadline) {
   ASSERT_TRUE(configureSocketTimeouts(channel.descriptor(), 0.2));
   auto frame = channel.awaitFrame("1", "tabs.query", std::nullopt, true, false);
   ASSERT_FALSE(frame.has_value());
-  EXPECT_EQ(failureOf(frame.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
+  EXPECT_EQ(programFailureOf(frame.error()), BrowserProgramFailure::browserCommandDeadlineExceeded("tabs.query"));
   EXPECT_EQ(channel.descriptor(), -1);
 }
 
@@ -264,7 +268,7 @@ TEST(HostLinkFrames, ASilenceWithClipboardAnswersPendingClosesTheSocketAsOutcome
   auto& channel = *link;
   auto frame = channel.awaitFrame("1", "tabs.query", in(milliseconds(100)), true, true);
   ASSERT_FALSE(frame.has_value());
-  EXPECT_EQ(failureOf(frame.error()),
+  EXPECT_EQ(programFailureOf(frame.error()),
             BrowserProgramFailure::zurireviResponseInvalid("clipboard.respond", "dispatched-response-deadline-outcome-unknown"));
   EXPECT_EQ(channel.descriptor(), -1);
   EXPECT_EQ(channel.abandonedRequestCount(), 0u);

@@ -12,7 +12,6 @@
 #include "browser_provider/transport/host_link/host_socket.hpp"
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
 #include "browser_provider/transport/host_link/testing/signed_host_manifest.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
@@ -22,10 +21,9 @@ using foundation::testing::TemporaryDirectory;
 using testing::ScriptedBridgeHost;
 namespace fs = std::filesystem;
 
-std::string standInHost() { return foundation::testing::buildPath("CT_STAND_IN_BRIDGE_HOST"); }
-std::string digestOf(const fs::path& file) { return foundation::sha256Hex(foundation::testing::readTestFile(file)); }
-
-using HostManifest = testing::SignedHostManifest;
+using testing::digestOfFile;
+using testing::SignedHostManifest;
+using testing::standInHostProgram;
 
 // The broker's side of a connection to the stand-in host started from `executable`.
 struct ConnectedHost {
@@ -48,8 +46,8 @@ const std::string kHostIdentifier(native_host_discovery::kNativeHostSigningIdent
 
 TEST(NativeHostPeerRequirement, TheSignedHostIsThePublishedProcessOfOurUser) {
   TemporaryDirectory root;
-  const HostManifest manifest(root.path(), kHostIdentifier, digestOf(standInHost()), true);
-  ConnectedHost connected(root.path(), standInHost());
+  const SignedHostManifest manifest(root.path());
+  ConnectedHost connected(root.path(), standInHostProgram());
   auto peer = requireNativeHostPeer(manifest.check(), connected.socket);
   ASSERT_TRUE(peer.has_value()) << peer.error().code();
   EXPECT_EQ(peer->processID, connected.record.hostProcessIdentifier);
@@ -76,10 +74,10 @@ TEST(NativeHostPeerRequirement, APeerIsRefusedForWhatItRunsAndWhetherItStillRuns
   for (const auto& refusal : cases) {
     SCOPED_TRACE(refusal.name);
     TemporaryDirectory root;
-    const HostManifest manifest(root.path(), refusal.identifier,
-                                refusal.listedDigest ? digestOf(standInHost()) : foundation::sha256Hex("other"),
+    const SignedHostManifest manifest(root.path(), refusal.identifier,
+                                refusal.listedDigest ? digestOfFile(standInHostProgram()) : foundation::sha256Hex("other"),
                                 refusal.hardened);
-    ConnectedHost connected(root.path(), standInHost());
+    ConnectedHost connected(root.path(), standInHostProgram());
     if (refusal.endPeer) connected.host.stop();
     auto peer = requireNativeHostPeer(manifest.check(), connected.socket);
     ASSERT_FALSE(peer.has_value());
@@ -91,14 +89,14 @@ TEST(NativeHostPeerRequirement, AHostWhoseFileWasReplacedByAnUpdateReportsCodeOn
   TemporaryDirectory root;
   const fs::path installed = root.path() / "bin" / "native-host";
   fs::create_directories(installed.parent_path());
-  fs::copy_file(standInHost(), installed);
+  fs::copy_file(standInHostProgram(), installed);
   ConnectedHost connected(root.path(), installed);
   // The update: a new file renamed over the one running, and the manifest listing the new one.
   const fs::path update = root.path() / "bin" / "native-host.new";
   foundation::testing::writeTestFile(update, foundation::testing::readTestFile(installed) + "update");
   fs::permissions(update, fs::perms::owner_all);
   fs::rename(update, installed);
-  const HostManifest manifest(root.path(), kHostIdentifier, digestOf(installed), true);
+  const SignedHostManifest manifest(root.path(), kHostIdentifier, digestOfFile(installed), true);
   auto peer = requireNativeHostPeer(manifest.check(), connected.socket);
   ASSERT_FALSE(peer.has_value());
   EXPECT_EQ(peer.error(), BrowserProgramFailure::peerSignatureInvalid(kCodeOnDiskChangedStatus));
@@ -106,7 +104,7 @@ TEST(NativeHostPeerRequirement, AHostWhoseFileWasReplacedByAnUpdateReportsCodeOn
 
 TEST(NativeHostPeerRequirement, ASocketWithoutAPeerHasNoCredentials) {
   TemporaryDirectory root;
-  const HostManifest manifest(root.path(), kHostIdentifier, digestOf(standInHost()), true);
+  const SignedHostManifest manifest(root.path());
   const int unconnected = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   auto peer = requireNativeHostPeer(manifest.check(), unconnected);
   ::close(unconnected);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser_provider/frames/browser_program_frames.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -19,6 +20,13 @@
 #include "platform/child_process.hpp"
 
 namespace browser_provider::testing {
+
+// The provider failure of a frame read or handshake; a JSON refusal there is a test failure.
+inline BrowserProgramFailure programFailureOf(const BrowserProgramFrameReadFailure& failure) {
+  const auto* programFailure = std::get_if<BrowserProgramFailure>(&failure);
+  if (!programFailure) throw std::runtime_error("a JSON refusal, not a provider failure");
+  return *programFailure;
+}
 
 class ScriptedBridgeHost {
  public:
