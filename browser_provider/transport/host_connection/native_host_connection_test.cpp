@@ -416,6 +416,24 @@ TEST(NativeHostConnectionClipboard, APageThatNeverTakesItsAnswerLosesItsBindingA
   EXPECT_TRUE(connection->isAlive());
 }
 
+TEST(NativeHostConnectionClipboard, ACallFromAChildSessionFailsTheExchangeAndItsAnswerIsDroppedLater) {
+  TemporaryDirectory root;
+  HostedConnection hosted(
+      root, {"read", answerSubscribed("bindings"), "read",
+             answerEvent("bindings", R"({"tabId":3,"sessionId":"S1"})", "Runtime.bindingCalled",
+                         R"({"name":"clip","executionContextId":8,"payload":"{\"id\":1,\"operation\":\"read\"}"})"),
+             answerResult("{}"), "wait-close"});
+  auto connection = hosted.opened();
+  BrowserVirtualClipboard clipboard;
+  ASSERT_TRUE(bindClipboard(*connection, clipboard));
+  EXPECT_EQ(connection->callDebugger("getCapabilities", {}, within(seconds(5)), ZurireviResultContract::value),
+            std::unexpected(Failure::zurireviResponseInvalid("clipboard.bindingCalled",
+                                                             "unregistered-or-invalid-binding-context")));
+  EXPECT_EQ(connection->clipboardResponses().pendingCount(), 0u);
+  EXPECT_EQ(connection->pollZurireviEvents(HostLinkClock::now() + milliseconds(300)), false);
+  EXPECT_TRUE(connection->isAlive());
+}
+
 TEST(NativeHostConnectionPump, ThePumpBuffersIdleEventsStartsOnceAndEndsWithTheConnection) {
   TemporaryDirectory root;
   HostedConnection hosted(root, {"read", answerSubscribed("idle"), "sleep 100",
