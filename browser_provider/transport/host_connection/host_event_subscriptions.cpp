@@ -7,6 +7,8 @@
 namespace browser_provider {
 namespace {
 
+constexpr std::string_view kDialogClosedMethod = "Page.javascriptDialogClosed";
+
 std::unexpected<HostEventRefusal> shapeViolation(std::string_view operation) {
   return std::unexpected(HostEventRefusal{
       BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "event-shape-invalid"), true});
@@ -105,6 +107,23 @@ const CorvaneZurireviDownloadEventSubscription* HostEventSubscriptions::download
   return found == downloads_.end() ? nullptr : &found->second;
 }
 
+std::expected<void, BrowserProgramFailure> HostEventSubscriptions::setDialogUserInputCapture(
+    std::string_view subscriptionID, bool capture) {
+  auto* subscription = debugger(subscriptionID);
+  if (subscription == nullptr) {
+    return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid("debugger.onEvent.dialog-user-input-capture",
+                                                                          "subscription-not-active"));
+  }
+  subscription->captureDialogClosedUserInput = capture;
+  if (capture) return {};
+  for (auto& event : subscription->bufferedEvents) {
+    if (event.method != kDialogClosedMethod) continue;
+    event.parameters["userInput"] = "";
+    if (event.sourceSessionID) event.hasChildSession = true;
+  }
+  return {};
+}
+
 std::expected<void, HostEventRefusal> HostEventSubscriptions::routeDebuggerEvent(
     const foundation::JsonObject& message, DebuggerFlatSessionRegistry& registry) {
   const auto event = stringMember(message, "event");
@@ -156,7 +175,7 @@ std::expected<void, HostEventRefusal> HostEventSubscriptions::routeOnEvent(
     return {};
   }
   auto bufferedParameters = *parameters;
-  if (*method == "Page.javascriptDialogClosed" && !subscription.captureDialogClosedUserInput) {
+  if (*method == kDialogClosedMethod && !subscription.captureDialogClosedUserInput) {
     bufferedParameters["userInput"] = "";
   }
   const bool child = source->contains("sessionId") || source->contains("targetId");

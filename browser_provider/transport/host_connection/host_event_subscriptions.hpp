@@ -91,6 +91,11 @@ class HostEventSubscriptions {
   std::size_t debuggerCount() const { return debugger_.size(); }
   std::size_t downloadCount() const { return downloads_.size(); }
 
+  // Whether dialog-closed events keep what the user typed. Switched off, the events already buffered lose it
+  // too (and count as from a child session when they name one). zurireviResponseInvalid
+  // ("debugger.onEvent.dialog-user-input-capture", "subscription-not-active") for an id not subscribed.
+  std::expected<void, BrowserProgramFailure> setDialogUserInputCapture(std::string_view subscriptionID, bool capture);
+
   // An "api:event" of namespace "debugger": onDetach ends the tab's root attachment in `registry` and leaves
   // one "Debugger.detached" event in the buffer; onEvent is applied to `registry` and buffered when its
   // method is subscribed. Events for another tab than the subscription's are dropped.

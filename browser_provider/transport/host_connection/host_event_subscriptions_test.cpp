@@ -117,6 +117,21 @@ TEST(HostConnectionEventSubscriptions, ADialogsUserInputIsBlankedUnlessCaptured)
   }
 }
 
+TEST(HostConnectionEventSubscriptions, SwitchingCaptureOffBlanksWhatIsAlreadyBuffered) {
+  SubscribedTab tab;
+  ASSERT_TRUE(tab.subscriptions.setDialogUserInputCapture("page", true));
+  const auto closed = R"({"result":true,"userInput":"typed"})";
+  EXPECT_TRUE(tab.route(onEvent("page", R"({"tabId":4,"sessionId":"S1"})", "Page.javascriptDialogClosed", closed)));
+  EXPECT_TRUE(tab.route(onEvent("page", R"({"tabId":4})", "Page.loadEventFired", R"({"userInput":"kept"})")));
+  ASSERT_TRUE(tab.subscriptions.setDialogUserInputCapture("page", false));
+  EXPECT_EQ(tab.subscriptions.dequeueDebugger("page").value(),
+            (CorvaneZurireviDebuggerLifecycleEvent{"Page.javascriptDialogClosed", {{"result", true}, {"userInput", ""}}, true, "S1"}));
+  EXPECT_EQ(tab.subscriptions.dequeueDebugger("page").value()->parameters.at("userInput"), foundation::Json("kept"));
+  EXPECT_EQ(tab.subscriptions.setDialogUserInputCapture("gone", false),
+            std::unexpected(Failure::zurireviResponseInvalid("debugger.onEvent.dialog-user-input-capture",
+                                                             "subscription-not-active")));
+}
+
 TEST(HostConnectionEventSubscriptions, ADetachReplacesTheBufferAndEndsTheRoot) {
   SubscribedTab tab;
   for (int i = 0; i < 3; ++i) {
