@@ -8,6 +8,10 @@ namespace {
 
 constexpr auto kDefaultAnswerWait = std::chrono::seconds(10);
 
+BrowserProgramFailure abandonLimitReached() {
+  return BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserSubcalls, kMaximumAbandonedRequests);
+}
+
 }  // namespace
 
 HostConnectionStep CorvaneZurireviNativeHostConnection::installClipboardBinding(
@@ -49,8 +53,7 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::
   if (auto recorded = clipboardResponses_.record(requestID, scope, deadline, now); !recorded) {
     // A page that floods its binding past its share loses the binding; the connection goes on.
     if (recorded.error().kind() == BrowserClipboardLedgerFailure::Case::pendingLimit) {
-      clipboardInstallations_.remove(scope.bindingName);
-      clipboardResponses_.discardBinding(scope.bridgeSession, scope.bindingName, scope.tabID);
+      if (!dropClipboardBinding(scope)) return std::unexpected(abandonLimitReached());
       return true;
     }
     return std::unexpected(BrowserProgramFailure::workerProtocolViolation(
@@ -73,15 +76,20 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::
   return true;
 }
 
+bool CorvaneZurireviNativeHostConnection::dropClipboardBinding(const BrowserClipboardResponseLedger::Scope& scope) {
+  clipboardInstallations_.remove(scope.bindingName);
+  // The results of its other answers may still come: they are dropped as answers given up.
+  for (const auto& entry : clipboardResponses_.discardBinding(scope.bridgeSession, scope.bindingName, scope.tabID)) {
+    if (!channel_->abandonRequest(entry.requestID)) return false;
+  }
+  return true;
+}
+
 bool CorvaneZurireviNativeHostConnection::expireOverdueClipboardAnswers() {
   // A page that does not take its answer in time (it replaced its bridge with one that never returns, say)
-  // loses its binding; the evaluation's late result is dropped as an answer given up.
+  // loses its binding.
   for (const auto& expired : clipboardResponses_.expiredEntries(HostLinkClock::now())) {
-    clipboardInstallations_.remove(expired.scope.bindingName);
-    for (const auto& entry : clipboardResponses_.discardBinding(expired.scope.bridgeSession, expired.scope.bindingName,
-                                                                expired.scope.tabID)) {
-      if (!channel_->abandonRequest(entry.requestID)) return false;
-    }
+    if (!dropClipboardBinding(expired.scope)) return false;
   }
   return true;
 }
@@ -109,8 +117,7 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::
     return std::unexpected(parsed.error());
   }
   // The page threw, refused or replaced its bridge: its binding goes, with the answers still pending for it.
-  clipboardInstallations_.remove(scope.bindingName);
-  clipboardResponses_.discardBinding(scope.bridgeSession, scope.bindingName, scope.tabID);
+  if (!dropClipboardBinding(scope)) return std::unexpected(abandonLimitReached());
   return true;
 }
 

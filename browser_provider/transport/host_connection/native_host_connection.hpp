@@ -129,7 +129,9 @@ class CorvaneZurireviNativeHostConnection {
                                                                      std::string_view operation);
   std::expected<bool, BrowserProgramFailure> serveClipboardBindingEvent(const foundation::JsonObject& message);
   std::expected<bool, BrowserProgramFailure> confirmClipboardAnswerDelivery(const foundation::JsonObject& message);
-  // False when giving up the overdue answers' ids closed the socket (more than the link keeps).
+  // A binding whose page misbehaved goes with its pending answers, their ids given up. False when that
+  // closed the socket (more ids than the link keeps).
+  bool dropClipboardBinding(const BrowserClipboardResponseLedger::Scope& scope);
   bool expireOverdueClipboardAnswers();
   std::expected<std::string, BrowserProgramFailure> subscribe(std::string_view ns, std::string_view event,
                                                               std::string_view operation, const HostLinkDeadline& deadline);

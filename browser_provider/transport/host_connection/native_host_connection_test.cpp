@@ -374,9 +374,12 @@ TEST(NativeHostConnectionClipboard, APageCallIsAnsweredConfirmedAndABadPageAnswe
                        R"({"name":"clip","executionContextId":8,"payload":"{\"id\":)" + std::to_string(id) +
                            R"(,\"operation\":\"read\"}"})");
   };
+  // Calls 2 and 3 are both pending when the page answers 3 wrongly; the result for 2 comes after.
   HostedConnection hosted(root, {"read", answerSubscribed("bindings"), call(1), "read",
-                                 answerResult(R"({"result":{"type":"undefined"}})"), call(2), "read",
-                                 answerResult(R"({"result":{"type":"string","value":"x"}})"), call(3), "wait-close"});
+                                 answerResult(R"({"result":{"type":"undefined"}})"), call(2), call(3), "read", "read",
+                                 answerResult(R"({"result":{"type":"string","value":"x"}})"),
+                                 R"(answer {"kind":"api:result","requestId":"3","result":{"result":{"type":"undefined"}}})",
+                                 call(4), "wait-close"});
   auto connection = hosted.opened();
   BrowserVirtualClipboard clipboard;
   ASSERT_TRUE(bindClipboard(*connection, clipboard));
