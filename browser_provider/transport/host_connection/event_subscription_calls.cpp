@@ -18,7 +18,10 @@ std::expected<std::string, BrowserProgramFailure> CorvaneZurireviNativeHostConne
   const foundation::JsonObject request{
       {"kind", "api:subscribe"}, {"namespace", ns}, {"event", event}, {"requestId", requestID}};
   auto answer = exchangeZurireviMessage(request, requestID, operation, {deadline, nullptr, {}, std::nullopt, false});
-  if (!answer) return std::unexpected(std::move(answer).error());
+  if (!answer) {
+    if (channel_->descriptor() >= 0) subscriptions_.noteUnansweredSubscribe(requestID);
+    return std::unexpected(std::move(answer).error());
+  }
   const auto is = [&answer](std::string_view name, std::string_view expected) {
     const auto* text = answer->findString(name);
     return text != nullptr && *text == expected;

@@ -90,6 +90,27 @@ bool HostEventSubscriptions::removeDownload(std::string_view subscriptionID) {
 void HostEventSubscriptions::reset() {
   debugger_.clear();
   downloads_.clear();
+  unansweredSubscribes_.clear();
+  orphans_.clear();
+}
+
+void HostEventSubscriptions::noteUnansweredSubscribe(std::string requestID) {
+  if (unansweredSubscribes_.size() >= kMaximumOrphanedSubscriptions) unansweredSubscribes_.erase(unansweredSubscribes_.begin());
+  unansweredSubscribes_.insert(std::move(requestID));
+}
+
+void HostEventSubscriptions::noteLateSubscribeAnswer(const foundation::JsonObject& message) {
+  if (unansweredSubscribes_.empty() || stringMember(message, "kind") != "api:subscribed") return;
+  const auto request = unansweredSubscribes_.find(stringMember(message, "requestId"));
+  const auto subscription = stringMember(message, "subscriptionId");
+  if (request == unansweredSubscribes_.end() || subscription.empty()) return;
+  unansweredSubscribes_.erase(request);
+  if (orphans_.size() >= kMaximumOrphanedSubscriptions) orphans_.erase(orphans_.begin());
+  orphans_.emplace(subscription);
+}
+
+bool HostEventSubscriptions::isOrphan(const foundation::JsonObject& message) const {
+  return !orphans_.empty() && orphans_.contains(stringMember(message, "subscriptionId"));
 }
 
 const CorvaneZurireviDebuggerEventSubscription* HostEventSubscriptions::debugger(std::string_view subscriptionID) const {
@@ -130,6 +151,7 @@ std::expected<void, HostEventRefusal> HostEventSubscriptions::routeDebuggerEvent
   const auto operation = event == "onDetach" ? "debugger.onDetach" : "debugger.onEvent";
   if (event != "onDetach" && event != "onEvent") return shapeViolation(operation);
   auto* subscription = namedSubscription(debugger_, message);
+  if (subscription == nullptr && isOrphan(message)) return {};
   if (subscription == nullptr || subscription->eventName != event) return shapeViolation(operation);
   return event == "onDetach" ? routeDetach(message, *subscription, registry)
                              : routeOnEvent(message, *subscription, registry);
@@ -186,6 +208,7 @@ std::expected<void, HostEventRefusal> HostEventSubscriptions::routeOnEvent(
 std::expected<void, HostEventRefusal> HostEventSubscriptions::routeDownloadsEvent(const foundation::JsonObject& message) {
   const auto event = stringMember(message, "event");
   auto* subscription = namedSubscription(downloads_, message);
+  if (subscription == nullptr && isOrphan(message)) return {};
   const auto* arguments = argumentsOfLength(message, 1);
   if (subscription == nullptr || wireName(subscription->event) != event || arguments == nullptr ||
       (*arguments)[0].ifObject() == nullptr) {

@@ -57,6 +57,8 @@ struct CorvaneZurireviDownloadEventSubscription {
 inline constexpr std::size_t kMaximumBufferedDebuggerEvents = 64;
 inline constexpr std::size_t kMaximumBufferedConsoleEvents = 500;
 inline constexpr std::size_t kMaximumBufferedDownloadEvents = 256;
+// Unanswered subscribe requests and orphaned subscriptions remembered; the oldest go first.
+inline constexpr std::size_t kMaximumOrphanedSubscriptions = 64;
 
 // The method set a subscription will buffer: `requested`, or the default lifecycle set. Checked before anything is
 // sent to the host, so a refused set never leaves a host-side subscription without a local entry:
@@ -91,6 +93,13 @@ class HostEventSubscriptions {
   std::size_t debuggerCount() const { return debugger_.size(); }
   std::size_t downloadCount() const { return downloads_.size(); }
 
+  // A subscribe request whose exchange failed after it was written: its answer may still come, naming a
+  // subscription the host keeps sending events for.
+  void noteUnansweredSubscribe(std::string requestID);
+  // A message read from the host: an "api:subscribed" answer to such a request makes its subscription an
+  // orphan, whose events are dropped instead of being taken for a broken host.
+  void noteLateSubscribeAnswer(const foundation::JsonObject& message);
+
   // Whether dialog-closed events keep what the user typed. Switched off, the events already buffered lose it
   // too (and count as from a child session when they name one). zurireviResponseInvalid
   // ("debugger.onEvent.dialog-user-input-capture", "subscription-not-active") for an id not subscribed.
@@ -119,8 +128,12 @@ class HostEventSubscriptions {
                                                      CorvaneZurireviDebuggerEventSubscription& subscription,
                                                      DebuggerFlatSessionRegistry& registry);
 
+  bool isOrphan(const foundation::JsonObject& message) const;
+
   DebuggerSubscriptions debugger_;
   DownloadSubscriptions downloads_;
+  std::set<std::string, std::less<>> unansweredSubscribes_;
+  std::set<std::string, std::less<>> orphans_;
 };
 
 }  // namespace browser_provider

@@ -192,6 +192,19 @@ TEST(HostConnectionEventSubscriptions, MalformedEventsCloseTheConnectionAndLocal
   }
 }
 
+TEST(HostConnectionEventSubscriptions, OnlyTheSubscriptionALateAnswerNamedIsAnOrphan) {
+  SubscribedTab tab;
+  tab.subscriptions.noteUnansweredSubscribe("7");
+  tab.subscriptions.noteLateSubscribeAnswer(eventMessage(R"({"kind":"api:subscribed","requestId":"8","subscriptionId":"stray"})"));
+  tab.subscriptions.noteLateSubscribeAnswer(eventMessage(R"({"kind":"api:subscribed","requestId":"7","subscriptionId":"late"})"));
+  EXPECT_TRUE(tab.route(onEvent("late", R"({"tabId":4})", "Page.loadEventFired")));
+  for (const auto id : {"stray", "unknown"}) {
+    const auto routed = tab.route(onEvent(id, R"({"tabId":4})", "Page.loadEventFired"));
+    ASSERT_FALSE(routed.has_value()) << id;
+    EXPECT_TRUE(routed.error().closesConnection);
+  }
+}
+
 TEST(HostConnectionEventSubscriptions, DownloadEventsAreCheckedAndBounded) {
   HostEventSubscriptions subscriptions;
   EXPECT_TRUE(subscriptions.recordDownload("created", CorvaneZurireviDownloadEventName::created));

@@ -138,7 +138,10 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelo
                      member("bridgeSessionId", bridgeSessionID_) && message->ifObject() != nullptr &&
                      version != nullptr && *version == record_.zurireviAPIProtocolVersion &&
                      message->findString("kind") != nullptr;
-  if (valid) return BrowserProgramJSONValue(*message);
+  if (valid) {
+    subscriptions_.noteLateSubscribeAnswer(*message->ifObject());
+    return BrowserProgramJSONValue(*message);
+  }
   closeSocket();
   return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));
 }

@@ -437,6 +437,25 @@ TEST(NativeHostConnectionClipboard, ACallFromAChildSessionFailsTheExchangeAndIts
   EXPECT_TRUE(connection->isAlive());
 }
 
+TEST(NativeHostConnectionEvents, EventsOfASubscriptionWhoseAnswerCameLateAreDropped) {
+  TemporaryDirectory root;
+  HostedConnection hosted(
+      root, {"read", answerSubscribed("bindings"), "read",
+             answerEvent("bindings", R"({"tabId":3,"sessionId":"S1"})", "Runtime.bindingCalled",
+                         R"({"name":"clip","executionContextId":8,"payload":"{}"})"),
+             answerSubscribed("late"), answerEvent("late", R"({"tabId":3})", "Page.loadEventFired"), "wait-close"});
+  auto connection = hosted.opened();
+  BrowserVirtualClipboard clipboard;
+  ASSERT_TRUE(bindClipboard(*connection, clipboard));
+  EXPECT_EQ(connection->subscribeDebuggerEvents(3, within(seconds(5)), std::nullopt, false),
+            std::unexpected(Failure::zurireviResponseInvalid("clipboard.bindingCalled",
+                                                             "unregistered-or-invalid-binding-context")));
+  const auto until = HostLinkClock::now() + milliseconds(400);
+  while (HostLinkClock::now() < until) ASSERT_TRUE(connection->pollZurireviEvents(until).has_value());
+  EXPECT_TRUE(connection->isAlive());
+  EXPECT_EQ(connection->subscriptions().debugger("late"), nullptr);
+}
+
 TEST(NativeHostConnectionPump, ThePumpBuffersIdleEventsStartsOnceAndEndsWithTheConnection) {
   TemporaryDirectory root;
   HostedConnection hosted(root, {"read", answerSubscribed("idle"), "sleep 100",
