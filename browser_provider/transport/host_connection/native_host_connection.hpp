@@ -5,7 +5,8 @@
 // sessions are prepared here; subscriptions buffer events for waits, polls and dequeues; and, while no
 // one else reads the socket, the idle pump reads it.
 //
-// Callers hold lock() around every operation (it is recursive; operations that need it take it again).
+// Callers hold lock() around every operation (it is recursive; operations that need it take it again),
+// but never while releasing the last reference: the destructor joins the pump, which takes the lock.
 // A closed connection never reopens: the broker replaces it.
 #include <cstdint>
 #include <expected>

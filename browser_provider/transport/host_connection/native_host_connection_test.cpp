@@ -479,5 +479,28 @@ TEST(NativeHostConnectionPump, ThePumpBuffersIdleEventsStartsOnceAndEndsWithTheC
   EXPECT_EQ(hosted.remainingLines().back(), "closed");
 }
 
+TEST(NativeHostConnectionPump, ExchangesWhileThePumpRunsGetTheirOwnAnswers) {
+  TemporaryDirectory root;
+  std::vector<std::string> steps{"read", answerSubscribed("busy")};
+  for (int i = 0; i < 5; ++i) {
+    steps.insert(steps.end(), {"read", answerEvent("busy", R"({"tabId":4})", "Page.frameNavigated"),
+                               answerResult("{\"n\":" + std::to_string(i) + "}")});
+  }
+  steps.push_back("wait-close");
+  HostedConnection hosted(root, steps);
+  auto connection = hosted.opened();
+  ASSERT_TRUE(connection->subscribeDebuggerEvents(4, within(seconds(5)), std::nullopt, false));
+  connection->startIdleEventPump();
+  for (int i = 0; i < 5; ++i) {
+    const std::lock_guard guard(connection->lock());
+    auto answer = connection->callDebugger("getCapabilities", {}, within(seconds(5)), ZurireviResultContract::value);
+    ASSERT_TRUE(answer.has_value()) << answer.error().code();
+    EXPECT_EQ(*answer, testJSON("{\"n\":" + std::to_string(i) + "}"));
+  }
+  const std::lock_guard guard(connection->lock());
+  EXPECT_EQ(connection->subscriptions().debugger("busy")->bufferedEvents.size(), 5u);
+  EXPECT_TRUE(connection->idlePumpRunning());
+}
+
 }  // namespace
 }  // namespace browser_provider
