@@ -456,6 +456,39 @@ TEST(NativeHostConnectionEvents, EventsOfASubscriptionWhoseAnswerCameLateAreDrop
   EXPECT_EQ(connection->subscriptions().debugger("late"), nullptr);
 }
 
+TEST(NativeHostConnectionClipboard, AnExchangesAnswerWaitsForThePagesConfirmationAndMayComeOnlyOnce) {
+  const std::string callEvent = answerEvent("bindings", R"({"tabId":3})", "Runtime.bindingCalled",
+                                            R"({"name":"clip","executionContextId":8,"payload":"{\"id\":1,\"operation\":\"read\"}"})");
+  const std::string primary = R"(answer {"kind":"api:result","requestId":"2","result":{"n":1}})";
+  const struct {
+    std::vector<std::string> afterDelivery;
+    std::optional<Failure> failure;
+  } cases[] = {
+      {{primary, answerResult(R"({"result":{"type":"undefined"}})")}, std::nullopt},
+      {{primary, primary}, Failure::zurireviResponseInvalid("debugger.getCapabilities", "duplicate-primary-response")},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.afterDelivery.back());
+    TemporaryDirectory root;
+    std::vector<std::string> steps{"read", answerSubscribed("bindings"), "read", callEvent, "read"};
+    steps.insert(steps.end(), test.afterDelivery.begin(), test.afterDelivery.end());
+    steps.push_back("wait-close");
+    HostedConnection hosted(root, steps);
+    auto connection = hosted.opened();
+    BrowserVirtualClipboard clipboard;
+    ASSERT_TRUE(bindClipboard(*connection, clipboard));
+    auto answered = connection->callDebugger("getCapabilities", {}, within(seconds(5)), ZurireviResultContract::value);
+    if (test.failure) {
+      EXPECT_EQ(answered, std::unexpected(*test.failure));
+      EXPECT_FALSE(connection->isAlive());
+    } else {
+      EXPECT_EQ(answered, testJSON(R"({"n":1})"));
+      EXPECT_EQ(connection->clipboardResponses().pendingCount(), 0u);
+      EXPECT_EQ(connection->clipboardInstallations().size(), 1u);
+    }
+  }
+}
+
 TEST(NativeHostConnectionPump, ThePumpBuffersIdleEventsStartsOnceAndEndsWithTheConnection) {
   TemporaryDirectory root;
   HostedConnection hosted(root, {"read", answerSubscribed("idle"), "sleep 100",
