@@ -489,6 +489,33 @@ TEST(NativeHostConnectionClipboard, AnExchangesAnswerWaitsForThePagesConfirmatio
   }
 }
 
+TEST(NativeHostConnectionClipboard, APageThatFloodsItsBindingLosesItAndTheConnectionStays) {
+  TemporaryDirectory root;
+  const auto perBinding = BrowserClipboardResponseLedger::kMaximumPendingPerBinding;
+  std::vector<std::string> steps{"read", answerSubscribed("bindings")};
+  for (std::int64_t call = 1; call <= perBinding + 1; ++call) {
+    steps.push_back(answerEvent("bindings", R"({"tabId":3})", "Runtime.bindingCalled",
+                                R"({"name":"clip","executionContextId":8,"payload":"{\"id\":)" + std::to_string(call) +
+                                    R"(,\"operation\":\"read\"}"})"));
+  }
+  for (std::int64_t delivery = 0; delivery < perBinding; ++delivery) steps.push_back("read");
+  // The deliveries carried ids 2 to 33; their results come after the binding was given up.
+  for (std::int64_t id = 2; id <= perBinding + 1; ++id) {
+    steps.push_back(R"(answer {"kind":"api:result","requestId":")" + std::to_string(id) +
+                    R"(","result":{"result":{"type":"undefined"}}})");
+  }
+  steps.push_back("wait-close");
+  HostedConnection hosted(root, steps);
+  auto connection = hosted.opened();
+  BrowserVirtualClipboard clipboard;
+  ASSERT_TRUE(bindClipboard(*connection, clipboard));
+  const auto until = HostLinkClock::now() + milliseconds(800);
+  while (HostLinkClock::now() < until) ASSERT_TRUE(connection->pollZurireviEvents(until).has_value());
+  EXPECT_EQ(connection->clipboardInstallations().size(), 0u);
+  EXPECT_EQ(connection->clipboardResponses().pendingCount(), 0u);
+  EXPECT_TRUE(connection->isAlive());
+}
+
 TEST(NativeHostConnectionPump, ThePumpBuffersIdleEventsStartsOnceAndEndsWithTheConnection) {
   TemporaryDirectory root;
   HostedConnection hosted(root, {"read", answerSubscribed("idle"), "sleep 100",
