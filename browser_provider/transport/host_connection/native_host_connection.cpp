@@ -6,13 +6,10 @@
 
 #include <cerrno>
 
-#include "browser_provider/transport/host_link/bridge_handshake.hpp"
-#include "browser_provider/transport/host_link/native_host_peer_requirement.hpp"
+#include "browser_provider/transport/host_link/authenticated_host_link.hpp"
 
 namespace browser_provider {
 namespace {
-
-constexpr std::string_view kBridgeProtocolVersion = "2.0.0";
 
 bool isWriteTimeOut(const BrowserProgramFailure& failure) {
   const auto& innermost = failure.innermostFailure();
@@ -33,37 +30,20 @@ CorvaneZurireviNativeHostConnection::open(const CorvaneZurireviBrowserDiscoveryR
                                           std::string runtimeGeneration, const std::string& clientInstanceID,
                                           const HostLinkDeadline& deadline,
                                           const wayfern::ExecutableIdentityCheck& identityCheck) {
-  // The path that discovery checked, not the record's raw text, which may name another file through a link.
-  auto descriptor = connectHostSocket(standardizedSocketPath(record).string(), deadline);
-  if (!descriptor) return std::unexpected(std::move(descriptor).error());
   std::shared_ptr<CorvaneZurireviNativeHostConnection> connection(
-      new CorvaneZurireviNativeHostConnection(record, std::move(runtimeGeneration), *descriptor));
-  auto refuse = [&connection](BrowserProgramFailure failure) {
-    connection->closeSocket();
-    return std::unexpected(std::move(failure));
-  };
-  auto peer = requireNativeHostPeer(identityCheck, *descriptor);
-  if (!peer) return refuse(std::move(peer).error());
-  if (peer->processID != record.hostProcessIdentifier) {
-    return refuse(BrowserProgramFailure::peerIdentityMismatch("record-host-pid"));
-  }
-  auto session = performBridgeHandshake(*descriptor, record, connection->runtimeGeneration_, clientInstanceID, deadline);
-  if (!session) return refuse(programFailureOfRead(std::move(session).error(), "helper.handshake"));
-  connection->bridgeSessionID_ = std::move(*session);
-  if (record.bridgeProtocolVersion != kBridgeProtocolVersion) {
-    return refuse(BrowserProgramFailure::bridgeHandshakeInvalid("authenticated-helper-protocol-upgrade-required"));
-  }
-  if (auto configured = configureSocketTimeouts(*descriptor, kDefaultHostSocketTimeoutSeconds); !configured) {
-    return refuse(std::move(configured).error());
-  }
+      new CorvaneZurireviNativeHostConnection(record, std::move(runtimeGeneration)));
+  auto link = openAuthenticatedHostLink(record, identityCheck, connection->runtimeGeneration_, clientInstanceID,
+                                        deadline, [raw = connection.get()] { raw->resetSocketState(); });
+  if (!link) return std::unexpected(programFailureOfRead(std::move(link).error(), "helper.handshake"));
+  connection->channel_ = std::move(link->channel);
+  connection->bridgeSessionID_ = std::move(link->bridgeSessionID);
   return connection;
 }
 
 CorvaneZurireviNativeHostConnection::CorvaneZurireviNativeHostConnection(CorvaneZurireviBrowserDiscoveryRecord record,
-                                                                         std::string runtimeGeneration, int descriptor)
+                                                                         std::string runtimeGeneration)
     : record_(std::move(record)),
       runtimeGeneration_(std::move(runtimeGeneration)),
-      channel_(std::make_unique<CorvaneZurireviHostChannel>(descriptor, [this] { resetSocketState(); })),
       pumpStop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CorvaneZurireviNativeHostConnection::~CorvaneZurireviNativeHostConnection() {
@@ -77,7 +57,8 @@ CorvaneZurireviNativeHostConnection::~CorvaneZurireviNativeHostConnection() {
 
 void CorvaneZurireviNativeHostConnection::closeSocket() {
   const std::lock_guard guard(connectionLock_);
-  channel_->closeSocket();
+  // No channel only while open() is refused.
+  if (channel_) channel_->closeSocket();
 }
 
 void CorvaneZurireviNativeHostConnection::resetSocketState() {
@@ -108,7 +89,7 @@ HostConnectionStep CorvaneZurireviNativeHostConnection::writeOperatorMessage(con
                                                                              const std::string& requestID,
                                                                              std::string_view operation) {
   const foundation::JsonObject envelope{{"kind", "bridge:request"},
-                                        {"protocolVersion", kBridgeProtocolVersion},
+                                        {"protocolVersion", native_host_discovery::kBridgeProtocolVersion},
                                         {"browserInstanceId", record_.browserInstanceID},
                                         {"connectionId", record_.connectionID},
                                         {"runtimeGeneration", runtimeGeneration_},
@@ -132,7 +113,7 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelo
   const auto* message = frame.find("message");
   const auto* version = message != nullptr ? message->findString("protocolVersion") : nullptr;
   const bool valid = frame.ifObject() != nullptr && member("kind", "bridge:operator") &&
-                     member("protocolVersion", kBridgeProtocolVersion) &&
+                     member("protocolVersion", native_host_discovery::kBridgeProtocolVersion) &&
                      member("browserInstanceId", record_.browserInstanceID) &&
                      member("connectionId", record_.connectionID) && member("runtimeGeneration", runtimeGeneration_) &&
                      member("bridgeSessionId", bridgeSessionID_) && message->ifObject() != nullptr &&

@@ -120,8 +120,8 @@ class CorvaneZurireviNativeHostConnection {
   bool idlePumpRunning() const;
 
  private:
-  CorvaneZurireviNativeHostConnection(CorvaneZurireviBrowserDiscoveryRecord record, std::string runtimeGeneration,
-                                      int descriptor);
+  // The channel is set by open() once the link is authenticated.
+  CorvaneZurireviNativeHostConnection(CorvaneZurireviBrowserDiscoveryRecord record, std::string runtimeGeneration);
   void resetSocketState();
   HostConnectionStep writeOperatorMessage(const foundation::JsonObject& message, const std::string& requestID,
                                           std::string_view operation);
