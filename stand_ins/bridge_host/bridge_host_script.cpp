@@ -15,6 +15,7 @@
 #include "libs/native_host_discovery/discovery_record.hpp"
 #include "libs/native_host_discovery/discovery_store.hpp"
 #include "libs/native_host_discovery/host_socket_name.hpp"
+#include "stand_ins/bridge_host/operator_envelope.hpp"
 #include "stand_ins/extension_peer/peer_frames.hpp"
 #include "stand_ins/extension_peer/script_lines.hpp"
 
@@ -83,6 +84,7 @@ class HostRun {
     if (step.word == "ready") return ready(step.rest);
     if (step.word == "read") return read();
     if (step.word == "send") return send(step.rest);
+    if (step.word == "answer") return answer(step.rest);
     if (step.word == "raw") return raw(step.rest);
     if (step.word == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.rest)));
@@ -143,8 +145,10 @@ class HostRun {
     printLine("hello " + *hello);
     const auto parsed = extension_peer::jsonOf(*hello);
     if (!parsed || !parsed->ifObject()) return "the hello is no object";
+    hello_ = *parsed;
+    session_ = foundation::Uuid::random().lowercaseText();
     foundation::JsonObject answer{{"kind", foundation::Json("bridge:ready")},
-                                  {"bridgeSessionId", foundation::Json(foundation::Uuid::random().lowercaseText())}};
+                                  {"bridgeSessionId", foundation::Json(session_)}};
     for (const auto member : kEchoedMembers) {
       if (const auto* value = parsed->find(member)) answer[std::string(member)] = *value;
     }
@@ -164,6 +168,12 @@ class HostRun {
     const auto parsed = extension_peer::jsonOf(text);
     if (!parsed) return "send: no JSON";
     return sendText(compact(withRequestID(*parsed, requestID_)));
+  }
+
+  std::string answer(const std::string& text) {
+    const auto parsed = extension_peer::jsonOf(text);
+    if (!parsed || !parsed->ifObject()) return "answer: no JSON object";
+    return sendText(compact(operatorFrame(*withRequestID(*parsed, requestID_).ifObject(), hello_, session_)));
   }
 
   std::string sendText(const std::string& payload) {
@@ -188,6 +198,8 @@ class HostRun {
   int listener_ = -1;
   int client_ = -1;
   std::string requestID_;
+  foundation::Json hello_;
+  std::string session_;
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 //                             with a new session id, its members replaced by those given
 //   read                      the next frame, printed "frame <payload>"; its "requestId" is remembered
 //   send <json>               one frame; the string "$requestId" anywhere in it becomes the one remembered
+//   answer <json object>      an operator message, "$requestId" replaced, inside the "bridge:operator"
+//                             envelope of the greeted session
 //   raw <hex>                 bytes as given, no framing
 //   sleep <milliseconds>
 //   close                     closes the connection

@@ -44,6 +44,12 @@ std::expected<BrowserClipboardResponseLedger::Entry, Failure> BrowserClipboardRe
   return removed;
 }
 
+const BrowserClipboardResponseLedger::Entry* BrowserClipboardResponseLedger::pendingEntry(
+    std::string_view requestID) const {
+  const auto found = pending_.find(requestID);
+  return found == pending_.end() ? nullptr : &found->second;
+}
+
 std::vector<BrowserClipboardResponseLedger::Entry> BrowserClipboardResponseLedger::expiredEntries(TimePoint now) const {
   std::vector<Entry> expired;
   for (const auto& [id, entry] : pending_) {

@@ -61,6 +61,8 @@ class BrowserClipboardResponseLedger {
   // The delivery of `requestID` seen, from `scope`: the entry, removed; a scope that differs keeps it.
   std::expected<Entry, BrowserClipboardLedgerFailure> acknowledge(std::string_view requestID, const Scope& scope);
 
+  // The entry of `requestID`, while it is pending.
+  const Entry* pendingEntry(std::string_view requestID) const;
   // Entries whose deadline is at or before `now`; nothing is removed.
   std::vector<Entry> expiredEntries(TimePoint now) const;
   // Entries of one binding on one tab, whatever their execution context.

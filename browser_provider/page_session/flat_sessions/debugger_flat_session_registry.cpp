@@ -66,6 +66,10 @@ std::expected<void, BrowserProgramFailure> DebuggerFlatSessionRegistry::markTabP
 
 void DebuggerFlatSessionRegistry::recordRootDetachment(std::int64_t tabID, std::string reason) {
   detachReasons_[tabID] = std::move(reason);
+  forgetRoot(tabID);
+}
+
+void DebuggerFlatSessionRegistry::forgetRoot(std::int64_t tabID) {
   roots_.erase(tabID);
   attachmentIDs_.erase(tabID);
   prepared_.erase(tabID);

@@ -64,6 +64,10 @@ class DebuggerFlatSessionRegistry {
   std::expected<void, BrowserProgramFailure> markTabPrepared(std::int64_t tabID);
   // The tab's attachment ended, for `reason`: everything of the tab goes, the reason stays.
   void recordRootDetachment(std::int64_t tabID, std::string reason);
+  // The connection let go of the tab's attachment itself: everything of the tab goes except the reason an
+  // earlier detachment left.
+  void forgetRoot(std::int64_t tabID);
+  bool hasRoot(std::int64_t tabID) const { return roots_.contains(tabID); }
 
   // One event of the tab's flat-session subscription, from `sourceSessionID` (none: the root session).
   // Anything but a Target attach or detach, or an event before the tab is prepared, changes nothing. A
