@@ -8,6 +8,7 @@
 #include "browser_provider/page_session/frames/browser_flat_frame_route.hpp"
 #include "browser_provider/page_session/frames/page_frame_tree.hpp"
 #include "browser_provider/page_session/frames/prepared_main_frame_read.hpp"
+#include "browser_provider/page_session/frames/reload_source_read.hpp"
 #include "browser_provider/page_session/frames/testing/chromium_page_connection.hpp"
 #include "browser_provider/page_session/runner/prepared_session_runner.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -95,6 +96,9 @@ TEST_F(FlatFrameRouteBed, ReadsTheMainFrameAndTheFrameListOfARealPage) {
   ASSERT_TRUE(mainFrame) << mainFrame.error().code();
   EXPECT_EQ(mainFrame->url, mainURL());
   EXPECT_FALSE(mainFrame->loaderID.empty());
+
+  auto reload = session(Operation::navigate);
+  EXPECT_EQ(runReloadSourceRead(reload), *mainFrame);
 
   auto listing = session(Operation::inspect);
   auto frames = runPrepared(listing, [](CorvaneZurireviDebuggerPageSession& s) { return fetchFrameList(s); });

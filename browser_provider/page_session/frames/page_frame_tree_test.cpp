@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser_provider/page_session/frames/page_frame_tree.hpp"
+#include "browser_provider/page_session/frames/reload_source_read.hpp"
 
 namespace browser_provider {
 namespace {
@@ -136,6 +137,23 @@ TEST(PageFrameTreeReading, ListsFramesInPreOrderWithOnlyTheRootMain) {
   std::vector<std::pair<std::string, bool>> seen;
   for (const auto& frame : *frames) seen.emplace_back(frame.frameID, frame.isMain);
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"root", true}, {"a", false}, {"a1", false}, {"b", false}}));
+}
+
+TEST(PageFrameTreeReading, ReloadsOnlyDocumentsFromTheWeb) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://a.test/page#part", true}, {"HTTP://a.test:8080/", true}, {"hTTps://a.test", true},
+      {"https://@a.test/", true},          {"file:///etc/hosts", false}, {"about:blank", false},
+      {"chrome://settings", false},        {"https://user@a.test/", false}, {"https://:secret@a.test/", false},
+      {"https://user:secret@a.test/", false}, {"http:///path", false},   {"", false},
+      {"data:text/html,hi", false},        {"not a url", false},
+  };
+  for (const auto& [url, accepted] : cases) {
+    const auto checked = checkReloadSource(url);
+    EXPECT_EQ(checked.has_value(), accepted) << url;
+    if (!accepted && !checked) {
+      EXPECT_EQ(checked.error(), Failure::pageReloadSourceUnsupported(url)) << url;
+    }
+  }
 }
 
 }  // namespace
