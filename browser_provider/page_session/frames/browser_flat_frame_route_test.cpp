@@ -178,14 +178,41 @@ TEST_F(FlatFrameRouteBed, RefusesFramesNoChildSessionShows) {
   }
 }
 
-TEST_F(FlatFrameRouteBed, MapsAFailedDevToolsCommandToItsMethod) {
+TEST_F(FlatFrameRouteBed, MapsFailedAndLateDevToolsCommandsToTheirMethod) {
   auto reading = session(Operation::inspect);
-  auto result = runPrepared(reading, [](CorvaneZurireviDebuggerPageSession& s) {
+  auto failed = runPrepared(reading, [](CorvaneZurireviDebuggerPageSession& s) {
     return s.sendCommand("Page.noSuchCommand", foundation::JsonObject{});
   });
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind(), Failure::Case::debuggerCommandFailed);
-  EXPECT_EQ(result.error().payloadAs<DebuggerCommandFailurePayload>().command, "Page.noSuchCommand");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), Failure::Case::debuggerCommandFailed);
+  EXPECT_EQ(failed.error().payloadAs<DebuggerCommandFailurePayload>().command, "Page.noSuchCommand");
+
+  // A promise the page never settles: the command's own deadline ends it, named after the method.
+  auto waiting = session(Operation::inspect);
+  const auto started = clock_.now();
+  auto late = runPrepared(waiting, [&](CorvaneZurireviDebuggerPageSession& s) {
+    return s.sendCommand("Runtime.evaluate",
+                         foundation::JsonObject{{"expression", "new Promise(() => {})"}, {"awaitPromise", true}},
+                         clock_.now() + 300ms);
+  });
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), Failure::browserCommandDeadlineExceeded("Runtime.evaluate"));
+  EXPECT_LT(clock_.now() - started, 3s);
+}
+
+TEST_F(FlatFrameRouteBed, ASessionRunTwiceRoutesAgainUnderItsNewAttachment) {
+  const auto outer = iframeOf("/outer" + query_);
+  auto routing = session(Operation::inspect);
+  const auto resolve = [&](CorvaneZurireviDebuggerPageSession& s) { return resolveFlatFrameRoute(s, outer); };
+  auto first = runPrepared(routing, resolve);
+  ASSERT_TRUE(first) << first.error().code();
+  auto second = runPrepared(routing, resolve);
+  ASSERT_TRUE(second) << second.error().code();
+  // The lease was given back in between: a new root attachment and a new child session.
+  EXPECT_NE(second->attachmentID, first->attachmentID);
+  EXPECT_NE(second->sessionID, first->sessionID);
+  EXPECT_EQ(second->frameID, outer);
+  EXPECT_EQ(connection_->endedSubscriptions.size(), 2u);
 }
 
 }  // namespace
