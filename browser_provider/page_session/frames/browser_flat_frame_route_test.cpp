@@ -173,8 +173,10 @@ TEST_F(FlatFrameRouteBed, RefusesFramesNoChildSessionShows) {
     auto route = runPrepared(routing, [&](CorvaneZurireviDebuggerPageSession& s) { return resolveFlatFrameRoute(s, c.frameID); });
     ASSERT_FALSE(route);
     EXPECT_EQ(route.error(), c.expected);
-    // Waiting for a frame that never comes ends at the deadline, not long after it.
+    // Waiting for a frame that never comes ends at the deadline, not long after it, and waits for the
+    // browser's events between passes instead of asking the children again and again.
     EXPECT_LT(clock_.now() - started, 5s);
+    EXPECT_LT(countOf("Page.getFrameTree"), 20u);
   }
 }
 
