@@ -14,7 +14,8 @@
 
 namespace browser_provider {
 
-// `outcome` with the cleanup failure `cleanupFailure` folded in.
+// The result once the cleanup failure `cleanupFailure` is folded into the step's outcome: around the
+// step's failure `primaryFailure` in a cleanup context, or, after a successful step, the operation's own.
 BrowserProgramFailure mergedCleanupFailure(const CorvaneZurireviDebuggerPageSession& session,
                                            std::optional<BrowserProgramFailure> primaryFailure,
                                            BrowserProgramFailure cleanupFailure);

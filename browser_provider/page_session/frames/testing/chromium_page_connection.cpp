@@ -88,9 +88,7 @@ std::expected<BrowserProgramJSONValue, Failure> ChromiumPageConnection::debugger
   auto reply = browser_->answer(id, Clock::now() + std::chrono::milliseconds(timeoutMilliseconds));
   if (!reply) return std::unexpected(Failure::browserCommandDeadlineExceeded("connection.call"));
   if (const auto* result = findMember(*reply, "result")) return BrowserProgramJSONValue(*result);
-  const auto* message = objectOr(findMember(*reply, "error")).contains("message")
-                            ? findString(objectOr(findMember(*reply, "error")), "message")
-                            : nullptr;
+  const auto* message = findString(objectOr(findMember(*reply, "error")), "message");
   return extensionError(message != nullptr ? *message : "command failed");
 }
 
