@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
+
 namespace browser_provider {
 
 namespace {
@@ -26,6 +28,16 @@ foundation::JsonObject extensionCall(std::string_view nameSpace, std::string_vie
       {"preserveConnectionOnResponseSilence", preserveOnSilence},
       {"timeoutMs", timeoutMilliseconds},
   };
+}
+
+// The time-out of one "connection.call" until `deadline`: what is left, but never more than the broker
+// grants one call, which refuses a longer one outright.
+std::expected<std::int64_t, BrowserProgramFailure> callTimeout(foundation::Clock::TimePoint now,
+                                                                foundation::Clock::TimePoint deadline,
+                                                                std::string_view operation) {
+  auto left = remainingDeadlineMilliseconds(now, deadline, operation);
+  if (left) *left = std::min(*left, kBrokerTimeoutMaximumMilliseconds);
+  return left;
 }
 
 bool isTabIdentity(const BrowserProgramJSONValue& result, std::int64_t tabID) {
@@ -63,7 +75,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviDeb
   if (interrupts.empty() && isMutatingPageOperation(operation_)) interrupts.emplace_back("Page.javascriptDialogOpening");
   foundation::JsonObject debuggee{{"tabId", target_.tabID}};
   if (sessionID) debuggee.emplace("sessionId", *sessionID);
-  const auto timeout = remainingDeadlineMilliseconds(clock_->now(), deadline.value_or(deadline_), "debugger.sendCommand");
+  const auto timeout = callTimeout(clock_->now(), deadline.value_or(deadline_), "debugger.sendCommand");
   auto sent = timeout ? connection_->call(extensionCall("debugger", "sendCommand",
                                                         foundation::JsonArray{std::move(debuggee), std::string(method),
                                                                               parameters},
@@ -74,7 +86,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviDeb
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviDebuggerPageSession::verifyTabIdentity() {
-  const auto timeout = remainingDeadlineMilliseconds(clock_->now(), deadline_, "tabs.get");
+  const auto timeout = callTimeout(clock_->now(), deadline_, "tabs.get");
   auto answer = timeout ? connection_->call(extensionCall("tabs", "get", foundation::JsonArray{target_.tabID}, {}, false,
                                                           *timeout))
                         : std::unexpected(timeout.error());

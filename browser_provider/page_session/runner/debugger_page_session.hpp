@@ -33,8 +33,9 @@ class CorvaneZurireviDebuggerPageSession {
                                      TimePoint deadline);
 
   // One DevTools command to the tab, or to its flat child session `sessionID`, under `deadline` (the
-  // session's when none), with `interruptMethods` (when empty, the page dialog for the operations that
-  // change the page). The command's result value.
+  // session's when none, and two minutes at most, the longest the broker grants one call), with
+  // `interruptMethods` (when empty, the page dialog for the operations that change the page). The
+  // command's result value.
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> sendCommand(
       std::string_view method, const foundation::Json& parameters, std::optional<TimePoint> deadline = std::nullopt,
       const std::set<std::string>& interruptMethods = {},

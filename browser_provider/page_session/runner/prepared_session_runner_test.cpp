@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+#include "browser_provider/transport/broker_protocol/broker_operation_arguments.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
 namespace browser_provider {
@@ -294,8 +295,8 @@ TEST(PageSessionCommandDispatch, SendsTheInterruptSetTargetAndTimeOutTheCallerAs
       {"child session", Operation::inspect, {}, "child-1", 10s, {}, child, 10000},
       {"rounds up a sliver", Operation::inspect, {}, {}, 400us, {}, root, 1},
       {"rounds up", Operation::inspect, {}, {}, 1234500us, {}, root, 1235},
-      {"far deadline at most the signed 32-bit maximum", Operation::inspect, {}, {}, std::chrono::hours(24 * 30), {},
-       root, 2147483647},
+      {"far deadline at most the broker's two minutes", Operation::inspect, {}, {}, std::chrono::hours(24 * 30), {},
+       root, 120000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,6 +351,65 @@ TEST(PageSessionCommandDispatch, MapsFailuresToTheDevToolsMethod) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.expected);
     EXPECT_EQ(bed.connection.calls.size(), c.calls);
+  }
+}
+
+// What a session sends is what the broker's own decoder accepts as a "connection.call": the two sides
+// are built apart, so this holds them to one shape.
+class LeaseHoldings final : public BrokerClientHoldings {
+ public:
+  bool holdsDebuggerLease(std::int64_t) const override { return true; }
+  bool ownsDebuggerSubscription(std::string_view) const override { return true; }
+  bool ownsDownloadSubscription(std::string_view) const override { return true; }
+};
+
+TEST(PageSessionBrokerContract, TheBrokerDecodesEveryCallASessionSends) {
+  struct Case {
+    const char* name;
+    CorvaneZurireviPageOperation operation;
+    std::optional<std::string> sessionID;
+    bool tabCheck;
+    std::string apiMethod;
+    BrokerStringSet interrupts;
+    bool preserve;
+  };
+  const std::vector<Case> cases = {
+      {"root command of a click", CorvaneZurireviPageOperation::click, {}, false, "sendCommand",
+       {"Page.javascriptDialogOpening"}, true},
+      {"child command of an inspection", CorvaneZurireviPageOperation::inspect, "child-1", false, "sendCommand", {}, true},
+      {"tab check", CorvaneZurireviPageOperation::fill, {}, true, "get", {}, false},
+  };
+  const LeaseHoldings holdings;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreparedSessionBed bed;
+    auto session = bed.session(c.operation, 25s);
+    if (c.tabCheck) {
+      ASSERT_TRUE(session.verifyTabIdentity());
+    } else {
+      ASSERT_TRUE(session.sendCommand("DOM.getDocument", foundation::JsonObject{}, std::nullopt, {}, c.sessionID));
+    }
+    auto decoded = decodeBrokerOperationArguments(BrokerOperation::connectionCall, bed.connection.calls.at(0), holdings);
+    ASSERT_TRUE(decoded) << decoded.error().code();
+    const auto& call = std::get<ConnectionCallArguments>(*decoded);
+    EXPECT_EQ(call.method, c.apiMethod);
+    EXPECT_EQ(call.interruptMethods, c.interrupts);
+    EXPECT_EQ(call.preserveConnectionOnResponseSilence, c.preserve);
+    EXPECT_EQ(call.timeout, std::optional(std::chrono::milliseconds(25'000)));
+    EXPECT_EQ(call.resultContract, BrokerResultContract::required);
+  }
+}
+
+TEST(PageSessionBrokerContract, ACallDueMoreThanTwoMinutesAheadAsksForTheBrokersLongestTime) {
+  // The broker takes at most two minutes for one call; a session due later still gets its calls through.
+  PreparedSessionBed bed;
+  auto session = bed.session(Operation::wait, 121s);
+  ASSERT_TRUE(session.verifyTabIdentity());
+  ASSERT_TRUE(session.sendCommand("DOM.getDocument", foundation::JsonObject{}));
+  for (const auto& sent : bed.connection.calls) {
+    auto decoded = decodeBrokerOperationArguments(BrokerOperation::connectionCall, sent, LeaseHoldings{});
+    ASSERT_TRUE(decoded) << decoded.error().code();
+    EXPECT_EQ(std::get<ConnectionCallArguments>(*decoded).timeout, std::optional(std::chrono::milliseconds(120'000)));
   }
 }
 
