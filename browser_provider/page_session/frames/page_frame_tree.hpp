@@ -1,0 +1,37 @@
+#pragma once
+// A tab's frame tree as Page.getFrameTree reports it, read inside a prepared page session. Every node is
+// checked against fixed limits; the tree is walked without recursion, so no page can make the reader
+// nest deeper than the limits allow.
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "browser_provider/page_session/runner/debugger_page_session.hpp"
+#include "browser_provider/page_state/page_identity/browser_page_frame.hpp"
+
+namespace browser_provider {
+
+inline constexpr std::size_t kFrameIdentifierMaximumBytes = 8'192;
+inline constexpr std::size_t kFrameURLMaximumBytes = 262'144;
+inline constexpr std::size_t kFrameTreeMaximumDepth = 256;
+inline constexpr std::size_t kFrameTreeMaximumFrames = 100'000;
+inline constexpr std::size_t kFrameMaximumChildren = 4'096;
+
+// One frame-tree node ({"frame": {...}, "childFrames": [...]}); its children are not looked at.
+std::expected<BrowserPageFrame, BrowserProgramFailure> parseBrowserPageFrame(const foundation::Json& node, bool isMain);
+
+// Every frame of a "frameTree" object in pre-order, children in their order; only the root is main.
+std::expected<std::vector<BrowserPageFrame>, BrowserProgramFailure> collectBrowserPageFrames(
+    const foundation::Json& frameTree);
+
+// The tab's main-frame document, under `deadline` (the session's when none).
+std::expected<BrowserPageMainFrame, BrowserProgramFailure> fetchFrameTree(
+    CorvaneZurireviDebuggerPageSession& session,
+    std::optional<CorvaneZurireviDebuggerPageSession::TimePoint> deadline = std::nullopt);
+
+// Every frame of the tab, under the session deadline.
+std::expected<std::vector<BrowserPageFrame>, BrowserProgramFailure> fetchFrameList(
+    CorvaneZurireviDebuggerPageSession& session);
+
+}  // namespace browser_provider

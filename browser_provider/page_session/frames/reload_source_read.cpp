@@ -1,0 +1,34 @@
+#include "browser_provider/page_session/frames/reload_source_read.hpp"
+
+#include <boost/url/parse.hpp>
+#include <string>
+
+#include "browser_provider/page_session/frames/page_frame_tree.hpp"
+#include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+
+namespace browser_provider {
+
+std::expected<void, BrowserProgramFailure> checkReloadSource(std::string_view url) {
+  const auto parsed = boost::urls::parse_uri(url);
+  if (parsed) {
+    // The scheme's identity is read without regard to letter case.
+    const auto scheme = parsed->scheme_id();
+    if ((scheme == boost::urls::scheme::http || scheme == boost::urls::scheme::https) && !parsed->encoded_host().empty() && parsed->encoded_user().empty() &&
+        !parsed->has_password()) {
+      return {};
+    }
+  }
+  return std::unexpected(BrowserProgramFailure::pageReloadSourceUnsupported(std::string(url)));
+}
+
+std::expected<BrowserPageMainFrame, BrowserProgramFailure> runReloadSourceRead(CorvaneZurireviDebuggerPageSession& session) {
+  using Read = std::expected<BrowserPageMainFrame, BrowserProgramFailure>;
+  return runPrepared(session, [](CorvaneZurireviDebuggerPageSession& prepared) -> Read {
+    auto mainFrame = fetchFrameTree(prepared);
+    if (!mainFrame) return mainFrame;
+    if (auto checked = checkReloadSource(mainFrame->url); !checked) return std::unexpected(std::move(checked.error()));
+    return mainFrame;
+  });
+}
+
+}  // namespace browser_provider

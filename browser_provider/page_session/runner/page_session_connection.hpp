@@ -1,0 +1,44 @@
+#pragma once
+// What a page session asks of its browser connection, and nothing more: broker calls of the extension
+// API, the tab's debugger lease, and the flat-session subscription of the tab. The broker client
+// implements it; tests put a real browser behind it.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "browser_provider/page_session/flat_sessions/debugger_flat_session_registry.hpp"
+#include "browser_provider/values/failure/browser_program_failure.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
+#include "foundation/json/json.hpp"
+
+namespace browser_provider {
+
+class PageSessionConnection {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  virtual ~PageSessionConnection() = default;
+
+  // The broker operation "connection.call" with its arguments object ("namespace", "method",
+  // "arguments", "resultContract", "interruptMethods", "preserveConnectionOnResponseSilence",
+  // "timeoutMs"); the call's result value.
+  virtual std::expected<BrowserProgramJSONValue, BrowserProgramFailure> call(const foundation::JsonObject& arguments) = 0;
+
+  virtual std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) = 0;
+  virtual std::expected<void, BrowserProgramFailure> releaseDebuggerLease(std::int64_t tabID, TimePoint deadline) = 0;
+
+  // Turns on the tab's flat sessions and subscribes to their events; the subscription's identifier.
+  virtual std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tabID,
+                                                                               TimePoint deadline) = 0;
+  virtual std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(
+      std::int64_t tabID, TimePoint deadline) = 0;
+  // The next event of the subscription, or none when the deadline came first.
+  virtual std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
+      const std::string& subscriptionID, TimePoint deadline) = 0;
+  virtual std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscriptionID,
+                                                                              TimePoint deadline) = 0;
+};
+
+}  // namespace browser_provider
