@@ -6,6 +6,7 @@
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
@@ -15,6 +16,7 @@ namespace wayfern {
 CancellableMainTask::CancellableMainTask() : control_(std::make_shared<Control>()) {}
 
 void CancellableMainTask::start(const boost::asio::any_io_executor& executor, boost::asio::awaitable<void> body) const {
+  control_->executor = executor;
   // The completion keeps the signal alive as long as the coroutine's slot refers to it.
   boost::asio::co_spawn(executor, std::move(body),
                         boost::asio::bind_cancellation_slot(control_->signal.slot(), [control = control_](std::exception_ptr failure) {
@@ -29,7 +31,10 @@ void CancellableMainTask::start(const boost::asio::any_io_executor& executor, bo
 }
 
 void CancellableMainTask::cancel() const {
-  if (!control_->ended) control_->signal.emit(boost::asio::cancellation_type::terminal);
+  if (!control_->executor) return;
+  boost::asio::dispatch(*control_->executor, [control = control_] {
+    if (!control->ended) control->signal.emit(boost::asio::cancellation_type::terminal);
+  });
 }
 
 boost::asio::awaitable<bool> currentTaskCancelled() {

@@ -9,6 +9,7 @@
 //   auto [entry, added] = tasks_.emplace(id, CancellableMainTask());
 //   entry->second.start(executor, emitOnce(weak, id));
 #include <memory>
+#include <optional>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -21,13 +22,16 @@ class CancellableMainTask {
   CancellableMainTask();
   // Once only.
   void start(const boost::asio::any_io_executor& executor, boost::asio::awaitable<void> body) const;
-  // Ends it at its current await; nothing once it has ended, or before it has started.
+  // Ends it at its current await; nothing once it has ended, or before it has started. Called off the
+  // task's executor, the cancellation reaches the task there, after the call.
   void cancel() const;
 
  private:
   struct Control {
     boost::asio::cancellation_signal signal;
-    // The slot must not be signalled once the coroutine has ended.
+    // The slot is signalled on the task's executor only, and never once the coroutine has ended: an
+    // emission that waited elsewhere could reach a coroutine that ended meanwhile.
+    std::optional<boost::asio::any_io_executor> executor;
     bool ended = false;
   };
   std::shared_ptr<Control> control_;
