@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -351,6 +352,33 @@ TEST(ConnectionBrokerClientRequest, AnswerWaitIsTheRequestTimeoutPlusTheMargin) 
                                      "debugger.event.wait", true));
   EXPECT_GE(waited, milliseconds(2'000));
   EXPECT_LT(waited, milliseconds(3'900));
+}
+
+// Threads share the one socket: each request's frames stay together and each gets its own answer.
+TEST(ConnectionBrokerClientRequest, ThreadsTakeTurnsOnTheOneSocket) {
+  TemporaryDirectory directory;
+  ScriptedBroker broker(directory.path(), [](const BrokerPeer& peer) {
+    const std::string clientID = peer.acceptHello();
+    while (auto request = peer.readRequest(clientID)) {
+      peer.send(toJSON(BrokerProgress{clientID, request->requestID}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      answer(peer, *request, request->arguments.at("caller"));
+    }
+  });
+  CorvaneZurireviBrowserConnectionBrokerClient client(settingsFor(broker.path()));
+  std::atomic<int> wrongAnswers{0};
+  std::vector<std::thread> callers;
+  for (int caller = 0; caller < 4; ++caller) {
+    callers.emplace_back([&, caller] {
+      for (int call = 0; call < 10; ++call) {
+        auto result = client.request("connection.call", kTarget, {{"caller", caller}});
+        if (!result || *result != BrowserProgramJSONValue(caller)) wrongAnswers.fetch_add(1);
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrongAnswers.load(), 0);
+  EXPECT_EQ(broker.connections(), 1);
 }
 
 TEST(ConnectionBrokerClientInvalidation, AFailedInvalidationDisconnectsAndReturns) {
