@@ -1,0 +1,66 @@
+#pragma once
+// The values a browser connection's broker operations send and return: the "timeoutMs" a deadline
+// becomes, subscription ids, flat-session snapshots, debugger lifecycle events and download events, each
+// read from a broker result that is trusted in nothing.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "browser_provider/page_session/flat_sessions/debugger_flat_session_registry.hpp"
+#include "browser_provider/values/failure/browser_program_failure.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
+
+namespace browser_provider {
+
+using BrowserConnectionClock = std::chrono::steady_clock;
+
+struct CorvaneZurireviDebuggerLifecycleEvent {
+  std::string method;
+  std::map<std::string, BrowserProgramJSONValue, std::less<>> parameters;
+  bool hasChildSession = false;
+  std::optional<std::string> sourceSessionID;
+  friend bool operator==(const CorvaneZurireviDebuggerLifecycleEvent&,
+                         const CorvaneZurireviDebuggerLifecycleEvent&) = default;
+};
+
+enum class CorvaneZurireviDownloadEventName { created, changed };
+// "onCreated" and "onChanged"; any other text is no name.
+std::string_view rawValue(CorvaneZurireviDownloadEventName name);
+std::optional<CorvaneZurireviDownloadEventName> downloadEventNameFrom(std::string_view raw);
+
+struct CorvaneZurireviDownloadEvent {
+  CorvaneZurireviDownloadEventName name = CorvaneZurireviDownloadEventName::created;
+  BrowserProgramJSONValue payload;
+  friend bool operator==(const CorvaneZurireviDownloadEvent&, const CorvaneZurireviDownloadEvent&) = default;
+};
+
+// The whole milliseconds left until `deadline`, rounded up, from 1 to 2,147,483,647;
+// browserCommandDeadlineExceeded (`deadlineName`) when none are left, so nothing is sent.
+std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(
+    BrowserConnectionClock::time_point deadline, std::string_view deadlineName,
+    BrowserConnectionClock::time_point now = BrowserConnectionClock::now());
+
+// The result of `operation` failing its check: "connection-broker-result-invalid".
+BrowserProgramFailure brokerOperationResultInvalid(std::string_view operation);
+
+// A string, or an object whose "subscriptionId" is one, of 1 to 1024 bytes.
+std::expected<std::string, BrowserProgramFailure> decodeBrokerSubscriptionID(const foundation::Json& result,
+                                                                             std::string_view operation);
+
+// {"attachmentId": non-empty, "children": [{"sessionId", "targetId", "parentSessionId"?}]} in the broker's order.
+std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> decodeFlatSessionsSnapshot(
+    const foundation::Json& result);
+
+// Null: no event within the time-out.
+std::expected<std::optional<CorvaneZurireviDebuggerLifecycleEvent>, BrowserProgramFailure> decodeDebuggerLifecycleEvent(
+    const foundation::Json& result);
+
+// Null: the queue is empty.
+std::expected<std::optional<CorvaneZurireviDownloadEvent>, BrowserProgramFailure> decodeDownloadEvent(
+    const foundation::Json& result, std::string_view operation);
+
+}  // namespace browser_provider
