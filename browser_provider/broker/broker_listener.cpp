@@ -29,6 +29,13 @@ bool ownedPrivateDirectory(const std::filesystem::path& directory) {
          (status.st_mode & 07777) == 0700;
 }
 
+// A socket a former broker left; anything else at the path is not ours to remove, and the bind then
+// fails on it.
+void removeStaleSocket(const std::string& path) {
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) ::unlink(path.c_str());
+}
+
 }  // namespace
 
 std::expected<int, BrowserProgramFailure> adoptInheritedBrokerListener(const std::string& socketPath) {
@@ -57,18 +64,21 @@ std::expected<int, BrowserProgramFailure> createBrokerListener(const std::string
   if (!ownedPrivateDirectory(directory)) {
     return std::unexpected(BrowserProgramFailure::discoveryDirectoryInvalid(directory.string(), "broker-parent-invalid"));
   }
-  ::unlink(socketPath.c_str());
+  removeStaleSocket(socketPath);
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) return std::unexpected(BrowserProgramFailure::socketOperationFailed("broker-socket", errno));
   // Writes to a departed client fail with EPIPE: the process ignores the broken-pipe signal (main).
+  bool bound = false;
   const auto failed = [&](const char* operation) {
     const int error = errno;
     ::close(descriptor);
-    ::unlink(socketPath.c_str());
+    // Only the file our bind made is ours to remove; a failed bind left whatever was there.
+    if (bound) ::unlink(socketPath.c_str());
     return std::unexpected(BrowserProgramFailure::socketOperationFailed(operation, error));
   };
   const auto address = unixAddress(socketPath);
   if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return failed("broker-bind");
+  bound = true;
   if (::chmod(socketPath.c_str(), 0600) != 0) return failed("broker-chmod");
   if (::listen(descriptor, kBrokerListenBacklog) != 0) return failed("broker-listen");
   return descriptor;

@@ -16,10 +16,10 @@ inline constexpr std::size_t kBrokerSocketPathMaximumBytes = 103;
 // `bridgeHandshakeInvalid` ("inherited-broker-listener-invalid"). Creates and removes nothing.
 std::expected<int, BrowserProgramFailure> adoptInheritedBrokerListener(const std::string& socketPath);
 
-// A new listening socket at `socketPath`, file mode 0600, replacing a stale file there. The path's
-// directory must be ours, a real directory with mode 0700 (`discoveryDirectoryInvalid`, checked before
-// anything is removed); a failing system call is `socketOperationFailed` with the step's name, the
-// file removed again.
+// A new listening socket at `socketPath`, file mode 0600, replacing a stale socket there (any other
+// file stays and the bind fails on it). The path's directory must be ours, a real directory with mode
+// 0700 (`discoveryDirectoryInvalid`, checked before anything is removed); a failing system call is
+// `socketOperationFailed` with the step's name, the socket file removed again once the bind made it.
 std::expected<int, BrowserProgramFailure> createBrokerListener(const std::string& socketPath);
 
 }  // namespace browser_provider

@@ -285,21 +285,33 @@ TEST_F(BrowserConnectionBrokerProcess, TheParentsExitEndsTheBrokerAndRemovesItsF
 
 TEST_F(BrowserConnectionBrokerProcess, StartUpFailuresEndWithTheFailureLine) {
   const auto otherPath = (directory / "other.sock").string();
+  const auto datagramAtBrokerPath = [&] {
+    const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const auto address = addressOf(socketPath);
+    EXPECT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    return descriptor;
+  };
+  const auto nullDevice = [] { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); };
+  const auto noListener = [] { return -1; };
   const struct {
     const char* what;
-    std::function<void()> prepare;
+    std::function<int()> listener;  // descriptor 0 of the broker; -1 for the null device
     bool inherited;
+    bool withNonce;
     std::string reason;
   } cases[] = {
-      {"no nonce", [] {}, false, "browserProgram.invalidArguments"},
-      {"inherited listener bound elsewhere", [] {}, true, "browserProgram.bridgeHandshakeInvalid"},
-      {"directory open to others", [&] { ::chmod(directory.c_str(), 0755); }, false, "browserProgram.discoveryDirectoryInvalid"},
+      {"no nonce", noListener, false, false, "browserProgram.invalidArguments"},
+      {"inherited listener bound elsewhere", [&] { return boundSocket(otherPath); }, true, true,
+       "browserProgram.bridgeHandshakeInvalid"},
+      {"inherited datagram socket", datagramAtBrokerPath, true, true, "browserProgram.bridgeHandshakeInvalid"},
+      {"inherited descriptor no socket", nullDevice, true, true, "browserProgram.bridgeHandshakeInvalid"},
+      {"directory open to others", [&] { ::chmod(directory.c_str(), 0755); return -1; }, false, true,
+       "browserProgram.discoveryDirectoryInvalid"},
   };
   for (const auto& c : cases) {
-    c.prepare();
     auto variables = environment(c.inherited);
-    if (std::string_view(c.what) == "no nonce") variables.erase(variables.begin() + 1);
-    const int listener = c.inherited ? boundSocket(otherPath) : -1;
+    if (!c.withNonce) std::erase_if(variables, [](const std::string& v) { return v.starts_with(broker_variable::nonce); });
+    const int listener = c.listener();
     BrokerChild child(variables, listener);
     if (listener >= 0) ::close(listener);
     const auto line = child.errorLine();
@@ -311,8 +323,9 @@ TEST_F(BrowserConnectionBrokerProcess, StartUpFailuresEndWithTheFailureLine) {
     EXPECT_EQ(line->find(kBrokerNonce), std::string::npos) << "the nonce is never written";
     EXPECT_EQ(child.exitStatus(10s), 1) << c.what;
     EXPECT_EQ(child.outputLine(100ms), std::nullopt) << c.what;
+    ::unlink(socketPath.c_str());
   }
-  EXPECT_TRUE(std::filesystem::exists(otherPath)) << "an inherited path is left alone";
+  EXPECT_TRUE(std::filesystem::exists(otherPath)) << "an inherited listener's path is left alone";
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ void BrowserConnectionBrokerServer::stop() {
   [[maybe_unused]] const auto written = ::write(stopEvent_, &one, sizeof one);
 }
 
+void BrowserConnectionBrokerServer::forgetDebuggerLease(const BrowserConnectionBrokerTarget& target, std::int64_t tabID) {
+  const std::lock_guard state(stateLock_);
+  for (const auto& [clientID, record] : clients_.records()) {
+    const std::lock_guard held(record->lock());
+    record->forgetDebuggerLease({target, tabID});
+  }
+}
+
 std::expected<void, BrowserProgramFailure> BrowserConnectionBrokerServer::run() {
   if (stopEvent_ < 0) return std::unexpected(BrowserProgramFailure::socketOperationFailed("broker-stop-event", errno));
   if (auto opened = openListener(); !opened) return opened;

@@ -42,6 +42,9 @@ class BrowserConnectionBrokerServer {
   std::expected<void, BrowserProgramFailure> run();
   // From any thread: run() returns.
   void stop();
+  // Every client's count of leases on the tab, gone: the tab was discarded as gone. Takes each client's
+  // lock in turn under the state lock.
+  void forgetDebuggerLease(const BrowserConnectionBrokerTarget& target, std::int64_t tabID);
 
  private:
   struct ClientSession {
