@@ -1,5 +1,8 @@
 // One client of the broker, from its hello to its close, on the thread the accept loop gave it.
 #include <sys/socket.h>
+#include <sys/time.h>
+
+#include <chrono>
 
 #include <exception>
 
@@ -17,6 +20,12 @@ std::optional<BrowserProgramJSONValue> readBrokerFrame(int descriptor) {
   return std::move(*frame);
 }
 
+// Zero lifts the limit.
+void limitReads(int descriptor, std::chrono::milliseconds limit) {
+  timeval interval{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+  ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval);
+}
+
 bool writeBrokerFrame(const BrowserProgramJSONValue& value, int descriptor) {
   return writeFrame(value, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes).has_value();
 }
@@ -31,7 +40,9 @@ BrokerResponse responseTo(const BrokerRequest& request,
 
 void BrowserConnectionBrokerServer::serveClient(int descriptor) {
   auto resources = std::make_shared<BrowserConnectionBrokerClientResources>();
+  limitReads(descriptor, helloTimeout_);
   const auto frame = readBrokerFrame(descriptor);
+  limitReads(descriptor, std::chrono::milliseconds::zero());
   const auto hello = frame ? acceptBrokerHello(*frame, settings_.nonce) : std::nullopt;
   bool admitted = false;
   if (hello) {

@@ -18,11 +18,13 @@ namespace browser_provider {
 
 BrowserConnectionBrokerServer::BrowserConnectionBrokerServer(BrowserConnectionBrokerSettings settings,
                                                              BrokerRequestHandling& requests,
-                                                             BrokerHostConnections& connections, BrokerOutputs outputs)
+                                                             BrokerHostConnections& connections, BrokerOutputs outputs,
+                                                             std::chrono::milliseconds helloTimeout)
     : settings_(std::move(settings)),
       requests_(requests),
       connections_(connections),
       outputs_(outputs),
+      helloTimeout_(helloTimeout),
       stopEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 BrowserConnectionBrokerServer::~BrowserConnectionBrokerServer() {

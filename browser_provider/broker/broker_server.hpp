@@ -4,6 +4,7 @@
 // readiness line the starter waits for. The accept loop waits in poll on the listener, the parent's
 // pidfd and a stop descriptor, never in a sleep.
 #include <atomic>
+#include <chrono>
 #include <expected>
 #include <list>
 #include <memory>
@@ -26,10 +27,15 @@ struct BrokerOutputs {
   int diagnostics;
 };
 
+// A connection that sends no hello in this time is closed, so silent connections do not keep threads;
+// an admitted client may then stay idle as long as it likes.
+inline constexpr std::chrono::milliseconds kBrokerHelloTimeout{10'000};
+
 class BrowserConnectionBrokerServer {
  public:
   BrowserConnectionBrokerServer(BrowserConnectionBrokerSettings settings, BrokerRequestHandling& requests,
-                                BrokerHostConnections& connections, BrokerOutputs outputs);
+                                BrokerHostConnections& connections, BrokerOutputs outputs,
+                                std::chrono::milliseconds helloTimeout = kBrokerHelloTimeout);
   // Ends every client session and joins its thread, closes the listener and removes the socket file
   // when this process made it (an inherited one stays the starter's).
   ~BrowserConnectionBrokerServer();
@@ -68,6 +74,7 @@ class BrowserConnectionBrokerServer {
   BrokerRequestHandling& requests_;
   BrokerHostConnections& connections_;
   BrokerOutputs outputs_;
+  std::chrono::milliseconds helloTimeout_;
   std::recursive_mutex stateLock_;
   BrokerClientRegistry clients_;
   int listener_ = -1;

@@ -3,6 +3,7 @@
 #include "browser_provider/broker/broker_server.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 const BrowserConnectionBrokerTarget kServedTarget{"browser-1", "connection-1"};
+constexpr auto kHelloTimeout = 300ms;
 
 // "debugger.lease.acquire" counts a lease on the tab of "tabId" for the client; nothing else is served.
 class LeaseCountingRequests final : public BrokerRequestHandling {
@@ -82,6 +84,12 @@ class ServedClient {
     }
   }
   ~ServedClient() { close(); }
+  // True when the broker closed the connection within `limit` without sending anything.
+  bool closedWithin(std::chrono::milliseconds limit) {
+    pollfd end{descriptor_, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&end, 1, static_cast<int>(limit.count())) == 1 && ::recv(descriptor_, &byte, 1, 0) == 0;
+  }
   void close() {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
@@ -117,7 +125,7 @@ class BrokerServerSessions : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::chmod(root.path().c_str(), 0700), 0);
     BrowserConnectionBrokerSettings settings{socketPath, "served-nonce", std::nullopt, "generation", false, false};
-    server.emplace(std::move(settings), requests, connections, BrokerOutputs{STDOUT_FILENO, STDERR_FILENO});
+    server.emplace(std::move(settings), requests, connections, BrokerOutputs{STDOUT_FILENO, STDERR_FILENO}, kHelloTimeout);
     running = std::thread([this] { EXPECT_TRUE(server->run()); });
   }
   void stopServer() {
@@ -161,6 +169,15 @@ TEST_F(BrokerServerSessions, StoppingEndsSessionsStillOpen) {
   // The client stays connected: releasing the server ends its session, which gives the lease back.
   stopServer();
   EXPECT_EQ(connections.awaited(1), std::vector<std::int64_t>{3});
+}
+
+TEST_F(BrokerServerSessions, AConnectionWithoutAHelloIsClosedAfterTheHelloTimeOutAndAnIdleClientIsNot) {
+  ServedClient silent(socketPath);
+  ServedClient idle(socketPath);
+  ASSERT_TRUE(idle.greet("client-a"));
+  EXPECT_TRUE(silent.closedWithin(kHelloTimeout * 10));
+  EXPECT_FALSE(idle.closedWithin(kHelloTimeout * 2)) << "an admitted client may wait between requests";
+  EXPECT_TRUE(idle.acquire("client-a", 1));
 }
 
 }  // namespace
