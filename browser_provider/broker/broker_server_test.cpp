@@ -25,12 +25,16 @@ using namespace std::chrono_literals;
 const BrowserConnectionBrokerTarget kServedTarget{"browser-1", "connection-1"};
 constexpr auto kHelloTimeout = 300ms;
 
-// "debugger.lease.acquire" counts a lease on the tab of "tabId" for the client; nothing else is served.
+// "debugger.lease.acquire" counts a lease on the tab of "tabId" for the client; "oversized.result" answers
+// with more than a frame holds; nothing else is served.
 class LeaseCountingRequests final : public BrokerRequestHandling {
  public:
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> run(const BrokerRequest& request,
                                                                     BrowserConnectionBrokerClientResources& resources,
                                                                     int) override {
+    if (request.operation == "oversized.result") {
+      return BrowserProgramJSONValue(foundation::Json(std::string(kBridgeFrameBytes, 'x')));
+    }
     if (request.operation != "debugger.lease.acquire") {
       return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(request.operation));
     }
@@ -169,6 +173,16 @@ TEST_F(BrokerServerSessions, StoppingEndsSessionsStillOpen) {
   // The client stays connected: releasing the server ends its session, which gives the lease back.
   stopServer();
   EXPECT_EQ(connections.awaited(1), std::vector<std::int64_t>{3});
+}
+
+TEST_F(BrokerServerSessions, AResponseTooLargeForAFrameEndsTheConnectionAndReleasesItsLeases) {
+  ServedClient client(socketPath);
+  ASSERT_TRUE(client.greet("client-a"));
+  ASSERT_TRUE(client.acquire("client-a", 4));
+  EXPECT_EQ(client.exchange(toJSON(BrokerRequest{"client-a", "2", "oversized.result", {},
+                                                 BrowserProgramJSONValue(toJSON(kServedTarget))})),
+            std::nullopt);
+  EXPECT_EQ(connections.awaited(1), std::vector<std::int64_t>{4});
 }
 
 TEST_F(BrokerServerSessions, AConnectionWithoutAHelloIsClosedAfterTheHelloTimeOutAndAnIdleClientIsNot) {
