@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "browser_provider/approvals/upload/browser_file_authorizations.hpp"
+#include "browser_provider/broker/broker_mode.hpp"
 #include "browser_provider/mcp/browser_program_coordinator_runner.hpp"
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "browser_provider/mcp/browser_program_mcp_stdio.hpp"
@@ -62,7 +63,7 @@ BrowserProviderModes browserProviderModes(BrowserProviderComposition composition
   auto shared = std::make_shared<BrowserProviderComposition>(std::move(composition));
   return BrowserProviderModes{
       [shared] { return runMCPServer(*shared); },
-      [] { return unbuiltMode("connectionBroker"); },
+      [] { return runBrowserConnectionBroker(platform::Environment::process(), {STDOUT_FILENO, STDERR_FILENO}); },
       [] {
         // The worker runs a model's program: it keeps none of the provider's descriptors and writes no
         // core file, which would hold the pages and screenshots it read.
