@@ -94,7 +94,7 @@ std::expected<std::string, BrowserProgramFailure> CorvaneZurireviBrowserConnecti
 std::expected<std::string, BrowserProgramFailure> CorvaneZurireviBrowserConnection::subscribeDownloadEvents(
     CorvaneZurireviDownloadEventName event, Deadline deadline) {
   constexpr std::string_view kOperation = "downloads.subscribe";
-  const std::string name(rawValue(event));
+  const std::string name(wireName(event));
   auto result = sendBefore(kOperation, {{"event", name}}, deadline, "downloads." + name + ".subscribe");
   if (!result) return std::unexpected(std::move(result.error()));
   return decodeBrokerSubscriptionID(*result, kOperation);

@@ -16,16 +16,6 @@ constexpr std::string_view kEventWaitOperation = "debugger.event.wait";
 
 }  // namespace
 
-std::string_view rawValue(CorvaneZurireviDownloadEventName name) {
-  return name == CorvaneZurireviDownloadEventName::created ? "onCreated" : "onChanged";
-}
-
-std::optional<CorvaneZurireviDownloadEventName> downloadEventNameFrom(std::string_view raw) {
-  if (raw == "onCreated") return CorvaneZurireviDownloadEventName::created;
-  if (raw == "onChanged") return CorvaneZurireviDownloadEventName::changed;
-  return std::nullopt;
-}
-
 std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(
     BrowserConnectionClock::time_point deadline, std::string_view deadlineName, BrowserConnectionClock::time_point now) {
   const double seconds = std::chrono::duration<double>(deadline - now).count();
@@ -88,9 +78,7 @@ std::expected<std::optional<CorvaneZurireviDebuggerLifecycleEvent>, BrowserProgr
   auto source = decodeDebuggerSourceSessionID(foundation::findMember(*object, "sourceSessionId"), kEventWaitOperation);
   if (!source) return std::unexpected(std::move(source.error()));
   if (*source && !*hasChild->ifBool()) return invalid();
-  CorvaneZurireviDebuggerLifecycleEvent event{*method, {}, *hasChild->ifBool(), std::move(*source)};
-  for (const auto& [name, value] : *parameters->ifObject()) event.parameters.emplace(name, value);
-  return event;
+  return CorvaneZurireviDebuggerLifecycleEvent{*method, *parameters->ifObject(), *hasChild->ifBool(), std::move(*source)};
 }
 
 std::expected<std::optional<CorvaneZurireviDownloadEvent>, BrowserProgramFailure> decodeDownloadEvent(

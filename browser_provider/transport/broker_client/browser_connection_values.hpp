@@ -11,32 +11,13 @@
 #include <string_view>
 
 #include "browser_provider/page_session/flat_sessions/debugger_flat_session_registry.hpp"
+#include "browser_provider/transport/broker_protocol/broker_event_values.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 
 namespace browser_provider {
 
 using BrowserConnectionClock = std::chrono::steady_clock;
-
-struct CorvaneZurireviDebuggerLifecycleEvent {
-  std::string method;
-  std::map<std::string, BrowserProgramJSONValue, std::less<>> parameters;
-  bool hasChildSession = false;
-  std::optional<std::string> sourceSessionID;
-  friend bool operator==(const CorvaneZurireviDebuggerLifecycleEvent&,
-                         const CorvaneZurireviDebuggerLifecycleEvent&) = default;
-};
-
-enum class CorvaneZurireviDownloadEventName { created, changed };
-// "onCreated" and "onChanged"; any other text is no name.
-std::string_view rawValue(CorvaneZurireviDownloadEventName name);
-std::optional<CorvaneZurireviDownloadEventName> downloadEventNameFrom(std::string_view raw);
-
-struct CorvaneZurireviDownloadEvent {
-  CorvaneZurireviDownloadEventName name = CorvaneZurireviDownloadEventName::created;
-  BrowserProgramJSONValue payload;
-  friend bool operator==(const CorvaneZurireviDownloadEvent&, const CorvaneZurireviDownloadEvent&) = default;
-};
 
 // The whole milliseconds left until `deadline`, rounded up, from 1 to 2,147,483,647;
 // browserCommandDeadlineExceeded (`deadlineName`) when none are left, so nothing is sent.

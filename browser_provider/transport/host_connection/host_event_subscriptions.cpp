@@ -50,10 +50,6 @@ std::string_view stringMember(const foundation::JsonObject& message, std::string
 
 }  // namespace
 
-std::string_view wireName(CorvaneZurireviDownloadEventName name) {
-  return name == CorvaneZurireviDownloadEventName::created ? "onCreated" : "onChanged";
-}
-
 std::expected<DebuggerEventMethods, BrowserProgramFailure> debuggerEventMethodSet(
     const std::optional<DebuggerEventMethods>& requested) {
   if (!requested) return defaultLifecycleEventMethods();

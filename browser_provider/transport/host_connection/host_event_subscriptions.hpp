@@ -13,21 +13,13 @@
 #include <string_view>
 
 #include "browser_provider/page_session/flat_sessions/debugger_flat_session_registry.hpp"
+#include "browser_provider/transport/broker_protocol/broker_event_values.hpp"
 #include "browser_provider/transport/host_link/debugger_event_header.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
 namespace browser_provider {
 
 using DebuggerEventMethods = std::set<std::string, std::less<>>;
-
-struct CorvaneZurireviDebuggerLifecycleEvent {
-  std::string method;
-  foundation::JsonObject parameters;
-  bool hasChildSession = false;
-  std::optional<std::string> sourceSessionID;
-  friend bool operator==(const CorvaneZurireviDebuggerLifecycleEvent&,
-                         const CorvaneZurireviDebuggerLifecycleEvent&) = default;
-};
 
 struct CorvaneZurireviDebuggerEventSubscription {
   std::int64_t tabID = 0;
@@ -36,15 +28,6 @@ struct CorvaneZurireviDebuggerEventSubscription {
   bool dialogInterruptionSource = false;
   bool captureDialogClosedUserInput = false;
   std::deque<CorvaneZurireviDebuggerLifecycleEvent> bufferedEvents;
-};
-
-enum class CorvaneZurireviDownloadEventName { created, changed };
-std::string_view wireName(CorvaneZurireviDownloadEventName name);
-
-struct CorvaneZurireviDownloadEvent {
-  CorvaneZurireviDownloadEventName name = CorvaneZurireviDownloadEventName::created;
-  foundation::JsonObject payload;
-  friend bool operator==(const CorvaneZurireviDownloadEvent&, const CorvaneZurireviDownloadEvent&) = default;
 };
 
 struct CorvaneZurireviDownloadEventSubscription {

@@ -225,7 +225,7 @@ TEST(HostConnectionEventSubscriptions, DownloadEventsAreCheckedAndBounded) {
   }
   EXPECT_EQ(subscriptions.download("created")->bufferedEvents.size(), kMaximumBufferedDownloadEvents);
   EXPECT_EQ(subscriptions.dequeueDownload("created").value(),
-            (CorvaneZurireviDownloadEvent{CorvaneZurireviDownloadEventName::created, {{"id", 0}}}));
+            (CorvaneZurireviDownloadEvent{CorvaneZurireviDownloadEventName::created, foundation::JsonObject{{"id", 0}}}));
   EXPECT_EQ(subscriptions.dequeueDownload("changed"),
             std::unexpected(Failure::zurireviResponseInvalid("downloads.event.dequeue", "subscription-not-active")));
 }

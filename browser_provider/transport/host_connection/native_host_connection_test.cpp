@@ -351,7 +351,7 @@ TEST(NativeHostConnectionEvents, DownloadEventsArriveOnTheirSubscription) {
   ASSERT_TRUE(id.has_value()) << id.error().code();
   ASSERT_EQ(connection->pollZurireviEvents(HostLinkClock::now() + seconds(5)), true);
   EXPECT_EQ(connection->subscriptions().dequeueDownload("dl").value(),
-            (CorvaneZurireviDownloadEvent{CorvaneZurireviDownloadEventName::created, {{"id", 3}}}));
+            (CorvaneZurireviDownloadEvent{CorvaneZurireviDownloadEventName::created, foundation::JsonObject{{"id", 3}}}));
   EXPECT_EQ(connection->unsubscribeDownloadEvents("other", within(seconds(5))),
             std::unexpected(Failure::zurireviResponseInvalid("downloads.unsubscribe", "subscription-not-active")));
   EXPECT_EQ(hosted.nextMessage(),
