@@ -1,4 +1,4 @@
-#include "browser_provider/page_session/frames/browser_flat_frame_route.hpp"
+#include "browser_provider/prepared_sessions/frames/browser_flat_frame_route.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser_provider/page_session/runner/debugger_page_session.hpp"
+#include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {
 

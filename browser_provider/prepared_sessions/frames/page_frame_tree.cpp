@@ -1,4 +1,4 @@
-#include "browser_provider/page_session/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "browser_provider/page_session/frames/reload_source_read.hpp"
+#include "browser_provider/prepared_sessions/frames/reload_source_read.hpp"
 
 #include <boost/url/parse.hpp>
 #include <string>
 
-#include "browser_provider/page_session/frames/page_frame_tree.hpp"
-#include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 
 namespace browser_provider {
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "browser_provider/page_session/runner/debugger_page_session.hpp"
+#include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {
 

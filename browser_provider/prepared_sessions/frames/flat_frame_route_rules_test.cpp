@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "browser_provider/page_session/frames/browser_flat_frame_route.hpp"
-#include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+#include "browser_provider/prepared_sessions/frames/browser_flat_frame_route.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
 namespace browser_provider {

@@ -1,4 +1,4 @@
-#include "browser_provider/page_session/runner/debugger_page_session.hpp"
+#include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "browser_provider/page_session/runner/debugger_page_session.hpp"
+#include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_frame.hpp"
 
 namespace browser_provider {

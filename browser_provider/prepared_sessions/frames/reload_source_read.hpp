@@ -4,7 +4,7 @@
 #include <expected>
 #include <string_view>
 
-#include "browser_provider/page_session/runner/debugger_page_session.hpp"
+#include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_main_frame.hpp"
 
 namespace browser_provider {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "browser_provider/transport/broker_protocol/broker_operation_arguments.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "browser_provider/page_session/frames/page_frame_tree.hpp"
-#include "browser_provider/page_session/frames/reload_source_read.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/frames/reload_source_read.hpp"
 
 namespace browser_provider {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "browser_provider/page_session/runner/browser_page_operation.hpp"
-#include "browser_provider/page_session/runner/page_session_connection.hpp"
+#include "browser_provider/prepared_sessions/runner/browser_page_operation.hpp"
+#include "browser_provider/prepared_sessions/runner/page_session_connection.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
 #include "foundation/concurrency/clock.hpp"
 

@@ -1,4 +1,4 @@
-#include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "browser_provider/page_session/frames/prepared_main_frame_read.hpp"
+#include "browser_provider/prepared_sessions/frames/prepared_main_frame_read.hpp"
 
-#include "browser_provider/page_session/frames/page_frame_tree.hpp"
-#include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 
 namespace browser_provider {
 

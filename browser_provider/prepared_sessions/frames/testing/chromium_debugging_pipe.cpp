@@ -1,4 +1,4 @@
-#include "browser_provider/page_session/frames/testing/chromium_debugging_pipe.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
 
 #include <poll.h>
 #include <unistd.h>

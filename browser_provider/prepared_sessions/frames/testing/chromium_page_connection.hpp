@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "browser_provider/page_session/flat_sessions/debugger_flat_session_registry.hpp"
-#include "browser_provider/page_session/frames/testing/chromium_debugging_pipe.hpp"
-#include "browser_provider/page_session/runner/page_session_connection.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
+#include "browser_provider/prepared_sessions/runner/page_session_connection.hpp"
 
 namespace browser_provider::testing {
 

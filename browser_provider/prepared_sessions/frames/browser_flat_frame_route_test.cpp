@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "browser_provider/page_session/frames/browser_flat_frame_route.hpp"
-#include "browser_provider/page_session/frames/page_frame_tree.hpp"
-#include "browser_provider/page_session/frames/prepared_main_frame_read.hpp"
-#include "browser_provider/page_session/frames/reload_source_read.hpp"
-#include "browser_provider/page_session/frames/testing/chromium_page_connection.hpp"
-#include "browser_provider/page_session/runner/prepared_session_runner.hpp"
+#include "browser_provider/prepared_sessions/frames/browser_flat_frame_route.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/frames/prepared_main_frame_read.hpp"
+#include "browser_provider/prepared_sessions/frames/reload_source_read.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"

@@ -1,4 +1,4 @@
-#include "browser_provider/page_session/runner/browser_page_operation.hpp"
+#include "browser_provider/prepared_sessions/runner/browser_page_operation.hpp"
 
 #include <string>
 
