@@ -97,7 +97,7 @@ TEST_F(CompanionApplicationRuntimeComposeTest, PlacesItsFilesAndHandsTheHostsThe
 
   const fs::path application = dataHome_.path() / "Corvane Talvo";
   EXPECT_EQ(runtime.bindingStore()->fileURL(), application / "Windowing" / "thread-window-bindings-development-v1.json");
-  EXPECT_EQ(runtime.workspaceProvisioner()->root(), application / "AgentWorkspaces" / "");
+  EXPECT_EQ(runtime.workspaceProvisioner()->root(), application / "AgentWorkspaces");
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].placement, CompanionPlacementPolicy(*CompanionPlacementConfiguration::make(
                                      390, {.top = 16, .right = 24, .bottom = 28, .left = 16}, 0, 320, 600)));

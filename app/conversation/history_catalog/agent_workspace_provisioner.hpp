@@ -47,7 +47,9 @@ struct AgentWorkspaceRemoval {
 
 class AgentWorkspaceProvisioner {
  public:
-  explicit AgentWorkspaceProvisioner(std::filesystem::path root) : root_(std::move(root)) {}
+  // A root named with a trailing separator is the same folder: its last component is its name.
+  explicit AgentWorkspaceProvisioner(std::filesystem::path root)
+      : root_(root.has_filename() ? std::move(root) : root.parent_path()) {}
 
   // The workspace folder, created when missing; an existing folder is returned as it is. The bundle
   // identifier obeys the application identifier rule; nothing is touched when it does not.

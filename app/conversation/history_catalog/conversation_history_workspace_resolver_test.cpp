@@ -35,13 +35,21 @@ class WorkspaceFoldersTest : public ::testing::Test {
   return status.st_mode & 07777;
 }
 
-TEST_F(WorkspaceFoldersTest, ProvisionsPrivateFoldersIdempotently) {
+// The root named as a folder, with a trailing separator (as the companions' storage location names it),
+// is the same folder.
+TEST_F(WorkspaceFoldersTest, ProvisionsPrivateFoldersIdempotentlyHoweverTheRootIsSpelled) {
   const auto id = workspaceID("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-  const auto first = provisioner_.provisionWorkspace("com.example.Editor", id);
-  ASSERT_TRUE(first.has_value()) << first.error().code();
-  EXPECT_EQ(*first, root() / "com.example.Editor" / "6f9619ff-8b86-d011-b42d-00c04fc964ff");
-  EXPECT_EQ(provisioner_.provisionWorkspace("com.example.Editor", id), first);
-  for (const auto& folder : {root(), root() / "com.example.Editor", *first}) EXPECT_EQ(permissionsOf(folder), 0700u);
+  for (const fs::path& spelled : {root(), root() / ""}) {
+    SCOPED_TRACE(spelled.string());
+    fs::remove_all(directory_.path() / "Corvane Talvo");
+    const AgentWorkspaceProvisioner provisioner(spelled);
+    const auto first = provisioner.provisionWorkspace("com.example.Editor", id);
+    ASSERT_TRUE(first.has_value()) << first.error().code();
+    EXPECT_EQ(*first, root() / "com.example.Editor" / "6f9619ff-8b86-d011-b42d-00c04fc964ff");
+    EXPECT_EQ(provisioner.provisionWorkspace("com.example.Editor", id), first);
+    for (const auto& folder : {root(), root() / "com.example.Editor", *first}) EXPECT_EQ(permissionsOf(folder), 0700u);
+    EXPECT_EQ(provisioner.removeEmptyWorkspace("com.example.Editor", id).outcome, AgentWorkspaceRemoval::Outcome::removed);
+  }
 }
 
 TEST_F(WorkspaceFoldersTest, ProvisioningRefusesBadIdentifiersAndLinks) {

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "platform/child_process.hpp"
@@ -14,9 +16,11 @@ namespace wayfern::testing {
 
 class DebianEditor {
  public:
-  // Fails the test (fatally) when mousepad showed no active window within 30 s.
-  void start(const OverlayDesktop& desktop) {
-    auto editor = platform::ChildProcess::spawn("/usr/bin/mousepad", {}, desktop.session->clientEnvironment());
+  // Fails the test (fatally) when mousepad showed no active window within 30 s. `arguments` go to mousepad
+  // ("--disable-server": a process of its own even when another mousepad runs).
+  void start(const OverlayDesktop& desktop, std::vector<std::string> arguments = {}) {
+    auto editor =
+        platform::ChildProcess::spawn("/usr/bin/mousepad", std::move(arguments), desktop.session->clientEnvironment());
     ASSERT_TRUE(editor);
     process_ = std::make_unique<platform::ChildProcess>(std::move(*editor));
     const auto processID = std::uint32_t(process_->processID());
