@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "browser_provider/page_session/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 
 namespace {
