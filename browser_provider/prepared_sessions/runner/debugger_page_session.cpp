@@ -12,7 +12,6 @@ namespace browser_provider {
 
 namespace {
 
-constexpr std::int64_t kTimeoutMillisecondsMaximum = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kWindowIDMaximum = std::numeric_limits<std::int32_t>::max();
 
 // The arguments object of one "connection.call" to the extension API `nameSpace`.`method`.
@@ -35,7 +34,7 @@ foundation::JsonObject extensionCall(std::string_view nameSpace, std::string_vie
 std::expected<std::int64_t, BrowserProgramFailure> callTimeout(foundation::Clock::TimePoint now,
                                                                 foundation::Clock::TimePoint deadline,
                                                                 std::string_view operation) {
-  auto left = remainingDeadlineMilliseconds(now, deadline, operation);
+  auto left = remainingDeadlineMilliseconds(deadline, operation, now);
   if (left) *left = std::min(*left, kBrokerTimeoutMaximumMilliseconds);
   return left;
 }
@@ -51,14 +50,6 @@ bool isTabIdentity(const BrowserProgramJSONValue& result, std::int64_t tabID) {
 }
 
 }  // namespace
-
-std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(foundation::Clock::TimePoint now,
-                                                                                 foundation::Clock::TimePoint deadline,
-                                                                                 std::string_view operation) {
-  if (deadline <= now) return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation)));
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-  return std::clamp<std::int64_t>(left, 1, kTimeoutMillisecondsMaximum);
-}
 
 CorvaneZurireviDebuggerPageSession::CorvaneZurireviDebuggerPageSession(PageSessionConnection& connection,
                                                                        const foundation::Clock& clock,

@@ -17,11 +17,6 @@
 
 namespace browser_provider {
 
-// The milliseconds left until `deadline`, rounded up, at least 1 and at most 2,147,483,647; with no time
-// left, `browserCommandDeadlineExceeded` naming `operation`.
-std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(
-    foundation::Clock::TimePoint now, foundation::Clock::TimePoint deadline, std::string_view operation);
-
 class CorvaneZurireviDebuggerPageSession {
  public:
   using TimePoint = foundation::Clock::TimePoint;

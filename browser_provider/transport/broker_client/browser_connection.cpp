@@ -1,4 +1,5 @@
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
+#include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
 
 namespace browser_provider {
 

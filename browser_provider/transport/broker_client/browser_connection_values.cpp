@@ -16,14 +16,6 @@ constexpr std::string_view kEventWaitOperation = "debugger.event.wait";
 
 }  // namespace
 
-std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(
-    BrowserConnectionClock::time_point deadline, std::string_view deadlineName, BrowserConnectionClock::time_point now) {
-  const double seconds = std::chrono::duration<double>(deadline - now).count();
-  if (seconds <= 0) return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(deadlineName)));
-  constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int64_t>(std::min(std::max(std::ceil(seconds * 1000), 1.0), kLargest));
-}
-
 BrowserProgramFailure brokerOperationResultInvalid(std::string_view operation) {
   return BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "connection-broker-result-invalid");
 }

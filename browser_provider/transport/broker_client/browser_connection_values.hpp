@@ -19,12 +19,6 @@ namespace browser_provider {
 
 using BrowserConnectionClock = std::chrono::steady_clock;
 
-// The whole milliseconds left until `deadline`, rounded up, from 1 to 2,147,483,647;
-// browserCommandDeadlineExceeded (`deadlineName`) when none are left, so nothing is sent.
-std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(
-    BrowserConnectionClock::time_point deadline, std::string_view deadlineName,
-    BrowserConnectionClock::time_point now = BrowserConnectionClock::now());
-
 // The result of `operation` failing its check: "connection-broker-result-invalid".
 BrowserProgramFailure brokerOperationResultInvalid(std::string_view operation);
 

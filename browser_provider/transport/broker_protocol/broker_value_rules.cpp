@@ -1,5 +1,8 @@
 #include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "browser_provider/values/identifier/bounded_identifier.hpp"
 
 namespace browser_provider {
@@ -78,6 +81,14 @@ BrowserProgramJSONValue brokerStringSetJSON(const BrokerStringSet& set) {
   elements.reserve(set.size());
   for (const auto& member : set) elements.emplace_back(member);
   return elements;
+}
+
+std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(
+    std::chrono::steady_clock::time_point deadline, std::string_view deadlineName,
+    std::chrono::steady_clock::time_point now) {
+  if (deadline <= now) return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(deadlineName)));
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+  return std::clamp<std::int64_t>(left, 1, std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace browser_provider

@@ -21,6 +21,12 @@ inline constexpr std::string_view kBrokerProtocolVersion = "1";
 // Milliseconds a "timeoutMs" may ask for: 1 through two minutes.
 inline constexpr std::int64_t kBrokerTimeoutMaximumMilliseconds = 120'000;
 
+// The whole milliseconds left until `deadline`, rounded up, from 1 to 2,147,483,647;
+// browserCommandDeadlineExceeded (`deadlineName`) when none are left, so nothing is sent.
+std::expected<std::int64_t, BrowserProgramFailure> remainingDeadlineMilliseconds(
+    std::chrono::steady_clock::time_point deadline, std::string_view deadlineName,
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
 // The browser connection a request names: the two identifiers of its discovery record.
 struct BrowserConnectionBrokerTarget {
   std::string browserInstanceID;
