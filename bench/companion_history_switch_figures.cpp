@@ -1,5 +1,5 @@
 // Figures of a companion switching to a history thread with real conversation web items (run it under a
-// virtual display, for example `dbus-run-session -- xvfb-run -a companion_history_switch_figures --figures`):
+// virtual display, for example `dbus-run-session -- xvfb-run -a companion_history_switch_figures`):
 // from the pick in the history to the thread's page shown in the companion, its document ready, through
 // the registry's claim, the settlement of pending registry work and the new page's load, over the real
 // bus with the stand-in runtime resuming the thread. The lines that begin with "figure" are what
@@ -75,12 +75,3 @@ TEST_F(CompanionHistorySwitchFigures, SwitchToAHistoryThread) {
 
 }  // namespace
 }  // namespace companion_hosts_page_tests
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc < 2 || std::string(argv[1]) != "--figures") {
-    std::fprintf(stderr, "usage: companion_history_switch_figures --figures (under a display)\n");
-    return 2;
-  }
-  return RUN_ALL_TESTS();
-}
