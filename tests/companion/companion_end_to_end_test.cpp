@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
-#include "tests/companion/companion_desktop_world.hpp"
+#include "app/shell/application/testing/companion_desktop_world.hpp"
 
 namespace wayfern::companion_end_to_end {
 namespace {

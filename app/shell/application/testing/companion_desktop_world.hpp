@@ -2,9 +2,9 @@
 // A companion as the application opens one, on a desktop of the test's own (Xvfb, openbox, the
 // accessibility bus): the companion layer launched as the application launches it, its request factory
 // making real conversation pages through the application's item composition over the real bus (the
-// stand-in runtime), and the test asking the activation controller itself for companions on windows of
-// mousepad, a Debian editor. What happened is read from the X server, the registry, the binding file and
-// the pages.
+// stand-in runtime), and the test (or figures program) asking the activation controller itself for
+// companions on windows of mousepad, a Debian editor. What happened is read from the X server, the
+// registry, the binding file and the pages.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
