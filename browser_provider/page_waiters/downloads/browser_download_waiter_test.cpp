@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser_provider/page_waiters/downloads/testing/scripted_download_broker.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
 
 namespace browser_provider {
 namespace {
@@ -157,6 +159,24 @@ TEST(DownloadWaiterLifecycle, ObservationFailuresBecomeDownloadFailuresWithTheir
   EXPECT_TRUE(failureEvidenceText(cause).starts_with("browserProgram.zurireviAPIError:{"));
   // The failure came from the extension: the connection is not suspect, nothing failed to be released.
   EXPECT_EQ(broker.count("connection.invalidate"), 0U);
+}
+
+TEST(DownloadWaiterLifecycle, ADeadlinePassedBeforeTheEventWaitIsReportedWithTheDeadlineCode) {
+  ScriptedDownloadBroker broker;
+  // The waiter's clock stands still at the start while the connection reads the real one: the waiter's own
+  // deadline test passes, and the wait for events, 5 ms after that start, is refused as already over.
+  const auto start = std::chrono::steady_clock::now();
+  foundation::VirtualClock standing(start);
+  auto waiter = broker.makeWaiter(start + milliseconds(2'000), standing);
+  ASSERT_TRUE(waiter->prepare());
+  std::this_thread::sleep_for(milliseconds(10));
+  const auto result = waiter->poll();
+  ASSERT_TRUE(result);
+  const auto passed = BrowserProgramFailure::browserCommandDeadlineExceeded("api.event.poll");
+  EXPECT_EQ(*result, std::unexpected(testing::downloadWaiterFailure(
+                         BrowserDownloadFailureKind::responseInterceptionInvalid, failureEvidenceText(passed))));
+  EXPECT_TRUE(failureEvidenceText(passed).starts_with("browserProgram.browserCommandDeadlineExceeded:{"));
+  EXPECT_EQ(broker.count("debugger.lease.release"), 1U);
 }
 
 TEST(DownloadWaiterLifecycle, ADownloadWhoseReleaseFailsIsReportedAsTheReleaseFailure) {

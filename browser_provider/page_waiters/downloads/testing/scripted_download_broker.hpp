@@ -50,8 +50,12 @@ class ScriptedDownloadBroker {
   BrowserPageTarget target() const { return {"instance-1", "connection-1", kScriptedTabID}; }
 
   std::unique_ptr<CorvaneZurireviBrowserDownloadWaiter> makeWaiter(std::chrono::milliseconds timeout) {
+    return makeWaiter(clock_.now() + timeout, clock_);
+  }
+  std::unique_ptr<CorvaneZurireviBrowserDownloadWaiter> makeWaiter(foundation::Clock::TimePoint deadline,
+                                                                   const foundation::Clock& clock) {
     return std::make_unique<CorvaneZurireviBrowserDownloadWaiter>("request-1", "invocation-1", target(), connection_,
-                                                                  client_, clock_.now() + timeout, clock_);
+                                                                  client_, deadline, clock);
   }
 
   // The model, changed by the test (or by a command hook, on the broker's thread).
