@@ -1,0 +1,252 @@
+#include "browser_provider/page_waiters/downloads/browser_download_waiter.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "browser_provider/page_waiters/downloads/download_item_rules.hpp"
+#include "browser_provider/page_waiters/downloads/download_response_rules.hpp"
+#include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
+#include "browser_provider/values/web_url/web_value_rules.hpp"
+
+namespace browser_provider {
+
+namespace {
+
+using foundation::JsonArray;
+using foundation::JsonObject;
+
+constexpr std::int64_t kWindowIDMaximum = std::numeric_limits<std::int32_t>::max();
+
+bool isTabIdentity(const foundation::Json& result, std::int64_t tabID) {
+  const JsonObject* tab = result.ifObject();
+  if (tab == nullptr) return false;
+  const foundation::Json* id = foundation::findMember(*tab, "id");
+  const foundation::Json* window = foundation::findMember(*tab, "windowId");
+  if (id == nullptr || window == nullptr || integerValue(*id) != tabID) return false;
+  const auto windowID = integerValue(*window);
+  return windowID && *windowID >= 1 && *windowID <= kWindowIDMaximum;
+}
+
+JsonObject interceptionPatterns() {
+  return JsonObject{{"patterns", JsonArray{JsonObject{{"requestStage", "Response"}, {"resourceType", "Document"}}}}};
+}
+
+}  // namespace
+
+CorvaneZurireviBrowserDownloadWaiter::CorvaneZurireviBrowserDownloadWaiter(
+    std::string requestID, std::string invocationID, BrowserPageTarget target,
+    std::shared_ptr<CorvaneZurireviBrowserConnection> connection,
+    std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker, TimePoint deadline,
+    const foundation::Clock& clock)
+    : requestID_(std::move(requestID)),
+      invocationID_(std::move(invocationID)),
+      target_(std::move(target)),
+      deadline_(deadline),
+      connection_(std::move(connection)),
+      broker_(std::move(broker)),
+      clock_(&clock) {}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::extensionCall(
+    std::string_view nameSpace, std::string_view method, JsonArray arguments, TimePoint deadline,
+    std::string_view deadlineName) {
+  auto timeout = remainingDeadlineMilliseconds(deadline, deadlineName, clock_->now());
+  if (!timeout) return std::unexpected(std::move(timeout.error()));
+  JsonObject call{
+      {"namespace", std::string(nameSpace)},
+      {"method", std::string(method)},
+      {"arguments", std::move(arguments)},
+      {"resultContract", "required"},
+      {"interruptMethods", JsonArray{}},
+      {"preserveConnectionOnResponseSilence", false},
+      {"timeoutMs", std::min(*timeout, kBrokerTimeoutMaximumMilliseconds)},
+  };
+  const auto& record = connection_->record();
+  return broker_->request(
+      "connection.call", BrowserConnectionBrokerTarget{record.browserInstanceID, record.connectionID}, std::move(call));
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::sendCommand(
+    std::string_view method, JsonObject params, TimePoint deadline) {
+  JsonObject debuggee{{"tabId", target_.tabID}};
+  if (seen_.sourceSessionID) debuggee.emplace("sessionId", *seen_.sourceSessionID);
+  return extensionCall("debugger", "sendCommand",
+                       JsonArray{std::move(debuggee), std::string(method), std::move(params)}, deadline,
+                       "debugger.sendCommand");
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::confirmTabIdentity() {
+  auto tab = extensionCall("tabs", "get", JsonArray{target_.tabID}, deadline_, "tabs.get");
+  if (!tab) return std::unexpected(std::move(tab.error()));
+  if (!isTabIdentity(*tab, target_.tabID))
+    return std::unexpected(Failure::zurireviResponseInvalid("tabs.get", "tab-identity-invalid"));
+  return {};
+}
+
+std::expected<BrowserPageMainFrame, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::readSourceDocument() {
+  if (auto confirmed = confirmTabIdentity(); !confirmed) return std::unexpected(std::move(confirmed.error()));
+  auto tree = sendCommand("Page.getFrameTree", {}, deadline_);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  const foundation::Json* frameTree = tree->find("frameTree");
+  auto mainFrame =
+      mainFrameDocument(frameTree != nullptr && frameTree->ifObject() != nullptr ? frameTree->find("frame") : nullptr);
+  if (!mainFrame) return std::unexpected(Failure::pageSnapshotInvalid("Page.getFrameTree", "frame-tree-invalid"));
+  return *mainFrame;
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::continuePausedRequest(
+    const JsonObject& params) {
+  const std::string* requestID =
+      boundedText(foundation::findMember(params, "requestId"), kDevToolsIdentifierMaximumBytes);
+  if (requestID == nullptr) {
+    return std::unexpected(downloadFailure(Kind::responseInterceptionInvalid, "Fetch.requestPaused-requestId-invalid"));
+  }
+  auto continued = sendCommand("Fetch.continueResponse", {{"requestId", *requestID}}, deadline_);
+  if (!continued) return std::unexpected(std::move(continued.error()));
+  return {};
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::enableInterception() {
+  if (auto enabled = sendCommand("Page.enable", {}, deadline_); !enabled) return std::unexpected(enabled.error());
+  if (auto enabled = sendCommand("Fetch.enable", interceptionPatterns(), deadline_); !enabled) {
+    return std::unexpected(enabled.error());
+  }
+  held_.fetchEnabled = true;
+  return {};
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::prepareSteps() {
+  if (auto confirmed = confirmTabIdentity(); !confirmed) return confirmed;
+  if (auto leased = connection_->acquireDebuggerLease(target_.tabID, deadline_); !leased) return leased;
+  held_.debuggerLeaseAcquired = true;
+  auto document = readSourceDocument();
+  if (!document) return std::unexpected(std::move(document.error()));
+  seen_.sourceDocument = std::move(*document);
+  auto debugger = connection_->subscribeDebuggerEvents(
+      target_.tabID, deadline_, false,
+      std::set<std::string, std::less<>>{"Fetch.requestPaused", "Page.frameNavigated", "Page.navigatedWithinDocument"});
+  if (!debugger) return std::unexpected(std::move(debugger.error()));
+  held_.debuggerSubscriptionID = std::move(*debugger);
+  auto created = connection_->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::created, deadline_);
+  if (!created) return std::unexpected(std::move(created.error()));
+  held_.createdSubscriptionID = std::move(*created);
+  auto changed = connection_->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::changed, deadline_);
+  if (!changed) return std::unexpected(std::move(changed.error()));
+  held_.changedSubscriptionID = std::move(*changed);
+  return enableInterception();
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::prepare() {
+  auto prepared = prepareSteps();
+  if (prepared) return {};
+  Failure failure = std::move(prepared.error());
+  for (auto& cleanup : releaseResources()) {
+    failure = Failure::withCleanupFailure(std::move(failure), "downloadPreparationCleanup", std::move(cleanup));
+  }
+  return std::unexpected(std::move(failure));
+}
+
+std::expected<std::optional<BrowserDownloadItem>, BrowserProgramFailure>
+CorvaneZurireviBrowserDownloadWaiter::drainDownloadEvents(const std::string& subscriptionID) {
+  for (;;) {
+    auto event = connection_->dequeueDownloadEvent(subscriptionID);
+    if (!event) return std::unexpected(std::move(event.error()));
+    if (!*event) return std::nullopt;
+    auto item = handleDownloadEvent(**event);
+    if (!item || *item) return item;
+  }
+}
+
+std::expected<std::optional<BrowserDownloadItem>, BrowserProgramFailure>
+CorvaneZurireviBrowserDownloadWaiter::drainEvents() {
+  if (!held_.debuggerSubscriptionID || !held_.createdSubscriptionID || !held_.changedSubscriptionID) {
+    return std::unexpected(downloadFailure(Kind::responseInterceptionInvalid, "download-subscriptions-not-ready"));
+  }
+  constexpr std::string_view kDequeue = "debugger.event.dequeue";
+  const auto& record = connection_->record();
+  for (;;) {
+    auto result =
+        broker_->request(kDequeue, BrowserConnectionBrokerTarget{record.browserInstanceID, record.connectionID},
+                         {{"subscriptionId", *held_.debuggerSubscriptionID}});
+    if (!result) return std::unexpected(std::move(result.error()));
+    auto event = decodeDebuggerLifecycleEvent(*result);
+    // The decoder names the waiting operation; this result came from the dequeue.
+    if (!event) return std::unexpected(brokerOperationResultInvalid(kDequeue));
+    if (!*event) break;
+    if (auto handled = handleDebuggerEvent(**event); !handled) return std::unexpected(std::move(handled.error()));
+  }
+  for (const std::string* subscription : {&*held_.createdSubscriptionID, &*held_.changedSubscriptionID}) {
+    auto item = drainDownloadEvents(*subscription);
+    if (!item || *item) return item;
+  }
+  return std::nullopt;
+}
+
+std::optional<CorvaneZurireviBrowserDownloadWaiter::Result> CorvaneZurireviBrowserDownloadWaiter::observe() {
+  const auto success = [this](const BrowserDownloadItem& item) { return finish(item.jsonValue()); };
+  auto item = drainEvents();
+  if (!item) return finish(std::unexpected(asDownloadFailure(item.error())));
+  if (*item) return success(**item);
+  if (clock_->now() >= deadline_) return finish(std::unexpected(timeoutFailure()));
+  const auto waitEnd = std::min(clock_->now() + kPollWait, deadline_);
+  if (auto waited = connection_->pollConnectionEvent(waitEnd); !waited) {
+    return finish(std::unexpected(asDownloadFailure(waited.error())));
+  }
+  item = drainEvents();
+  if (!item) return finish(std::unexpected(asDownloadFailure(item.error())));
+  if (*item) return success(**item);
+  if (clock_->now() >= deadline_) return finish(std::unexpected(timeoutFailure()));
+  return std::nullopt;
+}
+
+std::optional<CorvaneZurireviBrowserDownloadWaiter::Result> CorvaneZurireviBrowserDownloadWaiter::poll() {
+  if (finished_) return std::nullopt;
+  try {
+    return observe();
+  } catch (const std::exception&) {
+    return finish(
+        std::unexpected(downloadFailure(Kind::downloadEventInvalid, "unexpected-download-observation-failure")));
+  }
+}
+
+std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::cancel() {
+  if (finished_) return {};
+  finished_ = true;
+  return releaseResources();
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::bindMediaSource(
+    BrowserPageMainFrame sourceDocument, std::optional<std::string> sessionID, std::string mediaURL) {
+  if (finished_ || seen_.expectedDownloadURL || seen_.downloadID || seen_.selectedMediaURL || !isWebURL(mediaURL)) {
+    return std::unexpected(downloadFailure(Kind::responseInterceptionInvalid,
+                                           "media-wait-requires-unconsumed-http-source-before-trigger"));
+  }
+  if (sessionID != seen_.sourceSessionID) {
+    // Interception moves to the session that shows the media element.
+    if (auto disabled = sendCommand("Fetch.disable", {}, deadline_); !disabled)
+      return std::unexpected(disabled.error());
+    held_.fetchEnabled = false;
+    seen_.sourceSessionID = std::move(sessionID);
+    if (auto enabled = enableInterception(); !enabled) return enabled;
+  }
+  seen_.sourceDocument = std::move(sourceDocument);
+  seen_.selectedMediaURL = mediaURL;
+  seen_.expectedResponseURL = mediaURL;
+  seen_.observedRedirectURLs = {std::move(mediaURL)};
+  return {};
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::bindDirectMediaDownload(
+    std::int64_t downloadID, std::string dataURL) {
+  if (finished_ || seen_.downloadID || seen_.expectedDownloadURL || downloadID < 1 ||
+      downloadID > kDownloadIdentityMaximum || !isInlineMediaDownloadURL(dataURL)) {
+    return std::unexpected(downloadFailure(Kind::downloadEventInvalid, "direct-media-download-binding-invalid"));
+  }
+  seen_.downloadID = downloadID;
+  seen_.expectedDownloadURL = std::move(dataURL);
+  seen_.downloadResponseContinued = true;
+  return {};
+}
+
+}  // namespace browser_provider

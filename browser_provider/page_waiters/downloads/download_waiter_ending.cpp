@@ -1,0 +1,122 @@
+// How a download waiter ends: its result with the release of everything it holds, the time-out, and the
+// translation of any failure met while watching into a download failure.
+#include <exception>
+
+#include "browser_provider/page_waiters/downloads/browser_download_waiter.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
+
+namespace browser_provider {
+
+namespace {
+
+// One release step: a failure kept as it is, anything else thrown reported under the step's name.
+template <class Step>
+void releaseStep(std::vector<BrowserProgramFailure>& failures, std::string_view name, Step&& step) {
+  try {
+    if (auto released = step(); !released) failures.push_back(std::move(released.error()));
+  } catch (const std::exception&) {
+    failures.push_back(
+        BrowserProgramFailure::zurireviResponseInvalid(std::string(name), "unexpected-download-cleanup-failure"));
+  }
+}
+
+template <class Value>
+std::expected<void, BrowserProgramFailure> withoutValue(std::expected<Value, BrowserProgramFailure> result) {
+  if (!result) return std::unexpected(std::move(result.error()));
+  return {};
+}
+
+}  // namespace
+
+std::string failureEvidenceText(const BrowserProgramFailure& failure) {
+  const auto evidence = encodedData(failure.evidenceJSON());
+  if (!evidence) return failure.code();
+  return failure.code() + ":" + *evidence;
+}
+
+BrowserProgramFailure CorvaneZurireviBrowserDownloadWaiter::downloadFailure(BrowserDownloadFailureKind kind,
+                                                                            std::string evidence) const {
+  return Failure::browserDownloadFailed(kind, std::move(evidence), target_.jsonValue(),
+                                        seen_.downloadResponseContinued || seen_.downloadID.has_value(),
+                                        seen_.downloadID);
+}
+
+BrowserProgramFailure CorvaneZurireviBrowserDownloadWaiter::timeoutFailure() const {
+  if (seen_.downloadResponseContinued) {
+    return downloadFailure(Kind::timedOutAfterStart, "download-terminal-event-not-observed-before-timeout");
+  }
+  return downloadFailure(Kind::timedOutBeforeStart, "matching-download-response-not-observed-before-timeout");
+}
+
+BrowserProgramFailure CorvaneZurireviBrowserDownloadWaiter::asDownloadFailure(
+    const BrowserProgramFailure& failure) const {
+  const auto innermost = failure.innermostFailure().kind();
+  if (innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch ||
+      innermost == Failure::Case::browserDownloadFailed) {
+    return failure;
+  }
+  const Kind kind = seen_.expectedDownloadURL ? Kind::downloadEventInvalid : Kind::responseInterceptionInvalid;
+  return failure.replacingInnermostFailure(downloadFailure(kind, failureEvidenceText(failure)));
+}
+
+CorvaneZurireviBrowserDownloadWaiter::Result CorvaneZurireviBrowserDownloadWaiter::finish(Result result) {
+  if (finished_) return result;
+  finished_ = true;
+  auto failures = releaseResources();
+  if (failures.empty()) return result;
+  auto cleanup = failures.begin();
+  // A success whose release failed is no success: the first release failure takes its place.
+  Failure failure = result ? std::move(*cleanup++) : std::move(result.error());
+  for (; cleanup != failures.end(); ++cleanup) {
+    failure = Failure::withCleanupFailure(std::move(failure), "downloadCleanup", std::move(*cleanup));
+  }
+  return std::unexpected(std::move(failure));
+}
+
+std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::releaseResources() {
+  const TimePoint cleanupDeadline = clock_->now() + kCleanupTime;
+  std::vector<BrowserProgramFailure> failures;
+  if (held_.pausedRequestID) {
+    releaseStep(failures, "Fetch.failRequest", [&]() -> std::expected<void, BrowserProgramFailure> {
+      auto failed = sendCommand("Fetch.failRequest",
+                                {{"requestId", *held_.pausedRequestID}, {"errorReason", "Aborted"}}, cleanupDeadline);
+      if (failed) held_.pausedRequestID.reset();
+      return withoutValue(std::move(failed));
+    });
+  }
+  if (held_.fetchEnabled) {
+    releaseStep(failures, "Fetch.disable", [&]() -> std::expected<void, BrowserProgramFailure> {
+      auto disabled = sendCommand("Fetch.disable", {}, cleanupDeadline);
+      if (disabled) held_.fetchEnabled = false;
+      return withoutValue(std::move(disabled));
+    });
+  }
+  const auto unsubscribe = [&](std::optional<std::string>& subscription, std::string_view name, bool downloads) {
+    if (!subscription) return;
+    releaseStep(failures, name, [&]() -> std::expected<void, BrowserProgramFailure> {
+      auto ended = downloads ? connection_->unsubscribeDownloadEvents(*subscription, cleanupDeadline)
+                             : connection_->unsubscribeDebuggerEvents(*subscription, cleanupDeadline);
+      if (ended) subscription.reset();
+      return ended;
+    });
+  };
+  unsubscribe(held_.changedSubscriptionID, "downloads.onChanged", true);
+  unsubscribe(held_.createdSubscriptionID, "downloads.onCreated", true);
+  unsubscribe(held_.debuggerSubscriptionID, "debugger.onEvent", false);
+  if (held_.debuggerLeaseAcquired) {
+    releaseStep(failures, "debugger.detach", [&]() -> std::expected<void, BrowserProgramFailure> {
+      auto released = connection_->releaseDebuggerLease(target_.tabID, cleanupDeadline);
+      if (released) held_.debuggerLeaseAcquired = false;
+      return released;
+    });
+  }
+  // A failure of the page or the extension leaves the connection in an unknown state; one of the broker
+  // or a cancellation says nothing about the browser.
+  const bool connectionSuspect = !failures.empty() && std::ranges::none_of(failures, [](const Failure& failure) {
+    return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
+  });
+  if (connectionSuspect) connection_->invalidate();
+  return failures;
+}
+
+}  // namespace browser_provider
