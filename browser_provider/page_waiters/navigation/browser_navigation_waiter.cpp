@@ -1,6 +1,5 @@
 #include "browser_provider/page_waiters/navigation/browser_navigation_waiter.hpp"
 
-#include <algorithm>
 #include <set>
 
 #include "browser_provider/page_waiters/navigation/navigation_frame_reads.hpp"
@@ -25,11 +24,6 @@ bool waitsForURLAlone(const std::optional<std::string>& waitUntil) { return !wai
 
 bool isLoadEvent(std::string_view method) {
   return method == "Page.domContentEventFired" || method == "Page.loadEventFired" || method == "Page.lifecycleEvent";
-}
-
-// The poll's own wait ran out with the waiter's deadline, between the deadline check and the request.
-bool isPassedPollDeadline(const BrowserProgramFailure& failure, Clock::time_point pollUntil) {
-  return failure.kind() == BrowserProgramFailure::Case::browserCommandDeadlineExceeded && Clock::now() >= pollUntil;
 }
 
 }  // namespace
@@ -149,9 +143,8 @@ std::optional<CorvaneZurireviBrowserNavigationWaiter::Result> CorvaneZurireviBro
   if (!drained) return std::unexpected(std::move(drained.error()));
   if (*drained) return std::move(**drained);
   if (Clock::now() >= deadline_) return std::unexpected(timedOut());
-  const auto pollUntil = std::min(Clock::now() + kPollWait, deadline_);
-  auto polled = channel_.connection().pollConnectionEvent(pollUntil);
-  if (!polled && !isPassedPollDeadline(polled.error(), pollUntil)) return std::unexpected(std::move(polled.error()));
+  auto awaited = channel_.awaitEvents(deadline_);
+  if (!awaited) return std::unexpected(std::move(awaited.error()));
   drained = drainEvents();
   if (!drained) return std::unexpected(std::move(drained.error()));
   if (*drained) return std::move(**drained);
@@ -188,7 +181,7 @@ CorvaneZurireviBrowserNavigationWaiter::Result CorvaneZurireviBrowserNavigationW
 }
 
 std::vector<BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::releaseResources() {
-  const auto cleanupDeadline = Clock::now() + kCleanupTime;
+  const auto cleanupDeadline = Clock::now() + PageWaiterChannel::kCleanupTime;
   std::vector<BrowserProgramFailure> failures;
   // The subscription goes before the lease, whatever happened to it.
   if (subscriptionID_) {

@@ -19,10 +19,6 @@ class CorvaneZurireviBrowserNavigationWaiter {
  public:
   using Deadline = PageWaiterChannel::Deadline;
   using Result = std::expected<BrowserProgramJSONValue, BrowserProgramFailure>;
-  // The most one poll waits for new events.
-  static constexpr std::chrono::milliseconds kPollWait{5};
-  // Each release step's time, counted from when the release starts.
-  static constexpr std::chrono::seconds kCleanupTime{2};
 
   // The deadline is counted from now.
   CorvaneZurireviBrowserNavigationWaiter(std::string requestID, std::string invocationID,

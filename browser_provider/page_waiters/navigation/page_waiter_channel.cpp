@@ -1,5 +1,7 @@
 #include "browser_provider/page_waiters/navigation/page_waiter_channel.hpp"
 
+#include <algorithm>
+
 #include "browser_provider/transport/broker_client/browser_connection_values.hpp"
 
 namespace browser_provider {
@@ -48,6 +50,18 @@ std::expected<bool, BrowserProgramFailure> PageWaiterChannel::tabIsListed(Deadli
     if (id != nullptr && integerValue(*id) == tabID_) return true;
   }
   return false;
+}
+
+std::expected<void, BrowserProgramFailure> PageWaiterChannel::awaitEvents(Deadline deadline) const {
+  const auto until = std::min(BrowserConnectionClock::now() + kPollWait, deadline);
+  auto polled = connection_->pollConnectionEvent(until);
+  // The deadline may pass between the caller's check and the request: that is the end of the wait, not
+  // a failure of it.
+  if (!polled && !(polled.error().kind() == BrowserProgramFailure::Case::browserCommandDeadlineExceeded &&
+                   BrowserConnectionClock::now() >= until)) {
+    return std::unexpected(std::move(polled.error()));
+  }
+  return {};
 }
 
 std::expected<std::optional<CorvaneZurireviDebuggerLifecycleEvent>, BrowserProgramFailure>

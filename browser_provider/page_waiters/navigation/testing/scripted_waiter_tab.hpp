@@ -28,6 +28,8 @@ class ScriptedWaiterTab {
     std::string loaderID = "L1";
     std::string url = "https://a.test/start";
     std::string readyState = "complete";
+    // Answered to "Page.getFrameTree" in place of the tree of the fields above.
+    std::optional<foundation::Json> frameTree;
     std::deque<foundation::Json> events;
     // Requests answered with a failure, by name (see requestNames), after the first `answeredFirst` of them.
     struct Failing {
@@ -113,6 +115,7 @@ class ScriptedWaiterTab {
       return tabs;
     }
     if (name == "sendCommand Page.getFrameTree") {
+      if (state_.frameTree) return *state_.frameTree;
       return foundation::JsonObject{
           {"frameTree", foundation::JsonObject{{"frame", foundation::JsonObject{{"id", state_.frameID},
                                                                                {"loaderId", state_.loaderID},
