@@ -73,6 +73,9 @@ TEST(BrowserFileChooserWaiter, OpenedChooserBecomesABindingThatKeepsTheLease) {
                                                   42, multiple}));
     expectReleased(tab, false);
     EXPECT_FALSE(waiter.poll().has_value());
+    // The lease is the binding's now: cancelling the finished waiter leaves it.
+    EXPECT_TRUE(waiter.cancel().empty());
+    EXPECT_EQ(tab.count("debugger.lease.release"), 0U);
     EXPECT_EQ(tab.requestNames().front(), "tabs.query");
     EXPECT_EQ(tab.count("sendCommand Page.enable"), 1U);
   }
