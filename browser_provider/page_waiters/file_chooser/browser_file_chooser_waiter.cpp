@@ -72,6 +72,11 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWait
   debuggerSubscriptionID_ = std::move(*subscription);
   auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_);
   if (!enabled) return std::unexpected(std::move(enabled.error()));
+  // Navigations are reported from Page.enable on; one that ended since the first read shows in a second,
+  // and a chooser of that document is not one of the document the wait started on.
+  auto current = readMainFrame();
+  if (!current) return std::unexpected(std::move(current.error()));
+  if (*current != *sourceDocument_) sourceDocumentChanged_ = true;
   auto intercepting =
       channel_.sendCommand("Page.setInterceptFileChooserDialog", JsonObject{{"enabled", true}}, deadline_);
   if (!intercepting) return std::unexpected(std::move(intercepting.error()));

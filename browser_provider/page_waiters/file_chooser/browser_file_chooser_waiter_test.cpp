@@ -128,6 +128,17 @@ TEST(BrowserFileChooserWaiter, ChangedDocumentOrABadChooserEndsTheWait) {
   }
 }
 
+TEST(BrowserFileChooserWaiter, NavigationEndedDuringPreparationChangesTheDocument) {
+  ScriptedWaiterTab tab;
+  tab.with([](auto& state) { state.urlOnPageEnable = "https://a.test/elsewhere"; });
+  auto waiter = chooserWaiter(tab);
+  ASSERT_TRUE(waiter.prepare().has_value());
+  tab.queueEvent("Page.fileChooserOpened", chooserOpened());
+  EXPECT_EQ(pollChooser(waiter), ChooserWaiter::Result(std::unexpected(uploadFailed(
+                                     Kind::sourceDocumentChanged, "source-document-changed-before-file-chooser"))));
+  expectReleased(tab, true);
+}
+
 TEST(BrowserFileChooserWaiter, DeadlineReleasesInterceptionSubscriptionAndLeaseFirst) {
   ScriptedWaiterTab tab;
   auto waiter = chooserWaiter(tab, 30);

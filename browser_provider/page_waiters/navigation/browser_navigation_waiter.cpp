@@ -62,26 +62,30 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaite
   auto leased = channel_.connection().acquireDebuggerLease(target_.tabID, deadline_);
   if (!leased) return std::unexpected(std::move(leased.error()));
   debuggerLeaseAcquired_ = true;
-  auto mainFrame = readNavigationMainFrame(channel_, deadline_);
-  if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
-  sourceFrameID_ = mainFrame->frameID;
-  auto holds = conditionHoldsNow(mainFrame->url);
-  if (!holds) return std::unexpected(std::move(holds.error()));
-  if (*holds) {
-    // The lease stays until the first poll hands the result out; no subscription is needed.
-    readyResult_ = successValue(mainFrame->url, "currentState");
-    return {};
-  }
+  if (auto tested = testCurrentState(); !tested) return tested;
+  // The lease stays until the first poll hands the result out; no subscription is needed.
+  if (readyResult_) return {};
   auto subscription =
       channel_.connection().subscribeDebuggerEvents(target_.tabID, deadline_, false, navigationEventMethods());
   if (!subscription) return std::unexpected(std::move(subscription.error()));
   subscriptionID_ = std::move(*subscription);
   auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_);
   if (!enabled) return std::unexpected(std::move(enabled.error()));
+  // The page reports navigations from Page.enable on: one that ended since the first read shows in a second.
+  return testCurrentState();
+}
+
+std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::testCurrentState() {
+  auto mainFrame = readNavigationMainFrame(channel_, deadline_);
+  if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
+  sourceFrameID_ = mainFrame->frameID;
+  auto holds = conditionHolds(mainFrame->url);
+  if (!holds) return std::unexpected(std::move(holds.error()));
+  if (*holds) readyResult_ = successValue(mainFrame->url, "currentState");
   return {};
 }
 
-std::expected<bool, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::conditionHoldsNow(
+std::expected<bool, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::conditionHolds(
     const std::string& url) {
   if (const auto* loadState = std::get_if<BrowserNavigationLoadStateWait>(&kind_)) {
     return isLoadStateSatisfied(channel_, loadState->state, deadline_);

@@ -40,7 +40,9 @@ class CorvaneZurireviBrowserNavigationWaiter {
  private:
   std::expected<void, BrowserProgramFailure> prepareSteps();
   std::expected<bool, BrowserProgramFailure> confirmTargetTab() const;
-  std::expected<bool, BrowserProgramFailure> conditionHoldsNow(const std::string& url);
+  // Reads the main frame; when the condition holds already, keeps the result for the first poll.
+  std::expected<void, BrowserProgramFailure> testCurrentState();
+  std::expected<bool, BrowserProgramFailure> conditionHolds(const std::string& url);
   std::expected<bool, BrowserProgramFailure> eventSatisfiesWait(const CorvaneZurireviDebuggerLifecycleEvent& event);
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> drainEvents();
   std::optional<Result> observe();

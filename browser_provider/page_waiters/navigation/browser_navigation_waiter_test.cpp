@@ -122,6 +122,17 @@ TEST(BrowserNavigationWaiter, SameDocumentChangeOfTheMainFrameSatisfies) {
   expectEverythingReleased(tab);
 }
 
+TEST(BrowserNavigationWaiter, NavigationEndedDuringPreparationIsSeenByASecondRead) {
+  // The browser reports no event of a navigation that ends before Page.enable.
+  ScriptedWaiterTab tab;
+  tab.with([](auto& state) { state.urlOnPageEnable = "https://a.test/flow/done"; });
+  auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"**/done", "load"});
+  ASSERT_TRUE(waiter.prepare().has_value());
+  EXPECT_EQ(waiter.poll(), Waiter::Result(success("https://a.test/flow/done", "currentState")));
+  expectEverythingReleased(tab);
+  EXPECT_EQ(tab.count("sendCommand Page.getFrameTree"), 2U);
+}
+
 TEST(BrowserNavigationWaiter, LoadStateReachedLaterSatisfiesAURLWaitWithWaitUntil) {
   ScriptedWaiterTab tab;
   auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"https://a.test/next", "load"});
@@ -171,6 +182,50 @@ TEST(BrowserNavigationWaiter, TabMissingFromTheListFailsBeforeAnyLease) {
   EXPECT_EQ(waiter.prepare(),
             std::unexpected(BrowserProgramFailure::pageWaitObservationInvalid("navigation-wait-target-tab-not-found")));
   EXPECT_EQ(tab.requestNames(), std::vector<std::string>{"tabs.query"});
+}
+
+TEST(BrowserNavigationWaiter, MalformedFrameTreesAndReadyStatesFailPreparation) {
+  const auto frameTree = [](JsonObject frame) { return Json(JsonObject{{"frameTree", JsonObject{{"frame", frame}}}}); };
+  const auto evaluation = [](Json result) { return Json(JsonObject{{"result", std::move(result)}}); };
+  const std::string longest(8'192, 'f');
+  const struct {
+    std::string_view name;
+    std::optional<Json> frameTree;
+    std::optional<Json> evaluation;
+    std::optional<std::string_view> evidence;  // none: preparation succeeds
+  } cases[] = {
+      {"longest ids", frameTree({{"id", longest}, {"loaderId", longest}, {"url", ""}}), std::nullopt, std::nullopt},
+      {"empty frame id", frameTree({{"id", ""}, {"loaderId", "L1"}, {"url", "u"}}), std::nullopt,
+       "navigation-wait-main-frame-invalid"},
+      {"frame id too long", frameTree({{"id", longest + "f"}, {"loaderId", "L1"}, {"url", "u"}}), std::nullopt,
+       "navigation-wait-main-frame-invalid"},
+      {"no loader", frameTree({{"id", "F1"}, {"url", "u"}}), std::nullopt, "navigation-wait-main-frame-invalid"},
+      {"no frame", Json(JsonObject{{"frameTree", JsonObject{}}}), std::nullopt, "navigation-wait-main-frame-invalid"},
+      {"no URL", frameTree({{"id", "F1"}, {"loaderId", "L1"}}), std::nullopt, "navigation-wait-frame-url-invalid"},
+      {"exception", std::nullopt,
+       Json(JsonObject{{"result", JsonObject{{"value", "complete"}}}, {"exceptionDetails", JsonObject{}}}),
+       "navigation-ready-state-invalid"},
+      {"state not a text", std::nullopt, evaluation(JsonObject{{"value", 4}}), "navigation-ready-state-invalid"},
+      {"no result", std::nullopt, Json(JsonObject{}), "navigation-ready-state-invalid"},
+  };
+  for (const auto& rule : cases) {
+    SCOPED_TRACE(rule.name);
+    ScriptedWaiterTab tab;
+    tab.with([&](auto& state) {
+      state.frameTree = rule.frameTree;
+      state.evaluation = rule.evaluation;
+    });
+    auto waiter = navigationWaiter(tab, BrowserNavigationLoadStateWait{"load"});
+    if (rule.evidence) {
+      EXPECT_EQ(waiter.prepare(),
+                std::unexpected(BrowserProgramFailure::pageWaitObservationInvalid(std::string(*rule.evidence))));
+    } else {
+      EXPECT_TRUE(waiter.prepare().has_value());
+      EXPECT_FALSE(waiter.cancel().has_value());
+    }
+    EXPECT_EQ(tab.count("debugger.subscribe"), 0U);
+    EXPECT_EQ(tab.count("debugger.lease.release"), 1U);
+  }
 }
 
 TEST(BrowserNavigationWaiter, FailedPreparationReleasesAndReportsTheCleanupFailures) {

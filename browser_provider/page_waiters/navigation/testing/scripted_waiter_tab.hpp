@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
@@ -28,8 +29,11 @@ class ScriptedWaiterTab {
     std::string loaderID = "L1";
     std::string url = "https://a.test/start";
     std::string readyState = "complete";
-    // Answered to "Page.getFrameTree" in place of the tree of the fields above.
+    // Answered to "Page.getFrameTree" and "Runtime.evaluate" in place of the fields above.
     std::optional<foundation::Json> frameTree;
+    std::optional<foundation::Json> evaluation;
+    // The page navigates here while "Page.enable" is answered, before any event can be reported.
+    std::optional<std::string> urlOnPageEnable;
     std::deque<foundation::Json> events;
     // Requests answered with a failure, by name (see requestNames), after the first `answeredFirst` of them.
     struct Failing {
@@ -122,8 +126,13 @@ class ScriptedWaiterTab {
                                                                                {"url", state_.url}}}}}};
     }
     if (name == "sendCommand Runtime.evaluate") {
+      if (state_.evaluation) return *state_.evaluation;
       return foundation::JsonObject{
           {"result", foundation::JsonObject{{"type", "string"}, {"value", state_.readyState}}}};
+    }
+    if (name == "sendCommand Page.enable" && state_.urlOnPageEnable) {
+      state_.url = *std::exchange(state_.urlOnPageEnable, std::nullopt);
+      state_.loaderID += "+";
     }
     if (name.starts_with("sendCommand ")) return foundation::JsonObject{};
     if (name == "debugger.subscribe") return foundation::JsonObject{{"subscriptionId", "sub-1"}};
