@@ -256,6 +256,15 @@ TEST(BrowserNavigationWaiter, ObservationFailuresAndFailedReleasesEndTheWait) {
                                         "navigation-wait-frame-url-fragment-invalid"))));
   expectEverythingReleased(fragment);
 
+  ScriptedWaiterTab malformed;
+  auto undecodable = navigationWaiter(malformed, BrowserNavigationURLWait{"**/done", std::nullopt});
+  ASSERT_TRUE(undecodable.prepare().has_value());
+  malformed.with([](auto& state) { state.events.push_back(JsonArray{}); });
+  EXPECT_EQ(pollForResult(undecodable),
+            Waiter::Result(std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(
+                "debugger.event.dequeue", "connection-broker-result-invalid"))));
+  expectEverythingReleased(malformed);
+
   const auto detachFailed = BrowserProgramFailure::debuggerDetachFailed("API_ERROR", "gone");
   ScriptedWaiterTab released;
   released.fail("debugger.lease.release", detachFailed);

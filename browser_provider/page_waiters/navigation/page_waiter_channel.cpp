@@ -66,9 +66,14 @@ std::expected<void, BrowserProgramFailure> PageWaiterChannel::awaitEvents(Deadli
 
 std::expected<std::optional<CorvaneZurireviDebuggerLifecycleEvent>, BrowserProgramFailure>
 PageWaiterChannel::dequeueDebuggerEvent(const std::string& subscriptionID) const {
-  auto result = broker_->request("debugger.event.dequeue", brokerTarget(), {{"subscriptionId", subscriptionID}});
+  constexpr std::string_view kOperation = "debugger.event.dequeue";
+  auto result = broker_->request(kOperation, brokerTarget(), {{"subscriptionId", subscriptionID}});
   if (!result) return std::unexpected(std::move(result.error()));
-  return decodeDebuggerLifecycleEvent(*result);
+  auto event = decodeDebuggerLifecycleEvent(*result);
+  if (event) return event;
+  // The shared decoder names the waiting operation; this result came from the dequeue.
+  return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(
+      std::string(kOperation), event.error().payloadAs<MethodEvidencePayload>().evidence));
 }
 
 std::string joinedFailureCodes(const std::vector<BrowserProgramFailure>& failures) {
