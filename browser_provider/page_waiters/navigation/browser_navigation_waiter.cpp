@@ -49,12 +49,8 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaite
       withCleanupFailures(std::move(prepared.error()), "navigationWaiterPreparationCleanup", releaseResources()));
 }
 
-std::expected<bool, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::confirmTargetTab() const {
-  return channel_.tabIsListed(deadline_);
-}
-
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::prepareSteps() {
-  auto listed = confirmTargetTab();
+  auto listed = channel_.tabIsListed(deadline_);
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!*listed) {
     return std::unexpected(BrowserProgramFailure::pageWaitObservationInvalid("navigation-wait-target-tab-not-found"));

@@ -39,7 +39,6 @@ class CorvaneZurireviBrowserNavigationWaiter {
 
  private:
   std::expected<void, BrowserProgramFailure> prepareSteps();
-  std::expected<bool, BrowserProgramFailure> confirmTargetTab() const;
   // Reads the main frame; when the condition holds already, keeps the result for the first poll.
   std::expected<void, BrowserProgramFailure> testCurrentState();
   std::expected<bool, BrowserProgramFailure> conditionHolds(const std::string& url);
