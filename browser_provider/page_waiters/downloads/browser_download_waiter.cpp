@@ -17,17 +17,6 @@ namespace {
 using foundation::JsonArray;
 using foundation::JsonObject;
 
-constexpr std::int64_t kWindowIDMaximum = std::numeric_limits<std::int32_t>::max();
-
-bool isTabIdentity(const foundation::Json& result, std::int64_t tabID) {
-  const JsonObject* tab = result.ifObject();
-  if (tab == nullptr) return false;
-  const foundation::Json* id = foundation::findMember(*tab, "id");
-  const foundation::Json* window = foundation::findMember(*tab, "windowId");
-  if (id == nullptr || window == nullptr || integerValue(*id) != tabID) return false;
-  const auto windowID = integerValue(*window);
-  return windowID && *windowID >= 1 && *windowID <= kWindowIDMaximum;
-}
 
 JsonObject interceptionPatterns() {
   return JsonObject{{"patterns", JsonArray{JsonObject{{"requestStage", "Response"}, {"resourceType", "Document"}}}}};

@@ -9,11 +9,11 @@
 
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_frame.hpp"
+#include "browser_provider/values/web_url/web_value_rules.hpp"
 
 namespace browser_provider {
 
 inline constexpr std::size_t kFrameIdentifierMaximumBytes = 8'192;
-inline constexpr std::size_t kFrameURLMaximumBytes = 262'144;
 inline constexpr std::size_t kFrameTreeMaximumDepth = 256;
 inline constexpr std::size_t kFrameTreeMaximumFrames = 100'000;
 inline constexpr std::size_t kFrameMaximumChildren = 4'096;

@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
+#include "browser_provider/values/web_url/web_value_rules.hpp"
 
 namespace browser_provider {
 
 namespace {
-
-constexpr std::int64_t kWindowIDMaximum = std::numeric_limits<std::int32_t>::max();
 
 // The arguments object of one "connection.call" to the extension API `nameSpace`.`method`.
 foundation::JsonObject extensionCall(std::string_view nameSpace, std::string_view method, foundation::JsonArray arguments,
@@ -39,15 +38,6 @@ std::expected<std::int64_t, BrowserProgramFailure> callTimeout(foundation::Clock
   return left;
 }
 
-bool isTabIdentity(const BrowserProgramJSONValue& result, std::int64_t tabID) {
-  const auto* tab = result.ifObject();
-  if (tab == nullptr) return false;
-  const auto* id = findMember(*tab, "id");
-  const auto* window = findMember(*tab, "windowId");
-  if (id == nullptr || window == nullptr || integerValue(*id) != tabID) return false;
-  const auto windowID = integerValue(*window);
-  return windowID && *windowID >= 1 && *windowID <= kWindowIDMaximum;
-}
 
 }  // namespace
 

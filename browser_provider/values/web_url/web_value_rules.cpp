@@ -2,6 +2,10 @@
 
 #include <boost/url/parse.hpp>
 
+#include <limits>
+
+#include "browser_provider/values/json/browser_program_json_value.hpp"
+
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -27,10 +31,7 @@ bool isWebURL(std::string_view text) {
          !parsed->encoded_host().empty();
 }
 
-bool isFrameURL(std::string_view text) {
-  constexpr std::size_t kFrameURLBytes = 262'144;
-  return text.size() <= kFrameURLBytes;
-}
+bool isFrameURL(std::string_view text) { return text.size() <= kFrameURLMaximumBytes; }
 
 const std::string* frameURLText(const foundation::Json* value) {
   const std::string* text = value != nullptr ? value->ifString() : nullptr;
@@ -42,6 +43,17 @@ std::optional<std::int64_t> downloadIdentity(const foundation::Json& value) {
   const std::int64_t* number = value.ifInteger();
   if (number == nullptr || *number < 1 || *number > kDownloadIdentityMaximum) return std::nullopt;
   return *number;
+}
+
+bool isTabIdentity(const foundation::Json& result, std::int64_t tabID) {
+  constexpr std::int64_t kWindowIDMaximum = std::numeric_limits<std::int32_t>::max();
+  const foundation::JsonObject* tab = result.ifObject();
+  if (tab == nullptr) return false;
+  const foundation::Json* id = foundation::findMember(*tab, "id");
+  const foundation::Json* window = foundation::findMember(*tab, "windowId");
+  if (id == nullptr || window == nullptr || integerValue(*id) != tabID) return false;
+  const auto windowID = integerValue(*window);
+  return windowID && *windowID >= 1 && *windowID <= kWindowIDMaximum;
 }
 
 }  // namespace browser_provider

@@ -23,7 +23,6 @@
 
 namespace browser_provider::testing {
 
-inline constexpr std::int64_t kScriptedTabID = 7;
 
 // One DevTools command the broker was asked to send.
 struct ScriptedDevToolsCommand {

@@ -19,7 +19,6 @@
 
 namespace browser_provider::testing {
 
-inline constexpr std::int64_t kScriptedTabID = 7;
 
 class ScriptedWaiterTab {
  public:

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,8 @@
 namespace browser_provider::testing {
 
 inline constexpr std::string_view kScriptedBrokerGeneration = "0b5cd7a4-5f0e-4c59-8d4a-2f6a9c1e7d13";
+// The tab the scripted browsers of the page waiters' tests show.
+inline constexpr std::int64_t kScriptedTabID = 7;
 
 // One accepted connection of the scripted broker.
 struct BrokerPeer {
