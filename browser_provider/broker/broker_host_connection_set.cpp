@@ -46,8 +46,10 @@ struct BrokerHostConnectionSet::Pass {
   std::vector<BrokerHostConnection> closed;
   bool complete = true;
 
-  bool known(const std::string& key, const std::map<std::string, BrowserConnectionIssue>& attempted) const {
-    return connections.contains(key) || replacements.contains(key) || attempted.contains(key);
+  bool known(const std::string& key, const std::map<std::string, BrowserConnectionIssue>& attempted,
+             const std::set<std::string, std::less<>>& superseded) const {
+    return connections.contains(key) || replacements.contains(key) || attempted.contains(key) ||
+           superseded.contains(key);
   }
 };
 
@@ -171,6 +173,7 @@ std::expected<bool, BrowserProgramFailure> BrokerHostConnectionSet::maintain(Hos
   pass.live = std::move(scan->records);
   for (const auto& record : pass.live) pass.liveIDs.insert(record.discoveryID);
   std::erase_if(attemptedConnectionIssues_, [&](const auto& entry) { return !pass.liveIDs.contains(entry.first); });
+  std::erase_if(supersededHelpers_, [&](const std::string& key) { return !pass.liveIDs.contains(key); });
   {
     const std::lock_guard state(stateLock_);
     pass.connections = connections_;
@@ -189,7 +192,7 @@ std::expected<bool, BrowserProgramFailure> BrokerHostConnectionSet::maintain(Hos
     issues_ = pass.issues;
     for (const auto& [key, replacement] : pass.replacements) issues_.push_back(replacement.issue);
     for (const auto& record : pass.live) {
-      if (!pass.known(record.discoveryID, attemptedConnectionIssues_))
+      if (!pass.known(record.discoveryID, attemptedConnectionIssues_, supersededHelpers_))
         issues_.push_back(handshakePending(targetOf(record)));
     }
   }
@@ -230,7 +233,7 @@ void BrokerHostConnectionSet::checkHealth(Pass& pass) const {
 void BrokerHostConnectionSet::attemptConnections(Pass& pass) {
   for (const auto& record : pass.live) {
     const auto& key = record.discoveryID;
-    if (pass.known(key, attemptedConnectionIssues_)) continue;
+    if (pass.known(key, attemptedConnectionIssues_, supersededHelpers_)) continue;
     if (HostLinkClock::now() >= pass.deadline) {
       pass.complete = false;
       break;
@@ -292,7 +295,7 @@ void BrokerHostConnectionSet::retire(Pass& pass, const CorvaneZurireviBrowserDis
   pass.issues.push_back(std::move(issue));
 }
 
-void BrokerHostConnectionSet::resolveReplacements(Pass& pass) const {
+void BrokerHostConnectionSet::resolveReplacements(Pass& pass) {
   for (auto it = pass.replacements.begin(); it != pass.replacements.end();) {
     const auto& [key, replacement] = *it;
     const bool succeeded = std::ranges::any_of(pass.connections, [&](const auto& entry) {
@@ -300,6 +303,7 @@ void BrokerHostConnectionSet::resolveReplacements(Pass& pass) const {
              entry.second->record().browserInstanceID == replacement.record.browserInstanceID;
     });
     if (succeeded) {
+      supersededHelpers_.insert(key);
       it = pass.replacements.erase(it);
       continue;
     }
@@ -310,7 +314,7 @@ void BrokerHostConnectionSet::resolveReplacements(Pass& pass) const {
 
 void BrokerHostConnectionSet::appendPendingIssues(Pass& pass) const {
   for (const auto& record : pass.live) {
-    if (!pass.known(record.discoveryID, attemptedConnectionIssues_))
+    if (!pass.known(record.discoveryID, attemptedConnectionIssues_, supersededHelpers_))
       pass.issues.push_back(handshakePending(targetOf(record)));
   }
 }

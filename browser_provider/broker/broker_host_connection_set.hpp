@@ -93,7 +93,7 @@ class BrokerHostConnectionSet final : public BrokerHostConnections {
   void checkHealth(Pass& pass) const;
   void attemptConnections(Pass& pass);
   void retire(Pass& pass, const CorvaneZurireviBrowserDiscoveryRecord& record, BrowserConnectionIssue issue);
-  void resolveReplacements(Pass& pass) const;
+  void resolveReplacements(Pass& pass);
   void appendPendingIssues(Pass& pass) const;
 
   BrokerHostConnectionSetup setup_;
@@ -105,6 +105,9 @@ class BrokerHostConnectionSet final : public BrokerHostConnections {
   Replacements helperReplacements_;
   // Used by the maintenance only, one pass at a time.
   std::map<std::string, BrowserConnectionIssue> attemptedConnectionIssues_;
+  // Retired hosts whose successor connected: while their record stays published they are neither tried
+  // again (each try would retire them anew) nor reported as pending.
+  std::set<std::string, std::less<>> supersededHelpers_;
 };
 
 // The acquisition failure of a target the broker does not hold, forwarded to the client with the
