@@ -336,5 +336,39 @@ TEST_F(BrowserConnectionBrokerHosts, WhatAClientOpenedOnlyItUsesAndItsEndRelease
   EXPECT_EQ(host->line(), "quiet") << "exactly one detach for the two leases";
 }
 
+TEST_F(BrowserConnectionBrokerHosts, ATabDiscardedAsGoneLeavesNoClientALeaseOnIt) {
+  auto host = startHost({"read", result("null"), "read", result("{}"), "quiet 1500", "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  auto a = std::make_unique<Client>(socketPath, "client-a");
+  auto b = std::make_unique<Client>(socketPath, "client-b");
+  for (auto* client : {a.get(), b.get()}) {
+    resultOf(client->request("debugger.lease.acquire", {{"tabId", 3}, {"timeoutMs", 5000}}, target()));
+  }
+  const auto untimed = failureOf(a->request("debugger.lease.release", {{"tabId", 3}}, target()));
+  EXPECT_NE(untimed.find("broker timeout missing"), std::string::npos) << untimed;
+  // The refused release left client A's lease: it may still say the tab is gone.
+  EXPECT_EQ(resultOf(a->request("debugger.lease.discardGoneTab", {{"tabId", 3}}, target())), Json(nullptr));
+  for (auto* client : {a.get(), b.get()}) {
+    const auto snapshot = failureOf(client->request("debugger.flatSessions.snapshot", {{"tabId", 3}}, target()));
+    EXPECT_NE(snapshot.find("broker-client-lease-not-active"), std::string::npos) << snapshot;
+  }
+
+  // A clipboard binding is its client's: the other cannot remove it, its owner can.
+  const JsonObject binding{{"bindingName", "clip"}, {"tabId", 3}};
+  EXPECT_EQ(resultOf(a->request("clipboard.register", binding, target())), Json(nullptr));
+  const auto notOwned = failureOf(b->request("clipboard.unregister", binding, target()));
+  EXPECT_NE(notOwned.find("clipboard binding not owned"), std::string::npos) << notOwned;
+  EXPECT_EQ(resultOf(a->request("clipboard.unregister", binding, target())), Json(nullptr));
+  EXPECT_EQ(resultOf(a->request("clipboard.read", {}, target())), Json(foundation::JsonArray{}));
+  EXPECT_NE(failureOf(a->request("clipboard.write", {{"items", "no items"}}, target())), "no failure");
+
+  // Neither end detaches: the tab's leases went with it.
+  a.reset();
+  b.reset();
+  EXPECT_EQ(framesRead(*host, 2).size(), 2u);
+  EXPECT_EQ(host->line(), "quiet");
+}
+
 }  // namespace
 }  // namespace browser_provider
