@@ -103,11 +103,12 @@ BrokerHostConnection BrokerHostConnectionSet::heldConnection(const BrowserConnec
 }
 
 std::expected<BrokerHostConnection, BrowserProgramFailure> BrokerHostConnectionSet::resolve(
-    const BrowserConnectionBrokerTarget& target, HostLinkClock::time_point deadline, std::string_view operation) {
+    const BrowserConnectionBrokerTarget& target, HostLinkClock::time_point deadline,
+    std::string_view waitingOperation) {
   if (auto connection = heldConnection(target)) {
     std::unique_lock locked(connection->lock(), std::defer_lock);
     if (!locked.try_lock_until(deadline)) {
-      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation)));
+      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(waitingOperation)));
     }
     if (!connection->isAlive()) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
     locked.unlock();
@@ -116,7 +117,8 @@ std::expected<BrokerHostConnection, BrowserProgramFailure> BrokerHostConnectionS
   const std::lock_guard state(stateLock_);
   const auto issue = std::ranges::find_if(issues_, [&](const auto& each) { return issueConcerns(each, target); });
   return std::unexpected(connectionAcquisitionFailure(
-      target, operation, issue == issues_.end() ? std::nullopt : std::optional<BrowserConnectionIssue>(*issue)));
+      target, "connection.resolve",
+      issue == issues_.end() ? std::nullopt : std::optional<BrowserConnectionIssue>(*issue)));
 }
 
 BrowserProgramJSONValue BrokerHostConnectionSet::inventory() const {

@@ -48,11 +48,11 @@ class BrokerHostConnectionSet final : public BrokerHostConnections {
   BrokerHostConnectionSet& operator=(const BrokerHostConnectionSet&) = delete;
 
   // The live connection of `target`: bridgeDisconnected for a held one that died, else the acquisition
-  // failure of `operation` carrying the target's first issue. Waits for the connection's lock until
-  // `deadline` (browserCommandDeadlineExceeded of `operation` after it).
+  // failure of "connection.resolve" carrying the target's first issue. Waits for the connection's lock
+  // until `deadline`: browserCommandDeadlineExceeded of `waitingOperation` after it.
   std::expected<BrokerHostConnection, BrowserProgramFailure> resolve(const BrowserConnectionBrokerTarget& target,
                                                                      HostLinkClock::time_point deadline,
-                                                                     std::string_view operation = "connection.resolve");
+                                                                     std::string_view waitingOperation);
   // connections.list: the published digest, the held records in discovery-id order and the issues.
   BrowserProgramJSONValue inventory() const;
   // connection.record: the held record of `target`, liveness untested.

@@ -138,12 +138,12 @@ TEST_F(BrokerHostConnectionSetTest, AFailedAttemptWaitsForARevalidationAndAGoneH
   ASSERT_TRUE(connected);
   EXPECT_EQ(*connected->findString("code"), "browser.helperConnected");
   EXPECT_TRUE(set->record(target));
-  EXPECT_TRUE(set->resolve(target, HostLinkClock::now() + 1s));
+  EXPECT_TRUE(set->resolve(target, HostLinkClock::now() + 1s, "connection.status"));
 
   host.stop();
   EXPECT_TRUE(pass(*set));
   EXPECT_EQ(*set->inventory().find("records"), Json(foundation::JsonArray{}));
-  const auto gone = set->resolve(target, HostLinkClock::now() + 1s);
+  const auto gone = set->resolve(target, HostLinkClock::now() + 1s, "connection.status");
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().code(), "browserProgram.connectionNotCached");
 }
@@ -154,7 +154,7 @@ TEST_F(BrokerHostConnectionSetTest, ABusyConnectionIsNeitherClosedNorWaitedForAn
   const auto record = host.published();
   const BrowserConnectionBrokerTarget target{record.browserInstanceID, record.connectionID};
   EXPECT_TRUE(pass(*set));
-  auto connection = set->resolve(target, HostLinkClock::now() + 1s).value();
+  auto connection = set->resolve(target, HostLinkClock::now() + 1s, "connection.status").value();
   std::promise<void> held;
   std::promise<void> release;
   std::jthread user([&] {
@@ -166,13 +166,13 @@ TEST_F(BrokerHostConnectionSetTest, ABusyConnectionIsNeitherClosedNorWaitedForAn
   EXPECT_FALSE(set->maintain(HostLinkClock::now() + kBrokerMaintenancePassBudget).value());
   EXPECT_FALSE(set->isReady(false));
   // Another client's operation waits only until its own deadline.
-  const auto waited = set->resolve(target, HostLinkClock::now() + 50ms);
+  const auto waited = set->resolve(target, HostLinkClock::now() + 50ms, "connection.status");
   ASSERT_FALSE(waited);
   EXPECT_EQ(waited.error().code(), "browserProgram.browserCommandDeadlineExceeded");
   release.set_value();
   user.join();
   EXPECT_TRUE(pass(*set));
-  EXPECT_TRUE(set->resolve(target, HostLinkClock::now() + 1s));
+  EXPECT_TRUE(set->resolve(target, HostLinkClock::now() + 1s, "connection.status"));
 }
 
 TEST(BrokerConnectionAcquisitionFailure, CarriesTheTargetsIssueOrSaysTheTargetIsNotCached) {

@@ -370,5 +370,32 @@ TEST_F(BrowserConnectionBrokerHosts, ATabDiscardedAsGoneLeavesNoClientALeaseOnIt
   EXPECT_EQ(host->line(), "quiet");
 }
 
+TEST_F(BrowserConnectionBrokerHosts, AnOperationWaitsForABusyConnectionOnlyUntilItsOwnDeadline) {
+  auto host = startHost({"read", "sleep 2500", result(R"({"late":true})"), "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  Client a(socketPath, "client-a");
+  Client b(socketPath, "client-b");
+  std::optional<BrokerResponse> slow;
+  std::jthread caller([&] {
+    slow = a.request("connection.call",
+                     {{"namespace", "tabs"},
+                      {"method", "query"},
+                      {"arguments", foundation::JsonArray{}},
+                      {"resultContract", "required"},
+                      {"timeoutMs", 10000}},
+                     target());
+  });
+  ASSERT_EQ(framesRead(*host, 1).size(), 1u) << "the call reached the host";
+  const auto started = std::chrono::steady_clock::now();
+  const auto waited = failureOf(b.request("connection.event.poll", {{"timeoutMs", 300}}, target()));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_NE(waited.find("browserProgram.browserCommandDeadlineExceeded"), std::string::npos) << waited;
+  EXPECT_NE(waited.find("connection.event.poll"), std::string::npos) << waited;
+  caller.join();
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(resultOf(*slow), foundation::readJson(R"({"late":true})").value());
+}
+
 }  // namespace
 }  // namespace browser_provider

@@ -97,8 +97,8 @@ struct BrokerOperations::Call {
   std::expected<ConnectionLock, BrowserProgramFailure> lockConnection(std::string_view label = {}) const {
     ConnectionLock locked(connection->lock(), std::defer_lock);
     if (!locked.try_lock_until(deadline)) {
-      return std::unexpected(
-          BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(label.empty() ? request.operation : label)));
+      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(
+          std::string(label.empty() ? request.operation : label)));
     }
     return locked;
   }
@@ -131,7 +131,7 @@ Result BrokerOperations::run(const BrokerRequest& request, Resources& resources,
             BrokerOperation::connectionStatus,
             NoBrokerArguments{},
             HostLinkClock::now() + requestedWait(request.arguments)};
-  auto connection = connections_.resolve(call.target, call.deadline);
+  auto connection = connections_.resolve(call.target, call.deadline, request.operation);
   if (!connection) return std::unexpected(std::move(connection).error());
   call.connection = std::move(*connection);
   auto operation = resolveBrokerOperation(request.operation);
