@@ -397,5 +397,46 @@ TEST_F(BrowserConnectionBrokerHosts, AnOperationWaitsForABusyConnectionOnlyUntil
   EXPECT_EQ(resultOf(*slow), foundation::readJson(R"({"late":true})").value());
 }
 
+std::string subscribed(std::string_view event, std::string_view id) {
+  return std::string(R"(answer {"kind":"api:subscribed","requestId":"$requestId","namespace":"debugger","event":")") +
+         std::string(event) + R"(","subscriptionId":")" + std::string(id) + R"("})";
+}
+std::string unsubscribed(std::string_view id) {
+  return std::string(R"(answer {"kind":"api:unsubscribed","requestId":"$requestId","subscriptionId":")") +
+         std::string(id) + R"("})";
+}
+
+TEST_F(BrowserConnectionBrokerHosts, APreparedTabsSessionEventsAreItsClientsAndGoWithItsLease) {
+  auto host = startHost({"read", result("null"), "read", result("{}"), "read",
+                         result(R"({"flatSessionRouting":"flat-session-v1","maximumSessionIdBytes":1024})"), "read",
+                         subscribed("onDetach", "detach-5"), "read", subscribed("onEvent", "flat-5"),
+                         // The client's end: its event subscription, then its lease with the tab's detach watch.
+                         "read", unsubscribed("flat-5"), "read", result("null"), "read", unsubscribed("detach-5"),
+                         "quiet 1000", "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  auto a = std::make_unique<Client>(socketPath, "client-a");
+  Client b(socketPath, "client-b");
+  const auto unleased =
+      failureOf(a->request("debugger.flatSessions.prepare", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  EXPECT_NE(unleased.find("broker-client-lease-not-active"), std::string::npos) << unleased;
+  resultOf(a->request("debugger.lease.acquire", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  EXPECT_EQ(resultOf(a->request("debugger.flatSessions.prepare", {{"tabId", 5}, {"timeoutMs", 5000}}, target())),
+            Json("flat-5"));
+  const auto snapshot = resultOf(a->request("debugger.flatSessions.snapshot", {{"tabId", 5}}, target()));
+  EXPECT_EQ(*snapshot.find("children"), Json(foundation::JsonArray{})) << text(snapshot);
+  EXPECT_EQ(resultOf(a->request("debugger.event.dequeue", {{"subscriptionId", "flat-5"}}, target())), Json(nullptr));
+  const auto notOwned = failureOf(b.request("debugger.event.dequeue", {{"subscriptionId", "flat-5"}}, target()));
+  EXPECT_NE(notOwned.find("subscription-not-owned"), std::string::npos) << notOwned;
+
+  a.reset();
+  const auto frames = framesRead(*host, 8);
+  ASSERT_EQ(frames.size(), 8u);
+  EXPECT_NE(frames[5].find(R"("subscriptionId":"flat-5")"), std::string::npos) << frames[5];
+  EXPECT_NE(frames[6].find(R"("method":"detach")"), std::string::npos) << frames[6];
+  EXPECT_NE(frames[7].find(R"("subscriptionId":"detach-5")"), std::string::npos) << frames[7];
+  EXPECT_EQ(host->line(), "quiet");
+}
+
 }  // namespace
 }  // namespace browser_provider
