@@ -4,6 +4,7 @@
 
 #include "browser_provider/approvals/connection_setup/discovery_inventory_digest.hpp"
 #include "browser_provider/broker/broker_diagnostic.hpp"
+#include "browser_provider/broker/broker_resource_release.hpp"
 
 namespace browser_provider {
 namespace {
@@ -340,50 +341,48 @@ foundation::JsonObject BrokerHostConnectionSet::startupReport(bool ready) const 
           {"targetSelected", false}};
 }
 
-std::optional<std::pair<BrokerHostConnection, std::unique_lock<std::recursive_timed_mutex>>>
-BrokerHostConnectionSet::lockedForRelease(const BrowserConnectionBrokerTarget& target,
-                                          BrokerReleaseDeadline deadline) const {
+std::optional<BrokerHostConnectionSet::ReleaseStep> BrokerHostConnectionSet::lockedForRelease(
+    const BrowserConnectionBrokerTarget& target, BrokerReleaseDeadline deadline) const {
   auto connection = heldConnection(target);
   if (!connection) return std::nullopt;
+  // Another client's call may hold the connection as long as its own time-out: waiting that long gives
+  // back what this client held instead of leaving the tab attached for the connection's life, and the
+  // host steps then still get the release's budget.
   std::unique_lock locked(connection->lock(), std::defer_lock);
-  if (!locked.try_lock_until(deadline) || !connection->isAlive()) return std::nullopt;
-  return std::pair{std::move(connection), std::move(locked)};
+  if (!locked.try_lock_until(HostLinkClock::now() + kBrokerReleaseLockWait) || !connection->isAlive()) {
+    return std::nullopt;
+  }
+  const auto stepDeadline = std::max(deadline, HostLinkClock::now() + kBrokerReleaseBudget);
+  return ReleaseStep{std::move(connection), std::move(locked), stepDeadline};
 }
 
 std::optional<std::size_t> BrokerHostConnectionSet::removeClipboardInstallation(
     const BrowserConnectionBrokerTarget& target, std::string_view clipboardSession, std::string_view bindingName,
     std::int64_t tabID) {
   // The page may still be waiting for answers: their ids are given up with the binding.
-  auto held = lockedForRelease(target, HostLinkClock::now() + std::chrono::seconds(2));
-  if (!held) return std::nullopt;
-  const auto pending = held->first->removeClipboardBindingsOfEndedClient(clipboardSession, bindingName, tabID);
-  held->second.unlock();
-  return pending.size();
+  auto step = lockedForRelease(target, HostLinkClock::now() + kBrokerReleaseBudget);
+  if (!step) return std::nullopt;
+  return step->connection->removeClipboardBindingsOfEndedClient(clipboardSession, bindingName, tabID).size();
 }
 
 void BrokerHostConnectionSet::endDebuggerSubscription(const BrowserConnectionBrokerTarget& target,
                                                       std::string_view identifier, BrokerReleaseDeadline deadline) {
-  auto held = lockedForRelease(target, deadline);
-  if (!held) return;
-  (void)held->first->unsubscribeDebuggerEvents(std::string(identifier), deadline);
-  held->second.unlock();
+  if (auto step = lockedForRelease(target, deadline)) {
+    (void)step->connection->unsubscribeDebuggerEvents(std::string(identifier), step->deadline);
+  }
 }
 
 void BrokerHostConnectionSet::endDownloadSubscription(const BrowserConnectionBrokerTarget& target,
                                                       std::string_view identifier, BrokerReleaseDeadline deadline) {
-  auto held = lockedForRelease(target, deadline);
-  if (!held) return;
-  (void)held->first->unsubscribeDownloadEvents(std::string(identifier), deadline);
-  held->second.unlock();
+  if (auto step = lockedForRelease(target, deadline)) {
+    (void)step->connection->unsubscribeDownloadEvents(std::string(identifier), step->deadline);
+  }
 }
 
 bool BrokerHostConnectionSet::releaseDebuggerLease(const BrowserConnectionBrokerTarget& target, std::int64_t tabID,
                                                    BrokerReleaseDeadline deadline) {
-  auto held = lockedForRelease(target, deadline);
-  if (!held) return false;
-  const bool released = held->first->releaseDebuggerLease(tabID, deadline).has_value();
-  held->second.unlock();
-  return released;
+  auto step = lockedForRelease(target, deadline);
+  return step && step->connection->releaseDebuggerLease(tabID, step->deadline).has_value();
 }
 
 }  // namespace browser_provider

@@ -22,6 +22,10 @@ namespace browser_provider {
 
 using BrokerHostConnection = std::shared_ptr<CorvaneZurireviNativeHostConnection>;
 
+// How long a client's release waits for a connection another client's call holds: that call's longest
+// time-out and the host connection's own default wait.
+inline constexpr std::chrono::milliseconds kBrokerReleaseLockWait{kBrokerTimeoutMaximumMilliseconds + 10'000};
+
 // Outdated hosts remembered while their successor is awaited.
 inline constexpr std::size_t kMaximumHelperReplacements = 32;
 
@@ -87,9 +91,14 @@ class BrokerHostConnectionSet final : public BrokerHostConnections {
   struct Pass;
 
   BrokerHostConnection heldConnection(const BrowserConnectionBrokerTarget& target) const;
-  // The held, live connection of `target` with its lock taken before `deadline`, for a release step.
-  std::optional<std::pair<BrokerHostConnection, std::unique_lock<std::recursive_timed_mutex>>> lockedForRelease(
-      const BrowserConnectionBrokerTarget& target, BrokerReleaseDeadline deadline) const;
+  // One step of a client's release on the held, live connection of `target`, its lock taken.
+  struct ReleaseStep {
+    BrokerHostConnection connection;
+    std::unique_lock<std::recursive_timed_mutex> locked;  // given up before the connection
+    HostLinkClock::time_point deadline;                   // for the host steps
+  };
+  std::optional<ReleaseStep> lockedForRelease(const BrowserConnectionBrokerTarget& target,
+                                              BrokerReleaseDeadline deadline) const;
   void checkHealth(Pass& pass) const;
   void attemptConnections(Pass& pass);
   void retire(Pass& pass, const CorvaneZurireviBrowserDiscoveryRecord& record, BrowserConnectionIssue issue);

@@ -397,6 +397,33 @@ TEST_F(BrowserConnectionBrokerHosts, AnOperationWaitsForABusyConnectionOnlyUntil
   EXPECT_EQ(resultOf(*slow), foundation::readJson(R"({"late":true})").value());
 }
 
+TEST_F(BrowserConnectionBrokerHosts, AClientsEndWaitsForAnotherClientsCallAndStillDetaches) {
+  // Client B's call holds the connection longer than a release's own budget while client A ends.
+  auto host = startHost({"read", result("null"), "read", result("{}"), "read", "sleep 3000", result("[]"), "read",
+                         result("null"), "quiet 1000", "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  auto a = std::make_unique<Client>(socketPath, "client-a");
+  Client b(socketPath, "client-b");
+  resultOf(a->request("debugger.lease.acquire", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  std::jthread caller([&] {
+    resultOf(b.request("connection.call",
+                       {{"namespace", "tabs"},
+                        {"method", "query"},
+                        {"arguments", foundation::JsonArray{}},
+                        {"resultContract", "required"},
+                        {"timeoutMs", 10000}},
+                       target()));
+  });
+  ASSERT_EQ(framesRead(*host, 3).size(), 3u) << "client B's call reached the host";
+  a.reset();
+  caller.join();
+  const auto detach = framesRead(*host, 1);
+  ASSERT_EQ(detach.size(), 1u);
+  EXPECT_NE(detach[0].find(R"("method":"detach")"), std::string::npos) << detach[0];
+  EXPECT_EQ(host->line(), "quiet");
+}
+
 std::string subscribed(std::string_view event, std::string_view id) {
   return std::string(R"(answer {"kind":"api:subscribed","requestId":"$requestId","namespace":"debugger","event":")") +
          std::string(event) + R"(","subscriptionId":")" + std::string(id) + R"("})";
