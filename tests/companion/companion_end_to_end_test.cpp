@@ -95,21 +95,24 @@ TEST_F(CompanionEndToEndTest, AFirstMessageBindsTheWindowAndTheUsersCloseGivesIt
   ASSERT_NO_FATAL_FAILURE(bindThenClose(editor.get(), thread));
 }
 
-// Disabled: the process aborts with heap corruption ("corrupted double-linked list") at the fixture's
-// teardown after the reopened companion closes; every check in the body holds. Not yet found.
-TEST_F(CompanionEndToEndTest, DISABLED_AReopeningOnTheBoundThreadShowsItsConversation) {
+TEST_F(CompanionEndToEndTest, AReopeningOnTheBoundThreadShowsItsConversation) {
   ASSERT_NO_FATAL_FAILURE(launchCompanions());
   const auto editor = startEditor();
   std::optional<ThreadID> thread;
   ASSERT_NO_FATAL_FAILURE(bindThenClose(editor.get(), thread));
   ASSERT_TRUE(thread);
 
-  // Reopened on the bound thread, the companion shows that thread's conversation.
+  // Reopened on the bound thread, the companion shows that thread's conversation: the page its request
+  // made, which read the person's first message and the answer to it back from the runtime.
   const auto reopened = activate(targetOf(*editor), *thread);
   ASSERT_TRUE(reopened) << reopened.error();
   ASSERT_TRUE(panelBeside(*editor, *reopened));
   EXPECT_EQ(reopened->conversation->currentThreadID(), *thread);
+  EXPECT_EQ(reopened->shownPage(), reopened->firstPage);
   view_ = reopened->shownPage()->webItem()->webView();
+  EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-user .bubble')].map((e) => e.textContent.trim()).join('|')",
+                    [](const std::string& text) { return !text.empty(); }),
+            "Tidy the notes");
   EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
   const auto closedAgain = close(*reopened);
   ASSERT_TRUE(closedAgain) << closedAgain.error().code();

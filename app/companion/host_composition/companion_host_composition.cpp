@@ -1,13 +1,11 @@
 #include "app/companion/host_composition/companion_host_composition.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <utility>
 #include <variant>
 
 #include "app/companion/host_composition/companion_browser_preparation_source.hpp"
 #include "app/companion/host_composition/companion_panel_views.hpp"
+#include "app/companion/host_composition/companion_topology_loader.hpp"
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 #include "app/companion/target_window/macos_companion_target_activator.hpp"
 #include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
@@ -19,21 +17,6 @@ namespace wayfern {
 namespace {
 
 using Failure = CompanionHostCompositionFailure;
-
-// The operator may run its operation anywhere: the topology is read on the main context, where the
-// provider lives, and its error passes through to the operation.
-CompanionTargetTopologyLoader topologyLoaderOnMainContext(boost::asio::any_io_executor mainExecutor,
-                                                          std::shared_ptr<DesktopTopologyProviding> topology) {
-  return [mainExecutor = std::move(mainExecutor),
-          topology = std::move(topology)]() -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> {
-    co_return co_await boost::asio::co_spawn(
-        mainExecutor,
-        [topology]() -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> {
-          co_return topology->currentTopology();
-        },
-        boost::asio::use_awaitable);
-  };
-}
 
 }  // namespace
 
@@ -59,9 +42,9 @@ std::expected<std::shared_ptr<CompanionHost>, CompanionHostCompositionFailure> C
   auto gate = std::make_shared<CompanionAttachmentExecutionGate>(CompanionAttachmentExecutionScope{
       context.surfaceID, context.targetContextID(), (*controller)->observationID(), claim.window});
 
-  auto targetOperator =
-      MacOSCompanionTargetWindowZurirevi::make(topologyLoaderOnMainContext(desktop_.mainExecutor, shared_.topologyProvider),
-                                               shared_.frameTolerance, gate, desktop_.targetWindows);
+  auto targetOperator = MacOSCompanionTargetWindowZurirevi::make(
+      companionTopologyLoaderOnMainContext(desktop_.mainExecutor, shared_.topologyProvider), shared_.frameTolerance,
+      gate, desktop_.targetWindows);
   if (!targetOperator) return std::unexpected(Failure::targetZurireviConfiguration(std::move(targetOperator).error()));
 
   auto coordinator =

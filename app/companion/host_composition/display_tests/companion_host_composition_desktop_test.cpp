@@ -322,10 +322,7 @@ TEST_F(HostCompositionTest, ADebianEditorsWindowGetsItsPanelBesideIt) {
 // The operator the composition makes reads the topology on the main context and acts under the
 // companion's gate: mousepad's window against the screen's right edge is shrunk for the panel and gets
 // its width back when the companion closes, even before the shrink was seen in a snapshot.
-// Disabled: its teardown releases the desktop topology provider once more than it was taken (the
-// sanitizer build reports a use after free every time, the debug build corrupts its heap about once in
-// forty runs). The close it checks is covered by the coordinator's room-making tests meanwhile.
-TEST_F(HostCompositionTest, DISABLED_ADebianEditorsWindowWithoutRoomIsShrunkAndGetsItsWidthBack) {
+TEST_F(HostCompositionTest, ADebianEditorsWindowWithoutRoomIsShrunkAndGetsItsWidthBack) {
   wayfern::testing::DebianEditor editor;
   ASSERT_NO_FATAL_FAILURE(editor.start(suite_));
   const auto processID = server().cardinals(editor.window(), "_NET_WM_PID");

@@ -1,0 +1,79 @@
+#include "app/companion/host_composition/companion_topology_loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/windows/observation_model/testing/observation_test_values.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A provider that answers `answer` and notes the thread of each read.
+class ThreadNotingTopology final : public DesktopTopologyProviding {
+ public:
+  std::expected<DesktopTopology, DisplayTopologyError> currentTopology() override {
+    readers.push_back(std::this_thread::get_id());
+    return answer;
+  }
+  std::expected<DesktopTopology, DisplayTopologyError> answer = wayfern::testing::singleDisplayTopology();
+  std::vector<std::thread::id> readers;
+};
+
+class CompanionTopologyLoaderTest : public ::testing::Test {
+ protected:
+  // One load started off the main context, the main context turning on this thread until it answers.
+  std::expected<DesktopTopology, DisplayTopologyError> load(const CompanionTargetTopologyLoader& loader) {
+    auto loaded = foundation::testing::futureOfAwaitable(elsewhere_.get_executor(), loader());
+    EXPECT_TRUE(foundation::testing::runIoContextUntil(
+        main_, [&] { return loaded.wait_for(0s) == std::future_status::ready; }, 5s))
+        << "the load never answered";
+    return loaded.get();
+  }
+
+  boost::asio::io_context main_;
+  boost::asio::thread_pool elsewhere_{1};
+  std::shared_ptr<ThreadNotingTopology> provider_ = std::make_shared<ThreadNotingTopology>();
+};
+
+TEST_F(CompanionTopologyLoaderTest, EachLoadReadsTheProviderOnTheMainContextAndKeepsItsHoldBalanced) {
+  std::optional<CompanionTargetTopologyLoader> loader =
+      companionTopologyLoaderOnMainContext(main_.get_executor(), provider_);
+  ASSERT_EQ(provider_.use_count(), 2);
+
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(load(*loader), wayfern::testing::singleDisplayTopology());
+    // A load that let go of the provider once more than it took it would free it under its other holders.
+    ASSERT_EQ(provider_.use_count(), 2);
+  }
+  EXPECT_EQ(provider_->readers, std::vector<std::thread::id>(3, std::this_thread::get_id()));
+
+  loader.reset();
+  EXPECT_EQ(provider_.use_count(), 1);
+}
+
+TEST_F(CompanionTopologyLoaderTest, ALoadGivesTheProvidersErrorToTheOperation) {
+  provider_->answer = std::unexpected(DisplayTopologyError::primaryDisplayMissing{7});
+  const auto loader = companionTopologyLoaderOnMainContext(main_.get_executor(), provider_);
+
+  const auto loaded = load(loader);
+
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), DisplayTopologyError::primaryDisplayMissing{7});
+  EXPECT_EQ(provider_.use_count(), 2);
+}
+
+}  // namespace
+}  // namespace wayfern
