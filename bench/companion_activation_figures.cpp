@@ -3,9 +3,9 @@
 // a virtual display, as ./dev bench does): from the activation to the panel mapped with its page's
 // document ready, beside a new conversation opened in the conversation window to its document ready, in
 // the same rounds; and from the user's close to the target's frame as it was and the page retired. Warm:
-// one untimed round first. The editor has room for the panel beside it; CT_COMPANION_FIGURES_SHRINK_TARGET=1
-// puts it where the panel has to shrink it, which today ends in heap corruption a few rounds in. The lines
-// that begin with "figure" are what `./dev bench` reads its verdicts from.
+// one untimed round first. The editor stands at the screen's right edge, so the panel shrinks it and the
+// close gives its width back. The lines that begin with "figure" are what `./dev bench` reads its verdicts
+// from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,32 +85,9 @@ class CompanionActivationFigures : public companion_end_to_end::CompanionDesktop
     EXPECT_TRUE(restored) << "the target is at " << frameOf(editor.window()).value_or(ScreenFrame{}) << ", was "
                           << before << "; the page ended with "
                           << opened.firstPage->webItem()->lastDocumentEndReason().value_or("nothing");
-    if (shrinksTheTarget()) {
-      EXPECT_TRUE(std::holds_alternative<CompanionActivationCloseOutcome::geometryRestored>(closed->value));
-    } else {
-      EXPECT_TRUE(std::holds_alternative<CompanionActivationCloseOutcome::noGeometryReservation>(closed->value));
-    }
+    EXPECT_TRUE(std::holds_alternative<CompanionActivationCloseOutcome::geometryRestored>(closed->value));
     EXPECT_FALSE(claimed(opened.activationID)) << "the claim stayed after the close";
     return restored ? std::optional(milliseconds) : std::nullopt;
-  }
-
-  // The editor's window where the panel has to shrink it, or with room for the panel at its right.
-  static bool shrinksTheTarget() { return std::getenv("CT_COMPANION_FIGURES_SHRINK_TARGET") != nullptr; }
-  void placeTheTarget(const wayfern::testing::DebianEditor& editor) {
-    if (shrinksTheTarget()) {
-      ASSERT_NO_FATAL_FAILURE(pushToTheRightEdge(editor));
-      return;
-    }
-    const std::string window = std::to_string(editor.window());
-    ASSERT_TRUE(
-        wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowsize", "--sync", window, "700", "500"}));
-    ASSERT_TRUE(
-        wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowmove", "--sync", window, "40", "200"}));
-    ASSERT_TRUE(wayfern::testing::pumpUntil([&] {
-      const auto frame = frameOf(editor.window());
-      return frame && std::abs(frame->x - 40) <= 20 && std::abs(frame->width - 700) <= 2;
-    }));
-    wayfern::testing::pumpFor(300ms);
   }
 
   // From New Task in the conversation window to the new conversation's document ready.
