@@ -14,10 +14,12 @@
 #include <boost/asio/post.hpp>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "app/companion/target_window/macos_companion_target_activator.hpp"
 #include "app/companion/target_window/macos_companion_target_window_zurirevi.hpp"
@@ -182,6 +184,15 @@ struct TargetDesktop {
     return rect(bounds->x, topologyNow->coordinateSystem.topLeftReferenceMaxY - bounds->y - bounds->height,
                 bounds->width, bounds->height);
   }
+  // Turns the main context for `duration` without spinning.
+  void idle(std::chrono::milliseconds duration) {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until) {
+      io.restart();
+      io.poll();
+      std::this_thread::sleep_for(1ms);
+    }
+  }
   // Turns the main context until `done` holds or `timeout` passes.
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -207,32 +218,49 @@ void TargetWidthReservationAgainstARawMoveResize(benchmark::State& state) {
         co_return world.topology->currentTopology();
       },
       1.0, attachment.gate, world.access());
-  const auto reserve = [&](double width) -> bool {
+  // The microseconds of the operation alone: the coordinator has the frame it expects from its snapshot,
+  // so reading it here is left out. A failure gives its case's index, or none without a frame to start from.
+  const auto reserve = [&](double width) -> std::expected<double, std::optional<std::size_t>> {
+    // The coordinator waits for a settled snapshot before each change; the target program, still
+    // drawing the last size when a new one came at once, sometimes asked for its old size again.
+    world.idle(20ms);
     const auto current = world.frame(identity.windowID);
-    if (!current) return false;
+    if (!current) return std::unexpected(std::nullopt);
     GeometryRect requested = current->rawValue;
     requested.width = width;
-    return world.run((*made)->performGeometryOperation(
-                         attachment.operation(CompanionTargetWindowGeometryIntent::reserveWidth, *current, {requested})))
-        .has_value();
+    const auto operation = attachment.operation(CompanionTargetWindowGeometryIntent::reserveWidth, *current, {requested});
+    const auto start = std::chrono::steady_clock::now();
+    const auto done = world.run((*made)->performGeometryOperation(operation));
+    if (!done) return std::unexpected(done.error().value.index());
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   };
   // The window reaches the accessibility tree a little after it is mapped.
   const auto startWidth = world.frame(identity.windowID)->rawValue.width;
-  if (!world.settle([&] { return reserve(startWidth); })) return state.SkipWithError("the window's element never came");
+  if (!world.settle([&] { return reserve(startWidth).has_value(); })) {
+    return state.SkipWithError("the window's element never came");
+  }
   RawX11 x11(world.session->displayName());
   x11.watchWindow(*raw);
   const std::uint32_t rawHeight = 300;
   bool narrow = false;
   bool rawNarrow = false;
-  wayfern::bench::timeSideBySide(
+  wayfern::bench::measureSideBySide(
       state,
       [&] {
         narrow = !narrow;
-        if (!reserve(narrow ? startWidth - 100 : startWidth)) std::abort();
+        const auto took = reserve(narrow ? startWidth - 100 : startWidth);
+        if (!took) {
+          std::fprintf(stderr, "companion_target_window_bench: a width reservation failed (%s %zu)\n",
+                       took.error() ? "failure case" : "no frame of the window", took.error().value_or(0));
+          std::abort();
+        }
+        return *took;
       },
       [&] {
         rawNarrow = !rawNarrow;
+        const auto start = std::chrono::steady_clock::now();
         x11.resize(*raw, rawNarrow ? 300 : 400, rawHeight);
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       });
 }
 BENCHMARK(TargetWidthReservationAgainstARawMoveResize)->Iterations(100)->Unit(benchmark::kMillisecond);

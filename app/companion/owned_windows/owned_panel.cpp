@@ -50,6 +50,7 @@ struct OwnedPanel::Server {
   bool boundingShapeSet = false;
   bool followsContentShape = false;  // no compositing manager runs
   std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
+  unsigned int queuedEventsSource = 0;  // the idle turn that handles events read while waiting for a reply
   // Where the primary monitor's top-left corner is in root pixels, kept so that a move costs no round
   // trip: read again when RandR reports a change of the screen, its outputs or their CRTCs. A monitor a
   // client defines by itself (RandR's SetMonitor) comes with no event: a panel made after it has it.
@@ -202,6 +203,7 @@ OwnedPanel::~OwnedPanel() { close(); }
 void OwnedPanel::close() {
   if (window_ == nullptr) return;
   g_source_remove(std::exchange(serverWatch_, 0));
+  if (server_->queuedEventsSource != 0) g_source_remove(std::exchange(server_->queuedEventsSource, 0));
   g_signal_handler_disconnect(frameClock_, std::exchange(paintHandler_, 0));
   g_object_unref(std::exchange(frameClock_, nullptr));
   if (registry_ != nullptr) registry_->remove(windowID_);
@@ -323,6 +325,7 @@ std::expected<void, OwnedPanelOrderingFailure> OwnedPanel::orderAbove(std::uint3
     target_ = target;
     applyDesktopHints();
   }
+  handleQueuedEventsSoon();
   if (!gtk_widget_get_mapped(GTK_WIDGET(window_)) || windowBelow() == *topLevel) return {};
   const std::array<std::uint32_t, 2> values{*topLevel, XCB_STACK_MODE_ABOVE};
   const xcb_void_cookie_t cookie = xcb_configure_window_checked(
@@ -477,6 +480,17 @@ void OwnedPanel::handleServerEvents() {
   }
   if (compositingChanged) followCompositingManager();
   if (othersRestacked) keepStacked();
+  if (compositingChanged || othersRestacked) handleQueuedEventsSoon();
+}
+
+void OwnedPanel::handleQueuedEventsSoon() const {
+  if (server_->queuedEventsSource != 0 || window_ == nullptr) return;
+  server_->queuedEventsSource = g_idle_add(+[](gpointer data) -> gboolean {
+    auto* self = static_cast<OwnedPanel*>(data);
+    self->server_->queuedEventsSource = 0;
+    self->handleServerEvents();
+    return G_SOURCE_REMOVE;
+  }, const_cast<OwnedPanel*>(this));
 }
 
 bool OwnedPanel::noteEvent(const xcb_generic_event_t& event) {
@@ -514,6 +528,7 @@ bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(con
   const auto done = [&](bool seen) {
     if (compositingChanged) followCompositingManager();
     if (othersRestacked) keepStacked();
+    handleQueuedEventsSoon();  // those after the one it waited for
     return seen;
   };
   for (;;) {
@@ -653,6 +668,7 @@ OwnedPanelReading OwnedPanel::read() const {
   }
   const auto active = server_->cardinals(root, atoms.netActiveWindow, XCB_ATOM_WINDOW);
   reading.isActiveWindow = active.size() == 1 && isOwn(active[0]);
+  handleQueuedEventsSoon();
   return reading;
 }
 

@@ -133,6 +133,9 @@ class OwnedPanel {
   std::vector<ShapeRectangle> visibleShape() const;
   void followCompositingManager();
   void handleServerEvents();
+  // Replies waited for keep the events read meanwhile off the socket, so its watch never hears of them:
+  // they are handled from the main loop's next idle turn.
+  void handleQueuedEventsSoon() const;
   // Keeps the frame the server reports for the panel; true for another window's map or restack.
   bool noteEvent(const xcb_generic_event_t& event);
   bool waitForOwnEvent(std::uint8_t type, const std::function<bool(const void* event)>& matches);

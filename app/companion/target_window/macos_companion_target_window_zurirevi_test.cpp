@@ -100,6 +100,31 @@ TEST(MacOSCompanionTargetWindowZurirevi, WritesAtMostOneComponentAfterItsPrecond
        },
        Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
        std::unexpected(Failure::postconditionMismatch{rect(100, 300, 500, 700), kTargetFrame}), 1, kTargetBounds},
+      {"a window manager that clamps the size: the read-back shows what it applied",
+       [](OperatorWorld& w) {
+         const auto scripted = w.scriptedWindowElement();
+         w.accessibility.setWriteEffect(scripted, "AXSize", [&w, scripted](const auto&) {
+           w.accessibility.setAttribute(scripted, "AXSize", platform::AccessibilityValue::size({600, 700}), true);
+           return platform::AccessibilityResult<void>{};
+         });
+       },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
+       std::unexpected(Failure::postconditionMismatch{rect(100, 300, 500, 700), rect(100, 300, 600, 700)}), 1,
+       kTargetBounds},
+      {"a window manager that applies the write a little later, then announces it",
+       [](OperatorWorld& w) {
+         const auto scripted = w.scriptedWindowElement();
+         w.accessibility.setWriteEffect(scripted, "AXSize", [&w, scripted](const auto&) {
+           auto later = std::make_shared<boost::asio::steady_timer>(w.io, std::chrono::milliseconds(5));
+           later->async_wait([&w, scripted, later](const boost::system::error_code&) {
+             w.accessibility.setAttribute(scripted, "AXSize", platform::AccessibilityValue::size({500, 700}), true);
+             w.desktop.resizeWindow(kTarget.windowID, 500, 700);
+           });
+           return platform::AccessibilityResult<void>{};
+         });
+       },
+       Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700), rect(100, 300, 500, 700), 1,
+       {100, 80, 500, 700}},
       {"a write the target refuses",
        [](OperatorWorld& w) { w.accessibility.failNextCalls(SimulatedAccessibilityCall::setAttributeValue, AccessibilityError::cannotComplete); },
        Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),

@@ -136,10 +136,15 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivati
   ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
   gtk_window_destroy(closes);
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
-  // Once the window manager has dealt with the closed window, our other window in front makes the
-  // application active again: the activation ends at its next check, well before it would give up.
+  // A window manager that had activated the closed window may give the focus back to our other one by
+  // itself: the application is active again and the activation has ended at its next check.
   testing::pumpFor(150ms);
-  ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
+  if (!MacOSHomeWindowActivator::isActivating()) {
+    EXPECT_EQ(server().activeWindow(), testing::xidOf(stays)) << "ended while another application was active";
+    return;
+  }
+  // Else our other window brought in front makes it active: the activation ends at its next check, well
+  // before it would give up.
   const auto requested = testing::SteadyClock::now();
   ASSERT_TRUE(platform::requestWindowActivation(stays));
   ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));

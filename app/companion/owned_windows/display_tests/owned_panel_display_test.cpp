@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_panel.hpp"
@@ -103,6 +104,26 @@ TEST_F(OwnedPanelDisplayTest, ANormalPanelStaysDirectlyAboveItsWindowAsTheWindow
   EXPECT_TRUE(testing::pumpUntil([&] {
     return server().stackingIndexOf(second) > server().stackingIndexOf(panel.windowID()) && panelDirectlyAbove(first);
   }));
+}
+
+// The window manager restacks the window's frame while the main loop does not turn: the panel's
+// connection reads the event only along with the replies of a reading, and still follows it afterwards.
+TEST_F(OwnedPanelDisplayTest, ARestackReadAlongWithAReplyIsFollowedOnceTheMainLoopTurns) {
+  const std::uint32_t first = openTarget("first");
+  const std::uint32_t second = openTarget("second");
+  OwnedPanel& panel = makePanel({300, 200, 240, 180});
+  panel.orderFront();
+  ASSERT_TRUE(panel.orderAbove(first));
+  ASSERT_TRUE(panelDirectlyAbove(first));
+  ASSERT_TRUE(target_->expectOk("raise first"));
+  const auto until = testing::SteadyClock::now() + 5s;
+  while (server().stackingIndexOf(first) < server().stackingIndexOf(second) && testing::SteadyClock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_FALSE(panelDirectlyAbove(first)) << "the window manager did not raise the window over the panel";
+  (void)panel.read();
+  EXPECT_TRUE(testing::pumpUntil([&] { return panelDirectlyAbove(first); }, 2s))
+      << "first " << server().stackingIndexOf(first) << " panel " << server().stackingIndexOf(panel.windowID());
 }
 
 TEST_F(OwnedPanelDisplayTest, ANormalPanelFollowsADebianApplicationsWindowWhenItIsActivated) {
