@@ -82,5 +82,15 @@ TEST_F(ConversationThreadResumeReportPageTest, ARefusedResumeIsReportedFailedAnd
   EXPECT_EQ(reports->outcomes.back(), "failed:threadResumeObservationEnded");
 }
 
+TEST_F(ConversationThreadResumeReportPageTest, AWebProcessLostWhileTheResumeRunsEndsTheObservation) {
+  const auto reports = showThreadResumedWith(R"({"op": "hold"})");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("thread/resume") >= 1; }, 60s));
+
+  webkit_web_view_terminate_web_process(view_);
+
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return reports->ended; }, 10s));
+  EXPECT_EQ(reports->outcomes, std::vector<std::string>{"failed:threadResumeObservationEnded"});
+}
+
 }  // namespace
 }  // namespace wayfern
