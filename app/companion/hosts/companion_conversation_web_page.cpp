@@ -100,8 +100,8 @@ void CompanionConversationWebPage::completeNewTaskReplacementReadiness(Conversat
 }
 
 void CompanionConversationWebPage::forwardThreadResumeOutcome(ConversationThreadResumeOutcome outcome) {
-  if (!parts_.resumeMonitor) return;
-  foundation::spawnTask(parts_.mainExecutor, parts_.resumeMonitor->finish(std::move(outcome)), "thread resume report");
+  // The assembly's commands hold the monitor the item reports its own resume to.
+  if (parts_.assembly) parts_.assembly->commandItem()->forwardThreadResumeOutcome(std::move(outcome));
 }
 
 AgentSubmissionSourceSnapshot CompanionConversationWebPage::submissionSourceSnapshot() const {

@@ -1,7 +1,7 @@
 #pragma once
 // A conversation web item as a companion hosts it: the item, its assembly (the bridge and the
-// commands, the first message and its coordinator), the surface that shows it, and for a resumed
-// thread the monitor its resume is reported to. Main context only.
+// commands, the first message and its coordinator, for a resumed thread the monitor its resume is
+// reported to) and the surface that shows it. Main context only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,8 +22,7 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
   struct Parts {
     std::shared_ptr<ConversationWebItem> item;  // required
     std::shared_ptr<ConversationWebItemAssembly> assembly;  // none for a page that only shows a thread
-    std::shared_ptr<ConversationThreadResumeMonitor> resumeMonitor;  // a resumed thread's page only
-    boost::asio::any_io_executor mainExecutor;  // where the monitor is told and the first message given up
+    boost::asio::any_io_executor mainExecutor;  // where the first message is given up
     // Told once, after the document is torn down or, for a page dropped unshown, as it goes: whoever
     // made the item gives back what it holds.
     std::function<void()> retired = nullptr;

@@ -8,6 +8,7 @@
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
 #include "app/conversation/first_message/coordinator/first_message_prepare.hpp"
 #include "app/conversation/first_message/coordinator/first_message_start.hpp"
+#include "app/conversation/first_message/resume_monitor/conversation_thread_resume_monitor.hpp"
 #include "app/conversation/first_message/turn_costs/conversation_turn_cost_persistence.hpp"
 #include "app/conversation/first_message/turn_start/thread_turn_start.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_resolution.hpp"
@@ -36,6 +37,13 @@ std::shared_ptr<ConversationWebItemAssembly> ConversationWebItemAssembly::assemb
        handlers = std::shared_ptr<const ConversationCommandHandlers>(assembly->handlers_)](ConversationBridgeCommand command) {
         return executeBridgeCommand(item, handlers, std::move(command));
       });
+  if (assembly->dependencies_.threadResumeMonitor) {
+    assembly->dependencies_.bridge->item()->setThreadResumeObservationEndHandler(
+        [commands = std::weak_ptr(assembly->commandItem_)] {
+          auto held = commands.lock();
+          if (held) held->forwardThreadResumeFailed(ConversationWebItemFailure::threadResumeObservationEnded());
+        });
+  }
   return assembly;
 }
 
@@ -47,7 +55,7 @@ ConversationWebItemAssembly::ConversationWebItemAssembly(ConstructionToken, Depe
   }
   commandItem_ = std::make_shared<ConversationWebItemCommandItem>(ConversationWebItemCommandItem::Dependencies{
       dependencies_.bridge, dependencies_.settings, dependencies_.submissionProvenance, dependencies_.accountGate,
-      dependencies_.clock, dependencies_.submissionSource});
+      dependencies_.clock, dependencies_.submissionSource, dependencies_.threadResumeMonitor});
   adoptionLeases_ = std::make_shared<BusThreadAdoptionLeases>(dependencies_.bridge->runtime().bus());
   if (dependencies_.firstMessageCoordinator && !dependencies_.bridge->threadID()) {
     coordinator_ = dependencies_.firstMessageCoordinator;

@@ -48,9 +48,12 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
     std::shared_ptr<ConversationFirstMessageCoordinator> firstMessageCoordinator = nullptr;
     // Who submits the item's messages: a companion panel, or none for the application's own windows.
     AgentSubmissionSourceSnapshot submissionSource = AgentSubmissionSourceSnapshot::none();
+    // Told how the resume of the item's thread went, and that its observation ended with the view or
+    // its web process; for an owner that waits for it (a companion switching to the thread).
+    std::shared_ptr<ConversationThreadResumeMonitor> threadResumeMonitor = nullptr;
   };
 
-  // Installs the command executor on the bridge.
+  // Installs the command executor on the bridge, and the resume monitor's report of an ended view.
   static std::shared_ptr<ConversationWebItemAssembly> assemble(Dependencies dependencies);
   ConversationWebItemAssembly(ConstructionToken, Dependencies dependencies);
 

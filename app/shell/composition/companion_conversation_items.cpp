@@ -66,13 +66,13 @@ std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePa
       .workspaceURL = std::nullopt,
       .givenFirstMessage = {},
       .submissionSource = context.submissionSource,
+      .threadResumeMonitor = std::move(resumeMonitor),
   };
   if (firstMessage) request.givenFirstMessage = {std::move(firstMessage->coordinator), std::move(firstMessage->workspace)};
   auto composed = inputs_.items->make(std::move(request));
   auto made = std::make_shared<CompanionConversationWebPage>(CompanionConversationWebPage::Parts{
       .item = composed->item,
       .assembly = composed->assembly,
-      .resumeMonitor = std::move(resumeMonitor),
       .mainExecutor = inputs_.mainExecutor,
       .retired = [items = inputs_.items, composed] { items->retire(composed); },
   });

@@ -161,7 +161,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
          foundation::spawnTask(main, deliverModelServiceStateOnAdoption(followUp), "model-service state delivery");
        },
        .firstMessageCoordinator = std::move(request.givenFirstMessage.coordinator),
-       .submissionSource = std::move(request.submissionSource)});
+       .submissionSource = std::move(request.submissionSource),
+       .threadResumeMonitor = std::move(request.threadResumeMonitor)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly);
   installConversationItemAttachmentCommands({.assembly = assembly,

@@ -105,6 +105,8 @@ class ConversationItemComposition {
     GivenFirstMessage givenFirstMessage = {};
     // Who submits the item's messages: a companion panel, or none for the application's own windows.
     AgentSubmissionSourceSnapshot submissionSource = AgentSubmissionSourceSnapshot::none();
+    // Told how the resume of the item's thread went, for an owner that waits for it; none: nobody.
+    std::shared_ptr<ConversationThreadResumeMonitor> threadResumeMonitor = nullptr;
   };
 
   explicit ConversationItemComposition(Inputs inputs);

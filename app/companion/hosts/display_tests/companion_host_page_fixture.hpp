@@ -79,7 +79,7 @@ class CompanionHostPageFixture : public wayfern::testing::ConversationPageFixtur
          ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
          directory_.path() / "private-temporary"});
     auto page = std::make_shared<CompanionConversationWebPage>(
-        CompanionConversationWebPage::Parts{item, assembly, nullptr, bridge->mainExecutor()});
+        CompanionConversationWebPage::Parts{item, assembly, bridge->mainExecutor()});
     pages_.push_back(page);
     mainExecutor_ = bridge->mainExecutor();
     return page;

@@ -4,9 +4,21 @@
 
 #include "app/conversation/first_message/permissions/permission_configuration_encoding.hpp"
 #include "app/conversation/first_message/permissions/thread_permission_recovery.hpp"
+#include "app/conversation/first_message/resume_monitor/conversation_thread_resume_monitor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
+namespace {
+
+// Holds the monitor until it took the outcome: the item may go first.
+boost::asio::awaitable<void> reportThreadResume(std::shared_ptr<ConversationThreadResumeMonitor> monitor,
+                                                ConversationThreadResumeOutcome outcome) {
+  auto finishing = monitor->finish(std::move(outcome));
+  co_await std::move(finishing);
+}
+
+}  // namespace
 
 ConversationWebItemCommandItem::ConversationWebItemCommandItem(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
@@ -128,6 +140,22 @@ std::optional<VadedJSONValue> ConversationWebItemCommandItem::applyPermissionRec
 
 VadedJSONValue ConversationWebItemCommandItem::permissionRecoverySettingsUpdate(const ThreadPermissionRecoverySnapshot& snapshot) {
   return VadedJSONValue(turnLevelPermissionParams(snapshot.workspacePath(), snapshot.configuration()));
+}
+
+void ConversationWebItemCommandItem::forwardThreadResumeSucceeded(ThreadID threadID) {
+  forwardThreadResumeOutcome(ConversationThreadResumeOutcome::succeeded(std::move(threadID)));
+}
+
+void ConversationWebItemCommandItem::forwardThreadResumeFailed(ConversationWebItemFailure failure) {
+  forwardThreadResumeOutcome(ConversationThreadResumeOutcome::failed(std::move(failure)));
+}
+
+void ConversationWebItemCommandItem::forwardThreadResumeOutcome(ConversationThreadResumeOutcome outcome) {
+  const auto& monitor = dependencies_.threadResumeMonitor;
+  const auto bridge = dependencies_.bridge.lock();
+  if (!monitor || !bridge) return;
+  foundation::spawnTask(bridge->mainExecutor(), reportThreadResume(monitor, std::move(outcome)),
+                        "thread resume report");
 }
 
 }  // namespace wayfern

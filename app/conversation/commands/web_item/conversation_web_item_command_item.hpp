@@ -11,6 +11,9 @@
 
 namespace wayfern {
 
+class ConversationThreadResumeMonitor;
+class ConversationThreadResumeOutcome;
+
 class ConversationWebItemCommandItem final : public ConversationCommandItem {
  public:
   struct Dependencies {
@@ -22,6 +25,9 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
     foundation::Clock* clock = nullptr;  // deadlines; required
     // Who submits the item's messages: a companion panel, or none for the application's own windows.
     AgentSubmissionSourceSnapshot submissionSource = AgentSubmissionSourceSnapshot::none();
+    // Where the resume of the item's thread is reported, for an owner that waits for it (a companion
+    // switching to the thread); none: nobody is told.
+    std::shared_ptr<ConversationThreadResumeMonitor> threadResumeMonitor = nullptr;
   };
 
   explicit ConversationWebItemCommandItem(Dependencies dependencies);
@@ -43,8 +49,10 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
                                            ConversationDocumentGeneration generation) override;
   boost::asio::awaitable<bool> deliverJSON(VadedJSONValue message, ConversationDocumentGeneration generation) override;
   boost::asio::awaitable<void> closeDeliveryChannel(ConversationDocumentGeneration generation) override;
-  void forwardThreadResumeSucceeded(ThreadID) override {}
-  void forwardThreadResumeFailed(ConversationWebItemFailure) override {}
+  void forwardThreadResumeSucceeded(ThreadID threadID) override;
+  void forwardThreadResumeFailed(ConversationWebItemFailure failure) override;
+  // Hands `outcome` to the resume monitor in a task of the main context; without a monitor, nothing.
+  void forwardThreadResumeOutcome(ConversationThreadResumeOutcome outcome);
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
       std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeDeliveryChannelID channelID,
       AgentRuntimeBusDeadline deadline) override;

@@ -34,17 +34,21 @@ class NewConversationPageFixture : public ConversationPageFixture {
 
   foundation::BlockingExecutor blocking_;
   std::shared_ptr<ConversationWebItemAssembly> assembly_;
+  // Given before the page is shown, the monitor the item reports the resume of its thread to.
+  std::shared_ptr<ConversationThreadResumeMonitor> threadResumeMonitor_;
 
  private:
   void assembleAndShow(std::shared_ptr<ConversationWorkspacePreparation> workspace) {
     auto settings = makeSettingsAccess(
         platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
         io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
-    assembly_ = ConversationWebItemAssembly::assemble(
-        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount, &systemClock_,
-         &blocking_, std::move(workspace), nullptr,
-         ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
-         directory_.path() / "private-temporary"});
+    ConversationWebItemAssembly::Dependencies dependencies{
+        bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount,
+        &systemClock_, &blocking_, std::move(workspace), nullptr,
+        ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
+        directory_.path() / "private-temporary"};
+    dependencies.threadResumeMonitor = threadResumeMonitor_;
+    assembly_ = ConversationWebItemAssembly::assemble(std::move(dependencies));
     assembled();
     showPage();
   }

@@ -161,8 +161,7 @@ WebKitWebView* ConversationWebItem::makeWebView() {
   setLastFailure(std::nullopt);
   generation_ = ConversationDocumentGeneration::random();
   transferEpoch_ = ConversationTransferEpoch::random();
-  lastDocumentEndReason_.reset();
-  lastDocumentEndDetail_.reset();
+  lastDocumentEnd_.reset();
 
   std::optional<ConversationWebKitWarmup::PreparedView> prepared;
   ConversationWebKitWarmup* warmup =
@@ -228,8 +227,7 @@ void ConversationWebItem::loadDocument(WebKitWebView* view) {
 
 void ConversationWebItem::tearDownDocument(const std::string& reason, std::optional<std::string> detail) {
   if (generation_) {
-    lastDocumentEndReason_ = reason;
-    lastDocumentEndDetail_ = std::move(detail);
+    lastDocumentEnd_ = DocumentEnd{reason, std::move(detail)};
   }
   invalidatePageDocument();
   const auto ended = std::exchange(generation_, std::nullopt);
@@ -264,10 +262,12 @@ void ConversationWebItem::dismantleWebView(WebKitWebView* view) {
   g_object_remove_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
   webView_ = nullptr;
   completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome::failed(Failure::documentNotCurrent()));
+  if (threadResumeObservationEnded_) threadResumeObservationEnded_();
   tearDownDocument("web-view-dismantled");
 }
 
 void ConversationWebItem::recoverFromWebContentTermination() {
+  if (threadResumeObservationEnded_) threadResumeObservationEnded_();
   tearDownDocument("web-content-terminated");
   setDeliveryNeedsRetry(false);
   setDocumentLoading(true);

@@ -126,7 +126,9 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   const std::shared_ptr<ConversationFileAccessHandlers>& fileAccess() const { return fileAccess_; }
   // Shows the current view once the page reported its document ready.
   void revealDocument();
-  const std::optional<std::string>& lastDocumentEndReason() const { return lastDocumentEndReason_; }
+  std::optional<std::string> lastDocumentEndReason() const {
+    return lastDocumentEnd_ ? std::optional(lastDocumentEnd_->reason) : std::nullopt;
+  }
   const std::optional<ConversationDocumentReadinessOutcome>& newTaskReplacementReadinessOutcome() const {
     return newTaskReplacementReadinessOutcome_;
   }
@@ -137,6 +139,11 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   // Called while a document ends, after its generation and epoch were cleared, with the ended generation.
   using DocumentTeardownObserver = std::function<void(const ConversationDocumentGeneration&)>;
   void addDocumentTeardownObserver(DocumentTeardownObserver observer);
+  // Called when a resume of the thread the document was answering can no longer be learned: its view
+  // was dismantled or its web process lost. Before the document is torn down.
+  void setThreadResumeObservationEndHandler(std::function<void()> handler) {
+    threadResumeObservationEnded_ = std::move(handler);
+  }
   // Delivers a JSON message to the page of a generation; answers whether the page accepted it.
   using JSONDeliverer =
       std::function<void(foundation::Json message, ConversationDocumentGeneration, std::function<void(bool)>)>;
@@ -189,12 +196,17 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   bool hasCommittedDocument_ = false;
   bool documentLoadFailed_ = false;  // the current view's load failed; its finish does not commit
   bool initialNavigationAllowed_ = false;
-  std::optional<std::string> lastDocumentEndReason_;
-  std::optional<std::string> lastDocumentEndDetail_;
+  // Why the last document ended, with the detail given.
+  struct DocumentEnd {
+    std::string reason;
+    std::optional<std::string> detail;
+  };
+  std::optional<DocumentEnd> lastDocumentEnd_;
   std::optional<ConversationDocumentReadinessOutcome> newTaskReplacementReadinessOutcome_;
 
   std::vector<PropertyObserver> propertyObservers_;
   std::vector<DocumentTeardownObserver> teardownObservers_;
+  std::function<void()> threadResumeObservationEnded_;
   std::vector<ViewPreparation> viewPreparations_;
   BridgeMessageHandler bridgeMessageHandler_;
   JSONDeliverer jsonDeliverer_;

@@ -46,6 +46,8 @@ struct OpenedCompanion {
   CompanionActivationID activationID;
   std::shared_ptr<CompanionConversationWebHost> conversation;
   std::shared_ptr<CompanionConversationWebPage> firstPage;
+  // What the header drives: the switches to history threads and new tasks.
+  std::shared_ptr<CompanionConversationSwitchController> switchController = nullptr;
 
   std::shared_ptr<CompanionConversationWebPage> shownPage() const {
     return std::dynamic_pointer_cast<CompanionConversationWebPage>(conversation->currentItem());
@@ -154,7 +156,7 @@ class CompanionDesktopWorld : public wayfern::testing::ConversationWindowFixture
                                                           CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
     if (!request) return std::unexpected("the factory refused: " + std::string(request.error().code()));
     OpenedCompanion opened{activationID, std::dynamic_pointer_cast<CompanionConversationWebHost>(request->conversation),
-                           nullptr};
+                           nullptr, request->conversationSwitchController};
     if (!opened.conversation) return std::unexpected("the request's conversation is no web host");
     opened.firstPage = opened.shownPage();
     auto claim = onMainLoop(controller().activate(std::move(*request)));
