@@ -105,7 +105,8 @@ class HostConnection {
   // liveness probe and goes as it came.
   send(message) {
     if (this.closed) return;
-    const stamped = message.kind === "api:pong" ? message : Object.assign({ protocolVersion: apiProtocolVersion }, message);
+    const stamped =
+      message.kind === "api:pong" ? message : Object.assign({ protocolVersion: apiProtocolVersion }, message);
     const text = JSON.stringify(stamped);
     const bytes = new TextEncoder().encode(text);
     try {
@@ -152,7 +153,8 @@ class HostConnection {
       if (message.kind === "api:ping") {
         this.send({ kind: "api:pong", requestId });
       } else if (message.kind === "api:call") {
-        const result = await this.call(message.namespace, message.method, Array.isArray(message.args) ? message.args : []);
+        const args = Array.isArray(message.args) ? message.args : [];
+        const result = await this.call(message.namespace, message.method, args);
         const answer = { kind: "api:result", requestId };
         if (result !== undefined && result !== null) answer.result = result;
         this.send(answer);
@@ -181,7 +183,8 @@ class HostConnection {
     if (method === "getCapabilities") return { flatSessionRouting: "flat-session-v1", maximumSessionIdBytes: 1024 };
     const debuggee = debuggeeOf(args[0]);
     if (method === "attach") {
-      await chromeCall(() => chrome.debugger.attach({ tabId: debuggee.tabId }, String(args[1] || "1.3")), debuggee.tabId);
+      const version = String(args[1] || "1.3");
+      await chromeCall(() => chrome.debugger.attach({ tabId: debuggee.tabId }, version), debuggee.tabId);
       this.attachedTabs.add(debuggee.tabId);
       return null;
     }
@@ -192,7 +195,8 @@ class HostConnection {
     }
     if (method === "sendCommand") {
       if (typeof args[1] !== "string") throw new CallRefused("API_ERROR", "the command method must be a string");
-      const result = await chromeCall(() => chrome.debugger.sendCommand(debuggee, args[1], args[2] || {}), debuggee.tabId);
+      const command = () => chrome.debugger.sendCommand(debuggee, args[1], args[2] || {});
+      const result = await chromeCall(command, debuggee.tabId);
       return result === undefined ? {} : result;
     }
     throw new CallRefused("METHOD_NOT_FOUND", "no method debugger." + method);
