@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -44,7 +45,9 @@ struct BrokerSubscriptionsAndLeases {
   std::vector<std::pair<BrowserConnectionBrokerLease, std::int64_t>> leases;
 };
 
-class BrowserConnectionBrokerClientResources {
+// Shared: a page's clipboard binding reaches the record weakly, so a binding left behind never outlives it.
+class BrowserConnectionBrokerClientResources
+    : public std::enable_shared_from_this<BrowserConnectionBrokerClientResources> {
  public:
   BrowserConnectionBrokerClientResources();
 
@@ -63,10 +66,22 @@ class BrowserConnectionBrokerClientResources {
   std::int64_t debuggerLeaseCount(const BrowserConnectionBrokerLease& lease) const;
 
   void addClipboardBinding(BrowserConnectionBrokerClipboardBinding binding) { bindings_.insert(std::move(binding)); }
+  bool removeClipboardBinding(const BrowserConnectionBrokerClipboardBinding& binding) {
+    return bindings_.erase(binding) > 0;
+  }
+  bool ownsClipboardBinding(const BrowserConnectionBrokerClipboardBinding& binding) const {
+    return bindings_.contains(binding);
+  }
   void addDebuggerSubscription(BrowserConnectionBrokerSubscription s) { debuggerSubscriptions_.insert(std::move(s)); }
   void addDownloadSubscription(BrowserConnectionBrokerSubscription s) { downloadSubscriptions_.insert(std::move(s)); }
   bool removeDebuggerSubscription(const BrowserConnectionBrokerSubscription& s) { return debuggerSubscriptions_.erase(s) > 0; }
   bool removeDownloadSubscription(const BrowserConnectionBrokerSubscription& s) { return downloadSubscriptions_.erase(s) > 0; }
+  bool ownsDebuggerSubscription(const BrowserConnectionBrokerSubscription& s) const {
+    return debuggerSubscriptions_.contains(s);
+  }
+  bool ownsDownloadSubscription(const BrowserConnectionBrokerSubscription& s) const {
+    return downloadSubscriptions_.contains(s);
+  }
 
   // Removed and returned: those of `target`, or all when none is given.
   std::vector<BrowserConnectionBrokerClipboardBinding> takeClipboardBindings(

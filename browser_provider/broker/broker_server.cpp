@@ -63,6 +63,7 @@ std::expected<void, BrowserProgramFailure> BrowserConnectionBrokerServer::run() 
   if (auto opened = openListener(); !opened) return opened;
   if (auto watched = watchParent(); !watched) return watched;
   if (auto published = publishReadiness(); !published) return published;
+  if (onReadiness_) onReadiness_();
   return acceptClients();
 }
 

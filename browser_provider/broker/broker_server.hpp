@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,9 @@ class BrowserConnectionBrokerServer {
   std::expected<void, BrowserProgramFailure> run();
   // From any thread: run() returns.
   void stop();
+  // Run once by run() after the readiness line, before the first client is accepted: the maintenance
+  // starts there.
+  void onReadiness(std::function<void()> action) { onReadiness_ = std::move(action); }
   // Every client's count of leases on the tab, gone: the tab was discarded as gone. Takes each client's
   // lock in turn under the state lock.
   void forgetDebuggerLease(const BrowserConnectionBrokerTarget& target, std::int64_t tabID);
@@ -83,6 +87,7 @@ class BrowserConnectionBrokerServer {
   int stopEvent_ = -1;
   std::mutex sessionsLock_;
   std::list<std::unique_ptr<ClientSession>> sessions_;
+  std::function<void()> onReadiness_;
 };
 
 }  // namespace browser_provider

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+// The nonce bound (kBrokerNonceMaximumBytes) is the one the clients check.
+#include "browser_provider/transport/broker_client/broker_client_settings.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "platform/environment.hpp"
 
@@ -19,8 +21,6 @@ inline constexpr std::string_view runtimeGeneration = "CORVANE_TALVO_BROWSER_CON
 inline constexpr std::string_view listenerDescriptor = "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_LISTENER_FD";
 inline constexpr std::string_view parentProcessID = "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_PARENT_PID";
 }  // namespace broker_variable
-
-inline constexpr std::size_t kBrokerNonceMaximumBytes = 1024;
 
 struct BrowserConnectionBrokerSettings {
   std::string socketPath;

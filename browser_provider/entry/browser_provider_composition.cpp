@@ -63,7 +63,10 @@ BrowserProviderModes browserProviderModes(BrowserProviderComposition composition
   auto shared = std::make_shared<BrowserProviderComposition>(std::move(composition));
   return BrowserProviderModes{
       [shared] { return runMCPServer(*shared); },
-      [] { return runBrowserConnectionBroker(platform::Environment::process(), {STDOUT_FILENO, STDERR_FILENO}); },
+      [shared] {
+        return runBrowserConnectionBroker(platform::Environment::process(), {STDOUT_FILENO, STDERR_FILENO},
+                                          *shared->workerLaunch.identityCheck);
+      },
       [] {
         // The worker runs a model's program: it keeps none of the provider's descriptors and writes no
         // core file, which would hold the pages and screenshots it read.

@@ -96,6 +96,7 @@ class HostRun {
       return {};
     }
     if (step.word == "wait-close") return waitClose();
+    if (step.word == "quiet") return quiet(std::stoi(step.rest));
     if (step.word == "hold") {
       for (;;) ::pause();
     }
@@ -184,6 +185,13 @@ class HostRun {
     const auto bytes = extension_peer::bytesOfHex(hex);
     if (!bytes) return "raw: no hex";
     return extension_peer::writeAll(client_, *bytes) ? std::string() : "write failed";
+  }
+
+  // Nothing may arrive for a while: a frame that does is printed and fails the step.
+  std::string quiet(int milliseconds) {
+    if (const auto frame = extension_peer::readFrame(client_, milliseconds)) return "unexpected frame " + *frame;
+    printLine("quiet");
+    return {};
   }
 
   std::string waitClose() {

@@ -18,6 +18,7 @@
 //   sleep <milliseconds>
 //   close                     closes the connection
 //   wait-close                waits for the broker to close; prints "closed"
+//   quiet <milliseconds>      no frame may come for that long; prints "quiet"
 //   hold                      waits to be killed
 // A step that fails prints why and ends the stand-in with status 3; a bad script or argument, status 2.
 #include <cstdio>

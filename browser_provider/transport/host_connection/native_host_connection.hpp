@@ -5,7 +5,8 @@
 // sessions are prepared here; subscriptions buffer events for waits, polls and dequeues; and, while no
 // one else reads the socket, the idle pump reads it.
 //
-// Callers hold lock() around every operation (it is recursive; operations that need it take it again),
+// Callers hold lock() around every operation (it is recursive; operations that need it take it again;
+// it is timed, so a caller waiting behind another's long exchange gives up at its own deadline),
 // but never while releasing the last reference: the destructor joins the pump, which takes the lock.
 // A closed connection never reopens: the broker replaces it.
 #include <cstdint>
@@ -62,7 +63,7 @@ class CorvaneZurireviNativeHostConnection {
   CorvaneZurireviNativeHostConnection(const CorvaneZurireviNativeHostConnection&) = delete;
   CorvaneZurireviNativeHostConnection& operator=(const CorvaneZurireviNativeHostConnection&) = delete;
 
-  std::recursive_mutex& lock() { return connectionLock_; }
+  std::recursive_timed_mutex& lock() { return connectionLock_; }
   const CorvaneZurireviBrowserDiscoveryRecord& record() const { return record_; }
   const std::string& bridgeSessionID() const { return bridgeSessionID_; }
   bool isAlive() const;
@@ -78,6 +79,12 @@ class CorvaneZurireviNativeHostConnection {
   // A debugger API call (namespace "debugger"); `contract` says whether it answers a value.
   HostConnectionResult callDebugger(std::string_view method, foundation::JsonArray arguments,
                                     const HostLinkDeadline& deadline, ZurireviResultContract contract);
+  // Any operator call, as a broker client asks for it: refused unsent when the connection is dead or a
+  // debugger command names a session the registry does not route; else the exchange with `options`
+  // and the answer checked against `contract`.
+  HostConnectionResult callOperator(std::string_view apiNamespace, std::string_view method,
+                                    foundation::JsonArray arguments, ZurireviResultContract contract,
+                                    const ZurireviExchangeOptions& options);
 
   HostConnectionStep acquireDebuggerLease(std::int64_t tabID, const HostLinkDeadline& deadline);
   HostConnectionStep releaseDebuggerLease(std::int64_t tabID, const HostLinkDeadline& deadline);
@@ -159,7 +166,7 @@ class CorvaneZurireviNativeHostConnection {
   BrowserClipboardResponseLedger clipboardResponses_;
   std::optional<HostLinkClock::time_point> clipboardExchangeDeadline_;
   CorvaneZurireviRequestSequence requestSequence_;
-  mutable std::recursive_mutex connectionLock_;
+  mutable std::recursive_timed_mutex connectionLock_;
   // Written to stop the pump; the pump waits on it beside the socket.
   foundation::UniqueDescriptor pumpStop_;
   std::optional<std::jthread> idlePumpThread_;

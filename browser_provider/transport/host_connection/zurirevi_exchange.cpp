@@ -119,10 +119,19 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::callDebugger(std::stri
                                                                        foundation::JsonArray arguments,
                                                                        const HostLinkDeadline& deadline,
                                                                        ZurireviResultContract contract) {
+  auto commandTab = debuggerCommandTabID("debugger", method, arguments);
+  return callOperator("debugger", method, std::move(arguments), contract, {deadline, nullptr, {}, commandTab, false});
+}
+
+HostConnectionResult CorvaneZurireviNativeHostConnection::callOperator(std::string_view apiNamespace,
+                                                                       std::string_view method,
+                                                                       foundation::JsonArray arguments,
+                                                                       ZurireviResultContract contract,
+                                                                       const ZurireviExchangeOptions& options) {
   const std::lock_guard guard(connectionLock_);
-  const std::string operation = "debugger." + std::string(method);
+  const std::string operation = std::string(apiNamespace) + "." + std::string(method);
   if (!isAlive()) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
-  if (method == "sendCommand") {
+  if (apiNamespace == "debugger" && method == "sendCommand") {
     if (arguments.empty()) {
       return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid("debugger.sendCommand", "target-missing"));
     }
@@ -130,14 +139,13 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::callDebugger(std::stri
       return std::unexpected(std::move(authorized).error());
     }
   }
-  const auto commandTab = debuggerCommandTabID("debugger", method, arguments);
   const auto requestID = nextRequestID();
   const foundation::JsonObject call{{"kind", "api:call"},
-                                    {"namespace", "debugger"},
+                                    {"namespace", apiNamespace},
                                     {"method", method},
                                     {"args", std::move(arguments)},
                                     {"requestId", requestID}};
-  auto answer = exchangeZurireviMessage(call, requestID, operation, {deadline, nullptr, {}, commandTab, false});
+  auto answer = exchangeZurireviMessage(call, requestID, operation, options);
   if (!answer) return answer;
   return channel_->parseResult(*answer, requestID, operation, contract);
 }

@@ -33,7 +33,13 @@ class ScriptedBridgeHost {
   // `executable`: the stand-in itself unless a test runs a copy of it (from a signed package, say).
   ScriptedBridgeHost(const std::filesystem::path& root, const std::vector<std::string>& steps,
                      std::optional<std::filesystem::path> executable = std::nullopt)
-      : location_{root / "sockets", root / "records"} {
+      : ScriptedBridgeHost(root, {root / "sockets", root / "records"}, steps, std::move(executable)) {}
+  // Publishing in `location` (where a broker child looks, say); the script is written in `root`.
+  ScriptedBridgeHost(const std::filesystem::path& root,
+                     native_host_discovery::CorvaneZurireviNativeHostDiscoveryLocation location,
+                     const std::vector<std::string>& steps,
+                     std::optional<std::filesystem::path> executable = std::nullopt)
+      : location_(std::move(location)) {
     std::string script;
     for (const auto& step : steps) script += step + "\n";
     const auto scriptPath = root / ("script-" + std::to_string(++scripts_) + ".txt");

@@ -1,0 +1,340 @@
+// The broker with real hosts: the provider in broker mode, started from a package of the test's own whose
+// manifest (signed with the build's key) lists the stand-in bridge host as our native host, and stand-in
+// hosts publishing where the broker looks. What the hosts read is what the broker sent them.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser_provider/approvals/connection_setup/discovery_inventory_digest.hpp"
+#include "browser_provider/broker/broker_settings.hpp"
+#include "browser_provider/broker/testing/broker_child.hpp"
+#include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "foundation/text/uuid.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
+#include "libs/code_identity/packaged_manifest_location.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
+#include "libs/native_host_discovery/discovery_location.hpp"
+
+namespace browser_provider {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::JsonObject;
+using foundation::testing::buildPath;
+using foundation::testing::readTestFile;
+using testing::BrokerChild;
+using testing::BrokerTestClient;
+
+std::string text(const Json& value) { return foundation::writeJson(value).value_or("<no JSON>"); }
+
+// A copy of the staged provider in a package whose manifest, signed with the build's key, lists the
+// stand-in bridge host as our hardened native host.
+class StandInHostPackage {
+ public:
+  explicit StandInHostPackage(const fs::path& root) {
+    const fs::path staged = buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER");
+    provider_ = root / "p" / "Contents" / "Helpers" / staged.filename();
+    fs::create_directories(provider_.parent_path());
+    fs::copy_file(staged, provider_);
+    const std::string key = readTestFile(buildPath("CT_RUNTIME_SIGNING_KEY"));
+    const std::vector<std::uint8_t> privateKey(key.begin(), key.begin() + 32);
+    const std::vector<std::uint8_t> publicKey(key.begin() + 32, key.end());
+    team_ = wayfern::codeSigningTeamIdentifier(publicKey);
+    wayfern::VadedCodeSigningManifest manifest{team_, {}};
+    const std::string host = foundation::sha256Hex(readTestFile(buildPath("CT_STAND_IN_BRIDGE_HOST")));
+    manifest.entries.push_back({"Contents/Helpers/corvane-talvo-corvane-operator-native-host",
+                                std::string(native_host_discovery::kNativeHostSigningIdentifier),
+                                *wayfern::VadedRuntimeDigest::make(host), true});
+    const auto manifestPath = wayfern::packagedManifestOfHelper(provider_).value();
+    fs::create_directories(manifestPath.parent_path());
+    if (!wayfern::writeSignedVadedCodeSigningManifest(manifest, privateKey, manifestPath)) {
+      throw std::runtime_error("cannot sign the test package's manifest");
+    }
+  }
+  const fs::path& provider() const { return provider_; }
+  const std::string& team() const { return team_; }
+
+ private:
+  fs::path provider_;
+  std::string team_;
+};
+
+class BrowserConnectionBrokerHosts : public ::testing::Test {
+ protected:
+  foundation::testing::TemporaryDirectory root;
+  StandInHostPackage package{root.path()};
+  fs::path generation = root.path() / "g";
+  std::string socketPath = (generation / "broker.sock").string();
+  std::map<std::string, std::string, std::less<>> homes{{"XDG_DATA_HOME", (root.path() / "d").string()},
+                                                        {"XDG_CACHE_HOME", (root.path() / "c").string()},
+                                                        {"HOME", root.path().string()}};
+  native_host_discovery::CorvaneZurireviNativeHostDiscoveryLocation location =
+      native_host_discovery::defaultDiscoveryLocation(platform::ApplicationLocations(platform::Environment::of(homes)))
+          .value();
+
+  void SetUp() override { ASSERT_EQ(::mkdir(generation.c_str(), 0700), 0); }
+
+  // The broker as the runtime starts it, with the test's homes, once its readiness line is read.
+  std::unique_ptr<BrokerChild> startBroker() {
+    std::vector<std::string> variables{
+        std::string(broker_variable::socket) + "=" + socketPath,
+        std::string(broker_variable::nonce) + "=" + std::string(testing::kBrokerNonce),
+        std::string(broker_variable::runtimeGeneration) + "=" + std::string(testing::kStarterGeneration),
+        std::string(broker_variable::listenerDescriptor) + "=0",
+        std::string(broker_variable::parentProcessID) + "=" + std::to_string(::getpid())};
+    for (const auto& [name, value] : homes) variables.push_back(name + "=" + value);
+    const int listener = testing::boundSocket(socketPath);
+    auto child = std::make_unique<BrokerChild>(variables, listener, package.provider().string());
+    ::close(listener);
+    EXPECT_TRUE(child->outputLine()) << child->errorLine(1s).value_or("no diagnostics");
+    return child;
+  }
+
+  // A host publishing with our team and greeting the broker, then going through `steps`.
+  std::unique_ptr<testing::ScriptedBridgeHost> startHost(std::vector<std::string> steps, std::string record = "{}") {
+    auto members = foundation::readJson(record).value();
+    (*members.ifObject())["hostSigningTeamIdentifier"] = package.team();
+    steps.insert(steps.begin(), {"publish " + text(members), "accept", "ready"});
+    auto host = std::make_unique<testing::ScriptedBridgeHost>(root.path(), location, steps);
+    hostRecord = host->published();
+    return host;
+  }
+
+  BrowserConnectionBrokerTarget target() const { return {hostRecord.browserInstanceID, hostRecord.connectionID}; }
+
+  native_host_discovery::CorvaneZurireviNativeHostDiscoveryRecord hostRecord;
+};
+
+// The next diagnostic line of `code`, skipping the others.
+std::optional<Json> diagnostic(BrokerChild& broker, std::string_view code, std::chrono::milliseconds timeout = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto line = broker.errorLine(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    if (!line) return std::nullopt;
+    auto parsed = foundation::readJson(*line);
+    if (parsed && parsed->findString("code") != nullptr && *parsed->findString("code") == code) return *parsed;
+  }
+  return std::nullopt;
+}
+
+// A greeted client and its requests, answered one at a time.
+class Client {
+ public:
+  Client(const std::string& socketPath, std::string clientID) : socket_(socketPath), clientID_(std::move(clientID)) {
+    EXPECT_TRUE(socket_.greet(clientID_)) << clientID_;
+  }
+
+  // The response (progress frames are kept in `progress`).
+  BrokerResponse request(std::string operation, JsonObject arguments, const BrowserConnectionBrokerTarget& target) {
+    return requestOn(std::move(operation), std::move(arguments), toJSON(target));
+  }
+  BrokerResponse requestOn(std::string operation, JsonObject arguments, std::optional<BrowserProgramJSONValue> target) {
+    const std::string id = std::to_string(++requests_);
+    if (!socket_.send(toJSON(BrokerRequest{clientID_, id, std::move(operation), std::move(arguments), target}))) {
+      throw std::runtime_error("cannot send the request");
+    }
+    for (;;) {
+      const auto frame = socket_.receive();
+      if (!frame) throw std::runtime_error("the broker closed the connection");
+      if (auto progress = decodeBrokerProgress(*frame)) {
+        progressBeforeAnswer.push_back(progress->requestID);
+        continue;
+      }
+      auto response = decodeBrokerResponse(*frame);
+      if (!response || response->requestID != id) throw std::runtime_error("not the response of the request");
+      return *response;
+    }
+  }
+  std::vector<std::string> progressBeforeAnswer;
+
+ private:
+  BrokerTestClient socket_;
+  std::string clientID_;
+  int requests_ = 0;
+};
+
+Json resultOf(const BrokerResponse& response) {
+  const auto* result = std::get_if<BrokerResponse::Result>(&response.outcome);
+  if (result == nullptr) throw std::runtime_error("a failure: " + text(Json(std::get<1>(response.outcome).object)));
+  return result->value;
+}
+// The failure object's text, for the codes and evidence it names.
+std::string failureOf(const BrokerResponse& response) {
+  const auto* failure = std::get_if<BrokerResponse::Failure>(&response.outcome);
+  return failure == nullptr ? "no failure" : text(Json(failure->object));
+}
+
+// The frames the host printed, up to `count`.
+std::vector<std::string> framesRead(testing::ScriptedBridgeHost& host, std::size_t count,
+                                    std::chrono::milliseconds wait = 10s) {
+  std::vector<std::string> frames;
+  while (frames.size() < count) {
+    const auto line = host.line(wait);
+    if (line.empty()) break;
+    if (line.starts_with("frame ")) frames.push_back(line);
+  }
+  return frames;
+}
+
+std::string result(std::string_view value) {
+  return std::string(R"(answer {"kind":"api:result","requestId":"$requestId","result":)") + std::string(value) + "}";
+}
+
+TEST_F(BrowserConnectionBrokerHosts, APublishedHostIsConnectedAndTheStartUpCompletes) {
+  auto host = startHost({"hold"});
+  auto broker = startBroker();
+  EXPECT_TRUE(diagnostic(*broker, "browser.startupPreparationStarted", 5s));
+  const auto connected = diagnostic(*broker, "browser.helperConnected");
+  ASSERT_TRUE(connected);
+  EXPECT_EQ(*connected, foundation::readJson(R"({"browserInstanceId":"browser-instance-1",)"
+                                             R"("code":"browser.helperConnected","connectionId":"connection-1"})")
+                            .value());
+  const auto completed = diagnostic(*broker, "browser.startupPreparationCompleted");
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(*completed,
+            foundation::readJson(R"({"authenticatedConnections":1,"code":"browser.startupPreparationCompleted",)"
+                                 R"("issues":[],"pendingReplacements":0,"targetSelected":false})")
+                .value());
+
+  Client client(socketPath, "client-a");
+  const auto record = resultOf(client.request("connection.record", {}, target()));
+  EXPECT_EQ(record, native_host_discovery::toJSON(hostRecord));
+  const auto status = resultOf(client.request("connection.status", {}, target()));
+  EXPECT_EQ(status, foundation::readJson(R"({"isLive":true})").value());
+  // A target no host published: not cached, and said so without a replay.
+  const BrowserConnectionBrokerTarget other{"browser-instance-1", "connection-9"};
+  const auto unknown = failureOf(client.request("connection.status", {}, other));
+  EXPECT_NE(unknown.find(R"("browserProgram.connectionNotCached")"), std::string::npos) << unknown;
+  EXPECT_NE(unknown.find(R"("brokerOperation":"connection.resolve")"), std::string::npos) << unknown;
+
+  // The host ends: its connection is dropped within a tick and the target is gone.
+  host->stop();
+  std::string gone;
+  for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+    gone = failureOf(client.request("connection.status", {}, target()));
+    if (gone.find("connectionNotCached") != std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(gone.find("connectionNotCached"), std::string::npos) << gone;
+}
+
+TEST_F(BrowserConnectionBrokerHosts, TheInventoryHasTheDigestTheRecordsAndAnIssueForABadRecordFile) {
+  auto host = startHost({"hold"});
+  const auto bad = location.recordDirectory / (foundation::Uuid::random().lowercaseText() + ".json");
+  foundation::testing::writeTestFile(bad, "{}");
+  ::chmod(bad.c_str(), 0644);
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+
+  Client client(socketPath, "client-a");
+  const auto inventory = resultOf(client.requestOn("connections.list", {}, std::nullopt));
+  EXPECT_EQ(*inventory.findString("connectionInventoryDigest"), discoveryInventoryDigest({hostRecord}));
+  const auto& records = *inventory.find("records")->ifArray();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].ifObject()->size(), 13u);
+  EXPECT_EQ(records[0], native_host_discovery::toJSON(hostRecord));
+  const auto& issues = *inventory.find("issues")->ifArray();
+  ASSERT_EQ(issues.size(), 1u) << text(inventory);
+  EXPECT_EQ(*issues[0].findString("reason"), "browserProgram.discoveryRecordInvalid");
+  EXPECT_EQ(*issues[0].findString("evidence"), "owner-type-or-mode-mismatch");
+}
+
+TEST_F(BrowserConnectionBrokerHosts, ACallOnALeasedTabReportsProgressBeforeItsAnswer) {
+  auto host = startHost({"read", result("null"), "read", result("{}"), "read",
+                         result(R"({"result":{"type":"number","value":2}})"), "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  Client client(socketPath, "client-a");
+  resultOf(client.request("debugger.lease.acquire", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  EXPECT_TRUE(client.progressBeforeAnswer.empty()) << "only a call reports progress";
+
+  const JsonObject evaluate{{"namespace", "debugger"},
+                            {"method", "sendCommand"},
+                            {"arguments", foundation::JsonArray{JsonObject{{"tabId", 5}}, Json("Runtime.evaluate"),
+                                                                JsonObject{{"expression", "1+1"}}}},
+                            {"resultContract", "required"},
+                            {"timeoutMs", 5000}};
+  const auto answer = client.request("connection.call", evaluate, target());
+  EXPECT_EQ(resultOf(answer), foundation::readJson(R"({"result":{"type":"number","value":2}})").value());
+  EXPECT_EQ(client.progressBeforeAnswer, std::vector<std::string>{answer.requestID});
+
+  // A child session the tab's registry never saw is refused before anything is sent: no progress.
+  auto toChild = evaluate;
+  toChild["arguments"] = foundation::JsonArray{JsonObject{{"tabId", 5}, {"sessionId", "child-1"}},
+                                               Json("Runtime.evaluate"), JsonObject{{"expression", "1+1"}}};
+  client.progressBeforeAnswer.clear();
+  const auto refused = client.request("connection.call", toChild, target());
+  EXPECT_NE(failureOf(refused), "no failure");
+  EXPECT_TRUE(client.progressBeforeAnswer.empty());
+
+  const auto frames = framesRead(*host, 3);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_NE(frames[2].find(R"("expression":"1+1")"), std::string::npos) << frames[2];
+}
+
+TEST_F(BrowserConnectionBrokerHosts, WhatAClientOpenedOnlyItUsesAndItsEndReleasesItOnce) {
+  auto host =
+      startHost({"read", result("null"), "read", result("{}"), "read",
+                 R"(answer {"kind":"api:subscribed","requestId":"$requestId","namespace":"debugger",)"
+                 R"("event":"onEvent","subscriptionId":"sub-a"})",
+                 // Client A's end: its subscription, then its two leases on tab 5 with one detach.
+                 "read", R"(answer {"kind":"api:unsubscribed","requestId":"$requestId","subscriptionId":"sub-a"})",
+                 "read", result("null"), "quiet 1500", "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  auto a = std::make_unique<Client>(socketPath, "client-a");
+  Client b(socketPath, "client-b");
+  for (int lease = 0; lease < 2; ++lease) {
+    resultOf(a->request("debugger.lease.acquire", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  }
+  const auto subscription = resultOf(a->request("debugger.subscribe", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  ASSERT_EQ(subscription, Json("sub-a"));
+
+  const struct {
+    const char* operation;
+    JsonObject arguments;
+    std::string_view refusal;
+  } refusals[] = {
+      {"debugger.event.wait", {{"subscriptionId", "sub-a"}, {"timeoutMs", 100}}, "subscription-not-owned"},
+      {"debugger.event.dequeue", {{"subscriptionId", "sub-a"}}, "subscription-not-owned"},
+      {"debugger.unsubscribe", {{"subscriptionId", "sub-a"}, {"timeoutMs", 100}}, "subscription-not-owned"},
+      {"debugger.dialogClosedCapture.set", {{"subscriptionId", "sub-a"}, {"enabled", true}}, "subscription-not-owned"},
+      {"downloads.event.dequeue", {{"subscriptionId", "sub-a"}}, "subscription-not-owned"},
+      {"debugger.lease.release", {{"tabId", 5}, {"timeoutMs", 100}}, "broker-client-lease-not-active"},
+      {"debugger.lease.discardGoneTab", {{"tabId", 5}}, "broker-client-lease-not-active"},
+      {"debugger.flatSessions.snapshot", {{"tabId", 5}}, "broker-client-lease-not-active"},
+      {"clipboard.unregister", {{"bindingName", "clip"}, {"tabId", 5}}, "clipboard binding not owned"},
+  };
+  for (const auto& c : refusals) {
+    const auto refused = failureOf(b.request(c.operation, c.arguments, target()));
+    EXPECT_NE(refused.find(c.refusal), std::string::npos) << c.operation << ": " << refused;
+  }
+  // Client A's own wait goes through: nothing came.
+  EXPECT_EQ(resultOf(a->request("debugger.event.wait", {{"subscriptionId", "sub-a"}, {"timeoutMs", 100}}, target())),
+            Json(nullptr));
+
+  a.reset();
+  const auto frames = framesRead(*host, 5);
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_NE(frames[3].find("api:unsubscribe"), std::string::npos) << frames[3];
+  EXPECT_NE(frames[4].find(R"("method":"detach")"), std::string::npos) << frames[4];
+  EXPECT_EQ(host->line(), "quiet") << "exactly one detach for the two leases";
+}
+
+}  // namespace
+}  // namespace browser_provider
