@@ -10,13 +10,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "browser_provider/broker/broker_settings.hpp"
+#include "browser_provider/broker/testing/broker_child.hpp"
 #include "browser_provider/runtime/coordinator/browser_program_worker_coordinator.hpp"
+#include "browser_provider/transport/broker_client/broker_connection_inventory.hpp"
+#include "browser_provider/transport/broker_client/browser_connection.hpp"
+#include "browser_provider/transport/broker_client/connection_broker_client.hpp"
 #include "browser_provider/transport/host_connection/native_host_connection.hpp"
 #include "browser_provider/transport/host_link/browser_discovery_store.hpp"
 #include "foundation/crypto/sha256.hpp"
@@ -74,13 +80,26 @@ struct BuildSigningKey {
   std::vector<std::uint8_t> publicKey;
 };
 
-// A package of the test's own: the staged host in its helpers, and a manifest signed with the build's
-// key listing that host and this test program as the provider, the one peer the host lets in.
+// A package of the test's own: the staged host and provider in its helpers, and a manifest signed with
+// the build's key listing the host and the one program the host lets in as the provider: this test
+// program until `signForTheBroker`, the provider from then on.
 struct TestPackage {
-  explicit TestPackage(const fs::path& root) : host(root / "p" / "Contents" / "Helpers" / std::string(kHostFileName)) {
+  explicit TestPackage(const fs::path& root)
+      : host(root / "p" / "Contents" / "Helpers" / std::string(kHostFileName)),
+        provider(host.parent_path() / fs::path(buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER")).filename()),
+        manifestPath(wayfern::packagedManifestOfHelper(host).value()) {
     fs::create_directories(host.parent_path());
-    fs::copy_file(buildPath("CT_STAGED_NATIVE_HOST"), host);
-    fs::permissions(host, fs::perms(0755));
+    for (const auto& [staged, copy] : {std::pair{buildPath("CT_STAGED_NATIVE_HOST"), host},
+                                       {buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"), provider}}) {
+      fs::copy_file(staged, copy);
+      fs::permissions(copy, fs::perms(0755));
+    }
+    fs::create_directories(manifestPath.parent_path());
+    sign("live-road-test", fs::read_symlink("/proc/self/exe"));
+  }
+  void signForTheBroker() { sign("Contents/Helpers/" + provider.filename().string(), provider); }
+
+  void sign(const std::string& providerEntry, const fs::path& providerFile) const {
     const auto digest = [](const fs::path& file) {
       return *wayfern::VadedRuntimeDigest::make(foundation::sha256Hex(readTestFile(file)));
     };
@@ -88,10 +107,7 @@ struct TestPackage {
         wayfern::codeSigningTeamIdentifier(key.publicKey),
         {{"Contents/Helpers/" + std::string(kHostFileName),
           std::string(native_host_discovery::kNativeHostSigningIdentifier), digest(host), true},
-         {"live-road-test", std::string(kBrowserProgramProviderSigningIdentifier),
-          digest(fs::read_symlink("/proc/self/exe")), true}}};
-    manifestPath = wayfern::packagedManifestOfHelper(host).value();
-    fs::create_directories(manifestPath.parent_path());
+         {providerEntry, std::string(kBrowserProgramProviderSigningIdentifier), digest(providerFile), true}}};
     if (!wayfern::writeSignedVadedCodeSigningManifest(manifest, key.privateKey, manifestPath)) {
       throw std::runtime_error("cannot sign the test package");
     }
@@ -101,6 +117,7 @@ struct TestPackage {
 
   BuildSigningKey key;
   fs::path host;
+  fs::path provider;
   fs::path manifestPath;
 };
 
@@ -180,12 +197,11 @@ class LiveRoadTest : public ::testing::Test {
     pages_ = std::make_unique<stand_ins::FixturePagesServer>(buildPath("STAND_IN_FIXTURE_PAGES"));
     chromium_ = std::make_unique<LiveChromium>(*session_, root_.path(),
                                                pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html"));
-    connection_ = connect();
-    ASSERT_TRUE(connection_);
   }
   void TearDown() override {
     // The host ends with its client, then chromium with the host it started next.
     connection_.reset();
+    broker_.reset();
     chromium_.reset();
     if (HasFailure()) std::cerr << session_->logs();
   }
@@ -219,12 +235,16 @@ class LiveRoadTest : public ::testing::Test {
     ASSERT_TRUE(leased) << leased.error().code();
   }
 
+  std::map<std::string, std::string, std::less<>> homes() const {
+    return {{"XDG_CONFIG_HOME", (root_.path() / "config").string()},
+            {"XDG_DATA_HOME", (root_.path() / "data").string()},
+            {"XDG_CACHE_HOME", (root_.path() / "cache").string()},
+            {"HOME", root_.path().string()}};
+  }
+
   // The broker's connection to the host chromium started, through the record it published.
   std::shared_ptr<Connection> connect() const {
-    const auto locations = platform::ApplicationLocations(
-        platform::Environment::of({{"XDG_CONFIG_HOME", (root_.path() / "config").string()},
-                                   {"XDG_DATA_HOME", (root_.path() / "data").string()},
-                                   {"XDG_CACHE_HOME", (root_.path() / "cache").string()}}));
+    const auto locations = platform::ApplicationLocations(platform::Environment::of(homes()));
     const CorvaneZurireviBrowserHostProcessLivenessReader liveness;
     const CorvaneZurireviBrowserDiscoveryStore store(native_host_discovery::defaultDiscoveryLocation(locations).value(),
                                                      package_->team(), liveness);
@@ -295,15 +315,54 @@ class LiveRoadTest : public ::testing::Test {
     });
   }
 
+  // The provider of the test's package in broker mode, started as the runtime starts it, once ready.
+  void startBroker() {
+    const auto generation = root_.path() / "g";
+    fs::create_directory(generation);
+    fs::permissions(generation, fs::perms(0700));
+    brokerSocket_ = (generation / "broker.sock").string();
+    package_->signForTheBroker();
+    std::vector<std::string> variables{
+        std::string(broker_variable::socket) + "=" + brokerSocket_,
+        std::string(broker_variable::nonce) + "=" + std::string(testing::kBrokerNonce),
+        std::string(broker_variable::runtimeGeneration) + "=" + std::string(testing::kStarterGeneration),
+        std::string(broker_variable::listenerDescriptor) + "=0",
+        std::string(broker_variable::parentProcessID) + "=" + std::to_string(::getpid())};
+    for (const auto& [name, value] : homes()) variables.push_back(name + "=" + value);
+    // Bound and made the user's own, as the runtime hands it over; the provider's client checks both.
+    const int listener = testing::boundSocket(brokerSocket_);
+    fs::permissions(brokerSocket_, fs::perms(0600));
+    broker_ = std::make_unique<testing::BrokerChild>(variables, listener, package_->provider.string());
+    ::close(listener);
+    ASSERT_TRUE(broker_->outputLine()) << broker_->errorLine(1s).value_or("no diagnostics");
+  }
+
+  // What the broker wrote to its standard error so far, for a failure message.
+  std::string brokerDiagnostics() const {
+    std::string lines;
+    for (auto line = broker_->errorLine(500ms); line; line = broker_->errorLine(500ms)) lines += *line + "\n";
+    return lines;
+  }
+
+  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> brokerClient() const {
+    return std::make_shared<CorvaneZurireviBrowserConnectionBrokerClient>(
+        BrokerClientSettings{brokerSocket_, std::string(testing::kBrokerNonce),
+                             std::string(testing::kStarterGeneration), foundation::Uuid::random().lowercaseText()});
+  }
+
   foundation::testing::TemporaryDirectory root_;
+  std::string brokerSocket_;
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::unique_ptr<TestPackage> package_;
   std::unique_ptr<stand_ins::FixturePagesServer> pages_;
   std::unique_ptr<LiveChromium> chromium_;
+  std::unique_ptr<testing::BrokerChild> broker_;
   std::shared_ptr<Connection> connection_;
 };
 
 TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLeasesDetachOnceAndAGoneTabIsTargetGone) {
+  connection_ = connect();
+  ASSERT_TRUE(connection_);
   const auto framesURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html");
   const auto tab = tabShowing(framesURL);
   ASSERT_TRUE(tab) << "no tab shows " << framesURL;
@@ -408,6 +467,8 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
 }
 
 TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSubscriptionsUntilComplete) {
+  connection_ = connect();
+  ASSERT_TRUE(connection_);
   const auto tab = tabShowing(pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html"));
   ASSERT_TRUE(tab);
   lease(*tab);
@@ -458,6 +519,82 @@ TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSub
     EXPECT_TRUE(connection_->unsubscribeDownloadEvents(created, within(10s)));
     EXPECT_TRUE(connection_->unsubscribeDownloadEvents(changed, within(10s)));
   }
+}
+
+// One "connection.call" through the provider's broker client; `dispatched` counts its progress frames.
+CallAnswer brokerCall(CorvaneZurireviBrowserConnectionBrokerClient& client, const BrowserConnectionBrokerTarget& target,
+                      std::string_view ns, std::string_view method, JsonArray arguments, int& dispatched) {
+  return answerOf(client.request("connection.call", target,
+                                 {{"namespace", ns},
+                                  {"method", method},
+                                  {"arguments", std::move(arguments)},
+                                  {"resultContract", "required"},
+                                  {"interruptMethods", JsonArray{}},
+                                  {"preserveConnectionOnResponseSilence", false},
+                                  {"timeoutMs", 10'000}},
+                                 [&] { ++dispatched; }));
+}
+
+JsonArray evaluation(std::int64_t tab, std::string_view expression) {
+  return {JsonObject{{"tabId", tab}}, "Runtime.evaluate",
+          JsonObject{{"expression", expression}, {"returnByValue", true}}};
+}
+
+TEST_F(LiveRoadTest, TheBrokerProcessAndTheProvidersClientDriveATabAndAClosedClientsLeasesAreAllReleased) {
+  startBroker();
+  ASSERT_FALSE(HasFailure());
+  const auto client = brokerClient();
+  const auto record = firstWithin(60s, [&]() -> std::optional<CorvaneZurireviBrowserDiscoveryRecord> {
+    auto inventory = listBrowserConnections(*client);
+    if (!inventory || inventory->records.empty()) return std::nullopt;
+    return inventory->records.front();
+  });
+  ASSERT_TRUE(record) << "the broker holds no connection:\n" << brokerDiagnostics();
+  const BrowserConnectionBrokerTarget target{record->browserInstanceID, record->connectionID};
+  CorvaneZurireviBrowserConnection connection(*record, client);
+
+  int dispatched = 0;
+  const auto framesURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html");
+  const auto tab = firstWithin(20s, [&]() -> std::optional<std::int64_t> {
+    const auto tabs = brokerCall(*client, target, "tabs", "query", {JsonObject{}}, dispatched);
+    for (const auto& shown : tabs.result && tabs.result->ifArray() ? *tabs.result->ifArray() : JsonArray{}) {
+      const auto* url = shown.findString("url");
+      if (url != nullptr && *url == framesURL) return *shown.find("id")->ifInteger();
+    }
+    return std::nullopt;
+  });
+  ASSERT_TRUE(tab) << "no tab shows " << framesURL;
+
+  // A call that reaches the host reports its dispatch once, before its answer.
+  ASSERT_TRUE(connection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
+  dispatched = 0;
+  const auto sum = brokerCall(*client, target, "debugger", "sendCommand", evaluation(*tab, "1+1"), dispatched);
+  ASSERT_TRUE(sum.result) << sum.errorCode;
+  EXPECT_EQ(*sum.result->find("result")->find("value"), Json(2));
+  EXPECT_EQ(dispatched, 1);
+  // One refused before it is sent reports none.
+  dispatched = 0;
+  JsonArray stranger = evaluation(*tab, "1");
+  stranger[0] = JsonObject{{"tabId", *tab}, {"sessionId", "not-a-session-of-this-tab"}};
+  EXPECT_FALSE(brokerCall(*client, target, "debugger", "sendCommand", std::move(stranger), dispatched).result);
+  EXPECT_EQ(dispatched, 0);
+
+  // A client holding two leases on the tab goes away: the broker releases both, which detaches the tab
+  // once, so another client finds the debugger gone and attaches it afresh.
+  ASSERT_TRUE(connection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
+  client->disconnect();
+  const auto other = brokerClient();
+  const auto detached = firstWithin(10s, [&]() -> std::optional<std::string> {
+    const auto answer = brokerCall(*other, target, "debugger", "sendCommand", evaluation(*tab, "1"), dispatched);
+    return answer.errorCode.empty() ? std::nullopt : std::optional(answer.errorCode);
+  });
+  EXPECT_EQ(detached, "NOT_ATTACHED");
+  CorvaneZurireviBrowserConnection otherConnection(*record, other);
+  ASSERT_TRUE(otherConnection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
+  const auto again = brokerCall(*other, target, "debugger", "sendCommand", evaluation(*tab, "2+3"), dispatched);
+  ASSERT_TRUE(again.result) << again.errorCode;
+  EXPECT_EQ(*again.result->find("result")->find("value"), Json(5));
+  EXPECT_TRUE(otherConnection.releaseDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
 }
 
 }  // namespace
