@@ -142,7 +142,14 @@ class HostConnection {
         return;
       }
       this.assemblies.delete(frame.messageId);
-      this.handle(JSON.parse(new TextDecoder().decode(joined(parts))));
+      let message;
+      try {
+        message = JSON.parse(new TextDecoder().decode(joined(parts)));
+      } catch (error) {
+        // The host joins what it chunks from valid JSON; anything else has no request to answer.
+        return;
+      }
+      this.handle(message);
     }
   }
 

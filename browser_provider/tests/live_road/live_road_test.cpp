@@ -444,9 +444,16 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
   {
     const std::lock_guard guard(connection_->lock());
     ASSERT_TRUE(connection_->acquireDebuggerLease(*popup, within(10s)));
+    ASSERT_TRUE(connection_->prepareFlatSessionRouting(*popup, within(10s)));
   }
   EXPECT_EQ(evaluate(*popup, "document.title"), Json("Done"));
   (void)evaluate(*popup, "window.close()");
+  // The debugger's detachment comes back as an onDetach event, which ends the tab's root attachment.
+  EXPECT_TRUE(firstWithin(10s, [&]() -> std::optional<bool> {
+    const std::lock_guard guard(connection_->lock());
+    (void)connection_->pollZurireviEvents(HostLinkClock::now() + 200ms);
+    return connection_->flatSessions().hasRoot(*popup) ? std::nullopt : std::optional(true);
+  }));
   EXPECT_TRUE(firstWithin(10s, [&] {
     return callExtension("tabs", "get", {*popup}).errorCode == "TARGET_GONE" ? std::optional(true) : std::nullopt;
   }));
@@ -457,6 +464,9 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
                                                  ZurireviResultContract::voidResult))
                   .errorCode,
               "TARGET_GONE");
+    const auto stale = connection_->acquireDebuggerLease(*popup, within(10s));
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().payloadAs<ZurireviErrorPayload>().code, "NOT_ATTACHED");
     ASSERT_TRUE(connection_->discardGoneTabLease(*popup));
     EXPECT_EQ(connection_->debuggerLeaseCount(*popup), 0);
     // The tab the popup came from still has its lease and its attachment.
