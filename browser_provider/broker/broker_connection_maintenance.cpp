@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <exception>
+
 #include "browser_provider/broker/broker_diagnostic.hpp"
 
 namespace browser_provider {
@@ -48,8 +50,17 @@ void BrokerConnectionMaintenance::run(const std::stop_token& stop) {
   }
 }
 
+std::expected<bool, BrowserProgramFailure> BrokerConnectionMaintenance::pass() {
+  try {
+    return connections_.maintain(HostLinkClock::now() + kBrokerMaintenancePassBudget);
+  } catch (const std::exception&) {
+    // What no failure names (memory, say) leaves the hosts' state unknown: as if their bridge had gone.
+    return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
+  }
+}
+
 void BrokerConnectionMaintenance::tick() {
-  const auto passed = connections_.maintain(HostLinkClock::now() + kBrokerMaintenancePassBudget);
+  const auto passed = pass();
   if (!passed) {
     connections_.publishPassFailure(passed.error());
     if (startupReported_) return;

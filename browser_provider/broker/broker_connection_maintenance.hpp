@@ -32,6 +32,7 @@ class BrokerConnectionMaintenance {
 
  private:
   void run(const std::stop_token& stop);
+  std::expected<bool, BrowserProgramFailure> pass();
 
   BrokerHostConnectionSet& connections_;
   int diagnostics_;

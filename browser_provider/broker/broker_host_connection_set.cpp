@@ -4,6 +4,7 @@
 
 #include "browser_provider/approvals/connection_setup/discovery_inventory_digest.hpp"
 #include "browser_provider/broker/broker_diagnostic.hpp"
+#include "browser_provider/broker/broker_resource_release.hpp"
 
 namespace browser_provider {
 namespace {
@@ -46,8 +47,10 @@ struct BrokerHostConnectionSet::Pass {
   std::vector<BrokerHostConnection> closed;
   bool complete = true;
 
-  bool known(const std::string& key, const std::map<std::string, BrowserConnectionIssue>& attempted) const {
-    return connections.contains(key) || replacements.contains(key) || attempted.contains(key);
+  bool known(const std::string& key, const std::map<std::string, BrowserConnectionIssue>& attempted,
+             const std::set<std::string, std::less<>>& superseded) const {
+    return connections.contains(key) || replacements.contains(key) || attempted.contains(key) ||
+           superseded.contains(key);
   }
 };
 
@@ -101,11 +104,12 @@ BrokerHostConnection BrokerHostConnectionSet::heldConnection(const BrowserConnec
 }
 
 std::expected<BrokerHostConnection, BrowserProgramFailure> BrokerHostConnectionSet::resolve(
-    const BrowserConnectionBrokerTarget& target, HostLinkClock::time_point deadline, std::string_view operation) {
+    const BrowserConnectionBrokerTarget& target, HostLinkClock::time_point deadline,
+    std::string_view waitingOperation) {
   if (auto connection = heldConnection(target)) {
     std::unique_lock locked(connection->lock(), std::defer_lock);
     if (!locked.try_lock_until(deadline)) {
-      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation)));
+      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(waitingOperation)));
     }
     if (!connection->isAlive()) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
     locked.unlock();
@@ -114,7 +118,8 @@ std::expected<BrokerHostConnection, BrowserProgramFailure> BrokerHostConnectionS
   const std::lock_guard state(stateLock_);
   const auto issue = std::ranges::find_if(issues_, [&](const auto& each) { return issueConcerns(each, target); });
   return std::unexpected(connectionAcquisitionFailure(
-      target, operation, issue == issues_.end() ? std::nullopt : std::optional<BrowserConnectionIssue>(*issue)));
+      target, "connection.resolve",
+      issue == issues_.end() ? std::nullopt : std::optional<BrowserConnectionIssue>(*issue)));
 }
 
 BrowserProgramJSONValue BrokerHostConnectionSet::inventory() const {
@@ -171,6 +176,7 @@ std::expected<bool, BrowserProgramFailure> BrokerHostConnectionSet::maintain(Hos
   pass.live = std::move(scan->records);
   for (const auto& record : pass.live) pass.liveIDs.insert(record.discoveryID);
   std::erase_if(attemptedConnectionIssues_, [&](const auto& entry) { return !pass.liveIDs.contains(entry.first); });
+  std::erase_if(supersededHelpers_, [&](const std::string& key) { return !pass.liveIDs.contains(key); });
   {
     const std::lock_guard state(stateLock_);
     pass.connections = connections_;
@@ -189,7 +195,7 @@ std::expected<bool, BrowserProgramFailure> BrokerHostConnectionSet::maintain(Hos
     issues_ = pass.issues;
     for (const auto& [key, replacement] : pass.replacements) issues_.push_back(replacement.issue);
     for (const auto& record : pass.live) {
-      if (!pass.known(record.discoveryID, attemptedConnectionIssues_))
+      if (!pass.known(record.discoveryID, attemptedConnectionIssues_, supersededHelpers_))
         issues_.push_back(handshakePending(targetOf(record)));
     }
   }
@@ -230,7 +236,7 @@ void BrokerHostConnectionSet::checkHealth(Pass& pass) const {
 void BrokerHostConnectionSet::attemptConnections(Pass& pass) {
   for (const auto& record : pass.live) {
     const auto& key = record.discoveryID;
-    if (pass.known(key, attemptedConnectionIssues_)) continue;
+    if (pass.known(key, attemptedConnectionIssues_, supersededHelpers_)) continue;
     if (HostLinkClock::now() >= pass.deadline) {
       pass.complete = false;
       break;
@@ -292,7 +298,7 @@ void BrokerHostConnectionSet::retire(Pass& pass, const CorvaneZurireviBrowserDis
   pass.issues.push_back(std::move(issue));
 }
 
-void BrokerHostConnectionSet::resolveReplacements(Pass& pass) const {
+void BrokerHostConnectionSet::resolveReplacements(Pass& pass) {
   for (auto it = pass.replacements.begin(); it != pass.replacements.end();) {
     const auto& [key, replacement] = *it;
     const bool succeeded = std::ranges::any_of(pass.connections, [&](const auto& entry) {
@@ -300,6 +306,7 @@ void BrokerHostConnectionSet::resolveReplacements(Pass& pass) const {
              entry.second->record().browserInstanceID == replacement.record.browserInstanceID;
     });
     if (succeeded) {
+      supersededHelpers_.insert(key);
       it = pass.replacements.erase(it);
       continue;
     }
@@ -310,7 +317,7 @@ void BrokerHostConnectionSet::resolveReplacements(Pass& pass) const {
 
 void BrokerHostConnectionSet::appendPendingIssues(Pass& pass) const {
   for (const auto& record : pass.live) {
-    if (!pass.known(record.discoveryID, attemptedConnectionIssues_))
+    if (!pass.known(record.discoveryID, attemptedConnectionIssues_, supersededHelpers_))
       pass.issues.push_back(handshakePending(targetOf(record)));
   }
 }
@@ -334,50 +341,48 @@ foundation::JsonObject BrokerHostConnectionSet::startupReport(bool ready) const 
           {"targetSelected", false}};
 }
 
-std::optional<std::pair<BrokerHostConnection, std::unique_lock<std::recursive_timed_mutex>>>
-BrokerHostConnectionSet::lockedForRelease(const BrowserConnectionBrokerTarget& target,
-                                          BrokerReleaseDeadline deadline) const {
+std::optional<BrokerHostConnectionSet::ReleaseStep> BrokerHostConnectionSet::lockedForRelease(
+    const BrowserConnectionBrokerTarget& target, BrokerReleaseDeadline deadline) const {
   auto connection = heldConnection(target);
   if (!connection) return std::nullopt;
+  // Another client's call may hold the connection as long as its own time-out: waiting that long gives
+  // back what this client held instead of leaving the tab attached for the connection's life, and the
+  // host steps then still get the release's budget.
   std::unique_lock locked(connection->lock(), std::defer_lock);
-  if (!locked.try_lock_until(deadline) || !connection->isAlive()) return std::nullopt;
-  return std::pair{std::move(connection), std::move(locked)};
+  if (!locked.try_lock_until(HostLinkClock::now() + kBrokerReleaseLockWait) || !connection->isAlive()) {
+    return std::nullopt;
+  }
+  const auto stepDeadline = std::max(deadline, HostLinkClock::now() + kBrokerReleaseBudget);
+  return ReleaseStep{std::move(connection), std::move(locked), stepDeadline};
 }
 
 std::optional<std::size_t> BrokerHostConnectionSet::removeClipboardInstallation(
     const BrowserConnectionBrokerTarget& target, std::string_view clipboardSession, std::string_view bindingName,
     std::int64_t tabID) {
   // The page may still be waiting for answers: their ids are given up with the binding.
-  auto held = lockedForRelease(target, HostLinkClock::now() + std::chrono::seconds(2));
-  if (!held) return std::nullopt;
-  const auto pending = held->first->removeClipboardBindingsOfEndedClient(clipboardSession, bindingName, tabID);
-  held->second.unlock();
-  return pending.size();
+  auto step = lockedForRelease(target, HostLinkClock::now() + kBrokerReleaseBudget);
+  if (!step) return std::nullopt;
+  return step->connection->removeClipboardBindingsOfEndedClient(clipboardSession, bindingName, tabID).size();
 }
 
 void BrokerHostConnectionSet::endDebuggerSubscription(const BrowserConnectionBrokerTarget& target,
                                                       std::string_view identifier, BrokerReleaseDeadline deadline) {
-  auto held = lockedForRelease(target, deadline);
-  if (!held) return;
-  (void)held->first->unsubscribeDebuggerEvents(std::string(identifier), deadline);
-  held->second.unlock();
+  if (auto step = lockedForRelease(target, deadline)) {
+    (void)step->connection->unsubscribeDebuggerEvents(std::string(identifier), step->deadline);
+  }
 }
 
 void BrokerHostConnectionSet::endDownloadSubscription(const BrowserConnectionBrokerTarget& target,
                                                       std::string_view identifier, BrokerReleaseDeadline deadline) {
-  auto held = lockedForRelease(target, deadline);
-  if (!held) return;
-  (void)held->first->unsubscribeDownloadEvents(std::string(identifier), deadline);
-  held->second.unlock();
+  if (auto step = lockedForRelease(target, deadline)) {
+    (void)step->connection->unsubscribeDownloadEvents(std::string(identifier), step->deadline);
+  }
 }
 
 bool BrokerHostConnectionSet::releaseDebuggerLease(const BrowserConnectionBrokerTarget& target, std::int64_t tabID,
                                                    BrokerReleaseDeadline deadline) {
-  auto held = lockedForRelease(target, deadline);
-  if (!held) return false;
-  const bool released = held->first->releaseDebuggerLease(tabID, deadline).has_value();
-  held->second.unlock();
-  return released;
+  auto step = lockedForRelease(target, deadline);
+  return step && step->connection->releaseDebuggerLease(tabID, step->deadline).has_value();
 }
 
 }  // namespace browser_provider

@@ -22,6 +22,10 @@ namespace browser_provider {
 
 using BrokerHostConnection = std::shared_ptr<CorvaneZurireviNativeHostConnection>;
 
+// How long a client's release waits for a connection another client's call holds: that call's longest
+// time-out and the host connection's own default wait.
+inline constexpr std::chrono::milliseconds kBrokerReleaseLockWait{kBrokerTimeoutMaximumMilliseconds + 10'000};
+
 // Outdated hosts remembered while their successor is awaited.
 inline constexpr std::size_t kMaximumHelperReplacements = 32;
 
@@ -48,11 +52,11 @@ class BrokerHostConnectionSet final : public BrokerHostConnections {
   BrokerHostConnectionSet& operator=(const BrokerHostConnectionSet&) = delete;
 
   // The live connection of `target`: bridgeDisconnected for a held one that died, else the acquisition
-  // failure of `operation` carrying the target's first issue. Waits for the connection's lock until
-  // `deadline` (browserCommandDeadlineExceeded of `operation` after it).
+  // failure of "connection.resolve" carrying the target's first issue. Waits for the connection's lock
+  // until `deadline`: browserCommandDeadlineExceeded of `waitingOperation` after it.
   std::expected<BrokerHostConnection, BrowserProgramFailure> resolve(const BrowserConnectionBrokerTarget& target,
                                                                      HostLinkClock::time_point deadline,
-                                                                     std::string_view operation = "connection.resolve");
+                                                                     std::string_view waitingOperation);
   // connections.list: the published digest, the held records in discovery-id order and the issues.
   BrowserProgramJSONValue inventory() const;
   // connection.record: the held record of `target`, liveness untested.
@@ -87,13 +91,18 @@ class BrokerHostConnectionSet final : public BrokerHostConnections {
   struct Pass;
 
   BrokerHostConnection heldConnection(const BrowserConnectionBrokerTarget& target) const;
-  // The held, live connection of `target` with its lock taken before `deadline`, for a release step.
-  std::optional<std::pair<BrokerHostConnection, std::unique_lock<std::recursive_timed_mutex>>> lockedForRelease(
-      const BrowserConnectionBrokerTarget& target, BrokerReleaseDeadline deadline) const;
+  // One step of a client's release on the held, live connection of `target`, its lock taken.
+  struct ReleaseStep {
+    BrokerHostConnection connection;
+    std::unique_lock<std::recursive_timed_mutex> locked;  // given up before the connection
+    HostLinkClock::time_point deadline;                   // for the host steps
+  };
+  std::optional<ReleaseStep> lockedForRelease(const BrowserConnectionBrokerTarget& target,
+                                              BrokerReleaseDeadline deadline) const;
   void checkHealth(Pass& pass) const;
   void attemptConnections(Pass& pass);
   void retire(Pass& pass, const CorvaneZurireviBrowserDiscoveryRecord& record, BrowserConnectionIssue issue);
-  void resolveReplacements(Pass& pass) const;
+  void resolveReplacements(Pass& pass);
   void appendPendingIssues(Pass& pass) const;
 
   BrokerHostConnectionSetup setup_;
@@ -105,6 +114,9 @@ class BrokerHostConnectionSet final : public BrokerHostConnections {
   Replacements helperReplacements_;
   // Used by the maintenance only, one pass at a time.
   std::map<std::string, BrowserConnectionIssue> attemptedConnectionIssues_;
+  // Retired hosts whose successor connected: while their record stays published they are neither tried
+  // again (each try would retire them anew) nor reported as pending.
+  std::set<std::string, std::less<>> supersededHelpers_;
 };
 
 // The acquisition failure of a target the broker does not hold, forwarded to the client with the

@@ -336,5 +336,134 @@ TEST_F(BrowserConnectionBrokerHosts, WhatAClientOpenedOnlyItUsesAndItsEndRelease
   EXPECT_EQ(host->line(), "quiet") << "exactly one detach for the two leases";
 }
 
+TEST_F(BrowserConnectionBrokerHosts, ATabDiscardedAsGoneLeavesNoClientALeaseOnIt) {
+  auto host = startHost({"read", result("null"), "read", result("{}"), "quiet 1500", "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  auto a = std::make_unique<Client>(socketPath, "client-a");
+  auto b = std::make_unique<Client>(socketPath, "client-b");
+  for (auto* client : {a.get(), b.get()}) {
+    resultOf(client->request("debugger.lease.acquire", {{"tabId", 3}, {"timeoutMs", 5000}}, target()));
+  }
+  const auto untimed = failureOf(a->request("debugger.lease.release", {{"tabId", 3}}, target()));
+  EXPECT_NE(untimed.find("broker timeout missing"), std::string::npos) << untimed;
+  // The refused release left client A's lease: it may still say the tab is gone.
+  EXPECT_EQ(resultOf(a->request("debugger.lease.discardGoneTab", {{"tabId", 3}}, target())), Json(nullptr));
+  for (auto* client : {a.get(), b.get()}) {
+    const auto snapshot = failureOf(client->request("debugger.flatSessions.snapshot", {{"tabId", 3}}, target()));
+    EXPECT_NE(snapshot.find("broker-client-lease-not-active"), std::string::npos) << snapshot;
+  }
+
+  // A clipboard binding is its client's: the other cannot remove it, its owner can.
+  const JsonObject binding{{"bindingName", "clip"}, {"tabId", 3}};
+  EXPECT_EQ(resultOf(a->request("clipboard.register", binding, target())), Json(nullptr));
+  const auto notOwned = failureOf(b->request("clipboard.unregister", binding, target()));
+  EXPECT_NE(notOwned.find("clipboard binding not owned"), std::string::npos) << notOwned;
+  EXPECT_EQ(resultOf(a->request("clipboard.unregister", binding, target())), Json(nullptr));
+  EXPECT_EQ(resultOf(a->request("clipboard.read", {}, target())), Json(foundation::JsonArray{}));
+  EXPECT_NE(failureOf(a->request("clipboard.write", {{"items", "no items"}}, target())), "no failure");
+
+  // Neither end detaches: the tab's leases went with it.
+  a.reset();
+  b.reset();
+  EXPECT_EQ(framesRead(*host, 2).size(), 2u);
+  EXPECT_EQ(host->line(), "quiet");
+}
+
+TEST_F(BrowserConnectionBrokerHosts, AnOperationWaitsForABusyConnectionOnlyUntilItsOwnDeadline) {
+  auto host = startHost({"read", "sleep 2500", result(R"({"late":true})"), "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  Client a(socketPath, "client-a");
+  Client b(socketPath, "client-b");
+  std::optional<BrokerResponse> slow;
+  std::jthread caller([&] {
+    slow = a.request("connection.call",
+                     {{"namespace", "tabs"},
+                      {"method", "query"},
+                      {"arguments", foundation::JsonArray{}},
+                      {"resultContract", "required"},
+                      {"timeoutMs", 10000}},
+                     target());
+  });
+  ASSERT_EQ(framesRead(*host, 1).size(), 1u) << "the call reached the host";
+  const auto started = std::chrono::steady_clock::now();
+  const auto waited = failureOf(b.request("connection.event.poll", {{"timeoutMs", 300}}, target()));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_NE(waited.find("browserProgram.browserCommandDeadlineExceeded"), std::string::npos) << waited;
+  EXPECT_NE(waited.find("connection.event.poll"), std::string::npos) << waited;
+  caller.join();
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(resultOf(*slow), foundation::readJson(R"({"late":true})").value());
+}
+
+TEST_F(BrowserConnectionBrokerHosts, AClientsEndWaitsForAnotherClientsCallAndStillDetaches) {
+  // Client B's call holds the connection longer than a release's own budget while client A ends.
+  auto host = startHost({"read", result("null"), "read", result("{}"), "read", "sleep 3000", result("[]"), "read",
+                         result("null"), "quiet 1000", "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  auto a = std::make_unique<Client>(socketPath, "client-a");
+  Client b(socketPath, "client-b");
+  resultOf(a->request("debugger.lease.acquire", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  std::jthread caller([&] {
+    resultOf(b.request("connection.call",
+                       {{"namespace", "tabs"},
+                        {"method", "query"},
+                        {"arguments", foundation::JsonArray{}},
+                        {"resultContract", "required"},
+                        {"timeoutMs", 10000}},
+                       target()));
+  });
+  ASSERT_EQ(framesRead(*host, 3).size(), 3u) << "client B's call reached the host";
+  a.reset();
+  caller.join();
+  const auto detach = framesRead(*host, 1);
+  ASSERT_EQ(detach.size(), 1u);
+  EXPECT_NE(detach[0].find(R"("method":"detach")"), std::string::npos) << detach[0];
+  EXPECT_EQ(host->line(), "quiet");
+}
+
+std::string subscribed(std::string_view event, std::string_view id) {
+  return std::string(R"(answer {"kind":"api:subscribed","requestId":"$requestId","namespace":"debugger","event":")") +
+         std::string(event) + R"(","subscriptionId":")" + std::string(id) + R"("})";
+}
+std::string unsubscribed(std::string_view id) {
+  return std::string(R"(answer {"kind":"api:unsubscribed","requestId":"$requestId","subscriptionId":")") +
+         std::string(id) + R"("})";
+}
+
+TEST_F(BrowserConnectionBrokerHosts, APreparedTabsSessionEventsAreItsClientsAndGoWithItsLease) {
+  auto host = startHost({"read", result("null"), "read", result("{}"), "read",
+                         result(R"({"flatSessionRouting":"flat-session-v1","maximumSessionIdBytes":1024})"), "read",
+                         subscribed("onDetach", "detach-5"), "read", subscribed("onEvent", "flat-5"),
+                         // The client's end: its event subscription, then its lease with the tab's detach watch.
+                         "read", unsubscribed("flat-5"), "read", result("null"), "read", unsubscribed("detach-5"),
+                         "quiet 1000", "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  auto a = std::make_unique<Client>(socketPath, "client-a");
+  Client b(socketPath, "client-b");
+  const auto unleased =
+      failureOf(a->request("debugger.flatSessions.prepare", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  EXPECT_NE(unleased.find("broker-client-lease-not-active"), std::string::npos) << unleased;
+  resultOf(a->request("debugger.lease.acquire", {{"tabId", 5}, {"timeoutMs", 5000}}, target()));
+  EXPECT_EQ(resultOf(a->request("debugger.flatSessions.prepare", {{"tabId", 5}, {"timeoutMs", 5000}}, target())),
+            Json("flat-5"));
+  const auto snapshot = resultOf(a->request("debugger.flatSessions.snapshot", {{"tabId", 5}}, target()));
+  EXPECT_EQ(*snapshot.find("children"), Json(foundation::JsonArray{})) << text(snapshot);
+  EXPECT_EQ(resultOf(a->request("debugger.event.dequeue", {{"subscriptionId", "flat-5"}}, target())), Json(nullptr));
+  const auto notOwned = failureOf(b.request("debugger.event.dequeue", {{"subscriptionId", "flat-5"}}, target()));
+  EXPECT_NE(notOwned.find("subscription-not-owned"), std::string::npos) << notOwned;
+
+  a.reset();
+  const auto frames = framesRead(*host, 8);
+  ASSERT_EQ(frames.size(), 8u);
+  EXPECT_NE(frames[5].find(R"("subscriptionId":"flat-5")"), std::string::npos) << frames[5];
+  EXPECT_NE(frames[6].find(R"("method":"detach")"), std::string::npos) << frames[6];
+  EXPECT_NE(frames[7].find(R"("subscriptionId":"detach-5")"), std::string::npos) << frames[7];
+  EXPECT_EQ(host->line(), "quiet");
+}
+
 }  // namespace
 }  // namespace browser_provider

@@ -92,11 +92,13 @@ struct BrokerOperations::Call {
   BrokerOperationArguments arguments;
   HostLinkClock::time_point deadline;
 
-  // The connection's lock, waited for until the operation's deadline.
-  std::expected<ConnectionLock, BrowserProgramFailure> lockConnection() const {
+  // The connection's lock, waited for until the operation's deadline; `label` names the operation that
+  // ran out of time (the request's by default).
+  std::expected<ConnectionLock, BrowserProgramFailure> lockConnection(std::string_view label = {}) const {
     ConnectionLock locked(connection->lock(), std::defer_lock);
     if (!locked.try_lock_until(deadline)) {
-      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(request.operation));
+      return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(
+          std::string(label.empty() ? request.operation : label)));
     }
     return locked;
   }
@@ -129,7 +131,7 @@ Result BrokerOperations::run(const BrokerRequest& request, Resources& resources,
             BrokerOperation::connectionStatus,
             NoBrokerArguments{},
             HostLinkClock::now() + requestedWait(request.arguments)};
-  auto connection = connections_.resolve(call.target, call.deadline);
+  auto connection = connections_.resolve(call.target, call.deadline, request.operation);
   if (!connection) return std::unexpected(std::move(connection).error());
   call.connection = std::move(*connection);
   auto operation = resolveBrokerOperation(request.operation);
@@ -182,7 +184,7 @@ Result BrokerOperations::perform(Call& call) {
 Result BrokerOperations::callConnection(Call& call) {
   const auto& arguments = call.as<ConnectionCallArguments>();
   const auto progress = toJSON(BrokerProgress{call.request.clientID, call.request.requestID});
-  auto locked = call.lockConnection();
+  auto locked = call.lockConnection(arguments.apiNamespace + "." + arguments.method);
   if (!locked) return std::unexpected(std::move(locked).error());
   const int client = call.clientDescriptor;
   const ZurireviExchangeOptions options{
