@@ -11,7 +11,7 @@
 #include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
 #include "app/agent_tools/companion_successor/companion_successor_dynamic_tool_dispatcher.hpp"
 #include "app/companion/host/companion_host_collection.hpp"
-#include "tests/companion/companion_desktop_world.hpp"
+#include "app/shell/application/testing/companion_desktop_world.hpp"
 
 namespace wayfern::companion_end_to_end {
 namespace {

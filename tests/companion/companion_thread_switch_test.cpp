@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/companion/hosts/companion_conversation_switch_controller.hpp"
-#include "tests/companion/companion_desktop_world.hpp"
+#include "app/shell/application/testing/companion_desktop_world.hpp"
 
 namespace wayfern::companion_end_to_end {
 namespace {
