@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 
 #include "foundation/contract/contract_violation.hpp"
+#include "platform/proxy/pac_host_lookup.hpp"
 #include "platform/proxy/pac_utility_library.hpp"
 
 namespace platform::proxy {
@@ -104,19 +104,15 @@ duk_ret_t pacIsPlainHostName(duk_context* context) {
 
 duk_ret_t pacDnsResolve(duk_context* context) {
   const std::string host = duk_safe_to_string(context, 0);
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+  duk_memory_functions functions{};
+  duk_get_memory_functions(context, &functions);
+  const auto* heap = static_cast<const PacEngineHeap*>(functions.udata);
+  const PacEngine::Deadline deadline{PacEngine::Deadline::duration(heap->deadlineNanoseconds.load())};
+  if (const auto address = lookUpIPv4Address(host, deadline)) {
+    duk_push_string(context, address->c_str());
+  } else {
     duk_push_null(context);
-    return 1;
   }
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-  freeaddrinfo(found);
-  duk_push_string(context, text);
   return 1;
 }
 

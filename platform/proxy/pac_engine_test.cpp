@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/proxy/pac_host_lookup.hpp"
 #include "platform/proxy/pac_routes.hpp"
 
 namespace platform::proxy {
@@ -76,6 +77,18 @@ TEST(PacEngine, CallFailuresAndTheTimeOut) {
       "http://x/", "loop", std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
   EXPECT_EQ(looped.error(), kPacDeadlineExceeded);
   EXPECT_TRUE((*engine)->spent());
+}
+
+// A lookup answers within the script's deadline or not at all: the system resolver's own retry (5 s when
+// an answer is lost) never holds up a script past it.
+TEST(PacEngine, DnsResolveAnswersWithinTheScriptsDeadline) {
+  auto engine = PacEngine::compile(
+      "function FindProxyForURL(url, host) { var a = dnsResolve(host); return a === null ? 'DIRECT' : 'PROXY ' + a + ':1'; }",
+      soon());
+  ASSERT_TRUE(engine.has_value());
+  EXPECT_EQ((*engine)->findProxyForURL("http://localhost/", "localhost", soon()), "PROXY 127.0.0.1:1");
+  EXPECT_EQ(lookUpIPv4Address("localhost", soon()), "127.0.0.1");
+  EXPECT_EQ(lookUpIPv4Address("localhost", std::chrono::steady_clock::now()), std::nullopt);
 }
 
 TEST(ParsePACRoutes, ReadsEntriesInOrderAndSkipsUnusableOnes) {

@@ -194,10 +194,14 @@ class CompanionDesktopWorld : public wayfern::testing::ConversationWindowFixture
   }
   std::optional<wayfern::testing::ScreenFrame> frameOf(std::uint32_t window) const { return server_->frameOf(window); }
 
+  // The screen as the X server shows it, from its screen file: an image of the root would give the
+  // panel's ARGB window unblended. The file's name reaches the shell as an argument, never as script text.
   void screenshot(const char* variable) const {
     if (const char* shot = std::getenv(variable)) {
       (void)wayfern::testing::runOnDesktop(
-          *session_, "/bin/sh", {"-c", std::string("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > ") + shot});
+          *session_, "/bin/sh",
+          {"-c", "xwdtopnm \"$1\" 2>/dev/null | pnmtopng >\"$2\"", "screenshot",
+           (session_->directory() / "Xvfb_screen0").string(), shot});
     }
   }
 
