@@ -285,6 +285,22 @@ TEST(PersistentDialogObserver, UnprovenAnswerPoisonsItsGenerationUntilItCloses) 
   EXPECT_EQ(observer->currentState(), kNoDialog);
 }
 
+TEST(PersistentDialogObserver, AnswerWithAnUnexpectedResultReachedTheBrowser) {
+  ScriptedObservedTab tab;
+  auto observer = startedObserver(tab);
+  ASSERT_NE(observer, nullptr);
+  const auto state = openDialog(tab, *observer);
+  // No progress frame came, but an answer did: the command was dispatched.
+  tab.with([](auto& tabState) {
+    tabState.reportDispatch = false;
+    tabState.commandResults["Page.handleJavaScriptDialog"] = JsonObject{{"unexpected", true}};
+  });
+  const BrowserDialogResponseRequest accept{kDialogTarget, "dialog-1", BrowserDialogResponseAction::accept, {}};
+  const auto unknown = unknownOutcome("browserProgram.browserDialogFailed");
+  EXPECT_EQ(observer->respond(bindingOf(state), accept, responseApproval()), std::unexpected(unknown));
+  EXPECT_EQ(observer->currentState(), std::unexpected(unknown));
+}
+
 TEST(PersistentDialogObserver, FailedAnswerBeforeDispatchLeavesTheDialogAnswerable) {
   ScriptedObservedTab tab;
   auto observer = startedObserver(tab);

@@ -33,13 +33,13 @@ class PersistentTabChannel {
     std::string release;
   };
 
+  // `broker` is the client `connection` sends through; the observer's own requests go on it too.
   PersistentTabChannel(BrowserPageTarget target, std::shared_ptr<CorvaneZurireviBrowserConnection> connection,
                        std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker);
 
   const BrowserPageTarget& target() const { return target_; }
   const std::shared_ptr<CorvaneZurireviBrowserConnection>& connection() const { return connection_; }
   const std::optional<std::string>& subscriptionID() const { return subscriptionID_; }
-  bool holdsLease() const { return leaseAcquired_; }
 
   // One DevTools command to the tab's root session. `onDispatched` runs once the broker reports the
   // command sent to the browser (or written whole and its answer lost).
