@@ -15,7 +15,7 @@ namespace {
 using foundation::Json;
 using foundation::JsonObject;
 using testing::ScriptedDownloadBroker;
-using Kind = BrowserDownloadFailureKind;
+using DownloadKind = BrowserDownloadFailureKind;
 
 constexpr auto kCreated = CorvaneZurireviDownloadEventName::created;
 constexpr auto kChanged = CorvaneZurireviDownloadEventName::changed;
@@ -176,7 +176,7 @@ TEST(DownloadObservation, TheSourceDocumentMustStayUntilTheDownloadIsLetThrough)
       ASSERT_TRUE(result) << rule.name;
       EXPECT_EQ(*result,
                 std::unexpected(testing::downloadWaiterFailure(
-                    Kind::sourceDocumentChanged, "source-document-event-observed-before-response-continuation")))
+                    DownloadKind::sourceDocumentChanged, "source-document-event-observed-before-response-continuation")))
           << rule.name;
       // The response the waiter took charge of is aborted, never left paused.
       const auto commands = broker.commands();
@@ -221,7 +221,7 @@ TEST(DownloadObservation, InvalidPausedResponsesAndRedirectsEndTheWait) {
     std::string_view name;
     std::function<void(ScriptedDownloadBroker&)> events;
     std::optional<std::string_view> evidence;
-    Kind kind = Kind::responseInterceptionInvalid;
+    DownloadKind kind = DownloadKind::responseInterceptionInvalid;
   } cases[] = {
       {"twenty redirects", redirects(20), std::nullopt},
       {"twenty-one redirects", redirects(21), "download-redirect-invalid-cycle-or-hop-limit"},
@@ -240,7 +240,7 @@ TEST(DownloadObservation, InvalidPausedResponsesAndRedirectsEndTheWait) {
                               JsonObject{{"frameId", "main"}, {"url", "https://docs.test/page#2"}});
          queuePaused(b, "r-1", "https://docs.test/a", 302, {{"Location", "/b"}});
        },
-       "source-document-changed-before-download-redirect", Kind::sourceDocumentChanged},
+       "source-document-changed-before-download-redirect", DownloadKind::sourceDocumentChanged},
       {"two locations",
        [](auto& b) {
          queuePaused(b, "r-1", "https://docs.test/a", 302, {{"Location", "/b"}, {"LOCATION", "/c"}});
@@ -288,7 +288,7 @@ TEST(DownloadObservation, ResponsesLetThroughAfterTheDownloadStillNeedARequestID
   broker.queueDebuggerEvent("Fetch.requestPaused", JsonObject{{"requestId", 5}});
   const auto result = waiter->poll();
   ASSERT_TRUE(result);
-  EXPECT_EQ(*result, std::unexpected(testing::downloadWaiterFailure(Kind::responseInterceptionInvalid,
+  EXPECT_EQ(*result, std::unexpected(testing::downloadWaiterFailure(DownloadKind::responseInterceptionInvalid,
                                                                     "Fetch.requestPaused-requestId-invalid", true)));
 }
 
@@ -319,7 +319,7 @@ TEST(DownloadObservation, TheBrowserInterruptingTheDownloadEndsTheWait) {
     for (const auto& [name, payload] : rule.events) broker.queueDownloadEvent(name, payload);
     const auto result = waiter->poll();
     ASSERT_TRUE(result) << rule.name;
-    EXPECT_EQ(*result, std::unexpected(testing::downloadWaiterFailure(Kind::interrupted, rule.evidence, true, 41)))
+    EXPECT_EQ(*result, std::unexpected(testing::downloadWaiterFailure(DownloadKind::interrupted, rule.evidence, true, 41)))
         << rule.name;
   }
 }
@@ -349,7 +349,7 @@ TEST(DownloadObservation, ChangeRecordsAreCheckedForEveryDownload) {
     broker.queueDownloadEvent(kCreated, testing::downloadItem(41, "https://docs.test/get", "in_progress"));
     broker.queueDownloadEvent(kChanged, rule.change);
     expectPollEnds(*waiter, rule.name,
-                   rule.evidence ? std::optional(testing::downloadWaiterFailure(Kind::downloadEventInvalid,
+                   rule.evidence ? std::optional(testing::downloadWaiterFailure(DownloadKind::downloadEventInvalid,
                                                                                 std::string(*rule.evidence), true, 41))
                                  : std::nullopt);
   }
@@ -395,8 +395,8 @@ TEST(DownloadObservation, ACompletedDownloadIsReportedOnlyWhenTheSearchConfirmsI
     broker.answerSearch(rule.search);
     const auto result = waiter->poll();
     ASSERT_TRUE(result) << rule.name;
-    const Kind kind =
-        rule.evidence.starts_with("downloads.search") ? Kind::completionVerificationFailed : Kind::downloadEventInvalid;
+    const DownloadKind kind =
+        rule.evidence.starts_with("downloads.search") ? DownloadKind::completionVerificationFailed : DownloadKind::downloadEventInvalid;
     EXPECT_EQ(*result, std::unexpected(testing::downloadWaiterFailure(kind, rule.evidence, true, 41))) << rule.name;
   }
 }
@@ -411,7 +411,7 @@ TEST(DownloadObservation, CreatedEventsBeforeTheResponseIsJudgedAreDropped) {
   const auto result = testing::pollUntilResult(*waiter);
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, std::unexpected(testing::downloadWaiterFailure(
-                         Kind::timedOutAfterStart, "download-terminal-event-not-observed-before-timeout", true)));
+                         DownloadKind::timedOutAfterStart, "download-terminal-event-not-observed-before-timeout", true)));
   EXPECT_EQ(broker.count("downloads.search"), 0U);
   for (const auto* release : {"Fetch.disable", "debugger.unsubscribe", "debugger.lease.release"}) {
     EXPECT_EQ(broker.count(release), 1U) << release;

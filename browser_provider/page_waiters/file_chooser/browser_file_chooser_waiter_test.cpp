@@ -15,7 +15,7 @@ using foundation::Json;
 using foundation::JsonObject;
 using testing::ScriptedWaiterTab;
 using ChooserWaiter = CorvaneZurireviBrowserFileChooserWaiter;
-using Kind = BrowserFileUploadFailureKind;
+using UploadKind = BrowserFileUploadFailureKind;
 
 const BrowserPageTarget kChooserTarget{"instance-1", "connection-1", testing::kScriptedTabID};
 const BrowserPageMainFrame kStartDocument{"F1", "L1", "https://a.test/start"};
@@ -32,7 +32,7 @@ std::optional<ChooserWaiter::Result> pollChooser(ChooserWaiter& waiter, int poll
   return std::nullopt;
 }
 
-BrowserProgramFailure uploadFailed(Kind kind, std::string evidence) {
+BrowserProgramFailure uploadFailed(UploadKind kind, std::string evidence) {
   return BrowserProgramFailure::browserFileUploadFailed(kind, std::move(evidence), kChooserTarget.jsonValue(), false);
 }
 
@@ -92,28 +92,28 @@ TEST(BrowserFileChooserWaiter, ChangedDocumentOrABadChooserEndsTheWait) {
        {{"Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/start#next"}}},
         {"Page.fileChooserOpened", chooserOpened()}},
        false,
-       uploadFailed(Kind::sourceDocumentChanged, "source-document-changed-before-file-chooser")},
+       uploadFailed(UploadKind::sourceDocumentChanged, "source-document-changed-before-file-chooser")},
       {"new document first",
        {{"Page.frameNavigated", {{"frame", JsonObject{{"id", "F1"}, {"loaderId", "L2"}, {"url", kStartDocument.url}}}}},
         {"Page.fileChooserOpened", chooserOpened()}},
        false,
-       uploadFailed(Kind::sourceDocumentChanged, "source-document-changed-before-file-chooser")},
+       uploadFailed(UploadKind::sourceDocumentChanged, "source-document-changed-before-file-chooser")},
       {"out-of-process frame", {{"Page.fileChooserOpened", chooserOpened()}}, true,
-       uploadFailed(Kind::chooserEventInvalid, "out-of-process-frame-file-chooser-unsupported")},
+       uploadFailed(UploadKind::chooserEventInvalid, "out-of-process-frame-file-chooser-unsupported")},
       {"child frame in process", {{"Page.fileChooserOpened", chooserOpened(42, "selectSingle", "F2")}}, false,
-       uploadFailed(Kind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
+       uploadFailed(UploadKind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
       {"node id 0", {{"Page.fileChooserOpened", chooserOpened(0)}}, false,
-       uploadFailed(Kind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
+       uploadFailed(UploadKind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
       {"node id above 32 bits", {{"Page.fileChooserOpened", chooserOpened(2'147'483'648)}}, false,
-       uploadFailed(Kind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
+       uploadFailed(UploadKind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
       {"node id a number", {{"Page.fileChooserOpened", chooserOpened(4.0)}}, false,
-       uploadFailed(Kind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
+       uploadFailed(UploadKind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
       {"other mode", {{"Page.fileChooserOpened", chooserOpened(42, "uploadFolder")}}, false,
-       uploadFailed(Kind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
+       uploadFailed(UploadKind::chooserEventInvalid, "Page.fileChooserOpened-invalid")},
       {"navigation without loader", {{"Page.frameNavigated", {{"frame", JsonObject{{"id", "F1"}, {"url", "u"}}}}}},
-       false, uploadFailed(Kind::chooserEventInvalid, "Page.frameNavigated-invalid")},
+       false, uploadFailed(UploadKind::chooserEventInvalid, "Page.frameNavigated-invalid")},
       {"same-document change without URL", {{"Page.navigatedWithinDocument", {{"frameId", "F1"}}}}, false,
-       uploadFailed(Kind::chooserEventInvalid, "Page.navigatedWithinDocument-invalid")},
+       uploadFailed(UploadKind::chooserEventInvalid, "Page.navigatedWithinDocument-invalid")},
   };
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
@@ -135,7 +135,7 @@ TEST(BrowserFileChooserWaiter, NavigationEndedDuringPreparationChangesTheDocumen
   ASSERT_TRUE(waiter.prepare().has_value());
   tab.queueEvent("Page.fileChooserOpened", chooserOpened());
   EXPECT_EQ(pollChooser(waiter), ChooserWaiter::Result(std::unexpected(uploadFailed(
-                                     Kind::sourceDocumentChanged, "source-document-changed-before-file-chooser"))));
+                                     UploadKind::sourceDocumentChanged, "source-document-changed-before-file-chooser"))));
   expectReleased(tab, true);
 }
 
@@ -146,7 +146,7 @@ TEST(BrowserFileChooserWaiter, DeadlineReleasesInterceptionSubscriptionAndLeaseF
   // A change of document without a chooser ends with the time-out, not the change.
   tab.queueEvent("Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/start#next"}});
   EXPECT_EQ(pollChooser(waiter, 10'000), ChooserWaiter::Result(std::unexpected(uploadFailed(
-                                              Kind::chooserTimedOut, "file-chooser-not-observed-before-timeout"))));
+                                              UploadKind::chooserTimedOut, "file-chooser-not-observed-before-timeout"))));
   expectReleased(tab, true);
   const auto names = tab.requestNames();
   const std::vector<std::string> releases(names.end() - 3, names.end());
@@ -161,7 +161,7 @@ TEST(BrowserFileChooserWaiter, ObservationFailuresAreNormalisedExceptCancellatio
     BrowserProgramFailure expected;
   } cases[] = {
       {BrowserProgramFailure::browserCommandDeadlineExceeded("api.event.poll"),
-       uploadFailed(Kind::chooserEventInvalid, "browserProgram.browserCommandDeadlineExceeded")},
+       uploadFailed(UploadKind::chooserEventInvalid, "browserProgram.browserCommandDeadlineExceeded")},
       {BrowserProgramFailure::programCancelled(), BrowserProgramFailure::programCancelled()},
   };
   for (const auto& rule : cases) {
@@ -187,14 +187,14 @@ TEST(BrowserFileChooserWaiter, FailedReleasesAreReportedAndTheLeaseGoesWithThem)
   ASSERT_TRUE(waiter.prepare().has_value());
   tab.queueEvent("Page.fileChooserOpened", chooserOpened());
   EXPECT_EQ(pollChooser(waiter), ChooserWaiter::Result(std::unexpected(
-                                     uploadFailed(Kind::cleanupFailed, "browserProgram.debuggerCommandFailed"))));
+                                     uploadFailed(UploadKind::cleanupFailed, "browserProgram.debuggerCommandFailed"))));
   expectReleased(tab, true);
 
   const auto detachFailed = BrowserProgramFailure::debuggerDetachFailed("API_ERROR", "gone");
   ScriptedWaiterTab missing;
   missing.with([](auto& state) { state.listedTabs = {}; });
   auto unlisted = chooserWaiter(missing);
-  EXPECT_EQ(unlisted.prepare(), std::unexpected(uploadFailed(Kind::chooserNotFound, "target-tab-not-live")));
+  EXPECT_EQ(unlisted.prepare(), std::unexpected(uploadFailed(UploadKind::chooserNotFound, "target-tab-not-live")));
   EXPECT_EQ(missing.requestNames(), std::vector<std::string>{"tabs.query"});
 
   ScriptedWaiterTab cancelled;
@@ -243,7 +243,7 @@ TEST(BrowserFileChooserWaiter, FailedPreparationReleasesWhatItTook) {
       EXPECT_TRUE(reading.prepare().has_value());
       EXPECT_TRUE(reading.cancel().empty());
     } else {
-      EXPECT_EQ(reading.prepare(), std::unexpected(uploadFailed(Kind::chooserEventInvalid,
+      EXPECT_EQ(reading.prepare(), std::unexpected(uploadFailed(UploadKind::chooserEventInvalid,
                                                                 "Page.getFrameTree-main-frame-invalid")));
       EXPECT_EQ(malformed.count("debugger.subscribe"), 0U);
     }

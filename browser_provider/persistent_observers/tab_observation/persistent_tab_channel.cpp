@@ -1,0 +1,177 @@
+#include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "browser_provider/transport/broker_client/browser_connection_values.hpp"
+
+namespace browser_provider {
+
+namespace {
+
+using foundation::Json;
+using foundation::JsonArray;
+using foundation::JsonObject;
+using Failure = BrowserProgramFailure;
+
+// A cleanup step's failure as the list keeps it; an exception becomes the step's own evidence.
+void runCleanupStep(std::vector<Failure>& failures, const std::string& method, const std::string& evidence,
+                    const std::function<std::expected<void, Failure>()>& step) {
+  try {
+    if (auto done = step(); !done) failures.push_back(std::move(done.error()));
+  } catch (const std::exception&) {
+    failures.push_back(Failure::zurireviResponseInvalid(method, evidence));
+  }
+}
+
+std::expected<BrowserProgramJSONValue, Failure> extensionCall(
+    CorvaneZurireviBrowserConnectionBrokerClient& broker, const CorvaneZurireviBrowserConnection& connection,
+    std::string_view apiNamespace, std::string_view method, JsonArray arguments,
+    PersistentTabChannel::Deadline deadline, std::string_view deadlineName, const std::function<void()>& onDispatched) {
+  auto timeout = remainingDeadlineMilliseconds(deadline, deadlineName);
+  if (!timeout) return std::unexpected(std::move(timeout.error()));
+  JsonObject request{{"namespace", std::string(apiNamespace)},
+                     {"method", std::string(method)},
+                     {"arguments", std::move(arguments)},
+                     {"resultContract", "required"},
+                     {"interruptMethods", JsonArray{}},
+                     {"preserveConnectionOnResponseSilence", false},
+                     {"timeoutMs", *timeout}};
+  const BrowserConnectionBrokerTarget target{connection.record().browserInstanceID, connection.record().connectionID};
+  return broker.request("connection.call", target, std::move(request), onDispatched);
+}
+
+}  // namespace
+
+PersistentTabChannel::PersistentTabChannel(BrowserPageTarget target,
+                                           std::shared_ptr<CorvaneZurireviBrowserConnection> connection,
+                                           std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker)
+    : target_(std::move(target)), connection_(std::move(connection)), broker_(std::move(broker)) {}
+std::expected<BrowserProgramJSONValue, Failure> PersistentTabChannel::sendCommand(
+    std::string_view method, const Json& parameters, Deadline deadline,
+    const std::function<void()>& onDispatched) const {
+  return extensionCall(*broker_, *connection_, "debugger", "sendCommand",
+                       JsonArray{JsonObject{{"tabId", target_.tabID}}, std::string(method), parameters}, deadline,
+                       "debugger.sendCommand", onDispatched);
+}
+
+std::expected<bool, Failure> PersistentTabChannel::tabAnswers(Deadline deadline) const {
+  auto tab =
+      extensionCall(*broker_, *connection_, "tabs", "get", JsonArray{target_.tabID}, deadline, "tabs.get", nullptr);
+  if (!tab) return std::unexpected(std::move(tab.error()));
+  const Json* id = tab->ifObject() != nullptr ? tab->find("id") : nullptr;
+  return id != nullptr && integerValue(*id) == target_.tabID;
+}
+
+std::expected<void, Failure> PersistentTabChannel::acquireLease(Deadline deadline) {
+  auto acquired = connection_->acquireDebuggerLease(target_.tabID, deadline);
+  if (!acquired) return acquired;
+  leaseAcquired_ = true;
+  return {};
+}
+
+std::expected<void, Failure> PersistentTabChannel::subscribe(const std::set<std::string, std::less<>>& eventMethods,
+                                                             bool dialogInterruptionSource, Deadline deadline) {
+  auto subscription =
+      connection_->subscribeDebuggerEvents(target_.tabID, deadline, dialogInterruptionSource, eventMethods);
+  if (!subscription) return std::unexpected(std::move(subscription.error()));
+  subscriptionID_ = std::move(*subscription);
+  return {};
+}
+
+std::expected<std::optional<CorvaneZurireviDebuggerLifecycleEvent>, Failure> PersistentTabChannel::dequeueEvent(
+    const std::string& subscriptionID) const {
+  constexpr std::string_view kOperation = "debugger.event.dequeue";
+  auto result = broker_->request(
+      kOperation,
+      BrowserConnectionBrokerTarget{connection_->record().browserInstanceID, connection_->record().connectionID},
+      {{"subscriptionId", subscriptionID}});
+  if (!result) return std::unexpected(std::move(result.error()));
+  auto event = decodeDebuggerLifecycleEvent(*result);
+  if (event) return event;
+  // The shared decoder names the waiting operation; this result came from the dequeue.
+  return std::unexpected(brokerOperationResultInvalid(kOperation));
+}
+
+std::expected<bool, Failure> PersistentTabChannel::awaitActivity(Deadline until) const {
+  auto polled = connection_->pollConnectionEvent(until);
+  if (polled) return *polled;
+  if (polled.error().kind() == Failure::Case::browserCommandDeadlineExceeded &&
+      BrowserConnectionClock::now() >= until) {
+    return false;
+  }
+  return std::unexpected(std::move(polled.error()));
+}
+
+std::expected<void, Failure> PersistentTabChannel::drainUntilQuiet(
+    const std::function<std::expected<void, Failure>()>& drain, const Failure& thrownFailure) const {
+  try {
+    while (true) {
+      if (auto drained = drain(); !drained) return drained;
+      auto activity = awaitActivity(BrowserConnectionClock::now() + kRefreshPollWait);
+      if (!activity) return std::unexpected(std::move(activity.error()));
+      if (!*activity) return {};
+    }
+  } catch (const std::exception&) {
+    return std::unexpected(thrownFailure);
+  }
+}
+
+std::vector<Failure> PersistentTabChannel::release(bool discardGoneTab, const CleanupEvidence& evidence) {
+  std::vector<Failure> failures;
+  if (subscriptionID_) {
+    const std::string subscription = *std::exchange(subscriptionID_, std::nullopt);
+    const auto deadline = BrowserConnectionClock::now() + kCleanupTime;
+    runCleanupStep(failures, "debuggerEventUnsubscribe", evidence.unsubscribe,
+                   [&] { return connection_->unsubscribeDebuggerEvents(subscription, deadline); });
+  }
+  if (std::exchange(leaseAcquired_, false)) {
+    const auto deadline = BrowserConnectionClock::now() + kCleanupTime;
+    runCleanupStep(failures, "debuggerDetach", evidence.release, [&] {
+      return discardGoneTab ? connection_->discardGoneTabLease(target_.tabID)
+                            : connection_->releaseDebuggerLease(target_.tabID, deadline);
+    });
+  }
+  return failures;
+}
+
+std::expected<void, Failure> PersistentTabChannel::startOrRelease(
+    const std::function<std::expected<void, Failure>()>& start, const Failure& thrownFailure, std::string_view stage,
+    const CleanupEvidence& evidence) {
+  std::optional<Failure> primary;
+  try {
+    if (auto started = start(); !started) primary = std::move(started.error());
+  } catch (const std::exception&) {
+    primary = thrownFailure;
+  }
+  if (!primary) return {};
+  return std::unexpected(withCleanupFailures(std::move(*primary), stage, release(false, evidence)));
+}
+
+bool isObservationInterruption(const BrowserProgramFailure& failure) {
+  return failure.innermostFailure().kind() == Failure::Case::browserCommandInterrupted;
+}
+
+BrowserProgramFailure withCleanupFailures(BrowserProgramFailure primary, std::string_view stage,
+                                          const std::vector<BrowserProgramFailure>& cleanupFailures) {
+  for (const auto& cleanup : cleanupFailures) {
+    primary = Failure::withCleanupFailure(std::move(primary), std::string(stage), cleanup);
+  }
+  return primary;
+}
+
+std::optional<BrowserProgramFailure> stoppedObservationFailure(CorvaneZurireviBrowserConnection& connection,
+                                                               std::string_view stage,
+                                                               const std::vector<BrowserProgramFailure>& failures) {
+  if (failures.empty()) return std::nullopt;
+  const std::vector<Failure> later(failures.begin() + 1, failures.end());
+  Failure combined = withCleanupFailures(failures.front(), stage, later);
+  const bool explained = std::ranges::any_of(failures, [](const Failure& failure) {
+    return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
+  });
+  if (!explained) connection.invalidate();
+  return combined;
+}
+
+}  // namespace browser_provider
