@@ -150,7 +150,7 @@ void X11EventReader::run() {
     }
     settleOnScreenListChanges();
     if (connection_->lost()) return reportLost();
-    waitForActivity();
+    if (!connection_->hasEventReady()) waitForActivity();
   }
 }
 

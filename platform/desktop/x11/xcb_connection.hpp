@@ -119,6 +119,12 @@ class XcbConnection {
   XcbReply<xcb_generic_event_t> nextEvent();
   // Reads what the socket holds into events; false when the connection is gone.
   bool readAvailable();
+  // Whether an event is ready to take. Events read along with a reply wait in the connection's queue,
+  // where a poll of the socket does not see them.
+  bool hasEventReady() {
+    readAvailable();
+    return !pendingEvents_.empty();
+  }
   // Sends what is queued.
   void flush() { xcb_flush(connection_); }
 
