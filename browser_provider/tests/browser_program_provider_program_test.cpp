@@ -117,22 +117,27 @@ TEST(BrowserProgramProviderProgram, RunsAProgramInAWorkerAndAnswersItsValue) {
 TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFailsAndSaysWhich) {
   ProviderSession session(provider(), {});
   ASSERT_TRUE(session.initialize());
-  session.send(runBrowserCall(4, "return await browser.tabs.list({})"));
+  // The provider's own service checks the target, then finds no broker to ask for the connection.
+  session.send(runBrowserCall(4, "return await browser.tabs.list({browserInstanceId: 'instance-1', "
+                                 "connectionId: 'connection-1'})"));
   const Json result = callResult(session, 4);
-  EXPECT_EQ(failureText(result), "browserProgram.browserMethodUnavailable");
+  EXPECT_EQ(failureText(result), "browserProgram.bridgeHandshakeInvalid") << text(result);
   const Json* evidence = member(result, "structuredContent");
   ASSERT_NE(evidence, nullptr) << text(result);
-  EXPECT_EQ(*member(*evidence, "details"), Json(JsonObject{{"method", "browser.tabs.list"}})) << text(result);
+  EXPECT_NE(text(*evidence).find("connection-broker-not-configured"), std::string::npos) << text(result);
 
-  // A failed call is the program's to catch: it goes on and makes further calls.
+  // A failed call is the program's to catch: it goes on and makes further calls. A malformed target is
+  // refused before anything is asked; an operation this build lacks says which.
   session.send(runBrowserCall(
-      5, "const seen = []; for (const name of ['list', 'new']) { try { await browser.tabs[name]({}); } "
+      5, "const seen = []; try { await browser.tabs.list({}); } catch (error) { seen.push(error.message); } "
+         "for (const name of ['new', 'close']) { try { await browser.tabs[name]({}); } "
          "catch (error) { seen.push([error.message, error.evidence.details.method]); } } return seen;"));
   const Json caught = callResult(session, 5);
   EXPECT_EQ(*member(caught, "isError"), Json(false)) << text(caught);
   EXPECT_EQ(*member(caught, "structuredContent"),
-            Json(JsonArray{JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.list"},
-                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"}}))
+            Json(JsonArray{"browserProgram.workerProtocolViolation",
+                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"},
+                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.close"}}))
       << text(caught);
 }
 
