@@ -34,8 +34,8 @@ TEST(BrowserServiceSettings, FileChooserFlagsTakeOnlyTheValueOne) {
   };
   for (const auto& c : cases) {
     const auto settings = browserServiceSettings(platform::Environment::of(c.variables));
-    EXPECT_EQ(settings.retainedFileChooserAuthorizationRequired, c.retained) << testing::PrintToString(c.variables);
-    EXPECT_EQ(settings.developmentFileUploadsEnabled, c.uploads) << testing::PrintToString(c.variables);
+    EXPECT_EQ(settings.retainedFileChooserAuthorizationRequired, c.retained) << ::testing::PrintToString(c.variables);
+    EXPECT_EQ(settings.developmentFileUploadsEnabled, c.uploads) << ::testing::PrintToString(c.variables);
   }
 }
 
@@ -56,7 +56,7 @@ TEST(BrowserServiceSettings, TurnSourceReaderFollowsTheDevelopmentDirectory) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(browserServiceSettings(platform::Environment::of(c.variables)).turnSourceReader, c.reader)
-        << testing::PrintToString(c.variables);
+        << ::testing::PrintToString(c.variables);
   }
 }
 

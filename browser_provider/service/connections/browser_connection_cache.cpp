@@ -69,9 +69,12 @@ std::expected<std::vector<BrowserConnectionIssue>, BrowserProgramFailure> Browse
 
   std::vector<BrowserConnectionIssue> issues = std::move(listing->issues);
   std::ranges::stable_sort(issues, [](const BrowserConnectionIssue& a, const BrowserConnectionIssue& b) {
+    // An absent identifier sorts as the empty text.
     const auto key = [](const BrowserConnectionIssue& issue) {
-      return std::pair<std::string_view, std::string_view>(issue.browserInstanceID.value_or(""),
-                                                           issue.connectionID.value_or(""));
+      const auto text = [](const std::optional<std::string>& identifier) {
+        return identifier ? std::string_view(*identifier) : std::string_view();
+      };
+      return std::pair(text(issue.browserInstanceID), text(issue.connectionID));
     };
     return key(a) < key(b);
   });

@@ -38,6 +38,7 @@ std::expected<BrowserConnectionBrokerTarget, BrowserProgramFailure> decodeConnec
 struct BrowserPageNavigationRequest {
   BrowserPageTarget target;
   std::string url;  // as the program wrote it
+  friend bool operator==(const BrowserPageNavigationRequest&, const BrowserPageNavigationRequest&) = default;
 };
 
 // The one refusal of a URL "browser.page.navigate" does not take.
