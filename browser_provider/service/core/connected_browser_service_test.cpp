@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
@@ -348,6 +350,60 @@ TEST(ConnectedBrowserServiceNavigation, HistoryMovesAreBoundToTheEntryReadAtAppr
             (std::vector<OwnedCallSeen>{{Owner::pageOperations, "browser.page.back", true, true, false, true}}));
   // The connection was cached by the approval: executing asked the broker nothing more.
   EXPECT_EQ(under.broker.operations(), std::vector<std::string>{"connection.record"});
+}
+
+// The clipboard owner of the lock test: each call notes its start and end, the first fails after a pause.
+class PausingClipboard final : public BrowserCallOwner {
+ public:
+  std::vector<std::string> steps;
+  std::mutex stepsLock;
+  std::atomic<bool> firstStarted{false};
+
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(const BrowserOwnedCall& call) override {
+    const bool first = !firstStarted.exchange(true);
+    note("start " + std::string(call.method));
+    if (first) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    note("end " + std::string(call.method));
+    if (first) return std::unexpected(BrowserProgramFailure::targetClosed("TARGET_GONE", "gone"));
+    return BrowserProgramJSONValue(nullptr);
+  }
+  std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepareApproval(
+      std::string_view, const BrowserProgramJSONValue&, std::string_view, BrowserProgramInvocationContext&,
+      BrowserConnectionAcquiring&) override {
+    return std::nullopt;
+  }
+
+ private:
+  void note(std::string step) {
+    const std::lock_guard held(stepsLock);
+    steps.push_back(std::move(step));
+  }
+};
+
+TEST(ConnectedBrowserServiceRouting, ClipboardCallsNeverInterleaveAndAFailedOneReleasesTheLock) {
+  testing::AnsweringBroker broker([](const BrokerRequest&) -> testing::BrokerAnswer { return Json(nullptr); });
+  auto clipboard = std::make_shared<PausingClipboard>();
+  BrowserServiceSubsystems subsystems;
+  subsystems.owners[Owner::pageActionDispatch] = clipboard;
+  BrowserServiceConfiguration configuration;
+  configuration.broker = broker.clientSettings();
+  ConnectedBrowserService service(std::move(configuration), std::move(subsystems));
+  auto firstInvocation = page_state_testing::newInvocationContext();
+  auto secondInvocation = page_state_testing::newInvocationContext();
+  const BrowserProgramJSONValue empty(JsonObject{});
+
+  auto first = std::async(std::launch::async, [&] {
+    return service.executeCall("browser.page.clipboard", empty, *firstInvocation, nullptr, nullptr, nullptr);
+  });
+  while (!clipboard->firstStarted) std::this_thread::yield();
+  auto second = std::async(std::launch::async, [&] {
+    return service.executeCall("browser.page.paste", empty, *secondInvocation, nullptr, nullptr, nullptr);
+  });
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_FALSE(first.get());
+  EXPECT_TRUE(second.get());
+  EXPECT_EQ(clipboard->steps, (std::vector<std::string>{"start browser.page.clipboard", "end browser.page.clipboard",
+                                                        "start browser.page.paste", "end browser.page.paste"}));
 }
 
 TEST(ConnectedBrowserServiceWaits, TheFourWaitMethodsAreDeferredAndTheRestAreNot) {
