@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "browser_provider/frames/browser_program_frames.hpp"
+#include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -139,6 +140,24 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
                            JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"},
                            JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.close"}}))
       << text(caught);
+}
+
+TEST(BrowserProgramProviderProgram, ListsTheBrowserInstancesTheBrokerNamesThroughItsOwnService) {
+  const auto record = testing::hostRecord("instance-1", "connection-1", 1);
+  testing::AnsweringBroker broker([&](const BrokerRequest& request) -> testing::BrokerAnswer {
+    if (request.operation == "connections.list") return testing::listingOf({record});
+    return Json(nullptr);
+  });
+  const auto settings = broker.clientSettings();
+  ProviderSession session(provider(), {},
+                          {"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET=" + *settings.socketPath,
+                           "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE=" + *settings.nonce});
+  ASSERT_TRUE(session.initialize());
+  session.send(runBrowserCall(6, "const listed = await browser.instances.list({}); "
+                                 "return [listed.status, listed.instances.map(i => i.browserInstanceId)];"));
+  const Json result = callResult(session, 6);
+  EXPECT_EQ(*member(result, "structuredContent"), Json(JsonArray{"succeeded", JsonArray{"instance-1"}})) << text(result);
+  EXPECT_EQ(broker.operations(), std::vector<std::string>{"connections.list"});
 }
 
 TEST(BrowserProgramProviderProgram, ACancelledProgramGetsNoAnswerAndItsWorkerEnds) {
