@@ -161,6 +161,31 @@ TEST(BrowserConnectionCacheRevalidation, RetriesOnlyTheReasonsThatMayPass) {
   }
 }
 
+TEST(BrowserConnectionCacheRevalidation, ARefreshRevalidatesItsSortedIssuesOnlyWhenAsked) {
+  const Json issues = JsonArray{JsonObject{{"reason", "browserProgram.bridgeDisconnected"}, {"browserInstanceId", "b"},
+                                           {"connectionId", "1"}},
+                                JsonObject{{"reason", "browserProgram.socketOperationFailed"}, {"browserInstanceId", "a"},
+                                           {"connectionId", "1"}}};
+  AnsweringBroker broker([&](const BrokerRequest& request) -> testing::BrokerAnswer {
+    if (request.operation == "connections.list") return listingOf({}, *issues.ifArray());
+    return Json(JsonObject{{"queued", true}});
+  });
+  BrowserConnectionCache cache(broker.makeClient(), std::string(testing::kAnsweringBrokerTeam));
+  const auto unchanged = cache.refreshConnectionCacheRevalidatingIssues(false);
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ((*unchanged)[0].reason, "browserProgram.socketOperationFailed");
+  EXPECT_EQ(broker.operations(), std::vector<std::string>{"connections.list"});
+
+  const auto revalidated = cache.refreshConnectionCacheRevalidatingIssues(true);
+  ASSERT_TRUE(revalidated);
+  ASSERT_EQ(revalidated->size(), 2U);
+  for (const auto& issue : *revalidated) EXPECT_EQ(issue.reason, "browserProgram.connectionHandshakePending");
+  const auto requests = broker.requests();
+  ASSERT_EQ(requests.size(), 4U);
+  EXPECT_EQ(requests[2].target, Json(JsonObject{{"browserInstanceId", "a"}, {"connectionId", "1"}}));
+  EXPECT_EQ(requests[3].target, Json(JsonObject{{"browserInstanceId", "b"}, {"connectionId", "1"}}));
+}
+
 TEST(BrowserConnectionCacheAcquisition, CachedTargetsNeedNoRequestAndOthersAreAskedOnce) {
   const auto listedRecord = hostRecord("instance-a", "connection-a", 1);
   const auto askedRecord = hostRecord("instance-b", "connection-b", 2);
