@@ -197,6 +197,20 @@ TEST(BrowserInventoryInstances, ReportsReadyConnectionsAndTheIssuesBesideThem) {
   }
 }
 
+TEST(BrowserInventoryInstances, AnUnavailableResultWithoutIssuesPointsBackToTheInventory) {
+  const Json target = kConnectionTarget;
+  EXPECT_EQ(unavailableBrowserResult("tabClosed", &target, {}),
+            Json(JsonObject{{"status", "unavailable"},
+                            {"reason", "tabClosed"},
+                            {"target", kConnectionTarget},
+                            {"uncertainty", JsonArray{}},
+                            {"availableNextSteps", JsonArray{"browser.instances.list"}},
+                            {"decisionRequired", false}}));
+  const BrowserConnectionIssue bare{std::nullopt, std::nullopt, "browserProgram.discoveryRecordInvalid", std::nullopt,
+                                    std::nullopt};
+  EXPECT_EQ(connectionIssueJSON(bare), Json(JsonObject{{"reason", "browserProgram.discoveryRecordInvalid"}}));
+}
+
 TEST(BrowserInventoryWindows, ListsTheConnectionsWindowsInIdentifierOrderWithinTheLimit) {
   InventoryBroker inventory;
   for (const Json& refused : {withMember(kConnectionTarget, "windowId", 1), Json(JsonObject{{"connectionId", "c"}}),
