@@ -4,14 +4,13 @@ namespace browser_provider {
 
 BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSettings& settings,
                                                         std::string signingTeamIdentifier) {
-  return BrowserServiceConfiguration{
-      BrokerClientSettings{settings.brokerSocketPath, settings.brokerNonce, settings.expectedBrokerGeneration,
-                           settings.brokerClientID},
-      std::move(signingTeamIdentifier),
-      settings.turnSourceReader,
-      settings.runtimeGeneration,
-      settings.developmentFileUploadsEnabled,
-      settings.retainedFileChooserAuthorizationRequired};
+  return BrowserServiceConfiguration{BrokerClientSettings{settings.brokerSocketPath, settings.brokerNonce,
+                                                          settings.expectedBrokerGeneration, settings.brokerClientID},
+                                     std::move(signingTeamIdentifier),
+                                     settings.turnSourceReader,
+                                     settings.runtimeGeneration,
+                                     settings.developmentFileUploadsEnabled,
+                                     settings.retainedFileChooserAuthorizationRequired};
 }
 
 std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const BrowserServiceSettings& settings,

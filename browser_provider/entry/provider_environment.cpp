@@ -16,6 +16,12 @@ bool isOn(const platform::Environment& environment, std::string_view name) {
   return environment.value(name) == "1";
 }
 
+// The application's turn-source socket and its host nonce, each absent when unset.
+BrowserTurnSourceContextReader turnSourceClient(const platform::Environment& environment) {
+  return BrowserTurnSourceContextClient{environment.value("CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET"),
+                                        environment.value("CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE")};
+}
+
 }  // namespace
 
 bool developmentSwitchesBuilt() { return CT_BROWSER_DEVELOPMENT_SWITCHES; }
@@ -34,8 +40,7 @@ BrowserServiceSettings browserServiceSettings(const platform::Environment& envir
   if (auto directory = environment.value("CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY")) {
     settings.turnSourceReader = BrowserDevelopmentWindowContextReader{std::move(*directory)};
   } else {
-    settings.turnSourceReader = BrowserTurnSourceContextClient{environment.value("CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET"),
-                                                               environment.value("CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE")};
+    settings.turnSourceReader = turnSourceClient(environment);
   }
   settings.runtimeGeneration = environment.value(kBrokerGeneration)
                                    .value_or(foundation::Uuid::random().lowercaseText());
@@ -60,8 +65,7 @@ std::expected<BrowserServiceSettings, BrowserProgramFailure> preflightBrowserSer
         BrowserProgramFailure::workerProtocolViolation("preflight requires an exact runtime Broker generation"));
   }
   BrowserServiceSettings settings = browserServiceSettings(environment);
-  settings.turnSourceReader = BrowserTurnSourceContextClient{environment.value("CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET"),
-                                                             environment.value("CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE")};
+  settings.turnSourceReader = turnSourceClient(environment);
   settings.retainedFileChooserAuthorizationRequired = false;
   settings.developmentFileUploadsEnabled = false;
   return settings;

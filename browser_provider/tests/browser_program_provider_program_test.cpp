@@ -156,7 +156,8 @@ TEST(BrowserProgramProviderProgram, ListsTheBrowserInstancesTheBrokerNamesThroug
   session.send(runBrowserCall(6, "const listed = await browser.instances.list({}); "
                                  "return [listed.status, listed.instances.map(i => i.browserInstanceId)];"));
   const Json result = callResult(session, 6);
-  EXPECT_EQ(*member(result, "structuredContent"), Json(JsonArray{"succeeded", JsonArray{"instance-1"}})) << text(result);
+  EXPECT_EQ(*member(result, "structuredContent"), Json(JsonArray{"succeeded", JsonArray{"instance-1"}}))
+      << text(result);
   EXPECT_EQ(broker.operations(), std::vector<std::string>{"connections.list"});
 }
 

@@ -35,19 +35,23 @@ BrowserProgramFailure invalidatedConnectionFailure(const BrowserConnectionBroker
       {"availableNextSteps",
        JsonArray{"Inspect this exact connection and its resource cleanup failure before deciding on repair."}},
       {"decisionRequired", true}};
-  return BrowserProgramFailure::forwardedBrowserFailure(std::string(kCode), BrowserProgramJSONValue(std::move(evidence)));
+  return BrowserProgramFailure::forwardedBrowserFailure(std::string(kCode),
+                                                        BrowserProgramJSONValue(std::move(evidence)));
 }
 
 BrowserConnectionCache::BrowserConnectionCache(std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker,
                                                std::string teamIdentifier)
-    : broker_(std::move(broker)), teamIdentifier_(std::move(teamIdentifier)), publishedDigest_(discoveryInventoryDigest({})) {}
+    : broker_(std::move(broker)),
+      teamIdentifier_(std::move(teamIdentifier)),
+      publishedDigest_(discoveryInventoryDigest({})) {}
 
 void BrowserConnectionCache::setTargetPruning(TargetPruning beforeConnections, TargetPruning afterConnections) {
   beforeConnections_ = std::move(beforeConnections);
   afterConnections_ = std::move(afterConnections);
 }
 
-std::expected<std::vector<BrowserConnectionIssue>, BrowserProgramFailure> BrowserConnectionCache::refreshConnectionCache() {
+std::expected<std::vector<BrowserConnectionIssue>, BrowserProgramFailure>
+BrowserConnectionCache::refreshConnectionCache() {
   auto listing = listBrowserConnections(*broker_);
   if (!listing) return std::unexpected(std::move(listing.error()));
   publishedDigest_ = listing->connectionInventoryDigest;
@@ -64,7 +68,8 @@ std::expected<std::vector<BrowserConnectionIssue>, BrowserProgramFailure> Browse
   for (auto& record : listing->records) {
     if (connections_.contains(record.discoveryID)) continue;
     std::string key = record.discoveryID;
-    connections_.emplace(std::move(key), std::make_shared<CorvaneZurireviBrowserConnection>(std::move(record), broker_));
+    connections_.emplace(std::move(key),
+                         std::make_shared<CorvaneZurireviBrowserConnection>(std::move(record), broker_));
   }
 
   std::vector<BrowserConnectionIssue> issues = std::move(listing->issues);

@@ -61,7 +61,7 @@ TEST(BrowserConnectionCacheReconciliation, FollowsTheListingAndKeepsTheObjectsSt
   EXPECT_EQ(cache.publishedConnectionInventoryDigest(), std::string(64, 'c'));
   // Ordered by discovery id, not by the listing.
   EXPECT_EQ(targetsOf(cache), (std::vector<BrowserConnectionBrokerTarget>{{"instance-a", "connection-a"},
-                                                                         {"instance-b", "connection-b"}}));
+                                                                          {"instance-b", "connection-b"}}));
   const auto firstA = cache.connections().at(a.discoveryID);
   firstA->invalidate();
 
@@ -78,7 +78,8 @@ TEST(BrowserConnectionCacheReconciliation, FollowsTheListingAndKeepsTheObjectsSt
   EXPECT_FALSE(cache.connections().at(restartedA.discoveryID)->isInvalidated());
 
   // A failed listing changes nothing.
-  listed.broker.setHandler([](const BrokerRequest&) -> testing::BrokerAnswer { return BrowserProgramFailure::bridgeDisconnected(); });
+  listed.broker.setHandler(
+      [](const BrokerRequest&) -> testing::BrokerAnswer { return BrowserProgramFailure::bridgeDisconnected(); });
   EXPECT_FALSE(cache.refreshConnectionCache());
   EXPECT_EQ(cache.connections().size(), 1U);
   EXPECT_EQ(cache.publishedConnectionInventoryDigest(), std::string(64, 'b'));
@@ -88,10 +89,10 @@ TEST(BrowserConnectionCacheReconciliation, FollowsTheListingAndKeepsTheObjectsSt
   EXPECT_TRUE(cache.connections().empty());
 
   // Pruning runs before the cache is pruned and after, before new records are added.
-  EXPECT_EQ(pruning, (std::vector<std::string>{"before 2 with 0 cached", "after 2 with 0 cached",
-                                               "before 2 with 2 cached", "after 2 with 2 cached",
-                                               "before 1 with 2 cached", "after 1 with 0 cached",
-                                               "before 0 with 1 cached", "after 0 with 0 cached"}));
+  EXPECT_EQ(pruning,
+            (std::vector<std::string>{"before 2 with 0 cached", "after 2 with 0 cached", "before 2 with 2 cached",
+                                      "after 2 with 2 cached", "before 1 with 2 cached", "after 1 with 0 cached",
+                                      "before 0 with 1 cached", "after 0 with 0 cached"}));
 }
 
 TEST(BrowserConnectionCacheReconciliation, IssuesComeOrderedByInstanceThenConnection) {
@@ -103,8 +104,9 @@ TEST(BrowserConnectionCacheReconciliation, IssuesComeOrderedByInstanceThenConnec
     return Json(std::move(object));
   };
   ListingBroker listed;
-  listed.list(listingOf({}, {issue("b", "1", "first b1"), issue("a", "2", "a2"), issue(std::nullopt, std::nullopt, "none"),
-                             issue("b", "1", "second b1"), issue("a", "1", "a1")}));
+  listed.list(
+      listingOf({}, {issue("b", "1", "first b1"), issue("a", "2", "a2"), issue(std::nullopt, std::nullopt, "none"),
+                     issue("b", "1", "second b1"), issue("a", "1", "a1")}));
   BrowserConnectionCache cache(listed.broker.makeClient(), std::string(testing::kAnsweringBrokerTeam));
   auto issues = cache.refreshConnectionCache();
   ASSERT_TRUE(issues);
@@ -134,9 +136,10 @@ TEST(BrowserConnectionCacheRevalidation, RetriesOnlyTheReasonsThatMayPass) {
        BrowserConnectionIssue{"instance-a", "connection-a", refused.code(), std::nullopt, refused.detailsJSON()}, true},
       {"cancelled", disconnected, BrowserProgramFailure::programCancelled(), std::nullopt, true},
       {"without a connection id", BrowserConnectionIssue{"instance-a", std::nullopt, disconnected.reason, {}, {}},
-       Json(JsonObject{{"queued", true}}), BrowserConnectionIssue{"instance-a", std::nullopt, disconnected.reason, {}, {}},
-       false},
-      {"another reason", BrowserConnectionIssue{"instance-a", "connection-a", "browserProgram.peerIdentityMismatch", {}, {}},
+       Json(JsonObject{{"queued", true}}),
+       BrowserConnectionIssue{"instance-a", std::nullopt, disconnected.reason, {}, {}}, false},
+      {"another reason",
+       BrowserConnectionIssue{"instance-a", "connection-a", "browserProgram.peerIdentityMismatch", {}, {}},
        Json(JsonObject{{"queued", true}}),
        BrowserConnectionIssue{"instance-a", "connection-a", "browserProgram.peerIdentityMismatch", {}, {}}, false},
   };
@@ -156,16 +159,17 @@ TEST(BrowserConnectionCacheRevalidation, RetriesOnlyTheReasonsThatMayPass) {
     if (rule.asked) {
       EXPECT_EQ(requests[0].operation, "connection.revalidate");
       EXPECT_EQ(requests[0].arguments, JsonObject{});
-      EXPECT_EQ(requests[0].target, Json(JsonObject{{"browserInstanceId", "instance-a"}, {"connectionId", "connection-a"}}));
+      EXPECT_EQ(requests[0].target,
+                Json(JsonObject{{"browserInstanceId", "instance-a"}, {"connectionId", "connection-a"}}));
     }
   }
 }
 
 TEST(BrowserConnectionCacheRevalidation, ARefreshRevalidatesItsSortedIssuesOnlyWhenAsked) {
-  const Json issues = JsonArray{JsonObject{{"reason", "browserProgram.bridgeDisconnected"}, {"browserInstanceId", "b"},
-                                           {"connectionId", "1"}},
-                                JsonObject{{"reason", "browserProgram.socketOperationFailed"}, {"browserInstanceId", "a"},
-                                           {"connectionId", "1"}}};
+  const Json issues = JsonArray{
+      JsonObject{{"reason", "browserProgram.bridgeDisconnected"}, {"browserInstanceId", "b"}, {"connectionId", "1"}},
+      JsonObject{
+          {"reason", "browserProgram.socketOperationFailed"}, {"browserInstanceId", "a"}, {"connectionId", "1"}}};
   AnsweringBroker broker([&](const BrokerRequest& request) -> testing::BrokerAnswer {
     if (request.operation == "connections.list") return listingOf({}, *issues.ifArray());
     return Json(JsonObject{{"queued", true}});

@@ -25,7 +25,8 @@ BrowserConnectionBrokerTarget connectionOf(const BrowserPageTarget& target) {
   return {target.browserInstanceID, target.connectionID};
 }
 
-std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> makeBroker(const BrowserServiceConfiguration& configuration) {
+std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> makeBroker(
+    const BrowserServiceConfiguration& configuration) {
   return std::make_shared<CorvaneZurireviBrowserConnectionBrokerClient>(configuration.broker);
 }
 
@@ -51,7 +52,9 @@ ConnectedBrowserService::ConnectedBrowserService(BrowserServiceConfiguration con
           owner(name).keepListedTargets(listed);
         }
       },
-      [this](const std::vector<BrowserConnectionBrokerTarget>& listed) { owner(Owner::dialogs).keepListedTargets(listed); });
+      [this](const std::vector<BrowserConnectionBrokerTarget>& listed) {
+        owner(Owner::dialogs).keepListedTargets(listed);
+      });
 }
 
 ConnectedBrowserService::~ConnectedBrowserService() { tearDown(); }
@@ -74,7 +77,7 @@ void ConnectedBrowserService::tearDown() {
 BrowserCallOwner& ConnectedBrowserService::owner(BrowserCallOwnerName name) { return *subsystems_.owners.at(name); }
 
 std::expected<void, BrowserProgramFailure> ConnectedBrowserService::guard(std::string_view method,
-                                                                           const BrowserProgramJSONValue& arguments) {
+                                                                          const BrowserProgramJSONValue& arguments) {
   return owner(Owner::dialogs).guardCall(method, arguments);
 }
 
@@ -89,17 +92,19 @@ std::expected<BrowserSetupConnectionObservation, BrowserProgramFailure> Connecte
     const BrowserProgramJSONValue& observationArguments, BrowserProgramInvocationContext& context,
     std::vector<BrowserProgramJSONValue>& observedConnections) {
   return subsystems_.connectionPreparation->observeSetupConnection(request, method, observationArguments, context,
-                                                                    observedConnections);
+                                                                   observedConnections);
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> ConnectedBrowserService::resolveSourceTarget(
-    BrowserProgramInvocationContext& context, bool repairGuidance, const BrowserProgramConnectionSetupRequest* setupRequest) {
+    BrowserProgramInvocationContext& context, bool repairGuidance,
+    const BrowserProgramConnectionSetupRequest* setupRequest) {
   return subsystems_.connectionPreparation->resolveSourceTarget(context, repairGuidance, setupRequest);
 }
 
 BrowserProgramJSONValue ConnectedBrowserService::connectionWaitResult(
     const BrowserProgramConnectionSetupRequest& request, const BrowserSetupConnectionNotObserved& outcome,
-    const std::vector<BrowserProgramJSONValue>& observedConnections, const BrowserProgramJSONValue& resolvedSourceTarget) {
+    const std::vector<BrowserProgramJSONValue>& observedConnections,
+    const BrowserProgramJSONValue& resolvedSourceTarget) {
   return subsystems_.connectionPreparation->connectionWaitResult(request, outcome, observedConnections,
                                                                  resolvedSourceTarget);
 }
@@ -114,8 +119,8 @@ ConnectedBrowserService::makeApprovalRequest(std::string_view method, const Brow
     case Op::navigate: {
       auto navigation = decodeNavigateArguments(arguments);
       if (!navigation) return std::unexpected(std::move(navigation.error()));
-      auto request = BrowserProgramActionApprovalRequest::makeNavigate(navigation->target, navigation->url, arguments,
-                                                                        requestID);
+      auto request =
+          BrowserProgramActionApprovalRequest::makeNavigate(navigation->target, navigation->url, arguments, requestID);
       if (!request) return std::unexpected(std::move(request.error()));
       return std::move(*request);
     }
@@ -136,15 +141,16 @@ ConnectedBrowserService::prepareHistoryMoveApproval(bool forward, const BrowserP
   if (!connection) return std::unexpected(std::move(connection.error()));
   auto transition = subsystems_.historyReading->readPageHistoryTransition(*connection, *target, forward);
   if (!transition) return std::unexpected(std::move(transition.error()));
-  auto request = BrowserProgramActionApprovalRequest::makeHistoryMove(*target, forward, *transition, arguments,
-                                                                       programSubcallID);
+  auto request =
+      BrowserProgramActionApprovalRequest::makeHistoryMove(*target, forward, *transition, arguments, programSubcallID);
   if (!request) return std::unexpected(std::move(request.error()));
   return std::move(*request);
 }
 
 std::expected<std::optional<BrowserProgramFileResolutionRequest>, BrowserProgramFailure>
 ConnectedBrowserService::makeFileResolutionRequest(std::string_view method, const BrowserProgramJSONValue& arguments,
-                                                   std::string_view requestID, BrowserProgramInvocationContext& context) {
+                                                   std::string_view requestID,
+                                                   BrowserProgramInvocationContext& context) {
   if (method != "browser.fileChooser.setFiles") return std::nullopt;
   return owner(Owner::pageActionDispatch).prepareFileResolution(method, arguments, requestID, context, cache_);
 }
@@ -253,16 +259,18 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> ConnectedBrowserSe
   auto target = decodeHistoryMoveArguments(arguments, forward);
   if (!target) return std::unexpected(std::move(target.error()));
   const BrowserPageHistoryTransition* transition = approval != nullptr ? approval->historyTransition() : nullptr;
-  if (transition == nullptr) return std::unexpected(routingViolation(std::string(method) + " approval history binding missing"));
+  if (transition == nullptr)
+    return std::unexpected(routingViolation(std::string(method) + " approval history binding missing"));
   auto rebuilt = BrowserProgramActionApprovalRequest::makeHistoryMove(*target, forward, *transition, arguments,
-                                                                       approval->programSubcallID);
+                                                                      approval->programSubcallID);
   if (!rebuilt || !(*approval == *rebuilt)) {
     return std::unexpected(routingViolation(std::string(method) + " approval binding invalid"));
   }
   auto connection = cache_.acquireCachedConnection(connectionOf(*target));
   if (!connection) return std::unexpected(std::move(connection.error()));
   return owner(Owner::pageOperations)
-      .execute(BrowserOwnedCall{method, arguments, &context, &*rebuilt, nullptr, nullptr, std::move(*connection), cache_});
+      .execute(
+          BrowserOwnedCall{method, arguments, &context, &*rebuilt, nullptr, nullptr, std::move(*connection), cache_});
 }
 
 }  // namespace browser_provider

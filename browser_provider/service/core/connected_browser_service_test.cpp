@@ -61,7 +61,8 @@ class RecordingOwner final : public BrowserCallOwner {
     log_.events.push_back("file " + std::string(foundation::caseName(name_)) + " " + std::string(method));
     return std::nullopt;
   }
-  std::expected<void, BrowserProgramFailure> guardCall(std::string_view method, const BrowserProgramJSONValue&) override {
+  std::expected<void, BrowserProgramFailure> guardCall(std::string_view method,
+                                                       const BrowserProgramJSONValue&) override {
     log_.events.push_back("guard " + std::string(method));
     if (guardFailure) return std::unexpected(*guardFailure);
     return {};
@@ -79,14 +80,16 @@ class RecordingOwner final : public BrowserCallOwner {
 class RecordingWaits final : public BrowserDeferredWaits {
  public:
   explicit RecordingWaits(ServiceLog& log) : log_(log) {}
-  std::expected<Deadline, BrowserProgramFailure> registerDeferredWait(std::string_view method, const BrowserProgramJSONValue&,
+  std::expected<Deadline, BrowserProgramFailure> registerDeferredWait(std::string_view method,
+                                                                      const BrowserProgramJSONValue&,
                                                                       std::string_view requestID,
                                                                       BrowserProgramInvocationContext&,
                                                                       BrowserConnectionAcquiring&) override {
     log_.events.push_back("wait " + std::string(method) + " " + std::string(requestID));
     return Deadline(std::chrono::seconds(5));
   }
-  std::vector<BrowserProgramDeferredBrowserCompletion> collectDeferredCompletions(std::string_view invocationID) override {
+  std::vector<BrowserProgramDeferredBrowserCompletion> collectDeferredCompletions(
+      std::string_view invocationID) override {
     log_.events.push_back("collect " + std::string(invocationID));
     return {};
   }
@@ -131,7 +134,8 @@ class SourceTargets final : public BrowserConnectionPreparing {
     return BrowserSetupConnectionObservation::otherwise;
   }
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> resolveSourceTarget(
-      BrowserProgramInvocationContext&, bool repairGuidance, const BrowserProgramConnectionSetupRequest* setup) override {
+      BrowserProgramInvocationContext&, bool repairGuidance,
+      const BrowserProgramConnectionSetupRequest* setup) override {
     log_.events.push_back(std::string("source ") + (repairGuidance ? "inspect" : "preference") +
                           (setup == nullptr ? " without setup" : " with setup"));
     return BrowserProgramJSONValue(JsonObject{{"source", repairGuidance}});
@@ -185,10 +189,10 @@ struct ServiceUnderTest {
       std::string_view method, const Json& arguments, const BrowserProgramActionApprovalRequest* approval = nullptr) {
     return service->executeCall(method, BrowserProgramJSONValue(arguments), *invocation, approval, nullptr, nullptr);
   }
-  std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepare(std::string_view method,
-                                                                                                    const Json& arguments) {
-    return service->makeApprovalRequest(method, BrowserProgramJSONValue(arguments), "5f0c1d2e-3b4a-4c5d-8e9f-0a1b2c3d4e5f",
-                                        *invocation);
+  std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepare(
+      std::string_view method, const Json& arguments) {
+    return service->makeApprovalRequest(method, BrowserProgramJSONValue(arguments),
+                                        "5f0c1d2e-3b4a-4c5d-8e9f-0a1b2c3d4e5f", *invocation);
   }
 };
 
@@ -208,8 +212,8 @@ TEST(ConnectedBrowserServiceRouting, EveryExecutedMethodReachesItsOwnerWithWhatI
     ASSERT_TRUE(result) << result.error().code();
     EXPECT_EQ(*result->find("method"), Json(row.method));
     ASSERT_EQ(under.log.calls.size(), 1U);
-    EXPECT_EQ(under.log.calls[0],
-              (OwnedCallSeen{row.owner, std::string(row.method), row.passesInvocation, row.passesApproval, false, false}));
+    EXPECT_EQ(under.log.calls[0], (OwnedCallSeen{row.owner, std::string(row.method), row.passesInvocation,
+                                                 row.passesApproval, false, false}));
   }
   // Rows of the table as the subsystems expect them.
   const struct {
@@ -222,7 +226,8 @@ TEST(ConnectedBrowserServiceRouting, EveryExecutedMethodReachesItsOwnerWithWhatI
       {"browser.page.logs", {Owner::developerLogs, "browser.page.logs", false, false}},
       {"browser.tabs.close", {Owner::closeTab, "browser.tabs.close", false, false}},
       {"browser.locator.execute", {Owner::locatorEngine, "browser.locator.execute", false, false}},
-      {"browser.page.exportYouTubeTranscript", {Owner::pageSnapshots, "browser.page.exportYouTubeTranscript", false, false}},
+      {"browser.page.exportYouTubeTranscript",
+       {Owner::pageSnapshots, "browser.page.exportYouTubeTranscript", false, false}},
   };
   for (const auto& expected : rows) {
     under.log.calls.clear();
@@ -236,8 +241,8 @@ TEST(ConnectedBrowserServiceRouting, EveryExecutedMethodReachesItsOwnerWithWhatI
   const std::vector<BrowserProgramResolvedUploadFile> files;
   ASSERT_TRUE(under.service->executeCall("browser.fileChooser.setFiles", BrowserProgramJSONValue(JsonObject{}),
                                          *under.invocation, nullptr, &fileRequest, &files));
-  EXPECT_EQ(under.log.calls, (std::vector<OwnedCallSeen>{{Owner::pageActionDispatch, "browser.fileChooser.setFiles", true,
-                                                          false, true, false}}));
+  EXPECT_EQ(under.log.calls, (std::vector<OwnedCallSeen>{{Owner::pageActionDispatch, "browser.fileChooser.setFiles",
+                                                          true, false, true, false}}));
   EXPECT_TRUE(under.broker.requests().empty());
 }
 
@@ -263,16 +268,17 @@ TEST(ConnectedBrowserServiceRouting, ApprovalsAreAskedOfTheirOwnersAndBothRoutin
     if (row.operation != BrowserServiceOperation::routedToOwner) continue;
     under.log.events.clear();
     EXPECT_TRUE(answeredNothing(under.prepare(row.method, JsonObject{})));
-    EXPECT_EQ(under.log.events,
-              (std::vector<std::string>{"guard " + std::string(row.method),
-                                        "approval " + std::string(foundation::caseName(row.owner)) + " " +
-                                            std::string(row.method)}));
+    EXPECT_EQ(under.log.events, (std::vector<std::string>{"guard " + std::string(row.method),
+                                                          "approval " + std::string(foundation::caseName(row.owner)) +
+                                                              " " + std::string(row.method)}));
   }
   // A refused guard ends either routing before anything else.
   under.owners.at(Owner::dialogs)->guardFailure = BrowserProgramFailure::documentChanged();
   under.log.events.clear();
-  EXPECT_EQ(under.execute("browser.page.click", JsonObject{}), std::unexpected(BrowserProgramFailure::documentChanged()));
-  EXPECT_EQ(under.prepare("browser.page.navigate", JsonObject{}), std::unexpected(BrowserProgramFailure::documentChanged()));
+  EXPECT_EQ(under.execute("browser.page.click", JsonObject{}),
+            std::unexpected(BrowserProgramFailure::documentChanged()));
+  EXPECT_EQ(under.prepare("browser.page.navigate", JsonObject{}),
+            std::unexpected(BrowserProgramFailure::documentChanged()));
   EXPECT_EQ(under.log.events, (std::vector<std::string>{"guard browser.page.click", "guard browser.page.navigate"}));
   EXPECT_TRUE(under.log.calls.empty());
 }
@@ -292,7 +298,8 @@ TEST(ConnectedBrowserServiceRouting, CallsWithoutArgumentsTakeOnlyAnEmptyObject)
     }
   }
   EXPECT_TRUE(under.broker.requests().empty());
-  EXPECT_EQ(under.execute("browser.connection.inspect", JsonObject{}), BrowserProgramJSONValue(JsonObject{{"source", true}}));
+  EXPECT_EQ(under.execute("browser.connection.inspect", JsonObject{}),
+            BrowserProgramJSONValue(JsonObject{{"source", true}}));
   EXPECT_EQ(under.execute("browser.targetPreference.get", JsonObject{}),
             BrowserProgramJSONValue(JsonObject{{"source", false}}));
   under.log.events.clear();
@@ -301,8 +308,8 @@ TEST(ConnectedBrowserServiceRouting, CallsWithoutArgumentsTakeOnlyAnEmptyObject)
   EXPECT_EQ(*instances->find("status"), Json("succeeded"));
   // The reconciliation prunes the owners' per-target state: choosers and revision stores, then dialogs.
   EXPECT_EQ(under.log.events,
-            (std::vector<std::string>{"guard browser.instances.list", "keep pageActionDispatch 1", "keep accessibility 1",
-                                      "keep pageSnapshots 1", "keep dialogs 1"}));
+            (std::vector<std::string>{"guard browser.instances.list", "keep pageActionDispatch 1",
+                                      "keep accessibility 1", "keep pageSnapshots 1", "keep dialogs 1"}));
 }
 
 TEST(ConnectedBrowserServiceNavigation, ExecutionRebuildsTheApprovedRequestAndRequiresItUnchanged) {
@@ -317,13 +324,15 @@ TEST(ConnectedBrowserServiceNavigation, ExecutionRebuildsTheApprovedRequestAndRe
 
   const auto navigated = under.execute("browser.page.navigate", navigate, &**approval);
   ASSERT_TRUE(navigated) << navigated.error().code();
-  EXPECT_EQ(under.log.calls, (std::vector<OwnedCallSeen>{{Owner::pageOperations, "browser.page.navigate", true, true,
-                                                          false, true}}));
+  EXPECT_EQ(under.log.calls,
+            (std::vector<OwnedCallSeen>{{Owner::pageOperations, "browser.page.navigate", true, true, false, true}}));
   EXPECT_EQ(under.log.lastApproval, **approval);
 
   under.log.calls.clear();
-  const auto refusal = std::unexpected(BrowserProgramFailure::workerProtocolViolation("page.navigate approval binding invalid"));
-  EXPECT_EQ(under.execute("browser.page.navigate", JsonObject{{"target", kTab}, {"url", "https://example.com/b"}}, &**approval),
+  const auto refusal =
+      std::unexpected(BrowserProgramFailure::workerProtocolViolation("page.navigate approval binding invalid"));
+  EXPECT_EQ(under.execute("browser.page.navigate", JsonObject{{"target", kTab}, {"url", "https://example.com/b"}},
+                          &**approval),
             refusal);
   EXPECT_EQ(under.execute("browser.page.navigate", navigate), refusal);
   EXPECT_TRUE(under.log.calls.empty());
@@ -339,11 +348,11 @@ TEST(ConnectedBrowserServiceNavigation, HistoryMovesAreBoundToTheEntryReadAtAppr
   EXPECT_EQ((*back)->historyTransition()->destinationEntry.url, "https://example.com/a");
   EXPECT_EQ(under.broker.operations(), std::vector<std::string>{"connection.record"});  // acquired to read the history
 
-  EXPECT_EQ(under.execute("browser.page.forward", move),
-            std::unexpected(
-                BrowserProgramFailure::workerProtocolViolation("browser.page.forward approval history binding missing")));
-  EXPECT_EQ(under.execute("browser.page.forward", move, &**back),
-            std::unexpected(BrowserProgramFailure::workerProtocolViolation("browser.page.forward approval binding invalid")));
+  EXPECT_EQ(under.execute("browser.page.forward", move), std::unexpected(BrowserProgramFailure::workerProtocolViolation(
+                                                             "browser.page.forward approval history binding missing")));
+  EXPECT_EQ(
+      under.execute("browser.page.forward", move, &**back),
+      std::unexpected(BrowserProgramFailure::workerProtocolViolation("browser.page.forward approval binding invalid")));
   EXPECT_TRUE(under.log.calls.empty());
   ASSERT_TRUE(under.execute("browser.page.back", move, &**back));
   EXPECT_EQ(under.log.calls,
@@ -410,11 +419,12 @@ TEST(ConnectedBrowserServiceWaits, TheFourWaitMethodsAreDeferredAndTheRestAreNot
   ServiceUnderTest under;
   for (const std::string_view method : {"browser.page.waitForURL", "browser.page.waitForLoadState",
                                         "browser.page.waitForFileChooser", "browser.downloads.waitFor"}) {
-    EXPECT_EQ(under.service->deferBrowserCall(method, BrowserProgramJSONValue(JsonObject{}), "r", *under.invocation).value(),
-              std::optional(BrowserDeferredWaits::Deadline(std::chrono::seconds(5))));
+    EXPECT_EQ(
+        under.service->deferBrowserCall(method, BrowserProgramJSONValue(JsonObject{}), "r", *under.invocation).value(),
+        std::optional(BrowserDeferredWaits::Deadline(std::chrono::seconds(5))));
   }
-  EXPECT_TRUE(answeredNothing(under.service->deferBrowserCall("browser.page.waitFor", BrowserProgramJSONValue(JsonObject{}),
-                                                              "r", *under.invocation)));
+  EXPECT_TRUE(answeredNothing(under.service->deferBrowserCall(
+      "browser.page.waitFor", BrowserProgramJSONValue(JsonObject{}), "r", *under.invocation)));
   EXPECT_TRUE(answeredNothing(under.service->makeFileResolutionRequest(
       "browser.fileChooser.setFiles", BrowserProgramJSONValue(JsonObject{}), "r", *under.invocation)));
   EXPECT_TRUE(answeredNothing(under.service->makeFileResolutionRequest(
@@ -425,8 +435,8 @@ TEST(ConnectedBrowserServiceWaits, TheFourWaitMethodsAreDeferredAndTheRestAreNot
   EXPECT_EQ(under.log.events,
             (std::vector<std::string>{"wait browser.page.waitForURL r", "wait browser.page.waitForLoadState r",
                                       "wait browser.page.waitForFileChooser r", "wait browser.downloads.waitFor r",
-                                      "file pageActionDispatch browser.fileChooser.setFiles", "collect inv", "extend inv",
-                                      "cancel inv"}));
+                                      "file pageActionDispatch browser.fileChooser.setFiles", "collect inv",
+                                      "extend inv", "cancel inv"}));
 }
 
 TEST(ConnectedBrowserServiceTeardown, ReleasesThePageObjectsFirstThenClosesTheBrokerConnection) {

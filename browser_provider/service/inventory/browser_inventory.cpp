@@ -44,7 +44,8 @@ class TabGroupResolution {
     const Json* groupMember = element.find("groupId");
     if (groupMember == nullptr) return tab;
     const auto groupID = integerWithin(groupMember, -1, kChromeIdentifierMaximum);
-    if (!groupID) return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid("tabs.query", "tab-group-id-invalid"));
+    if (!groupID)
+      return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid("tabs.query", "tab-group-id-invalid"));
     if (*groupID < 0) return tab;
     auto cached = groups_.find(*groupID);
     if (cached == groups_.end()) {
@@ -55,7 +56,8 @@ class TabGroupResolution {
     const Json& group = cached->second;
     if (integerWithin(group.find("id"), *groupID, *groupID) != *groupID ||
         integerWithin(group.find("windowId"), tab.windowID, tab.windowID) != tab.windowID) {
-      return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid("tabGroups.get", "group-identity-mismatch"));
+      return std::unexpected(
+          BrowserProgramFailure::zurireviResponseInvalid("tabGroups.get", "group-identity-mismatch"));
     }
     if (const Json* title = group.find("title")) {
       if (title->ifString() == nullptr || title->ifString()->size() > 8192) {

@@ -36,8 +36,8 @@ std::expected<void, BrowserProgramFailure> copyOptionalWindowInteger(std::string
                                                                      JsonObject& destination) {
   const Json* value = foundation::findMember(source, key);
   if (value == nullptr) return {};
-  const auto integer = integerWithin(value, std::numeric_limits<std::int64_t>::min(),
-                                     std::numeric_limits<std::int64_t>::max());
+  const auto integer =
+      integerWithin(value, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
   if (!integer) return std::unexpected(invalid("windows.getAll", std::string(key) + "-not-integer"));
   destination.insert_or_assign(std::string(key), *integer);
   return {};

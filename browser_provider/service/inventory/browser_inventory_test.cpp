@@ -24,8 +24,9 @@ JsonObject window(std::int64_t id) {
 }
 
 JsonObject tab(std::int64_t id, std::int64_t windowID, std::int64_t index) {
-  return JsonObject{{"id", id},         {"windowId", windowID}, {"index", index},  {"active", false},
-                    {"highlighted", false}, {"incognito", false}, {"pinned", false}};
+  return JsonObject{{"id", id},        {"windowId", windowID}, {"index", index},
+                    {"active", false}, {"highlighted", false}, {"incognito", false},
+                    {"pinned", false}};
 }
 
 JsonObject changed(JsonObject object, std::string key, Json value) {
@@ -39,28 +40,34 @@ JsonObject without(JsonObject object, std::string_view key) {
 }
 
 TEST(BrowserInventoryNormalization, WindowsKeepOnlyTheirCheckedMembers) {
-  const auto normalized = normalizeWindowMetadata(changed(changed(changed(changed(window(5), "type", "normal"), "left",
-                                                                          -20),
-                                                                  "width", std::uint64_t{800}),
-                                                          "tabs", JsonArray{}));
+  const auto normalized = normalizeWindowMetadata(
+      changed(changed(changed(changed(window(5), "type", "normal"), "left", -20), "width", std::uint64_t{800}), "tabs",
+              JsonArray{}));
   ASSERT_TRUE(normalized);
   EXPECT_EQ(normalized->identifier, 5);
-  EXPECT_EQ(normalized->value, Json(JsonObject{{"windowId", 5}, {"focused", false}, {"incognito", false},
-                                               {"alwaysOnTop", false}, {"type", "normal"}, {"left", -20}, {"width", 800}}));
+  EXPECT_EQ(normalized->value, Json(JsonObject{{"windowId", 5},
+                                               {"focused", false},
+                                               {"incognito", false},
+                                               {"alwaysOnTop", false},
+                                               {"type", "normal"},
+                                               {"left", -20},
+                                               {"width", 800}}));
   const struct {
     std::string_view name;
     Json element;
     BrowserProgramFailure failure;
   } refusals[] = {
       {"id 0", window(0), responseInvalid("windows.getAll", "window-required-fields-invalid")},
-      {"no alwaysOnTop", without(window(1), "alwaysOnTop"), responseInvalid("windows.getAll", "window-required-fields-invalid")},
+      {"no alwaysOnTop", without(window(1), "alwaysOnTop"),
+       responseInvalid("windows.getAll", "window-required-fields-invalid")},
       {"not an object", Json(1), responseInvalid("windows.getAll", "window-required-fields-invalid")},
       {"left 10.5", changed(window(1), "left", 10.5), responseInvalid("windows.getAll", "left-not-integer")},
       {"height beyond 64 bits", changed(window(1), "height", std::uint64_t{9'223'372'036'854'775'808ULL}),
        responseInvalid("windows.getAll", "height-not-integer")},
       {"type of 65 bytes", changed(window(1), "type", std::string(65, 't')),
        responseInvalid("browser.metadata", "type-invalid-or-oversized")},
-      {"state not text", changed(window(1), "state", 1), responseInvalid("browser.metadata", "state-invalid-or-oversized")},
+      {"state not text", changed(window(1), "state", 1),
+       responseInvalid("browser.metadata", "state-invalid-or-oversized")},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
@@ -114,7 +121,8 @@ struct InventoryBroker {
     if (request.operation == "connection.record") return native_host_discovery::toJSON(records.front());
     std::string key = *foundation::findString(request.arguments, "namespace") + "." +
                       *foundation::findString(request.arguments, "method");
-    if (key == "tabGroups.get") key += " " + std::to_string(*request.arguments.at("arguments").ifArray()->front().ifInteger());
+    if (key == "tabGroups.get")
+      key += " " + std::to_string(*request.arguments.at("arguments").ifArray()->front().ifInteger());
     const auto found = answers.find(key);
     return found != answers.end() ? found->second : Json(nullptr);
   }};
@@ -136,8 +144,10 @@ Json withMember(const Json& object, std::string key, Json value) {
 }
 
 TEST(BrowserInventoryInstances, ReportsReadyConnectionsAndTheIssuesBesideThem) {
-  const Json issue = JsonObject{{"reason", "browserProgram.peerIdentityMismatch"}, {"browserInstanceId", "instance-z"},
-                                {"connectionId", "connection-z"}, {"evidence", "e"}};
+  const Json issue = JsonObject{{"reason", "browserProgram.peerIdentityMismatch"},
+                                {"browserInstanceId", "instance-z"},
+                                {"connectionId", "connection-z"},
+                                {"evidence", "e"}};
   {
     InventoryBroker inventory;
     inventory.records = {hostRecord("instance-b", "connection-b", 1), hostRecord("instance-a", "connection-a", 2)};
@@ -146,13 +156,16 @@ TEST(BrowserInventoryInstances, ReportsReadyConnectionsAndTheIssuesBesideThem) {
     EXPECT_EQ(*listed->find("status"), Json("succeeded"));
     EXPECT_EQ(listed->find("unavailableConnections"), nullptr);
     EXPECT_EQ(*listed->find("decisionRequired"), Json(false));
-    EXPECT_EQ(*listed->find("instances"),
-              Json(JsonArray{JsonObject{{"browserInstanceId", "instance-a"}, {"connectionId", "connection-a"},
-                                        {"extensionVersion", "1.2.2"}, {"transportVersion", "1"},
-                                        {"apiProtocolVersion", "1"}},
-                             JsonObject{{"browserInstanceId", "instance-b"}, {"connectionId", "connection-b"},
-                                        {"extensionVersion", "1.2.1"}, {"transportVersion", "1"},
-                                        {"apiProtocolVersion", "1"}}}));
+    EXPECT_EQ(*listed->find("instances"), Json(JsonArray{JsonObject{{"browserInstanceId", "instance-a"},
+                                                                    {"connectionId", "connection-a"},
+                                                                    {"extensionVersion", "1.2.2"},
+                                                                    {"transportVersion", "1"},
+                                                                    {"apiProtocolVersion", "1"}},
+                                                         JsonObject{{"browserInstanceId", "instance-b"},
+                                                                    {"connectionId", "connection-b"},
+                                                                    {"extensionVersion", "1.2.1"},
+                                                                    {"transportVersion", "1"},
+                                                                    {"apiProtocolVersion", "1"}}}));
   }
   {
     InventoryBroker inventory;
@@ -213,10 +226,11 @@ TEST(BrowserInventoryInstances, AnUnavailableResultWithoutIssuesPointsBackToTheI
 
 TEST(BrowserInventoryWindows, ListsTheConnectionsWindowsInIdentifierOrderWithinTheLimit) {
   InventoryBroker inventory;
-  for (const Json& refused : {withMember(kConnectionTarget, "windowId", 1), Json(JsonObject{{"connectionId", "c"}}),
-                              Json(JsonArray{})}) {
-    EXPECT_EQ(listBrowserWindows(inventory.cache, refused),
-              std::unexpected(BrowserProgramFailure::workerProtocolViolation("browser connection target arguments invalid")));
+  for (const Json& refused :
+       {withMember(kConnectionTarget, "windowId", 1), Json(JsonObject{{"connectionId", "c"}}), Json(JsonArray{})}) {
+    EXPECT_EQ(
+        listBrowserWindows(inventory.cache, refused),
+        std::unexpected(BrowserProgramFailure::workerProtocolViolation("browser connection target arguments invalid")));
   }
   EXPECT_TRUE(inventory.broker.requests().empty());
 
@@ -254,11 +268,12 @@ TEST(BrowserInventoryWindows, ListsTheConnectionsWindowsInIdentifierOrderWithinT
 
 TEST(BrowserInventoryTabs, ListsTabsInWindowOrderWithTheirGroupTitles) {
   InventoryBroker inventory;
-  inventory.answers["tabs.query"] = JsonArray{changed(tab(30, 5, 1), "groupId", 7), changed(tab(20, 5, 0), "groupId", 7),
-                                              changed(tab(10, 5, 2), "groupId", -1), changed(tab(40, 5, 3), "groupId", 7)};
+  inventory.answers["tabs.query"] =
+      JsonArray{changed(tab(30, 5, 1), "groupId", 7), changed(tab(20, 5, 0), "groupId", 7),
+                changed(tab(10, 5, 2), "groupId", -1), changed(tab(40, 5, 3), "groupId", 7)};
   inventory.answers["tabGroups.get 7"] = JsonObject{{"id", 7}, {"windowId", 5}, {"title", "Research"}};
-  const auto listed = listBrowserTabs(inventory.cache, withMember(withMember(kConnectionTarget, "windowId", 5),
-                                                                  "includeTabGroups", true));
+  const auto listed = listBrowserTabs(
+      inventory.cache, withMember(withMember(kConnectionTarget, "windowId", 5), "includeTabGroups", true));
   ASSERT_TRUE(listed);
   EXPECT_EQ(*listed->find("target"), withMember(kConnectionTarget, "windowId", 5));
   EXPECT_EQ(*listed->find("contentTrust"), Json("untrustedBrowserContent"));
@@ -287,16 +302,19 @@ TEST(BrowserInventoryTabs, RefusesBadArgumentsTabsAndGroups) {
   InventoryBroker inventory;
   EXPECT_EQ(listBrowserTabs(inventory.cache, withMember(kConnectionTarget, "includeTabGroups", "yes")),
             std::unexpected(BrowserProgramFailure::workerProtocolViolation("includeTabGroups must be a boolean")));
-  EXPECT_EQ(listBrowserTabs(inventory.cache, withMember(kConnectionTarget, "windowId", 0)),
-            std::unexpected(BrowserProgramFailure::workerProtocolViolation("windowId must be a positive Chrome identifier")));
+  EXPECT_EQ(
+      listBrowserTabs(inventory.cache, withMember(kConnectionTarget, "windowId", 0)),
+      std::unexpected(BrowserProgramFailure::workerProtocolViolation("windowId must be a positive Chrome identifier")));
   EXPECT_TRUE(inventory.broker.requests().empty());
 
   const auto listedWith = [&](Json tabs, Json group = nullptr) {
     inventory.answers["tabs.query"] = std::move(tabs);
     inventory.answers["tabGroups.get 7"] = std::move(group);
-    return listBrowserTabs(inventory.cache, withMember(withMember(kConnectionTarget, "windowId", 5), "includeTabGroups", true));
+    return listBrowserTabs(inventory.cache,
+                           withMember(withMember(kConnectionTarget, "windowId", 5), "includeTabGroups", true));
   };
-  EXPECT_EQ(listedWith(JsonArray{tab(1, 6, 0)}), std::unexpected(responseInvalid("tabs.query", "tab-outside-requested-window")));
+  EXPECT_EQ(listedWith(JsonArray{tab(1, 6, 0)}),
+            std::unexpected(responseInvalid("tabs.query", "tab-outside-requested-window")));
   EXPECT_EQ(listedWith(JsonArray{changed(tab(1, 5, 0), "groupId", -2)}),
             std::unexpected(responseInvalid("tabs.query", "tab-group-id-invalid")));
   EXPECT_EQ(listedWith(JsonArray{changed(tab(1, 5, 0), "groupId", 7)}, JsonObject{{"id", 7}, {"windowId", 6}}),
@@ -310,7 +328,8 @@ TEST(BrowserInventoryTabs, RefusesBadArgumentsTabsAndGroups) {
   for (int id = 1; id <= 256; ++id) many.push_back(tab(id, 5, id));
   EXPECT_TRUE(listedWith(many));
   many.push_back(tab(257, 5, 257));
-  EXPECT_EQ(listedWith(many), std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserTabs, 256)));
+  EXPECT_EQ(listedWith(many),
+            std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::browserTabs, 256)));
   EXPECT_EQ(listedWith(nullptr), std::unexpected(responseInvalid("tabs.query", "result-not-array")));
 }
 

@@ -12,7 +12,7 @@ BrowserCallOwner::prepareFileResolution(std::string_view, const BrowserProgramJS
 }
 
 std::expected<void, BrowserProgramFailure> BrowserCallOwner::guardCall(std::string_view,
-                                                                        const BrowserProgramJSONValue&) {
+                                                                       const BrowserProgramJSONValue&) {
   return {};
 }
 

@@ -23,8 +23,8 @@ class BrowserProgramInvocationContext;
 
 // Who executes a routed method: the page subsystems and the later operations of the service itself.
 FOUNDATION_NAMED_ENUM(BrowserCallOwnerName, pageActionDispatch, locatorEngine, pageOperations, pageSnapshots,
-                      accessibility, connectionTargeting, dialogs, developerLogs, domElements, textTyping,
-                      setChecked, newTab, closeTab, sessionGroupStorage, sessionGroups, history)
+                      accessibility, connectionTargeting, dialogs, developerLogs, domElements, textTyping, setChecked,
+                      newTab, closeTab, sessionGroupStorage, sessionGroups, history)
 
 // The cached connection of a target, as every operation on a browser instance obtains it.
 class BrowserConnectionAcquiring {

@@ -1,8 +1,7 @@
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 
-#include <boost/url/parse.hpp>
-
 #include <algorithm>
+#include <boost/url/parse.hpp>
 
 #include "foundation/text/utf8.hpp"
 
@@ -59,7 +58,7 @@ bool isValidBrowserIdentifier(std::string_view text) {
 }
 
 std::expected<std::int64_t, BrowserProgramFailure> requirePositiveChromeIdentifier(const Json& value,
-                                                                                  std::string_view key) {
+                                                                                   std::string_view key) {
   if (const std::int64_t* signedValue = value.ifInteger();
       signedValue != nullptr && *signedValue >= 1 && *signedValue <= kChromeIdentifierMaximum) {
     return *signedValue;

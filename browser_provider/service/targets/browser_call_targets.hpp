@@ -23,7 +23,7 @@ bool isValidBrowserIdentifier(std::string_view text);
 
 // A JSON integer from 1 to 2,147,483,647; else `key` + " must be a positive Chrome identifier".
 std::expected<std::int64_t, BrowserProgramFailure> requirePositiveChromeIdentifier(const foundation::Json& value,
-                                                                                  std::string_view key);
+                                                                                   std::string_view key);
 
 // {"browserInstanceId", "connectionId", "tabId"} exactly; else `operation` + " target arguments invalid"
 // (or the tab id's message).

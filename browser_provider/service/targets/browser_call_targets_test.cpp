@@ -34,7 +34,8 @@ TEST(BrowserCallTargets, PageTargetsNeedExactlyTheirThreeIdentifiers) {
     std::string_view message;
   } refusals[] = {
       {"extra key", withWindow, "locator.setChecked target arguments invalid"},
-      {"missing key", JsonObject{{"browserInstanceId", "a"}, {"tabId", 7}}, "locator.setChecked target arguments invalid"},
+      {"missing key", JsonObject{{"browserInstanceId", "a"}, {"tabId", 7}},
+       "locator.setChecked target arguments invalid"},
       {"not an object", JsonArray{}, "locator.setChecked target arguments invalid"},
       {"identifier not text", JsonObject{{"browserInstanceId", 1}, {"connectionId", "b"}, {"tabId", 7}},
        "locator.setChecked target arguments invalid"},
@@ -60,8 +61,8 @@ TEST(BrowserCallTargets, IdentifiersCountUserPerceivedCharacters) {
   };
   EXPECT_TRUE(isValidBrowserIdentifier(std::string(1024, 'x')));
   EXPECT_FALSE(isValidBrowserIdentifier(std::string(1025, 'x')));
-  EXPECT_TRUE(isValidBrowserIdentifier(repeated("\xC3\xA9", 1024)));        // é, two bytes each
-  EXPECT_TRUE(isValidBrowserIdentifier(repeated("e\xCC\x81", 1024)));       // e and a combining accent
+  EXPECT_TRUE(isValidBrowserIdentifier(repeated("\xC3\xA9", 1024)));   // é, two bytes each
+  EXPECT_TRUE(isValidBrowserIdentifier(repeated("e\xCC\x81", 1024)));  // e and a combining accent
   EXPECT_FALSE(isValidBrowserIdentifier(repeated("\xC3\xA9", 1025)));
   EXPECT_FALSE(isValidBrowserIdentifier(""));
   EXPECT_FALSE(isValidBrowserIdentifier(std::string("a\0b", 3)));
@@ -74,7 +75,8 @@ TEST(BrowserCallTargets, ConnectionTargetsAllowOnlyTheKeysTheCallerDecodes) {
   EXPECT_EQ(decodeConnectionTarget(withWindow, {"windowId"}), (BrowserConnectionBrokerTarget{"a", "b"}));
   for (const Json& refused : {withWindow, Json(JsonObject{{"browserInstanceId", "a"}}), Json(nullptr),
                               Json(JsonObject{{"browserInstanceId", "a"}, {"connectionId", std::string("\0", 1)}})}) {
-    EXPECT_EQ(decodeConnectionTarget(refused), std::unexpected(violation("browser connection target arguments invalid")));
+    EXPECT_EQ(decodeConnectionTarget(refused),
+              std::unexpected(violation("browser connection target arguments invalid")));
   }
 }
 
@@ -90,9 +92,9 @@ TEST(BrowserCallTargets, NavigationTakesOnlyPlainAbsoluteHTTPURLs) {
   for (const Json& refused :
        {navigate(longest + "p"), navigate(""), navigate("ftp://example.com/"), navigate("mailto:a@example.com"),
         navigate("/relative/path"), navigate("https://user:secret@example.com/"), navigate("https://user@example.com/"),
-        navigate("[label](https://example.com/)"), navigate("https://exa mple.com/"), navigate("https://example.com/\t"),
-        navigate("https://example.com/\xE2\x80\x8D"), navigate("https:///path"), navigate(5),
-        Json(JsonObject{{"target", tabTarget(3)}}),
+        navigate("[label](https://example.com/)"), navigate("https://exa mple.com/"),
+        navigate("https://example.com/\t"), navigate("https://example.com/\xE2\x80\x8D"), navigate("https:///path"),
+        navigate(5), Json(JsonObject{{"target", tabTarget(3)}}),
         Json(JsonObject{{"target", tabTarget(3)}, {"url", "https://example.com/"}, {"extra", true}})}) {
     SCOPED_TRACE(foundation::writeJson(refused).value_or(""));
     EXPECT_EQ(decodeNavigateArguments(refused), std::unexpected(violation(kNavigateURLMessage)));
@@ -112,7 +114,8 @@ TEST(BrowserCallTargets, HistoryMovesAndInspectionsHaveTheirOwnMessages) {
   const auto inspect = decodePageInspectArguments(JsonObject{{"target", tabTarget(4)}});
   ASSERT_TRUE(inspect);
   EXPECT_FALSE(inspect->disableDiffing);
-  EXPECT_TRUE(decodePageInspectArguments(JsonObject{{"target", tabTarget(4)}, {"disableDiffing", true}})->disableDiffing);
+  EXPECT_TRUE(
+      decodePageInspectArguments(JsonObject{{"target", tabTarget(4)}, {"disableDiffing", true}})->disableDiffing);
   EXPECT_EQ(decodePageInspectArguments(JsonObject{{"target", tabTarget(4)}, {"disableDiffing", "yes"}}),
             std::unexpected(violation("page.inspect disableDiffing must be boolean")));
   EXPECT_EQ(decodePageInspectArguments(JsonObject{{"target", tabTarget(4)}, {"depth", 1}}),

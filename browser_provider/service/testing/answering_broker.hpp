@@ -64,10 +64,12 @@ class AnsweringBroker {
       }
       auto answer = handler(*request);
       if (auto* failure = std::get_if<BrowserProgramFailure>(&answer)) {
-        peer.send(toJSON(BrokerResponse{clientID, request->requestID, BrokerResponse::Failure{brokerFailureObject(*failure)}}));
+        peer.send(toJSON(
+            BrokerResponse{clientID, request->requestID, BrokerResponse::Failure{brokerFailureObject(*failure)}}));
       } else {
-        peer.send(toJSON(BrokerResponse{clientID, request->requestID,
-                                        BrokerResponse::Result{BrowserProgramJSONValue(std::get<foundation::Json>(answer))}}));
+        peer.send(toJSON(
+            BrokerResponse{clientID, request->requestID,
+                           BrokerResponse::Result{BrowserProgramJSONValue(std::get<foundation::Json>(answer))}}));
       }
     }
     const std::lock_guard held(lock_);
@@ -107,9 +109,8 @@ inline foundation::Json listingOf(const std::vector<CorvaneZurireviBrowserDiscov
                                   foundation::JsonArray issues = {}, std::string digest = std::string(64, 'b')) {
   foundation::JsonArray array;
   for (const auto& record : records) array.push_back(native_host_discovery::toJSON(record));
-  return foundation::JsonObject{{"connectionInventoryDigest", std::move(digest)},
-                                {"records", std::move(array)},
-                                {"issues", std::move(issues)}};
+  return foundation::JsonObject{
+      {"connectionInventoryDigest", std::move(digest)}, {"records", std::move(array)}, {"issues", std::move(issues)}};
 }
 
 }  // namespace browser_provider::testing
