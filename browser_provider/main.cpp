@@ -8,8 +8,9 @@
 
 #include "browser_provider/entry/browser_provider_composition.hpp"
 #include "browser_provider/packaged_trust_anchor.hpp"
-#include "browser_provider/service/unbuilt_browser_service.hpp"
+#include "browser_provider/entry/provider_browser_service.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "libs/code_identity/code_signing_key.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
 int main(int argc, char** argv) {
@@ -22,8 +23,9 @@ int main(int argc, char** argv) {
   browser_provider::BrowserProviderComposition composition{
       browser_provider::providerEnvironment(platform::Environment::process(),
                                             browser_provider::developmentSwitchesBuilt()),
-      [](const browser_provider::BrowserServiceSettings&) {
-        return std::make_shared<browser_provider::UnbuiltBrowserService>();
+      [](const browser_provider::BrowserServiceSettings& settings) {
+        return browser_provider::makeConnectedBrowserService(
+            settings, wayfern::codeSigningTeamIdentifier(browser_provider::packagedCodeSigningPublicKey()));
       },
       browser_provider::packagedWorkerLaunch(executable, browser_provider::packagedCodeSigningPublicKey(), blocking)};
   return browser_provider::browserProgramProviderMain(

@@ -86,10 +86,10 @@ TEST(BrowserProgramProviderMain, RunsTheModeTheArgumentsNameAndEndsWithItsStatus
   };
   for (const auto& c : cases) {
     const auto run = runEntry(c.arguments);
-    EXPECT_EQ(run.ran, c.ran) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(run.standardError, c.standardError) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(run.standardOutput, "") << testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.ran, c.ran) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.standardError, c.standardError) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.standardOutput, "") << ::testing::PrintToString(c.arguments);
   }
 }
 
@@ -110,8 +110,8 @@ TEST(BrowserProgramProviderMain, ReportsAFailedModeOnStandardErrorAndAFailedWork
   };
   for (const auto& c : cases) {
     const auto run = runEntry(c.arguments, failed);
-    EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(run.standardError, c.standardError) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.standardError, c.standardError) << ::testing::PrintToString(c.arguments);
   }
 
   // The worker's failure is one frame on standard output, and status 0.

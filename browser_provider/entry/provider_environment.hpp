@@ -1,9 +1,12 @@
 #pragma once
 // What the entry reads from the environment: the development switches that only development builds honour,
 // and the settings of the browser service in MCP mode.
+#include <expected>
+#include <optional>
 #include <string>
 
 #include "browser_provider/targeting/turn_source_readers.hpp"
+#include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "platform/environment.hpp"
 
 namespace browser_provider {
@@ -16,15 +19,27 @@ bool developmentSwitchesBuilt();
 // variables read as absent, so no configuration of a release provider can turn them on.
 platform::Environment providerEnvironment(platform::Environment environment, bool honourDevelopmentSwitches);
 
-// The browser service's settings in MCP mode.
+// The browser service's settings.
 struct BrowserServiceSettings {
   BrowserTurnSourceContextReader turnSourceReader;
   std::string runtimeGeneration;  // the broker's generation, else a fresh lower-case UUID
   bool retainedFileChooserAuthorizationRequired = false;
   bool developmentFileUploadsEnabled = false;
   std::string brokerClientID;  // the broker client's first client id, a fresh lower-case UUID
+  // Where the broker listens and what admits us (never logged), and the generation it must answer with:
+  // only the one the environment names, since a made-up one could never match.
+  std::optional<std::string> brokerSocketPath;
+  std::optional<std::string> brokerNonce;
+  std::optional<std::string> expectedBrokerGeneration;
 };
 
+// In MCP mode.
 BrowserServiceSettings browserServiceSettings(const platform::Environment& environment);
+
+// For the preflight's one operation: the broker's generation must be given as a UUID (workerProtocolViolation
+// "preflight requires an exact runtime Broker generation" otherwise), the turn source is always the
+// application's socket and no development upload is allowed.
+std::expected<BrowserServiceSettings, BrowserProgramFailure> preflightBrowserServiceSettings(
+    const platform::Environment& environment);
 
 }  // namespace browser_provider

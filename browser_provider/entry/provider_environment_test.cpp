@@ -34,8 +34,8 @@ TEST(BrowserServiceSettings, FileChooserFlagsTakeOnlyTheValueOne) {
   };
   for (const auto& c : cases) {
     const auto settings = browserServiceSettings(platform::Environment::of(c.variables));
-    EXPECT_EQ(settings.retainedFileChooserAuthorizationRequired, c.retained) << testing::PrintToString(c.variables);
-    EXPECT_EQ(settings.developmentFileUploadsEnabled, c.uploads) << testing::PrintToString(c.variables);
+    EXPECT_EQ(settings.retainedFileChooserAuthorizationRequired, c.retained) << ::testing::PrintToString(c.variables);
+    EXPECT_EQ(settings.developmentFileUploadsEnabled, c.uploads) << ::testing::PrintToString(c.variables);
   }
 }
 
@@ -56,7 +56,7 @@ TEST(BrowserServiceSettings, TurnSourceReaderFollowsTheDevelopmentDirectory) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(browserServiceSettings(platform::Environment::of(c.variables)).turnSourceReader, c.reader)
-        << testing::PrintToString(c.variables);
+        << ::testing::PrintToString(c.variables);
   }
 }
 
@@ -72,6 +72,41 @@ TEST(BrowserServiceSettings, RuntimeGenerationIsTheBrokersOrFreshForEachProcess)
   EXPECT_NE(first.runtimeGeneration, second.runtimeGeneration);
   EXPECT_TRUE(isLowercaseUuid(first.brokerClientID));
   EXPECT_NE(first.brokerClientID, second.brokerClientID);
+}
+
+TEST(BrowserServiceSettings, TheBrokerIsTheOneTheEnvironmentNames) {
+  const auto named = browserServiceSettings(platform::Environment::of(
+      {{"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET", "/run/b.sock"},
+       {"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE", "n"},
+       {"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", "6f1f3c8e-2d4b-4a7e-9c10-5b2a1d3e4f60"}}));
+  EXPECT_EQ(named.brokerSocketPath, "/run/b.sock");
+  EXPECT_EQ(named.brokerNonce, "n");
+  EXPECT_EQ(named.expectedBrokerGeneration, "6f1f3c8e-2d4b-4a7e-9c10-5b2a1d3e4f60");
+  // A fresh generation of our own could never match the broker's: none is expected then.
+  EXPECT_EQ(browserServiceSettings(platform::Environment::of({})).expectedBrokerGeneration, std::nullopt);
+}
+
+TEST(BrowserServiceSettings, PreflightNeedsTheExactGenerationAndAllowsNoDevelopmentUploads) {
+  const std::string generation = "6F1F3C8E-2D4B-4A7E-9C10-5B2A1D3E4F60";
+  const Variables variables = {{"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", generation},
+                               {"CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY", "/tmp/contexts"},
+                               {"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET", "/run/t.sock"},
+                               {"CORVANE_TALVO_BROWSER_RETAINED_FILE_CHOOSERS", "1"}};
+  const auto settings = preflightBrowserServiceSettings(platform::Environment::of(variables));
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->runtimeGeneration, generation);
+  EXPECT_EQ(settings->expectedBrokerGeneration, generation);
+  const BrowserTurnSourceContextReader client = BrowserTurnSourceContextClient{"/run/t.sock", std::nullopt};
+  EXPECT_EQ(settings->turnSourceReader, client);
+  EXPECT_FALSE(settings->developmentFileUploadsEnabled);
+  EXPECT_FALSE(settings->retainedFileChooserAuthorizationRequired);
+
+  const auto refusal = std::unexpected(
+      BrowserProgramFailure::workerProtocolViolation("preflight requires an exact runtime Broker generation"));
+  EXPECT_EQ(preflightBrowserServiceSettings(platform::Environment::of({})), refusal);
+  EXPECT_EQ(preflightBrowserServiceSettings(platform::Environment::of(
+                {{"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", "not-a-uuid"}})),
+            refusal);
 }
 
 TEST(ProviderEnvironment, ReleaseBuildsReadDevelopmentSwitchesAsAbsent) {

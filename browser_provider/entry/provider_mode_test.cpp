@@ -33,7 +33,7 @@ TEST(SelectBrowserProviderMode, MatchesTheWholeArgumentList) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(selectBrowserProviderMode(c.arguments), c.selection)
-        << testing::PrintToString(c.arguments);
+        << ::testing::PrintToString(c.arguments);
   }
 }
 

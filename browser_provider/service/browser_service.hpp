@@ -1,9 +1,9 @@
 #pragma once
 // The browser service as the worker coordinator and its call routing use it: the requests a call needs the
 // user for (approval, file choice), deferred waits, execution, and the clean-up of an invocation. One
-// instance serves the whole process and is called only from the coordinator's thread. The production
-// provider, which has no browser connection yet, uses UnbuiltBrowserService; tests script one
-// (ScriptedBrowserService).
+// instance serves the whole process and is called only from the coordinator's thread. The provider runs
+// ConnectedBrowserService (core/); tests script one (ScriptedBrowserService), and UnbuiltBrowserService
+// answers for a provider without any browser subsystem.
 //
 // Every operation that can fail returns a BrowserProgramFailure, which the routing answers to the program;
 // anything else that goes wrong is thrown and ends the run.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "browser_provider/frames/browser_program_frames.hpp"
+#include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -117,23 +118,47 @@ TEST(BrowserProgramProviderProgram, RunsAProgramInAWorkerAndAnswersItsValue) {
 TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFailsAndSaysWhich) {
   ProviderSession session(provider(), {});
   ASSERT_TRUE(session.initialize());
-  session.send(runBrowserCall(4, "return await browser.tabs.list({})"));
+  // The provider's own service checks the target, then finds no broker to ask for the connection.
+  session.send(runBrowserCall(4, "return await browser.tabs.list({browserInstanceId: 'instance-1', "
+                                 "connectionId: 'connection-1'})"));
   const Json result = callResult(session, 4);
-  EXPECT_EQ(failureText(result), "browserProgram.browserMethodUnavailable");
+  EXPECT_EQ(failureText(result), "browserProgram.bridgeHandshakeInvalid") << text(result);
   const Json* evidence = member(result, "structuredContent");
   ASSERT_NE(evidence, nullptr) << text(result);
-  EXPECT_EQ(*member(*evidence, "details"), Json(JsonObject{{"method", "browser.tabs.list"}})) << text(result);
+  EXPECT_NE(text(*evidence).find("connection-broker-not-configured"), std::string::npos) << text(result);
 
-  // A failed call is the program's to catch: it goes on and makes further calls.
+  // A failed call is the program's to catch: it goes on and makes further calls. A malformed target is
+  // refused before anything is asked; an operation this build lacks says which.
   session.send(runBrowserCall(
-      5, "const seen = []; for (const name of ['list', 'new']) { try { await browser.tabs[name]({}); } "
+      5, "const seen = []; try { await browser.tabs.list({}); } catch (error) { seen.push(error.message); } "
+         "for (const name of ['new', 'close']) { try { await browser.tabs[name]({}); } "
          "catch (error) { seen.push([error.message, error.evidence.details.method]); } } return seen;"));
   const Json caught = callResult(session, 5);
   EXPECT_EQ(*member(caught, "isError"), Json(false)) << text(caught);
   EXPECT_EQ(*member(caught, "structuredContent"),
-            Json(JsonArray{JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.list"},
-                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"}}))
+            Json(JsonArray{"browserProgram.workerProtocolViolation",
+                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"},
+                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.close"}}))
       << text(caught);
+}
+
+TEST(BrowserProgramProviderProgram, ListsTheBrowserInstancesTheBrokerNamesThroughItsOwnService) {
+  const auto record = testing::hostRecord("instance-1", "connection-1", 1);
+  testing::AnsweringBroker broker([&](const BrokerRequest& request) -> testing::BrokerAnswer {
+    if (request.operation == "connections.list") return testing::listingOf({record});
+    return Json(nullptr);
+  });
+  const auto settings = broker.clientSettings();
+  ProviderSession session(provider(), {},
+                          {"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET=" + *settings.socketPath,
+                           "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE=" + *settings.nonce});
+  ASSERT_TRUE(session.initialize());
+  session.send(runBrowserCall(6, "const listed = await browser.instances.list({}); "
+                                 "return [listed.status, listed.instances.map(i => i.browserInstanceId)];"));
+  const Json result = callResult(session, 6);
+  EXPECT_EQ(*member(result, "structuredContent"), Json(JsonArray{"succeeded", JsonArray{"instance-1"}}))
+      << text(result);
+  EXPECT_EQ(broker.operations(), std::vector<std::string>{"connections.list"});
 }
 
 TEST(BrowserProgramProviderProgram, ACancelledProgramGetsNoAnswerAndItsWorkerEnds) {

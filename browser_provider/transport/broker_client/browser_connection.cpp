@@ -66,6 +66,11 @@ void CorvaneZurireviBrowserConnection::invalidate() {
   broker_->invalidateConnection({record_.browserInstanceID, record_.connectionID});
 }
 
+bool CorvaneZurireviBrowserConnection::isInvalidated() {
+  const std::lock_guard guard(stateLock_);
+  return invalidated_;
+}
+
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserConnection::writeClipboard(
     const BrowserProgramJSONValue& items) {
   return sendExpectingNull("clipboard.write", {{"items", items}});

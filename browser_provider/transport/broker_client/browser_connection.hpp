@@ -27,6 +27,8 @@ class CorvaneZurireviBrowserConnection {
   std::expected<bool, BrowserProgramFailure> isLive();
   // Marks the connection invalidated; the first call alone asks the broker to forget it. Never fails.
   void invalidate();
+  // Whether a cleanup invalidated it, read under the state lock; never asks the broker.
+  bool isInvalidated();
 
   std::expected<void, BrowserProgramFailure> writeClipboard(const BrowserProgramJSONValue& items);
   std::expected<void, BrowserProgramFailure> registerClipboardBinding(std::int64_t tabID, const std::string& bindingName);

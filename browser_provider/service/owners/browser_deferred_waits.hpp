@@ -1,0 +1,52 @@
+#pragma once
+// The owner of the deferred waits: the four wait methods never reach execution; they register a waiter
+// of the invocation and complete later.
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "browser_provider/service/browser_program_deferred_browser_completion.hpp"
+#include "browser_provider/service/owners/browser_call_owner.hpp"
+
+namespace browser_provider {
+
+// "browser.page.waitForURL", "browser.page.waitForLoadState", "browser.page.waitForFileChooser",
+// "browser.downloads.waitFor".
+bool isDeferredWaitMethod(std::string_view method);
+
+class BrowserDeferredWaits {
+ public:
+  using Deadline = std::chrono::steady_clock::time_point;
+  virtual ~BrowserDeferredWaits() = default;
+
+  // Called for the wait methods only: the waiter's completion time.
+  virtual std::expected<Deadline, BrowserProgramFailure> registerDeferredWait(
+      std::string_view method, const BrowserProgramJSONValue& arguments, std::string_view requestID,
+      BrowserProgramInvocationContext& invocation, BrowserConnectionAcquiring& connections) = 0;
+  virtual std::vector<BrowserProgramDeferredBrowserCompletion> collectDeferredCompletions(
+      std::string_view invocationID) = 0;
+  virtual void extendDeferredWaitDeadlines(std::string_view invocationID, std::chrono::duration<double> interval) = 0;
+  virtual std::optional<BrowserProgramFailure> cancelDeferredWaits(std::string_view invocationID) = 0;
+  // Cleans up every waiter (teardown).
+  virtual void tearDown() = 0;
+};
+
+// Without waiters: a wait method fails with browserMethodUnavailable and nothing is ever pending.
+class UnbuiltBrowserDeferredWaits final : public BrowserDeferredWaits {
+ public:
+  std::expected<Deadline, BrowserProgramFailure> registerDeferredWait(std::string_view method,
+                                                                      const BrowserProgramJSONValue& arguments,
+                                                                      std::string_view requestID,
+                                                                      BrowserProgramInvocationContext& invocation,
+                                                                      BrowserConnectionAcquiring& connections) override;
+  std::vector<BrowserProgramDeferredBrowserCompletion> collectDeferredCompletions(std::string_view) override {
+    return {};
+  }
+  void extendDeferredWaitDeadlines(std::string_view, std::chrono::duration<double>) override {}
+  std::optional<BrowserProgramFailure> cancelDeferredWaits(std::string_view) override { return std::nullopt; }
+  void tearDown() override {}
+};
+
+}  // namespace browser_provider
