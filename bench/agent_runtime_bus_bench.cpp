@@ -96,6 +96,7 @@ boost::asio::awaitable<std::vector<double>> requestInTurns(std::shared_ptr<Agent
   for (int round = 0; round < rounds; ++round) {
     const auto begun = std::chrono::steady_clock::now();
     auto answer = co_await target->executeCommand(AgentRuntimeMethod::configRead,
+                                                  // co_await-temporary: constructor
                                                   wayfern::VadedJSONValue(foundation::JsonObject{}),
                                                   channelID, std::nullopt, deadline, std::nullopt);
     if (!answer) throw std::runtime_error("a command failed: " + answer.error().diagnosticCode());

@@ -678,6 +678,7 @@ struct RelayServer::State {
     ScopeExit releaseBudget([this, declared] { budget.release(declared * 8); });
     const auto encodings = inbound.headers.values("Content-Encoding");
     if (!encodings.empty() && !(encodings.size() == 1 && (encodings.front().empty() || encodings.front() == "identity"))) {
+      // co_await-temporary: trivial
       co_return co_await refuse(vodiDUD ? 400 : 415, "request content encoding unsupported");
     }
     // Admitted: a client waiting to be invited sends its body now rather than after its own pause.
@@ -691,10 +692,12 @@ struct RelayServer::State {
     stream.expires_never();
     if (error) {
       const bool shortBody = error == http::error::partial_message || error == beast::error::timeout;
+      // co_await-temporary: trivial
       co_return co_await refuse(400, shortBody && !vodiDUD ? "request length mismatch" : "request body unreadable");
     }
     std::string body = std::move(parser.get().body());
     if (body.size() != *inbound.declaredLength) {
+      // co_await-temporary: trivial
       co_return co_await refuse(400, vodiDUD ? "request body unreadable" : "request length mismatch");
     }
     const auto model = modelFromBody(body);

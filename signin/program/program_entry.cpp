@@ -26,6 +26,7 @@ asio::awaitable<Outcome> login(ProgramServices& services, const std::filesystem:
   options.issuer = services.issuer;
   // The application opens the authorization URL this program reports.
   options.open_browser = false;
+  // co_await-temporary: trivial
   auto server = co_await run_login_server(std::move(options), {services.clock, services.blocking});
   if (!server) co_return std::unexpected(FailureCode::loginStartFailed);
   const LoginCancelHandle cancel = server->cancel_handle();

@@ -222,6 +222,7 @@ boost::asio::awaitable<bool> VodiDUDModelServiceActor::clearRelayCredential() {
   const std::uint64_t epoch = nextCredentialEpoch();
   if (!relay_) co_return true;
   const auto relay = relay_;
+  // co_await-temporary: constructor
   const auto cleared = co_await relay->sendControlCommand({ResponsesRelayControlAction::clearVodiDUD, epoch});
   if (cleared) co_return true;
   if (dependencies_.reportFailure) dependencies_.reportFailure("vodidud_relay_clear", cleared.error().describe());

@@ -370,7 +370,9 @@ MacOSResponsesRelayProcess::prepareCorvaneCredential(std::string accessToken) {
 boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponsesRelayProcess::commitCorvaneCredential(
     std::uint64_t epoch) {
   return onStrand([self = shared_from_this(), epoch]() -> boost::asio::awaitable<ControlResult> {
+    // co_await-temporary: constructor
     co_return co_await self->exchangeWithCurrent({ResponsesRelayControlAction::commitCorvane, epoch},
+                                                 // co_await-temporary: trivial
                                                  [&self, epoch] { self->corvaneEpoch_ = epoch; });
   });
 }
@@ -382,7 +384,9 @@ boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponses
     }
     // Above a prepared rotation's epoch too, which the relay holds as pending.
     const std::uint64_t epoch = self->corvaneEpoch_ + 2;
+    // co_await-temporary: constructor
     co_return co_await self->exchangeWithCurrent({ResponsesRelayControlAction::clearCorvane, epoch},
+                                                 // co_await-temporary: trivial
                                                  [&self, epoch] { self->corvaneEpoch_ = epoch; });
   });
 }

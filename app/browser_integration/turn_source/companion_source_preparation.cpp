@@ -67,7 +67,7 @@ boost::asio::awaitable<foundation::Json> MacOSBrowserTurnSourceService::prepareC
     if (configuration_.retainedWindowMetadataReader && !cancelled()) {
       try {
         retained = co_await configuration_.retainedWindowMetadataReader->retentionCheck(
-            WindowIdentity{source.windowID, source.processID}, *registration);
+            WindowIdentity{source.windowID, source.processID}, *registration);  // co_await-temporary: trivial
       } catch (const boost::system::system_error& error) {
         // A cancelled check; the cancellation is seen below.
         if (error.code() != boost::asio::error::operation_aborted) throw;

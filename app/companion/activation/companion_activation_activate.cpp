@@ -115,6 +115,7 @@ CompanionActivationController::Awaited<CompanionActivationClaim> CompanionActiva
   const auto activationID = committed.activationID;
   if (applicationShutdownIsInProgress_) {
     // Fully started: torn down as a close, not rolled back.
+    // co_await-temporary: trivial
     auto closed = co_await close(activationID, CompanionActivationTerminationReason::applicationShutdown{});
     if (!closed) co_return std::unexpected(std::move(closed.error()));
     co_return std::unexpected(Failure::admission(CompanionActivationAdmissionFailure::applicationShutdownInProgress()));

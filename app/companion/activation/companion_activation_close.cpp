@@ -40,6 +40,7 @@ CompanionActivationController::Awaited<void> CompanionActivationController::hand
   if (!host) co_return std::unexpected(std::move(host.error()));
   if (coordinatorFailed) co_return co_await finishCoordinatorFailure(*host);
   co_return co_await finishTargetTermination(*host, request == Request::targetProcessTerminated
+                                                        // co_await-temporary: trivial
                                                         ? CompanionTargetTerminationEvidence::processTerminated
                                                         : CompanionTargetTerminationEvidence::windowClosed);
 }

@@ -70,6 +70,7 @@ CompanionActivationController::Awaited<CompanionActivationAdmission> CompanionAc
 
 boost::asio::awaitable<CompanionActivationRegistryResult<void>> CompanionActivationController::recordCleanupFailure(
     CompanionActivationID activationID, CompanionCleanupFailureKind kind) {
+  // co_await-temporary: trivial
   co_return co_await registry_.recordCleanupFailure(activationID, CompanionCleanupFailureEvidence{kind});
 }
 

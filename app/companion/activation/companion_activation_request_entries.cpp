@@ -3,6 +3,7 @@
 namespace wayfern {
 
 boost::asio::awaitable<void> CompanionActivationRequestEntries::handleCloseRequest(CompanionActivationID activationID) {
+  // co_await-temporary: trivial
   const auto closed = co_await teardown_.close(activationID, CompanionActivationTerminationReason::userClosed{});
   // What the close did to the target's geometry is not kept.
   keepOutcome(Property::panelCloseFailures, panelCloseFailures_, activationID,

@@ -46,6 +46,7 @@ CompanionActivationController::Rollback CompanionActivationController::rollBackF
 
 CompanionActivationController::Rollback CompanionActivationController::beginRollback(
     const CompanionActivationID& activationID) {
+  // co_await-temporary: trivial
   auto begun = co_await registry_.beginTermination(activationID, CompanionActivationTerminationReason::activationFailed{});
   if (!begun) co_return refusedByRegistry(std::move(begun.error()));
   co_return RollbackOutcome{};

@@ -18,6 +18,7 @@ boost::asio::awaitable<Item> closeForShutdown(CompanionActivationController& con
     return Item::failed{activationID, failure};
   };
   if (auto begun = co_await controller.beginTermination(activationID,
+                                                        // co_await-temporary: trivial
                                                         CompanionActivationTerminationReason::applicationShutdown{});
       !begun) {
     co_return failed(begun.error());

@@ -74,7 +74,7 @@ boost::asio::awaitable<std::optional<foundation::Json>> AccessibilityWebReadines
   {
     // The caller's cancellation ends the wait too.
     const std::stop_callback forward(cancellation, [stop] { stop->request_stop(); });
-    status = co_await waitForWebArea({process, windowID}, forceWait, stop->get_token());
+    status = co_await waitForWebArea({process, windowID}, forceWait, stop->get_token());  // co_await-temporary: trivial
   }
 
   const std::lock_guard lock(mutex_);

@@ -232,7 +232,7 @@ ComputerProgramNativeRouter::followApplication(const VadedJSONObject& target, co
   auto window = co_await std::move(selecting);
   if (!window.success) co_return window;
   const auto windowID = handleWindowNumber(window.value.find("windowId"), 0);
-  const auto record = windowID ? co_await exactWindowRecord(*windowID, std::nullopt)
+  const auto record = windowID ? co_await exactWindowRecord(*windowID, std::nullopt)  // co_await-temporary: trivial
                                : std::expected<MacOSComputerExactWindowRecord, MacOSComputerExactWindowRecordFailure>(
                                      std::unexpected(MacOSComputerExactWindowRecordFailure::windowUnavailable));
   const auto identity = record ? parts_.readIdentity(record->processID)

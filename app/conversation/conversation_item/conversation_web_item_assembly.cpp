@@ -102,8 +102,9 @@ boost::asio::awaitable<void> ConversationWebItemAssembly::runThreadTurnStart(Sel
   const bool firstTurn = handOff.command.kind == Kind::threadFirstTurnStart;
   co_await handleThreadTurnStart(
       *assembly, std::move(handOff.command), assembly->sourceWindow(),
+      // co_await-temporary: trivial
       firstTurn ? AgentSubmissionAttemptKind::boundFirstTurn : AgentSubmissionAttemptKind::directTurn,
-      firstTurn ? ConversationWebItemFailure::Case::invalidThreadFirstTurnRequest
+      firstTurn ? ConversationWebItemFailure::Case::invalidThreadFirstTurnRequest  // co_await-temporary: trivial
                 : ConversationWebItemFailure::Case::invalidThreadTurnStartRequest,
       *assembly->dependencies_.clock);
 }

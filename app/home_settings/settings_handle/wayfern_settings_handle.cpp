@@ -79,7 +79,7 @@ asio::awaitable<void> WayfernSettingsHandle::load(std::optional<WayfernSettingsS
 asio::awaitable<std::expected<void, SettingsStoreFailure>> WayfernSettingsHandle::setPreferredModelService(
     ModelService service) {
   const auto saved = co_await save(
-      [service](WayfernSettingsStoring& store, SettingsRevision revision) {
+      [service](WayfernSettingsStoring& store, SettingsRevision revision) {  // co_await-temporary: trivial
         return store.setPreferredModelService(revision, service);
       },
       ConflictRetry::none);

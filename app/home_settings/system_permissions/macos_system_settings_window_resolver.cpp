@@ -67,7 +67,7 @@ MacOSSystemSettingsWindowResolver::resolveSettingsWindow() {
       // A query cancelled under way (the request ended) ends as the sleep's cancellation does.
       std::optional<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>> order;
       try {
-        order = co_await windowOrderingSource_.queryOnScreenOrder({}, true);
+        order = co_await windowOrderingSource_.queryOnScreenOrder({}, true);  // co_await-temporary: trivial
       } catch (const boost::system::system_error&) {
         co_return std::unexpected(Failure::cancelled{});
       }

@@ -111,6 +111,7 @@ struct ItemCommands {
 
   static boost::asio::awaitable<void> inspectLocalFile(std::shared_ptr<const ItemCommands> self, ConversationCommandHandOff handOff) {
     if (auto owner = self->assembly.lock()) {
+      // co_await-temporary: trivial
       co_await answer(*owner, handOff.command, runLocalFileInspectCommand(handOff.command.params, {}));
     }
   }

@@ -108,6 +108,7 @@ boost::asio::awaitable<ImageGenerationExecution> MacOSImageGenerationExecutor::g
   // may end, and a transfer under way is cancelled through its transport. The filter holds only a
   // pointer, and is replaced by the default state before the source it points to goes.
   std::stop_source stop;
+  // co_await-temporary: trivial
   co_await boost::asio::this_coro::reset_cancellation_state([source = &stop](boost::asio::cancellation_type type) {
     if (type != boost::asio::cancellation_type::none) source->request_stop();
     return boost::asio::cancellation_type::none;

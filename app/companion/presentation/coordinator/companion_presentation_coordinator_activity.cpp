@@ -75,7 +75,7 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::handleApplication
   const auto& focused = activity_.focusedWindowIdentity;
   // Another application, or the target's without a known focused window: its frontmost window decides.
   if (processID != target.processID || !focused) {
-    co_await Steps::resolveApplicationActivationDisplay(*this, processID, {}, true);
+    co_await Steps::resolveApplicationActivationDisplay(*this, processID, {}, true);  // co_await-temporary: trivial
     co_return;
   }
   if (*focused == target) {
@@ -99,8 +99,9 @@ boost::asio::awaitable<void> CompanionTargetActivitySteps::resolveApplicationAct
   if (!self.isRunning() || !boundary) co_return;
   const std::uint32_t companionDisplayID = displayIDOf(*boundary);
   const auto& resolver = *self.given_.displays.applicationActivationDisplayResolver;
-  const auto answer =
-      byProcess ? co_await resolver.resolveProcessDisplay(processID) : co_await resolver.resolveWindowDisplay(focused);
+  // Chosen apart from its await: g++ 12 destroys the result of a conditional expression inside a co_await twice.
+  auto resolving = byProcess ? resolver.resolveProcessDisplay(processID) : resolver.resolveWindowDisplay(focused);
+  const auto answer = co_await std::move(resolving);
   // Activations and focus changes went on meanwhile: only the answer to the current question applies.
   if (!self.isRunning() || activity.applicationActivationResolutionID != resolution ||
       activity.frontmostProcessID != processID || (!byProcess && activity.focusedWindowIdentity != focused)) {

@@ -193,6 +193,23 @@ TEST_F(CompanionCoordinatorActivityTest, AFailedResolutionIsTheScopesReasonAndNo
   EXPECT_EQ(scope(), Scope(Scope::unavailable{UnavailableReason::noEligibleWindow{kOtherProcess}}));
 }
 
+// A failure that owns memory (the tied displays' list) reaches the scope intact: the answer is destroyed
+// once, which a heap check would catch otherwise.
+TEST_F(CompanionCoordinatorActivityTest, AnAmbiguousDisplayIsAFailedResolutionAndTheNextOneStillResolves) {
+  startVisible();
+  // Equal areas on both displays and its top-right corner above both.
+  displays->setWindows({windowAt(kOtherApplicationWindow, GeometryRect{1216, -200, 324, 300})});
+  activate(kOtherProcess);
+  const auto* unavailable = std::get_if<Scope::unavailable>(&scope().value);
+  ASSERT_NE(unavailable, nullptr);
+  EXPECT_TRUE(std::holds_alternative<UnavailableReason::resolutionFailed>(unavailable->reason.value));
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+
+  displays->setWindows({windowAt(kOtherApplicationWindow, kOnSecondDisplay)});
+  activate(kOtherProcess);
+  EXPECT_EQ(scope(), Scope(Scope::otherDisplay{2}));
+}
+
 TEST_F(CompanionCoordinatorActivityTest, NoFocusedWindowOfTheFrontmostTargetMeansNoEligibleWindow) {
   startVisible();
   activate(kTarget.processID);

@@ -27,7 +27,7 @@ class ScriptedCompanionPresenter final : public CompanionPresenting {
     return step;
   }
   boost::asio::awaitable<Step> applyFullscreenTileDirective(CompanionSurfaceDirective directive) override {
-    Step step = co_await replies.tileDirectives.reply({});
+    Step step = co_await replies.tileDirectives.reply({});  // co_await-temporary: constructor
     if (step) {
       show(directive, CompanionPresentationMode::fullscreenTile);
       phase = CompanionFullscreenTileBridgePhase::active;
@@ -48,13 +48,13 @@ class ScriptedCompanionPresenter final : public CompanionPresenting {
     co_return exit;
   }
   boost::asio::awaitable<Step> closeFullscreenTile() override {
-    Step step = co_await replies.tileCloses.reply({});
+    Step step = co_await replies.tileCloses.reply({});  // co_await-temporary: constructor
     if (step && phase != CompanionFullscreenTileBridgePhase::inactive) leaveTile();
     co_return step;
   }
 
   boost::asio::awaitable<Step> revalidateDesktopAttachment() override {
-    co_return co_await replies.revalidations.reply({});
+    co_return co_await replies.revalidations.reply({});  // co_await-temporary: constructor
   }
   Step makeDesktopPanelKey() override { return replies.keyRequests.replyNow({}); }
   Step updateTargetApplicationState(CompanionTargetApplicationState state) override {

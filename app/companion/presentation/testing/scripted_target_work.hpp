@@ -32,7 +32,7 @@ class ScriptedTargetMainWindowReader final : public CompanionTargetMainWindowRea
 
   boost::asio::awaitable<Result> readMainWindow(WindowIdentity identity) override {
     reads.push_back(identity);
-    co_return co_await replies.reply(CompanionTargetMainWindowEvidence::main{});
+    co_return co_await replies.reply(CompanionTargetMainWindowEvidence::main{});  // co_await-temporary: trivial
   }
 
   ScriptedReplies<Result> replies;
@@ -45,7 +45,7 @@ class ScriptedTargetActivator final : public CompanionTargetActivating {
 
   boost::asio::awaitable<Result> activateTarget(CompanionTargetActivationRequest request) override {
     requests.push_back(request);
-    co_return co_await replies.reply({});
+    co_return co_await replies.reply({});  // co_await-temporary: constructor
   }
 
   ScriptedReplies<Result> replies;

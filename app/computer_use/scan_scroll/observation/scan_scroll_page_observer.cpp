@@ -120,6 +120,7 @@ boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::observ
   } else {
     std::optional<ComputerAccessibilityElementID> scope;
     if (elementRegion) scope = *elementRegion;
+    // co_await-temporary: trivial
     auto read = co_await sources->readVisibleTree({windowID, before->record.processID}, scope);
     if (!read) co_return std::unexpected(inspectionFailed(std::move(read.error())));
     tree = std::move(*read);

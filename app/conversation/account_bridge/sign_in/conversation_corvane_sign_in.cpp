@@ -85,6 +85,7 @@ boost::asio::awaitable<void> ConversationCorvaneSignIn::handle(ConversationComma
     co_return;
   }
   const bool stale = std::holds_alternative<CorvaneSignInCancellationResult::Stale>(cancellation.value);
+  // co_await-temporary: trivial
   co_await item.deliverCommandResult(outcome(stale ? "stale" : "cancelled"), command.requestID, command.generation);
 }
 

@@ -30,6 +30,7 @@ boost::asio::awaitable<void> handleFirstMessagePrepare(ConversationFirstMessageH
     co_await host.sendFailure(command.requestID, command.generation, Failure::firstMessage(std::move(prewarmed.error())));
     co_return;
   }
+  // co_await-temporary: constructor
   co_await host.deliverCommandResult(command.requestID, command.generation, VadedJSONValue(VadedJSONObject{}));
 }
 

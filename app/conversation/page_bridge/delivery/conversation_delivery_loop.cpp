@@ -199,6 +199,7 @@ boost::asio::awaitable<void> openAndConsumeDelivery(ConversationDeliveryLoopHost
     const bool cancelled = co_await deliveryTaskCancelled();
     if (cancelled || !currentHost(reference, generation)) co_return;
     const auto outcome = co_await awaitAvailableRuntime(reference, generation, bus,
+                                                        // co_await-temporary: trivial
                                                         firstPass ? replacingDelivery : true, afterRuntimeReplacement);
     firstPass = false;
     const auto kind = outcome.kind();
