@@ -1,9 +1,6 @@
 #include "platform/browser_installation/chrome_installation_inspection.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +11,7 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/chrome_profile_names.hpp"
-
-extern char** environ;
+#include "platform/browser_installation/testing/running_chromium.hpp"
 
 namespace platform {
 namespace {
@@ -241,39 +237,10 @@ TEST(ChromeProfileNames, AccountAndLocalNamesCombineAsChromeShowsThem) {
             "profileNameAmbiguous");
 }
 
-// Debian's chromium, started headless on a profile folder of the test's own.
-class RunningChromium {
- public:
-  explicit RunningChromium(const std::filesystem::path& profile) {
-    const std::string data = "--user-data-dir=" + profile.string();
-    std::vector<std::string> arguments{"/usr/bin/chromium", "--headless", "--no-sandbox", "--no-first-run", data,
-                                       "about:blank"};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    if (posix_spawn(&process_, argv[0], nullptr, &attributes, argv.data(), environ) != 0) process_ = 0;
-    posix_spawnattr_destroy(&attributes);
-  }
-  ~RunningChromium() {
-    if (process_ <= 0) return;
-    ::kill(-process_, SIGKILL);
-    ::waitpid(process_, nullptr, 0);
-  }
-  RunningChromium(const RunningChromium&) = delete;
-  RunningChromium& operator=(const RunningChromium&) = delete;
-  pid_t process() const { return process_; }
-
- private:
-  pid_t process_ = 0;
-};
-
 TEST(ChromeProcessTable, FindsChromiumsMainProcessAmongItsChildren) {
-  if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_SKIP() << "Debian's chromium is not installed";
+  if (!testing::debianChromiumInstalled()) GTEST_SKIP() << "Debian's chromium is not installed";
   const foundation::testing::TemporaryDirectory profile;
-  RunningChromium chromium(profile.path());
+  testing::RunningChromium chromium(profile.path());
   ASSERT_GT(chromium.process(), 0);
   auto& table = systemProcessTable();
   const auto& distribution = chromeForTestingDistribution();
