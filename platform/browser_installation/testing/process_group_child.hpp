@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,21 @@ namespace platform::testing {
 
 class ProcessGroupChild {
  public:
-  // `arguments` starts with the program's path; 0 from process() when it could not start.
-  explicit ProcessGroupChild(std::vector<std::string> arguments) {
+  // `arguments` starts with the program's path; 0 from process() when it could not start. Without an
+  // `environment` ("NAME=value" each) the child has this process's.
+  explicit ProcessGroupChild(std::vector<std::string> arguments, std::optional<std::vector<std::string>> environment = {}) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (environment) {
+      for (auto& variable : *environment) envp.push_back(variable.data());
+      envp.push_back(nullptr);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    if (posix_spawn(&process_, argv[0], nullptr, &attributes, argv.data(), environ) != 0) process_ = 0;
+    if (posix_spawn(&process_, argv[0], nullptr, &attributes, argv.data(), environment ? envp.data() : environ) != 0) process_ = 0;
     posix_spawnattr_destroy(&attributes);
   }
   ~ProcessGroupChild() {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/browser_installation/testing/process_group_child.hpp"
@@ -26,8 +28,9 @@ inline std::vector<std::string> chromiumArguments(const std::filesystem::path& p
 // The main process is the child itself: the wrapper script execs chromium's program in place.
 class RunningChromium : public ProcessGroupChild {
  public:
-  explicit RunningChromium(const std::filesystem::path& profile, ChromiumDisplay display = ChromiumDisplay::headless)
-      : ProcessGroupChild(chromiumArguments(profile, display)) {}
+  explicit RunningChromium(const std::filesystem::path& profile, ChromiumDisplay display = ChromiumDisplay::headless,
+                           std::optional<std::vector<std::string>> environment = {})
+      : ProcessGroupChild(chromiumArguments(profile, display), std::move(environment)) {}
 };
 
 }  // namespace platform::testing
