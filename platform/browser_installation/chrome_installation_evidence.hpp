@@ -24,7 +24,8 @@ struct BrowserChromeInstallationDiagnostic {
   std::vector<std::string> relatedPaths;
   std::vector<Failure> failures;  // outermost first, at most 4
   bool underlyingErrorsTruncated = false;
-  friend bool operator==(const BrowserChromeInstallationDiagnostic&, const BrowserChromeInstallationDiagnostic&) = default;
+  friend bool operator==(const BrowserChromeInstallationDiagnostic&,
+                         const BrowserChromeInstallationDiagnostic&) = default;
 };
 
 struct BrowserChromeInstallationEvidence {

@@ -33,7 +33,8 @@ const foundation::JsonObject* profileInfoCache(const foundation::JsonObject& loc
   const auto* cache = profile != nullptr ? profile->find("info_cache") : nullptr;
   const auto* entries = cache != nullptr ? cache->ifObject() : nullptr;
   if (entries == nullptr || profile->ifObject() == nullptr) return nullptr;
-  const bool allObjects = std::ranges::all_of(*entries, [](const auto& entry) { return entry.second.ifObject() != nullptr; });
+  const bool allObjects =
+      std::ranges::all_of(*entries, [](const auto& entry) { return entry.second.ifObject() != nullptr; });
   return allObjects ? entries : nullptr;
 }
 
@@ -57,7 +58,7 @@ std::expected<std::optional<std::int32_t>, InstallationError> findRunningChromeP
 }
 
 std::expected<std::vector<std::string>, InstallationError> readProcessArguments(ProcessTable& processes,
-                                                                               std::int32_t processID) {
+                                                                                std::int32_t processID) {
   auto arguments = processes.arguments(processID);
   if (arguments) return std::move(*arguments);
   const bool malformed = arguments.error().kind == ProcessArgumentsFailure::Kind::malformed;
@@ -81,7 +82,8 @@ std::optional<std::string> resolveChromeUserDataDirectory(const std::vector<std:
   return value;
 }
 
-BrowserChromeInstallationEvidence ChromeInstallationInspection::inspect(const ChromeInspectionSourceWindow& source) const {
+BrowserChromeInstallationEvidence ChromeInstallationInspection::inspect(
+    const ChromeInspectionSourceWindow& source) const {
   const std::string defaultDirectory = defaultUserDataDirectory(distribution).string();
   const std::string defaultLocalState = defaultDirectory + "/Local State";
   const std::string processStage = "chromeProcessInspection";

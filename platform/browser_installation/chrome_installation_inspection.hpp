@@ -38,7 +38,7 @@ std::expected<std::optional<std::int32_t>, InstallationError> findRunningChromeP
 
 // An unreadable argument area fails with file-read-no-permission, a malformed one as corrupt.
 std::expected<std::vector<std::string>, InstallationError> readProcessArguments(ProcessTable& processes,
-                                                                               std::int32_t processID);
+                                                                                std::int32_t processID);
 
 // The directory "--user-data-dir" names (the separate form first, then "--user-data-dir=…"), or the
 // default; nothing when the option names no absolute path.

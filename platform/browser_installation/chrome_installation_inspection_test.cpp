@@ -80,15 +80,17 @@ class ChromeInstallationInspectionTest : public ::testing::Test {
   // A profile with the extension installed, under `directory`.
   static void writeProfile(const std::filesystem::path& directory, std::string_view key) {
     foundation::testing::writeTestFile(directory / key / "Preferences", installedPreferences());
-    foundation::testing::writeTestFile(directory / key / "Extensions" / kInstallationExtension / "1.0.5_0" / "manifest.json",
-                                       R"({"version":"1.0.5"})");
+    foundation::testing::writeTestFile(
+        directory / key / "Extensions" / kInstallationExtension / "1.0.5_0" / "manifest.json",
+        R"({"version":"1.0.5"})");
   }
   static void writeLocalState(const std::filesystem::path& directory, std::string_view text) {
     foundation::testing::writeTestFile(directory / "Local State", text);
   }
 
   BrowserChromeInstallationEvidence inspect(const ChromeInspectionSourceWindow& source = {}) {
-    return ChromeInstallationInspection{.processes = processes_, .extensionIdentifier = std::string(kInstallationExtension)}
+    return ChromeInstallationInspection{.processes = processes_,
+                                        .extensionIdentifier = std::string(kInstallationExtension)}
         .inspect(source);
   }
 
@@ -159,7 +161,8 @@ TEST_F(ChromeInstallationInspectionTest, TheSourceWindowsTitleChoosesTheProfile)
     const char* reason;
     const char* stage;
   } cases[] = {
-      {{"com.google.chrome.for.testing", 30, "Inbox - Google Chrome - Work"}, "unsupportedChromeDistribution",
+      {{"com.google.chrome.for.testing", 30, "Inbox - Google Chrome - Work"},
+       "unsupportedChromeDistribution",
        "chromeProcessInspection"},
       {{chrome, 30, std::nullopt}, "sourceWindowMetadataUnavailable", "sourceWindowMetadata"},
       {{chrome, 30, "Inbox - Work"}, "profileNameNotObserved", "chromeProfileCache"},
@@ -220,9 +223,11 @@ TEST(ChromeProfileNames, AccountAndLocalNamesCombineAsChromeShowsThem) {
       {R"({"p":{"gaia_given_name":"Ann","name":"Work"}})", "Ann (Work)"},
       {R"({"p":{"gaia_name":"Ann","name":"Work","is_using_default_name":true}})", "Ann"},
       {R"({"p":{"gaia_name":"Ann","name":"Work","is_using_default_name":true},
-           "q":{"gaia_name":"Ann","name":"ANN"}})", "Ann (Work)"},
+           "q":{"gaia_name":"Ann","name":"ANN"}})",
+       "Ann (Work)"},
       {R"({"p":{"gaia_name":"Ann","name":"Work","is_using_default_name":true},
-           "q":{"gaia_name":"Bob","name":"Ann"}})", "Ann"},
+           "q":{"gaia_name":"Bob","name":"Ann"}})",
+       "Ann"},
       {R"({"p":{"gaia_name":"Ann","enterprise_label":"Corp","name":"Work","is_using_default_name":true}})",
        "Ann (Corp)"},
       {R"({"p":{"name":"Work"}})", "Work"},

@@ -116,7 +116,8 @@ class ProfileInspection {
       const int error = errno;
       const auto failure = installationErrorFromErrno(error, directory_.string());
       const bool denied = failure.code == installation_error_code::fileReadNoPermission;
-      return outcome("unknown", denied ? "profilePreferencesPermissionDenied" : "profileDirectoryUnavailable", &failure);
+      return outcome("unknown", denied ? "profilePreferencesPermissionDenied" : "profileDirectoryUnavailable",
+                     &failure);
     }
     if (!S_ISDIR(status.st_mode)) return outcome("unknown", "profileDirectoryUnavailable");
     return std::nullopt;
@@ -125,7 +126,8 @@ class ProfileInspection {
   BrowserChromeInstallationEvidence concludeFromEntry() {
     const auto& preferences = readings_.preferences;
     const auto& secure = readings_.securePreferences;
-    if (isPresentNonEmpty(preferences) && isPresentNonEmpty(secure) && !chromeExtensionEntriesEqual(preferences, secure)) {
+    if (isPresentNonEmpty(preferences) && isPresentNonEmpty(secure) &&
+        !chromeExtensionEntriesEqual(preferences, secure)) {
       return outcome("reinstall_required", "extensionPreferencesConflict");
     }
     const foundation::JsonObject* entry = isPresentNonEmpty(secure)        ? &*secure
@@ -212,9 +214,8 @@ class ProfileInspection {
   BrowserChromeInstallationEvidence outcome(std::string status, std::string reason,
                                             const InstallationError* error = nullptr) const {
     return {std::move(status), displayName_, version_, std::move(reason),
-            captureInstallationDiagnostic(stage_, std::nullopt,
-                                          {directory_.string(), preferencesPath_.string(), securePath_.string()},
-                                          error)};
+            captureInstallationDiagnostic(
+                stage_, std::nullopt, {directory_.string(), preferencesPath_.string(), securePath_.string()}, error)};
   }
 
   const std::filesystem::path directory_;
@@ -238,7 +239,8 @@ BrowserChromeInstallationEvidence inspectChromeProfile(const std::filesystem::pa
 std::expected<std::optional<foundation::JsonObject>, InstallationError> chromeExtensionSettingsEntry(
     const foundation::JsonObject& preferences, std::string_view extensionIdentifier) {
   const foundation::JsonObject* level = &preferences;
-  for (const std::string_view key : {std::string_view("extensions"), std::string_view("settings"), extensionIdentifier}) {
+  for (const std::string_view key :
+       {std::string_view("extensions"), std::string_view("settings"), extensionIdentifier}) {
     const auto* member = foundation::findMember(*level, key);
     if (member == nullptr) return std::optional<foundation::JsonObject>();
     level = member->ifObject();

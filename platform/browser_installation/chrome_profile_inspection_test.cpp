@@ -20,8 +20,8 @@ std::string preferencesWith(std::string_view entry) {
 }
 
 std::string entryOf(std::string_view version, std::string_view more = "") {
-  return R"({"manifest":{"version":")" + std::string(version) + R"("},"path":")" + std::string(kProfileExtension) + "/" +
-         std::string(version) + "_0\"" + std::string(more) + "}";
+  return R"({"manifest":{"version":")" + std::string(version) + R"("},"path":")" + std::string(kProfileExtension) +
+         "/" + std::string(version) + "_0\"" + std::string(more) + "}";
 }
 
 struct ProfileFixture {
@@ -67,34 +67,48 @@ TEST_F(ChromeProfileInspectionTest, ConcludesEachStatusFromTheRecordedEntry) {
     Expected expected;
   } cases[] = {
       {"installed", {preferencesWith(installed), std::nullopt, "1.0.5"}, {"installed", "profilePreferences", "1.0.5"}},
-      {"secure entry chosen over an empty one", {preferencesWith("{}"), preferencesWith(installed), "1.0.5"},
+      {"secure entry chosen over an empty one",
+       {preferencesWith("{}"), preferencesWith(installed), "1.0.5"},
        {"installed", "profilePreferences", "1.0.5"}},
-      {"disabled by state", {preferencesWith(entryOf("1.0.5", R"(,"state":0)")), std::nullopt, "1.0.5"},
+      {"disabled by state",
+       {preferencesWith(entryOf("1.0.5", R"(,"state":0)")), std::nullopt, "1.0.5"},
        {"disabled", "profilePreferences", "1.0.5"}},
-      {"disabled by a reason", {preferencesWith(entryOf("1.0.5", R"(,"disable_reasons":[0,8])")), std::nullopt, "1.0.5"},
+      {"disabled by a reason",
+       {preferencesWith(entryOf("1.0.5", R"(,"disable_reasons":[0,8])")), std::nullopt, "1.0.5"},
        {"disabled", "profilePreferences", "1.0.5"}},
-      {"zero reasons are no reason", {preferencesWith(entryOf("1.0.5", R"(,"disable_reasons":[0,0])")), std::nullopt, "1.0.5"},
+      {"zero reasons are no reason",
+       {preferencesWith(entryOf("1.0.5", R"(,"disable_reasons":[0,0])")), std::nullopt, "1.0.5"},
        {"installed", "profilePreferences", "1.0.5"}},
-      {"blocklisted", {preferencesWith(entryOf("1.0.5", R"(,"blacklist_state":1)")), std::nullopt, "1.0.5"},
+      {"blocklisted",
+       {preferencesWith(entryOf("1.0.5", R"(,"blacklist_state":1)")), std::nullopt, "1.0.5"},
        {"disabled", "profilePreferences", "1.0.5"}},
-      {"a text blocklist state is ignored", {preferencesWith(entryOf("1.0.5", R"(,"blacklist_state":"1")")), std::nullopt, "1.0.5"},
+      {"a text blocklist state is ignored",
+       {preferencesWith(entryOf("1.0.5", R"(,"blacklist_state":"1")")), std::nullopt, "1.0.5"},
        {"installed", "profilePreferences", "1.0.5"}},
       {"outdated even when disabled",
        {preferencesWith(entryOf("1.0.4", R"(,"state":0)")), std::nullopt, "1.0.4", "1.0.4_0"},
        {"update_required", "minimumVersion1.0.5", "1.0.4"}},
-      {"no entry", {R"({"extensions":{"settings":{}}})", std::nullopt, std::nullopt}, {"missing", "extensionEntryAbsent", ""}},
-      {"uninstalled before the manifest is read", {preferencesWith(R"({"state":2})"), std::nullopt, std::nullopt},
+      {"no entry",
+       {R"({"extensions":{"settings":{}}})", std::nullopt, std::nullopt},
+       {"missing", "extensionEntryAbsent", ""}},
+      {"uninstalled before the manifest is read",
+       {preferencesWith(R"({"state":2})"), std::nullopt, std::nullopt},
        {"missing", "extensionUninstalled", ""}},
-      {"two different entries", {preferencesWith(installed), preferencesWith(entryOf("1.0.6")), "1.0.5"},
+      {"two different entries",
+       {preferencesWith(installed), preferencesWith(entryOf("1.0.6")), "1.0.5"},
        {"reinstall_required", "extensionPreferencesConflict", ""}},
-      {"empty entries", {preferencesWith("{}"), preferencesWith("{}"), std::nullopt},
+      {"empty entries",
+       {preferencesWith("{}"), preferencesWith("{}"), std::nullopt},
        {"reinstall_required", "extensionEntryEmpty", ""}},
-      {"malformed version", {preferencesWith(entryOf("1.0.x")), std::nullopt, std::nullopt},
+      {"malformed version",
+       {preferencesWith(entryOf("1.0.x")), std::nullopt, std::nullopt},
        {"reinstall_required", "extensionVersionInvalid", ""}},
-      {"no path", {preferencesWith(R"({"manifest":{"version":"1.0.5"}})"), std::nullopt, std::nullopt},
+      {"no path",
+       {preferencesWith(R"({"manifest":{"version":"1.0.5"}})"), std::nullopt, std::nullopt},
        {"reinstall_required", "extensionPathMissing", "1.0.5"}},
       {"path of three pieces",
-       {preferencesWith(R"({"manifest":{"version":"1.0.5"},"path":")" + std::string(kProfileExtension) + R"(/1.0.5_0/x"})"),
+       {preferencesWith(R"({"manifest":{"version":"1.0.5"},"path":")" + std::string(kProfileExtension) +
+                        R"(/1.0.5_0/x"})"),
         std::nullopt, std::nullopt},
        {"reinstall_required", "extensionPathInvalid", "1.0.5"}},
       {"path climbing out",
@@ -105,20 +119,30 @@ TEST_F(ChromeProfileInspectionTest, ConcludesEachStatusFromTheRecordedEntry) {
        {preferencesWith(R"({"manifest":{"version":"1.0.5"},"path":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb/1.0.5_0"})"),
         std::nullopt, std::nullopt},
        {"reinstall_required", "extensionPathInvalid", "1.0.5"}},
-      {"manifest of another version", {preferencesWith(installed), std::nullopt, "1.0.6"},
+      {"manifest of another version",
+       {preferencesWith(installed), std::nullopt, "1.0.6"},
        {"reinstall_required", "extensionManifestMismatch", "1.0.5"}},
-      {"manifest missing", {preferencesWith(installed), std::nullopt, std::nullopt},
+      {"manifest missing",
+       {preferencesWith(installed), std::nullopt, std::nullopt},
        {"reinstall_required", "extensionFilesMissing", ""}},
-      {"reasons of the wrong type", {preferencesWith(entryOf("1.0.5", R"(,"disable_reasons":"8")")), std::nullopt, "1.0.5"},
+      {"reasons of the wrong type",
+       {preferencesWith(entryOf("1.0.5", R"(,"disable_reasons":"8")")), std::nullopt, "1.0.5"},
        {"reinstall_required", "extensionDisableReasonsInvalid", "1.0.5"}},
-      {"state out of range", {preferencesWith(entryOf("1.0.5", R"(,"state":3)")), std::nullopt, "1.0.5"},
+      {"state out of range",
+       {preferencesWith(entryOf("1.0.5", R"(,"state":3)")), std::nullopt, "1.0.5"},
        {"reinstall_required", "extensionStateInvalid", "1.0.5"}},
-      {"state a fraction", {preferencesWith(entryOf("1.0.5", R"(,"state":1.5)")), std::nullopt, "1.0.5"},
+      {"state a fraction",
+       {preferencesWith(entryOf("1.0.5", R"(,"state":1.5)")), std::nullopt, "1.0.5"},
        {"reinstall_required", "extensionStateInvalid", "1.0.5"}},
-      {"no preferences", {std::nullopt, std::nullopt, std::nullopt}, {"reinstall_required", "profilePreferencesMissing", ""}},
-      {"settings not an object", {R"({"extensions":{"settings":[]}})", std::nullopt, std::nullopt},
+      {"no preferences",
+       {std::nullopt, std::nullopt, std::nullopt},
+       {"reinstall_required", "profilePreferencesMissing", ""}},
+      {"settings not an object",
+       {R"({"extensions":{"settings":[]}})", std::nullopt, std::nullopt},
        {"reinstall_required", "profilePreferencesCorrupt", ""}},
-      {"preferences not JSON", {"{", std::nullopt, std::nullopt}, {"reinstall_required", "profilePreferencesCorrupt", ""}},
+      {"preferences not JSON",
+       {"{", std::nullopt, std::nullopt},
+       {"reinstall_required", "profilePreferencesCorrupt", ""}},
   };
   for (const auto& c : cases) {
     const auto evidence = inspect(c.fixture);
@@ -171,9 +195,18 @@ TEST(ChromeExtensionRecord, EntriesCompareNumbersByValue) {
 
 TEST(ChromeExtensionRecord, VersionsMeetTheMinimumPieceByPiece) {
   const std::pair<const char*, std::optional<bool>> cases[] = {
-      {"1.0.5", true},   {"1.0.5.0", true},     {"1.1", true},         {"2", true},
-      {"1.0.4.9", false}, {"0.9", false},       {"1.0.x", std::nullopt}, {"1..5", std::nullopt},
-      {"1.0.5.0.1", std::nullopt}, {"70000", std::nullopt}, {"", std::nullopt}, {"+1.0.5", std::nullopt},
+      {"1.0.5", true},
+      {"1.0.5.0", true},
+      {"1.1", true},
+      {"2", true},
+      {"1.0.4.9", false},
+      {"0.9", false},
+      {"1.0.x", std::nullopt},
+      {"1..5", std::nullopt},
+      {"1.0.5.0.1", std::nullopt},
+      {"70000", std::nullopt},
+      {"", std::nullopt},
+      {"+1.0.5", std::nullopt},
   };
   for (const auto& [version, meets] : cases) EXPECT_EQ(chromeExtensionVersionMeetsMinimum(version), meets) << version;
 }

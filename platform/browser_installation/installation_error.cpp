@@ -53,8 +53,8 @@ InstallationError installationError(std::int64_t code) {
 InstallationError installationErrorFromErrno(int errorNumber, std::string_view path) {
   auto error = installationError(codeForErrno(errorNumber));
   error.filePath = std::string(path);
-  error.underlying = std::make_shared<const InstallationError>(
-      InstallationError{std::string(kPOSIXErrorDomain), errorNumber, std::strerror(errorNumber), std::nullopt, nullptr});
+  error.underlying = std::make_shared<const InstallationError>(InstallationError{
+      std::string(kPOSIXErrorDomain), errorNumber, std::strerror(errorNumber), std::nullopt, nullptr});
   return error;
 }
 
@@ -67,8 +67,8 @@ BrowserChromeInstallationDiagnostic captureInstallationDiagnostic(std::string st
                                                                   std::optional<std::string> attemptedPath,
                                                                   std::vector<std::string> relatedPaths,
                                                                   const InstallationError* error) {
-  BrowserChromeInstallationDiagnostic diagnostic{std::move(stage), std::move(attemptedPath), std::move(relatedPaths),
-                                                 {}, false};
+  BrowserChromeInstallationDiagnostic diagnostic{
+      std::move(stage), std::move(attemptedPath), std::move(relatedPaths), {}, false};
   if (error == nullptr) return diagnostic;
   if (error->filePath) diagnostic.attemptedPath = error->filePath;
   for (const InstallationError* current = error; current != nullptr; current = current->underlying.get()) {
@@ -77,8 +77,8 @@ BrowserChromeInstallationDiagnostic captureInstallationDiagnostic(std::string st
       break;
     }
     const auto kept = foundation::text::prefixOfGraphemes(current->description, kDescriptionCharacters);
-    diagnostic.failures.push_back({current->domain, current->code, std::string(kept),
-                                   kept.size() < current->description.size()});
+    diagnostic.failures.push_back(
+        {current->domain, current->code, std::string(kept), kept.size() < current->description.size()});
   }
   return diagnostic;
 }

@@ -90,9 +90,9 @@ TEST(InstallationFailureClassification, NamesTheSuffixAndWhetherTheRecordIsDamag
 
 TEST(InstallationEvidenceJSON, LeavesTheDiagnosticOutAndRendersAMissingPathAsNull) {
   BrowserChromeInstallationEvidence evidence{"installed", "Work", "1.0.5", "profilePreferences", std::nullopt};
-  EXPECT_EQ(evidence.jsonValue(), foundation::Json(foundation::JsonObject{
-                                      {"status", "installed"}, {"profile", "Work"}, {"version", "1.0.5"},
-                                      {"reason", "profilePreferences"}}));
+  EXPECT_EQ(evidence.jsonValue(),
+            foundation::Json(foundation::JsonObject{
+                {"status", "installed"}, {"profile", "Work"}, {"version", "1.0.5"}, {"reason", "profilePreferences"}}));
   EXPECT_TRUE(evidence.diagnosticJSON().isNull());
   evidence.diagnostic = BrowserChromeInstallationDiagnostic{"profileDirectory", std::nullopt, {"/p"}, {}, false};
   const auto diagnostic = evidence.diagnosticJSON();

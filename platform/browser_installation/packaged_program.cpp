@@ -8,8 +8,8 @@
 #include <array>
 #include <memory>
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/crypto/sha256.hpp"
@@ -32,7 +32,8 @@ std::unexpected<PackagedProgramFailure> refuse(PackagedProgramRefusal refusal, c
 std::expected<void, PackagedProgramFailure> checkOwnership(const std::filesystem::path& program,
                                                            const struct stat& status) {
   if (status.st_uid != 0) return refuse(PackagedProgramRefusal::programNotRootOwned, program);
-  if ((status.st_mode & kWritableByOthers) != 0) return refuse(PackagedProgramRefusal::programWritableByOthers, program);
+  if ((status.st_mode & kWritableByOthers) != 0)
+    return refuse(PackagedProgramRefusal::programWritableByOthers, program);
   for (auto folder = program.parent_path();; folder = folder.parent_path()) {
     struct stat folderStatus {};
     if (::lstat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode) || folderStatus.st_uid != 0) {
@@ -101,7 +102,9 @@ std::expected<void, PackagedProgramFailure> verifyOpenProgram(const std::filesys
 
 }  // namespace
 
-std::string PackagedProgramFailure::describe() const { return std::string(foundation::caseName(refusal)) + ": " + path; }
+std::string PackagedProgramFailure::describe() const {
+  return std::string(foundation::caseName(refusal)) + ": " + path;
+}
 
 std::expected<void, PackagedProgramFailure> verifyPackagedProgram(const std::filesystem::path& program,
                                                                   const std::filesystem::path& checksums) {

@@ -75,10 +75,11 @@ class ProcfsProcessTable final : public ProcessTable {
   }
 
   std::expected<std::vector<std::string>, ProcessArgumentsFailure> arguments(std::int32_t processID) override {
-    const auto area = foundation::readRegularFile(processDirectory(processID) + "/cmdline",
-                                                  kProcessArgumentsMaximumBytes);
-    if (!area) return std::unexpected(ProcessArgumentsFailure{ProcessArgumentsFailure::Kind::unreadable,
-                                                              readErrno(area.error())});
+    const auto area =
+        foundation::readRegularFile(processDirectory(processID) + "/cmdline", kProcessArgumentsMaximumBytes);
+    if (!area)
+      return std::unexpected(
+          ProcessArgumentsFailure{ProcessArgumentsFailure::Kind::unreadable, readErrno(area.error())});
     return splitProcessArguments(area->bytes);
   }
 

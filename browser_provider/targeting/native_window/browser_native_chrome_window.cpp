@@ -25,8 +25,8 @@ std::optional<platform::DesktopRect> usableBounds(const platform::RecordValue& r
   if (value == nullptr) return std::nullopt;
   const auto rect = platform::rectFromBoundsRecord(*value);
   if (!rect) return std::nullopt;
-  const bool finite = std::isfinite(rect->x) && std::isfinite(rect->y) && std::isfinite(rect->width) &&
-                      std::isfinite(rect->height);
+  const bool finite =
+      std::isfinite(rect->x) && std::isfinite(rect->y) && std::isfinite(rect->width) && std::isfinite(rect->height);
   if (!finite || !(rect->width > 0) || !(rect->height > 0)) return std::nullopt;
   return rect;
 }
@@ -36,13 +36,15 @@ bool sameRect(const platform::DesktopRect& a, const platform::DesktopRect& b) {
 }
 
 double largestDifference(const platform::DesktopRect& a, const platform::DesktopRect& b) {
-  return std::max({std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.width - b.width), std::abs(a.height - b.height)});
+  return std::max(
+      {std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.width - b.width), std::abs(a.height - b.height)});
 }
 
 std::string coordinateText(double value) { return foundation::writeJson(foundation::Json(value)).value_or("0.0"); }
 
 // The URL the evidence vouches for: unique in this geometry group as it still stands, or in the process.
-std::optional<std::string> vouchedURL(const std::optional<BrowserProgramJSONValue>& evidence, const std::string& group) {
+std::optional<std::string> vouchedURL(const std::optional<BrowserProgramJSONValue>& evidence,
+                                      const std::string& group) {
   if (!evidence || evidence->ifObject() == nullptr) return std::nullopt;
   const auto isTrue = [&](std::string_view name) {
     const auto* member = evidence->find(name);
@@ -78,8 +80,8 @@ std::expected<BrowserNativeChromeWindow, BrowserNativeChromeWindowFailure> Brows
   const auto snapshot = windowList();
   const auto* records = snapshot ? snapshot->arrayValue() : nullptr;
   const bool allRecords = records != nullptr && std::ranges::all_of(*records, [](const platform::RecordValue& r) {
-    return r.dictionaryValue() != nullptr;
-  });
+                            return r.dictionaryValue() != nullptr;
+                          });
   if (!allRecords || records->empty()) return std::unexpected(Failure::sourceWindowUnavailable);
   const auto isSource = [&](const platform::RecordValue& record) {
     const auto number = numberOf(record, key::windowNumber);

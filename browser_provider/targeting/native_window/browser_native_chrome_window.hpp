@@ -24,9 +24,8 @@ FOUNDATION_NAMED_ENUM(BrowserNativeChromeWindowFailure, sourceWindowUnavailable,
                       sourceWindowContentMappingAmbiguous, sourceChromeSignatureInvalid);
 
 // The policy name under which a process was accepted as Chrome, or sourceChromeSignatureInvalid.
-using BrowserChromeIdentityVerifier =
-    std::function<std::expected<std::string, BrowserNativeChromeWindowFailure>(std::int32_t processID,
-                                                                              std::string_view bundleIdentifier)>;
+using BrowserChromeIdentityVerifier = std::function<std::expected<std::string, BrowserNativeChromeWindowFailure>(
+    std::int32_t processID, std::string_view bundleIdentifier)>;
 // The whole window list, on screen or not (WindowInventoryQueries::copyWindowListDescriptions without
 // titles); nothing when no list could be had.
 using BrowserWindowListSnapshot = std::function<std::optional<platform::RecordValue>()>;

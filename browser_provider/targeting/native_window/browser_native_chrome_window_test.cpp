@@ -15,14 +15,16 @@ using platform::RecordValue;
 constexpr std::uint32_t kSourceWindow = 812;
 constexpr std::int32_t kChromeProcess = 4242;
 
-RecordValue nativeWindowRecord(std::int64_t number, std::int64_t owner, std::int64_t layer, platform::DesktopRect bounds) {
+RecordValue nativeWindowRecord(std::int64_t number, std::int64_t owner, std::int64_t layer,
+                               platform::DesktopRect bounds) {
   return RecordValue::dictionary({{std::string(windowKey::windowNumber), RecordValue::integer(number)},
                                   {std::string(windowKey::ownerPID), RecordValue::integer(owner)},
                                   {std::string(windowKey::layer), RecordValue::integer(layer)},
                                   {std::string(windowKey::bounds), platform::boundsRecord(bounds)}});
 }
 
-RecordValue recordWithout(RecordValue record, std::string_view name, std::optional<RecordValue> replacement = std::nullopt) {
+RecordValue recordWithout(RecordValue record, std::string_view name,
+                          std::optional<RecordValue> replacement = std::nullopt) {
   RecordValue::Dictionary entries;
   for (const auto& entry : *record.dictionaryValue()) {
     if (entry.first != name) {
@@ -46,8 +48,8 @@ BrowserCompanionTurnSource turnSourceWith(std::optional<BrowserProgramJSONValue>
   return source;
 }
 
-std::expected<BrowserNativeChromeWindow, NativeWindowFailure> resolveAmong(std::vector<RecordValue> records,
-                                                               const BrowserCompanionTurnSource& source = turnSourceWith()) {
+std::expected<BrowserNativeChromeWindow, NativeWindowFailure> resolveAmong(
+    std::vector<RecordValue> records, const BrowserCompanionTurnSource& source = turnSourceWith()) {
   const auto accepted = [](std::int32_t, std::string_view) -> std::expected<std::string, NativeWindowFailure> {
     return std::string("googleDeveloperID");
   };
@@ -64,21 +66,33 @@ TEST(BrowserNativeChromeWindowResolution, RefusesTheSourceEntryOnItsFirstFault) 
     NativeWindowFailure failure;
   } cases[] = {
       {"empty list", {}, NativeWindowFailure::sourceWindowUnavailable},
-      {"not listed", {nativeWindowRecord(9, kChromeProcess, 0, kSourceFrame)}, NativeWindowFailure::sourceWindowUnavailable},
+      {"not listed",
+       {nativeWindowRecord(9, kChromeProcess, 0, kSourceFrame)},
+       NativeWindowFailure::sourceWindowUnavailable},
       {"not a record", {source, RecordValue::integer(1)}, NativeWindowFailure::sourceWindowUnavailable},
-      {"other owner", {nativeWindowRecord(kSourceWindow, 7, 0, kSourceFrame)}, NativeWindowFailure::sourceWindowOwnerMismatch},
+      {"other owner",
+       {nativeWindowRecord(kSourceWindow, 7, 0, kSourceFrame)},
+       NativeWindowFailure::sourceWindowOwnerMismatch},
       {"owner unknown", {recordWithout(source, windowKey::ownerPID)}, NativeWindowFailure::sourceWindowOwnerMismatch},
       {"layer missing", {recordWithout(source, windowKey::layer)}, NativeWindowFailure::sourceWindowLayerUnavailable},
-      {"layer a text", {recordWithout(source, windowKey::layer, RecordValue::text("0"))}, NativeWindowFailure::sourceWindowLayerUnavailable},
-      {"above the normal layer", {nativeWindowRecord(kSourceWindow, kChromeProcess, 3, kSourceFrame)},
+      {"layer a text",
+       {recordWithout(source, windowKey::layer, RecordValue::text("0"))},
+       NativeWindowFailure::sourceWindowLayerUnavailable},
+      {"above the normal layer",
+       {nativeWindowRecord(kSourceWindow, kChromeProcess, 3, kSourceFrame)},
        NativeWindowFailure::sourceWindowLayerUnsupported},
-      {"no width", {nativeWindowRecord(kSourceWindow, kChromeProcess, 0, {0, 25, 0, 920})}, NativeWindowFailure::sourceWindowGeometryInvalid},
-      {"infinite", {nativeWindowRecord(kSourceWindow, kChromeProcess, 0, {infinity, 25, 10, 10})},
+      {"no width",
+       {nativeWindowRecord(kSourceWindow, kChromeProcess, 0, {0, 25, 0, 920})},
+       NativeWindowFailure::sourceWindowGeometryInvalid},
+      {"infinite",
+       {nativeWindowRecord(kSourceWindow, kChromeProcess, 0, {infinity, 25, 10, 10})},
        NativeWindowFailure::sourceWindowGeometryInvalid},
       {"no bounds", {recordWithout(source, windowKey::bounds)}, NativeWindowFailure::sourceWindowGeometryInvalid},
-      {"a sibling without bounds", {source, recordWithout(nativeWindowRecord(9, kChromeProcess, 0, kSourceFrame), windowKey::bounds)},
+      {"a sibling without bounds",
+       {source, recordWithout(nativeWindowRecord(9, kChromeProcess, 0, kSourceFrame), windowKey::bounds)},
        NativeWindowFailure::sourceWindowGeometryInvalid},
-      {"the source listed twice elsewhere", {source, nativeWindowRecord(kSourceWindow, kChromeProcess, 0, {5, 25, 1512, 920})},
+      {"the source listed twice elsewhere",
+       {source, nativeWindowRecord(kSourceWindow, kChromeProcess, 0, {5, 25, 1512, 920})},
        NativeWindowFailure::sourceWindowGeometryInvalid},
   };
   for (const auto& c : cases) {
@@ -87,8 +101,9 @@ TEST(BrowserNativeChromeWindowResolution, RefusesTheSourceEntryOnItsFirstFault) 
     EXPECT_EQ(resolved.error(), c.failure) << c.name;
   }
   // Another process's unusable window, or one on another layer, is none of the scan's business.
-  const auto resolved = resolveAmong({source, recordWithout(nativeWindowRecord(9, 7, 0, kSourceFrame), windowKey::bounds),
-                                      recordWithout(nativeWindowRecord(10, kChromeProcess, 3, kSourceFrame), windowKey::bounds)});
+  const auto resolved =
+      resolveAmong({source, recordWithout(nativeWindowRecord(9, 7, 0, kSourceFrame), windowKey::bounds),
+                    recordWithout(nativeWindowRecord(10, kChromeProcess, 3, kSourceFrame), windowKey::bounds)});
   ASSERT_TRUE(resolved);
   EXPECT_FALSE(resolved->requiresContentMatch);
 }
@@ -96,7 +111,8 @@ TEST(BrowserNativeChromeWindowResolution, RefusesTheSourceEntryOnItsFirstFault) 
 TEST(BrowserNativeChromeWindowResolution, TheIdentityIsProvenBeforeTheListIsRead) {
   bool listRead = false;
   const auto refused = BrowserNativeChromeWindow::resolve(
-      turnSourceWith(), [](std::int32_t, std::string_view) -> std::expected<std::string, NativeWindowFailure> {
+      turnSourceWith(),
+      [](std::int32_t, std::string_view) -> std::expected<std::string, NativeWindowFailure> {
         return std::unexpected(NativeWindowFailure::sourceChromeSignatureInvalid);
       },
       [&] {
@@ -112,7 +128,8 @@ TEST(BrowserNativeChromeWindowResolution, NearbyWindowsOfTheProcessRequireAConte
   const auto resolved = resolveAmong({nativeWindowRecord(815, kChromeProcess, 0, {1, 25, 1512, 920}), source,
                                       nativeWindowRecord(816, kChromeProcess, 0, {0, 25, 1514, 920}),
                                       nativeWindowRecord(817, kChromeProcess, 0, {0, 25, 1514.5, 920}),
-                                      nativeWindowRecord(818, kChromeProcess, 8, kSourceFrame), nativeWindowRecord(819, 7, 0, kSourceFrame)});
+                                      nativeWindowRecord(818, kChromeProcess, 8, kSourceFrame),
+                                      nativeWindowRecord(819, 7, 0, kSourceFrame)});
   ASSERT_TRUE(resolved);
   EXPECT_TRUE(resolved->requiresContentMatch);
   EXPECT_EQ(resolved->bounds.width, 1512);
@@ -136,12 +153,17 @@ TEST(BrowserNativeChromeWindowResolution, TakesTheURLOnlyWhereTheEvidenceVouches
     std::optional<BrowserProgramJSONValue> evidence;
     std::optional<std::string> url;
   } cases[] = {
-      {"unique in the group", evidence({{"urlUniqueInGeometryGroup", true}, {"geometryGroup", group}}), "https://a.test/"},
-      {"the group moved", evidence({{"urlUniqueInGeometryGroup", true}, {"geometryGroup", "812:0.0:0.0:1.0:1.0"},
-                                    {"urlUniqueInProcess", false}}),
+      {"unique in the group", evidence({{"urlUniqueInGeometryGroup", true}, {"geometryGroup", group}}),
+       "https://a.test/"},
+      {"the group moved",
+       evidence({{"urlUniqueInGeometryGroup", true},
+                 {"geometryGroup", "812:0.0:0.0:1.0:1.0"},
+                 {"urlUniqueInProcess", false}}),
        std::nullopt},
       {"the group moved but unique in the process",
-       evidence({{"urlUniqueInGeometryGroup", true}, {"geometryGroup", "812:0.0:0.0:1.0:1.0"}, {"urlUniqueInProcess", true}}),
+       evidence({{"urlUniqueInGeometryGroup", true},
+                 {"geometryGroup", "812:0.0:0.0:1.0:1.0"},
+                 {"urlUniqueInProcess", true}}),
        "https://a.test/"},
       {"a text for true", evidence({{"urlUniqueInProcess", "true"}}), std::nullopt},
       {"not an object", BrowserProgramJSONValue(foundation::JsonArray{}), std::nullopt},
@@ -157,8 +179,10 @@ TEST(BrowserNativeChromeWindowResolution, TakesTheURLOnlyWhereTheEvidenceVouches
 }
 
 TEST(BrowserNativeChromeWindowFailureNames, AreTheCaseNames) {
-  EXPECT_EQ(foundation::caseName(NativeWindowFailure::sourceWindowContentMappingAmbiguous), "sourceWindowContentMappingAmbiguous");
-  EXPECT_EQ(foundation::caseFromName<NativeWindowFailure>("sourceChromeSignatureInvalid"), NativeWindowFailure::sourceChromeSignatureInvalid);
+  EXPECT_EQ(foundation::caseName(NativeWindowFailure::sourceWindowContentMappingAmbiguous),
+            "sourceWindowContentMappingAmbiguous");
+  EXPECT_EQ(foundation::caseFromName<NativeWindowFailure>("sourceChromeSignatureInvalid"),
+            NativeWindowFailure::sourceChromeSignatureInvalid);
   EXPECT_EQ(foundation::caseFromName<NativeWindowFailure>("SourceChromeSignatureInvalid"), std::nullopt);
 }
 

@@ -15,18 +15,12 @@ namespace {
 
 using PolicyFailure = BrowserNativeChromeWindowFailure;
 
-// Debian's chromium standing in for the distributed Chrome: its program and package take the row's place.
-const platform::ChromeDistribution kChromiumAsDistributed{std::string(platform::kGoogleChromeBundleIdentifier),
-                                                          {"/usr/lib/chromium/chromium"},
-                                                          "chromium",
-                                                          "chromium",
-                                                          "Chromium"};
-
 // Waits until the wrapper script has become chromium's program.
 bool runsChromium(pid_t process) {
   for (int attempt = 0; attempt < 200; ++attempt) {
     std::error_code error;
-    if (std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe", error) == "/usr/lib/chromium/chromium") {
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe", error) ==
+        "/usr/lib/chromium/chromium") {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -42,7 +36,8 @@ TEST(BrowserChromeIdentityPolicy, AcceptsEachDistributionOnlyUnderItsOwnPolicy) 
   const auto development = platform::Environment::of({{"CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT", "development"}});
   const auto production = platform::Environment::of({{"CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT", "production"}});
   const auto none = platform::Environment::of({});
-  const BrowserChromeIdentityPolicies distributed{.distributed = &kChromiumAsDistributed, .developmentPolicyBuilt = true};
+  const BrowserChromeIdentityPolicies distributed{.distributed = &platform::testing::chromiumAsDistributedChrome(),
+                                                  .developmentPolicyBuilt = true};
   const BrowserChromeIdentityPolicies testing{.developmentPolicyBuilt = true};
   const BrowserChromeIdentityPolicies release{.developmentPolicyBuilt = false};
   const std::string chrome(platform::kGoogleChromeBundleIdentifier);
@@ -68,7 +63,8 @@ TEST(BrowserChromeIdentityPolicy, AcceptsEachDistributionOnlyUnderItsOwnPolicy) 
       {"no process", distributed, 0, chrome, none},
   };
   for (const auto& r : refusals) {
-    EXPECT_EQ(r.policies.verify(r.process, r.bundle, r.environment), std::unexpected(PolicyFailure::sourceChromeSignatureInvalid))
+    EXPECT_EQ(r.policies.verify(r.process, r.bundle, r.environment),
+              std::unexpected(PolicyFailure::sourceChromeSignatureInvalid))
         << r.name;
   }
 }

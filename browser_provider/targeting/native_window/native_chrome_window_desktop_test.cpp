@@ -20,12 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace windowKeys = platform::window_record_key;
 
-const platform::ChromeDistribution kDesktopChromiumAsDistributed{std::string(platform::kGoogleChromeBundleIdentifier),
-                                                                 {"/usr/lib/chromium/chromium"},
-                                                                 "chromium",
-                                                                 "chromium",
-                                                                 "Chromium"};
-
 class NativeChromeWindowDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,8 +90,8 @@ TEST_F(NativeChromeWindowDesktop, ResolvesChromiumsWindowWithTheOwnerTheServerNa
 
   // Chromium's program passes the distributed row's checks when it takes that row's place.
   source.bundleIdentifier = std::string(platform::kGoogleChromeBundleIdentifier);
-  const auto distributed =
-      chromeIdentityVerifier({.distributed = &kDesktopChromiumAsDistributed}, platform::Environment::of({}));
+  const auto distributed = chromeIdentityVerifier({.distributed = &platform::testing::chromiumAsDistributedChrome()},
+                                                  platform::Environment::of({}));
   EXPECT_EQ(BrowserNativeChromeWindow::resolve(source, distributed, windowList())->chromeIdentityPolicy,
             "googleDeveloperID");
 
@@ -106,7 +100,8 @@ TEST_F(NativeChromeWindowDesktop, ResolvesChromiumsWindowWithTheOwnerTheServerNa
   gone.nativeWindowID = 0xFFFFFFF0u;
   EXPECT_EQ(BrowserNativeChromeWindow::resolve(gone, distributed, windowList()).error(),
             BrowserNativeChromeWindowFailure::sourceWindowUnavailable);
-  const auto anyProcess = [](std::int32_t, std::string_view) -> std::expected<std::string, BrowserNativeChromeWindowFailure> {
+  const auto anyProcess = [](std::int32_t,
+                             std::string_view) -> std::expected<std::string, BrowserNativeChromeWindowFailure> {
     return std::string("googleDeveloperID");
   };
   auto claimed = source;

@@ -52,15 +52,16 @@ TEST(BrowserCompanionTurnSourceEvidence, RendersTheSourceAndItsRetainedRegistrat
   const auto retained = [&](std::string status, foundation::Json window, foundation::Json registration) {
     source.chromeWindowEvidence = BrowserProgramJSONValue(foundation::JsonObject{
         {"status", "observed"},
-        {"retainedObservation", foundation::JsonObject{{"status", status},
-                                                       {"nativeWindowId", window},
-                                                       {"processId", 77},
-                                                       {"registrationId", registration}}}});
+        {"retainedObservation",
+         foundation::JsonObject{
+             {"status", status}, {"nativeWindowId", window}, {"processId", 77}, {"registrationId", registration}}}});
     return source;
   };
   const std::string id = "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE";
-  EXPECT_EQ(retainedRegistrationID(retained("observed", 4294967295u, id), true), "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
-  EXPECT_EQ(retainedRegistrationID(retained("retained", 4294967295u, id), false), "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
+  EXPECT_EQ(retainedRegistrationID(retained("observed", 4294967295u, id), true),
+            "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
+  EXPECT_EQ(retainedRegistrationID(retained("retained", 4294967295u, id), false),
+            "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
   EXPECT_EQ(retainedRegistrationID(retained("retained", 4294967295u, id), true), std::nullopt);
   EXPECT_EQ(retainedRegistrationID(retained("observed", 4294967295.0, id), false), std::nullopt);
   EXPECT_EQ(retainedRegistrationID(retained("observed", 1, id), false), std::nullopt);

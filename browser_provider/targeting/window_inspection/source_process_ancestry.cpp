@@ -7,7 +7,8 @@ namespace {
 
 constexpr int kMaximumReads = 16;
 
-BrowserSourceProcessAncestryObservation unavailable(std::string reason, std::optional<std::int32_t> code = std::nullopt) {
+BrowserSourceProcessAncestryObservation unavailable(std::string reason,
+                                                    std::optional<std::int32_t> code = std::nullopt) {
   return {BrowserSourceProcessAncestryObservation::Unavailable{std::move(reason), code}};
 }
 

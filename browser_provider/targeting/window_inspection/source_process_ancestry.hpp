@@ -29,8 +29,8 @@ struct BrowserSourceProcessAncestryObservation {
 
   // At most 16 reads: an ancestor up to 15 parent steps above `start` matches; a chain that reaches
   // process 1 or 0 first is different.
-  static BrowserSourceProcessAncestryObservation observe(std::int32_t ancestor, std::int32_t start,
-                                                         platform::ProcessTable& processes = platform::systemProcessTable());
+  static BrowserSourceProcessAncestryObservation observe(
+      std::int32_t ancestor, std::int32_t start, platform::ProcessTable& processes = platform::systemProcessTable());
 
   friend bool operator==(const BrowserSourceProcessAncestryObservation&,
                          const BrowserSourceProcessAncestryObservation&) = default;

@@ -30,8 +30,7 @@ std::vector<std::string> chainArguments(int depth, const std::filesystem::path& 
 // A chain of shells `depth` deep over a sleeping leaf, which writes its id to `leafFile`.
 class ProcessChain : public platform::testing::ProcessGroupChild {
  public:
-  ProcessChain(int depth, const std::filesystem::path& leafFile)
-      : ProcessGroupChild(chainArguments(depth, leafFile)) {
+  ProcessChain(int depth, const std::filesystem::path& leafFile) : ProcessGroupChild(chainArguments(depth, leafFile)) {
     for (int attempt = 0; attempt < 200 && leaf_ == 0; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
       const auto text = foundation::testing::readTestFile(leafFile);

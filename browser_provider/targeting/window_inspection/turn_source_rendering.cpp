@@ -8,8 +8,8 @@ namespace {
 std::optional<std::int64_t> exactInteger(const foundation::Json* value) {
   if (value == nullptr) return std::nullopt;
   if (const auto* integer = value->ifInteger()) return *integer;
-  if (const auto* unsignedInteger = value->ifUnsignedInteger(); unsignedInteger != nullptr &&
-                                                                 *unsignedInteger <= static_cast<std::uint64_t>(INT64_MAX)) {
+  if (const auto* unsignedInteger = value->ifUnsignedInteger();
+      unsignedInteger != nullptr && *unsignedInteger <= static_cast<std::uint64_t>(INT64_MAX)) {
     return static_cast<std::int64_t>(*unsignedInteger);
   }
   return std::nullopt;
@@ -23,7 +23,8 @@ BrowserProgramJSONValue browserCompanionTurnSourceJSON(const BrowserCompanionTur
       {"application", source.applicationDisplayName},
       {"bundleIdentifier", source.bundleIdentifier},
       {"processId", source.processIdentifier},
-      {"windowMetadata", source.chromeWindowEvidence ? foundation::Json(*source.chromeWindowEvidence) : foundation::Json()},
+      {"windowMetadata",
+       source.chromeWindowEvidence ? foundation::Json(*source.chromeWindowEvidence) : foundation::Json()},
       {"nativeWindowId", static_cast<std::uint64_t>(source.nativeWindowID)}};
   if (source.connectionPreparation) object.emplace("connectionPreparation", *source.connectionPreparation);
   return foundation::Json(std::move(object));

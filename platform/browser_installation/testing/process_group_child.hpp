@@ -18,7 +18,8 @@ class ProcessGroupChild {
  public:
   // `arguments` starts with the program's path; 0 from process() when it could not start. Without an
   // `environment` ("NAME=value" each) the child has this process's.
-  explicit ProcessGroupChild(std::vector<std::string> arguments, std::optional<std::vector<std::string>> environment = {}) {
+  explicit ProcessGroupChild(std::vector<std::string> arguments,
+                             std::optional<std::vector<std::string>> environment = {}) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -30,7 +31,8 @@ class ProcessGroupChild {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    if (posix_spawn(&process_, argv[0], nullptr, &attributes, argv.data(), environment ? envp.data() : environ) != 0) process_ = 0;
+    if (posix_spawn(&process_, argv[0], nullptr, &attributes, argv.data(), environment ? envp.data() : environ) != 0)
+      process_ = 0;
     posix_spawnattr_destroy(&attributes);
   }
   ~ProcessGroupChild() {

@@ -9,11 +9,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/browser_installation/chrome_distribution.hpp"
 #include "platform/browser_installation/testing/process_group_child.hpp"
 
 namespace platform::testing {
 
 inline bool debianChromiumInstalled() { return ::access("/usr/lib/chromium/chromium", X_OK) == 0; }
+
+// Debian's chromium in the distributed Chrome's row: its program and its package take that row's place, so
+// the distributed policy's checks run on a program the test machine has.
+inline const ChromeDistribution& chromiumAsDistributedChrome() {
+  static const ChromeDistribution row{
+      std::string(kGoogleChromeBundleIdentifier), {"/usr/lib/chromium/chromium"}, "chromium", "chromium", "Chromium"};
+  return row;
+}
 
 enum class ChromiumDisplay { headless, shown };
 
