@@ -197,6 +197,26 @@ TEST_F(ChromeInstallationInspectionTest, TheProfileCacheMustNameAUsableProfile) 
   EXPECT_EQ(inspect().reason, "chromeProfileCacheMissing");
 }
 
+TEST(ChromeUserDataFolder, TheDefaultFolderIsUnderTheConfigurationHome) {
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> previousHome = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+  {
+    const ScopedConfigurationHome relative("relative/config");
+    ::setenv("HOME", "/home/u", 1);
+    // A relative configuration home is ignored, as the XDG rules say.
+    EXPECT_EQ(defaultUserDataDirectory(googleChromeDistribution()), "/home/u/.config/google-chrome");
+  }
+  {
+    const ScopedConfigurationHome absolute("/x/config");
+    EXPECT_EQ(defaultUserDataDirectory(chromeForTestingDistribution()), "/x/config/chromium");
+  }
+  if (previousHome) {
+    ::setenv("HOME", previousHome->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
 TEST(ChromeUserDataFolder, TheSeparateOptionDecidesBeforeTheJoinedOne) {
   const std::string fallback = "/home/u/.config/google-chrome";
   const struct {
