@@ -1,12 +1,12 @@
-#include "browser_provider/targeting/installation/browser_chrome_installation_evidence.hpp"
+#include "platform/browser_installation/chrome_installation_evidence.hpp"
 
-namespace browser_provider {
+namespace platform {
 
-BrowserProgramJSONValue BrowserChromeInstallationEvidence::jsonValue() const {
+foundation::Json BrowserChromeInstallationEvidence::jsonValue() const {
   return foundation::JsonObject{{"status", status}, {"profile", profile}, {"version", version}, {"reason", reason}};
 }
 
-BrowserProgramJSONValue BrowserChromeInstallationEvidence::diagnosticJSON() const {
+foundation::Json BrowserChromeInstallationEvidence::diagnosticJSON() const {
   if (!diagnostic) return nullptr;
   foundation::JsonArray relatedPaths(diagnostic->relatedPaths.begin(), diagnostic->relatedPaths.end());
   foundation::JsonArray errors;
@@ -24,4 +24,4 @@ BrowserProgramJSONValue BrowserChromeInstallationEvidence::diagnosticJSON() cons
       {"underlyingErrorsTruncated", diagnostic->underlyingErrorsTruncated}};
 }
 
-}  // namespace browser_provider
+}  // namespace platform
