@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -248,6 +249,27 @@ TEST(BrowserTurnSourceContextClientExchange, ASilentApplicationEndsTheQuestionAf
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(outcome(ask(server.path(), validatorTrustingThisProgram())), "contextTransportProtocolFailure");
   const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(2'900));
+  EXPECT_LT(waited, std::chrono::seconds(6));
+}
+
+TEST(BrowserTurnSourceContextClientSocket, AWriteToAPeerThatStopsReadingEndsAfterTheSendTimeOut) {
+  using Failure = BrowserTurnSourceContextClientFailure;
+  std::atomic<bool> done{false};
+  const ScriptedTurnSourceServer server([&](int) {
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  const auto socket = connectTurnSourceSocket(server.path());
+  ASSERT_TRUE(socket);
+  const JsonObject large{{"p", std::string(16'000, 'x')}};
+  const auto started = std::chrono::steady_clock::now();
+  std::expected<void, Failure> written;
+  // The socket's buffers fill up, then one write waits for the time-out.
+  for (int frame = 0; frame < 1'000 && written; ++frame) written = writeTurnSourceFrame(large, socket->get());
+  const auto waited = std::chrono::steady_clock::now() - started;
+  done = true;
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), Failure::socketOperation("write", EAGAIN));
   EXPECT_GE(waited, std::chrono::milliseconds(2'900));
   EXPECT_LT(waited, std::chrono::seconds(6));
 }
