@@ -80,9 +80,9 @@ class HostedTurnSource {
   }
 
   Resolution ask() const {
-    const BrowserTurnSourceAppPeerValidator validator(identity_.check);
-    return resolveTurnSource(client_, validator,
-                             {"thread-1", "turn-1", "call-1", 0, makeBrowserSessionID("thread-1")});
+    const BrowserTurnSourceSocketReader reader(client_,
+                                               std::make_shared<BrowserTurnSourceAppPeerValidator>(identity_.check));
+    return reader.resolveTurnSource({"thread-1", "turn-1", "call-1", 0, makeBrowserSessionID("thread-1")});
   }
   const BrowserTurnSourceContextClient& client() const { return client_; }
   // The peer check alone, on a connection of its own.

@@ -2,12 +2,14 @@
 // The turn's source window from a development binding instead of the application's socket, and the
 // developer's command that lists windows, binds a thread to one and clears a binding. Built into
 // development builds only: a release provider has neither.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "browser_provider/targeting/development_window_context/development_live_source.hpp"
 #include "browser_provider/targeting/turn_source/browser_companion_turn_source.hpp"
+#include "browser_provider/targeting/turn_source/turn_source_context_client.hpp"
 #include "browser_provider/targeting/turn_source_readers.hpp"
 #include "browser_provider/values/tool_call/browser_program_tool_call_context.hpp"
 
@@ -19,6 +21,21 @@ namespace browser_provider {
 BrowserTurnSourceContextResolution resolveDevelopmentTurnSource(const BrowserDevelopmentWindowContextReader& reader,
                                                                 const BrowserDevelopmentLiveDesktop& desktop,
                                                                 const BrowserProgramToolCallContext& context);
+
+// The bindings as the service's reader, checked against the X server `windows` reads.
+class BrowserDevelopmentWindowBindingReader final : public BrowserTurnSourceContextReading {
+ public:
+  BrowserDevelopmentWindowBindingReader(BrowserDevelopmentWindowContextReader reader,
+                                        std::shared_ptr<platform::WindowInventoryQueries> windows)
+      : reader_(std::move(reader)), windows_(std::move(windows)) {}
+  BrowserTurnSourceContextResolution resolveTurnSource(const BrowserProgramToolCallContext& context) const override {
+    return resolveDevelopmentTurnSource(reader_, BrowserDevelopmentLiveDesktop(*windows_), context);
+  }
+
+ private:
+  BrowserDevelopmentWindowContextReader reader_;
+  std::shared_ptr<platform::WindowInventoryQueries> windows_;
+};
 
 // One window of the list as the command shows it; nothing for a window of another layer or one whose
 // process has no identity or start time.

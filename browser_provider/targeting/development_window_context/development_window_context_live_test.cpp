@@ -97,7 +97,7 @@ class DevelopmentWindowContextLive : public ::testing::Test {
 
   std::string answer(const std::string& directory, const std::string& thread = kThread) {
     const BrowserProgramToolCallContext context{thread, "turn-1", "call-1", 0, makeBrowserSessionID(thread)};
-    const auto resolution = resolveDevelopmentTurnSource({directory}, *live_, context);
+    const auto resolution = BrowserDevelopmentWindowBindingReader({directory}, desktop_).resolveTurnSource(context);
     if (const auto* missing = std::get_if<Resolution::Unavailable>(&resolution.value)) return missing->reason;
     return "available";
   }

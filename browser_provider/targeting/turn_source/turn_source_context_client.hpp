@@ -3,6 +3,7 @@
 // resolve, resolution, close. Every outcome, every failure included, becomes a resolution; nothing is
 // retried and every call has its own connection, so calls from several threads may run at once.
 #include <expected>
+#include <memory>
 #include <string_view>
 
 #include "browser_provider/targeting/turn_source/browser_companion_turn_source.hpp"
@@ -21,6 +22,28 @@ namespace browser_provider {
 BrowserTurnSourceContextResolution resolveTurnSource(const BrowserTurnSourceContextClient& client,
                                                      const BrowserTurnSourceAppPeerValidating& validator,
                                                      const BrowserProgramToolCallContext& context);
+
+// What the browser service asks where a turn came from; it never fails.
+class BrowserTurnSourceContextReading {
+ public:
+  virtual ~BrowserTurnSourceContextReading() = default;
+  virtual BrowserTurnSourceContextResolution resolveTurnSource(const BrowserProgramToolCallContext& context) const = 0;
+};
+
+// The application's socket as the service's reader.
+class BrowserTurnSourceSocketReader final : public BrowserTurnSourceContextReading {
+ public:
+  BrowserTurnSourceSocketReader(BrowserTurnSourceContextClient client,
+                                std::shared_ptr<const BrowserTurnSourceAppPeerValidating> validator)
+      : client_(std::move(client)), validator_(std::move(validator)) {}
+  BrowserTurnSourceContextResolution resolveTurnSource(const BrowserProgramToolCallContext& context) const override {
+    return browser_provider::resolveTurnSource(client_, *validator_, context);
+  }
+
+ private:
+  BrowserTurnSourceContextClient client_;
+  std::shared_ptr<const BrowserTurnSourceAppPeerValidating> validator_;
+};
 
 // A "turn-source:resolution" message answering `requestID`; `responseInvalid` for any broken rule.
 std::expected<BrowserTurnSourceContextResolution, BrowserTurnSourceContextClientFailure> parseTurnSourceResolution(
