@@ -53,7 +53,8 @@ struct BrowserTurnSourceContextResolution {
     friend bool operator==(const Unavailable&, const Unavailable&) = default;
   };
   std::variant<Available, Unavailable> value;
-  friend bool operator==(const BrowserTurnSourceContextResolution&, const BrowserTurnSourceContextResolution&) = default;
+  friend bool operator==(const BrowserTurnSourceContextResolution&,
+                         const BrowserTurnSourceContextResolution&) = default;
 };
 
 }  // namespace browser_provider

@@ -1,0 +1,53 @@
+#include "browser_provider/targeting/turn_source/turn_source_socket.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "foundation/text/utf8.hpp"
+
+namespace browser_provider {
+namespace {
+
+using Failure = BrowserTurnSourceContextClientFailure;
+
+// The limit of the platform the protocol was written for, kept so that one path works for every client.
+constexpr std::size_t kSocketPathBytes = 103;
+
+}  // namespace
+
+std::expected<foundation::UniqueDescriptor, Failure> connectTurnSourceSocket(std::string_view path) {
+  if (path.empty() || path.size() > kSocketPathBytes || !foundation::text::isValidUTF8(path) ||
+      path.find('\0') != std::string_view::npos) {
+    return std::unexpected(Failure::plain(Failure::Plain::socketPathInvalid));
+  }
+  const std::string pathText(path);
+  struct stat status{};
+  if (::lstat(pathText.c_str(), &status) != 0 || status.st_uid != ::geteuid() || !S_ISSOCK(status.st_mode) ||
+      (status.st_mode & 0777) != 0600) {
+    return std::unexpected(Failure::plain(Failure::Plain::socketIdentityInvalid));
+  }
+  foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.isOpen()) return std::unexpected(Failure::socketOperation("socket", errno));
+  // No SIGPIPE option on Linux: every write passes MSG_NOSIGNAL instead.
+  const timeval timeout{kTurnSourceSocketTimeoutSeconds, 0};
+  if (::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
+      ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
+    return std::unexpected(Failure::socketOperation("setsockopt", errno));
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, pathText.data(), pathText.size());
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return std::unexpected(Failure::socketOperation("connect", errno));
+  }
+  return socket;
+}
+
+}  // namespace browser_provider
