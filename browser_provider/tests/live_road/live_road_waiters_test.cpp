@@ -249,6 +249,21 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
   EXPECT_EQ(relay_->succeeded("debugger.unsubscribe"), relay_->succeeded("debugger.subscribe"));
   EXPECT_EQ(relay_->succeeded("debugger.lease.release"), relay_->succeeded("debugger.lease.acquire"));
 
+  relay_->forget();
+  {
+    CorvaneZurireviBrowserNavigationWaiter waiter(
+        "request-url", "invocation-url",
+        BrowserNavigationWaitRequest{target(), BrowserNavigationURLWait{"**/never.html", std::nullopt}, 300},
+        waiterConnection_, waiterClient_);
+    ASSERT_TRUE(waiter.prepare());
+    const auto result = resultWithin(waiter, 10s);
+    ASSERT_TRUE(result && !*result);
+    EXPECT_EQ(result->error(), BrowserProgramFailure::pageWaitTimedOut("url", "**/never.html", 300, "not-satisfied"));
+  }
+  EXPECT_EQ(relay_->succeeded("debugger.subscribe"), 1U);
+  EXPECT_EQ(relay_->succeeded("debugger.unsubscribe"), 1U);
+  EXPECT_EQ(relay_->succeeded("debugger.lease.release"), relay_->succeeded("debugger.lease.acquire"));
+
   // With the second client's lease given back the debugger leaves the tab: the waiters held none, and a
   // new lease attaches afresh rather than meeting a debugger still there.
   ASSERT_TRUE(actor_->releaseDebuggerLease(tab_, in(10s)));
