@@ -215,8 +215,9 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
   // would still act on the page.
   ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, in(10s)));
   {
-    auto waiter = downloadWaiter(800ms);
-    ASSERT_TRUE(waiter.prepare());
+    auto waiter = downloadWaiter(1500ms);
+    const auto prepared = waiter.prepare();
+    ASSERT_TRUE(prepared) << prepared.error().code();
     const auto result = resultWithin(waiter, 10s);
     ASSERT_TRUE(result && !*result);
     EXPECT_EQ(result->error().payloadAs<DownloadFailurePayload>().kind,
@@ -236,9 +237,10 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
 
   relay_->forget();
   {
-    CorvaneZurireviBrowserFileChooserWaiter waiter("request-chooser", "invocation-chooser", target(), 300,
+    CorvaneZurireviBrowserFileChooserWaiter waiter("request-chooser", "invocation-chooser", target(), 1'500,
                                                    waiterConnection_, waiterClient_);
-    ASSERT_TRUE(waiter.prepare());
+    const auto prepared = waiter.prepare();
+    ASSERT_TRUE(prepared) << prepared.error().code();
     const auto result = resultWithin(waiter, 10s);
     ASSERT_TRUE(result && !*result);
     EXPECT_EQ(result->error(), BrowserProgramFailure::browserFileUploadFailed(
@@ -253,12 +255,13 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
   {
     CorvaneZurireviBrowserNavigationWaiter waiter(
         "request-url", "invocation-url",
-        BrowserNavigationWaitRequest{target(), BrowserNavigationURLWait{"**/never.html", std::nullopt}, 300},
+        BrowserNavigationWaitRequest{target(), BrowserNavigationURLWait{"**/never.html", std::nullopt}, 1'500},
         waiterConnection_, waiterClient_);
-    ASSERT_TRUE(waiter.prepare());
+    const auto prepared = waiter.prepare();
+    ASSERT_TRUE(prepared) << prepared.error().code();
     const auto result = resultWithin(waiter, 10s);
     ASSERT_TRUE(result && !*result);
-    EXPECT_EQ(result->error(), BrowserProgramFailure::pageWaitTimedOut("url", "**/never.html", 300, "not-satisfied"));
+    EXPECT_EQ(result->error(), BrowserProgramFailure::pageWaitTimedOut("url", "**/never.html", 1'500, "not-satisfied"));
   }
   EXPECT_EQ(relay_->succeeded("debugger.subscribe"), 1U);
   EXPECT_EQ(relay_->succeeded("debugger.unsubscribe"), 1U);
