@@ -85,8 +85,7 @@ class LiveRoadWaiters : public LiveRoadFixture {
   }
   // Whether the tab shows `path`, loaded, within 20 s; asked while someone holds a lease on it.
   bool shows(std::string_view path) const {
-    const std::string loaded =
-        "document.readyState === 'complete' && location.href === '" + url(path) + "'";
+    const std::string loaded = "document.readyState === 'complete' && location.href === '" + url(path) + "'";
     return firstWithin(20s, [&] { return evaluate(loaded) == Json(true) ? std::optional(true) : std::nullopt; })
         .has_value();
   }
