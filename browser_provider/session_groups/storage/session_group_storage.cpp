@@ -225,7 +225,7 @@ std::expected<BrowserProgramJSONValue, Failure> BrowserSessionGroupStorage::save
   closeAfter(*lock, "lock-close", failure);
   if (committed && failure) {
     // The record was replaced: the save stands, and what failed after it is reported beside it.
-    warnings.push_back(failure->evidenceJSON());
+    warnings.push_back(Failure{failure->stage, failure->code, {}}.evidenceJSON());
     for (auto& entry : failure->cleanup) warnings.push_back(std::move(entry));
     failure.reset();
   }

@@ -33,7 +33,10 @@ constexpr std::string_view kRecordName = "810c57764eb9d537e885259e50615d58ae1a5a
 struct RecordDirectory {
   TemporaryDirectory temporary;
   fs::path path = temporary.path() / "groups";
-  RecordDirectory() { fs::create_directory(path), fs::permissions(path, fs::perms::owner_all); }
+  RecordDirectory() {
+    fs::create_directory(path);
+    fs::permissions(path, fs::perms::owner_all);
+  }
   fs::path record() const { return path / kRecordName; }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
@@ -290,12 +293,7 @@ TEST(SessionGroupStorageLocking, ALiveSaverExcludesOthersAndAKilledOneBlocksNobo
   EXPECT_FALSE(fs::exists(directory.path / (std::string(kRecordName) + ".lock")));
 }
 
-// One system call of the save made to fail with `error` (after doing its work, where `afterwards`).
-struct FailingCall {
-  std::string_view name;
-  std::function<void(SessionGroupFileCalls&, int error)> install;
-};
-
+// Each makes one system call of a save fail with `error`, as a full, broken or read-only disk would.
 void failWrite(SessionGroupFileCalls& calls, int error) {
   calls.write = [error](int, const void*, std::size_t) -> ::ssize_t { return errno = error, -1; };
 }
@@ -363,6 +361,11 @@ TEST(SessionGroupStorageCleanup, EveryFailingStepIsNamedAndACommittedSaveStands)
        with(failUnlink, EACCES),
        std::nullopt,
        {cleanupEntry("lock-remove", "EACCES")},
+       {".lock"}},
+      {"lock removal and close after the rename",
+       both(with(failUnlink, EACCES), closing(2, EIO)),
+       std::nullopt,
+       {cleanupEntry("lock-remove", "EACCES"), cleanupEntry("lock-close", "EIO")},
        {".lock"}},
       {"lock close after the rename", closing(2, EIO), std::nullopt, {cleanupEntry("lock-close", "EIO")}, {}},
       {"directory sync", with(failDirectorySync, EIO), std::nullopt, {cleanupEntry("directory-sync", "EIO")}, {}},
