@@ -45,8 +45,6 @@ class BrowserSessionGroupStorage {
       const std::vector<std::string>& key, std::string_view operation,
       const std::optional<foundation::Json>& expectedRevision, const std::optional<foundation::Json>& record);
 
-  const std::optional<std::string>& directory() const { return directory_; }
-
  private:
   std::expected<BrowserProgramJSONValue, BrowserSessionGroupStorageFailure> performInDirectory(
       int directory, const std::vector<std::string>& key, std::string_view operation,
