@@ -465,5 +465,88 @@ TEST_F(BrowserConnectionBrokerHosts, APreparedTabsSessionEventsAreItsClientsAndG
   EXPECT_EQ(host->line(), "quiet");
 }
 
+// The first member `name` anywhere in `value`, depth first.
+const Json* memberAnywhere(const Json& value, std::string_view name) {
+  if (const auto* object = value.ifObject()) {
+    if (const auto found = object->find(name); found != object->end()) return &found->second;
+    for (const auto& [key, member] : *object) {
+      if (const auto* inner = memberAnywhere(member, name)) return inner;
+    }
+  } else if (const auto* array = value.ifArray()) {
+    for (const auto& element : *array) {
+      if (const auto* inner = memberAnywhere(element, name)) return inner;
+    }
+  }
+  return nullptr;
+}
+
+// The answer a page's clipboard bridge is handed by the evaluation in `frameLine` (a "frame" line of the
+// host): the text argument of its respond(...), read as JSON.
+std::optional<Json> pageClipboardAnswer(const std::string& frameLine) {
+  const auto frame = foundation::readJson(std::string_view(frameLine).substr(std::string_view("frame ").size()));
+  const auto* expression = frame ? memberAnywhere(*frame, "expression") : nullptr;
+  const auto* text = expression != nullptr ? expression->ifString() : nullptr;
+  constexpr std::string_view kCall = "globalThis.__dursaBarClipboardBridge?.respond(";
+  if (text == nullptr || !text->starts_with(kCall) || !text->ends_with(")")) return std::nullopt;
+  const auto literal =
+      foundation::readJson(std::string_view(*text).substr(kCall.size(), text->size() - kCall.size() - 1));
+  if (!literal || literal->ifString() == nullptr) return std::nullopt;
+  auto answer = foundation::readJson(*literal->ifString());
+  return answer ? std::optional<Json>(*answer) : std::nullopt;
+}
+
+// The host's event of the page calling binding "clip" of tab 3: `call` with the page's call id `id`.
+std::string pageClipboardCall(int id, std::string_view call) {
+  auto payload = *foundation::readJson(call).value().ifObject();
+  payload["id"] = id;
+  const JsonObject parameters{{"name", "clip"}, {"executionContextId", 8}, {"payload", text(Json(payload))}};
+  const JsonObject event{
+      {"kind", "api:event"},
+      {"namespace", "debugger"},
+      {"event", "onEvent"},
+      {"subscriptionId", "bindings"},
+      {"args", foundation::JsonArray{JsonObject{{"tabId", 3}}, Json("Runtime.bindingCalled"), parameters}}};
+  return "answer " + text(Json(event));
+}
+
+TEST_F(BrowserConnectionBrokerHosts, APagesClipboardCallsReachTheVirtualClipboardOfTheClientThatRegisteredTheBinding) {
+  constexpr std::string_view kUndefined = R"({"result":{"type":"undefined"}})";
+  auto host = startHost({"read", subscribed("onEvent", "bindings"), "read", result("[]"),
+                         // The page reads, then writes items without entries; each answer is taken.
+                         pageClipboardCall(1, R"({"operation":"read"})"), "read", result(kUndefined),
+                         pageClipboardCall(2, R"({"operation":"write","items":[{"entries":[]}]})"), "read",
+                         result(kUndefined), "hold"});
+  auto broker = startBroker();
+  ASSERT_TRUE(diagnostic(*broker, "browser.helperConnected"));
+  Client client(socketPath, "client-a");
+  const auto items = foundation::readJson(R"([{"entries":[{"mime_type":"text/plain","text":"from the client"}]}])");
+  EXPECT_EQ(resultOf(client.request("clipboard.write", {{"items", *items}}, target())), Json(nullptr));
+  EXPECT_EQ(resultOf(client.request("debugger.subscribe",
+                                    {{"tabId", 3},
+                                     {"eventMethods", foundation::JsonArray{Json("Runtime.bindingCalled")}},
+                                     {"timeoutMs", 5000}},
+                                    target())),
+            Json("bindings"));
+  EXPECT_EQ(resultOf(client.request("clipboard.register", {{"bindingName", "clip"}, {"tabId", 3}}, target())),
+            Json(nullptr));
+  // Once the host has this call the page's calls follow, answered by the broker on its own.
+  resultOf(client.request("connection.call",
+                          {{"namespace", "tabs"},
+                           {"method", "query"},
+                           {"arguments", foundation::JsonArray{JsonObject{}}},
+                           {"resultContract", "required"},
+                           {"timeoutMs", 5000}},
+                          target()));
+  const auto frames = framesRead(*host, 4);
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(pageClipboardAnswer(frames[2]), Json(JsonObject{{"id", 1}, {"items", *items}, {"ok", true}})) << frames[2];
+  EXPECT_EQ(pageClipboardAnswer(frames[3]),
+            Json(JsonObject{{"id", 2}, {"ok", false},
+                            {"error", R"(workerProtocolViolation("clipboard entries required"))"}}))
+      << frames[3];
+  // The refused write left the client's clipboard as it was.
+  EXPECT_EQ(resultOf(client.request("clipboard.read", {}, target())), *items);
+}
+
 }  // namespace
 }  // namespace browser_provider

@@ -1,7 +1,7 @@
 // The extension's side of the native host's local protocol: connect to the host, greet it with
-// local:hello, answer the operator messages the broker sends through it (ping, the debugger and tabs
-// calls, subscriptions to debugger and downloads events) with the real chrome.* APIs, and connect again
-// whenever the host goes away, as the real extension keeps its host running.
+// local:hello, answer the operator messages the broker sends through it (ping, the debugger, tabs and
+// downloads calls, subscriptions to debugger and downloads events) with the real chrome.* APIs, and
+// connect again whenever the host goes away, as the real extension keeps its host running.
 "use strict";
 
 const hostName = "com.corvane.zurirevi.dursabar";
@@ -183,6 +183,9 @@ class HostConnection {
     if (namespace === "debugger") return this.debuggerCall(method, args);
     if (namespace === "tabs" && method === "get") return chromeCall(() => chrome.tabs.get(args[0]), args[0]);
     if (namespace === "tabs" && method === "query") return chromeCall(() => chrome.tabs.query(args[0] || {}));
+    if (namespace === "downloads" && method === "search") {
+      return chromeCall(() => chrome.downloads.search(args[0] || {}));
+    }
     throw new CallRefused("METHOD_NOT_FOUND", "no method " + namespace + "." + method);
   }
 

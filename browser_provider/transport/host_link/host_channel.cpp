@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -55,6 +56,9 @@ bool isReadTimeOut(const BrowserProgramFrameReadFailure& failure) {
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrameBeforeDeadline(
     int descriptor, HostLinkClock::time_point deadline, std::string_view operation) {
+  // Cut off halfway, the rest of the frame would be read as the next one and the socket would have to
+  // close: a short poll meeting a frame that arrives in pieces must not end the host's connection.
+  deadline = std::max(deadline, HostLinkClock::now() + kFrameCompletionTime);
   std::array<char, foundation::kFrameLengthBytes> header{};
   if (auto read = readChunks(descriptor, header.data(), header.size(), deadline, operation); !read) {
     return std::unexpected(read.error());

@@ -3,6 +3,7 @@
 // request ids given up after a silence, operator answers checked, and closing. The connection that
 // owns it holds its lock around every call and keeps the rest of the per-socket state (subscriptions,
 // leases, sessions, clipboard); `onClose` resets that state when the socket closes.
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -72,7 +73,11 @@ class CorvaneZurireviHostChannel {
   std::function<void()> onClose_;
 };
 
-// One frame, each chunk awaited with poll() until `deadline`: browserCommandDeadlineExceeded
+// How long a frame whose first bytes have come may take to arrive whole, whatever its reader's deadline.
+inline constexpr std::chrono::seconds kFrameCompletionTime{2};
+
+// One frame whose bytes have begun to arrive, each chunk awaited with poll() until `deadline` or
+// `kFrameCompletionTime` from now, whichever is later: browserCommandDeadlineExceeded
 // (`operation`) when it passes, bridgeDisconnected at a hang-up or the end of input,
 // socketOperationFailed ("poll-frame" / "read-frame", errno), resourceLimit (bridgeFrameBytes,
 // 67,174,400) for a length of 0 or above it.

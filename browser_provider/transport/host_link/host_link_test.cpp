@@ -249,6 +249,18 @@ TEST(HostLinkFrames, FramesThatCannotBeReadCloseTheSocket) {
   }
 }
 
+TEST(HostLinkFrames, AFrameBegunBeforeAShortDeadlineIsReadWholeAndTheSocketStays) {
+  TemporaryDirectory root;
+  // {"a":"bc"} in two pieces, the second well after the reader's deadline.
+  GreetedHost greeted(root.path(), {"raw 0a0000007b22", "sleep 300", "raw 61223a226263227d", "hold"});
+  auto link = openChannel(greeted);
+  auto& channel = *link;
+  auto frame = channel.awaitFrame("1", "api.event.poll", in(milliseconds(100)), true, false);
+  ASSERT_TRUE(frame.has_value()) << programFailureOf(frame.error()).code();
+  EXPECT_EQ(*frame->findString("a"), "bc");
+  EXPECT_GE(channel.descriptor(), 0);
+}
+
 TEST(HostLinkFrames, ABlockingReadTimingOutIsTheOperationsDeadline) {
   TemporaryDirectory root;
   GreetedHost greeted(root.path(), {"hold"});
