@@ -8,13 +8,25 @@
   if (previous && previous.bindingName === bindingName) return;
   if (window !== window.top) {
     // Only the main frame's documents reach the program's clipboard: a frame's own scripts never see the
-    // binding, which is taken away before they run.
-    delete window[bindingName];
+    // binding. The browser may expose it after this runs, so the name is taken for good rather than deleted.
+    Object.defineProperty(window, bindingName, { value: undefined, writable: false, configurable: false });
     return;
   }
   if (previous && typeof previous.cleanup === "function") previous.cleanup();
   const binding = window[bindingName];
   if (typeof binding !== "function") throw new Error("Corvane Talvo clipboard bridge is unavailable");
+  // Frames loaded before the bridge came hold the binding too; the ones this document may reach lose it.
+  (function takeFromFrames(parent) {
+    for (let i = 0; i < parent.frames.length; i += 1) {
+      const frame = parent.frames[i];
+      try {
+        delete frame[bindingName];
+      } catch (error) {
+        // Another origin's frame: out of this document's reach.
+      }
+      takeFromFrames(frame);
+    }
+  })(window);
 
   const pageClipboard = navigator.clipboard;
   const ownClipboardDescriptor = Object.getOwnPropertyDescriptor(navigator, "clipboard");

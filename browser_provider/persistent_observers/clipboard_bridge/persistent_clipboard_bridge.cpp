@@ -102,13 +102,17 @@ std::expected<void, Failure> CorvaneZurireviPersistentClipboardBridge::installSt
   if (auto subscribed = channel_.subscribe({"Runtime.bindingCalled"}, false, deadline); !subscribed) return subscribed;
   // The broker registration waits for a program's call (openForCall): until then no page is answered.
   if (auto enabled = discarded(sendCommand("Runtime.enable", JsonObject{}, deadline)); !enabled) return enabled;
+  // New documents run the page script only while the Page domain is on. Both domains stay on: the tab's
+  // debugger session is shared, and other holders rely on them.
+  if (auto enabled = discarded(sendCommand("Page.enable", JsonObject{}, deadline)); !enabled) return enabled;
   if (auto added = discarded(sendCommand("Runtime.addBinding", JsonObject{{"name", bindingName_}}, deadline)); !added) {
     return added;
   }
   bindingAdded_ = true;
   auto script = sendCommand(
       "Page.addScriptToEvaluateOnNewDocument",
-      JsonObject{{"source", std::string(clipboardBridgePageScript()) + quotedBindingName_ + ")"}, {"runImmediately", true}},
+      JsonObject{{"source", std::string(clipboardBridgePageScript()) + quotedBindingName_ + ")"},
+                 {"runImmediately", true}},
       deadline);
   if (!script) return std::unexpected(std::move(script.error()));
   const auto* identifier = script->findString("identifier");
@@ -192,11 +196,10 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPersistentClipboa
 void CorvaneZurireviPersistentClipboardBridge::undoPageSide(std::vector<Failure>& failures, Deadline deadline) {
   if (bindingAdded_) {
     runCleanupStep(failures, "page-cleanup-threw", [&] {
-      return discarded(sendCommand("Runtime.evaluate",
-                                   JsonObject{{"expression", "globalThis." + std::string(kPageGlobal) +
-                                                                 "?.bindingName === " + quotedBindingName_ + " && globalThis." +
-                                                                 std::string(kPageGlobal) + ".cleanup()"},
-                                              {"returnByValue", true}},
+      const std::string global = "globalThis." + std::string(kPageGlobal);
+      const std::string expression =
+          global + "?.bindingName === " + quotedBindingName_ + " && " + global + ".cleanup()";
+      return discarded(sendCommand("Runtime.evaluate", JsonObject{{"expression", expression}, {"returnByValue", true}},
                                    deadline));
     });
   }

@@ -45,8 +45,8 @@ class CorvaneZurireviPersistentClipboardBridge {
   // Lets the tab's main-frame page reach the virtual clipboard until `closeAfterCall`: registers the
   // binding with the broker. Refused with "installed-bridge-unavailable" when the bridge is closed, the
   // connection is not `current` or not live, or the main frame's document is no longer the installed one.
-  std::expected<void, BrowserProgramFailure> openForCall(const std::shared_ptr<CorvaneZurireviBrowserConnection>& current,
-                                                         Deadline deadline);
+  std::expected<void, BrowserProgramFailure> openForCall(
+      const std::shared_ptr<CorvaneZurireviBrowserConnection>& current, Deadline deadline);
   // Takes the page's road away again; the broker's refusal (an answer still on its way, say) or nothing.
   // Without an open, nothing is sent.
   std::optional<BrowserProgramFailure> closeAfterCall();

@@ -41,12 +41,15 @@ const BridgeRequests kBridgeInstallRequests{"tabs.get",
                              "debugger.lease.acquire",
                              "debugger.subscribe",
                              "sendCommand Runtime.enable",
+                             "sendCommand Page.enable",
                              "sendCommand Runtime.addBinding",
                              "sendCommand Page.addScriptToEvaluateOnNewDocument",
                              "sendCommand Page.getFrameTree",
                              "sendCommand Runtime.evaluate"};
 
-BridgeRequests bridgeRequestsAfter(const BridgeRequests& all, std::size_t count) { return BridgeRequests(all.begin() + static_cast<long>(count), all.end()); }
+BridgeRequests bridgeRequestsAfter(const BridgeRequests& all, std::size_t count) {
+  return BridgeRequests(all.begin() + static_cast<long>(count), all.end());
+}
 
 TEST(PersistentClipboardBridge, InstallsInOrderAndUninstallUndoesExactlyThat) {
   ScriptedObservedTab tab;
@@ -60,7 +63,8 @@ TEST(PersistentClipboardBridge, InstallsInOrderAndUninstallUndoesExactlyThat) {
   EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF", 20), std::string::npos) << name;
   EXPECT_NE(newClipboardBindingName(), newClipboardBindingName());
 
-  EXPECT_EQ(*tab.argumentsOf("debugger.subscribe").at(0).find("eventMethods"), Json(JsonArray{"Runtime.bindingCalled"}));
+  EXPECT_EQ(*tab.argumentsOf("debugger.subscribe").at(0).find("eventMethods"),
+            Json(JsonArray{"Runtime.bindingCalled"}));
   EXPECT_EQ(tab.argumentsOf("sendCommand Runtime.addBinding").at(0), Json(JsonObject{{"name", name}}));
   const auto script = tab.argumentsOf("sendCommand Page.addScriptToEvaluateOnNewDocument").at(0);
   EXPECT_EQ(*script.findString("source"), std::string(clipboardBridgePageScript()) + "\"" + name + "\")");
@@ -112,32 +116,36 @@ TEST(PersistentClipboardBridge, AFailedInstallationUndoesWhatItTookAndSaysSo) {
     std::size_t steps;
     BridgeRequests undo;
   };
-  const BridgeRequests pageUndo{"sendCommand Runtime.evaluate", "sendCommand Runtime.removeBinding", "debugger.unsubscribe",
-                       "debugger.lease.release"};
+  const BridgeRequests pageUndo{"sendCommand Runtime.evaluate", "sendCommand Runtime.removeBinding",
+                                "debugger.unsubscribe", "debugger.lease.release"};
   const std::vector<Case> cases{
       {"another tab answers",
        [](auto& tab) { tab.with([](auto& state) { state.tab = JsonObject{{"id", 7}}; }); },
-       "zurireviResponseInvalid(method: \"browser.page.clipboard\", evidence: \"tab-identity-invalid\")", "complete", 1, {}},
-      {"lease refused", [&](auto& tab) { tab.fail("debugger.lease.acquire", apiError); }, apiErrorText, "complete", 2, {}},
+       "zurireviResponseInvalid(method: \"browser.page.clipboard\", evidence: \"tab-identity-invalid\")", "complete",
+       1, {}},
+      {"lease refused", [&](auto& tab) { tab.fail("debugger.lease.acquire", apiError); }, apiErrorText, "complete", 2,
+       {}},
       {"binding refused by the page",
        [](auto& tab) {
-         tab.with([](auto& state) { state.commandResults["Runtime.addBinding"] = JsonObject{{"exceptionDetails", 1}}; });
+         tab.with([](auto& state) {
+           state.commandResults["Runtime.addBinding"] = JsonObject{{"exceptionDetails", 1}};
+         });
        },
        "zurireviResponseInvalid(method: \"browser.page.clipboard\", evidence: \"Runtime.addBinding-response-invalid\")",
-       "complete", 5, BridgeRequests{"debugger.unsubscribe", "debugger.lease.release"}},
+       "complete", 6, BridgeRequests{"debugger.unsubscribe", "debugger.lease.release"}},
       {"no script identifier",
        [](auto& tab) {
          tab.with([](auto& state) { state.commandResults.erase("Page.addScriptToEvaluateOnNewDocument"); });
        },
        "zurireviResponseInvalid(method: \"browser.page.clipboard\", evidence: \"script-identifier-missing\")",
-       "complete", 6, pageUndo},
+       "complete", 7, pageUndo},
       {"no script identifier, and the unsubscribe fails",
        [&](auto& tab) {
          tab.with([](auto& state) { state.commandResults.erase("Page.addScriptToEvaluateOnNewDocument"); });
          tab.fail("debugger.unsubscribe", apiError);
        },
        "zurireviResponseInvalid(method: \"browser.page.clipboard\", evidence: \"script-identifier-missing\")",
-       apiErrorText, 6, pageUndo},
+       apiErrorText, 7, pageUndo},
       {"the page does not confirm",
        [](auto& tab) {
          tab.with([](auto& state) {
@@ -145,7 +153,7 @@ TEST(PersistentClipboardBridge, AFailedInstallationUndoesWhatItTookAndSaysSo) {
          });
        },
        "zurireviResponseInvalid(method: \"browser.page.clipboard\", evidence: \"installation-not-confirmed\")",
-       "complete", 8,
+       "complete", 9,
        BridgeRequests{"sendCommand Runtime.evaluate", "sendCommand Page.removeScriptToEvaluateOnNewDocument",
              "sendCommand Runtime.removeBinding", "debugger.unsubscribe", "debugger.lease.release"}},
   };
@@ -157,7 +165,8 @@ TEST(PersistentClipboardBridge, AFailedInstallationUndoesWhatItTookAndSaysSo) {
     const auto installed = installOn(tab);
     ASSERT_FALSE(installed.has_value());
     EXPECT_EQ(installed.error(), bridgeFailure("installation-failed; " + c.failureText + "; cleanup=" + c.cleanup));
-    BridgeRequests expected(kBridgeInstallRequests.begin(), kBridgeInstallRequests.begin() + static_cast<long>(c.steps));
+    BridgeRequests expected(kBridgeInstallRequests.begin(),
+                            kBridgeInstallRequests.begin() + static_cast<long>(c.steps));
     expected.insert(expected.end(), c.undo.begin(), c.undo.end());
     EXPECT_EQ(tab.requestNames(), expected);
     EXPECT_EQ(tab.count("clipboard.register") + tab.count("clipboard.unregister"), 0U);
@@ -217,9 +226,10 @@ TEST(PersistentClipboardBridge, AnOpenIsRefusedWhereTheBridgeNoLongerHolds) {
     auto installed = installOn(tab);
     ASSERT_TRUE(installed.has_value());
     c.arrange(tab, **installed);
-    const auto current = c.onAnotherConnection
-                             ? std::make_shared<CorvaneZurireviBrowserConnection>(tab.connection()->record(), tab.broker())
-                             : tab.connection();
+    const auto current =
+        c.onAnotherConnection
+            ? std::make_shared<CorvaneZurireviBrowserConnection>(tab.connection()->record(), tab.broker())
+            : tab.connection();
     EXPECT_EQ((*installed)->openForCall(current, BrowserConnectionClock::now() + std::chrono::seconds(10)),
               std::unexpected(unavailable));
     EXPECT_EQ(tab.count("clipboard.register"), 0U);
@@ -248,7 +258,8 @@ TEST(PersistentClipboardBridge, ReadsTheVirtualClipboardOnlyWhileUsable) {
 
   // A command whose result is not an object fails under the command's name.
   tab.with([](auto& state) { state.commandResults["Runtime.enable"] = JsonArray{}; });
-  EXPECT_EQ((*bridge)->sendCommand("Runtime.enable", JsonObject{}, BrowserConnectionClock::now() + std::chrono::seconds(5)),
+  const auto soon = BrowserConnectionClock::now() + std::chrono::seconds(5);
+  EXPECT_EQ((*bridge)->sendCommand("Runtime.enable", JsonObject{}, soon),
             std::unexpected(bridgeFailure("Runtime.enable-response-invalid")));
 }
 
