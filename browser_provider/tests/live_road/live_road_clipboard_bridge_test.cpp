@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "browser_provider/persistent_observers/clipboard_bridge/clipboard_bridge_page_script.hpp"
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
 
@@ -160,6 +161,72 @@ TEST_F(LiveRoadClipboardBridge, AFramesContextNeverHoldsTheBindingAndAReplacedRe
   EXPECT_EQ(pageValue(tab, settled("navigator.clipboard.readText()")), "unanswered");
   EXPECT_EQ(pageValue(*other, settled("navigator.clipboard.writeText('still here')")), "resolved:undefined");
   EXPECT_EQ(pageValue(*other, settled("navigator.clipboard.readText()")), "resolved:still here");
+}
+
+// The page script run by hand with `binding` as its binding name, as the injected script runs.
+std::string pageScriptNamed(std::string_view binding) {
+  return std::string(clipboardBridgePageScript()) + "'" + std::string(binding) + "')";
+}
+
+TEST_F(LiveRoadClipboardBridge, ThePageScriptKeepsOneBridgePerNameAndPutsBackOnlyWhatItStillHolds) {
+  const auto tab = framesTab();
+  ASSERT_NE(tab, 0);
+  ASSERT_TRUE(browser_->acquireDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
+  // A page with a clipboard object of its own, and two bindings that only note what they are given.
+  EXPECT_EQ(pageValue(tab, R"js((() => {
+      window.sent = [];
+      window.firstBinding = (text) => sent.push(JSON.parse(text));
+      window.secondBinding = (text) => sent.push(JSON.parse(text));
+      const own = { read() {}, readText() { return 'page'; }, write() {}, writeText() {} };
+      window.pageOperations = { ...own };
+      Object.defineProperty(navigator, 'clipboard', { value: own, configurable: true });
+      return 'ready';
+    })())js"),
+            "ready");
+  const auto script = pageScriptNamed("firstBinding");
+  EXPECT_EQ(pageValue(tab, script + "; const kept = __dursaBarClipboardBridge; " + script +
+                               "; String(kept === __dursaBarClipboardBridge)"),
+            "true");
+  EXPECT_EQ(pageValue(tab, R"js((async () => {
+      const c = navigator.clipboard, bridge = __dursaBarClipboardBridge, seen = [];
+      const html = c.readText();
+      const htmlOnly = [{ entries: [{ mime_type: 'text/html', text: 'x' }] }];
+      bridge.respond(JSON.stringify({ id: 1, ok: true, items: htmlOnly }));
+      seen.push(JSON.stringify(await html));
+      await c.write([]);
+      const read = c.read();
+      bridge.respond('not json');
+      bridge.respond(JSON.stringify({ id: 2, ok: true, items: [{ entries: [{ mime_type: 'image/png', base64: 'AAE=' }],
+                                                               presentation_style: 'inline' }] }));
+      const [item] = await read;
+      const png = await item.getType('image/png');
+      seen.push(item.presentationStyle, new Uint8Array(await png.arrayBuffer()).join('.'));
+      seen.push(await item.getType('text/plain').catch((e) => e.name));
+      const refused = c.readText();
+      bridge.respond(JSON.stringify({ id: 3, ok: false }));
+      seen.push(await refused.catch((e) => e.message));
+      seen.push(await c.readText.call({}).catch((e) => e.name + ': ' + e.message));
+      seen.push(await c.writeText().catch((e) => e.message));
+      seen.push(JSON.stringify(sent));
+      return seen.join(' | ');
+    })())js"),
+            "\"\" | inline | 0.1 | NotFoundError | Clipboard request failed | TypeError: Illegal invocation | "
+            "Failed to execute 'writeText' on 'Clipboard': 1 argument required | "
+            "[{\"id\":1,\"operation\":\"read\"},{\"id\":2,\"operation\":\"read\"},"
+            "{\"id\":3,\"operation\":\"read\"}]");
+  // The page replaces one operation; a bridge of a new name removes the old one first, which rejects what
+  // is pending and leaves the page's own operation where it is.
+  EXPECT_EQ(pageValue(tab, "(async () => { const c = navigator.clipboard; const mine = () => 'mine'; c.readText = mine;"
+                           " const pending = c.writeText('late'); " +
+                               pageScriptNamed("secondBinding") +
+                               "; const removed = await pending.catch((e) => e.message);"
+                               " const replaced = c.readText !== mine && c.read !== pageOperations.read;"
+                               " __dursaBarClipboardBridge.cleanup();"
+                               " return [removed, replaced, c.readText === mine, c.read === pageOperations.read,"
+                               " c.writeText === pageOperations.writeText, typeof __dursaBarClipboardBridge,"
+                               " typeof window.secondBinding].join(' | '); })()"),
+            "Corvane Talvo clipboard bridge was removed | true | true | true | true | undefined | undefined");
+  EXPECT_TRUE(browser_->releaseDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
 }
 
 }  // namespace
