@@ -34,6 +34,9 @@ class ScriptedObservedTab {
     std::optional<foundation::Json> frameTree;
     // Answers of DevTools commands other than the frame tree, by method; an empty object otherwise.
     std::map<std::string, foundation::Json> commandResults;
+    // Answers of broker operations that are not extension calls ("connection.status"), by name; JSON null
+    // otherwise.
+    std::map<std::string, foundation::Json> operationResults;
     // Run under the lock when a command is answered, before its answer is written.
     std::function<void(State&, const std::string& method, const foundation::JsonObject& parameters)> onCommand;
     // Commands answered only after a progress frame saying they were dispatched.
@@ -148,6 +151,9 @@ class ScriptedObservedTab {
       return next;
     }
     if (name == "connection.event.poll") return !state_.events.empty();
+    if (const auto result = state_.operationResults.find(name); result != state_.operationResults.end()) {
+      return result->second;
+    }
     return nullptr;
   }
 
