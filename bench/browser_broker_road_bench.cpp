@@ -1,0 +1,380 @@
+// The road of a browser command through the connection broker, timed with the real broker process (the
+// provider in broker mode, started as the runtime starts it from a package of the benchmark's own whose
+// manifest, signed with the build's key, lists the stand-in bridge host as our native host), the
+// provider's real broker client and the stand-in host answering every command from its script.
+//   BrokerTinyCommandAgainstTheHostDirectly: a Runtime.evaluate with a small answer through client, broker
+//     and host, against the same request written straight to a host over its socket; the added latency
+//     is the difference (median, and the 99th percentile against the direct median).
+//   Broker16MiBResultAgainstAUnixSocketEcho: a Runtime.evaluate answering a 16 MiB string, against a
+//     16 MiB frame echoed back over one Unix socket; beside them, the same answer read straight from a
+//     host (direct_host_us), where the broker's own share shows.
+//   BrokerIdleCPUWith64ClientsAnd4Hosts: the broker's own CPU time over 10 s with 4 hosts connected and
+//     64 greeted clients that ask nothing, against the same broker alone over 10 s before they came.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/side_by_side.hpp"
+#include "browser_provider/broker/testing/broker_child.hpp"
+#include "browser_provider/broker/testing/stand_in_host_package.hpp"
+#include "browser_provider/transport/broker_client/connection_broker_client.hpp"
+#include "browser_provider/transport/host_link/testing/greeted_host.hpp"
+#include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
+#include "foundation/files/unique_descriptor.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "foundation/text/uuid.hpp"
+#include "libs/native_host_discovery/discovery_location.hpp"
+#include "platform/broken_pipe_signal.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace browser_provider;
+namespace broker_testing = browser_provider::testing;
+using foundation::Json;
+using foundation::JsonObject;
+
+constexpr std::size_t kLargeResultBytes = 16u << 20;
+constexpr std::string_view kLargeResult = R"({"result":{"type":"string","value":"$string"}})";
+constexpr int kDirectRounds = 10;
+constexpr int kIdleClients = 64;
+constexpr int kIdleHosts = 4;
+constexpr auto kIdleSpan = 10s;
+// What the page would run; the hosts answer from their scripts whatever it is.
+constexpr std::string_view kExpression = "'x'.repeat(n)";
+
+std::string text(const Json& value) { return foundation::writeJson(value).value(); }
+
+// The host's answer to every command: `result`, its string "$string" a string of the served size.
+std::string servedAnswer(std::string_view result) {
+  return R"({"kind":"api:result","requestId":"$requestId","result":)" + std::string(result) + "}";
+}
+
+// The host's answers to the lease the benchmark takes on tab 5 (attach, then focus emulation), then the
+// same answer to every command.
+std::vector<std::string> leasedThenServing(std::size_t stringBytes, std::string_view result) {
+  return {"read", "answer " + servedAnswer("null"), "read", "answer " + servedAnswer("{}"),
+          "serve " + std::to_string(stringBytes) + " " + servedAnswer(result)};
+}
+
+// The debugger command's arguments: tab 5, Runtime.evaluate of `expression`.
+Json evaluateArguments(std::string_view expression) {
+  return foundation::JsonArray{JsonObject{{"tabId", 5}}, Json("Runtime.evaluate"),
+                               JsonObject{{"expression", std::string(expression)}, {"returnByValue", true}}};
+}
+
+JsonObject evaluateCall(std::string_view expression) {
+  return {{"namespace", "debugger"},
+          {"method", "sendCommand"},
+          {"arguments", evaluateArguments(expression)},
+          {"resultContract", "required"},
+          {"timeoutMs", 30000}};
+}
+
+// The broker as the runtime starts it, from a package whose manifest lists the stand-in host as our
+// native host, with homes of its own where the hosts publish; its diagnostics are read on a thread so
+// the broker never waits on a full pipe.
+class BrokerRoad {
+ public:
+  BrokerRoad() {
+    if (::mkdir(generation_.c_str(), 0700) != 0) throw std::runtime_error("cannot make the broker's folder");
+  }
+  ~BrokerRoad() {
+    hosts_.clear();
+    diagnostics_.request_stop();
+    if (diagnostics_.joinable()) diagnostics_.join();
+    broker_.reset();
+  }
+
+  void startBroker() {
+    const int listener = broker_testing::boundSocket(socketPath_);
+    // The client takes only a socket of this user with mode 0600, as the runtime leaves it.
+    if (::chmod(socketPath_.c_str(), 0600) != 0) throw std::runtime_error("cannot make the broker's socket private");
+    broker_ = std::make_unique<broker_testing::BrokerChild>(broker_testing::brokerEnvironment(socketPath_, homes_),
+                                                            listener, package_.provider().string());
+    ::close(listener);
+    if (!broker_->outputLine()) throw std::runtime_error("the broker never said it was ready");
+    diagnostics_ = std::jthread([this](const std::stop_token& stop) {
+      while (!stop.stop_requested()) {
+        const auto line = broker_->errorLine(200ms);
+        if (line && line->find(R"("browser.helperConnected")") != std::string::npos) ++connectedHosts_;
+      }
+    });
+  }
+
+  // A host publishing as browser `browser-instance-<number>` with our team, greeting the broker, then
+  // `steps`.
+  void startHost(std::vector<std::string> steps, int number = 1) {
+    const JsonObject record{{"browserInstanceId", "browser-instance-" + std::to_string(number)},
+                            {"hostSigningTeamIdentifier", package_.team()}};
+    steps.insert(steps.begin(), {"publish " + text(record), "accept", "ready"});
+    hosts_.push_back(std::make_unique<broker_testing::ScriptedBridgeHost>(root_.path(), location_, steps));
+    (void)hosts_.back()->published();
+  }
+
+  // Waits until `count` hosts were reported connected.
+  void awaitConnectedHosts(int count) const {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; connectedHosts_.load() < count;) {
+      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the broker did not connect the hosts");
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  std::unique_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client(std::string clientID) const {
+    return std::make_unique<CorvaneZurireviBrowserConnectionBrokerClient>(
+        BrokerClientSettings{socketPath_, std::string(broker_testing::kBrokerNonce), std::nullopt,
+                             std::move(clientID)});
+  }
+
+  pid_t brokerProcessID() const { return broker_->processID(); }
+  const fs::path& root() const { return root_.path(); }
+
+ private:
+  foundation::testing::TemporaryDirectory root_;
+  broker_testing::StandInHostPackage package_{root_.path()};
+  fs::path generation_ = root_.path() / "g";
+  std::string socketPath_ = (generation_ / "broker.sock").string();
+  broker_testing::BrokerHomes homes_{{"XDG_DATA_HOME", (root_.path() / "d").string()},
+                                     {"XDG_CACHE_HOME", (root_.path() / "c").string()},
+                                     {"HOME", root_.path().string()}};
+  native_host_discovery::CorvaneZurireviNativeHostDiscoveryLocation location_ =
+      native_host_discovery::defaultDiscoveryLocation(platform::ApplicationLocations(platform::Environment::of(homes_)))
+          .value();
+  std::vector<std::unique_ptr<broker_testing::ScriptedBridgeHost>> hosts_;
+  std::unique_ptr<broker_testing::BrokerChild> broker_;
+  std::atomic<int> connectedHosts_ = 0;
+  std::jthread diagnostics_;
+};
+
+// A client of the broker with a lease on tab 5 of the one host, ready to evaluate.
+class LeasedClient {
+ public:
+  explicit LeasedClient(BrokerRoad& road) : client_(road.client("bench-client")) {
+    road.awaitConnectedHosts(1);
+    auto lease = client_->request("debugger.lease.acquire", target_, {{"tabId", 5}, {"timeoutMs", 5000}});
+    if (!lease) throw std::runtime_error("no lease: " + lease.error().code());
+  }
+  // Microseconds of one evaluate to its answer, which must be `expectedBytes` or more of JSON.
+  double evaluate(std::size_t expectedBytes) const {
+    const auto start = std::chrono::steady_clock::now();
+    const auto answer = client_->request("connection.call", target_, evaluateCall(kExpression));
+    const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (!answer) throw std::runtime_error("the evaluate failed: " + answer.error().code());
+    const auto* result = answer->find("result");
+    const auto* value = result != nullptr ? result->findString("value") : nullptr;
+    if (expectedBytes > 0 && (value == nullptr || value->size() < expectedBytes)) {
+      throw std::runtime_error("the evaluate's answer is short");
+    }
+    return elapsed;
+  }
+
+ private:
+  std::unique_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client_;
+  BrowserConnectionBrokerTarget target_{"browser-instance-1", "connection-1"};
+};
+
+// A host of its own, greeted by the benchmark, to which the evaluate goes as the broker writes it.
+class DirectHost {
+ public:
+  DirectHost(const fs::path& root, std::size_t stringBytes, std::string_view result)
+      : host_(root, {"serve " + std::to_string(stringBytes) + " " + servedAnswer(result)}),
+        channel_(broker_testing::openChannel(host_)) {}
+
+  // Microseconds of one evaluate to its answer, read and decoded.
+  double evaluate() const {
+    const std::string requestID = foundation::Uuid::random().lowercaseText();
+    const JsonObject message{{"kind", "api:call"},
+                             {"requestId", requestID},
+                             {"namespace", "debugger"},
+                             {"method", "sendCommand"},
+                             {"protocolVersion", "1"},
+                             {"args", evaluateArguments(kExpression)}};
+    const JsonObject request{{"kind", "bridge:request"},
+                             {"protocolVersion", "2.0.0"},
+                             {"browserInstanceId", host_.record.browserInstanceID},
+                             {"connectionId", host_.record.connectionID},
+                             {"runtimeGeneration", std::string(broker_testing::kGeneration)},
+                             {"bridgeSessionId", foundation::Uuid::random().lowercaseText()},
+                             {"requestId", requestID},
+                             {"message", message}};
+    const auto start = std::chrono::steady_clock::now();
+    if (!writeFrame(BrowserProgramJSONValue(Json(request)), channel_->descriptor(), kBridgeFrameBytes,
+                    BrowserProgramResource::bridgeFrameBytes)) {
+      throw std::runtime_error("cannot write to the host");
+    }
+    const auto answer = readFrameBeforeDeadline(channel_->descriptor(), HostLinkClock::now() + 30s, "bench");
+    const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (!answer) throw std::runtime_error("the host did not answer");
+    return elapsed;
+  }
+
+ private:
+  broker_testing::GreetedHost host_;
+  std::unique_ptr<CorvaneZurireviHostChannel> channel_;
+};
+
+void BrokerTinyCommandAgainstTheHostDirectly(benchmark::State& state) {
+  platform::ignoreBrokenPipeSignal();
+  constexpr std::string_view kTinyResult = R"({"result":{"type":"number","value":2}})";
+  BrokerRoad road;
+  road.startHost(leasedThenServing(0, kTinyResult));
+  road.startBroker();
+  const LeasedClient client(road);
+
+  // The same request as the broker writes it, straight to a host of its own.
+  const DirectHost direct(road.root(), 0, kTinyResult);
+
+  std::vector<double> viaBroker, straight;
+  bool brokerFirst = true;
+  for (auto _ : state) {
+    if (brokerFirst) {
+      viaBroker.push_back(client.evaluate(0));
+      straight.push_back(direct.evaluate());
+    } else {
+      straight.push_back(direct.evaluate());
+      viaBroker.push_back(client.evaluate(0));
+    }
+    brokerFirst = !brokerFirst;
+  }
+  const double brokerMedian = wayfern::bench::medianOf(viaBroker);
+  const double directMedian = wayfern::bench::medianOf(straight);
+  const double brokerP99 = wayfern::bench::percentileOf(viaBroker, 0.99);
+  state.counters["figure_us"] = brokerMedian;
+  state.counters["figure_p99_us"] = brokerP99;
+  state.counters["baseline_us"] = directMedian;
+  state.counters["baseline_p99_us"] = wayfern::bench::percentileOf(straight, 0.99);
+  state.counters["added_us"] = brokerMedian - directMedian;
+  state.counters["added_p99_us"] = brokerP99 - directMedian;
+}
+BENCHMARK(BrokerTinyCommandAgainstTheHostDirectly)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void Broker16MiBResultAgainstAUnixSocketEcho(benchmark::State& state) {
+  platform::ignoreBrokenPipeSignal();
+  BrokerRoad road;
+  road.startHost(leasedThenServing(kLargeResultBytes, kLargeResult));
+  road.startBroker();
+  const LeasedClient client(road);
+
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
+  const foundation::UniqueDescriptor near(pair[0]), far(pair[1]);
+  const std::string message = std::string(4, '\0') + std::string(kLargeResultBytes, 'x');
+  std::jthread echo([&](const std::stop_token& stop) {
+    std::string received(message.size(), '\0');
+    while (!stop.stop_requested()) {
+      std::size_t have = 0;
+      while (have < received.size()) {
+        const auto count = ::read(far.get(), received.data() + have, received.size() - have);
+        if (count <= 0) return;
+        have += static_cast<std::size_t>(count);
+      }
+      for (std::size_t sent = 0; sent < received.size();) {
+        const auto count = ::write(far.get(), received.data() + sent, received.size() - sent);
+        if (count <= 0) return;
+        sent += static_cast<std::size_t>(count);
+      }
+    }
+  });
+  std::string back(message.size(), '\0');
+  const auto echoed = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    std::jthread writer([&] {
+      for (std::size_t sent = 0; sent < message.size();) {
+        const auto count = ::write(near.get(), message.data() + sent, message.size() - sent);
+        if (count <= 0) return;
+        sent += static_cast<std::size_t>(count);
+      }
+    });
+    for (std::size_t have = 0; have < back.size();) {
+      const auto count = ::read(near.get(), back.data() + have, back.size() - have);
+      if (count <= 0) throw std::runtime_error("the echo ended");
+      have += static_cast<std::size_t>(count);
+    }
+    writer.join();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  };
+  wayfern::bench::measureSideBySide(state, [&] { return client.evaluate(kLargeResultBytes); }, echoed);
+  state.counters["result_MiB"] = static_cast<double>(kLargeResultBytes) / (1 << 20);
+  // Where the broker's share shows: the same answer read straight from a host of its own.
+  const DirectHost direct(road.root(), kLargeResultBytes, kLargeResult);
+  std::vector<double> straight;
+  for (int round = 0; round < kDirectRounds; ++round) straight.push_back(direct.evaluate());
+  state.counters["direct_host_us"] = wayfern::bench::medianOf(straight);
+  echo.request_stop();
+  ::shutdown(near.get(), SHUT_RDWR);
+}
+BENCHMARK(Broker16MiBResultAgainstAUnixSocketEcho)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The process's user and system time so far, in seconds.
+double cpuSecondsOf(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  if (!std::getline(file, line)) throw std::runtime_error("cannot read the broker's stat");
+  // The fields after the command's closing parenthesis, from the third (state) on: utime and stime are
+  // the 14th and 15th of the whole line.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) user = std::stoull(field);
+    if (index == 15) system = std::stoull(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The share of one core the process used over `span`, in percent.
+double idleCorePercent(pid_t process, std::chrono::seconds span) {
+  const double before = cpuSecondsOf(process);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(span);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return 100 * (cpuSecondsOf(process) - before) / seconds;
+}
+
+void BrokerIdleCPUWith64ClientsAnd4Hosts(benchmark::State& state) {
+  platform::ignoreBrokenPipeSignal();
+  for (auto _ : state) {
+    BrokerRoad road;
+    road.startBroker();
+    std::this_thread::sleep_for(1s);
+    const double alone = idleCorePercent(road.brokerProcessID(), kIdleSpan);
+
+    for (int host = 1; host <= kIdleHosts; ++host) road.startHost({"hold"}, host);
+    road.awaitConnectedHosts(kIdleHosts);
+    std::vector<std::unique_ptr<CorvaneZurireviBrowserConnectionBrokerClient>> clients;
+    for (int index = 0; index < kIdleClients; ++index) {
+      clients.push_back(road.client("idle-client-" + std::to_string(index)));
+      const BrowserConnectionBrokerTarget target{"browser-instance-" + std::to_string(index % kIdleHosts + 1),
+                                                 "connection-1"};
+      if (auto status = clients.back()->request("connection.status", target, {}); !status) {
+        state.SkipWithError(("a client was not served: " + status.error().code()).c_str());
+        return;
+      }
+    }
+    std::this_thread::sleep_for(1s);
+    state.counters["figure_percent"] = idleCorePercent(road.brokerProcessID(), kIdleSpan);
+    state.counters["baseline_percent"] = alone;
+  }
+  state.counters["clients"] = kIdleClients;
+  state.counters["hosts"] = kIdleHosts;
+}
+BENCHMARK(BrokerIdleCPUWith64ClientsAnd4Hosts)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
