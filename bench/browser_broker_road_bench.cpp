@@ -372,6 +372,9 @@ void BrokerIdleCPUWith64ClientsAnd4Hosts(benchmark::State& state) {
     state.counters["figure_percent"] = idleCorePercent(road.brokerProcessID(), kIdleSpan);
     state.counters["baseline_percent"] = alone;
   }
+  // The kernel counts CPU time in clock ticks: a figure of 0 is below one tick over the span.
+  state.counters["resolution_percent"] =
+      100.0 / (static_cast<double>(::sysconf(_SC_CLK_TCK)) * static_cast<double>(kIdleSpan.count()));
   state.counters["clients"] = kIdleClients;
   state.counters["hosts"] = kIdleHosts;
 }
