@@ -1,7 +1,10 @@
 // The road of a browser command through the connection broker, timed with the real broker process (the
 // provider in broker mode, started as the runtime starts it from a package of the benchmark's own whose
-// manifest, signed with the build's key, lists the stand-in bridge host as our native host), the
-// provider's real broker client and the stand-in host answering every command from its script.
+// manifest, signed with the build's key, lists our native host) and the provider's real broker client.
+//   BrokerOneMiBEvaluateInChromiumAgainstTheDebuggingPipe: a Runtime.evaluate answering a 1 MiB string
+//     in a tab of Debian's chromium through client, broker, our staged host and the stand-in extension,
+//     against the same command to a headless chromium over --remote-debugging-pipe.
+// The others put the stand-in bridge host, answering every command from its script, in the host's place:
 //   BrokerTinyCommandAgainstTheHostDirectly: a Runtime.evaluate with a small answer through client, broker
 //     and host, against the same request written straight to a host over its socket; the added latency
 //     is the difference (median, and the 99th percentile against the direct median).
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,6 +35,9 @@
 #include "bench/side_by_side.hpp"
 #include "browser_provider/broker/testing/broker_child.hpp"
 #include "browser_provider/broker/testing/stand_in_host_package.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
+#include "browser_provider/tests/live_road/live_road_bed.hpp"
+#include "browser_provider/transport/broker_client/broker_connection_inventory.hpp"
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
 #include "browser_provider/transport/host_link/testing/greeted_host.hpp"
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
@@ -41,6 +48,8 @@
 #include "foundation/text/uuid.hpp"
 #include "libs/native_host_discovery/discovery_location.hpp"
 #include "platform/broken_pipe_signal.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace {
 
@@ -50,6 +59,7 @@ using namespace browser_provider;
 namespace broker_testing = browser_provider::testing;
 using foundation::Json;
 using foundation::JsonObject;
+using foundation::testing::buildPath;
 
 constexpr std::size_t kLargeResultBytes = 16u << 20;
 constexpr std::string_view kLargeResult = R"({"result":{"type":"string","value":"$string"}})";
@@ -74,41 +84,32 @@ std::vector<std::string> leasedThenServing(std::size_t stringBytes, std::string_
           "serve " + std::to_string(stringBytes) + " " + servedAnswer(result)};
 }
 
-// The debugger command's arguments: tab 5, Runtime.evaluate of `expression`.
-Json evaluateArguments(std::string_view expression) {
-  return foundation::JsonArray{JsonObject{{"tabId", 5}}, Json("Runtime.evaluate"),
+// The debugger command's arguments: Runtime.evaluate of `expression` in tab `tab`.
+Json evaluateArguments(std::int64_t tab, std::string_view expression) {
+  return foundation::JsonArray{JsonObject{{"tabId", tab}}, Json("Runtime.evaluate"),
                                JsonObject{{"expression", std::string(expression)}, {"returnByValue", true}}};
 }
 
-JsonObject evaluateCall(std::string_view expression) {
+JsonObject evaluateCall(std::int64_t tab, std::string_view expression) {
   return {{"namespace", "debugger"},
           {"method", "sendCommand"},
-          {"arguments", evaluateArguments(expression)},
+          {"arguments", evaluateArguments(tab, expression)},
           {"resultContract", "required"},
           {"timeoutMs", 30000}};
 }
 
-// The broker as the runtime starts it, from a package whose manifest lists the stand-in host as our
-// native host, with homes of its own where the hosts publish; its diagnostics are read on a thread so
-// the broker never waits on a full pipe.
-class BrokerRoad {
+// The broker as the runtime starts it, from `provider` (a package's copy) with `homes`; its diagnostics
+// are read on a thread so that the broker never waits on a full pipe.
+class BrokerProcess {
  public:
-  BrokerRoad() {
-    if (::mkdir(generation_.c_str(), 0700) != 0) throw std::runtime_error("cannot make the broker's folder");
-  }
-  ~BrokerRoad() {
-    hosts_.clear();
-    diagnostics_.request_stop();
-    if (diagnostics_.joinable()) diagnostics_.join();
-    broker_.reset();
-  }
-
-  void startBroker() {
+  BrokerProcess(const fs::path& generation, const broker_testing::BrokerHomes& homes, const fs::path& provider)
+      : socketPath_((generation / "broker.sock").string()) {
+    if (::mkdir(generation.c_str(), 0700) != 0) throw std::runtime_error("cannot make the broker's folder");
     const int listener = broker_testing::boundSocket(socketPath_);
     // The client takes only a socket of this user with mode 0600, as the runtime leaves it.
     if (::chmod(socketPath_.c_str(), 0600) != 0) throw std::runtime_error("cannot make the broker's socket private");
-    broker_ = std::make_unique<broker_testing::BrokerChild>(broker_testing::brokerEnvironment(socketPath_, homes_),
-                                                            listener, package_.provider().string());
+    broker_ = std::make_unique<broker_testing::BrokerChild>(broker_testing::brokerEnvironment(socketPath_, homes),
+                                                            listener, provider.string());
     ::close(listener);
     if (!broker_->outputLine()) throw std::runtime_error("the broker never said it was ready");
     diagnostics_ = std::jthread([this](const std::stop_token& stop) {
@@ -118,6 +119,43 @@ class BrokerRoad {
       }
     });
   }
+  ~BrokerProcess() {
+    diagnostics_.request_stop();
+    diagnostics_.join();
+  }
+  BrokerProcess(const BrokerProcess&) = delete;
+  BrokerProcess& operator=(const BrokerProcess&) = delete;
+
+  // Waits until `count` hosts were reported connected.
+  void awaitConnectedHosts(int count, std::chrono::seconds timeout = 30s) const {
+    for (const auto deadline = std::chrono::steady_clock::now() + timeout; connectedHosts_.load() < count;) {
+      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the broker did not connect the hosts");
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client(std::string clientID) const {
+    return std::make_shared<CorvaneZurireviBrowserConnectionBrokerClient>(
+        BrokerClientSettings{socketPath_, std::string(broker_testing::kBrokerNonce), std::nullopt,
+                             std::move(clientID)});
+  }
+  pid_t processID() const { return broker_->processID(); }
+
+ private:
+  std::string socketPath_;
+  std::unique_ptr<broker_testing::BrokerChild> broker_;
+  std::atomic<int> connectedHosts_ = 0;
+  std::jthread diagnostics_;
+};
+
+// The broker with stand-in hosts: a package whose manifest lists the stand-in host as our native host,
+// and homes of its own where the hosts publish.
+class BrokerRoad {
+ public:
+  ~BrokerRoad() { hosts_.clear(); }
+
+  BrokerProcess& startBroker() { return broker_.emplace(root_.path() / "g", homes_, package_.provider()); }
+  BrokerProcess& broker() { return *broker_; }
 
   // A host publishing as browser `browser-instance-<number>` with our team, greeting the broker, then
   // `steps`.
@@ -129,28 +167,11 @@ class BrokerRoad {
     (void)hosts_.back()->published();
   }
 
-  // Waits until `count` hosts were reported connected.
-  void awaitConnectedHosts(int count) const {
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; connectedHosts_.load() < count;) {
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the broker did not connect the hosts");
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  std::unique_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client(std::string clientID) const {
-    return std::make_unique<CorvaneZurireviBrowserConnectionBrokerClient>(
-        BrokerClientSettings{socketPath_, std::string(broker_testing::kBrokerNonce), std::nullopt,
-                             std::move(clientID)});
-  }
-
-  pid_t brokerProcessID() const { return broker_->processID(); }
   const fs::path& root() const { return root_.path(); }
 
  private:
   foundation::testing::TemporaryDirectory root_;
   broker_testing::StandInHostPackage package_{root_.path()};
-  fs::path generation_ = root_.path() / "g";
-  std::string socketPath_ = (generation_ / "broker.sock").string();
   broker_testing::BrokerHomes homes_{{"XDG_DATA_HOME", (root_.path() / "d").string()},
                                      {"XDG_CACHE_HOME", (root_.path() / "c").string()},
                                      {"HOME", root_.path().string()}};
@@ -158,23 +179,26 @@ class BrokerRoad {
       native_host_discovery::defaultDiscoveryLocation(platform::ApplicationLocations(platform::Environment::of(homes_)))
           .value();
   std::vector<std::unique_ptr<broker_testing::ScriptedBridgeHost>> hosts_;
-  std::unique_ptr<broker_testing::BrokerChild> broker_;
-  std::atomic<int> connectedHosts_ = 0;
-  std::jthread diagnostics_;
+  std::optional<BrokerProcess> broker_;
 };
 
-// A client of the broker with a lease on tab 5 of the one host, ready to evaluate.
+// A client of the broker with a lease on a tab, ready to evaluate in it.
 class LeasedClient {
  public:
-  explicit LeasedClient(BrokerRoad& road) : client_(road.client("bench-client")) {
-    road.awaitConnectedHosts(1);
-    auto lease = client_->request("debugger.lease.acquire", target_, {{"tabId", 5}, {"timeoutMs", 5000}});
+  LeasedClient(std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client,
+               BrowserConnectionBrokerTarget target, std::int64_t tab)
+      : client_(std::move(client)), target_(std::move(target)), tab_(tab) {
+    auto lease = client_->request("debugger.lease.acquire", target_, {{"tabId", tab_}, {"timeoutMs", 10000}});
     if (!lease) throw std::runtime_error("no lease: " + lease.error().code());
   }
-  // Microseconds of one evaluate to its answer, which must be `expectedBytes` or more of JSON.
-  double evaluate(std::size_t expectedBytes) const {
+  // Tab 5 of the stand-in host.
+  explicit LeasedClient(BrokerRoad& road)
+      : LeasedClient(connectedClient(road), {"browser-instance-1", "connection-1"}, 5) {}
+
+  // Microseconds of one evaluate of `expression` to its answer, a string of `expectedBytes` or more.
+  double evaluate(std::size_t expectedBytes, std::string_view expression = kExpression) const {
     const auto start = std::chrono::steady_clock::now();
-    const auto answer = client_->request("connection.call", target_, evaluateCall(kExpression));
+    const auto answer = client_->request("connection.call", target_, evaluateCall(tab_, expression));
     const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     if (!answer) throw std::runtime_error("the evaluate failed: " + answer.error().code());
     const auto* result = answer->find("result");
@@ -186,8 +210,14 @@ class LeasedClient {
   }
 
  private:
-  std::unique_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client_;
-  BrowserConnectionBrokerTarget target_{"browser-instance-1", "connection-1"};
+  static std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> connectedClient(BrokerRoad& road) {
+    road.broker().awaitConnectedHosts(1);
+    return road.broker().client("bench-client");
+  }
+
+  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client_;
+  BrowserConnectionBrokerTarget target_;
+  std::int64_t tab_;
 };
 
 // A host of its own, greeted by the benchmark, to which the evaluate goes as the broker writes it.
@@ -205,7 +235,7 @@ class DirectHost {
                              {"namespace", "debugger"},
                              {"method", "sendCommand"},
                              {"protocolVersion", "1"},
-                             {"args", evaluateArguments(kExpression)}};
+                             {"args", evaluateArguments(5, kExpression)}};
     const JsonObject request{{"kind", "bridge:request"},
                              {"protocolVersion", "2.0.0"},
                              {"browserInstanceId", host_.record.browserInstanceID},
@@ -352,15 +382,15 @@ void BrokerIdleCPUWith64ClientsAnd4Hosts(benchmark::State& state) {
   platform::ignoreBrokenPipeSignal();
   for (auto _ : state) {
     BrokerRoad road;
-    road.startBroker();
+    BrokerProcess& broker = road.startBroker();
     std::this_thread::sleep_for(1s);
-    const double alone = idleCorePercent(road.brokerProcessID(), kIdleSpan);
+    const double alone = idleCorePercent(broker.processID(), kIdleSpan);
 
     for (int host = 1; host <= kIdleHosts; ++host) road.startHost({"hold"}, host);
-    road.awaitConnectedHosts(kIdleHosts);
-    std::vector<std::unique_ptr<CorvaneZurireviBrowserConnectionBrokerClient>> clients;
+    broker.awaitConnectedHosts(kIdleHosts);
+    std::vector<std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient>> clients;
     for (int index = 0; index < kIdleClients; ++index) {
-      clients.push_back(road.client("idle-client-" + std::to_string(index)));
+      clients.push_back(broker.client("idle-client-" + std::to_string(index)));
       const BrowserConnectionBrokerTarget target{"browser-instance-" + std::to_string(index % kIdleHosts + 1),
                                                  "connection-1"};
       if (auto status = clients.back()->request("connection.status", target, {}); !status) {
@@ -369,7 +399,7 @@ void BrokerIdleCPUWith64ClientsAnd4Hosts(benchmark::State& state) {
       }
     }
     std::this_thread::sleep_for(1s);
-    state.counters["figure_percent"] = idleCorePercent(road.brokerProcessID(), kIdleSpan);
+    state.counters["figure_percent"] = idleCorePercent(broker.processID(), kIdleSpan);
     state.counters["baseline_percent"] = alone;
   }
   // The kernel counts CPU time in clock ticks: a figure of 0 is below one tick over the span.
@@ -379,5 +409,124 @@ void BrokerIdleCPUWith64ClientsAnd4Hosts(benchmark::State& state) {
   state.counters["hosts"] = kIdleHosts;
 }
 BENCHMARK(BrokerIdleCPUWith64ClientsAnd4Hosts)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The live road: Debian's chromium with the stand-in extension on a desktop session of its own, the real
+// native host it starts from our registration, the broker from our package and its client, beside a
+// second chromium, headless, given the same command over --remote-debugging-pipe.
+class LiveRoad {
+ public:
+  LiveRoad() {
+    auto session = platform::testing::DesktopSession::start();
+    if (!session) throw std::runtime_error("no desktop session: " + session.error());
+    session_ = std::move(*session);
+    for (const auto* folder : {"config", "data", "cache"}) fs::create_directories(root_.path() / folder);
+    package_.signForTheBroker();
+    live_road::registerHost(root_.path(), package_.host);
+    chromium_.emplace(*session_, root_.path(), pages_.url(stand_ins::kFixtureSiteA, "/pages/index.html"));
+    broker_.emplace(root_.path() / "g", homes(), package_.provider);
+  }
+  ~LiveRoad() {
+    broker_.reset();
+    chromium_.reset();
+  }
+
+  // A leased client on the tab chromium opened.
+  LeasedClient leasedClient() const {
+    auto client = broker_->client("bench-client");
+    const auto record = live_road::firstWithin(60s, [&]() -> std::optional<CorvaneZurireviBrowserDiscoveryRecord> {
+      auto inventory = listBrowserConnections(*client);
+      if (!inventory || inventory->records.empty()) return std::nullopt;
+      return inventory->records.front();
+    });
+    if (!record) throw std::runtime_error("the broker holds no connection to chromium's host");
+    const BrowserConnectionBrokerTarget target{record->browserInstanceID, record->connectionID};
+    const auto shown = pages_.url(stand_ins::kFixtureSiteA, "/pages/index.html");
+    const auto tab = live_road::firstWithin(20s, [&]() -> std::optional<std::int64_t> {
+      const auto tabs = client->request("connection.call", target,
+                                        {{"namespace", "tabs"},
+                                         {"method", "query"},
+                                         {"arguments", foundation::JsonArray{JsonObject{}}},
+                                         {"resultContract", "required"},
+                                         {"timeoutMs", 10000}});
+      for (const auto& each : tabs && tabs->ifArray() ? *tabs->ifArray() : foundation::JsonArray{}) {
+        const auto* url = each.findString("url");
+        if (url != nullptr && *url == shown) return *each.find("id")->ifInteger();
+      }
+      return std::nullopt;
+    });
+    if (!tab) throw std::runtime_error("no tab shows " + shown);
+    return LeasedClient(client, target, *tab);
+  }
+
+  const fs::path& root() const { return root_.path(); }
+
+ private:
+  broker_testing::BrokerHomes homes() const {
+    return {{"XDG_CONFIG_HOME", (root_.path() / "config").string()},
+            {"XDG_DATA_HOME", (root_.path() / "data").string()},
+            {"XDG_CACHE_HOME", (root_.path() / "cache").string()},
+            {"HOME", root_.path().string()}};
+  }
+
+  foundation::testing::TemporaryDirectory root_;
+  std::unique_ptr<platform::testing::DesktopSession> session_;
+  live_road::TestPackage package_{root_.path()};
+  stand_ins::FixturePagesServer pages_{buildPath("STAND_IN_FIXTURE_PAGES")};
+  std::optional<live_road::LiveChromium> chromium_;
+  std::optional<BrokerProcess> broker_;
+};
+
+// A page of a headless chromium over its debugging pipe, attached as a flat session.
+class PipePage {
+ public:
+  explicit PipePage(const fs::path& profile) : browser_(start(profile)) {
+    const auto target = browser_.command("Target.createTarget", JsonObject{{"url", "about:blank"}});
+    if (!target) throw std::runtime_error("no page: " + target.error());
+    const auto attached = browser_.command(
+        "Target.attachToTarget", JsonObject{{"targetId", *target->findString("targetId")}, {"flatten", true}});
+    if (!attached) throw std::runtime_error("cannot attach to the page: " + attached.error());
+    session_ = *attached->findString("sessionId");
+  }
+
+  // Microseconds of one evaluate of `expression` to its answer, a string of `expectedBytes` or more.
+  double evaluate(std::size_t expectedBytes, std::string_view expression) {
+    const auto start = std::chrono::steady_clock::now();
+    const JsonObject parameters{{"expression", std::string(expression)}, {"returnByValue", true}};
+    const auto answer = browser_.command("Runtime.evaluate", parameters, session_, 30s);
+    const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (!answer) throw std::runtime_error("the evaluate failed: " + answer.error());
+    const auto* result = answer->find("result");
+    const auto* value = result != nullptr ? result->findString("value") : nullptr;
+    if (value == nullptr || value->size() < expectedBytes) throw std::runtime_error("the evaluate's answer is short");
+    return elapsed;
+  }
+
+ private:
+  static broker_testing::ChromiumDebuggingPipe start(const fs::path& profile) {
+    fs::create_directories(profile);
+    auto browser = broker_testing::ChromiumDebuggingPipe::start(profile);
+    if (!browser) throw std::runtime_error("chromium did not start: " + browser.error());
+    return std::move(*browser);
+  }
+
+  broker_testing::ChromiumDebuggingPipe browser_;
+  std::string session_;
+};
+
+void BrokerOneMiBEvaluateInChromiumAgainstTheDebuggingPipe(benchmark::State& state) {
+  platform::ignoreBrokenPipeSignal();
+  constexpr std::size_t kOneMiB = 1u << 20;
+  const std::string expression = "'x'.repeat(" + std::to_string(kOneMiB) + ")";
+  LiveRoad road;
+  const LeasedClient client = road.leasedClient();
+  PipePage pipe(road.root() / "pipe-profile");
+  wayfern::bench::measureSideBySide(state, [&] { return client.evaluate(kOneMiB, expression); },
+                                    [&] { return pipe.evaluate(kOneMiB, expression); });
+  state.counters["result_MiB"] = 1;
+}
+BENCHMARK(BrokerOneMiBEvaluateInChromiumAgainstTheDebuggingPipe)
+    ->Iterations(30)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,18 +1,11 @@
 #pragma once
-// For tests and benchmarks: the broker as the runtime starts it with real hosts, from a package whose
-// manifest, signed with the build's key, lists the stand-in bridge host as our native host.
-#include <unistd.h>
-
+// For tests and benchmarks: a package from which the broker starts with stand-in hosts.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "browser_provider/broker/broker_settings.hpp"
-#include "browser_provider/broker/testing/broker_child.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -56,20 +49,5 @@ class StandInHostPackage {
   std::filesystem::path provider_;
   std::string team_;
 };
-
-using BrokerHomes = std::map<std::string, std::string, std::less<>>;
-
-// The broker's five variables as its parent (this process) gives them, the listener on descriptor 0,
-// and `homes`.
-inline std::vector<std::string> brokerEnvironment(const std::string& socketPath, const BrokerHomes& homes) {
-  std::vector<std::string> variables{
-      std::string(broker_variable::socket) + "=" + socketPath,
-      std::string(broker_variable::nonce) + "=" + std::string(kBrokerNonce),
-      std::string(broker_variable::runtimeGeneration) + "=" + std::string(kStarterGeneration),
-      std::string(broker_variable::listenerDescriptor) + "=0",
-      std::string(broker_variable::parentProcessID) + "=" + std::to_string(::getpid())};
-  for (const auto& [name, value] : homes) variables.push_back(name + "=" + value);
-  return variables;
-}
 
 }  // namespace browser_provider::testing
