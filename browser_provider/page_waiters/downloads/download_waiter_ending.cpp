@@ -94,8 +94,8 @@ std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::release
   const auto unsubscribe = [&](std::optional<std::string>& subscription, std::string_view name, bool downloads) {
     if (!subscription) return;
     releaseStep(failures, name, [&]() -> std::expected<void, BrowserProgramFailure> {
-      auto ended = downloads ? connection_->unsubscribeDownloadEvents(*subscription, cleanupDeadline)
-                             : connection_->unsubscribeDebuggerEvents(*subscription, cleanupDeadline);
+      auto ended = downloads ? channel_.connection()->unsubscribeDownloadEvents(*subscription, cleanupDeadline)
+                             : channel_.connection()->unsubscribeDebuggerEvents(*subscription, cleanupDeadline);
       if (ended) subscription.reset();
       return ended;
     });
@@ -105,7 +105,7 @@ std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::release
   unsubscribe(held_.debuggerSubscriptionID, "debugger.onEvent", false);
   if (held_.debuggerLeaseAcquired) {
     releaseStep(failures, "debugger.detach", [&]() -> std::expected<void, BrowserProgramFailure> {
-      auto released = connection_->releaseDebuggerLease(target_.tabID, cleanupDeadline);
+      auto released = channel_.connection()->releaseDebuggerLease(target_.tabID, cleanupDeadline);
       if (released) held_.debuggerLeaseAcquired = false;
       return released;
     });
@@ -115,7 +115,7 @@ std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::release
   const bool connectionSuspect = !failures.empty() && std::ranges::none_of(failures, [](const Failure& failure) {
     return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
   });
-  if (connectionSuspect) connection_->invalidate();
+  if (connectionSuspect) channel_.connection()->invalidate();
   return failures;
 }
 

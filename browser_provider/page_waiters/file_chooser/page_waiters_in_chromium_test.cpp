@@ -7,6 +7,7 @@
 #include "browser_provider/page_waiters/file_chooser/browser_file_chooser_waiter.hpp"
 #include "browser_provider/page_waiters/navigation/browser_navigation_waiter.hpp"
 #include "browser_provider/page_waiters/navigation/testing/chromium_waiter_broker.hpp"
+#include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 #include "foundation/text/uuid.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
@@ -77,7 +78,7 @@ class PageWaitersInChromium : public ::testing::Test {
   }
   // Runs `expression` in the tab as a user's gesture would, through the broker like every other command.
   void run(std::int64_t tabID, const std::string& expression) {
-    const PageWaiterChannel channel(broker_->connection(), broker_->broker(), tabID);
+    const PersistentTabChannel channel(target(tabID), broker_->connection(), broker_->broker());
     auto ran = channel.sendCommand("Runtime.evaluate", JsonObject{{"expression", expression}, {"userGesture", true}},
                                    BrowserConnectionClock::now() + std::chrono::seconds(10));
     ASSERT_TRUE(ran.has_value()) << ran.error().code();
@@ -116,7 +117,7 @@ TEST_F(PageWaitersInChromium, FileChooserWaitBindsTheClickedInput) {
   // The binding keeps the lease; interception is off again.
   EXPECT_TRUE(broker_->attached(tabID));
   EXPECT_EQ(broker_->count("Page.setInterceptFileChooserDialog"), 2U);
-  const PageWaiterChannel channel(broker_->connection(), broker_->broker(), tabID);
+  const PersistentTabChannel channel(target(tabID), broker_->connection(), broker_->broker());
   auto node = channel.sendCommand("DOM.describeNode", JsonObject{{"backendNodeId", result->backendDOMNodeID}},
                                   BrowserConnectionClock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(node.has_value()) << node.error().code();
