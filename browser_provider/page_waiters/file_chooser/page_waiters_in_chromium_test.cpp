@@ -6,8 +6,8 @@
 
 #include "browser_provider/page_waiters/file_chooser/browser_file_chooser_waiter.hpp"
 #include "browser_provider/page_waiters/navigation/browser_navigation_waiter.hpp"
-#include "browser_provider/page_waiters/navigation/testing/chromium_waiter_broker.hpp"
 #include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
+#include "browser_provider/persistent_observers/tab_observation/testing/chromium_observed_browser.hpp"
 #include "foundation/text/uuid.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
@@ -85,7 +85,7 @@ class PageWaitersInChromium : public ::testing::Test {
   }
 
   static inline std::unique_ptr<ChromiumWaiterBed> bed_;
-  std::optional<testing::ChromiumWaiterBroker> broker_;
+  std::optional<testing::ChromiumObservedBrowser> broker_;
 };
 
 TEST_F(PageWaitersInChromium, URLWaitSeesTheMainFrameNavigate) {
@@ -98,7 +98,7 @@ TEST_F(PageWaitersInChromium, URLWaitSeesTheMainFrameNavigate) {
   ASSERT_TRUE(result.has_value()) << result.error().code();
   EXPECT_EQ(*result->findString("triggeringEvent"), "Page.frameNavigated");
   EXPECT_EQ(*result->findString("url"), pageURL("/flow/done"));
-  EXPECT_FALSE(broker_->attached(tabID));
+  EXPECT_FALSE(broker_->leased(tabID));
   EXPECT_EQ(broker_->count("debugger.unsubscribe"), broker_->count("debugger.subscribe"));
 }
 
@@ -115,7 +115,7 @@ TEST_F(PageWaitersInChromium, FileChooserWaitBindsTheClickedInput) {
   EXPECT_GE(result->backendDOMNodeID, 1);
   EXPECT_EQ(result->sourceDocument.url, pageURL("/upload"));
   // The binding keeps the lease; interception is off again.
-  EXPECT_TRUE(broker_->attached(tabID));
+  EXPECT_TRUE(broker_->leased(tabID));
   EXPECT_EQ(broker_->count("Page.setInterceptFileChooserDialog"), 2U);
   const PersistentTabChannel channel(target(tabID), broker_->connection(), broker_->broker());
   auto node = channel.sendCommand("DOM.describeNode", JsonObject{{"backendNodeId", result->backendDOMNodeID}},
@@ -137,7 +137,7 @@ TEST_F(PageWaitersInChromium, FileChooserWaitAtItsDeadlineHasReleasedEverything)
             BrowserProgramFailure::browserFileUploadFailed(BrowserFileUploadFailureKind::chooserTimedOut,
                                                            "file-chooser-not-observed-before-timeout",
                                                            target(tabID).jsonValue(), false));
-  EXPECT_FALSE(broker_->attached(tabID));
+  EXPECT_FALSE(broker_->leased(tabID));
   EXPECT_EQ(broker_->count("Page.setInterceptFileChooserDialog"), 2U);
   EXPECT_EQ(broker_->count("debugger.unsubscribe"), broker_->count("debugger.subscribe"));
 }

@@ -1,9 +1,10 @@
 #pragma once
 // For tests: the broker, native host and extension in front of a real headless chromium, as a persistent
-// observer meets them. A scripted broker on a real Unix socket answers from the browser's debugging pipe:
-// "tabs.get", DevTools commands on the tab's root session, the lease as a flat attachment (counted, so
-// several holders share one), and subscriptions fed from the browser's events of that session. The
-// broker's own dialog-closed capture is not played: closed events pass as the browser sends them.
+// observer or a page waiter meets them. A scripted broker on a real Unix socket answers from the browser's
+// debugging pipe: "tabs.get" and "tabs.query", DevTools commands on the tab's root session, the lease as a
+// flat attachment (counted, so several holders share one), and subscriptions fed from the browser's events
+// of that session; every request is kept by name. The broker's own dialog-closed capture is not played:
+// closed events pass as the browser sends them.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
@@ -41,7 +43,7 @@ class ChromiumObservedBrowser {
   const std::shared_ptr<CorvaneZurireviBrowserConnection>& connection() const { return connection_; }
   const std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient>& broker() const { return client_; }
 
-  // A new tab showing `url`; its tab id.
+  // A new tab showing `url`; its tab id. It may still be loading.
   std::expected<std::int64_t, std::string> openTab(const std::string& url) {
     const std::lock_guard guard(lock_);
     auto created = browser_->command("Target.createTarget", foundation::JsonObject{{"url", url}});
@@ -57,6 +59,11 @@ class ChromiumObservedBrowser {
     if (!session) return std::unexpected("the tab is not leased");
     return browser_->command("Runtime.evaluate",
                              foundation::JsonObject{{"expression", expression}, {"returnByValue", true}}, session);
+  }
+  // How many requests named `name` came: a DevTools command by its method, the rest by their operation.
+  std::size_t count(std::string_view name) {
+    const std::lock_guard guard(lock_);
+    return static_cast<std::size_t>(std::count(seen_.begin(), seen_.end(), name));
   }
   // Whether the tab has an attachment, that is a lease.
   bool leased(std::int64_t tabID) {
@@ -102,6 +109,11 @@ class ChromiumObservedBrowser {
   Answer call(const foundation::JsonObject& arguments) {
     const auto& list = *arguments.at("arguments").ifArray();
     const auto timeout = std::chrono::milliseconds(*arguments.at("timeoutMs").ifInteger());
+    if (*arguments.at("namespace").ifString() == "tabs" && *arguments.at("method").ifString() == "query") {
+      foundation::JsonArray tabs;
+      for (const auto& [id, tab] : tabs_) tabs.push_back(foundation::JsonObject{{"id", id}});
+      return tabs;
+    }
     if (*arguments.at("namespace").ifString() == "tabs") {
       const auto tab = tabs_.find(integerValue(list.at(0)).value_or(0));
       if (tab == tabs_.end()) return apiError("No tab with id");
@@ -175,6 +187,9 @@ class ChromiumObservedBrowser {
       BrokerResponse response{clientID, request->requestID, BrokerResponse::Result{nullptr}};
       {
         const std::lock_guard guard(lock_);
+        const auto* list = request->operation == "connection.call" ? request->arguments.at("arguments").ifArray()
+                                                                   : nullptr;
+        seen_.push_back(list != nullptr && list->size() == 3 ? *list->at(1).ifString() : request->operation);
         auto answered = answer(*request);
         if (answered) {
           response.outcome = BrokerResponse::Result{std::move(*answered)};
@@ -193,6 +208,7 @@ class ChromiumObservedBrowser {
   std::int64_t nextTabID_ = 1;
   std::map<std::string, Subscription> subscriptions_;
   int subscriptionsMade_ = 0;
+  std::vector<std::string> seen_;
   ScriptedBroker broker_;
   std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client_;
   std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;

@@ -1,8 +1,9 @@
 #pragma once
-// For tests: one tab behind the scripted broker, as a persistent observer meets it over a real Unix
-// socket. It answers the tab check, the frame tree, leases, subscriptions, the event queue and DevTools
-// commands from its state, which the test changes between calls, and keeps every request it saw. A
-// command's reaction may change the state (a dialog's closed event queued once it is answered).
+// For tests: one tab behind the scripted broker, as a persistent observer or a page waiter meets it over a
+// real Unix socket. It answers the tab checks, the frame tree, the ready state, leases, subscriptions, the
+// event queue and DevTools commands from its state, which the test changes between calls, and keeps every
+// request it saw. A command's reaction may change the state (a dialog's closed event queued once it is
+// answered).
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -27,11 +28,17 @@ class ScriptedObservedTab {
  public:
   struct State {
     foundation::Json tab = foundation::JsonObject{{"id", kObservedTabID}, {"windowId", 1}};
+    // The ids "tabs.query" lists, after two elements that are no tab.
+    std::vector<std::int64_t> listedTabs{kObservedTabID};
     std::string frameID = "F1";
     std::string loaderID = "L1";
     std::string url = "https://a.test/page";
+    // What "document.readyState" evaluates to.
+    std::string readyState = "complete";
     // Answered to "Page.getFrameTree" in place of the fields above.
     std::optional<foundation::Json> frameTree;
+    // The page navigates here while "Page.enable" is answered, before any event can be reported.
+    std::optional<std::string> urlOnPageEnable;
     // Answers of DevTools commands other than the frame tree, by method; an empty object otherwise.
     std::map<std::string, foundation::Json> commandResults;
     // Run under the lock when a command is answered, before its answer is written.
@@ -125,6 +132,11 @@ class ScriptedObservedTab {
 
   foundation::Json answer(const BrokerRequest& request, const std::string& name) {
     if (name == "tabs.get") return state_.tab;
+    if (name == "tabs.query") {
+      foundation::JsonArray tabs{"not a tab", foundation::JsonObject{{"id", "7"}}};
+      for (const auto id : state_.listedTabs) tabs.push_back(foundation::JsonObject{{"id", id}});
+      return tabs;
+    }
     if (name.starts_with("sendCommand ")) {
       const std::string method = name.substr(std::string_view("sendCommand ").size());
       const auto* parameters = request.arguments.at("arguments").ifArray()->at(2).ifObject();
@@ -137,8 +149,18 @@ class ScriptedObservedTab {
                                                                                   {"loaderId", state_.loaderID},
                                                                                   {"url", state_.url}}}}}};
       }
+      if (method == "Page.enable" && state_.urlOnPageEnable) {
+        state_.url = *std::exchange(state_.urlOnPageEnable, std::nullopt);
+        state_.loaderID += "+";
+      }
       const auto result = state_.commandResults.find(method);
-      return result != state_.commandResults.end() ? result->second : foundation::Json(foundation::JsonObject{});
+      if (result != state_.commandResults.end()) return result->second;
+      const auto* expression = parameters != nullptr ? foundation::findString(*parameters, "expression") : nullptr;
+      if (method == "Runtime.evaluate" && expression != nullptr && *expression == "document.readyState") {
+        return foundation::JsonObject{
+            {"result", foundation::JsonObject{{"type", "string"}, {"value", state_.readyState}}}};
+      }
+      return foundation::JsonObject{};
     }
     if (name == "debugger.subscribe") return foundation::JsonObject{{"subscriptionId", "sub-1"}};
     if (name == "debugger.event.dequeue") {
