@@ -110,11 +110,8 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::prepare() {
   auto prepared = prepareSteps();
   if (prepared) return {};
-  Failure failure = std::move(prepared.error());
-  for (auto& cleanup : releaseResources()) {
-    failure = Failure::withCleanupFailure(std::move(failure), "downloadPreparationCleanup", std::move(cleanup));
-  }
-  return std::unexpected(std::move(failure));
+  return std::unexpected(
+      withCleanupFailures(std::move(prepared.error()), "downloadPreparationCleanup", releaseResources()));
 }
 
 std::expected<std::optional<BrowserDownloadItem>, BrowserProgramFailure>

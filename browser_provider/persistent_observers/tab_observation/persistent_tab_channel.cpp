@@ -187,16 +187,19 @@ BrowserProgramFailure withCleanupFailures(BrowserProgramFailure primary, std::st
   return primary;
 }
 
+bool cleanupLeavesTabUnknown(const std::vector<BrowserProgramFailure>& failures) {
+  return !failures.empty() && std::ranges::none_of(failures, [](const Failure& failure) {
+    return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
+  });
+}
+
 std::optional<BrowserProgramFailure> stoppedObservationFailure(CorvaneZurireviBrowserConnection& connection,
                                                                std::string_view stage,
                                                                const std::vector<BrowserProgramFailure>& failures) {
   if (failures.empty()) return std::nullopt;
   const std::vector<Failure> later(failures.begin() + 1, failures.end());
   Failure combined = withCleanupFailures(failures.front(), stage, later);
-  const bool explained = std::ranges::any_of(failures, [](const Failure& failure) {
-    return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
-  });
-  if (!explained) connection.invalidate();
+  if (cleanupLeavesTabUnknown(failures)) connection.invalidate();
   return combined;
 }
 

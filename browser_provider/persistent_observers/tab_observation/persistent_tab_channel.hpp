@@ -102,6 +102,10 @@ std::string joinedFailureCodes(const std::vector<BrowserProgramFailure>& failure
 BrowserProgramFailure withCleanupFailures(BrowserProgramFailure primary, std::string_view stage,
                                           const std::vector<BrowserProgramFailure>& cleanupFailures);
 
+// Whether cleanup failures leave the tab's state in the browser unknown: there are some, and none came from
+// the broker or is a cancellation, which say nothing about the browser.
+bool cleanupLeavesTabUnknown(const std::vector<BrowserProgramFailure>& failures);
+
 // The failure a stop reports for its cleanup failures (none for none): the first, the others chained
 // with `stage`. Unless one of them came from the broker or is a cancellation, the tab's state in the
 // browser is unknown, so the connection is invalidated.
