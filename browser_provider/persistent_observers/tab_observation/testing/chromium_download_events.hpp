@@ -10,17 +10,10 @@
 #include <system_error>
 #include <utility>
 
+#include "browser_provider/persistent_observers/tab_observation/testing/queued_events.hpp"
 #include "foundation/json/json.hpp"
 
 namespace browser_provider::testing {
-
-// The front of `queue`, taken out; JSON null when it is empty.
-inline foundation::Json popFront(std::deque<foundation::Json>& queue) {
-  if (queue.empty()) return nullptr;
-  foundation::Json front = std::move(queue.front());
-  queue.pop_front();
-  return front;
-}
 
 class ChromiumDownloadEvents {
  public:

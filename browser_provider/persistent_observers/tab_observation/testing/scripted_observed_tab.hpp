@@ -2,8 +2,8 @@
 // For tests: one tab behind the scripted broker, as a persistent observer or a page waiter meets it over a
 // real Unix socket. It answers the tab checks, the frame tree, the ready state, leases, subscriptions, the
 // event queue and DevTools commands from its state, which the test changes between calls, and keeps every
-// request it saw. A command's reaction may change the state (a dialog's closed event queued once it is
-// answered).
+// request it saw; the extension's download events and search come from it too. A command's reaction may
+// change the state (a dialog's closed event queued once it is answered).
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser_provider/persistent_observers/tab_observation/testing/queued_events.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
 #include "browser_provider/transport/broker_client/testing/scripted_broker.hpp"
 #include "browser_provider/transport/broker_failure/broker_failure_object.hpp"
@@ -46,6 +47,9 @@ class ScriptedObservedTab {
     // Commands answered only after a progress frame saying they were dispatched.
     bool reportDispatch = true;
     std::deque<foundation::Json> events;
+    // The extension's download events by name ("onCreated", "onChanged"), and the items of a search.
+    std::map<std::string, std::deque<foundation::Json>, std::less<>> downloadEvents;
+    foundation::Json downloadSearch = foundation::JsonArray{};
     // Requests answered with a failure, by name (see requestNames), after the first `answeredFirst` of them.
     struct Failing {
       BrowserProgramFailure failure;
@@ -163,13 +167,18 @@ class ScriptedObservedTab {
       return foundation::JsonObject{};
     }
     if (name == "debugger.subscribe") return foundation::JsonObject{{"subscriptionId", "sub-1"}};
-    if (name == "debugger.event.dequeue") {
-      if (state_.events.empty()) return nullptr;
-      foundation::Json next = std::move(state_.events.front());
-      state_.events.pop_front();
-      return next;
+    if (name == "debugger.event.dequeue") return popFront(state_.events);
+    if (name == "downloads.search") return state_.downloadSearch;
+    if (name == "downloads.subscribe") return *foundation::findString(request.arguments, "event") + "-events";
+    if (name == "downloads.event.dequeue") {
+      const std::string subscription = *foundation::findString(request.arguments, "subscriptionId");
+      return popFront(state_.downloadEvents[subscription.substr(0, subscription.rfind("-events"))]);
     }
-    if (name == "connection.event.poll") return !state_.events.empty();
+    if (name == "connection.event.poll") {
+      return !state_.events.empty() || std::ranges::any_of(state_.downloadEvents, [](const auto& queue) {
+        return !queue.second.empty();
+      });
+    }
     return nullptr;
   }
 
