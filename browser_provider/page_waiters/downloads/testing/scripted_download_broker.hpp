@@ -56,7 +56,7 @@ class ScriptedDownloadBroker {
   void queueDownloadEvent(CorvaneZurireviDownloadEventName name, foundation::Json payload) {
     const std::string wire(wireName(name));
     tab_.with([&](ScriptedObservedTab::State& state) {
-      state.downloadEvents[wire].emplace_back(foundation::JsonObject{{"name", wire}, {"payload", std::move(payload)}});
+      state.downloads.events[wire].emplace_back(foundation::JsonObject{{"name", wire}, {"payload", std::move(payload)}});
     });
   }
   void answerTab(foundation::Json tab) {
@@ -66,7 +66,7 @@ class ScriptedDownloadBroker {
     tab_.with([&](ScriptedObservedTab::State& state) { state.frameTree = std::move(tree); });
   }
   void answerSearch(foundation::Json items) {
-    tab_.with([&](ScriptedObservedTab::State& state) { state.downloadSearch = std::move(items); });
+    tab_.with([&](ScriptedObservedTab::State& state) { state.downloads.search = std::move(items); });
   }
   // `step` is a broker operation, or the name a call is logged under (a DevTools method, "tabs.get",
   // "downloads.search"). Every later request of it fails with `failure`.

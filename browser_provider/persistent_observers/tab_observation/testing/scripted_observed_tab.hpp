@@ -51,8 +51,10 @@ class ScriptedObservedTab {
     bool reportDispatch = true;
     std::deque<foundation::Json> events;
     // The extension's download events by name ("onCreated", "onChanged"), and the items of a search.
-    std::map<std::string, std::deque<foundation::Json>, std::less<>> downloadEvents;
-    foundation::Json downloadSearch = foundation::JsonArray{};
+    struct Downloads {
+      std::map<std::string, std::deque<foundation::Json>, std::less<>> events;
+      foundation::Json search = foundation::JsonArray{};
+    } downloads;
     // Requests answered with a failure, by name (see requestNames), after the first `answeredFirst` of them.
     struct Failing {
       BrowserProgramFailure failure;
@@ -171,14 +173,14 @@ class ScriptedObservedTab {
     }
     if (name == "debugger.subscribe") return foundation::JsonObject{{"subscriptionId", "sub-1"}};
     if (name == "debugger.event.dequeue") return popFront(state_.events);
-    if (name == "downloads.search") return state_.downloadSearch;
+    if (name == "downloads.search") return state_.downloads.search;
     if (name == "downloads.subscribe") return *foundation::findString(request.arguments, "event") + "-events";
     if (name == "downloads.event.dequeue") {
       const std::string subscription = *foundation::findString(request.arguments, "subscriptionId");
-      return popFront(state_.downloadEvents[subscription.substr(0, subscription.rfind("-events"))]);
+      return popFront(state_.downloads.events[subscription.substr(0, subscription.rfind("-events"))]);
     }
     if (name == "connection.event.poll") {
-      return !state_.events.empty() || std::ranges::any_of(state_.downloadEvents, [](const auto& queue) {
+      return !state_.events.empty() || std::ranges::any_of(state_.downloads.events, [](const auto& queue) {
         return !queue.second.empty();
       });
     }
