@@ -33,7 +33,8 @@ class BrowserDevLogCalls final : public BrowserCallOwner {
   const Registry& registry() const { return registry_; }
 
  private:
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> executePageLogs(const BrowserProgramJSONValue& arguments);
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> executePageLogs(
+      const BrowserProgramJSONValue& arguments);
   std::expected<void, BrowserProgramFailure> verifyDevLogTargetTab(const BrowserPageTarget& target);
 
   Registry registry_;

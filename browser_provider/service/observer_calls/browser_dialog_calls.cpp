@@ -71,7 +71,9 @@ std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgram
 BrowserDialogCalls::prepareApproval(std::string_view method, const BrowserProgramJSONValue& arguments,
                                     std::string_view programSubcallID, BrowserProgramInvocationContext& invocation,
                                     BrowserConnectionAcquiring&) {
-  if (method != "browser.dialog.respond") return std::unexpected(Failure::browserMethodUnavailable(std::string(method)));
+  if (method != "browser.dialog.respond") {
+    return std::unexpected(Failure::browserMethodUnavailable(std::string(method)));
+  }
   auto checked = checkResponse(arguments, invocation);
   if (!checked) return std::unexpected(std::move(checked.error()));
   auto request =
@@ -164,7 +166,9 @@ std::expected<BrowserDialogCalls::CheckedResponse, BrowserProgramFailure> Browse
     return std::unexpected(bindingInvalid("dialog-handle-not-active-in-this-js-call", request->target));
   }
   CheckedResponse checked{std::move(*request), handle->second, observer};
-  if (auto tab = revalidateDialogTargetTab(checked.request.target); !tab) return std::unexpected(std::move(tab.error()));
+  if (auto tab = revalidateDialogTargetTab(checked.request.target); !tab) {
+    return std::unexpected(std::move(tab.error()));
+  }
   if (auto current = observer->checkDialogStillCurrent(checked.handle.binding); !current) {
     return std::unexpected(std::move(current.error()));
   }

@@ -20,7 +20,9 @@ using Kind = BrowserDialogFailureKind;
 const BrowserPageTarget kDialogTab{"instance-1", "connection-1", 7};
 
 Json observedTargetJSON(const BrowserPageTarget& target) { return target.jsonValue(); }
-Json onDialogTab(const BrowserPageTarget& target = kDialogTab) { return JsonObject{{"target", observedTargetJSON(target)}}; }
+Json onDialogTab(const BrowserPageTarget& target = kDialogTab) {
+  return JsonObject{{"target", observedTargetJSON(target)}};
+}
 
 Failure dialogBindingInvalid(std::string evidence, const BrowserPageTarget& target = kDialogTab) {
   return Failure::browserDialogFailed(Kind::bindingInvalid, std::move(evidence), target.jsonValue(), false);
@@ -46,8 +48,8 @@ struct ObservedService {
     service = std::make_unique<ConnectedBrowserService>(std::move(configuration), std::move(subsystems));
   }
 
-  std::expected<BrowserProgramJSONValue, Failure> execute(std::string_view method, const Json& arguments,
-                                                          const BrowserProgramActionApprovalRequest* approval = nullptr) {
+  std::expected<BrowserProgramJSONValue, Failure> execute(
+      std::string_view method, const Json& arguments, const BrowserProgramActionApprovalRequest* approval = nullptr) {
     return service->executeCall(method, BrowserProgramJSONValue(arguments), *invocation, approval, nullptr, nullptr);
   }
   std::expected<std::optional<BrowserProgramActionApprovalRequest>, Failure> prepare(std::string_view method,
@@ -99,8 +101,9 @@ TEST(ServiceDialogCalls, GuardObservesReadsAndRefusesSideEffectsWhileADialogIsOp
             std::unexpected(Failure::browserMethodUnavailable("browser.page.click")));
   EXPECT_EQ(under.dialogs->registry().entries().size(), 1U);
   under.tabs.openDialog(kDialogTab, "alert", "Hello");
-  EXPECT_EQ(under.execute("browser.page.click", click), std::unexpected(dialogBindingInvalid("dialog-open-before-side-effect-dispatch")));
-  EXPECT_EQ(under.prepare("browser.page.click", click), std::unexpected(dialogBindingInvalid("dialog-open-before-side-effect-dispatch")));
+  const auto refused = std::unexpected(dialogBindingInvalid("dialog-open-before-side-effect-dispatch"));
+  EXPECT_EQ(under.execute("browser.page.click", click), refused);
+  EXPECT_EQ(under.prepare("browser.page.click", click), refused);
   // Reads pass; methods in neither set are neither observed nor refused.
   EXPECT_EQ(under.execute("browser.page.inspect", onDialogTab()),
             std::unexpected(Failure::browserMethodUnavailable("browser.page.inspect")));
@@ -150,9 +153,8 @@ TEST(ServiceDialogCalls, EachHandleAnswersOnceAndOnlyItsOwnOpenDialog) {
   {
     BrowserProgramInvocationContext elsewhere("6a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
                                               page_state_testing::pageStateToolCallContext());
-    EXPECT_EQ(under.service->makeApprovalRequest("browser.dialog.respond",
-                                                 BrowserProgramJSONValue(dialogResponse(first, "accept", Json("x"))), "s",
-                                                 elsewhere),
+    const BrowserProgramJSONValue accept(dialogResponse(first, "accept", Json("x")));
+    EXPECT_EQ(under.service->makeApprovalRequest("browser.dialog.respond", accept, "s", elsewhere),
               std::unexpected(dialogBindingInvalid("dialog-handle-not-active-in-this-js-call")));
   }
   // An approval for something else does not answer the dialog, and the handle stays.
@@ -216,7 +218,8 @@ TEST(ServiceDialogCalls, ResponsesAreDecodedAndCheckedAgainstTheDialogKind) {
   EXPECT_EQ(under.prepare("browser.dialog.respond", dialogResponse("0B7C5D2E-3F4A-4B5C-9D8E-7F6A5B4C3D2E", "accept")),
             violation(invalid));
   EXPECT_EQ(under.prepare("browser.dialog.respond", dialogResponse(id, "ok")), violation(invalid));
-  EXPECT_EQ(under.prepare("browser.dialog.respond", JsonObject{{"target", observedTargetJSON(kDialogTab)}, {"dialogId", id}}),
+  const Json noAction = JsonObject{{"target", observedTargetJSON(kDialogTab)}, {"dialogId", id}};
+  EXPECT_EQ(under.prepare("browser.dialog.respond", noAction),
             violation(invalid));
   EXPECT_EQ(under.prepare("browser.dialog.respond", dialogResponse(id, "accept", Json(nullptr))), violation(oversized));
   EXPECT_EQ(under.prepare("browser.dialog.respond", dialogResponse(id, "accept", Json(std::string(16'385, 'p')))),
@@ -232,7 +235,8 @@ TEST(ServiceDialogCalls, AGoneOrReplacedTabTakesItsObserverAndHandles) {
   under.tabs.openDialog(kDialogTab, "alert", "!");
   const std::string id = under.dialogID();
   under.tabs.replaceTab(kDialogTab, Json(JsonObject{{"id", 9}}));
-  EXPECT_EQ(under.respond(dialogResponse(id, "dismiss")), std::unexpected(dialogBindingInvalid("target-tab-closed-or-replaced")));
+  EXPECT_EQ(under.respond(dialogResponse(id, "dismiss")),
+            std::unexpected(dialogBindingInvalid("target-tab-closed-or-replaced")));
   EXPECT_TRUE(under.dialogs->registry().entries().empty());
   EXPECT_TRUE(under.dialogs->activeDialogHandles().empty());
   // A tab check that fails otherwise than with a gone tab becomes a dialog failure.
@@ -255,6 +259,10 @@ TEST(ServiceObserverRegistry, TheLimitMakesRoomOnlyForGoneTabs) {
     ASSERT_EQ(inspect(tab), std::unexpected(Failure::browserMethodUnavailable("browser.page.inspect")));
   }
   EXPECT_EQ(under.dialogs->registry().entries().size(), 64U);
+  // One pass over the registry asks the status of their one connection once.
+  const std::size_t statusAsked = under.tabs.count("connection.status");
+  (void)inspect(1);
+  EXPECT_EQ(under.tabs.count("connection.status"), statusAsked + 1);
   EXPECT_EQ(inspect(65), std::unexpected(dialogBindingInvalid("persistent-dialog-observer-limit-exceeded",
                                                         {"instance-1", "connection-1", 65})));
   under.tabs.closeTab({"instance-1", "connection-1", 30});
@@ -303,11 +311,14 @@ TEST(ServicePageLogs, ArgumentsAreCheckedBeforeTheBrowserIsAsked) {
 TEST(ServicePageLogs, ReadsTheFilteredTailOfWhatTheTabLoggedSince) {
   ObservedService under;
   under.tabs.openTab(kDialogTab);
-  auto first = under.execute("browser.page.logs", JsonObject{{"target", observedTargetJSON(kDialogTab)}, {"filter", std::string(16'384, 'f')}});
+  const Json longestFilter = JsonObject{{"target", observedTargetJSON(kDialogTab)}, {"filter", std::string(16'384, 'f')}};
+  auto first = under.execute("browser.page.logs", longestFilter);
   ASSERT_TRUE(first.has_value()) << first.error().code();
   EXPECT_EQ(*first->find("logs"), Json(JsonArray{}));
   EXPECT_EQ(*first->find("retainedLogLimit"), Json(500));
-  for (int line = 0; line < 520; ++line) under.tabs.log(kDialogTab, line % 2 == 0 ? "log" : "warn", "line " + std::to_string(line));
+  for (int line = 0; line < 520; ++line) {
+    under.tabs.log(kDialogTab, line % 2 == 0 ? "log" : "warn", "line " + std::to_string(line));
+  }
   auto defaults = under.execute("browser.page.logs", onDialogTab());
   ASSERT_TRUE(defaults.has_value());
   const auto& lines = *defaults->find("logs")->ifArray();

@@ -62,7 +62,9 @@ std::expected<void, BrowserProgramFailure> checkDialogResponseRules(const Browse
   switch (handle.binding.type) {
     case Type::alert:
     case Type::beforeunload:
-      if (accept || text) return std::unexpected(responseViolation("alert and beforeunload dialogs only allow dismiss"));
+      if (accept || text) {
+        return std::unexpected(responseViolation("alert and beforeunload dialogs only allow dismiss"));
+      }
       return {};
     case Type::confirm:
       if (text) return std::unexpected(responseViolation("confirm dialogs do not accept prompt text"));

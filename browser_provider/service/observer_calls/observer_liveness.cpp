@@ -10,15 +10,23 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 
+bool ConnectionLivenessPass::isLive(CorvaneZurireviBrowserConnection& connection) {
+  if (connection.isInvalidated()) return false;
+  const auto known = answers_.find(&connection);
+  if (known != answers_.end()) return known->second;
+  auto live = connection.isLive();
+  const bool answer = live && *live;
+  answers_.emplace(&connection, answer);
+  return answer;
+}
+
 bool hasLiveMatchingConnection(const BrowserConnectionCache::Connections& connections,
-                               const BrowserPageTarget& target) {
+                               const BrowserPageTarget& target, ConnectionLivenessPass& pass) {
   for (const auto& [discoveryID, connection] : connections) {
     // The ids first: a connection of another target could never match, so its status is not asked.
     const auto& record = connection->record();
     if (record.browserInstanceID != target.browserInstanceID || record.connectionID != target.connectionID) continue;
-    if (connection->isInvalidated()) continue;
-    auto live = connection->isLive();
-    if (live && *live) return true;
+    if (pass.isLive(*connection)) return true;
   }
   return false;
 }

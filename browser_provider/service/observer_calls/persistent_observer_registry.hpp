@@ -47,16 +47,21 @@ class PersistentObserverRegistry {
   // Registered and healthy: observation of the tab was already running.
   bool hasHealthy(std::string_view key) const {
     const auto observer = find(key);
-    return observer && isHealthyObserver(*observer);
+    ConnectionLivenessPass pass;
+    return observer && isHealthyObserver(*observer, pass);
   }
   CorvaneZurireviBrowserConnectionBrokerClient& broker() { return *broker_; }
   BrowserConnectionCache& cache() { return cache_; }
 
   // Stops and drops every stale observer; cleanup failures are dropped.
   void sweepStale() {
+    ConnectionLivenessPass pass;
+    sweepStale(pass);
+  }
+  void sweepStale(ConnectionLivenessPass& pass) {
     std::vector<std::string> stale;
     for (const auto& [key, observer] : entries_) {
-      if (isStaleObserver(cache_.connections(), *observer)) stale.push_back(key);
+      if (isStaleObserver(cache_.connections(), *observer, pass)) stale.push_back(key);
     }
     for (const auto& key : stale) (void)drop(key, false);
   }
@@ -77,8 +82,9 @@ class PersistentObserverRegistry {
   // The key's healthy observer, or a new one started on the target's cached connection and registered.
   std::expected<std::shared_ptr<Observer>, BrowserProgramFailure> findOrStart(const BrowserPageTarget& target,
                                                                              const std::string& key) {
-    sweepStale();
-    if (auto observer = find(key); observer && isHealthyObserver(*observer)) return observer;
+    ConnectionLivenessPass pass;
+    sweepStale(pass);
+    if (auto observer = find(key); observer && isHealthyObserver(*observer, pass)) return observer;
     if (auto failure = drop(key, false)) return std::unexpected(std::move(*failure));
     if (entries_.size() >= kLimit) {
       if (auto revalidated = revalidateAtLimit(); !revalidated) return std::unexpected(revalidated.error());
@@ -97,9 +103,10 @@ class PersistentObserverRegistry {
   // live connection, and those whose tab is gone. A tab check that fails otherwise ends it.
   std::expected<void, BrowserProgramFailure> revalidateAtLimit() {
     std::vector<std::pair<std::string, std::shared_ptr<Observer>>> snapshot(entries_.begin(), entries_.end());
+    ConnectionLivenessPass pass;
     for (const auto& [key, observer] : snapshot) {
       if (entries_.size() < kLimit) break;
-      auto gone = tabIsGone(*observer);
+      auto gone = tabIsGone(*observer, pass);
       if (!gone) return std::unexpected(std::move(gone.error()));
       if (!gone->has_value()) continue;
       if (auto failure = drop(key, **gone)) return std::unexpected(std::move(*failure));
@@ -116,8 +123,10 @@ class PersistentObserverRegistry {
 
  private:
   // None to keep the observer; else whether to drop it as a gone tab's (its lease discarded).
-  std::expected<std::optional<bool>, BrowserProgramFailure> tabIsGone(const Observer& observer) {
-    if (!isHealthyObserver(observer) || !hasLiveMatchingConnection(cache_.connections(), observer.target())) {
+  std::expected<std::optional<bool>, BrowserProgramFailure> tabIsGone(const Observer& observer,
+                                                                      ConnectionLivenessPass& pass) {
+    if (!isHealthyObserver(observer, pass) ||
+        !hasLiveMatchingConnection(cache_.connections(), observer.target(), pass)) {
       return std::optional<bool>(false);
     }
     auto exists = observedTabExists(*broker_, observer.target());

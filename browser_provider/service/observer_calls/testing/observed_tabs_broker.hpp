@@ -57,9 +57,9 @@ class ObservedTabsBroker {
                 {"hasBrowserHandler", false}, {"defaultPrompt", ""}});
   }
   void log(const BrowserPageTarget& target, std::string type, std::string text) {
+    foundation::JsonObject argument{{"type", "string"}, {"value", std::move(text)}};
     queueEvent(target, "Runtime.consoleAPICalled",
-               {{"type", std::move(type)},
-                {"args", foundation::JsonArray{foundation::JsonObject{{"type", "string"}, {"value", std::move(text)}}}}});
+               {{"type", std::move(type)}, {"args", foundation::JsonArray{std::move(argument)}}});
   }
   // How many requests of `name` were read: an operation, or "tabs.get" and "sendCommand <method>".
   std::size_t count(std::string_view name) const {
