@@ -311,7 +311,8 @@ TEST(ServicePageLogs, ArgumentsAreCheckedBeforeTheBrowserIsAsked) {
 TEST(ServicePageLogs, ReadsTheFilteredTailOfWhatTheTabLoggedSince) {
   ObservedService under;
   under.tabs.openTab(kDialogTab);
-  const Json longestFilter = JsonObject{{"target", observedTargetJSON(kDialogTab)}, {"filter", std::string(16'384, 'f')}};
+  const Json longestFilter =
+      JsonObject{{"target", observedTargetJSON(kDialogTab)}, {"filter", std::string(16'384, 'f')}};
   auto first = under.execute("browser.page.logs", longestFilter);
   ASSERT_TRUE(first.has_value()) << first.error().code();
   EXPECT_EQ(*first->find("logs"), Json(JsonArray{}));
