@@ -272,6 +272,43 @@ TEST(ServiceObserverRegistry, TheLimitMakesRoomOnlyForGoneTabs) {
   EXPECT_EQ(under.tabs.count("debugger.lease.discardGoneTab"), 1U);
 }
 
+TEST(ServiceDialogCalls, HandlesStopAtSixtyFourAndTabChecksKeepCancellation) {
+  ObservedService under;
+  under.tabs.openTab(kDialogTab);
+  (void)under.execute("browser.page.getJsDialog", onDialogTab());
+  under.tabs.openDialog(kDialogTab, "confirm", "Sure?");
+  for (int handle = 0; handle < 64; ++handle) ASSERT_FALSE(under.dialogID().empty());
+  EXPECT_EQ(under.execute("browser.page.getJsDialog", onDialogTab()),
+            std::unexpected(dialogBindingInvalid("active-dialog-handle-limit-exceeded")));
+  // A cancelled tab check reaches the program as the cancellation.
+  under.tabs.failTabCheck(kDialogTab, Failure::programCancelled());
+  const auto cancelled = under.execute("browser.page.getJsDialog", onDialogTab());
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_EQ(cancelled.error().innermostFailure(), Failure::programCancelled());
+  EXPECT_EQ(under.dialogs->activeDialogHandles().size(), 64U);
+}
+
+TEST(ServiceObserverRegistry, AnAPIErrorAtTheLimitCountsAsAGoneTab) {
+  ObservedService under;
+  for (std::int64_t tab = 1; tab <= 65; ++tab) under.tabs.openTab({"instance-1", "connection-1", tab});
+  for (std::int64_t tab = 1; tab <= 64; ++tab) {
+    (void)under.execute("browser.page.inspect", onDialogTab({"instance-1", "connection-1", tab}));
+  }
+  under.tabs.failTabCheck({"instance-1", "connection-1", 40}, Failure::zurireviAPIError("API_ERROR", "No tab"));
+  EXPECT_EQ(under.execute("browser.page.inspect", onDialogTab({"instance-1", "connection-1", 65})),
+            std::unexpected(Failure::browserMethodUnavailable("browser.page.inspect")));
+  EXPECT_EQ(under.dialogs->registry().find(dialogObserverKey({"instance-1", "connection-1", 40})), nullptr);
+  // A check that cannot decide ends the revalidation with the dialog failure naming its code.
+  under.tabs.openTab({"instance-1", "connection-1", 66});
+  under.tabs.failTabCheck({"instance-1", "connection-1", 1}, Failure::browserCommandDeadlineExceeded("tabs.get"));
+  const auto inconclusive = under.execute("browser.page.inspect", onDialogTab({"instance-1", "connection-1", 66}));
+  ASSERT_FALSE(inconclusive.has_value());
+  EXPECT_EQ(inconclusive.error().innermostFailure(),
+            dialogBindingInvalid("observer-tab-liveness-revalidation-inconclusive:"
+                                 "browserProgram.browserCommandDeadlineExceeded",
+                                 {"instance-1", "connection-1", 1}));
+}
+
 TEST(ServiceObserverRegistry, ObserversOfAConnectionNoLongerLiveAreSweptWithTheirHandles) {
   ObservedService under({testing::hostRecord("instance-1", "connection-1", 1),
                          testing::hostRecord("instance-1", "connection-2", 2)});
