@@ -30,9 +30,10 @@ bool writeBrokerFrame(const BrowserProgramJSONValue& value, int descriptor) {
   return writeFrame(value, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes).has_value();
 }
 
+// Takes the outcome: a large result is moved, not copied.
 BrokerResponse responseTo(const BrokerRequest& request,
-                          const std::expected<BrowserProgramJSONValue, BrowserProgramFailure>& outcome) {
-  if (outcome) return {request.clientID, request.requestID, BrokerResponse::Result{*outcome}};
+                          std::expected<BrowserProgramJSONValue, BrowserProgramFailure>&& outcome) {
+  if (outcome) return {request.clientID, request.requestID, BrokerResponse::Result{std::move(*outcome)}};
   return {request.clientID, request.requestID, BrokerResponse::Failure{brokerFailureObject(outcome.error())}};
 }
 

@@ -7,24 +7,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "browser_provider/approvals/connection_setup/discovery_inventory_digest.hpp"
-#include "browser_provider/broker/broker_settings.hpp"
 #include "browser_provider/broker/testing/broker_child.hpp"
+#include "browser_provider/broker/testing/stand_in_host_package.hpp"
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
-#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
-#include "libs/code_identity/code_signing_key.hpp"
-#include "libs/code_identity/packaged_manifest_location.hpp"
-#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 #include "libs/native_host_discovery/discovery_location.hpp"
 
 namespace browser_provider {
@@ -34,54 +28,20 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::JsonObject;
-using foundation::testing::buildPath;
-using foundation::testing::readTestFile;
 using testing::BrokerChild;
 using testing::BrokerTestClient;
 
 std::string text(const Json& value) { return foundation::writeJson(value).value_or("<no JSON>"); }
 
-// A copy of the staged provider in a package whose manifest, signed with the build's key, lists the
-// stand-in bridge host as our hardened native host.
-class StandInHostPackage {
- public:
-  explicit StandInHostPackage(const fs::path& root) {
-    const fs::path staged = buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER");
-    provider_ = root / "p" / "Contents" / "Helpers" / staged.filename();
-    fs::create_directories(provider_.parent_path());
-    fs::copy_file(staged, provider_);
-    const std::string key = readTestFile(buildPath("CT_RUNTIME_SIGNING_KEY"));
-    const std::vector<std::uint8_t> privateKey(key.begin(), key.begin() + 32);
-    const std::vector<std::uint8_t> publicKey(key.begin() + 32, key.end());
-    team_ = wayfern::codeSigningTeamIdentifier(publicKey);
-    wayfern::VadedCodeSigningManifest manifest{team_, {}};
-    const std::string host = foundation::sha256Hex(readTestFile(buildPath("CT_STAND_IN_BRIDGE_HOST")));
-    manifest.entries.push_back({"Contents/Helpers/corvane-talvo-corvane-operator-native-host",
-                                std::string(native_host_discovery::kNativeHostSigningIdentifier),
-                                *wayfern::VadedRuntimeDigest::make(host), true});
-    const auto manifestPath = wayfern::packagedManifestOfHelper(provider_).value();
-    fs::create_directories(manifestPath.parent_path());
-    if (!wayfern::writeSignedVadedCodeSigningManifest(manifest, privateKey, manifestPath)) {
-      throw std::runtime_error("cannot sign the test package's manifest");
-    }
-  }
-  const fs::path& provider() const { return provider_; }
-  const std::string& team() const { return team_; }
-
- private:
-  fs::path provider_;
-  std::string team_;
-};
-
 class BrowserConnectionBrokerHosts : public ::testing::Test {
  protected:
   foundation::testing::TemporaryDirectory root;
-  StandInHostPackage package{root.path()};
+  testing::StandInHostPackage package{root.path()};
   fs::path generation = root.path() / "g";
   std::string socketPath = (generation / "broker.sock").string();
-  std::map<std::string, std::string, std::less<>> homes{{"XDG_DATA_HOME", (root.path() / "d").string()},
-                                                        {"XDG_CACHE_HOME", (root.path() / "c").string()},
-                                                        {"HOME", root.path().string()}};
+  testing::BrokerHomes homes{{"XDG_DATA_HOME", (root.path() / "d").string()},
+                             {"XDG_CACHE_HOME", (root.path() / "c").string()},
+                             {"HOME", root.path().string()}};
   native_host_discovery::CorvaneZurireviNativeHostDiscoveryLocation location =
       native_host_discovery::defaultDiscoveryLocation(platform::ApplicationLocations(platform::Environment::of(homes)))
           .value();
@@ -90,15 +50,9 @@ class BrowserConnectionBrokerHosts : public ::testing::Test {
 
   // The broker as the runtime starts it, with the test's homes, once its readiness line is read.
   std::unique_ptr<BrokerChild> startBroker() {
-    std::vector<std::string> variables{
-        std::string(broker_variable::socket) + "=" + socketPath,
-        std::string(broker_variable::nonce) + "=" + std::string(testing::kBrokerNonce),
-        std::string(broker_variable::runtimeGeneration) + "=" + std::string(testing::kStarterGeneration),
-        std::string(broker_variable::listenerDescriptor) + "=0",
-        std::string(broker_variable::parentProcessID) + "=" + std::to_string(::getpid())};
-    for (const auto& [name, value] : homes) variables.push_back(name + "=" + value);
     const int listener = testing::boundSocket(socketPath);
-    auto child = std::make_unique<BrokerChild>(variables, listener, package.provider().string());
+    auto child = std::make_unique<BrokerChild>(testing::brokerEnvironment(socketPath, homes), listener,
+                                               package.provider().string());
     ::close(listener);
     EXPECT_TRUE(child->outputLine()) << child->errorLine(1s).value_or("no diagnostics");
     return child;

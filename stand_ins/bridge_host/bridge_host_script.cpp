@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ using native_host_discovery::CorvaneZurireviNativeHostDiscoveryRecord;
 constexpr int kReadTimeoutMilliseconds = 10'000;
 constexpr int kStepFailed = 3;
 constexpr int kScriptInvalid = 2;
+// Served answers up to this size are copied into one frame and written at once.
+constexpr std::size_t kCopiedAnswerBytes = 65'536;
 // The members of the hello that the answer echoes.
 constexpr std::string_view kEchoedMembers[] = {"protocolVersion", "browserInstanceId", "connectionId", "hostNonce",
                                                "runtimeGeneration", "clientInstanceId", "clientNonce"};
@@ -52,19 +55,25 @@ CorvaneZurireviNativeHostDiscoveryRecord defaultRecord(const HostSetup& setup) {
   };
 }
 
-foundation::Json withRequestID(const foundation::Json& value, const std::string& requestID) {
-  if (const auto* text = value.ifString(); text && *text == "$requestId") return foundation::Json(requestID);
+// `value` with every string `placeholder` replaced by `replacement`.
+foundation::Json withString(const foundation::Json& value, std::string_view placeholder,
+                            const foundation::Json& replacement) {
+  if (const auto* text = value.ifString(); text && *text == placeholder) return replacement;
   if (const auto* array = value.ifArray()) {
     foundation::JsonArray items;
-    for (const auto& item : *array) items.push_back(withRequestID(item, requestID));
+    for (const auto& item : *array) items.push_back(withString(item, placeholder, replacement));
     return foundation::Json(std::move(items));
   }
   if (const auto* object = value.ifObject()) {
     foundation::JsonObject members;
-    for (const auto& [name, member] : *object) members[name] = withRequestID(member, requestID);
+    for (const auto& [name, member] : *object) members[name] = withString(member, placeholder, replacement);
     return foundation::Json(std::move(members));
   }
   return value;
+}
+
+foundation::Json withRequestID(const foundation::Json& value, const std::string& requestID) {
+  return withString(value, "$requestId", foundation::Json(requestID));
 }
 
 class HostRun {
@@ -86,6 +95,7 @@ class HostRun {
     if (step.word == "send") return send(step.rest);
     if (step.word == "answer") return answer(step.rest);
     if (step.word == "raw") return raw(step.rest);
+    if (step.word == "serve") return serve(step.rest);
     if (step.word == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.rest)));
       return {};
@@ -179,6 +189,41 @@ class HostRun {
 
   std::string sendText(const std::string& payload) {
     return extension_peer::writeAll(client_, extension_peer::framed(payload)) ? std::string() : "write failed";
+  }
+
+  // The answer's text is made once with the request id's place kept, so a large answer costs the stand-in
+  // no more than its write per frame.
+  std::string serve(const std::string& rest) {
+    const auto [size, text] = extension_peer::firstWord(rest);
+    const auto parsed = extension_peer::jsonOf(text);
+    if (size.empty() || !parsed || !parsed->ifObject()) return "serve: <bytes> <json object>";
+    const auto filled = withString(*parsed, "$string", foundation::Json(std::string(std::stoul(size), 'x')));
+    const std::string answer = compact(operatorFrame(*filled.ifObject(), hello_, session_));
+    const std::string placeholder = compact(foundation::Json("$requestId"));
+    const auto at = answer.find(placeholder);
+    if (at == std::string::npos) return "serve: the answer has no \"$requestId\"";
+    while (const auto frame = extension_peer::readFrame(client_, -1)) {
+      const auto request = extension_peer::jsonOf(*frame);
+      const auto* requestID = request ? request->findString("requestId") : nullptr;
+      if (!requestID) return "serve: a frame without \"requestId\"";
+      const std::string idText = compact(foundation::Json(*requestID));
+      const std::string_view id = idText;
+      const std::string_view before = std::string_view(answer).substr(0, at);
+      const std::string_view after = std::string_view(answer).substr(at + placeholder.size());
+      const auto length = static_cast<std::uint32_t>(before.size() + id.size() + after.size());
+      std::string out;
+      for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((length >> shift) & 0xFF));
+      // A small answer goes in one write, a large one in its pieces, so its text is never copied.
+      const bool small = answer.size() <= kCopiedAnswerBytes;
+      if (small) out.append(before).append(id).append(after);
+      const std::string_view none;
+      const std::string_view pieces[] = {out, small ? none : before, small ? none : id, small ? none : after};
+      for (const std::string_view piece : pieces) {
+        if (!piece.empty() && !extension_peer::writeAll(client_, piece)) return "write failed";
+      }
+    }
+    printLine("closed");
+    return {};
   }
 
   std::string raw(const std::string& hex) {

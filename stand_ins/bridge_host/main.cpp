@@ -20,6 +20,10 @@
 //   wait-close                waits for the broker to close; prints "closed"
 //   quiet <milliseconds>      no frame may come for that long; prints "quiet"
 //   hold                      waits to be killed
+//   serve <bytes> <json object>
+//                             until the broker closes, answers every frame with that operator message
+//                             as "answer" does, the string "$string" in it a string of <bytes> letters;
+//                             prints nothing per frame (for benchmarks), then "closed"
 // A step that fails prints why and ends the stand-in with status 3; a bad script or argument, status 2.
 #include <cstdio>
 #include <string>

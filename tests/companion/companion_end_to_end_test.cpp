@@ -1,16 +1,21 @@
 // Companions opened as the application opens them, through the activation controller of the companion
 // layer the application launches, beside windows of mousepad on a desktop of the test's own, with real
 // pages over the stand-in runtime: a first message binds the window, the user's close gives its room back
-// and a reopening shows the same thread; the window's close ends its companion; shutdown closes them all.
+// and a reopening shows the same thread; the panel's body shows the page as the X server draws it, with
+// a compositing manager or without; the window's close ends its companion; shutdown closes them all.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <string>
 
+#include "app/companion/panels/companion_panel/macos_companion_panel_visual_metrics.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/screen_pixels.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 #include "app/shell/application/testing/companion_desktop_world.hpp"
+#include "platform/child_process.hpp"
 
 namespace wayfern::companion_end_to_end {
 namespace {
@@ -39,6 +44,31 @@ class CompanionEndToEndTest : public CompanionDesktopWorld {
     EXPECT_GT(panel->y + panel->height, window->y);
     return panel;
   }
+  // Whether the panel's body, as the X server shows it, holds its page: the page's text and controls
+  // draw many shades, a body without it (blank, the page at the staged opacity, drawn under the body or
+  // cut away by the window's shape) one or a few. Sampled clear of the shadow margins and the header.
+  static bool bodyShowsPage(const ScreenFrame& panel) {
+    constexpr int kMargin = 8;
+    constexpr std::size_t kFewestPageShades = 32;
+    const auto& metrics = MacOSCompanionPanelVisualMetrics::standard();
+    const int top = panel.y + int(metrics.shadowTop + metrics.headerHeight + metrics.dividerHeight) + kMargin;
+    const int bottom = panel.y + panel.height - int(metrics.shadowBottom) - kMargin;
+    const int left = panel.x + int(metrics.shadowLeft) + kMargin;
+    const int right = panel.x + panel.width - int(metrics.shadowRight) - kMargin;
+    const wayfern::testing::ScreenPixels screen(*session_);
+    std::set<std::uint32_t> shades;
+    for (int y = top; y < bottom; y += 2) {
+      for (int x = left; x < right; x += 2) {
+        if (const auto pixel = screen.at(x, y)) shades.insert(*pixel);
+      }
+    }
+    return shades.size() >= kFewestPageShades;
+  }
+  // The page draws its first frame a moment after its document is ready.
+  static void expectBodyShowsPage(const ScreenFrame& panel) {
+    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(panel); }, 10s))
+        << "the panel's body never showed its page: " << panel;
+  }
   // A companion on the editor's window, shown, its first message sent and bound, then closed by the
   // user; `made` is the thread it made.
   void bindThenClose(const wayfern::testing::DebianEditor* editor, std::optional<ThreadID>& made) {
@@ -47,8 +77,10 @@ class CompanionEndToEndTest : public CompanionDesktopWorld {
 
     const auto opened = activate(targetOf(*editor));
     ASSERT_TRUE(opened) << opened.error();
-    ASSERT_TRUE(panelBeside(*editor, *opened));
+    const auto panel = panelBeside(*editor, *opened);
+    ASSERT_TRUE(panel);
     EXPECT_LT(frameOf(editor->window())->width, before.width) << "no room was made for the panel";
+    expectBodyShowsPage(*panel);
     screenshot("CT_COMPANION_END_TO_END_SCREENSHOT");
 
     // The person's first message starts the thread and binds the window to it as its origin, on disk.
@@ -171,6 +203,31 @@ TEST_F(CompanionEndToEndTest, ShuttingDownWithTwoOpenClosesBoth) {
   EXPECT_TRUE(endReasonOf(first->firstPage).has_value());
   EXPECT_TRUE(endReasonOf(second->firstPage).has_value());
   EXPECT_TRUE(controller().applicationShutdownIsInProgress());
+}
+
+// A compositing manager blends the panel's whole ARGB window instead of cutting it to its body's shape:
+// the page shows the same through it.
+TEST_F(CompanionEndToEndTest, ThePanelShowsItsPageUnderACompositingManager) {
+  ASSERT_NO_FATAL_FAILURE(launchCompanions());
+  const auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(pushToTheRightEdge(*editor));
+  auto compositor = platform::ChildProcess::spawn("/usr/bin/xcompmgr", {}, session_->clientEnvironment());
+  ASSERT_TRUE(compositor);
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->compositingManagerRuns(); })) << "xcompmgr never ran";
+
+  const auto opened = activate(targetOf(*editor));
+  ASSERT_TRUE(opened) << opened.error();
+  const auto panel = panelBeside(*editor, *opened);
+  ASSERT_TRUE(panel);
+  expectBodyShowsPage(*panel);
+  screenshot("CT_COMPANION_END_TO_END_COMPOSITED_SCREENSHOT");
+  const auto closed = close(*opened);
+  ASSERT_TRUE(closed) << closed.error().code();
+
+  // The scenarios after this one run without it.
+  (void)compositor->sendSignal(SIGTERM);
+  (void)compositor->waitForExit(5s);
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !server_->compositingManagerRuns(); })) << "xcompmgr stayed";
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 #include "app/browser_integration/turn_source/turn_source_frames.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "app/browser_integration/turn_source/resolution_frame_budget.hpp"
 #include "app/browser_integration/turn_source/turn_source_json.hpp"
+#include "foundation/files/socket_transfer.hpp"
 #include "foundation/framing/length_prefixed_frames.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -18,18 +15,10 @@ namespace {
 constexpr std::size_t kFrameDepthLimit = 64;
 constexpr foundation::FrameFormat kFrameFormat{foundation::FrameByteOrder::bigEndian, kTurnSourceFrameByteLimit};
 
-std::expected<void, BrowserTurnSourceFailure> readExactly(int socket, char* into, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const auto got = ::read(socket, into + done, count - done);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return std::unexpected(BrowserTurnSourceFailure::socket("read", got == 0 ? 0 : errno));
-    }
-  }
+std::expected<void, BrowserTurnSourceFailure> readWhole(int socket, std::string& buffer) {
+  std::size_t position = 0;
+  auto read = foundation::readExactly(socket, buffer, position);
+  if (!read) return std::unexpected(BrowserTurnSourceFailure::socket("read", read.error()));
   return {};
 }
 
@@ -37,11 +26,11 @@ std::expected<void, BrowserTurnSourceFailure> readExactly(int socket, char* into
 
 std::expected<foundation::JsonObject, BrowserTurnSourceFailure> readTurnSourceFrame(int socket) {
   std::string header(foundation::kFrameLengthBytes, '\0');
-  if (auto read = readExactly(socket, header.data(), header.size()); !read) return std::unexpected(read.error());
+  if (auto read = readWhole(socket, header); !read) return std::unexpected(read.error());
   const auto length = foundation::decodeFrameLength(header, kFrameFormat);
   if (!length) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   std::string payload(*length, '\0');
-  if (auto read = readExactly(socket, payload.data(), payload.size()); !read) return std::unexpected(read.error());
+  if (auto read = readWhole(socket, payload); !read) return std::unexpected(read.error());
   if (!foundation::text::isValidUTF8(payload)) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
   auto value = foundation::readJson(payload, {.maximumDepth = kFrameDepthLimit,
                                               .duplicateMembers = foundation::DuplicateMemberPolicy::reject,
@@ -57,17 +46,8 @@ std::expected<void, BrowserTurnSourceFailure> writeTurnSourceFrame(const foundat
   if (!text) return turnSourceFailure(BrowserTurnSourceFailureCase::jsonInvalid);
   const auto frame = foundation::lengthPrefixedFrame(*text, kFrameFormat);
   if (!frame) return turnSourceFailure(BrowserTurnSourceFailureCase::invalidFrame);
-  std::size_t done = 0;
-  while (done < frame->size()) {
-    const auto sent = ::send(socket, frame->data() + done, frame->size() - done, MSG_NOSIGNAL);
-    if (sent > 0) {
-      done += static_cast<std::size_t>(sent);
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return std::unexpected(BrowserTurnSourceFailure::socket("write", sent == 0 ? 0 : errno));
-    }
-  }
+  auto sent = foundation::sendAll(socket, *frame);
+  if (!sent) return std::unexpected(BrowserTurnSourceFailure::socket("write", sent.error()));
   return {};
 }
 

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser_provider/broker/broker_settings.hpp"
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/transport/broker_protocol/broker_messages.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -59,6 +62,21 @@ inline int boundSocket(const std::string& path) {
   const auto address = addressOf(path);
   EXPECT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
   return descriptor;
+}
+
+using BrokerHomes = std::map<std::string, std::string, std::less<>>;
+
+// The broker's five variables as its parent (this process) gives them, the listener on descriptor 0,
+// and `homes`.
+inline std::vector<std::string> brokerEnvironment(const std::string& socketPath, const BrokerHomes& homes) {
+  std::vector<std::string> variables{
+      std::string(broker_variable::socket) + "=" + socketPath,
+      std::string(broker_variable::nonce) + "=" + std::string(kBrokerNonce),
+      std::string(broker_variable::runtimeGeneration) + "=" + std::string(kStarterGeneration),
+      std::string(broker_variable::listenerDescriptor) + "=0",
+      std::string(broker_variable::parentProcessID) + "=" + std::to_string(::getpid())};
+  for (const auto& [name, value] : homes) variables.push_back(name + "=" + value);
+  return variables;
 }
 
 // The broker child: its standard output and error are pipes the test reads.

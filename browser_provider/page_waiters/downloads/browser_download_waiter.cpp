@@ -33,40 +33,21 @@ CorvaneZurireviBrowserDownloadWaiter::CorvaneZurireviBrowserDownloadWaiter(
       invocationID_(std::move(invocationID)),
       target_(std::move(target)),
       deadline_(deadline),
-      connection_(std::move(connection)),
-      broker_(std::move(broker)),
+      channel_(target_, std::move(connection), std::move(broker)),
       clock_(&clock) {}
-
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::extensionCall(
-    std::string_view nameSpace, std::string_view method, JsonArray arguments, TimePoint deadline,
-    std::string_view deadlineName) {
-  auto timeout = remainingDeadlineMilliseconds(deadline, deadlineName, clock_->now());
-  if (!timeout) return std::unexpected(std::move(timeout.error()));
-  JsonObject call{
-      {"namespace", std::string(nameSpace)},
-      {"method", std::string(method)},
-      {"arguments", std::move(arguments)},
-      {"resultContract", "required"},
-      {"interruptMethods", JsonArray{}},
-      {"preserveConnectionOnResponseSilence", false},
-      {"timeoutMs", std::min(*timeout, kBrokerTimeoutMaximumMilliseconds)},
-  };
-  const auto& record = connection_->record();
-  return broker_->request(
-      "connection.call", BrowserConnectionBrokerTarget{record.browserInstanceID, record.connectionID}, std::move(call));
-}
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::sendCommand(
     std::string_view method, JsonObject params, TimePoint deadline) {
   JsonObject debuggee{{"tabId", target_.tabID}};
   if (seen_.sourceSessionID) debuggee.emplace("sessionId", *seen_.sourceSessionID);
-  return extensionCall("debugger", "sendCommand",
-                       JsonArray{std::move(debuggee), std::string(method), std::move(params)}, deadline,
-                       "debugger.sendCommand");
+  return channel_.extensionCall("debugger", "sendCommand",
+                                JsonArray{std::move(debuggee), std::string(method), std::move(params)}, deadline,
+                                "debugger.sendCommand", nullptr, clock_->now());
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::confirmTabIdentity() {
-  auto tab = extensionCall("tabs", "get", JsonArray{target_.tabID}, deadline_, "tabs.get");
+  auto tab = channel_.extensionCall("tabs", "get", JsonArray{target_.tabID}, deadline_, "tabs.get", nullptr,
+                                    clock_->now());
   if (!tab) return std::unexpected(std::move(tab.error()));
   if (!isTabIdentity(*tab, target_.tabID))
     return std::unexpected(Failure::zurireviResponseInvalid("tabs.get", "tab-identity-invalid"));
@@ -107,20 +88,20 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::prepareSteps() {
   if (auto confirmed = confirmTabIdentity(); !confirmed) return confirmed;
-  if (auto leased = connection_->acquireDebuggerLease(target_.tabID, deadline_); !leased) return leased;
+  if (auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_); !leased) return leased;
   held_.debuggerLeaseAcquired = true;
   auto document = readSourceDocument();
   if (!document) return std::unexpected(std::move(document.error()));
   seen_.sourceDocument = std::move(*document);
-  auto debugger = connection_->subscribeDebuggerEvents(
+  auto debugger = channel_.connection()->subscribeDebuggerEvents(
       target_.tabID, deadline_, false,
       std::set<std::string, std::less<>>{"Fetch.requestPaused", "Page.frameNavigated", "Page.navigatedWithinDocument"});
   if (!debugger) return std::unexpected(std::move(debugger.error()));
   held_.debuggerSubscriptionID = std::move(*debugger);
-  auto created = connection_->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::created, deadline_);
+  auto created = channel_.connection()->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::created, deadline_);
   if (!created) return std::unexpected(std::move(created.error()));
   held_.createdSubscriptionID = std::move(*created);
-  auto changed = connection_->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::changed, deadline_);
+  auto changed = channel_.connection()->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::changed, deadline_);
   if (!changed) return std::unexpected(std::move(changed.error()));
   held_.changedSubscriptionID = std::move(*changed);
   return enableInterception();
@@ -129,17 +110,14 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::prepare() {
   auto prepared = prepareSteps();
   if (prepared) return {};
-  Failure failure = std::move(prepared.error());
-  for (auto& cleanup : releaseResources()) {
-    failure = Failure::withCleanupFailure(std::move(failure), "downloadPreparationCleanup", std::move(cleanup));
-  }
-  return std::unexpected(std::move(failure));
+  return std::unexpected(
+      withCleanupFailures(std::move(prepared.error()), "downloadPreparationCleanup", releaseResources()));
 }
 
 std::expected<std::optional<BrowserDownloadItem>, BrowserProgramFailure>
 CorvaneZurireviBrowserDownloadWaiter::drainDownloadEvents(const std::string& subscriptionID) {
   for (;;) {
-    auto event = connection_->dequeueDownloadEvent(subscriptionID);
+    auto event = channel_.connection()->dequeueDownloadEvent(subscriptionID);
     if (!event) return std::unexpected(std::move(event.error()));
     if (!*event) return std::nullopt;
     auto item = handleDownloadEvent(**event);
@@ -152,16 +130,9 @@ CorvaneZurireviBrowserDownloadWaiter::drainEvents() {
   if (!held_.debuggerSubscriptionID || !held_.createdSubscriptionID || !held_.changedSubscriptionID) {
     return std::unexpected(downloadFailure(Kind::responseInterceptionInvalid, "download-subscriptions-not-ready"));
   }
-  constexpr std::string_view kDequeue = "debugger.event.dequeue";
-  const auto& record = connection_->record();
   for (;;) {
-    auto result =
-        broker_->request(kDequeue, BrowserConnectionBrokerTarget{record.browserInstanceID, record.connectionID},
-                         {{"subscriptionId", *held_.debuggerSubscriptionID}});
-    if (!result) return std::unexpected(std::move(result.error()));
-    auto event = decodeDebuggerLifecycleEvent(*result);
-    // The decoder names the waiting operation; this result came from the dequeue.
-    if (!event) return std::unexpected(brokerOperationResultInvalid(kDequeue));
+    auto event = channel_.dequeueEvent(*held_.debuggerSubscriptionID);
+    if (!event) return std::unexpected(std::move(event.error()));
     if (!*event) break;
     if (auto handled = handleDebuggerEvent(**event); !handled) return std::unexpected(std::move(handled.error()));
   }
@@ -179,7 +150,7 @@ std::optional<CorvaneZurireviBrowserDownloadWaiter::Result> CorvaneZurireviBrows
   if (*item) return success(**item);
   if (clock_->now() >= deadline_) return finish(std::unexpected(timeoutFailure()));
   const auto waitEnd = std::min(clock_->now() + kPollWait, deadline_);
-  if (auto waited = connection_->pollConnectionEvent(waitEnd); !waited) {
+  if (auto waited = channel_.connection()->pollConnectionEvent(waitEnd); !waited) {
     return finish(std::unexpected(asDownloadFailure(waited.error())));
   }
   item = drainEvents();

@@ -22,6 +22,7 @@
 #include "browser_provider/page_events/download/browser_download_item.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_main_frame.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
+#include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
@@ -76,11 +77,6 @@ class CorvaneZurireviBrowserDownloadWaiter {
   using Kind = BrowserDownloadFailureKind;
 
   // Commands to the browser.
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> extensionCall(std::string_view nameSpace,
-                                                                              std::string_view method,
-                                                                              foundation::JsonArray arguments,
-                                                                              TimePoint deadline,
-                                                                              std::string_view deadlineName);
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> sendCommand(std::string_view method,
                                                                             foundation::JsonObject params,
                                                                             TimePoint deadline);
@@ -129,8 +125,7 @@ class CorvaneZurireviBrowserDownloadWaiter {
   const std::string invocationID_;
   const BrowserPageTarget target_;
   const TimePoint deadline_;
-  const std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;
-  const std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker_;
+  PersistentTabChannel channel_;
   const foundation::Clock* clock_;
 
   // What the waiter holds in the browser; the release gives back what is set, and clears it on success.

@@ -89,8 +89,9 @@ CorvaneZurireviBrowserDownloadWaiter::handleChangedEvent(const Json& payload) {
 
 std::expected<BrowserDownloadItem, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::verifyCompletedDownload(
     std::int64_t downloadID) {
-  auto found = extensionCall("downloads", "search", foundation::JsonArray{foundation::JsonObject{{"id", downloadID}}},
-                             deadline_, "downloads.search");
+  auto found = channel_.extensionCall("downloads", "search",
+                                      foundation::JsonArray{foundation::JsonObject{{"id", downloadID}}}, deadline_,
+                                      "downloads.search", nullptr, clock_->now());
   if (!found) return std::unexpected(std::move(found.error()));
   const foundation::JsonArray* items = found->ifArray();
   if (items == nullptr || items->size() != 1) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "browser_provider/page_waiters/downloads/testing/chromium_download_bridge.hpp"
+#include "browser_provider/page_waiters/downloads/browser_download_waiter.hpp"
+#include "browser_provider/page_waiters/downloads/testing/scripted_download_broker.hpp"
+#include "browser_provider/persistent_observers/tab_observation/testing/chromium_observed_browser.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
 namespace browser_provider {
@@ -35,7 +38,19 @@ class DownloadWaiterInChromium : public ::testing::Test {
     ASSERT_TRUE(created) << created.error();
     targetID_ = *created->findString("targetId");
     ASSERT_TRUE(waitForLoad(url));
-    bridge_.emplace(*browser_, downloads_.path(), targetID_);
+    bridge_.emplace(*browser_);
+    ASSERT_TRUE(bridge_->saveDownloadsInto(downloads_.path()));
+    tabID_ = bridge_->adoptTarget(targetID_);
+  }
+
+  std::unique_ptr<CorvaneZurireviBrowserDownloadWaiter> makeWaiter(std::chrono::milliseconds timeout) {
+    return std::make_unique<CorvaneZurireviBrowserDownloadWaiter>(
+        "request-1", "invocation-1", BrowserPageTarget{"chromium", "pipe", tabID_}, bridge_->connection(),
+        bridge_->broker(), clock_.now() + timeout, clock_);
+  }
+  // Runs `script` in the tab's page, between the waiter's requests.
+  std::expected<foundation::Json, std::string> evaluate(const std::string& script) {
+    return bridge_->runInPage(tabID_, script);
   }
 
   // The tab shows `url`, loaded; asked through a session of its own, closed again.
@@ -62,13 +77,15 @@ class DownloadWaiterInChromium : public ::testing::Test {
   stand_ins::LoopbackHttpsServer server_{std::nullopt, downloadPages};
   std::optional<testing::ChromiumDebuggingPipe> browser_;
   std::string targetID_;
-  std::optional<testing::ChromiumDownloadBridge> bridge_;
+  std::optional<testing::ChromiumObservedBrowser> bridge_;
+  std::int64_t tabID_ = 0;
+  foundation::SystemClock clock_;
 };
 
 TEST_F(DownloadWaiterInChromium, AClickedRedirectToAnAttachmentEndsWithTheSavedFile) {
-  auto waiter = bridge_->makeWaiter(std::chrono::seconds(20));
+  auto waiter = makeWaiter(std::chrono::seconds(20));
   ASSERT_TRUE(waiter->prepare());
-  ASSERT_TRUE(bridge_->evaluate("document.getElementById('get').click()"));
+  ASSERT_TRUE(evaluate("document.getElementById('get').click()"));
   const auto result = testing::pollUntilResult(*waiter, std::chrono::seconds(25));
   ASSERT_TRUE(result);
   ASSERT_TRUE(*result) << failureEvidenceText(result->error());
@@ -78,26 +95,24 @@ TEST_F(DownloadWaiterInChromium, AClickedRedirectToAnAttachmentEndsWithTheSavedF
   EXPECT_EQ(*item.find("contentTrust"), foundation::Json("untrustedBrowserContent"));
   std::ifstream saved(*item.find("filename")->ifString());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), kReportBody);
-  const auto steps = bridge_->steps();
-  EXPECT_EQ(std::ranges::count(steps, "Fetch.continueResponse"), 2);
-  EXPECT_EQ(std::ranges::count(steps, "debugger.lease.release"), 1);
-  EXPECT_EQ(std::ranges::count(steps, "Fetch.disable"), 1);
+  EXPECT_EQ(bridge_->count("Fetch.continueResponse"), 2U);
+  EXPECT_EQ(bridge_->count("debugger.lease.release"), 1U);
+  EXPECT_EQ(bridge_->count("Fetch.disable"), 1U);
 }
 
 TEST_F(DownloadWaiterInChromium, AWaiterAtItsDeadlineReleasesInterceptionSubscriptionsAndLease) {
-  auto waiter = bridge_->makeWaiter(std::chrono::milliseconds(800));
+  auto waiter = makeWaiter(std::chrono::milliseconds(800));
   ASSERT_TRUE(waiter->prepare());
   const auto result = testing::pollUntilResult(*waiter);
   ASSERT_TRUE(result);
   ASSERT_FALSE(*result);
   EXPECT_EQ(result->error().payloadAs<DownloadFailurePayload>().kind, BrowserDownloadFailureKind::timedOutBeforeStart);
-  const auto steps = bridge_->steps();
   for (const auto* release : {"Fetch.disable", "debugger.unsubscribe", "debugger.lease.release"}) {
-    EXPECT_EQ(std::ranges::count(steps, release), 1) << release;
+    EXPECT_EQ(bridge_->count(release), 1U) << release;
   }
-  EXPECT_EQ(std::ranges::count(steps, "downloads.unsubscribe"), 2);
+  EXPECT_EQ(bridge_->count("downloads.unsubscribe"), 2U);
   // The tab is free again: the page is reached without interception.
-  EXPECT_FALSE(bridge_->evaluate("1"));
+  EXPECT_FALSE(evaluate("1"));
 }
 
 }  // namespace

@@ -64,13 +64,10 @@ CorvaneZurireviBrowserDownloadWaiter::Result CorvaneZurireviBrowserDownloadWaite
   finished_ = true;
   auto failures = releaseResources();
   if (failures.empty()) return result;
-  auto cleanup = failures.begin();
+  if (!result) return std::unexpected(withCleanupFailures(std::move(result.error()), "downloadCleanup", failures));
   // A success whose release failed is no success: the first release failure takes its place.
-  Failure failure = result ? std::move(*cleanup++) : std::move(result.error());
-  for (; cleanup != failures.end(); ++cleanup) {
-    failure = Failure::withCleanupFailure(std::move(failure), "downloadCleanup", std::move(*cleanup));
-  }
-  return std::unexpected(std::move(failure));
+  const std::vector<Failure> later(failures.begin() + 1, failures.end());
+  return std::unexpected(withCleanupFailures(std::move(failures.front()), "downloadCleanup", later));
 }
 
 std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::releaseResources() {
@@ -94,8 +91,8 @@ std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::release
   const auto unsubscribe = [&](std::optional<std::string>& subscription, std::string_view name, bool downloads) {
     if (!subscription) return;
     releaseStep(failures, name, [&]() -> std::expected<void, BrowserProgramFailure> {
-      auto ended = downloads ? connection_->unsubscribeDownloadEvents(*subscription, cleanupDeadline)
-                             : connection_->unsubscribeDebuggerEvents(*subscription, cleanupDeadline);
+      auto ended = downloads ? channel_.connection()->unsubscribeDownloadEvents(*subscription, cleanupDeadline)
+                             : channel_.connection()->unsubscribeDebuggerEvents(*subscription, cleanupDeadline);
       if (ended) subscription.reset();
       return ended;
     });
@@ -105,17 +102,12 @@ std::vector<BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::release
   unsubscribe(held_.debuggerSubscriptionID, "debugger.onEvent", false);
   if (held_.debuggerLeaseAcquired) {
     releaseStep(failures, "debugger.detach", [&]() -> std::expected<void, BrowserProgramFailure> {
-      auto released = connection_->releaseDebuggerLease(target_.tabID, cleanupDeadline);
+      auto released = channel_.connection()->releaseDebuggerLease(target_.tabID, cleanupDeadline);
       if (released) held_.debuggerLeaseAcquired = false;
       return released;
     });
   }
-  // A failure of the page or the extension leaves the connection in an unknown state; one of the broker
-  // or a cancellation says nothing about the browser.
-  const bool connectionSuspect = !failures.empty() && std::ranges::none_of(failures, [](const Failure& failure) {
-    return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
-  });
-  if (connectionSuspect) connection_->invalidate();
+  if (cleanupLeavesTabUnknown(failures)) channel_.connection()->invalidate();
   return failures;
 }
 

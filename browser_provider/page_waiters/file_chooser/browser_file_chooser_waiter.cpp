@@ -43,7 +43,7 @@ CorvaneZurireviBrowserFileChooserWaiter::CorvaneZurireviBrowserFileChooserWaiter
       invocationID_(std::move(invocationID)),
       target_(std::move(target)),
       deadline_(Clock::now() + std::chrono::milliseconds(timeoutMilliseconds)),
-      channel_(std::move(connection), std::move(broker), target_.tabID) {}
+      channel_(target_, std::move(connection), std::move(broker)) {}
 
 BrowserProgramFailure CorvaneZurireviBrowserFileChooserWaiter::uploadFailed(Kind kind, std::string evidence) const {
   return BrowserProgramFailure::browserFileUploadFailed(kind, std::move(evidence), target_.jsonValue(), false);
@@ -60,14 +60,14 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWait
   auto listed = channel_.tabIsListed(deadline_);
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!*listed) return std::unexpected(uploadFailed(Kind::chooserNotFound, "target-tab-not-live"));
-  auto leased = channel_.connection().acquireDebuggerLease(target_.tabID, deadline_);
+  auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_);
   if (!leased) return std::unexpected(std::move(leased.error()));
   debuggerLeaseAcquired_ = true;
   auto mainFrame = readMainFrame();
   if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
   sourceDocument_ = std::move(*mainFrame);
   auto subscription =
-      channel_.connection().subscribeDebuggerEvents(target_.tabID, deadline_, false, fileChooserEventMethods());
+      channel_.connection()->subscribeDebuggerEvents(target_.tabID, deadline_, false, fileChooserEventMethods());
   if (!subscription) return std::unexpected(std::move(subscription.error()));
   debuggerSubscriptionID_ = std::move(*subscription);
   auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_);
@@ -145,7 +145,7 @@ CorvaneZurireviBrowserFileChooserWaiter::drainEvents() {
     return std::unexpected(uploadFailed(Kind::chooserEventInvalid, "file-chooser-subscription-not-ready"));
   }
   for (;;) {
-    auto event = channel_.dequeueDebuggerEvent(*debuggerSubscriptionID_);
+    auto event = channel_.dequeueEvent(*debuggerSubscriptionID_);
     if (!event) return std::unexpected(std::move(event.error()));
     if (!*event) return std::nullopt;
     auto examined = examineEvent(**event);
@@ -216,7 +216,7 @@ std::vector<BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWaiter::canc
 }
 
 std::vector<BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWaiter::releaseResources(bool withLease) {
-  const auto cleanupDeadline = Clock::now() + PageWaiterChannel::kCleanupTime;
+  const auto cleanupDeadline = Clock::now() + PersistentTabChannel::kCleanupTime;
   std::vector<BrowserProgramFailure> failures;
   // Interception, subscription, lease: every step is tried whatever happened before.
   if (interceptionEnabled_) {
@@ -226,12 +226,12 @@ std::vector<BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWaiter::rele
     interceptionEnabled_ = false;
   }
   if (debuggerSubscriptionID_) {
-    auto ended = channel_.connection().unsubscribeDebuggerEvents(*debuggerSubscriptionID_, cleanupDeadline);
+    auto ended = channel_.connection()->unsubscribeDebuggerEvents(*debuggerSubscriptionID_, cleanupDeadline);
     if (!ended) failures.push_back(std::move(ended.error()));
     debuggerSubscriptionID_.reset();
   }
   if (withLease && debuggerLeaseAcquired_) {
-    auto released = channel_.connection().releaseDebuggerLease(target_.tabID, cleanupDeadline);
+    auto released = channel_.connection()->releaseDebuggerLease(target_.tabID, cleanupDeadline);
     if (!released) failures.push_back(std::move(released.error()));
     debuggerLeaseAcquired_ = false;
   }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "browser_provider/approvals/upload/browser_file_chooser_binding.hpp"
-#include "browser_provider/page_waiters/navigation/page_waiter_channel.hpp"
+#include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 
 namespace browser_provider {
 
 class CorvaneZurireviBrowserFileChooserWaiter {
  public:
-  using Deadline = PageWaiterChannel::Deadline;
+  using Deadline = PersistentTabChannel::Deadline;
   using Result = std::expected<BrowserFileChooserBinding, BrowserProgramFailure>;
 
   // The deadline is counted from now; the service keeps the timeout from 1 to 3,000 ms.
@@ -55,7 +55,7 @@ class CorvaneZurireviBrowserFileChooserWaiter {
   std::string invocationID_;
   BrowserPageTarget target_;
   Deadline deadline_;
-  PageWaiterChannel channel_;
+  PersistentTabChannel channel_;
   std::optional<BrowserPageMainFrame> sourceDocument_;
   std::optional<std::string> debuggerSubscriptionID_;
   bool debuggerLeaseAcquired_ = false;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browser_provider/page_waiters/navigation/testing/scripted_waiter_tab.hpp"
+#include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace browser_provider {
@@ -13,14 +13,14 @@ namespace {
 
 using foundation::Json;
 using foundation::JsonObject;
-using testing::ScriptedWaiterTab;
+using testing::ScriptedObservedTab;
 using ChooserWaiter = CorvaneZurireviBrowserFileChooserWaiter;
 using UploadKind = BrowserFileUploadFailureKind;
 
-const BrowserPageTarget kChooserTarget{"instance-1", "connection-1", testing::kScriptedTabID};
-const BrowserPageMainFrame kStartDocument{"F1", "L1", "https://a.test/start"};
+const BrowserPageTarget kChooserTarget{"instance-1", "connection-1", testing::kObservedTabID};
+const BrowserPageMainFrame kStartDocument{"F1", "L1", "https://a.test/page"};
 
-ChooserWaiter chooserWaiter(const ScriptedWaiterTab& tab, std::int64_t timeoutMilliseconds = 3'000) {
+ChooserWaiter chooserWaiter(const ScriptedObservedTab& tab, std::int64_t timeoutMilliseconds = 3'000) {
   return ChooserWaiter("request-2", "invocation-2", kChooserTarget, timeoutMilliseconds, tab.connection(),
                        tab.broker());
 }
@@ -41,8 +41,8 @@ JsonObject chooserOpened(Json backendNodeID = 42, Json mode = "selectSingle", st
 }
 
 // Interception turned on once and off once, the subscription ended, and the lease released or kept.
-void expectReleased(ScriptedWaiterTab& tab, bool leaseReleased) {
-  EXPECT_EQ(tab.commandParameters("Page.setInterceptFileChooserDialog"),
+void expectReleased(ScriptedObservedTab& tab, bool leaseReleased) {
+  EXPECT_EQ(tab.argumentsOf("sendCommand Page.setInterceptFileChooserDialog"),
             (std::vector<Json>{JsonObject{{"enabled", true}}, JsonObject{{"enabled", false}}}));
   EXPECT_EQ(tab.count("debugger.subscribe"), 1U);
   EXPECT_EQ(tab.count("debugger.unsubscribe"), 1U);
@@ -52,7 +52,7 @@ void expectReleased(ScriptedWaiterTab& tab, bool leaseReleased) {
 
 TEST(BrowserFileChooserWaiter, OpenedChooserBecomesABindingThatKeepsTheLease) {
   for (const bool multiple : {false, true}) {
-    ScriptedWaiterTab tab;
+    ScriptedObservedTab tab;
     auto waiter = chooserWaiter(tab);
     ASSERT_TRUE(waiter.prepare().has_value());
     EXPECT_FALSE(waiter.poll().has_value());
@@ -89,7 +89,7 @@ TEST(BrowserFileChooserWaiter, ChangedDocumentOrABadChooserEndsTheWait) {
     BrowserProgramFailure failure;
   } cases[] = {
       {"same-document change first",
-       {{"Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/start#next"}}},
+       {{"Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/page#next"}}},
         {"Page.fileChooserOpened", chooserOpened()}},
        false,
        uploadFailed(UploadKind::sourceDocumentChanged, "source-document-changed-before-file-chooser")},
@@ -117,7 +117,7 @@ TEST(BrowserFileChooserWaiter, ChangedDocumentOrABadChooserEndsTheWait) {
   };
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
-    ScriptedWaiterTab tab;
+    ScriptedObservedTab tab;
     auto waiter = chooserWaiter(tab);
     ASSERT_TRUE(waiter.prepare().has_value());
     for (const auto& [method, parameters] : rule.events) {
@@ -129,7 +129,7 @@ TEST(BrowserFileChooserWaiter, ChangedDocumentOrABadChooserEndsTheWait) {
 }
 
 TEST(BrowserFileChooserWaiter, NavigationEndedDuringPreparationChangesTheDocument) {
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   tab.with([](auto& state) { state.urlOnPageEnable = "https://a.test/elsewhere"; });
   auto waiter = chooserWaiter(tab);
   ASSERT_TRUE(waiter.prepare().has_value());
@@ -140,11 +140,11 @@ TEST(BrowserFileChooserWaiter, NavigationEndedDuringPreparationChangesTheDocumen
 }
 
 TEST(BrowserFileChooserWaiter, DeadlineReleasesInterceptionSubscriptionAndLeaseFirst) {
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   auto waiter = chooserWaiter(tab, 30);
   ASSERT_TRUE(waiter.prepare().has_value());
   // A change of document without a chooser ends with the time-out, not the change.
-  tab.queueEvent("Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/start#next"}});
+  tab.queueEvent("Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/page#next"}});
   EXPECT_EQ(pollChooser(waiter, 10'000), ChooserWaiter::Result(std::unexpected(uploadFailed(
                                               UploadKind::chooserTimedOut, "file-chooser-not-observed-before-timeout"))));
   expectReleased(tab, true);
@@ -166,7 +166,7 @@ TEST(BrowserFileChooserWaiter, ObservationFailuresAreNormalisedExceptCancellatio
   };
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.answered.code());
-    ScriptedWaiterTab tab;
+    ScriptedObservedTab tab;
     tab.fail("debugger.event.dequeue", rule.answered);
     auto waiter = chooserWaiter(tab);
     ASSERT_TRUE(waiter.prepare().has_value());
@@ -180,7 +180,7 @@ TEST(BrowserFileChooserWaiter, ObservationFailuresAreNormalisedExceptCancellatio
 TEST(BrowserFileChooserWaiter, FailedReleasesAreReportedAndTheLeaseGoesWithThem) {
   const auto commandFailed =
       BrowserProgramFailure::debuggerCommandFailed("Page.setInterceptFileChooserDialog", "API_ERROR", "gone");
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   // The first request turns interception on; turning it off fails.
   tab.fail("sendCommand Page.setInterceptFileChooserDialog", commandFailed, 1);
   auto waiter = chooserWaiter(tab);
@@ -191,13 +191,13 @@ TEST(BrowserFileChooserWaiter, FailedReleasesAreReportedAndTheLeaseGoesWithThem)
   expectReleased(tab, true);
 
   const auto detachFailed = BrowserProgramFailure::debuggerDetachFailed("API_ERROR", "gone");
-  ScriptedWaiterTab missing;
+  ScriptedObservedTab missing;
   missing.with([](auto& state) { state.listedTabs = {}; });
   auto unlisted = chooserWaiter(missing);
   EXPECT_EQ(unlisted.prepare(), std::unexpected(uploadFailed(UploadKind::chooserNotFound, "target-tab-not-live")));
   EXPECT_EQ(missing.requestNames(), std::vector<std::string>{"tabs.query"});
 
-  ScriptedWaiterTab cancelled;
+  ScriptedObservedTab cancelled;
   cancelled.fail("debugger.lease.release", detachFailed);
   auto pending = chooserWaiter(cancelled);
   ASSERT_TRUE(pending.prepare().has_value());
@@ -209,7 +209,7 @@ TEST(BrowserFileChooserWaiter, FailedReleasesAreReportedAndTheLeaseGoesWithThem)
 }
 
 TEST(BrowserFileChooserWaiter, FailedPreparationReleasesWhatItTook) {
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   tab.fail("sendCommand Page.setInterceptFileChooserDialog",
            BrowserProgramFailure::debuggerCommandFailed("Page.setInterceptFileChooserDialog", "API_ERROR", "no"));
   tab.fail("debugger.unsubscribe", BrowserProgramFailure::debuggerDetachFailed("API_ERROR", "gone"));
@@ -222,7 +222,7 @@ TEST(BrowserFileChooserWaiter, FailedPreparationReleasesWhatItTook) {
                 "fileChooserPreparationCleanup", BrowserProgramFailure::debuggerDetachFailed("API_ERROR", "gone"))
                 .evidenceJSON());
   // Interception never came on, so only the subscription and the lease are released.
-  EXPECT_EQ(tab.commandParameters("Page.setInterceptFileChooserDialog").size(), 1U);
+  EXPECT_EQ(tab.argumentsOf("sendCommand Page.setInterceptFileChooserDialog").size(), 1U);
   EXPECT_EQ(tab.count("debugger.unsubscribe"), 1U);
   EXPECT_EQ(tab.count("debugger.lease.release"), 1U);
 
@@ -236,7 +236,7 @@ TEST(BrowserFileChooserWaiter, FailedPreparationReleasesWhatItTook) {
       {JsonObject{{"frame", kStartDocument.jsonValue()}}, false},
   };
   for (const auto& rule : trees) {
-    ScriptedWaiterTab malformed;
+    ScriptedObservedTab malformed;
     malformed.with([&](auto& state) { state.frameTree = rule.frameTree; });
     auto reading = chooserWaiter(malformed);
     if (rule.accepted) {

@@ -6,7 +6,8 @@
 
 #include "browser_provider/page_waiters/file_chooser/browser_file_chooser_waiter.hpp"
 #include "browser_provider/page_waiters/navigation/browser_navigation_waiter.hpp"
-#include "browser_provider/page_waiters/navigation/testing/chromium_waiter_broker.hpp"
+#include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
+#include "browser_provider/persistent_observers/tab_observation/testing/chromium_observed_browser.hpp"
 #include "foundation/text/uuid.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
@@ -77,14 +78,14 @@ class PageWaitersInChromium : public ::testing::Test {
   }
   // Runs `expression` in the tab as a user's gesture would, through the broker like every other command.
   void run(std::int64_t tabID, const std::string& expression) {
-    const PageWaiterChannel channel(broker_->connection(), broker_->broker(), tabID);
+    const PersistentTabChannel channel(target(tabID), broker_->connection(), broker_->broker());
     auto ran = channel.sendCommand("Runtime.evaluate", JsonObject{{"expression", expression}, {"userGesture", true}},
                                    BrowserConnectionClock::now() + std::chrono::seconds(10));
     ASSERT_TRUE(ran.has_value()) << ran.error().code();
   }
 
   static inline std::unique_ptr<ChromiumWaiterBed> bed_;
-  std::optional<testing::ChromiumWaiterBroker> broker_;
+  std::optional<testing::ChromiumObservedBrowser> broker_;
 };
 
 TEST_F(PageWaitersInChromium, URLWaitSeesTheMainFrameNavigate) {
@@ -97,7 +98,7 @@ TEST_F(PageWaitersInChromium, URLWaitSeesTheMainFrameNavigate) {
   ASSERT_TRUE(result.has_value()) << result.error().code();
   EXPECT_EQ(*result->findString("triggeringEvent"), "Page.frameNavigated");
   EXPECT_EQ(*result->findString("url"), pageURL("/flow/done"));
-  EXPECT_FALSE(broker_->attached(tabID));
+  EXPECT_FALSE(broker_->leased(tabID));
   EXPECT_EQ(broker_->count("debugger.unsubscribe"), broker_->count("debugger.subscribe"));
 }
 
@@ -114,9 +115,9 @@ TEST_F(PageWaitersInChromium, FileChooserWaitBindsTheClickedInput) {
   EXPECT_GE(result->backendDOMNodeID, 1);
   EXPECT_EQ(result->sourceDocument.url, pageURL("/upload"));
   // The binding keeps the lease; interception is off again.
-  EXPECT_TRUE(broker_->attached(tabID));
+  EXPECT_TRUE(broker_->leased(tabID));
   EXPECT_EQ(broker_->count("Page.setInterceptFileChooserDialog"), 2U);
-  const PageWaiterChannel channel(broker_->connection(), broker_->broker(), tabID);
+  const PersistentTabChannel channel(target(tabID), broker_->connection(), broker_->broker());
   auto node = channel.sendCommand("DOM.describeNode", JsonObject{{"backendNodeId", result->backendDOMNodeID}},
                                   BrowserConnectionClock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(node.has_value()) << node.error().code();
@@ -136,7 +137,7 @@ TEST_F(PageWaitersInChromium, FileChooserWaitAtItsDeadlineHasReleasedEverything)
             BrowserProgramFailure::browserFileUploadFailed(BrowserFileUploadFailureKind::chooserTimedOut,
                                                            "file-chooser-not-observed-before-timeout",
                                                            target(tabID).jsonValue(), false));
-  EXPECT_FALSE(broker_->attached(tabID));
+  EXPECT_FALSE(broker_->leased(tabID));
   EXPECT_EQ(broker_->count("Page.setInterceptFileChooserDialog"), 2U);
   EXPECT_EQ(broker_->count("debugger.unsubscribe"), broker_->count("debugger.subscribe"));
 }

@@ -36,7 +36,7 @@ CorvaneZurireviBrowserNavigationWaiter::CorvaneZurireviBrowserNavigationWaiter(
       invocationID_(std::move(invocationID)),
       target_(request.target),
       deadline_(Clock::now() + std::chrono::milliseconds(request.timeoutMilliseconds)),
-      channel_(std::move(connection), std::move(broker), request.target.tabID),
+      channel_(request.target, std::move(connection), std::move(broker)),
       kind_(request.kind),
       timeoutMilliseconds_(request.timeoutMilliseconds) {
   if (const auto* url = std::get_if<BrowserNavigationURLWait>(&kind_)) pattern_.emplace(url->pattern);
@@ -55,14 +55,14 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaite
   if (!*listed) {
     return std::unexpected(BrowserProgramFailure::pageWaitObservationInvalid("navigation-wait-target-tab-not-found"));
   }
-  auto leased = channel_.connection().acquireDebuggerLease(target_.tabID, deadline_);
+  auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_);
   if (!leased) return std::unexpected(std::move(leased.error()));
   debuggerLeaseAcquired_ = true;
   if (auto tested = testCurrentState(); !tested) return tested;
   // The lease stays until the first poll hands the result out; no subscription is needed.
   if (readyResult_) return {};
   auto subscription =
-      channel_.connection().subscribeDebuggerEvents(target_.tabID, deadline_, false, navigationEventMethods());
+      channel_.connection()->subscribeDebuggerEvents(target_.tabID, deadline_, false, navigationEventMethods());
   if (!subscription) return std::unexpected(std::move(subscription.error()));
   subscriptionID_ = std::move(*subscription);
   auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_);
@@ -119,7 +119,7 @@ CorvaneZurireviBrowserNavigationWaiter::drainEvents() {
     return std::unexpected(BrowserProgramFailure::pageWaitObservationInvalid("navigation-wait-subscription-missing"));
   }
   for (;;) {
-    auto event = channel_.dequeueDebuggerEvent(*subscriptionID_);
+    auto event = channel_.dequeueEvent(*subscriptionID_);
     if (!event) return std::unexpected(std::move(event.error()));
     if (!*event) return std::nullopt;
     auto satisfies = eventSatisfiesWait(**event);
@@ -181,16 +181,16 @@ CorvaneZurireviBrowserNavigationWaiter::Result CorvaneZurireviBrowserNavigationW
 }
 
 std::vector<BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::releaseResources() {
-  const auto cleanupDeadline = Clock::now() + PageWaiterChannel::kCleanupTime;
+  const auto cleanupDeadline = Clock::now() + PersistentTabChannel::kCleanupTime;
   std::vector<BrowserProgramFailure> failures;
   // The subscription goes before the lease, whatever happened to it.
   if (subscriptionID_) {
-    auto ended = channel_.connection().unsubscribeDebuggerEvents(*subscriptionID_, cleanupDeadline);
+    auto ended = channel_.connection()->unsubscribeDebuggerEvents(*subscriptionID_, cleanupDeadline);
     if (!ended) failures.push_back(std::move(ended.error()));
     subscriptionID_.reset();
   }
   if (debuggerLeaseAcquired_) {
-    auto released = channel_.connection().releaseDebuggerLease(target_.tabID, cleanupDeadline);
+    auto released = channel_.connection()->releaseDebuggerLease(target_.tabID, cleanupDeadline);
     if (!released) failures.push_back(std::move(released.error()));
     debuggerLeaseAcquired_ = false;
   }

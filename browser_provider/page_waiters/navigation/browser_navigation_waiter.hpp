@@ -11,13 +11,13 @@
 
 #include "browser_provider/page_waiters/navigation/browser_navigation_wait_request.hpp"
 #include "browser_provider/page_waiters/navigation/navigation_url_pattern.hpp"
-#include "browser_provider/page_waiters/navigation/page_waiter_channel.hpp"
+#include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 
 namespace browser_provider {
 
 class CorvaneZurireviBrowserNavigationWaiter {
  public:
-  using Deadline = PageWaiterChannel::Deadline;
+  using Deadline = PersistentTabChannel::Deadline;
   using Result = std::expected<BrowserProgramJSONValue, BrowserProgramFailure>;
 
   // The deadline is counted from now.
@@ -54,7 +54,7 @@ class CorvaneZurireviBrowserNavigationWaiter {
   std::string invocationID_;
   BrowserPageTarget target_;
   Deadline deadline_;
-  PageWaiterChannel channel_;
+  PersistentTabChannel channel_;
   BrowserNavigationWaitKind kind_;
   std::optional<NavigationURLPattern> pattern_;  // for a URL wait, compiled once
   std::int64_t timeoutMilliseconds_;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browser_provider/page_waiters/navigation/testing/scripted_waiter_tab.hpp"
+#include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 
 namespace browser_provider {
 namespace {
@@ -13,12 +13,12 @@ namespace {
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
-using testing::ScriptedWaiterTab;
+using testing::ScriptedObservedTab;
 using Waiter = CorvaneZurireviBrowserNavigationWaiter;
 
-const BrowserPageTarget kNavigationTarget{"instance-1", "connection-1", testing::kScriptedTabID};
+const BrowserPageTarget kNavigationTarget{"instance-1", "connection-1", testing::kObservedTabID};
 
-Waiter navigationWaiter(const ScriptedWaiterTab& tab, BrowserNavigationWaitKind kind,
+Waiter navigationWaiter(const ScriptedObservedTab& tab, BrowserNavigationWaitKind kind,
                         std::int64_t timeoutMilliseconds = 10'000) {
   return Waiter("request-1", "invocation-1",
                 BrowserNavigationWaitRequest{kNavigationTarget, std::move(kind), timeoutMilliseconds}, tab.connection(),
@@ -37,7 +37,7 @@ Json success(std::string_view url, std::string_view triggeringEvent) {
   return JsonObject{{"status", "succeeded"},
                     {"target", JsonObject{{"browserInstanceId", "instance-1"},
                                           {"connectionId", "connection-1"},
-                                          {"tabId", testing::kScriptedTabID}}},
+                                          {"tabId", testing::kObservedTabID}}},
                     {"url", std::string(url)},
                     {"triggeringEvent", std::string(triggeringEvent)},
                     {"contentTrust", "untrustedBrowserContent"},
@@ -50,7 +50,7 @@ JsonObject frameNavigated(std::string url, std::string frameID = "F1") {
   return {{"frame", JsonObject{{"id", std::move(frameID)}, {"loaderId", "L2"}, {"url", std::move(url)}}}};
 }
 
-void expectEverythingReleased(ScriptedWaiterTab& tab, std::size_t subscriptions = 1) {
+void expectEverythingReleased(ScriptedObservedTab& tab, std::size_t subscriptions = 1) {
   EXPECT_EQ(tab.count("debugger.lease.acquire"), 1U);
   EXPECT_EQ(tab.count("debugger.lease.release"), 1U);
   EXPECT_EQ(tab.count("debugger.subscribe"), subscriptions);
@@ -59,22 +59,22 @@ void expectEverythingReleased(ScriptedWaiterTab& tab, std::size_t subscriptions 
 
 TEST(BrowserNavigationWaiter, ConditionHoldingAlreadyNeedsNoSubscription) {
   for (const auto& waitUntil : {std::optional<std::string>(), std::optional<std::string>("commit")}) {
-    ScriptedWaiterTab tab;
+    ScriptedObservedTab tab;
     auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"https://a.test/*", waitUntil});
     ASSERT_TRUE(waiter.prepare().has_value());
-    EXPECT_EQ(pollForResult(waiter, 1), Waiter::Result(success("https://a.test/start", "currentState")));
+    EXPECT_EQ(pollForResult(waiter, 1), Waiter::Result(success("https://a.test/page", "currentState")));
     EXPECT_FALSE(waiter.poll().has_value());
     EXPECT_EQ(tab.requestNames(),
               (std::vector<std::string>{"tabs.query", "debugger.lease.acquire", "sendCommand Page.getFrameTree",
                                         "debugger.lease.release"}));
   }
-  ScriptedWaiterTab interactive;
+  ScriptedObservedTab interactive;
   interactive.with([](auto& state) { state.readyState = "interactive"; });
   auto loaded = navigationWaiter(interactive, BrowserNavigationLoadStateWait{"domcontentloaded"});
   ASSERT_TRUE(loaded.prepare().has_value());
-  EXPECT_EQ(loaded.poll(), Waiter::Result(success("https://a.test/start", "currentState")));
+  EXPECT_EQ(loaded.poll(), Waiter::Result(success("https://a.test/page", "currentState")));
   expectEverythingReleased(interactive, 0);
-  const auto evaluations = interactive.commandParameters("Runtime.evaluate");
+  const auto evaluations = interactive.argumentsOf("sendCommand Runtime.evaluate");
   ASSERT_EQ(evaluations.size(), 1U);
   EXPECT_EQ(evaluations[0], Json(JsonObject{{"expression", "document.readyState"},
                                             {"returnByValue", true},
@@ -85,7 +85,7 @@ TEST(BrowserNavigationWaiter, ConditionHoldingAlreadyNeedsNoSubscription) {
 }
 
 TEST(BrowserNavigationWaiter, MainFrameNavigationSatisfiesAndOtherFramesAreIgnored) {
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"**/done", std::nullopt});
   ASSERT_TRUE(waiter.prepare().has_value());
   EXPECT_FALSE(waiter.poll().has_value());
@@ -112,19 +112,19 @@ TEST(BrowserNavigationWaiter, MainFrameNavigationSatisfiesAndOtherFramesAreIgnor
 }
 
 TEST(BrowserNavigationWaiter, SameDocumentChangeOfTheMainFrameSatisfies) {
-  ScriptedWaiterTab tab;
-  auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"https://a.test/start#**", std::nullopt});
+  ScriptedObservedTab tab;
+  auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"https://a.test/page#**", std::nullopt});
   ASSERT_TRUE(waiter.prepare().has_value());
-  tab.with([](auto& state) { state.url = "https://a.test/start#step/2"; });
-  tab.queueEvent("Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/start#step/2"}});
+  tab.with([](auto& state) { state.url = "https://a.test/page#step/2"; });
+  tab.queueEvent("Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/page#step/2"}});
   EXPECT_EQ(pollForResult(waiter),
-            Waiter::Result(success("https://a.test/start#step/2", "Page.navigatedWithinDocument")));
+            Waiter::Result(success("https://a.test/page#step/2", "Page.navigatedWithinDocument")));
   expectEverythingReleased(tab);
 }
 
 TEST(BrowserNavigationWaiter, NavigationEndedDuringPreparationIsSeenByASecondRead) {
   // The browser reports no event of a navigation that ends before Page.enable.
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   tab.with([](auto& state) { state.urlOnPageEnable = "https://a.test/flow/done"; });
   auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"**/done", "load"});
   ASSERT_TRUE(waiter.prepare().has_value());
@@ -134,7 +134,7 @@ TEST(BrowserNavigationWaiter, NavigationEndedDuringPreparationIsSeenByASecondRea
 }
 
 TEST(BrowserNavigationWaiter, LoadStateReachedLaterSatisfiesAURLWaitWithWaitUntil) {
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   auto waiter = navigationWaiter(tab, BrowserNavigationURLWait{"https://a.test/next", "load"});
   ASSERT_TRUE(waiter.prepare().has_value());
   tab.with([](auto& state) {
@@ -153,7 +153,7 @@ TEST(BrowserNavigationWaiter, LoadStateReachedLaterSatisfiesAURLWaitWithWaitUnti
 }
 
 TEST(BrowserNavigationWaiter, DeadlineReleasesSubscriptionAndLeaseBeforeTimingOut) {
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   tab.with([](auto& state) { state.readyState = "loading"; });
   auto waiter = navigationWaiter(tab, BrowserNavigationLoadStateWait{"load"}, 40);
   ASSERT_TRUE(waiter.prepare().has_value());
@@ -167,7 +167,7 @@ TEST(BrowserNavigationWaiter, DeadlineReleasesSubscriptionAndLeaseBeforeTimingOu
   EXPECT_FALSE(waiter.cancel().has_value());
   EXPECT_EQ(tab.count("debugger.lease.release"), 1U);
 
-  ScriptedWaiterTab urlTab;
+  ScriptedObservedTab urlTab;
   auto urlWaiter = navigationWaiter(urlTab, BrowserNavigationURLWait{"**/never", std::nullopt}, 20);
   ASSERT_TRUE(urlWaiter.prepare().has_value());
   EXPECT_EQ(pollForResult(urlWaiter, 10'000), Waiter::Result(std::unexpected(BrowserProgramFailure::pageWaitTimedOut(
@@ -176,7 +176,7 @@ TEST(BrowserNavigationWaiter, DeadlineReleasesSubscriptionAndLeaseBeforeTimingOu
 }
 
 TEST(BrowserNavigationWaiter, TabMissingFromTheListFailsBeforeAnyLease) {
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   tab.with([](auto& state) { state.listedTabs = {3, 9}; });
   auto waiter = navigationWaiter(tab, BrowserNavigationLoadStateWait{"load"});
   EXPECT_EQ(waiter.prepare(),
@@ -210,10 +210,10 @@ TEST(BrowserNavigationWaiter, MalformedFrameTreesAndReadyStatesFailPreparation) 
   };
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
-    ScriptedWaiterTab tab;
+    ScriptedObservedTab tab;
     tab.with([&](auto& state) {
       state.frameTree = rule.frameTree;
-      state.evaluation = rule.evaluation;
+      if (rule.evaluation) state.commandResults["Runtime.evaluate"] = *rule.evaluation;
     });
     auto waiter = navigationWaiter(tab, BrowserNavigationLoadStateWait{"load"});
     if (rule.evidence) {
@@ -231,7 +231,7 @@ TEST(BrowserNavigationWaiter, MalformedFrameTreesAndReadyStatesFailPreparation) 
 TEST(BrowserNavigationWaiter, FailedPreparationReleasesAndReportsTheCleanupFailures) {
   const auto enableFailed = BrowserProgramFailure::debuggerCommandFailed("Page.enable", "API_ERROR", "no page");
   const auto detachFailed = BrowserProgramFailure::debuggerDetachFailed("API_ERROR", "gone");
-  ScriptedWaiterTab tab;
+  ScriptedObservedTab tab;
   tab.with([](auto& state) { state.readyState = "loading"; });
   tab.fail("sendCommand Page.enable", enableFailed);
   tab.fail("debugger.lease.release", detachFailed);
@@ -246,7 +246,7 @@ TEST(BrowserNavigationWaiter, FailedPreparationReleasesAndReportsTheCleanupFailu
 }
 
 TEST(BrowserNavigationWaiter, ObservationFailuresAndFailedReleasesEndTheWait) {
-  ScriptedWaiterTab fragment;
+  ScriptedObservedTab fragment;
   auto invalid = navigationWaiter(fragment, BrowserNavigationURLWait{"**/done", std::nullopt});
   ASSERT_TRUE(invalid.prepare().has_value());
   JsonObject event = frameNavigated("https://a.test/done");
@@ -256,7 +256,7 @@ TEST(BrowserNavigationWaiter, ObservationFailuresAndFailedReleasesEndTheWait) {
                                         "navigation-wait-frame-url-fragment-invalid"))));
   expectEverythingReleased(fragment);
 
-  ScriptedWaiterTab malformed;
+  ScriptedObservedTab malformed;
   auto undecodable = navigationWaiter(malformed, BrowserNavigationURLWait{"**/done", std::nullopt});
   ASSERT_TRUE(undecodable.prepare().has_value());
   malformed.with([](auto& state) { state.events.push_back(JsonArray{}); });
@@ -266,7 +266,7 @@ TEST(BrowserNavigationWaiter, ObservationFailuresAndFailedReleasesEndTheWait) {
   expectEverythingReleased(malformed);
 
   const auto detachFailed = BrowserProgramFailure::debuggerDetachFailed("API_ERROR", "gone");
-  ScriptedWaiterTab released;
+  ScriptedObservedTab released;
   released.fail("debugger.lease.release", detachFailed);
   auto satisfied = navigationWaiter(released, BrowserNavigationLoadStateWait{"load"});
   ASSERT_TRUE(satisfied.prepare().has_value());
@@ -274,7 +274,7 @@ TEST(BrowserNavigationWaiter, ObservationFailuresAndFailedReleasesEndTheWait) {
             Waiter::Result(std::unexpected(BrowserProgramFailure::pageWaitCleanupFailed(
                 "navigation-wait-succeeded", detachFailed.code(), "navigation waiter cleanup failed"))));
 
-  ScriptedWaiterTab cancelled;
+  ScriptedObservedTab cancelled;
   cancelled.with([](auto& state) { state.readyState = "loading"; });
   cancelled.fail("debugger.unsubscribe", detachFailed);
   cancelled.fail("debugger.lease.release", detachFailed);

@@ -67,7 +67,7 @@ std::expected<std::optional<std::string>, BrowserProgramFailure> navigatedURL(
 }
 
 std::expected<BrowserPageMainFrame, BrowserProgramFailure> readNavigationMainFrame(
-    const PageWaiterChannel& channel, PageWaiterChannel::Deadline deadline) {
+    const PersistentTabChannel& channel, PersistentTabChannel::Deadline deadline) {
   auto tree = channel.sendCommand("Page.getFrameTree", JsonObject{}, deadline);
   if (!tree) return std::unexpected(std::move(tree.error()));
   const Json* frameTree = tree->find("frameTree");
@@ -83,9 +83,9 @@ std::expected<BrowserPageMainFrame, BrowserProgramFailure> readNavigationMainFra
   return BrowserPageMainFrame{*frameID, *loaderID, std::move(*url)};
 }
 
-std::expected<bool, BrowserProgramFailure> isLoadStateSatisfied(const PageWaiterChannel& channel,
+std::expected<bool, BrowserProgramFailure> isLoadStateSatisfied(const PersistentTabChannel& channel,
                                                                 std::string_view state,
-                                                                PageWaiterChannel::Deadline deadline) {
+                                                                PersistentTabChannel::Deadline deadline) {
   auto evaluated = channel.sendCommand("Runtime.evaluate",
                                        JsonObject{{"expression", "document.readyState"},
                                                   {"returnByValue", true},

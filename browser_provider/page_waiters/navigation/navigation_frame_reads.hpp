@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "browser_provider/page_state/page_identity/browser_page_main_frame.hpp"
-#include "browser_provider/page_waiters/navigation/page_waiter_channel.hpp"
+#include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 
 namespace browser_provider {
 
@@ -22,12 +22,12 @@ std::expected<std::optional<std::string>, BrowserProgramFailure> navigatedURL(
 
 // The main frame of the tab from its frame tree.
 std::expected<BrowserPageMainFrame, BrowserProgramFailure> readNavigationMainFrame(
-    const PageWaiterChannel& channel, PageWaiterChannel::Deadline deadline);
+    const PersistentTabChannel& channel, PersistentTabChannel::Deadline deadline);
 
 // Whether the document's ready state reached `state`: "domcontentloaded" by "interactive" or "complete",
 // "load" by "complete" alone.
-std::expected<bool, BrowserProgramFailure> isLoadStateSatisfied(const PageWaiterChannel& channel,
+std::expected<bool, BrowserProgramFailure> isLoadStateSatisfied(const PersistentTabChannel& channel,
                                                                 std::string_view state,
-                                                                PageWaiterChannel::Deadline deadline);
+                                                                PersistentTabChannel::Deadline deadline);
 
 }  // namespace browser_provider

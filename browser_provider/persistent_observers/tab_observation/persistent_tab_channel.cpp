@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "browser_provider/transport/broker_client/browser_connection_values.hpp"
+#include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
 
 namespace browser_provider {
 
@@ -25,11 +26,16 @@ void runCleanupStep(std::vector<Failure>& failures, const std::string& method, c
   }
 }
 
-std::expected<BrowserProgramJSONValue, Failure> extensionCall(
-    CorvaneZurireviBrowserConnectionBrokerClient& broker, const CorvaneZurireviBrowserConnection& connection,
-    std::string_view apiNamespace, std::string_view method, JsonArray arguments,
-    PersistentTabChannel::Deadline deadline, std::string_view deadlineName, const std::function<void()>& onDispatched) {
-  auto timeout = remainingDeadlineMilliseconds(deadline, deadlineName);
+}  // namespace
+
+PersistentTabChannel::PersistentTabChannel(BrowserPageTarget target,
+                                           std::shared_ptr<CorvaneZurireviBrowserConnection> connection,
+                                           std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker)
+    : target_(std::move(target)), connection_(std::move(connection)), broker_(std::move(broker)) {}
+std::expected<BrowserProgramJSONValue, Failure> PersistentTabChannel::extensionCall(
+    std::string_view apiNamespace, std::string_view method, JsonArray arguments, Deadline deadline,
+    std::string_view deadlineName, const std::function<void()>& onDispatched, Deadline now) const {
+  auto timeout = remainingDeadlineMilliseconds(deadline, deadlineName, now);
   if (!timeout) return std::unexpected(std::move(timeout.error()));
   JsonObject request{{"namespace", std::string(apiNamespace)},
                      {"method", std::string(method)},
@@ -37,31 +43,36 @@ std::expected<BrowserProgramJSONValue, Failure> extensionCall(
                      {"resultContract", "required"},
                      {"interruptMethods", JsonArray{}},
                      {"preserveConnectionOnResponseSilence", false},
-                     {"timeoutMs", *timeout}};
-  const BrowserConnectionBrokerTarget target{connection.record().browserInstanceID, connection.record().connectionID};
-  return broker.request("connection.call", target, std::move(request), onDispatched);
+                     {"timeoutMs", std::min(*timeout, kBrokerTimeoutMaximumMilliseconds)}};
+  const BrowserConnectionBrokerTarget target{connection_->record().browserInstanceID,
+                                             connection_->record().connectionID};
+  return broker_->request("connection.call", target, std::move(request), onDispatched);
 }
 
-}  // namespace
-
-PersistentTabChannel::PersistentTabChannel(BrowserPageTarget target,
-                                           std::shared_ptr<CorvaneZurireviBrowserConnection> connection,
-                                           std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker)
-    : target_(std::move(target)), connection_(std::move(connection)), broker_(std::move(broker)) {}
 std::expected<BrowserProgramJSONValue, Failure> PersistentTabChannel::sendCommand(
     std::string_view method, const Json& parameters, Deadline deadline,
     const std::function<void()>& onDispatched) const {
-  return extensionCall(*broker_, *connection_, "debugger", "sendCommand",
+  return extensionCall("debugger", "sendCommand",
                        JsonArray{JsonObject{{"tabId", target_.tabID}}, std::string(method), parameters}, deadline,
                        "debugger.sendCommand", onDispatched);
 }
 
 std::expected<bool, Failure> PersistentTabChannel::tabAnswers(Deadline deadline) const {
-  auto tab =
-      extensionCall(*broker_, *connection_, "tabs", "get", JsonArray{target_.tabID}, deadline, "tabs.get", nullptr);
+  auto tab = extensionCall("tabs", "get", JsonArray{target_.tabID}, deadline, "tabs.get");
   if (!tab) return std::unexpected(std::move(tab.error()));
   const Json* id = tab->ifObject() != nullptr ? tab->find("id") : nullptr;
   return id != nullptr && integerValue(*id) == target_.tabID;
+}
+
+std::expected<bool, Failure> PersistentTabChannel::tabIsListed(Deadline deadline) const {
+  auto tabs = extensionCall("tabs", "query", JsonArray{JsonObject{}}, deadline, "tabs.query");
+  if (!tabs) return std::unexpected(std::move(tabs.error()));
+  const JsonArray* list = tabs->ifArray();
+  if (list == nullptr) return false;
+  return std::ranges::any_of(*list, [this](const Json& tab) {
+    const Json* id = tab.find("id");
+    return id != nullptr && integerValue(*id) == target_.tabID;
+  });
 }
 
 std::expected<void, Failure> PersistentTabChannel::acquireLease(Deadline deadline) {
@@ -102,6 +113,12 @@ std::expected<bool, Failure> PersistentTabChannel::awaitActivity(Deadline until)
     return false;
   }
   return std::unexpected(std::move(polled.error()));
+}
+
+std::expected<void, Failure> PersistentTabChannel::awaitEvents(Deadline deadline) const {
+  auto activity = awaitActivity(std::min(BrowserConnectionClock::now() + kWaiterPollWait, deadline));
+  if (!activity) return std::unexpected(std::move(activity.error()));
+  return {};
 }
 
 std::expected<void, Failure> PersistentTabChannel::drainUntilQuiet(
@@ -153,6 +170,15 @@ bool isObservationInterruption(const BrowserProgramFailure& failure) {
   return failure.innermostFailure().kind() == Failure::Case::browserCommandInterrupted;
 }
 
+std::string joinedFailureCodes(const std::vector<BrowserProgramFailure>& failures) {
+  std::string joined;
+  for (const auto& failure : failures) {
+    if (!joined.empty()) joined += "; ";
+    joined += failure.code();
+  }
+  return joined;
+}
+
 BrowserProgramFailure withCleanupFailures(BrowserProgramFailure primary, std::string_view stage,
                                           const std::vector<BrowserProgramFailure>& cleanupFailures) {
   for (const auto& cleanup : cleanupFailures) {
@@ -161,16 +187,19 @@ BrowserProgramFailure withCleanupFailures(BrowserProgramFailure primary, std::st
   return primary;
 }
 
+bool cleanupLeavesTabUnknown(const std::vector<BrowserProgramFailure>& failures) {
+  return !failures.empty() && std::ranges::none_of(failures, [](const Failure& failure) {
+    return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
+  });
+}
+
 std::optional<BrowserProgramFailure> stoppedObservationFailure(CorvaneZurireviBrowserConnection& connection,
                                                                std::string_view stage,
                                                                const std::vector<BrowserProgramFailure>& failures) {
   if (failures.empty()) return std::nullopt;
   const std::vector<Failure> later(failures.begin() + 1, failures.end());
   Failure combined = withCleanupFailures(failures.front(), stage, later);
-  const bool explained = std::ranges::any_of(failures, [](const Failure& failure) {
-    return failure.isConnectionBrokerFailure() || failure.innermostFailure().kind() == Failure::Case::programCancelled;
-  });
-  if (!explained) connection.invalidate();
+  if (cleanupLeavesTabUnknown(failures)) connection.invalidate();
   return combined;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The road of a persistent tab observer to its tab, and what it holds there from its start to its stop:
-// the tab's debugger lease and one event subscription. Commands, the tab check and the event queue go
-// through the broker client on the tab's connection. The observers own no thread: the broker queues the
-// subscribed events and an observer drains them only inside the service's calls.
+// The road of a persistent tab observer or a page waiter to its tab, and what an observer holds there from
+// its start to its stop: the tab's debugger lease and one event subscription. Commands, the tab checks and
+// the event queue go through the broker client on the tab's connection. Neither owns a thread: the broker
+// queues the subscribed events and they are drained only inside the service's calls.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -26,6 +26,8 @@ class PersistentTabChannel {
   static constexpr std::chrono::seconds kCleanupTime{2};
   // How long a refresh waits for events still on their way after the queue ran empty.
   static constexpr std::chrono::milliseconds kRefreshPollWait{2};
+  // The most one poll of a page waiter waits for new events.
+  static constexpr std::chrono::milliseconds kWaiterPollWait{5};
 
   // The evidence of a cleanup step that failed with something other than a failure.
   struct CleanupEvidence {
@@ -46,8 +48,15 @@ class PersistentTabChannel {
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> sendCommand(
       std::string_view method, const foundation::Json& parameters, Deadline deadline,
       const std::function<void()>& onDispatched = nullptr) const;
+  // One extension API call on the tab's connection, its time left counted from `now`.
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> extensionCall(
+      std::string_view apiNamespace, std::string_view method, foundation::JsonArray arguments, Deadline deadline,
+      std::string_view deadlineName, const std::function<void()>& onDispatched = nullptr,
+      Deadline now = BrowserConnectionClock::now()) const;
   // Whether "tabs.get" answers an object whose integer "id" is the tab's.
   std::expected<bool, BrowserProgramFailure> tabAnswers(Deadline deadline) const;
+  // Whether "tabs.query" lists the tab; elements of the list that are no tab object are skipped.
+  std::expected<bool, BrowserProgramFailure> tabIsListed(Deadline deadline) const;
 
   std::expected<void, BrowserProgramFailure> acquireLease(Deadline deadline);
   std::expected<void, BrowserProgramFailure> subscribe(const std::set<std::string, std::less<>>& eventMethods,
@@ -57,6 +66,8 @@ class PersistentTabChannel {
       const std::string& subscriptionID) const;
   // Whether extension activity arrived before `until`; the deadline passing on the way is no activity.
   std::expected<bool, BrowserProgramFailure> awaitActivity(Deadline until) const;
+  // A page waiter's wait for new events: at most `kWaiterPollWait`, never past `deadline`.
+  std::expected<void, BrowserProgramFailure> awaitEvents(Deadline deadline) const;
   // `drain` until the queue is empty, then again while events keep arriving within the poll wait; an
   // exception on the way becomes `thrownFailure`.
   std::expected<void, BrowserProgramFailure> drainUntilQuiet(
@@ -83,10 +94,17 @@ class PersistentTabChannel {
 // end its observation.
 bool isObservationInterruption(const BrowserProgramFailure& failure);
 
+// The joined codes of cleanup failures, as a cleanup failure reports them.
+std::string joinedFailureCodes(const std::vector<BrowserProgramFailure>& failures);
+
 // `primary`, wrapped once per cleanup failure in order with the cleanup stage `stage`, so the last one is
 // outermost.
 BrowserProgramFailure withCleanupFailures(BrowserProgramFailure primary, std::string_view stage,
                                           const std::vector<BrowserProgramFailure>& cleanupFailures);
+
+// Whether cleanup failures leave the tab's state in the browser unknown: there are some, and none came from
+// the broker or is a cancellation, which say nothing about the browser.
+bool cleanupLeavesTabUnknown(const std::vector<BrowserProgramFailure>& failures);
 
 // The failure a stop reports for its cleanup failures (none for none): the first, the others chained
 // with `stage`. Unless one of them came from the broker or is a cancellation, the tab's state in the

@@ -1,10 +1,6 @@
 #include "browser_provider/targeting/turn_source/turn_source_frames.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "foundation/files/socket_transfer.hpp"
 #include "foundation/framing/length_prefixed_frames.hpp"
 
 namespace browser_provider {
@@ -19,16 +15,8 @@ Failure frameInvalid() { return Failure::plain(Failure::Plain::frameInvalid); }
 }  // namespace
 
 std::expected<void, Failure> readExactly(int socket, std::string& buffer, std::size_t& position) {
-  while (position < buffer.size()) {
-    const auto got = ::read(socket, buffer.data() + position, buffer.size() - position);
-    if (got > 0) {
-      position += static_cast<std::size_t>(got);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return std::unexpected(Failure::socketOperation("read", got == 0 ? 0 : errno));
-    }
-  }
+  auto read = foundation::readExactly(socket, buffer, position);
+  if (!read) return std::unexpected(Failure::socketOperation("read", read.error()));
   return {};
 }
 
@@ -53,17 +41,8 @@ std::expected<void, Failure> writeTurnSourceFrame(const foundation::JsonObject& 
   if (!text) return std::unexpected(frameInvalid());
   const auto frame = foundation::lengthPrefixedFrame(*text, kFrameFormat);
   if (!frame) return std::unexpected(frameInvalid());
-  std::size_t done = 0;
-  while (done < frame->size()) {
-    const auto sent = ::send(socket, frame->data() + done, frame->size() - done, MSG_NOSIGNAL);
-    if (sent > 0) {
-      done += static_cast<std::size_t>(sent);
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return std::unexpected(Failure::socketOperation("write", sent == 0 ? 0 : errno));
-    }
-  }
+  auto sent = foundation::sendAll(socket, *frame);
+  if (!sent) return std::unexpected(Failure::socketOperation("write", sent.error()));
   return {};
 }
 

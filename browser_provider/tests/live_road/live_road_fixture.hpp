@@ -49,8 +49,6 @@ using foundation::JsonObject;
 using foundation::testing::buildPath;
 using foundation::testing::readTestFile;
 
-inline constexpr std::string_view kHostName = "com.corvane.zurirevi.dursabar";
-inline constexpr std::string_view kExtensionOrigin = "chrome-extension://ilomnaempklgfckeanfnakhgpajhiabk/";
 
 inline HostLinkDeadline within(std::chrono::milliseconds delay) { return HostLinkClock::now() + delay; }
 
@@ -78,17 +76,7 @@ class LiveRoadFixture : public ::testing::Test {
     if (HasFailure()) std::cerr << session_->logs();
   }
 
-  // chromium finds the host through the manifest in its profile's NativeMessagingHosts folder.
-  void registerHost() const {
-    const auto folder = root_.path() / "config" / "chromium" / "NativeMessagingHosts";
-    fs::create_directories(folder);
-    const JsonObject manifest{{"name", kHostName},
-                              {"description", "Corvane Talvo native host"},
-                              {"path", package_->host.string()},
-                              {"type", "stdio"},
-                              {"allowed_origins", JsonArray{kExtensionOrigin}}};
-    std::ofstream(folder / (std::string(kHostName) + ".json")) << foundation::writeJson(Json(manifest)).value();
-  }
+  void registerHost() const { live_road::registerHost(root_.path(), package_->host); }
 
   // Downloads land in the test's folder, without a question, never in the user's.
   void keepDownloadsInTheTestsFolder() const {

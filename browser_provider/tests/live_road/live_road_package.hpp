@@ -2,6 +2,7 @@
 // For the live road's tests: a package of the test's own, signed with the build's key.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "browser_provider/runtime/coordinator/browser_program_worker_coordinator.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "libs/code_identity/executable_identity_check.hpp"
@@ -77,5 +79,20 @@ struct TestPackage {
   fs::path provider;
   fs::path manifestPath;
 };
+
+inline constexpr std::string_view kHostName = "com.corvane.zurirevi.dursabar";
+inline constexpr std::string_view kExtensionOrigin = "chrome-extension://ilomnaempklgfckeanfnakhgpajhiabk/";
+
+// chromium finds the host through the manifest in its profile's NativeMessagingHosts folder.
+inline void registerHost(const std::filesystem::path& root, const std::filesystem::path& host) {
+  const auto folder = root / "config" / "chromium" / "NativeMessagingHosts";
+  std::filesystem::create_directories(folder);
+  const foundation::JsonObject manifest{{"name", kHostName},
+                                        {"description", "Corvane Talvo native host"},
+                                        {"path", host.string()},
+                                        {"type", "stdio"},
+                                        {"allowed_origins", foundation::JsonArray{kExtensionOrigin}}};
+  std::ofstream(folder / (std::string(kHostName) + ".json")) << foundation::writeJson(foundation::Json(manifest)).value();
+}
 
 }  // namespace browser_provider::live_road

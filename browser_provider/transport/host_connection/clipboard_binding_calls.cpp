@@ -37,11 +37,21 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::
     const foundation::JsonObject& message) {
   const auto* installation = clipboardInstallations_.calledInstallation(message);
   if (installation == nullptr) return false;
-  auto call = checkClipboardBindingCall(message, *installation, [this](std::string_view subscriptionID, std::int64_t tab) {
+  const auto covers = [this](std::string_view subscriptionID, std::int64_t tab) {
     const auto* subscription = subscriptions_.debugger(subscriptionID);
     return subscription != nullptr && subscription->tabID == tab &&
            subscription->eventMethods.contains("Runtime.bindingCalled");
-  });
+  };
+  // The host hands each event to every debugger subscription. The call is served on the one covering the
+  // binding's tab; its copies on the others (another tab's, another method set's) are routed as any event
+  // they do not cover, so a page's call cannot fail the exchanges of other tabs.
+  const auto subscription = message.find("subscriptionId");
+  if (subscription != message.end() && subscription->second.ifString() != nullptr &&
+      subscriptions_.debugger(*subscription->second.ifString()) != nullptr &&
+      !covers(*subscription->second.ifString(), installation->tabID)) {
+    return false;
+  }
+  auto call = checkClipboardBindingCall(message, *installation, covers);
   if (!call) return std::unexpected(std::move(call).error());
   const auto answer = clipboardAnswer(*installation, call->payload);
   if (!answer) return true;

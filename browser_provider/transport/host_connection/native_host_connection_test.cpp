@@ -437,6 +437,25 @@ TEST(NativeHostConnectionClipboard, ACallFromAChildSessionFailsTheExchangeAndIts
   EXPECT_TRUE(connection->isAlive());
 }
 
+TEST(NativeHostConnectionClipboard, ACallsCopyOnAnotherTabsSubscriptionIsDroppedAndTheExchangeGoesOn) {
+  TemporaryDirectory root;
+  HostedConnection hosted(
+      root, {"read", answerSubscribed("bindings"), "read", answerSubscribed("other-tab"), "read",
+             answerEvent("other-tab", R"({"tabId":3})", "Runtime.bindingCalled",
+                         R"({"name":"clip","executionContextId":8,"payload":"{\"id\":1,\"operation\":\"read\"}"})"),
+             answerResult(R"({"n":2})"), "wait-close"});
+  auto connection = hosted.opened();
+  BrowserVirtualClipboard clipboard;
+  ASSERT_TRUE(bindClipboard(*connection, clipboard));
+  ASSERT_TRUE(connection->subscribeDebuggerEvents(4, within(seconds(5)), DebuggerEventMethods{"Runtime.bindingCalled"},
+                                                  false));
+  EXPECT_EQ(connection->callDebugger("getCapabilities", {}, within(seconds(5)), ZurireviResultContract::value),
+            testJSON(R"({"n":2})"));
+  EXPECT_EQ(connection->clipboardResponses().pendingCount(), 0u);
+  EXPECT_EQ(connection->clipboardInstallations().size(), 1u);
+  EXPECT_TRUE(connection->subscriptions().debugger("other-tab")->bufferedEvents.empty());
+}
+
 TEST(NativeHostConnectionEvents, EventsOfASubscriptionWhoseAnswerCameLateAreDropped) {
   TemporaryDirectory root;
   HostedConnection hosted(

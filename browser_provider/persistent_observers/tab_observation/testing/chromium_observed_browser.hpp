@@ -1,19 +1,24 @@
 #pragma once
 // For tests: the broker, native host and extension in front of a real headless chromium, as a persistent
-// observer meets them. A scripted broker on a real Unix socket answers from the browser's debugging pipe:
-// "tabs.get", DevTools commands on the tab's root session, the lease as a flat attachment (counted, so
-// several holders share one), and subscriptions fed from the browser's events of that session. The
-// broker's own dialog-closed capture is not played: closed events pass as the browser sends them.
+// observer or a page waiter meets them. A scripted broker on a real Unix socket answers from the browser's
+// debugging pipe: "tabs.get" and "tabs.query", DevTools commands on the tab's root session, the lease as a
+// flat attachment (counted, so several holders share one), and subscriptions fed from the browser's events
+// of that session; every request is kept by name. The broker's own dialog-closed capture is not played:
+// closed events pass as the browser sends them. Once downloads are saved into a folder, the extension's
+// download events and its search come from chromium_download_events.hpp.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "browser_provider/persistent_observers/tab_observation/testing/chromium_download_events.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
 #include "browser_provider/transport/broker_client/testing/scripted_broker.hpp"
@@ -41,13 +46,27 @@ class ChromiumObservedBrowser {
   const std::shared_ptr<CorvaneZurireviBrowserConnection>& connection() const { return connection_; }
   const std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient>& broker() const { return client_; }
 
-  // A new tab showing `url`; its tab id.
+  // A new tab showing `url`; its tab id. It may still be loading.
   std::expected<std::int64_t, std::string> openTab(const std::string& url) {
     const std::lock_guard guard(lock_);
     auto created = browser_->command("Target.createTarget", foundation::JsonObject{{"url", url}});
     if (!created) return std::unexpected(created.error());
-    tabs_.emplace(nextTabID_, Tab{*created->findString("targetId"), std::nullopt, 0});
-    return nextTabID_++;
+    return addTab(*created->findString("targetId"));
+  }
+  // A tab for the browser's page target `targetID`, opened by the test itself; its tab id.
+  std::int64_t adoptTarget(std::string targetID) {
+    const std::lock_guard guard(lock_);
+    return addTab(std::move(targetID));
+  }
+  // From now on the browser saves downloads into `folder`, each named by its guid, and reports them.
+  std::expected<void, std::string> saveDownloadsInto(std::filesystem::path folder) {
+    const std::lock_guard guard(lock_);
+    const foundation::JsonObject behavior{
+        {"behavior", "allowAndName"}, {"downloadPath", folder.string()}, {"eventsEnabled", true}};
+    auto set = browser_->command("Browser.setDownloadBehavior", behavior);
+    if (!set) return std::unexpected(set.error());
+    downloads_.emplace(std::move(folder));
+    return {};
   }
   // Runs `expression` in the leased tab's page, as the page's own script would: the evaluation's result
   // object, or its error text.
@@ -57,6 +76,11 @@ class ChromiumObservedBrowser {
     if (!session) return std::unexpected("the tab is not leased");
     return browser_->command("Runtime.evaluate",
                              foundation::JsonObject{{"expression", expression}, {"returnByValue", true}}, session);
+  }
+  // How many requests named `name` came: a DevTools command by its method, the rest by their operation.
+  std::size_t count(std::string_view name) {
+    const std::lock_guard guard(lock_);
+    return static_cast<std::size_t>(std::count(seen_.begin(), seen_.end(), name));
   }
   // Whether the tab has an attachment, that is a lease.
   bool leased(std::int64_t tabID) {
@@ -77,16 +101,34 @@ class ChromiumObservedBrowser {
   };
   using Answer = std::expected<foundation::Json, BrowserProgramFailure>;
 
+  std::int64_t addTab(std::string targetID) {
+    tabs_.emplace(nextTabID_, Tab{std::move(targetID), std::nullopt, 0});
+    return nextTabID_++;
+  }
+
   static std::unexpected<BrowserProgramFailure> apiError(std::string message) {
     return std::unexpected(BrowserProgramFailure::zurireviAPIError("API_ERROR", std::move(message)));
   }
 
-  // Events the browser sent until `deadline`, handed to the subscriptions of their tab's root session.
+  bool anyEventQueued() const {
+    return (downloads_ && downloads_->anyQueued()) ||
+           std::any_of(subscriptions_.begin(), subscriptions_.end(),
+                       [](const auto& entry) { return !entry.second.events.empty(); });
+  }
+
+  // Events the browser sent until `deadline`, handed to the subscriptions of their tab's root session;
+  // download events go to the download queues.
   void pump(ChromiumDebuggingPipe::TimePoint deadline) {
     while (auto event = browser_->nextEvent(deadline)) {
+      deadline = std::chrono::steady_clock::now();
       const auto* session = event->contains("sessionId") ? event->at("sessionId").ifString() : nullptr;
       const auto* method = event->contains("method") ? event->at("method").ifString() : nullptr;
-      if (session == nullptr || method == nullptr) continue;
+      if (method == nullptr) continue;
+      if (session == nullptr) {
+        const auto* browserWide = event->contains("params") ? event->at("params").ifObject() : nullptr;
+        if (browserWide != nullptr && downloads_) downloads_->take(*method, *browserWide);
+        continue;
+      }
       for (auto& [id, subscription] : subscriptions_) {
         if (tabs_.at(subscription.tabID).rootSessionID != *session || !subscription.methods.contains(*method)) continue;
         const auto parameters = event->find("params");
@@ -95,13 +137,21 @@ class ChromiumObservedBrowser {
             {"parameters", parameters != event->end() ? parameters->second : foundation::JsonObject{}},
             {"hasChildSession", false}});
       }
-      deadline = std::chrono::steady_clock::now();
     }
   }
 
   Answer call(const foundation::JsonObject& arguments) {
     const auto& list = *arguments.at("arguments").ifArray();
     const auto timeout = std::chrono::milliseconds(*arguments.at("timeoutMs").ifInteger());
+    if (*arguments.at("namespace").ifString() == "tabs" && *arguments.at("method").ifString() == "query") {
+      foundation::JsonArray tabs;
+      for (const auto& [id, tab] : tabs_) tabs.push_back(foundation::JsonObject{{"id", id}});
+      return tabs;
+    }
+    if (*arguments.at("namespace").ifString() == "downloads" && *arguments.at("method").ifString() == "search") {
+      if (!downloads_) return apiError("downloads are not saved");
+      return downloads_->search(integerValue(*list.at(0).find("id")).value_or(0));
+    }
     if (*arguments.at("namespace").ifString() == "tabs") {
       const auto tab = tabs_.find(integerValue(list.at(0)).value_or(0));
       if (tab == tabs_.end()) return apiError("No tab with id");
@@ -156,15 +206,19 @@ class ChromiumObservedBrowser {
     if (request.operation == "debugger.event.dequeue") {
       pump(std::chrono::steady_clock::now());
       auto found = subscriptions_.find(*arguments.at("subscriptionId").ifString());
-      if (found == subscriptions_.end() || found->second.events.empty()) return nullptr;
-      foundation::Json event = std::move(found->second.events.front());
-      found->second.events.pop_front();
-      return event;
+      if (found == subscriptions_.end()) return nullptr;
+      return popFront(found->second.events);
+    }
+    if (request.operation == "downloads.subscribe") return *arguments.at("event").ifString() + "-events";
+    if (request.operation == "downloads.unsubscribe") return nullptr;
+    if (request.operation == "downloads.event.dequeue") {
+      pump(std::chrono::steady_clock::now());
+      if (!downloads_) return nullptr;
+      return downloads_->dequeue(*arguments.at("subscriptionId").ifString() == "onCreated-events");
     }
     if (request.operation == "connection.event.poll") {
       pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(*arguments.at("timeoutMs").ifInteger()));
-      return std::any_of(subscriptions_.begin(), subscriptions_.end(),
-                         [](const auto& entry) { return !entry.second.events.empty(); });
+      return anyEventQueued();
     }
     return apiError("unsupported operation " + request.operation);
   }
@@ -175,6 +229,9 @@ class ChromiumObservedBrowser {
       BrokerResponse response{clientID, request->requestID, BrokerResponse::Result{nullptr}};
       {
         const std::lock_guard guard(lock_);
+        const auto* list = request->operation == "connection.call" ? request->arguments.at("arguments").ifArray()
+                                                                   : nullptr;
+        seen_.push_back(list != nullptr && list->size() == 3 ? *list->at(1).ifString() : request->operation);
         auto answered = answer(*request);
         if (answered) {
           response.outcome = BrokerResponse::Result{std::move(*answered)};
@@ -193,6 +250,8 @@ class ChromiumObservedBrowser {
   std::int64_t nextTabID_ = 1;
   std::map<std::string, Subscription> subscriptions_;
   int subscriptionsMade_ = 0;
+  std::optional<ChromiumDownloadEvents> downloads_;
+  std::vector<std::string> seen_;
   ScriptedBroker broker_;
   std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client_;
   std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;

@@ -1,8 +1,9 @@
 #pragma once
-// For tests: one tab behind the scripted broker, as a persistent observer meets it over a real Unix
-// socket. It answers the tab check, the frame tree, leases, subscriptions, the event queue and DevTools
-// commands from its state, which the test changes between calls, and keeps every request it saw. A
-// command's reaction may change the state (a dialog's closed event queued once it is answered).
+// For tests: one tab behind the scripted broker, as a persistent observer or a page waiter meets it over a
+// real Unix socket. It answers the tab checks, the frame tree, the ready state, leases, subscriptions, the
+// event queue and DevTools commands from its state, which the test changes between calls, and keeps every
+// request it saw; the extension's download events and search come from it too. A command's reaction may
+// change the state (a dialog's closed event queued once it is answered).
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser_provider/persistent_observers/tab_observation/testing/queued_events.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
 #include "browser_provider/transport/broker_client/testing/scripted_broker.hpp"
 #include "browser_provider/transport/broker_failure/broker_failure_object.hpp"
@@ -27,18 +29,30 @@ class ScriptedObservedTab {
  public:
   struct State {
     foundation::Json tab = foundation::JsonObject{{"id", kObservedTabID}, {"windowId", 1}};
+    // The ids "tabs.query" lists, after two elements that are no tab.
+    std::vector<std::int64_t> listedTabs{kObservedTabID};
     std::string frameID = "F1";
     std::string loaderID = "L1";
     std::string url = "https://a.test/page";
+    // What "document.readyState" evaluates to.
+    std::string readyState = "complete";
     // Answered to "Page.getFrameTree" in place of the fields above.
     std::optional<foundation::Json> frameTree;
+    // The page navigates here while "Page.enable" is answered, before any event can be reported.
+    std::optional<std::string> urlOnPageEnable;
     // Answers of DevTools commands other than the frame tree, by method; an empty object otherwise.
     std::map<std::string, foundation::Json> commandResults;
+    // Answers of broker operations that are not extension calls ("connection.status"), by name; JSON null
+    // otherwise.
+    std::map<std::string, foundation::Json> operationResults;
     // Run under the lock when a command is answered, before its answer is written.
     std::function<void(State&, const std::string& method, const foundation::JsonObject& parameters)> onCommand;
     // Commands answered only after a progress frame saying they were dispatched.
     bool reportDispatch = true;
     std::deque<foundation::Json> events;
+    // The extension's download events by name ("onCreated", "onChanged"), and the items of a search.
+    std::map<std::string, std::deque<foundation::Json>, std::less<>> downloadEvents;
+    foundation::Json downloadSearch = foundation::JsonArray{};
     // Requests answered with a failure, by name (see requestNames), after the first `answeredFirst` of them.
     struct Failing {
       BrowserProgramFailure failure;
@@ -125,6 +139,11 @@ class ScriptedObservedTab {
 
   foundation::Json answer(const BrokerRequest& request, const std::string& name) {
     if (name == "tabs.get") return state_.tab;
+    if (name == "tabs.query") {
+      foundation::JsonArray tabs{"not a tab", foundation::JsonObject{{"id", "7"}}};
+      for (const auto id : state_.listedTabs) tabs.push_back(foundation::JsonObject{{"id", id}});
+      return tabs;
+    }
     if (name.starts_with("sendCommand ")) {
       const std::string method = name.substr(std::string_view("sendCommand ").size());
       const auto* parameters = request.arguments.at("arguments").ifArray()->at(2).ifObject();
@@ -137,17 +156,35 @@ class ScriptedObservedTab {
                                                                                   {"loaderId", state_.loaderID},
                                                                                   {"url", state_.url}}}}}};
       }
+      if (method == "Page.enable" && state_.urlOnPageEnable) {
+        state_.url = *std::exchange(state_.urlOnPageEnable, std::nullopt);
+        state_.loaderID += "+";
+      }
       const auto result = state_.commandResults.find(method);
-      return result != state_.commandResults.end() ? result->second : foundation::Json(foundation::JsonObject{});
+      if (result != state_.commandResults.end()) return result->second;
+      const auto* expression = parameters != nullptr ? foundation::findString(*parameters, "expression") : nullptr;
+      if (method == "Runtime.evaluate" && expression != nullptr && *expression == "document.readyState") {
+        return foundation::JsonObject{
+            {"result", foundation::JsonObject{{"type", "string"}, {"value", state_.readyState}}}};
+      }
+      return foundation::JsonObject{};
     }
     if (name == "debugger.subscribe") return foundation::JsonObject{{"subscriptionId", "sub-1"}};
-    if (name == "debugger.event.dequeue") {
-      if (state_.events.empty()) return nullptr;
-      foundation::Json next = std::move(state_.events.front());
-      state_.events.pop_front();
-      return next;
+    if (name == "debugger.event.dequeue") return popFront(state_.events);
+    if (name == "downloads.search") return state_.downloadSearch;
+    if (name == "downloads.subscribe") return *foundation::findString(request.arguments, "event") + "-events";
+    if (name == "downloads.event.dequeue") {
+      const std::string subscription = *foundation::findString(request.arguments, "subscriptionId");
+      return popFront(state_.downloadEvents[subscription.substr(0, subscription.rfind("-events"))]);
     }
-    if (name == "connection.event.poll") return !state_.events.empty();
+    if (name == "connection.event.poll") {
+      return !state_.events.empty() || std::ranges::any_of(state_.downloadEvents, [](const auto& queue) {
+        return !queue.second.empty();
+      });
+    }
+    if (const auto result = state_.operationResults.find(name); result != state_.operationResults.end()) {
+      return result->second;
+    }
     return nullptr;
   }
 
