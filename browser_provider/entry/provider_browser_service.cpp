@@ -1,5 +1,8 @@
 #include "browser_provider/entry/provider_browser_service.hpp"
 
+#include "browser_provider/service/observer_calls/browser_dev_log_calls.hpp"
+#include "browser_provider/service/observer_calls/browser_dialog_calls.hpp"
+
 namespace browser_provider {
 
 BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSettings& settings,
@@ -15,8 +18,15 @@ BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSett
 
 std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const BrowserServiceSettings& settings,
                                                                      std::string signingTeamIdentifier) {
+  BrowserServiceSubsystems subsystems;
+  subsystems.ownerFactories[BrowserCallOwnerName::dialogs] = [](const BrowserServiceResources& resources) {
+    return std::make_shared<BrowserDialogCalls>(resources.cache, resources.broker);
+  };
+  subsystems.ownerFactories[BrowserCallOwnerName::developerLogs] = [](const BrowserServiceResources& resources) {
+    return std::make_shared<BrowserDevLogCalls>(resources.cache, resources.broker);
+  };
   return std::make_shared<ConnectedBrowserService>(
-      browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), BrowserServiceSubsystems{});
+      browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
 }
 
 }  // namespace browser_provider

@@ -128,7 +128,8 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
   EXPECT_NE(text(*evidence).find("connection-broker-not-configured"), std::string::npos) << text(result);
 
   // A failed call is the program's to catch: it goes on and makes further calls. A malformed target is
-  // refused before anything is asked; an operation this build lacks says which.
+  // refused before anything is asked (a tab close's by the dialog guard, which every call passes first);
+  // an operation this build lacks says which.
   session.send(runBrowserCall(
       5, "const seen = []; try { await browser.tabs.list({}); } catch (error) { seen.push(error.message); } "
          "for (const name of ['new', 'close']) { try { await browser.tabs[name]({}); } "
@@ -138,7 +139,7 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
   EXPECT_EQ(*member(caught, "structuredContent"),
             Json(JsonArray{"browserProgram.workerProtocolViolation",
                            JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.new"},
-                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.tabs.close"}}))
+                           JsonArray{"browserProgram.workerProtocolViolation", nullptr}}))
       << text(caught);
 }
 

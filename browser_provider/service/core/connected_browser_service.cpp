@@ -38,6 +38,9 @@ ConnectedBrowserService::ConnectedBrowserService(BrowserServiceConfiguration con
       broker_(makeBroker(configuration_)),
       cache_(broker_, configuration_.signingTeamIdentifier),
       subsystems_(std::move(subsystems)) {
+  for (const auto& [name, factory] : subsystems_.ownerFactories) {
+    if (!subsystems_.owners[name]) subsystems_.owners[name] = factory(BrowserServiceResources{broker_, cache_});
+  }
   for (const Owner name : foundation::allCases<Owner>()) {
     if (!subsystems_.owners[name]) subsystems_.owners[name] = std::make_shared<UnbuiltBrowserCallOwner>();
   }

@@ -3,6 +3,7 @@
 // owns the broker client, the connection cache and the subsystems its calls are routed to, decides
 // which calls need the user's approval, and answers the inventory and navigation-binding checks itself.
 // Built once for the MCP mode (kept for the life of the process) or for one preflight operation.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,9 +29,18 @@ struct BrowserServiceConfiguration {
   bool retainedFileChooserAuthorizationRequired = false;
 };
 
+// What an owner built by the service itself works with: the service's broker client and connection cache.
+struct BrowserServiceResources {
+  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker;
+  BrowserConnectionCache& cache;
+};
+using BrowserCallOwnerFactory = std::function<std::shared_ptr<BrowserCallOwner>(const BrowserServiceResources&)>;
+
 // The subsystems behind the routing; any left empty is one this build does not have.
 struct BrowserServiceSubsystems {
   std::map<BrowserCallOwnerName, std::shared_ptr<BrowserCallOwner>> owners;
+  // Owners that need the service's broker and cache, built once both exist (an owner given above wins).
+  std::map<BrowserCallOwnerName, BrowserCallOwnerFactory> ownerFactories;
   std::shared_ptr<BrowserDeferredWaits> deferredWaits;
   std::shared_ptr<BrowserPageHistoryReading> historyReading;
   std::shared_ptr<BrowserConnectionPreparing> connectionPreparation;

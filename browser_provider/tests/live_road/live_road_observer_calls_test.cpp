@@ -1,0 +1,150 @@
+// The service's dialog and developer-log calls over the whole road: the connected service with its
+// observer owners on the provider in broker mode, the native host chromium started and the stand-in
+// extension, in front of a tab showing the dialogs page. The page is driven by a second client, as the
+// user's clicks and the page's own scripts would.
+#include <gtest/gtest.h>
+
+#include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/page_state/invocation_context_fixtures.hpp"
+#include "browser_provider/service/core/connected_browser_service.hpp"
+#include "browser_provider/service/observer_calls/browser_dev_log_calls.hpp"
+#include "browser_provider/service/observer_calls/browser_dialog_calls.hpp"
+#include "browser_provider/tests/live_road/live_road_fixture.hpp"
+
+namespace browser_provider {
+namespace {
+
+using namespace live_road;
+
+// The failure's code and evidence, for a failure message.
+std::string observerCallFailureText(const BrowserProgramFailure& failure) {
+  return failure.code() + " " + foundation::writeJson(failure.evidenceJSON()).value_or("");
+}
+
+class LiveRoadObserverCalls : public LiveRoadFixture {
+ protected:
+  void SetUp() override {
+    LiveRoadFixture::SetUp();
+    if (HasFatalFailure()) return;
+    startBroker();
+    if (HasFatalFailure()) return;
+    actorClient_ = brokerClient();
+    const auto record = brokerRecord(*actorClient_);
+    ASSERT_TRUE(record) << "the broker holds no connection:\n" << brokerDiagnostics();
+    record_ = *record;
+    actor_ = std::make_shared<CorvaneZurireviBrowserConnection>(*record, actorClient_);
+    const auto framesURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html");
+    const auto tab = brokerTabShowing(*actorClient_, {record_.browserInstanceID, record_.connectionID}, framesURL);
+    ASSERT_TRUE(tab) << "no tab shows " << framesURL;
+    tab_ = *tab;
+    ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, BrowserConnectionClock::now() + 10s));
+    const auto dialogsURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/dialogs.html");
+    ASSERT_TRUE(command("Page.navigate", {{"url", dialogsURL}}).result);
+    ASSERT_TRUE(firstWithin(20s, [&] {
+      return evaluate("document.readyState === 'complete' && location.href === '" + dialogsURL + "'") == Json(true)
+                 ? std::optional(true)
+                 : std::nullopt;
+    }));
+    BrowserServiceSubsystems subsystems;
+    subsystems.ownerFactories[BrowserCallOwnerName::dialogs] = [](const BrowserServiceResources& resources) {
+      return std::make_shared<BrowserDialogCalls>(resources.cache, resources.broker);
+    };
+    subsystems.ownerFactories[BrowserCallOwnerName::developerLogs] = [](const BrowserServiceResources& resources) {
+      return std::make_shared<BrowserDevLogCalls>(resources.cache, resources.broker);
+    };
+    BrowserServiceConfiguration configuration;
+    configuration.broker = BrokerClientSettings{brokerSocket_, std::string(testing::kBrokerNonce),
+                                                std::string(testing::kStarterGeneration),
+                                                foundation::Uuid::random().lowercaseText()};
+    configuration.signingTeamIdentifier = package_->team();
+    service_ = std::make_unique<ConnectedBrowserService>(std::move(configuration), std::move(subsystems));
+  }
+  void TearDown() override {
+    service_.reset();
+    if (actor_) (void)actor_->releaseDebuggerLease(tab_, BrowserConnectionClock::now() + 10s);
+    actor_.reset();
+    actorClient_.reset();
+    LiveRoadFixture::TearDown();
+  }
+
+  Json onTheTab(JsonObject more = {}) const {
+    more.emplace("target", BrowserPageTarget{record_.browserInstanceID, record_.connectionID, tab_}.jsonValue());
+    return more;
+  }
+  CallAnswer command(std::string_view method, JsonObject parameters) const {
+    int dispatched = 0;
+    return brokerCall(*actorClient_, {record_.browserInstanceID, record_.connectionID}, "debugger", "sendCommand",
+                      {JsonObject{{"tabId", tab_}}, method, std::move(parameters)}, dispatched);
+  }
+  std::optional<Json> evaluate(std::string_view expression) const {
+    int dispatched = 0;
+    const auto answer = brokerCall(*actorClient_, {record_.browserInstanceID, record_.connectionID}, "debugger",
+                                   "sendCommand", evaluation(tab_, expression), dispatched);
+    const auto* result = answer.result ? answer.result->find("result") : nullptr;
+    return result != nullptr && result->find("value") != nullptr ? std::optional(*result->find("value")) : std::nullopt;
+  }
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(
+      std::string_view method, const Json& arguments, const BrowserProgramActionApprovalRequest* approval = nullptr) {
+    return service_->executeCall(method, BrowserProgramJSONValue(arguments), *invocation_, approval, nullptr, nullptr);
+  }
+
+  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> actorClient_;
+  std::shared_ptr<CorvaneZurireviBrowserConnection> actor_;
+  CorvaneZurireviBrowserDiscoveryRecord record_;
+  std::int64_t tab_ = 0;
+  std::unique_ptr<ConnectedBrowserService> service_;
+  std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
+};
+
+TEST_F(LiveRoadObserverCalls, AProgramReadsAndAnswersAPromptWhileSideEffectsWait) {
+  // The first read starts observation and cannot vouch for a dialog opened before it; the second can.
+  const auto first = execute("browser.page.getJsDialog", onTheTab());
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error().code(), "browserProgram.browserDialogFailed") << observerCallFailureText(first.error());
+  const auto none = execute("browser.page.getJsDialog", onTheTab());
+  ASSERT_TRUE(none.has_value()) << observerCallFailureText(none.error());
+  EXPECT_TRUE(none->isNull());
+
+  ASSERT_TRUE(evaluate("askName(), true"));
+  const auto dialog = firstWithin(10s, [&]() -> std::optional<BrowserProgramJSONValue> {
+    auto read = execute("browser.page.getJsDialog", onTheTab());
+    return read && !read->isNull() ? std::optional(*read) : std::nullopt;
+  });
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(*dialog->findString("type"), "prompt");
+  EXPECT_EQ(*dialog->findString("message"), "Your name?");
+
+  const auto click = service_->makeApprovalRequest("browser.page.click", onTheTab({{"x", 1}}), "subcall-click",
+                                                   *invocation_);
+  ASSERT_FALSE(click.has_value());
+  EXPECT_EQ(click.error().code(), "browserProgram.browserDialogFailed");
+  EXPECT_NE(observerCallFailureText(click.error()).find("dialog-open-before-side-effect-dispatch"), std::string::npos);
+
+  const Json answer =
+      onTheTab({{"dialogId", *dialog->findString("dialogId")}, {"action", "accept"}, {"promptText", "x"}});
+  const auto approval = service_->makeApprovalRequest("browser.dialog.respond", BrowserProgramJSONValue(answer),
+                                                      "subcall-respond", *invocation_);
+  ASSERT_TRUE(approval && approval->has_value()) << observerCallFailureText(approval.error());
+  const auto answered = execute("browser.dialog.respond", answer, &**approval);
+  ASSERT_TRUE(answered.has_value()) << observerCallFailureText(answered.error());
+  EXPECT_EQ(*answered->findString("operation"), "dialogRespond");
+  EXPECT_EQ(evaluate("document.title"), Json("x"));
+}
+
+TEST_F(LiveRoadObserverCalls, ConsoleLinesAreReadThroughTheLogsCall) {
+  const auto started = execute("browser.page.logs", onTheTab());
+  ASSERT_TRUE(started.has_value()) << observerCallFailureText(started.error());
+  ASSERT_TRUE(evaluate("note('first line'), note('second line'), console.error('broken'), true"));
+  const auto read = firstWithin(10s, [&]() -> std::optional<BrowserProgramJSONValue> {
+    auto logs = execute("browser.page.logs", onTheTab({{"levels", JsonArray{"warn"}}}));
+    return logs && logs->find("logs")->ifArray()->size() == 2 ? std::optional(*logs) : std::nullopt;
+  });
+  ASSERT_TRUE(read);
+  const auto& lines = *read->find("logs")->ifArray();
+  EXPECT_EQ(*lines[0].findString("message"), "first line");
+  EXPECT_EQ(*lines[1].findString("message"), "second line");
+  EXPECT_EQ(*lines[1].findString("level"), "warn");
+}
+
+}  // namespace
+}  // namespace browser_provider
