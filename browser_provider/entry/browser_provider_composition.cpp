@@ -32,7 +32,9 @@ double wallSeconds() {
 Outcome runMCPServer(const BrowserProviderComposition& composition) {
   auto stdio = BrowserProgramMCPStdio::make(STDIN_FILENO, STDOUT_FILENO);
   if (!stdio) return std::unexpected(std::move(stdio.error()));
-  auto service = composition.makeBrowserService(browserServiceSettings(composition.environment));
+  auto settings = browserServiceSettings(composition.environment);
+  settings.applicationIdentityCheck = composition.workerLaunch.identityCheck;
+  auto service = composition.makeBrowserService(settings);
   foundation::SystemClock clock;
   const BrowserProgramWorkerCoordinator coordinator(composition.workerLaunch, std::move(service), clock);
   BrowserProgramCoordinatorRunner runner(coordinator);

@@ -1,5 +1,7 @@
 #include "browser_provider/entry/provider_browser_service.hpp"
 
+#include "browser_provider/entry/provider_source_targeting.hpp"
+
 namespace browser_provider {
 
 BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSettings& settings,
@@ -15,8 +17,15 @@ BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSett
 
 std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const BrowserServiceSettings& settings,
                                                                      std::string signingTeamIdentifier) {
-  return std::make_shared<ConnectedBrowserService>(
-      browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), BrowserServiceSubsystems{});
+  BrowserServiceSubsystems subsystems;
+  auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
+                                              settings.environment.value_or(platform::Environment::of({})));
+  subsystems.connectionPreparation = targeting;
+  subsystems.owners[BrowserCallOwnerName::connectionTargeting] = targeting;
+  auto service = std::make_shared<ConnectedBrowserService>(
+      browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
+  targeting->attach(service->connectionCache());
+  return service;
 }
 
 }  // namespace browser_provider
