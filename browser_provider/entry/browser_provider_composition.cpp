@@ -8,6 +8,7 @@
 
 #include "browser_provider/approvals/upload/browser_file_authorizations.hpp"
 #include "browser_provider/broker/broker_mode.hpp"
+#include "browser_provider/entry/companion_preflight_mode.hpp"
 #include "browser_provider/mcp/browser_program_coordinator_runner.hpp"
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "browser_provider/mcp/browser_program_mcp_stdio.hpp"
@@ -44,11 +45,6 @@ Outcome runMCPServer(const BrowserProviderComposition& composition) {
   return server.run();
 }
 
-// Modes whose subsystems this provider does not have: they fail at once, naming the mode.
-Outcome unbuiltMode(std::string_view mode) {
-  return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(mode)));
-}
-
 }  // namespace
 
 BrowserProgramWorkerLaunch packagedWorkerLaunch(const std::filesystem::path& executable,
@@ -80,8 +76,10 @@ BrowserProviderModes browserProviderModes(BrowserProviderComposition composition
         // what it cannot name as an unknown failure.
         throw std::runtime_error(std::string(describe(std::get<BrowserProgramJSONDecodeFailure>(ran.error()))));
       },
-      [] { return unbuiltMode("companionPreflight"); },
-      [](std::span<const std::string>) { return unbuiltMode("developmentWindowContext"); },
+      [shared] { return runCompanionBrowserPreflight(*shared, STDIN_FILENO, STDOUT_FILENO); },
+      [shared](std::span<const std::string> command) {
+        return runDevelopmentWindowContextMode(shared->environment, command, STDOUT_FILENO, STDERR_FILENO);
+      },
   };
 }
 

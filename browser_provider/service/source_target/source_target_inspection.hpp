@@ -22,4 +22,15 @@ struct BrowserSourceTargetResolution::Inspection {
   }
 };
 
+// The answer to a native window that failed: `unresolved` itself, or for a window of another process or a
+// Chrome that is not the accepted one, the forwarded failure of `stage` that carries it.
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> nativeWindowFailureAnswer(
+    BrowserNativeChromeWindowFailure failure, BrowserProgramJSONValue unresolved, std::string_view stage);
+
+// Why no single candidate came out of an inspection: the first of ambiguity, an incomplete inspection (more
+// issues than before it), unreadable ancestry, connections that did not match, unavailable connections, none.
+std::string unresolvedMappingReason(const std::vector<BrowserTargetPreferenceCandidate>& candidates,
+                                    std::size_t issuesBefore, std::size_t issuesAfter,
+                                    const std::vector<BrowserProgramJSONValue>& entries, bool cacheEmpty);
+
 }  // namespace browser_provider

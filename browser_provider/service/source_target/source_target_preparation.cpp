@@ -86,13 +86,13 @@ BrowserSourceTargetResolution::observeSetupConnection(const BrowserProgramConnec
   inspection.source = &available->source;
   auto window = readers_.nativeWindow(available->source);
   if (!window) {
-    if (window.error() != BrowserNativeChromeWindowFailure::sourceWindowOwnerMismatch &&
-        window.error() != BrowserNativeChromeWindowFailure::sourceChromeSignatureInvalid) {
-      return BrowserSetupConnectionObservation::otherwise;
-    }
-    const auto result = unresolvedTargetResult(foundation::caseName(window.error()), inspection.evidence(), {}, {},
-                                               true, cache().connections());
-    return std::unexpected(forwardedSourceFailure("browserProgram.sourceWindowUnavailable", result, kPreparationStage));
+    auto answer = nativeWindowFailureAnswer(window.error(),
+                                            unresolvedTargetResult(foundation::caseName(window.error()),
+                                                                   inspection.evidence(), {}, {}, true,
+                                                                   cache().connections()),
+                                            kPreparationStage);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return BrowserSetupConnectionObservation::otherwise;
   }
   auto issues = cache().refreshConnectionCache();
   if (!issues) return std::unexpected(std::move(issues.error()));
@@ -133,12 +133,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
   if (inspection.source == nullptr) return unresolved("noBoundChromeWindow");
   auto window = readers_.nativeWindow(*inspection.source);
   if (!window) {
-    const auto result = unresolved(foundation::caseName(window.error()));
-    if (window.error() == BrowserNativeChromeWindowFailure::sourceWindowOwnerMismatch ||
-        window.error() == BrowserNativeChromeWindowFailure::sourceChromeSignatureInvalid) {
-      return std::unexpected(forwardedSourceFailure("browserProgram.sourceWindowUnavailable", result, kPreparationStage));
-    }
-    return result;
+    return nativeWindowFailureAnswer(window.error(), unresolved(foundation::caseName(window.error())),
+                                     kPreparationStage);
   }
   inspection.nativeWindow = std::move(*window);
   if (inspection.nativeWindow->requiresContentMatch && !inspection.nativeWindow->uniqueURL) {

@@ -77,6 +77,8 @@ void markInspectionFailed(Json& entry, const BrowserConnectionIssue& issue) {
   object->insert_or_assign("failure", toJSON(issue));
 }
 
+}  // namespace
+
 std::string unresolvedMappingReason(const std::vector<BrowserTargetPreferenceCandidate>& candidates,
                                     std::size_t issuesBefore, std::size_t issuesAfter,
                                     const std::vector<BrowserProgramJSONValue>& entries, bool cacheEmpty) {
@@ -90,7 +92,11 @@ std::string unresolvedMappingReason(const std::vector<BrowserTargetPreferenceCan
   return "noAuthenticatedChromeConnections";
 }
 
-}  // namespace
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> nativeWindowFailureAnswer(
+    BrowserNativeChromeWindowFailure failure, BrowserProgramJSONValue unresolved, std::string_view stage) {
+  if (!endsTheCall(failure)) return unresolved;
+  return std::unexpected(forwardedSourceFailure("browserProgram.sourceWindowUnavailable", unresolved, stage));
+}
 
 bool isUndecidedTurnSourceReason(std::string_view reason) {
   return reason == "noCompanionSourceForTurn" || reason == "developmentWindowBinding.notBound";
@@ -230,7 +236,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
       return unresolved("sourceWindowContentChanged");
     }
   }
-  const auto tabID = integerWithin(tab.find("id"), 0, INT64_MAX);
+  const auto tabID = integerWithin(tab.find("tabId"), 0, INT64_MAX);
   if (!tabID) return std::unexpected(Failure::zurireviResponseInvalid("tabs.query", "tab-id-invalid"));
   return preferredTargetResult({candidate, *tabID}, inspection.evidence(), inspection.issues, cache().connections());
 }
@@ -294,13 +300,10 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
   inspection.entries = connectionAncestryEvidence(source, inspection);
   auto window = readers_.nativeWindow(source);
   if (!window) {
-    const auto result = unresolvedTargetResult(foundation::caseName(window.error()), inspection.evidence(), {},
-                                               inspection.issues, true, cache().connections());
-    if (endsTheCall(window.error())) {
-      return std::unexpected(
-          forwardedSourceFailure("browserProgram.sourceWindowUnavailable", result, "sourceTargetResolution"));
-    }
-    return result;
+    return nativeWindowFailureAnswer(window.error(),
+                                     unresolvedTargetResult(foundation::caseName(window.error()), inspection.evidence(),
+                                                            {}, inspection.issues, true, cache().connections()),
+                                     "sourceTargetResolution");
   }
   inspection.nativeWindow = std::move(*window);
   if (inspection.nativeWindow->requiresContentMatch && !inspection.nativeWindow->uniqueURL) {

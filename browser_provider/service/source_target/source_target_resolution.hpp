@@ -12,6 +12,7 @@
 #include "browser_provider/service/owners/browser_call_owner.hpp"
 #include "browser_provider/service/source_target/target_evidence.hpp"
 #include "browser_provider/targeting/browser_connection_preparation.hpp"
+#include "browser_provider/targeting/turn_source/chrome_process_start.hpp"
 #include "browser_provider/targeting/turn_source/turn_source_context_client.hpp"
 #include "browser_provider/targeting/window_inspection/source_process_ancestry.hpp"
 
@@ -23,9 +24,11 @@ struct BrowserSourceTargetReaders {
       const BrowserCompanionTurnSource& source)>;
   using AncestryReader =
       std::function<BrowserSourceProcessAncestryObservation(std::int32_t sourceProcess, std::int32_t hostProcess)>;
+  using ProcessStartReader = std::function<std::expected<ChromeProcessStart, BrowserProgramFailure>(std::int32_t)>;
   std::shared_ptr<const BrowserTurnSourceContextReading> turnSources;
   NativeWindowReader nativeWindow;
   AncestryReader ancestry;
+  ProcessStartReader processStart = readChromeProcessStartEpoch;
 };
 
 // The turn-source reasons that mean the turn simply has no source window: nothing for the user to decide.
@@ -62,6 +65,12 @@ class BrowserSourceTargetResolution final : public BrowserConnectionPreparing, p
   // the source's Chrome matches, else the unresolved result.
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> verifyPreparedConnection(
       BrowserProgramInvocationContext& context);
+
+  // The companion preflight's question: is exactly one authenticated window the source's, on a host under
+  // the source Chrome, which did not restart meanwhile? The ready report with the prepared window, or the
+  // unresolved result with "status" "needsDiagnosis".
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> verifyCompanionConnection(
+      const BrowserCompanionTurnSource& turnSource);
 
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(const BrowserOwnedCall& call) override;
   std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepareApproval(

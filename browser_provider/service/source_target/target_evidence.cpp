@@ -30,10 +30,11 @@ constexpr std::string_view kVerifiedDespiteUnavailableText =
     "failures do not change the verified target.";
 
 constexpr std::string_view kAccessibilityInventoryText =
-    "The source was absent from the current accessibility inventory. On macOS, fullscreen Chrome windows on other "
-    "Spaces may still exist in WindowServer while AX omits them. See source.windowMetadata.nativeWindow for exact "
+    "The source was absent from the current accessibility inventory. On Linux, fullscreen Chrome windows on other "
+    "workspaces may still exist in the X server's window list while the accessibility tree omits them. See "
+    "source.windowMetadata.nativeWindow for exact "
     "native-window title and existence evidence; that page title does not identify a Profile or establish a Chrome "
-    "window mapping. Do not infer an extension installation failure or require focus/Space changes from this "
+    "window mapping. Do not infer an extension installation failure or require focus/workspace changes from this "
     "absence.";
 
 struct ReasonText {
