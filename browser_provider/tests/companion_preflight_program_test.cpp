@@ -1,5 +1,6 @@
 // The companion preflight mode of the staged provider: one source line in, one report out, and the exit
-// status the application reads (0 for a preflight that ran, needsDiagnosis included).
+// status the application reads (0 for a preflight that ran, needsDiagnosis included); and the development
+// window-context command, which prints its own report too.
 #include <gtest/gtest.h>
 
 #include "browser_provider/service/testing/answering_broker.hpp"
@@ -89,6 +90,20 @@ TEST(CompanionPreflightProgram, ANeedsDiagnosisReportEndsWithStatusZero) {
   EXPECT_EQ(run.error, "");
   EXPECT_EQ(run.termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   EXPECT_EQ(broker.operations(), std::vector<std::string>{"connections.list"});
+}
+
+TEST(DevelopmentWindowContextProgram, TheCommandPrintsItsOwnRefusal) {
+  ProviderSession session(stagedProvider(), {"--development-window-context-v1", "list"}, {});
+  session.closeInput();
+  const auto report = session.receive();
+  const std::string error = session.errorText();
+  EXPECT_EQ(session.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 1}));
+  if (report) {  // a development build: the command refuses to list without its switch
+    EXPECT_EQ(*report->findString("reason"), "developmentWindowBinding.notExplicitlyEnabled");
+    EXPECT_EQ(error, "");
+  } else {  // a release build has no such command
+    EXPECT_EQ(error, "browserProgram.unknownFailure\n");
+  }
 }
 
 }  // namespace
