@@ -24,14 +24,20 @@ void writeLine(int descriptor, std::string_view line) {
   }
 }
 
-BrowserProviderModes::Outcome runMode(const BrowserProviderModeSelection& selection, const BrowserProviderModes& modes) {
+BrowserProviderModes::ReportedOutcome statusOf(BrowserProviderModes::Outcome outcome) {
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return 0;
+}
+
+BrowserProviderModes::ReportedOutcome runMode(const BrowserProviderModeSelection& selection,
+                                              const BrowserProviderModes& modes) {
   switch (selection.mode) {
     case BrowserProviderMode::mcpServer:
-      return modes.mcpServer();
+      return statusOf(modes.mcpServer());
     case BrowserProviderMode::connectionBroker:
-      return modes.connectionBroker();
+      return statusOf(modes.connectionBroker());
     case BrowserProviderMode::programWorker:
-      return modes.programWorker();
+      return statusOf(modes.programWorker());
     case BrowserProviderMode::companionPreflight:
       return modes.companionPreflight();
     case BrowserProviderMode::developmentWindowContext:
@@ -54,7 +60,7 @@ int browserProgramProviderMain(std::span<const std::string> arguments, const Bro
     const auto selection = selectBrowserProviderMode(arguments);
     if (!selection) return reportFailure(BrowserProgramFailure::invalidArguments(), arguments, standardError);
     auto outcome = runMode(*selection, modes);
-    if (outcome) return 0;
+    if (outcome) return *outcome;
     if (selection->mode != BrowserProviderMode::programWorker) {
       return reportFailure(outcome.error(), arguments, standardError);
     }

@@ -13,11 +13,13 @@ namespace browser_provider {
 
 struct BrowserProviderModes {
   using Outcome = std::expected<void, BrowserProgramFailure>;
+  // A mode that prints its own report, failures included: the exit status it ends with.
+  using ReportedOutcome = std::expected<int, BrowserProgramFailure>;
   std::function<Outcome()> mcpServer;
   std::function<Outcome()> connectionBroker;
   std::function<Outcome()> programWorker;
-  std::function<Outcome()> companionPreflight;
-  std::function<Outcome(std::span<const std::string> commandArguments)> developmentWindowContext;
+  std::function<ReportedOutcome()> companionPreflight;
+  std::function<ReportedOutcome(std::span<const std::string> commandArguments)> developmentWindowContext;
 };
 
 // `arguments` are those after the program path; the failure line goes to `standardError`, the worker's

@@ -50,11 +50,19 @@ EntryRun runEntry(std::vector<std::string> arguments, std::function<Outcome()> o
       return outcome();
     };
   };
-  const BrowserProviderModes modes{mode("mcp"), mode("broker"), mode("worker"), mode("preflight"),
-                                   [&run, outcome](std::span<const std::string> command) {
+  const auto reported = [](const Outcome& ran) -> BrowserProviderModes::ReportedOutcome {
+    if (!ran) return std::unexpected(ran.error());
+    return 0;
+  };
+  const BrowserProviderModes modes{mode("mcp"), mode("broker"), mode("worker"),
+                                   [&run, outcome, reported] {
+                                     run.ran = "preflight";
+                                     return reported(outcome());
+                                   },
+                                   [&run, outcome, reported](std::span<const std::string> command) {
                                      run.ran = "development";
                                      for (const auto& argument : command) run.ran += " " + argument;
-                                     return outcome();
+                                     return reported(outcome());
                                    }};
   CapturedPipe output;
   CapturedPipe error;

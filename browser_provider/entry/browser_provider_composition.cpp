@@ -8,6 +8,7 @@
 
 #include "browser_provider/approvals/upload/browser_file_authorizations.hpp"
 #include "browser_provider/broker/broker_mode.hpp"
+#include "browser_provider/entry/companion_preflight_mode.hpp"
 #include "browser_provider/mcp/browser_program_coordinator_runner.hpp"
 #include "browser_provider/mcp/browser_program_mcp_server.hpp"
 #include "browser_provider/mcp/browser_program_mcp_stdio.hpp"
@@ -32,7 +33,9 @@ double wallSeconds() {
 Outcome runMCPServer(const BrowserProviderComposition& composition) {
   auto stdio = BrowserProgramMCPStdio::make(STDIN_FILENO, STDOUT_FILENO);
   if (!stdio) return std::unexpected(std::move(stdio.error()));
-  auto service = composition.makeBrowserService(browserServiceSettings(composition.environment));
+  auto settings = browserServiceSettings(composition.environment);
+  settings.applicationIdentityCheck = composition.workerLaunch.identityCheck;
+  auto service = composition.makeBrowserService(settings);
   foundation::SystemClock clock;
   const BrowserProgramWorkerCoordinator coordinator(composition.workerLaunch, std::move(service), clock);
   BrowserProgramCoordinatorRunner runner(coordinator);
@@ -40,11 +43,6 @@ Outcome runMCPServer(const BrowserProviderComposition& composition) {
       platform::ApplicationLocations(composition.environment).applicationSupport(), wallSeconds);
   BrowserProgramMCPServer server(**stdio, runner, authorizations);
   return server.run();
-}
-
-// Modes whose subsystems this provider does not have: they fail at once, naming the mode.
-Outcome unbuiltMode(std::string_view mode) {
-  return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(mode)));
 }
 
 }  // namespace
@@ -78,8 +76,10 @@ BrowserProviderModes browserProviderModes(BrowserProviderComposition composition
         // what it cannot name as an unknown failure.
         throw std::runtime_error(std::string(describe(std::get<BrowserProgramJSONDecodeFailure>(ran.error()))));
       },
-      [] { return unbuiltMode("companionPreflight"); },
-      [](std::span<const std::string>) { return unbuiltMode("developmentWindowContext"); },
+      [shared] { return runCompanionBrowserPreflight(*shared, STDIN_FILENO, STDOUT_FILENO); },
+      [shared](std::span<const std::string> command) {
+        return runDevelopmentWindowContextMode(shared->environment, command, STDOUT_FILENO, STDERR_FILENO);
+      },
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include "browser_provider/service/observer_calls/browser_dev_log_calls.hpp"
 #include "browser_provider/service/observer_calls/browser_dialog_calls.hpp"
+#include "browser_provider/entry/provider_source_targeting.hpp"
 
 namespace browser_provider {
 
@@ -25,8 +26,14 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.ownerFactories[BrowserCallOwnerName::developerLogs] = [](const BrowserServiceResources& resources) {
     return std::make_shared<BrowserDevLogCalls>(resources.cache, resources.broker);
   };
-  return std::make_shared<ConnectedBrowserService>(
+  auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
+                                              settings.environment.value_or(platform::Environment::of({})));
+  subsystems.connectionPreparation = targeting;
+  subsystems.owners[BrowserCallOwnerName::connectionTargeting] = targeting;
+  auto service = std::make_shared<ConnectedBrowserService>(
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
+  targeting->attach(service->connectionCache());
+  return service;
 }
 
 }  // namespace browser_provider

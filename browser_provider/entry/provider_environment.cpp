@@ -54,6 +54,7 @@ BrowserServiceSettings browserServiceSettings(const platform::Environment& envir
   settings.brokerSocketPath = environment.value(kBrokerSocket);
   settings.brokerNonce = environment.value(kBrokerNonce);
   settings.expectedBrokerGeneration = environment.value(kBrokerGeneration);
+  settings.environment = environment;
   return settings;
 }
 

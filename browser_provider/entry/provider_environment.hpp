@@ -1,6 +1,7 @@
 #pragma once
 // What the entry reads from the environment: the development switches that only development builds honour,
 // and the settings of the browser service in MCP mode.
+#include <memory>
 #include <expected>
 #include <optional>
 #include <string>
@@ -8,6 +9,10 @@
 #include "browser_provider/targeting/turn_source_readers.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "platform/environment.hpp"
+
+namespace wayfern {
+class ExecutableIdentityCheck;
+}
 
 namespace browser_provider {
 
@@ -31,6 +36,11 @@ struct BrowserServiceSettings {
   std::optional<std::string> brokerSocketPath;
   std::optional<std::string> brokerNonce;
   std::optional<std::string> expectedBrokerGeneration;
+  // What source targeting reads besides the broker: the environment the settings came from (DISPLAY, the
+  // identity policy's switch) and the check proving the application at the turn-source socket, which the
+  // composition sets (without it every peer is refused).
+  std::optional<platform::Environment> environment;
+  std::shared_ptr<const wayfern::ExecutableIdentityCheck> applicationIdentityCheck;
 };
 
 // In MCP mode.

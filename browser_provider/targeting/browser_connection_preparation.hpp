@@ -48,8 +48,9 @@ class BrowserConnectionPreparing {
   prepareConnection(std::string_view method, const BrowserProgramJSONValue& arguments, std::string_view requestID,
                     BrowserProgramInvocationContext& context) = 0;
 
-  // One look. `observedConnections` is emptied first and then holds the current inventory (each
-  // connection as its JSON description), which a not-observed answer reports to the program.
+  // One look. `observedConnections` is emptied first and then holds the issue objects of the look's
+  // connection refresh, which a not-observed answer reports to the program; each look replaces the
+  // previous one's, so a long wait reports the latest state, not every poll's.
   virtual std::expected<BrowserSetupConnectionObservation, BrowserProgramFailure> observeSetupConnection(
       const BrowserProgramConnectionSetupRequest& request, std::string_view method,
       const BrowserProgramJSONValue& observationArguments, BrowserProgramInvocationContext& context,

@@ -264,8 +264,6 @@ TEST(BrowserProgramProviderProgram, ModesReportTheirFailuresOnStandardError) {
       {{"--companion-browser-preflight-v1", "extra"}, "browserProgram.invalidArguments\n", ""},
       {{"--no-such-mode"}, "browserProgram.invalidArguments\n", ""},
       {{"--browser-connection-broker-v1"}, R"({"code":"browser.startupPreparationFailed","details":)", "browserProgram."},
-      {{"--companion-browser-preflight-v1"}, "browserProgram.", ""},
-      {{"--development-window-context-v1", "list"}, "browserProgram.", ""},
   };
   for (const auto& c : cases) {
     ProviderSession session(provider(), c.arguments);
