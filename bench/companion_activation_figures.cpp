@@ -113,7 +113,7 @@ TEST_F(CompanionActivationFigures, ActivationAndUserCloseBesideTheConversationWi
   ConversationWebKitWarmup::shared(foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES")).start();
   ASSERT_NO_FATAL_FAILURE(launchCompanions());
   const auto editor = startEditor();
-  ASSERT_NO_FATAL_FAILURE(placeTheTarget(*editor));
+  ASSERT_NO_FATAL_FAILURE(pushToTheRightEdge(*editor));
   const ScreenFrame before = *frameOf(editor->window());
 
   std::vector<double> activations, closes, windowOpenings;
