@@ -121,6 +121,16 @@ TEST_F(CompanionActivationFigures, ActivationAndUserCloseBesideTheConversationWi
     std::optional<OpenedCompanion> opened;
     const auto activation = timedActivation(*editor, opened);
     ASSERT_TRUE(activation);
+    // A person closes a companion long after it made its room: untimed, the editor narrows and the
+    // reservation settles (its 100 ms), so the close has a width to give back.
+    ASSERT_TRUE(wayfern::testing::pumpUntil(
+        [&] {
+          const auto frame = frameOf(editor->window());
+          return frame && frame->width < before.width;
+        },
+        10s))
+        << "the companion made no room beside the editor";
+    wayfern::testing::pumpFor(300ms);
     const auto closing = timedClose(*editor, *opened, before);
     ASSERT_TRUE(closing);
     const auto windowOpening = timedWindowConversation();
