@@ -28,7 +28,8 @@ struct BrowserServiceConfiguration {
   bool retainedFileChooserAuthorizationRequired = false;
 };
 
-// The subsystems behind the routing; any left empty is one this build does not have.
+// The subsystems behind the routing; any owner left empty is one this build does not have. The deferred
+// waits default to the page waiters on the service's broker.
 struct BrowserServiceSubsystems {
   std::map<BrowserCallOwnerName, std::shared_ptr<BrowserCallOwner>> owners;
   std::shared_ptr<BrowserDeferredWaits> deferredWaits;
