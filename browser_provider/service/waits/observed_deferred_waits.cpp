@@ -28,7 +28,8 @@ bool sameConnection(const BrowserPageTarget& left, const BrowserPageTarget& righ
 
 template <class Waiters>
 bool connectionHasWaiter(const Waiters& waiters, const BrowserPageTarget& target) {
-  return std::ranges::any_of(waiters, [&](const auto& entry) { return sameConnection(entry.second->target(), target); });
+  return std::ranges::any_of(waiters,
+                             [&](const auto& entry) { return sameConnection(entry.second->target(), target); });
 }
 
 // Visits the waiters of one invocation in ascending request id; `visit` returns whether to remove one.
@@ -117,7 +118,9 @@ std::expected<BrowserDeferredWaits::Deadline, Failure> ObservedDeferredWaits::re
   if (method == "browser.page.waitForFileChooser") {
     return registerFileChooserWait(arguments, requestID, invocationID, connections);
   }
-  if (method == "browser.downloads.waitFor") return registerDownloadWait(arguments, requestID, invocationID, connections);
+  if (method == "browser.downloads.waitFor") {
+    return registerDownloadWait(arguments, requestID, invocationID, connections);
+  }
   return std::unexpected(Failure::browserMethodUnavailable(std::string(method)));
 }
 
