@@ -1,5 +1,8 @@
 #include "browser_provider/entry/provider_browser_service.hpp"
 
+#include "browser_provider/service/tabs/new_tab_call.hpp"
+#include "browser_provider/service/tabs/tab_close_call.hpp"
+
 namespace browser_provider {
 
 BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSettings& settings,
@@ -15,8 +18,11 @@ BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSett
 
 std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const BrowserServiceSettings& settings,
                                                                      std::string signingTeamIdentifier) {
+  BrowserServiceSubsystems subsystems;
+  subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
+  subsystems.owners[BrowserCallOwnerName::closeTab] = std::make_shared<TabCloseCall>();
   return std::make_shared<ConnectedBrowserService>(
-      browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), BrowserServiceSubsystems{});
+      browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
 }
 
 }  // namespace browser_provider

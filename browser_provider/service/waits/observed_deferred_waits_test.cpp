@@ -5,6 +5,7 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/page_waiters/navigation/testing/scripted_waiter_tab.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
+#include "browser_provider/service/testing/single_connection.hpp"
 #include "browser_provider/service/waits/deferred_wait_requests.hpp"
 
 namespace browser_provider {
@@ -13,26 +14,9 @@ namespace {
 using foundation::Json;
 using foundation::JsonObject;
 using Failure = BrowserProgramFailure;
+using testing::SingleConnection;
 
 const BrowserPageTarget kWaitTab{"instance-1", "connection-1", testing::kScriptedTabID};
-
-// Hands out one connection for every target, and keeps the targets asked for.
-class SingleConnection final : public BrowserConnectionAcquiring {
- public:
-  explicit SingleConnection(std::shared_ptr<CorvaneZurireviBrowserConnection> connection)
-      : connection_(std::move(connection)) {}
-  std::expected<std::shared_ptr<CorvaneZurireviBrowserConnection>, Failure> acquireCachedConnection(
-      const BrowserConnectionBrokerTarget& target) override {
-    asked.push_back(target);
-    if (refusal) return std::unexpected(*refusal);
-    return connection_;
-  }
-  std::vector<BrowserConnectionBrokerTarget> asked;
-  std::optional<Failure> refusal;
-
- private:
-  std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;
-};
 
 BrowserProgramInvocationContext invocationNamed(std::string id) {
   return BrowserProgramInvocationContext(std::move(id), page_state_testing::pageStateToolCallContext());
@@ -58,7 +42,7 @@ Failure waitViolation(std::string message) { return Failure::workerProtocolViola
 // The page waiters' tab behind the deferred waits, and the invocation that waits.
 struct PageWaitBed {
   testing::ScriptedWaiterTab tab;
-  SingleConnection connections{tab.connection()};
+  SingleConnection connections{tab.connection(), tab.broker()};
   ObservedDeferredWaits waits{tab.broker()};
   BrowserProgramInvocationContext invocation = invocationNamed("invocation-1");
 };
@@ -197,7 +181,8 @@ TEST(ObservedDeferredWaitsDownloads, OneWaiterPerConnectionWhateverInvocationHol
   testing::AnsweringBroker broker(quietDownloadTab);
   const auto client = broker.makeClient();
   SingleConnection connections(
-      std::make_shared<CorvaneZurireviBrowserConnection>(testing::hostRecord("instance-1", "connection-1", 1), client));
+      std::make_shared<CorvaneZurireviBrowserConnection>(testing::hostRecord("instance-1", "connection-1", 1), client),
+      client);
   ObservedDeferredWaits waits(client);
   auto first = invocationNamed("invocation-1");
   auto second = invocationNamed("invocation-2");
