@@ -1,5 +1,7 @@
 #include "browser_provider/entry/provider_browser_service.hpp"
 
+#include "browser_provider/service/element_calls/dom_element_calls.hpp"
+#include "browser_provider/service/element_calls/text_typing_call.hpp"
 #include "browser_provider/service/tabs/new_tab_call.hpp"
 #include "browser_provider/service/tabs/tab_close_call.hpp"
 
@@ -21,6 +23,9 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   BrowserServiceSubsystems subsystems;
   subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
   subsystems.owners[BrowserCallOwnerName::closeTab] = std::make_shared<TabCloseCall>();
+  const auto elementActions = std::make_shared<UnbuiltBrowserElementActions>();
+  subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
+  subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
   return std::make_shared<ConnectedBrowserService>(
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
 }
