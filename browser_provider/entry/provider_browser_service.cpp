@@ -1,6 +1,7 @@
 #include "browser_provider/entry/provider_browser_service.hpp"
 
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
+#include "browser_provider/service/element_calls/set_checked_call.hpp"
 #include "browser_provider/service/element_calls/text_typing_call.hpp"
 #include "browser_provider/service/tabs/new_tab_call.hpp"
 #include "browser_provider/service/tabs/tab_close_call.hpp"
@@ -26,6 +27,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   const auto elementActions = std::make_shared<UnbuiltBrowserElementActions>();
   subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
+  subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
   return std::make_shared<ConnectedBrowserService>(
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
 }

@@ -31,4 +31,24 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> UnbuiltBrowserElem
   return std::unexpected(unavailable("browser.page.typeText"));
 }
 
+std::expected<void, BrowserProgramFailure> UnbuiltBrowserElementActions::validateLocatorPlan(const foundation::Json&) {
+  return std::unexpected(unavailable("browser.locator.setChecked"));
+}
+
+std::expected<BrowserPageSetCheckedBinding, BrowserProgramFailure> UnbuiltBrowserElementActions::observeCheckedControl(
+    const Connection&, const BrowserPageSetCheckedRequest&, Deadline) {
+  return std::unexpected(unavailable("browser.locator.setChecked"));
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> UnbuiltBrowserElementActions::performSetChecked(
+    const Connection&, const BrowserPageSetCheckedRequest&, const BrowserProgramActionApprovalRequest&,
+    BrowserProgramInvocationContext&) {
+  return std::unexpected(unavailable("browser.locator.setChecked"));
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> UnbuiltBrowserElementActions::confirmCheckedControl(
+    const Connection&, const BrowserPageSetCheckedBinding&, Deadline) {
+  return std::unexpected(unavailable("browser.locator.setChecked"));
+}
+
 }  // namespace browser_provider

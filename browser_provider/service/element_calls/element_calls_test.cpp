@@ -2,6 +2,7 @@
 
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
+#include "browser_provider/service/element_calls/set_checked_call.hpp"
 #include "browser_provider/service/element_calls/text_typing_call.hpp"
 #include "browser_provider/service/testing/single_connection.hpp"
 
@@ -40,6 +41,44 @@ class RecordingElementActions final : public BrowserElementActions {
     typed.push_back(request.text);
     return BrowserProgramJSONValue(JsonObject{{"status", "succeeded"}});
   }
+  std::expected<void, Failure> validateLocatorPlan(const Json& plan) override {
+    if (plan.ifObject() == nullptr) return std::unexpected(Failure::workerProtocolViolation("locator plan invalid"));
+    return {};
+  }
+  std::expected<BrowserPageSetCheckedBinding, Failure> observeCheckedControl(const Connection&,
+                                                                            const BrowserPageSetCheckedRequest& request,
+                                                                            Deadline deadline) override {
+    sessionTimes.push_back(deadline - std::chrono::steady_clock::now());
+    BrowserPageSetCheckedBinding binding;
+    binding.target = request.target;
+    binding.locator = request.locator;
+    binding.mainFrame = kTypingDocument;
+    binding.matchedRole = "checkbox";
+    binding.matchedName = "Subscribe";
+    binding.control.checked = controlChecked;
+    binding.control.rawChecked = controlChecked ? "true" : "false";
+    binding.control.visible = true;
+    binding.checked = request.checked;
+    binding.force = request.force;
+    binding.timeoutMilliseconds = request.timeoutMilliseconds;
+    return binding;
+  }
+  std::expected<BrowserProgramJSONValue, Failure> performSetChecked(const Connection&,
+                                                                    const BrowserPageSetCheckedRequest& request,
+                                                                    const BrowserProgramActionApprovalRequest&,
+                                                                    BrowserProgramInvocationContext&) override {
+    checkedActions.push_back(request.checked ? "set checked" : "set unchecked");
+    return BrowserProgramJSONValue(JsonObject{{"performed", true}});
+  }
+  std::expected<BrowserProgramJSONValue, Failure> confirmCheckedControl(const Connection&,
+                                                                        const BrowserPageSetCheckedBinding&,
+                                                                        Deadline) override {
+    checkedActions.push_back("confirmed");
+    return BrowserProgramJSONValue(JsonObject{{"performed", false}});
+  }
+  bool controlChecked = false;
+  std::vector<std::chrono::steady_clock::duration> sessionTimes;
+  std::vector<std::string> checkedActions;
   std::vector<BrowserDOMPointerAction> pointerActions;
   std::vector<BrowserPageTarget> stateReads;
   std::vector<std::string> typed;
@@ -188,6 +227,67 @@ TEST(TextTypingCall, OnlyTheApprovedTextGoesIntoThePage) {
   EXPECT_TRUE(bed.actions->typed.empty());
   ASSERT_TRUE(bed.run(typing, "browser.page.typeText", withTarget({{"text", "a"}}), &**approval));
   EXPECT_EQ(bed.actions->typed, std::vector<std::string>{"a"});
+}
+
+JsonObject setCheckedArguments(JsonObject extra = {}) {
+  extra.emplace("locator", JsonObject{{"kind", "role"}, {"role", "checkbox"}, {"name", "Subscribe"}});
+  extra.emplace("checked", true);
+  return withTarget(std::move(extra));
+}
+
+TEST(SetCheckedCall, ArgumentsAreCheckedInOrder) {
+  ElementCallBed bed;
+  const auto decode = [&](Json arguments) { return decodeSetCheckedRequest(arguments, *bed.actions); };
+  const Failure invalid = Failure::workerProtocolViolation("browser.locator.setChecked arguments invalid");
+  const Failure timeout = Failure::workerProtocolViolation("browser.locator.setChecked timeoutMs invalid");
+  JsonObject withoutChecked = setCheckedArguments();
+  withoutChecked.erase("checked");
+  const std::pair<Json, Failure> refusals[] = {
+      {withoutChecked, invalid},
+      {setCheckedArguments({{"checked", 1}}), invalid},
+      {setCheckedArguments({{"button", "left"}}), invalid},
+      {setCheckedArguments({{"force", "yes"}}),
+       Failure::workerProtocolViolation("browser.locator.setChecked force invalid")},
+      {setCheckedArguments({{"timeoutMs", 3'001}}), timeout},
+      {setCheckedArguments({{"timeoutMs", -1}}), timeout},
+      {setCheckedArguments({{"timeoutMs", 2.5}}), timeout},
+      // The plan is looked at before force, the time-out and the target.
+      {JsonObject{{"target", 1}, {"locator", "a"}, {"checked", true}, {"force", "yes"}},
+       Failure::workerProtocolViolation("locator plan invalid")},
+      {JsonObject{{"target", 1}, {"locator", JsonObject{}}, {"checked", true}},
+       Failure::workerProtocolViolation("locator.setChecked target arguments invalid")},
+  };
+  for (const auto& [arguments, failure] : refusals) EXPECT_EQ(elementFailureOf(decode(arguments)), failure);
+  const auto defaults = decode(setCheckedArguments());
+  ASSERT_TRUE(defaults.has_value());
+  EXPECT_FALSE(defaults->force);
+  EXPECT_EQ(defaults->timeoutMilliseconds, 3'000);
+  EXPECT_EQ(decode(setCheckedArguments({{"timeoutMs", 0}})).value().timeoutMilliseconds, 0);
+}
+
+TEST(SetCheckedCall, TheApprovedControlIsChangedOrConfirmedWithoutInput) {
+  for (const bool alreadyChecked : {false, true}) {
+    SCOPED_TRACE(alreadyChecked);
+    ElementCallBed bed;
+    bed.actions->controlChecked = alreadyChecked;
+    SetCheckedCall setChecked(bed.actions);
+    const auto approval = bed.prepare(setChecked, "browser.locator.setChecked", setCheckedArguments());
+    ASSERT_TRUE(approval.has_value() && approval->has_value()) << approval.error().code();
+    // The observation's session lasts the time-out and ten seconds more.
+    ASSERT_EQ(bed.actions->sessionTimes.size(), 1U);
+    EXPECT_GT(bed.actions->sessionTimes[0], std::chrono::milliseconds(12'900));
+    EXPECT_LE(bed.actions->sessionTimes[0], std::chrono::seconds(13));
+
+    EXPECT_EQ(elementFailureOf(bed.run(setChecked, "browser.locator.setChecked", setCheckedArguments())),
+              Failure::workerProtocolViolation("locator.setChecked approval binding missing"));
+    EXPECT_EQ(elementFailureOf(bed.run(setChecked, "browser.locator.setChecked",
+                                       setCheckedArguments({{"checked", false}}), &**approval)),
+              Failure::workerProtocolViolation("locator.setChecked approval binding invalid"));
+    EXPECT_TRUE(bed.actions->checkedActions.empty());
+    ASSERT_TRUE(bed.run(setChecked, "browser.locator.setChecked", setCheckedArguments(), &**approval));
+    EXPECT_EQ(bed.actions->checkedActions,
+              std::vector<std::string>{alreadyChecked ? "confirmed" : "set checked"});
+  }
 }
 
 }  // namespace
