@@ -3,6 +3,11 @@
 #include "browser_provider/service/observer_calls/browser_dev_log_calls.hpp"
 #include "browser_provider/service/observer_calls/browser_dialog_calls.hpp"
 #include "browser_provider/entry/provider_source_targeting.hpp"
+#include "browser_provider/service/element_calls/dom_element_calls.hpp"
+#include "browser_provider/service/element_calls/set_checked_call.hpp"
+#include "browser_provider/service/element_calls/text_typing_call.hpp"
+#include "browser_provider/service/tabs/new_tab_call.hpp"
+#include "browser_provider/service/tabs/tab_close_call.hpp"
 
 namespace browser_provider {
 
@@ -26,6 +31,12 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.ownerFactories[BrowserCallOwnerName::developerLogs] = [](const BrowserServiceResources& resources) {
     return std::make_shared<BrowserDevLogCalls>(resources.cache, resources.broker);
   };
+  subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
+  subsystems.owners[BrowserCallOwnerName::closeTab] = std::make_shared<TabCloseCall>();
+  const auto elementActions = std::make_shared<UnbuiltBrowserElementActions>();
+  subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
+  subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
+  subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
                                               settings.environment.value_or(platform::Environment::of({})));
   subsystems.connectionPreparation = targeting;

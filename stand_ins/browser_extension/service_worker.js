@@ -183,6 +183,9 @@ class HostConnection {
     if (namespace === "debugger") return this.debuggerCall(method, args);
     if (namespace === "tabs" && method === "get") return chromeCall(() => chrome.tabs.get(args[0]), args[0]);
     if (namespace === "tabs" && method === "query") return chromeCall(() => chrome.tabs.query(args[0] || {}));
+    if (namespace === "tabs" && method === "create") return chromeCall(() => chrome.tabs.create(args[0] || {}));
+    if (namespace === "tabs" && method === "remove") return chromeCall(() => chrome.tabs.remove(args[0]), args[0]);
+    if (namespace === "windows" && method === "getAll") return chromeCall(() => chrome.windows.getAll(args[0] || {}));
     if (namespace === "downloads" && method === "search") {
       return chromeCall(() => chrome.downloads.search(args[0] || {}));
     }

@@ -49,6 +49,7 @@ class BrowserConnectionCache final : public BrowserConnectionAcquiring {
   const Connections& connections() const { return connections_; }
   const std::string& publishedConnectionInventoryDigest() const { return publishedDigest_; }
   CorvaneZurireviBrowserConnectionBrokerClient& broker() { return *broker_; }
+  CorvaneZurireviBrowserConnectionBrokerClient& brokerClient() override { return *broker_; }
 
   // Drops every cached connection (teardown).
   void clear() { connections_.clear(); }

@@ -6,6 +6,7 @@
 #include "browser_provider/service/inventory/browser_inventory.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 #include "browser_provider/service/unbuilt_browser_service.hpp"
+#include "browser_provider/service/waits/observed_deferred_waits.hpp"
 
 namespace browser_provider {
 namespace {
@@ -44,7 +45,7 @@ ConnectedBrowserService::ConnectedBrowserService(BrowserServiceConfiguration con
   for (const Owner name : foundation::allCases<Owner>()) {
     if (!subsystems_.owners[name]) subsystems_.owners[name] = std::make_shared<UnbuiltBrowserCallOwner>();
   }
-  if (!subsystems_.deferredWaits) subsystems_.deferredWaits = std::make_shared<UnbuiltBrowserDeferredWaits>();
+  if (!subsystems_.deferredWaits) subsystems_.deferredWaits = std::make_shared<ObservedDeferredWaits>(broker_);
   if (!subsystems_.historyReading) subsystems_.historyReading = std::make_shared<UnbuiltBrowserPageHistoryReading>();
   if (!subsystems_.connectionPreparation) subsystems_.connectionPreparation = std::make_shared<UnbuiltBrowserService>();
   // The development file choosers and the revision stores keep only listed targets before the cache is

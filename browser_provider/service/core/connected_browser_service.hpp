@@ -36,7 +36,8 @@ struct BrowserServiceResources {
 };
 using BrowserCallOwnerFactory = std::function<std::shared_ptr<BrowserCallOwner>(const BrowserServiceResources&)>;
 
-// The subsystems behind the routing; any left empty is one this build does not have.
+// The subsystems behind the routing; any owner left empty is one this build does not have. The deferred
+// waits default to the page waiters on the service's broker.
 struct BrowserServiceSubsystems {
   std::map<BrowserCallOwnerName, std::shared_ptr<BrowserCallOwner>> owners;
   // Owners that need the service's broker and cache, built once both exist (an owner given above wins).

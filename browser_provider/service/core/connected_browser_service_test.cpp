@@ -474,9 +474,9 @@ TEST(ConnectedBrowserServiceTeardown, AServiceWithoutSubsystemsFailsTheirCallsAs
   }
   EXPECT_EQ(service.makeApprovalRequest("browser.page.click", empty, "r", *invocation),
             std::unexpected(BrowserProgramFailure::browserMethodUnavailable("browser.page.click")));
+  // What the service answers itself works without them, its deferred waits included.
   EXPECT_EQ(service.deferBrowserCall("browser.page.waitForURL", empty, "r", *invocation),
-            std::unexpected(BrowserProgramFailure::browserMethodUnavailable("browser.page.waitForURL")));
-  // What the service answers itself works without them.
+            std::unexpected(BrowserProgramFailure::workerProtocolViolation("navigation wait arguments invalid")));
   EXPECT_TRUE(service.executeCall("browser.instances.list", empty, *invocation, nullptr, nullptr, nullptr));
 }
 

@@ -24,16 +24,6 @@ JsonArray issuesJSON(const std::vector<BrowserConnectionIssue>& issues) {
   return array;
 }
 
-std::expected<const JsonArray*, BrowserProgramFailure> resultArray(const Json& result, std::string_view method,
-                                                                   std::size_t limit, BrowserProgramResource resource) {
-  const JsonArray* array = result.ifArray();
-  if (array == nullptr) {
-    return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(method), "result-not-array"));
-  }
-  if (array->size() > limit) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
-  return array;
-}
-
 // The tab with its group's title when groups are asked for; each group is asked for once per listing.
 class TabGroupResolution {
  public:
@@ -100,6 +90,16 @@ Json unavailableBrowserResult(std::string_view reason, const Json* target,
     result["availableNextSteps"] = JsonArray{"stopBrowserWorkflow"};
   }
   return result;
+}
+
+std::expected<const JsonArray*, BrowserProgramFailure> resultArray(const Json& result, std::string_view method,
+                                                                   std::size_t limit, BrowserProgramResource resource) {
+  const JsonArray* array = result.ifArray();
+  if (array == nullptr) {
+    return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(method), "result-not-array"));
+  }
+  if (array->size() > limit) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
+  return array;
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> callExtension(

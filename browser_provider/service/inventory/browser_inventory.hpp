@@ -19,6 +19,11 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> listBrowserWindows
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> listBrowserTabs(BrowserConnectionCache& cache,
                                                                               const foundation::Json& arguments);
 
+// The array an extension method answered, at most `limit` long (else resourceLimit of `resource`).
+std::expected<const foundation::JsonArray*, BrowserProgramFailure> resultArray(const foundation::Json& result,
+                                                                               std::string_view method,
+                                                                               std::size_t limit,
+                                                                               BrowserProgramResource resource);
 // One extension API request through the broker: "connection.call" with a required result, no interrupts
 // and no deadline of its own (the broker's default bounds it).
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> callExtension(

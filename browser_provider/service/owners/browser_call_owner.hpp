@@ -32,6 +32,8 @@ class BrowserConnectionAcquiring {
   virtual ~BrowserConnectionAcquiring() = default;
   virtual std::expected<std::shared_ptr<CorvaneZurireviBrowserConnection>, BrowserProgramFailure>
   acquireCachedConnection(const BrowserConnectionBrokerTarget& target) = 0;
+  // The client every connection speaks through, for the extension calls of an operation.
+  virtual CorvaneZurireviBrowserConnectionBrokerClient& brokerClient() = 0;
 };
 
 // One routed call. Each pointer is null where the routing table does not pass the value (or the call

@@ -12,10 +12,4 @@ bool isDeferredWaitMethod(std::string_view method) {
   return std::ranges::find(kWaitMethods, method) != kWaitMethods.end();
 }
 
-std::expected<BrowserDeferredWaits::Deadline, BrowserProgramFailure> UnbuiltBrowserDeferredWaits::registerDeferredWait(
-    std::string_view method, const BrowserProgramJSONValue&, std::string_view, BrowserProgramInvocationContext&,
-    BrowserConnectionAcquiring&) {
-  return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(method)));
-}
-
 }  // namespace browser_provider

@@ -33,20 +33,4 @@ class BrowserDeferredWaits {
   virtual void tearDown() = 0;
 };
 
-// Without waiters: a wait method fails with browserMethodUnavailable and nothing is ever pending.
-class UnbuiltBrowserDeferredWaits final : public BrowserDeferredWaits {
- public:
-  std::expected<Deadline, BrowserProgramFailure> registerDeferredWait(std::string_view method,
-                                                                      const BrowserProgramJSONValue& arguments,
-                                                                      std::string_view requestID,
-                                                                      BrowserProgramInvocationContext& invocation,
-                                                                      BrowserConnectionAcquiring& connections) override;
-  std::vector<BrowserProgramDeferredBrowserCompletion> collectDeferredCompletions(std::string_view) override {
-    return {};
-  }
-  void extendDeferredWaitDeadlines(std::string_view, std::chrono::duration<double>) override {}
-  std::optional<BrowserProgramFailure> cancelDeferredWaits(std::string_view) override { return std::nullopt; }
-  void tearDown() override {}
-};
-
 }  // namespace browser_provider

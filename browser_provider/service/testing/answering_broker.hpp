@@ -47,6 +47,11 @@ class AnsweringBroker {
     const std::lock_guard held(lock_);
     return clientClosed_;
   }
+  // Whether every "connection.call" is reported dispatched to the host before it is answered.
+  void reportDispatch(bool report) {
+    const std::lock_guard held(lock_);
+    reportDispatch_ = report;
+  }
   void setHandler(Handler handler) {
     const std::lock_guard held(lock_);
     handler_ = std::move(handler);
@@ -57,11 +62,14 @@ class AnsweringBroker {
     const std::string clientID = peer.acceptHello();
     while (auto request = peer.readRequest(clientID)) {
       Handler handler;
+      bool dispatched = false;
       {
         const std::lock_guard held(lock_);
         requests_.push_back(*request);
         handler = handler_;
+        dispatched = reportDispatch_ && request->operation == "connection.call";
       }
+      if (dispatched) peer.send(toJSON(BrokerProgress{clientID, request->requestID}));
       auto answer = handler(*request);
       if (auto* failure = std::get_if<BrowserProgramFailure>(&answer)) {
         peer.send(toJSON(
@@ -80,6 +88,7 @@ class AnsweringBroker {
   Handler handler_;
   std::vector<BrokerRequest> requests_;
   bool clientClosed_ = false;
+  bool reportDispatch_ = false;
   foundation::testing::TemporaryDirectory directory_;
   ScriptedBroker broker_;
 };

@@ -20,7 +20,7 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
   ASSERT_TRUE(identity.result) << identity.errorCode;
   EXPECT_EQ(*identity.result->find("id")->ifInteger(), *tab);
   EXPECT_GT(*identity.result->find("windowId")->ifInteger(), 0);
-  EXPECT_EQ(callExtension("windows", "getAll", {}).errorCode, "METHOD_NOT_FOUND");
+  EXPECT_EQ(callExtension("bookmarks", "getTree", {}).errorCode, "METHOD_NOT_FOUND");
 
   // A lease attaches with focus emulation; the page answers through the debugger.
   {
