@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
-#include "browser_provider/page_waiters/navigation/testing/scripted_waiter_tab.hpp"
+#include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/service/testing/single_connection.hpp"
 #include "browser_provider/service/waits/deferred_wait_requests.hpp"
@@ -16,13 +16,13 @@ using foundation::JsonObject;
 using Failure = BrowserProgramFailure;
 using testing::SingleConnection;
 
-const BrowserPageTarget kWaitTab{"instance-1", "connection-1", testing::kScriptedTabID};
+const BrowserPageTarget kWaitTab{"instance-1", "connection-1", testing::kObservedTabID};
 
 BrowserProgramInvocationContext invocationNamed(std::string id) {
   return BrowserProgramInvocationContext(std::move(id), page_state_testing::pageStateToolCallContext());
 }
 
-Json tabTarget(std::int64_t tabID = testing::kScriptedTabID, std::string connection = "connection-1") {
+Json tabTarget(std::int64_t tabID = testing::kObservedTabID, std::string connection = "connection-1") {
   return JsonObject{{"browserInstanceId", "instance-1"}, {"connectionId", std::move(connection)}, {"tabId", tabID}};
 }
 
@@ -41,7 +41,7 @@ Failure waitViolation(std::string message) { return Failure::workerProtocolViola
 
 // The page waiters' tab behind the deferred waits, and the invocation that waits.
 struct PageWaitBed {
-  testing::ScriptedWaiterTab tab;
+  testing::ScriptedObservedTab tab;
   SingleConnection connections{tab.connection(), tab.broker()};
   ObservedDeferredWaits waits{tab.broker()};
   BrowserProgramInvocationContext invocation = invocationNamed("invocation-1");
@@ -64,7 +64,7 @@ testing::BrokerAnswer quietDownloadTab(const BrokerRequest& request) {
     const std::string step = *foundation::findString(request.arguments, "namespace") + "." +
                              *foundation::findString(request.arguments, "method");
     const auto& arguments = *foundation::findMember(request.arguments, "arguments")->ifArray();
-    if (step == "tabs.get") return Json(JsonObject{{"id", testing::kScriptedTabID}, {"windowId", 1}});
+    if (step == "tabs.get") return Json(JsonObject{{"id", testing::kObservedTabID}, {"windowId", 1}});
     if (step == "debugger.sendCommand" && arguments.at(1) == Json("Page.getFrameTree")) {
       return Json(JsonObject{{"frameTree", JsonObject{{"frame", JsonObject{{"id", "main"},
                                                                             {"loaderId", "loader-1"},
