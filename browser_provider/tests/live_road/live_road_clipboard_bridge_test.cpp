@@ -30,13 +30,11 @@ class LiveRoadClipboardBridge : public LiveRoadFixture {
   void SetUp() override {
     LiveRoadFixture::SetUp();
     if (HasFatalFailure()) return;
-    startBroker();
+    CorvaneZurireviBrowserDiscoveryRecord record;
+    startBrokerWithItsConnection(client_, record);
     if (HasFatalFailure()) return;
-    client_ = brokerClient();
-    const auto record = brokerRecord(*client_);
-    ASSERT_TRUE(record) << "the broker holds no connection:\n" << brokerDiagnostics();
-    target_ = {record->browserInstanceID, record->connectionID};
-    browser_ = std::make_shared<CorvaneZurireviBrowserConnection>(*record, client_);
+    target_ = {record.browserInstanceID, record.connectionID};
+    browser_ = std::make_shared<CorvaneZurireviBrowserConnection>(record, client_);
   }
   void TearDown() override {
     for (auto& bridge : bridges_) bridge->uninstall(false);

@@ -197,6 +197,17 @@ class LiveRoadFixture : public ::testing::Test {
     ASSERT_TRUE(broker_->outputLine()) << broker_->errorLine(1s).value_or("no diagnostics");
   }
 
+  // The broker started, a client of it in `client` and the one connection it holds in `record`.
+  void startBrokerWithItsConnection(std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient>& client,
+                                    CorvaneZurireviBrowserDiscoveryRecord& record) {
+    startBroker();
+    if (HasFatalFailure()) return;
+    client = brokerClient();
+    const auto held = brokerRecord(*client);
+    ASSERT_TRUE(held) << "the broker holds no connection:\n" << brokerDiagnostics();
+    record = *held;
+  }
+
   // What the broker wrote to its standard error so far, for a failure message.
   std::string brokerDiagnostics() const {
     std::string lines;

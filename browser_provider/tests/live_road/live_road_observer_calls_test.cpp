@@ -26,13 +26,9 @@ class LiveRoadObserverCalls : public LiveRoadFixture {
   void SetUp() override {
     LiveRoadFixture::SetUp();
     if (HasFatalFailure()) return;
-    startBroker();
+    startBrokerWithItsConnection(actorClient_, record_);
     if (HasFatalFailure()) return;
-    actorClient_ = brokerClient();
-    const auto record = brokerRecord(*actorClient_);
-    ASSERT_TRUE(record) << "the broker holds no connection:\n" << brokerDiagnostics();
-    record_ = *record;
-    actor_ = std::make_shared<CorvaneZurireviBrowserConnection>(*record, actorClient_);
+    actor_ = std::make_shared<CorvaneZurireviBrowserConnection>(record_, actorClient_);
     const auto framesURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html");
     const auto tab = brokerTabShowing(*actorClient_, {record_.browserInstanceID, record_.connectionID}, framesURL);
     ASSERT_TRUE(tab) << "no tab shows " << framesURL;

@@ -21,12 +21,8 @@ class LiveRoadTabCalls : public LiveRoadFixture {
   void SetUp() override {
     LiveRoadFixture::SetUp();
     if (HasFatalFailure()) return;
-    startBroker();
+    startBrokerWithItsConnection(client_, record_);
     if (HasFatalFailure()) return;
-    client_ = brokerClient();
-    const auto record = brokerRecord(*client_);
-    ASSERT_TRUE(record) << "the broker holds no connection:\n" << brokerDiagnostics();
-    record_ = *record;
     connections_ = std::make_unique<testing::SingleConnection>(
         std::make_shared<CorvaneZurireviBrowserConnection>(record_, client_), client_);
   }
