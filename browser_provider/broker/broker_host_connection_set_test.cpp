@@ -74,6 +74,16 @@ class BrokerHostConnectionSetTest : public ::testing::Test {
     EXPECT_TRUE(complete) << (complete ? "" : complete.error().code());
     return complete.value_or(false);
   }
+  // The connection's idle pump may hold a connection for a moment, and a pass that finds one busy is not
+  // complete: passes are tried again until one is.
+  static bool passUntilComplete(BrokerHostConnectionSet& set) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const auto complete = set.maintain(HostLinkClock::now() + kBrokerMaintenancePassBudget);
+      if (!complete) return false;
+      if (*complete) return true;
+    }
+    return false;
+  }
   static std::vector<std::string> issueReasons(const BrokerHostConnectionSet& set) {
     std::vector<std::string> reasons;
     const auto inventory = set.inventory();
@@ -110,7 +120,7 @@ TEST_F(BrokerHostConnectionSetTest, AnOlderHostIsRetiredUntilASuccessorOfItsBrow
   EXPECT_EQ(compactText(Json(report)), R"({"authenticatedConnections":1,"code":"browser.startupPreparationCompleted",)"
                                        R"("issues":[],"pendingReplacements":0,"targetSelected":false})");
   // The retired host, still published, is not tried again while its successor serves its browser.
-  EXPECT_TRUE(pass(*set));
+  EXPECT_TRUE(passUntilComplete(*set));
   EXPECT_EQ(diagnostics.next(300ms), std::nullopt);
   EXPECT_TRUE(set->isReady(true)) << compactText(set->inventory());
 }
