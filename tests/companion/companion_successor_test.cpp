@@ -71,7 +71,9 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); }, 30s));
   view_ = opened->shownPage()->webItem()->webView();
   type("Tidy the notes");
-  EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.\n{\"error\":\"predecessorWindowStillExists\"}");
+  // The tool's answer follows the agent's text; the page may show the text alone for a moment.
+  const std::string refused = "Hello from the stand-in runtime.\n{\"error\":\"predecessorWindowStillExists\"}";
+  EXPECT_TRUE(wayfern::testing::runMainLoopUntil([&] { return agentAnswers() == refused; }, 30s)) << agentAnswers();
   ASSERT_TRUE(
       wayfern::testing::runMainLoopUntil([&] { return opened->conversation->currentThreadID().has_value(); }, 30s));
   const ThreadID thread = *opened->conversation->currentThreadID();
