@@ -617,12 +617,17 @@ TEST_F(X11DesktopTest, KillingTheTargetEndsItsWindowsAndReportsItsTermination) {
   desktop_->addObserver(workspace_notification::didTerminateApplication,
                         [&](const WorkspaceNotification& notification) { terminations.push_back(notification); });
   bool destroyed = false;
+  bool terminationCameFirst = false;
   ASSERT_TRUE(desktop_->observeWindow(window, [&](const WindowEvent& event) {
-    destroyed = destroyed || event.kind == WindowEventKind::destroyed;
+    if (event.kind != WindowEventKind::destroyed || destroyed) return;
+    destroyed = true;
+    terminationCameFirst = !terminations.empty();
   }));
   target.kill();
   ASSERT_TRUE(posted_.runUntil([&] { return destroyed && !terminations.empty(); }));
   EXPECT_EQ(terminations, (std::vector<WorkspaceNotification>{{"didTerminateApplication", pid}}));
+  // Observers that take the first of the two for the window's end learn that its process ended.
+  EXPECT_TRUE(terminationCameFirst);
   EXPECT_EQ(desktop_->copyWindowRecords(window), WindowRecordList{});
 }
 

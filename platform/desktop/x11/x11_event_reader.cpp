@@ -20,6 +20,8 @@ namespace {
 
 // Long enough to notice a stop request or a lost connection that poll() did not report.
 constexpr int kReaderWaitMilliseconds = 1000;
+// How long a watched window's destruction waits for its owner's end to show, when the owner is ending.
+constexpr int kOwnerEndGraceMilliseconds = 20;
 // The root reports its children's creation, stacking, moves and mapping; its own properties name the
 // managed clients and the work area.
 constexpr std::uint32_t kRootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -199,6 +201,16 @@ void X11EventReader::waitForActivity() {
   }
   if (!ended.empty()) ownersEnded(ended);
   connection_->readAvailable();
+}
+
+// The server destroys the windows of a process that ends once its connection closes, and that notice can be
+// read before the owner's descriptor is polled: the owner's end is told first, so that it is not taken for a
+// close of the window.
+void X11EventReader::ownerMayHaveEndedWith(pid_t owner) {
+  const auto descriptor = owners_.find(owner);
+  if (descriptor == owners_.end()) return;
+  pollfd ended{descriptor->second.get(), POLLIN, 0};
+  if (::poll(&ended, 1, kOwnerEndGraceMilliseconds) > 0) ownersEnded({owner});
 }
 
 void X11EventReader::ownersEnded(const std::vector<pid_t>& ended) {
@@ -403,7 +415,9 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
     }
   } else if (type == XCB_DESTROY_NOTIFY) {
     const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+    const auto owner = clientOwners_.extract(destroyed.window);
     if (watched_.erase(destroyed.window) > 0) {
+      if (owner) ownerMayHaveEndedWith(owner.mapped());
       spaceReadings_.setWindow(destroyed.window, std::nullopt);
       currentFacts_.set(destroyed.window, std::nullopt);
       registrations_->postWindowEvent({destroyed.window, WindowEventKind::destroyed});
@@ -513,7 +527,9 @@ void X11EventReader::refreshOwners() {
     if (knownClients_.contains(window)) continue;
     added.insert(window);
     const auto pid = readClientProcessID(*connection_, window, deadline());
-    if (!pid || !*pid || owners_.contains(**pid)) continue;
+    if (!pid || !*pid) continue;
+    clientOwners_[window] = **pid;
+    if (owners_.contains(**pid)) continue;
     foundation::UniqueDescriptor descriptor(openProcessDescriptor(**pid));
     if (descriptor.isOpen()) owners_.emplace(**pid, std::move(descriptor));
   }

@@ -116,6 +116,7 @@ class X11EventReader {
   void settleOnScreenListChanges();
   bool reportedByTheRoot(const xcb_generic_event_t& event) const;
   void ownersEnded(const std::vector<pid_t>& ended);
+  void ownerMayHaveEndedWith(pid_t owner);
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + callTimeout_; }
   std::optional<xcb_window_t> clientOf(xcb_window_t window) const;
   // Waits until the connection, the wake-up or an owner's process descriptor is ready, at most a second.
@@ -134,6 +135,8 @@ class X11EventReader {
   // Reader thread only.
   std::map<xcb_window_t, Watched> watched_;
   std::map<pid_t, foundation::UniqueDescriptor> owners_;
+  // The owner of each client window listed, until its destruction is read.
+  std::map<xcb_window_t, pid_t> clientOwners_;
   std::set<xcb_window_t> knownClients_;
   X11MonitorLayout layout_;
   X11SpaceReadings spaceReadings_;

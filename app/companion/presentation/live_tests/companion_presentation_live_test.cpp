@@ -218,10 +218,6 @@ TEST_F(CompanionLiveTest, TheTargetsEndReachesTheOwnerAsItsReason) {
     coordinator.reset();
     presenter.reset();
     terminationRequests.clear();
-    // The program keeps a window of its own beside the one that closes, so that only the window ends.
-    if (c.request == CompanionCoordinatorTerminationRequest::targetWindowClosed) {
-      (void)openTargetWindow("keeper", 800, 150, 300, 200);
-    }
     const WindowIdentity identity = openTargetWindow("report", 100, 150, 600, 500);
     ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
     ASSERT_NO_FATAL_FAILURE(c.end(*target_));
