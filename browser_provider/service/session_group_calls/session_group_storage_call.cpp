@@ -11,7 +11,7 @@ using foundation::Json;
 using foundation::JsonObject;
 using Keys = std::set<std::string, std::less<>>;
 
-std::unexpected<BrowserProgramFailure> violation(std::string message) {
+std::unexpected<BrowserProgramFailure> storageCallViolation(std::string message) {
   return std::unexpected(BrowserProgramFailure::workerProtocolViolation(std::move(message)));
 }
 
@@ -19,7 +19,7 @@ std::unexpected<BrowserProgramFailure> violation(std::string message) {
 // from a stray key, which the target's decoder refuses.
 const Keys kStorageKeys{"operation", "expectedRevision", "record"};
 
-bool hasExactlyKeys(const JsonObject& arguments, const Keys& further) {
+bool hasExactlyStorageKeys(const JsonObject& arguments, const Keys& further) {
   if (arguments.size() != further.size() + 2) return false;
   for (const auto& key : further) {
     if (!arguments.contains(key)) return false;
@@ -48,13 +48,13 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> SessionGroupStorag
   const std::string* operation = arguments != nullptr ? foundation::findString(*arguments, "operation") : nullptr;
   if (arguments == nullptr || arguments->empty() || operation == nullptr ||
       (*operation != "load" && *operation != "save")) {
-    return violation("sessionGroupStorage operation invalid");
+    return storageCallViolation("sessionGroupStorage operation invalid");
   }
   const bool saving = *operation == "save";
   auto target = decodeConnectionTarget(call.arguments, kStorageKeys);
   if (!target) return std::unexpected(std::move(target.error()));
-  if (!hasExactlyKeys(*arguments, saving ? kStorageKeys : Keys{"operation"})) {
-    return violation("sessionGroupStorage fields invalid");
+  if (!hasExactlyStorageKeys(*arguments, saving ? kStorageKeys : Keys{"operation"})) {
+    return storageCallViolation("sessionGroupStorage fields invalid");
   }
   std::optional<Json> expectedRevision;
   std::optional<Json> record;
@@ -62,7 +62,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> SessionGroupStorag
     expectedRevision = arguments->at("expectedRevision");
     const std::string* revision = expectedRevision->ifString();
     if (!expectedRevision->isNull() && (revision == nullptr || revision->empty())) {
-      return violation("sessionGroupStorage fields invalid");
+      return storageCallViolation("sessionGroupStorage fields invalid");
     }
     record = arguments->at("record");
   }
@@ -70,7 +70,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> SessionGroupStorag
   if (auto connection = call.connections.acquireCachedConnection(*target); !connection) {
     return std::unexpected(std::move(connection.error()));
   }
-  if (call.invocation == nullptr) return violation("sessionGroupStorage needs the tool call's context");
+  if (call.invocation == nullptr) return storageCallViolation("sessionGroupStorage needs the tool call's context");
   const std::vector<std::string> key{target->browserInstanceID, target->connectionID,
                                      call.invocation->toolCallContext().browserSessionID.rawValue()};
   auto stored = storage_->perform(key, *operation, expectedRevision, record);

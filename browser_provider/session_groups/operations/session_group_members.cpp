@@ -8,7 +8,7 @@ using foundation::Json;
 using foundation::JsonObject;
 
 // A signed or unsigned JSON integer from 0 to 2^63 - 1; a whole double is no integer here.
-std::optional<std::int64_t> nonNegativeInteger(const JsonObject& tab, std::string_view key) {
+std::optional<std::int64_t> memberIdentifier(const JsonObject& tab, std::string_view key) {
   const Json* member = foundation::findMember(tab, key);
   const auto value = member != nullptr ? integerValue(*member) : std::nullopt;
   if (!value || *value < 0) return std::nullopt;
@@ -21,8 +21,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> decodeSessionGroup
     const Json& element, std::set<std::int64_t>& seenTabIDs, std::int64_t groupID) {
   const JsonObject* tab = element.ifObject();
   const Json* group = tab != nullptr ? foundation::findMember(*tab, "groupId") : nullptr;
-  const auto id = tab != nullptr ? nonNegativeInteger(*tab, "id") : std::nullopt;
-  const auto windowID = tab != nullptr ? nonNegativeInteger(*tab, "windowId") : std::nullopt;
+  const auto id = tab != nullptr ? memberIdentifier(*tab, "id") : std::nullopt;
+  const auto windowID = tab != nullptr ? memberIdentifier(*tab, "windowId") : std::nullopt;
   const auto memberGroup = group != nullptr ? integerValue(*group) : std::nullopt;
   if (!id || !windowID || memberGroup != groupID || !seenTabIDs.insert(*id).second) {
     return std::unexpected(
