@@ -6,6 +6,9 @@
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
 #include "browser_provider/service/element_calls/text_typing_call.hpp"
+#include "browser_provider/service/history_calls/history_search_call.hpp"
+#include "browser_provider/service/session_group_calls/session_group_operations_call.hpp"
+#include "browser_provider/service/session_group_calls/session_group_storage_call.hpp"
 #include "browser_provider/service/tabs/new_tab_call.hpp"
 #include "browser_provider/service/tabs/tab_close_call.hpp"
 
@@ -33,6 +36,10 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   };
   subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
   subsystems.owners[BrowserCallOwnerName::closeTab] = std::make_shared<TabCloseCall>();
+  subsystems.owners[BrowserCallOwnerName::sessionGroupStorage] = std::make_shared<SessionGroupStorageCall>(
+      SessionGroupStorageCall::storageFromEnvironment(settings.environment.value_or(platform::Environment::of({}))));
+  subsystems.owners[BrowserCallOwnerName::sessionGroups] = std::make_shared<SessionGroupOperationsCall>();
+  subsystems.owners[BrowserCallOwnerName::history] = std::make_shared<HistorySearchCall>();
   const auto elementActions = std::make_shared<UnbuiltBrowserElementActions>();
   subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);

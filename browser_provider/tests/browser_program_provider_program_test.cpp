@@ -134,7 +134,7 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
       5, "const seen = []; try { await browser.tabs.list({}); } catch (error) { seen.push(error.message); } "
          "for (const name of ['new', 'close']) { try { await browser.tabs[name]({}); } "
          "catch (error) { seen.push(error.message); } } "
-         "try { await browser.history({}); } "
+         "try { await browser.page.axState({}); } "
          "catch (error) { seen.push([error.message, error.evidence.details.method]); } "
          "return seen;"));
   const Json caught = callResult(session, 5);
@@ -142,7 +142,7 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
   EXPECT_EQ(*member(caught, "structuredContent"),
             Json(JsonArray{"browserProgram.workerProtocolViolation", "browserProgram.workerProtocolViolation",
                            "browserProgram.workerProtocolViolation",
-                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.history"}}))
+                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.page.axState"}}))
       << text(caught);
 }
 

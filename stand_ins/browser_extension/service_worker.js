@@ -1,7 +1,8 @@
 // The extension's side of the native host's local protocol: connect to the host, greet it with
-// local:hello, answer the operator messages the broker sends through it (ping, the debugger, tabs and
-// downloads calls, subscriptions to debugger and downloads events) with the real chrome.* APIs, and
-// connect again whenever the host goes away, as the real extension keeps its host running.
+// local:hello, answer the operator messages the broker sends through it (ping, the debugger, tabs, tab
+// groups, history and downloads calls, subscriptions to debugger and downloads events) with the real
+// chrome.* APIs, and connect again whenever the host goes away, as the real extension keeps its host
+// running.
 "use strict";
 
 const hostName = "com.corvane.zurirevi.dursabar";
@@ -185,7 +186,14 @@ class HostConnection {
     if (namespace === "tabs" && method === "query") return chromeCall(() => chrome.tabs.query(args[0] || {}));
     if (namespace === "tabs" && method === "create") return chromeCall(() => chrome.tabs.create(args[0] || {}));
     if (namespace === "tabs" && method === "remove") return chromeCall(() => chrome.tabs.remove(args[0]), args[0]);
+    if (namespace === "tabs" && method === "group") return chromeCall(() => chrome.tabs.group(args[0]));
+    if (namespace === "tabs" && method === "ungroup") return chromeCall(() => chrome.tabs.ungroup(args[0]), args[0]);
+    if (namespace === "tabGroups" && method === "get") return chromeCall(() => chrome.tabGroups.get(args[0]));
+    if (namespace === "tabGroups" && method === "update") {
+      return chromeCall(() => chrome.tabGroups.update(args[0], args[1] || {}));
+    }
     if (namespace === "windows" && method === "getAll") return chromeCall(() => chrome.windows.getAll(args[0] || {}));
+    if (namespace === "history" && method === "search") return chromeCall(() => chrome.history.search(args[0] || {}));
     if (namespace === "downloads" && method === "search") {
       return chromeCall(() => chrome.downloads.search(args[0] || {}));
     }

@@ -1,5 +1,6 @@
 #include "browser_provider/service/tabs/tab_close_call.hpp"
 
+#include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
 #include "browser_provider/service/inventory/browser_inventory_normalization.hpp"
 #include "browser_provider/service/tabs/tab_call_failures.hpp"
 #include "browser_provider/service/tabs/tab_extension_call.hpp"

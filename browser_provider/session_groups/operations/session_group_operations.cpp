@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "browser_provider/session_groups/operations/session_group_members.hpp"
 #include "foundation/crypto/sha256.hpp"
 
 namespace browser_provider {
@@ -97,7 +98,7 @@ std::expected<Json, BrowserProgramFailure> SessionGroupCall::extension(std::stri
   // Once set, the flag stays set for the rest of the call.
   std::function<void()> onDispatched;
   if (kind != CallKind::read) onDispatched = [this] { dispatched_ = true; };
-  auto result = inputs_.broker->request("connection.call", target, std::move(request), onDispatched);
+  auto result = inputs_.broker.request("connection.call", target, std::move(request), onDispatched);
   if (!result) return std::unexpected(std::move(result.error()));
   return std::move(*result);
 }
@@ -139,20 +140,14 @@ std::expected<Json, BrowserProgramFailure> SessionGroupCall::listGroupTabs() {
   const std::int64_t groupID = *arguments_.groupID;
   auto answer = extension("tabs", "query", JsonArray{JsonObject{{"groupId", groupID}}});
   if (!answer) return std::unexpected(std::move(answer.error()));
-  const auto invalid = responseInvalid("tabs.query", "session-group-members-invalid");
   const JsonArray* tabs = answer->ifArray();
-  if (tabs == nullptr || tabs->size() > kSessionGroupMemberLimit) return invalid;
-  std::set<std::int64_t> seen;
-  JsonArray members;
-  for (const Json& element : *tabs) {
-    const JsonObject* tab = element.ifObject();
-    const auto id = tab != nullptr ? integerAtLeast(*tab, "id", 0) : std::nullopt;
-    const auto memberGroup = tab != nullptr ? integerAtLeast(*tab, "groupId", groupID) : std::nullopt;
-    const auto windowID = tab != nullptr ? integerAtLeast(*tab, "windowId", 0) : std::nullopt;
-    if (!id || memberGroup != groupID || !windowID || !seen.insert(*id).second) return invalid;
-    members.push_back(JsonObject{{"id", *id}, {"groupId", groupID}, {"windowId", *windowID}});
+  if (tabs == nullptr || tabs->size() > kSessionGroupMemberLimit) {
+    return responseInvalid("tabs.query", "session-group-members-invalid");
   }
-  return members;
+  std::set<std::int64_t> seen;
+  auto members = decodeSessionGroupMembers(*tabs, seen, groupID);
+  if (!members) return std::unexpected(std::move(members.error()));
+  return JsonArray(std::make_move_iterator(members->begin()), std::make_move_iterator(members->end()));
 }
 
 // tabs.group of the tab, then the tab read again: it must be in the group answered, in its window.

@@ -21,7 +21,7 @@ struct SessionGroupCallInputs {
       const BrowserConnectionBrokerTarget&)>
       acquireConnection;
   // Carries the extension calls ("connection.call") to the acquired connection.
-  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker;
+  CorvaneZurireviBrowserConnectionBrokerClient& broker;
 };
 
 // {"status": "succeeded", "target", "value", "decisionRequired": false}.

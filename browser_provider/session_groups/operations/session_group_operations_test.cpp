@@ -151,7 +151,7 @@ class SessionGroupRoad {
           if (afterAcquire_) afterAcquire_();
           return acquired;
         },
-        .broker = client_,
+        .broker = *client_,
     };
     return executeSessionGroups(arguments, inputs);
   }

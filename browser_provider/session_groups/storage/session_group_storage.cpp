@@ -127,19 +127,21 @@ BrowserSessionGroupStorage::BrowserSessionGroupStorage(std::optional<std::string
                                                        SessionGroupFileCalls calls)
     : directory_(std::move(directory)), calls_(std::move(calls)) {}
 
-BrowserSessionGroupStorage BrowserSessionGroupStorage::makeFromEnvironment(
+std::optional<std::string> BrowserSessionGroupStorage::configuredDirectory(
     const std::map<std::string, std::string, std::less<>>& environment) {
   const auto isOn = [&](std::string_view variable) {
     const auto found = environment.find(variable);
     return found != environment.end() && found->second == "1";
   };
-  std::optional<std::string> directory;
-  if (isOn(kSessionGroupStorageVariable) || isOn(kDevelopmentSessionGroupStorageVariable)) {
-    if (const auto found = environment.find(kSessionGroupDirectoryVariable); found != environment.end()) {
-      directory = found->second;
-    }
-  }
-  return BrowserSessionGroupStorage(std::move(directory));
+  if (!isOn(kSessionGroupStorageVariable) && !isOn(kDevelopmentSessionGroupStorageVariable)) return std::nullopt;
+  const auto found = environment.find(kSessionGroupDirectoryVariable);
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
+}
+
+BrowserSessionGroupStorage BrowserSessionGroupStorage::makeFromEnvironment(
+    const std::map<std::string, std::string, std::less<>>& environment) {
+  return BrowserSessionGroupStorage(configuredDirectory(environment));
 }
 
 std::expected<BrowserProgramJSONValue, Failure> BrowserSessionGroupStorage::perform(

@@ -36,6 +36,9 @@ class BrowserSessionGroupStorage {
   // by the first operation.
   static BrowserSessionGroupStorage makeFromEnvironment(
       const std::map<std::string, std::string, std::less<>>& environment);
+  // The directory such a storage uses; none when it is off.
+  static std::optional<std::string> configuredDirectory(
+      const std::map<std::string, std::string, std::less<>>& environment);
 
   // "load": {"record", "revision"}, both null for a key never saved. Any other operation saves when the
   // stored revision equals `expectedRevision` (absent counts as null, which matches only no record):
