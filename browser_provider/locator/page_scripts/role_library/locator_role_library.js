@@ -83,6 +83,7 @@ class Computation {
   constructor() {
     this.roles = new Map();
     this.hidden = new Map();
+    this.ariaHiddenState = new Map();
   }
 
   role(element) {
@@ -211,37 +212,45 @@ class Computation {
   }
 
   // Left out of the accessibility tree: aria-hidden on it or an ancestor, no box (display none on it or an
-  // ancestor, light children no slot shows), or invisible itself.
+  // ancestor, a closed details' content, light children no slot shows), or invisible itself.
   isHidden(element) {
     let hidden = this.hidden.get(element);
-    if (hidden !== undefined) return hidden;
-    hidden = this.computeHidden(element);
-    this.hidden.set(element, hidden);
+    if (hidden === undefined) {
+      hidden = this.ariaHidden(element) || isInvisible(element) || !hasBox(element);
+      this.hidden.set(element, hidden);
+    }
     return hidden;
   }
 
-  computeHidden(element) {
-    if (element.getAttribute("aria-hidden") === "true") return true;
-    const style = getComputedStyle(element);
-    if (style.display === "none") return true;
-    if (style.visibility === "hidden" || style.visibility === "collapse") return true;
-    return this.hiddenByAncestor(element);
-  }
-
-  hiddenByAncestor(element) {
-    const parent = flatParent(element);
-    if (!parent) return false;
-    if (parent.shadowRoot && !element.assignedSlot && element.parentElement === parent) return true;
-    if (parent.getAttribute("aria-hidden") === "true") return true;
-    let parentHidden = this.hidden.get(parent);
-    if (parentHidden === undefined) {
-      // Only a parent's box matters here, not its own visibility: a visible child of an invisible parent shows.
-      const style = getComputedStyle(parent);
-      parentHidden = style.display === "none" || this.hiddenByAncestor(parent);
-      if (parentHidden) this.hidden.set(parent, true);
+  ariaHidden(element) {
+    let hidden = this.ariaHiddenState.get(element);
+    if (hidden === undefined) {
+      const parent = flatParent(element);
+      hidden = element.getAttribute("aria-hidden") === "true" || (parent !== null && this.ariaHidden(parent));
+      this.ariaHiddenState.set(element, hidden);
     }
-    return parentHidden;
+    return hidden;
   }
+}
+
+function isInvisible(element) {
+  const visibility = getComputedStyle(element).visibility;
+  return visibility === "hidden" || visibility === "collapse";
+}
+
+// Whether the element is rendered. Elements without a box of their own still show: display:contents ones
+// through their content, a closed select's options through the select.
+function hasBox(element) {
+  const tag = tagOf(element);
+  if (tag === "option" || tag === "optgroup") {
+    const select = element.closest("select");
+    if (select) return hasBox(select);
+  }
+  if (getComputedStyle(element).display === "contents") {
+    const parent = flatParent(element);
+    return parent === null || hasBox(parent);
+  }
+  return element.checkVisibility();
 }
 
 function isFocusable(element) {

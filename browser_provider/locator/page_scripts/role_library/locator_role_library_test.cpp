@@ -291,6 +291,9 @@ TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
       {"host", "button", {"shadow-save", "nested-shadow"}},
       {"", R"(heading[name="Nothing"s])", {}},
       {"", "textbox", {}},
+      {"", R"(option[name="fast"i])", {"fast"}},
+      {"", "listitem", {"contents-item"}},
+      {"save", "button", {}},
   };
   for (const auto& [scope, selector, ids] : cases) {
     const auto scopeExpression = scope.empty() ? std::string("document") : "document.getElementById('" + scope + "')";
@@ -298,7 +301,7 @@ TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
                                 ").map((e) => e.id)");
     JsonArray expected;
     for (const auto& id : ids) expected.emplace_back(id);
-    EXPECT_EQ(found, Json(expected)) << selector << " under " << (scope.empty() ? "the document" : scope);
+    EXPECT_EQ(*foundation::writeJson(found), *foundation::writeJson(Json(expected))) << selector << " under " << (scope.empty() ? "the document" : scope);
   }
 }
 
