@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
 #include "browser_provider/locator/page_scripts/template/locator_page_script_template.hpp"
 #include "foundation/text/utf8.hpp"
 
@@ -61,31 +62,30 @@ std::string substituted(std::string_view script, const std::span<const Insertion
 
 }  // namespace
 
-std::expected<std::string, BrowserProgramFailure> locatorPageExpression(const BrowserLocatorExecutionRequest& request,
-                                                                        std::string_view roleLibrary) {
-  auto plan = encodedPlan(request.plan);
-  if (!plan) return std::unexpected(plan.error());
-  auto argument = encoded(request.argument);
-  if (!argument) return std::unexpected(argument.error());
-  std::string name = stringLiteral(request.name);
-  std::string script = stringLiteral(request.script);
-  std::string operation = stringLiteral(std::string(foundation::caseName(request.operation)));
-  auto relativePlan = encodedPlan(request.relativePlan);
-  if (!relativePlan) return std::unexpected(relativePlan.error());
-  const std::optional<std::string> state =
-      request.state ? std::optional<std::string>(foundation::caseName(*request.state)) : std::nullopt;
+std::expected<std::string, BrowserProgramFailure> BrowserLocatorExecutionRequest::pageExpression() const {
+  auto encodedMainPlan = encodedPlan(plan);
+  if (!encodedMainPlan) return std::unexpected(encodedMainPlan.error());
+  auto encodedArgument = encoded(argument);
+  if (!encodedArgument) return std::unexpected(encodedArgument.error());
+  std::string encodedName = stringLiteral(name);
+  std::string encodedScript = stringLiteral(script);
+  std::string encodedOperation = stringLiteral(std::string(foundation::caseName(operation)));
+  auto encodedRelativePlan = encodedPlan(relativePlan);
+  if (!encodedRelativePlan) return std::unexpected(encodedRelativePlan.error());
+  const std::optional<std::string> stateName =
+      state ? std::optional<std::string>(foundation::caseName(*state)) : std::nullopt;
   // Scripts run in the page need none of the role services.
-  const bool rolesRequired = request.operation != BrowserLocatorOperation::pageEvaluate;
+  const bool rolesRequired = operation != BrowserLocatorOperation::pageEvaluate;
   const std::array<Insertion, 9> insertions{{
       {"__ROLE_REQUIRED__", rolesRequired ? "true" : "false"},
-      {"__ROLE_LIBRARY__", rolesRequired ? std::string(roleLibrary) : std::string()},
-      {"__PLAN__", std::move(*plan)},
-      {"__RELATIVE_PLAN__", std::move(*relativePlan)},
-      {"__STATE__", stringLiteral(state)},
-      {"__ARGUMENT__", std::move(*argument)},
-      {"__NAME__", std::move(name)},
-      {"__SCRIPT__", std::move(script)},
-      {"__OPERATION__", std::move(operation)},
+      {"__ROLE_LIBRARY__", rolesRequired ? std::string(locatorRoleLibraryText()) : std::string()},
+      {"__PLAN__", std::move(*encodedMainPlan)},
+      {"__RELATIVE_PLAN__", std::move(*encodedRelativePlan)},
+      {"__STATE__", stringLiteral(stateName)},
+      {"__ARGUMENT__", std::move(*encodedArgument)},
+      {"__NAME__", std::move(encodedName)},
+      {"__SCRIPT__", std::move(encodedScript)},
+      {"__OPERATION__", std::move(encodedOperation)},
   }};
   return substituted(locatorPageScriptTemplate(), insertions);
 }

@@ -38,13 +38,12 @@ struct BrowserLocatorExecutionRequest {
   BrowserProgramJSONValue argument;
   std::int64_t timeoutMilliseconds = 0;
 
+  // The page script, with the role services for every operation but "pageEvaluate". The values are
+  // inserted in one pass over the template, so a text inside them that looks like a placeholder stays as
+  // it is. Fails when a value holds a number JSON cannot write.
+  std::expected<std::string, BrowserProgramFailure> pageExpression() const;
+
   friend bool operator==(const BrowserLocatorExecutionRequest&, const BrowserLocatorExecutionRequest&) = default;
 };
-
-// The page script of `request` with `roleLibrary` as its role services (left out for "pageEvaluate"). The
-// values are inserted in one pass over the template, so a text inside them that looks like a placeholder
-// stays as it is. Fails when a value holds a number JSON cannot write.
-std::expected<std::string, BrowserProgramFailure> locatorPageExpression(const BrowserLocatorExecutionRequest& request,
-                                                                        std::string_view roleLibrary);
 
 }  // namespace browser_provider

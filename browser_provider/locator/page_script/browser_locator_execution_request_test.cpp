@@ -4,6 +4,7 @@
 #include <string>
 
 #include "browser_provider/locator/page_script/browser_locator_execution_request.hpp"
+#include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
 #include "browser_provider/locator/page_scripts/template/locator_page_script_template.hpp"
 
 namespace browser_provider {
@@ -33,23 +34,18 @@ TEST(BrowserLocatorExecutionRequest, TheTemplateHoldsEachPlaceholderOnce) {
 }
 
 TEST(BrowserLocatorExecutionRequest, CarriesTheRoleLibraryForEveryOperationButPageEvaluate) {
-  // A library text that looks like a placeholder is inserted as it is.
-  constexpr std::string_view library = "module.exports = {}; /* __PLAN__ __SCRIPT__ library */";
   BrowserLocatorExecutionRequest request = countRequest();
-  auto withLibrary = locatorPageExpression(request, library);
+  auto withLibrary = request.pageExpression();
   ASSERT_TRUE(withLibrary);
-  EXPECT_EQ(occurrences(*withLibrary, library), 1u);
+  EXPECT_EQ(occurrences(*withLibrary, locatorRoleLibraryText()), 1u);
   EXPECT_NE(withLibrary->find("const roleServices = true ?"), std::string::npos);
-  for (std::string_view placeholder : kPlaceholders) {
-    EXPECT_EQ(occurrences(*withLibrary, placeholder), occurrences(library, placeholder)) << placeholder;
-  }
 
   request.operation = BrowserLocatorOperation::pageEvaluate;
   request.plan.reset();
   request.script = "() => 1";
-  auto withoutLibrary = locatorPageExpression(request, library);
+  auto withoutLibrary = request.pageExpression();
   ASSERT_TRUE(withoutLibrary);
-  EXPECT_EQ(withoutLibrary->find("library */"), std::string::npos);
+  EXPECT_EQ(withoutLibrary->find(locatorRoleLibraryText()), std::string::npos);
   EXPECT_NE(withoutLibrary->find("const roleServices = false ?"), std::string::npos);
   EXPECT_NE(withoutLibrary->find("const plan = null;"), std::string::npos);
 }
@@ -61,7 +57,7 @@ TEST(BrowserLocatorExecutionRequest, RefusesValuesJSONCannotWrite) {
   BrowserLocatorExecutionRequest inRelativePlan = countRequest();
   inRelativePlan.relativePlan = BrowserLocatorPlan{foundation::JsonArray{infinite}};
   for (const auto& request : {inArgument, inRelativePlan}) {
-    auto expression = locatorPageExpression(request, "");
+    auto expression = request.pageExpression();
     ASSERT_FALSE(expression);
     EXPECT_EQ(expression.error().code(), "browserProgram.workerProtocolViolation");
     EXPECT_EQ(expression.error().payloadAs<std::string>(), "locator value holds a non-finite number");

@@ -24,11 +24,6 @@ using foundation::JsonObject;
 using Operation = BrowserLocatorOperation;
 using State = BrowserLocatorWaitState;
 
-// Until the role library is compiled in, the services the kinds tested here never call.
-constexpr std::string_view kRoleLibrary =
-    "module.exports = { role: () => '', name: () => '', queryAll: () => { throw new Error('no role query'); }, "
-    "setBrowserWorkarounds: () => {} };";
-
 Json jsonOf(std::string_view text) {
   auto value = decodeBrowserProgramJSON(text);
   EXPECT_TRUE(value) << text;
@@ -97,7 +92,7 @@ class LocatorPageScriptBed : public ::testing::Test {
 
   // The request's script, run as the locator engine runs it: in a new isolated world of the main frame.
   static Answer evaluate(const BrowserLocatorExecutionRequest& request) {
-    auto expression = locatorPageExpression(request, kRoleLibrary);
+    auto expression = request.pageExpression();
     if (!expression) return {std::nullopt, "not built: " + expression.error().code()};
     auto world = browser_->command(
         "Page.createIsolatedWorld",
@@ -182,6 +177,22 @@ TEST_F(LocatorPageScriptBed, EachNodeKindFindsItsElementsInDocumentOrder) {
       {R"({"kind":"filter","base":{"kind":"css","selector":"#hidden-area p"},"visible":true})", R"(["shown"])"},
       {R"({"kind":"filter","base":{"kind":"css","selector":"#hidden-area p"},"visible":false})",
        R"(["gone","invisible","empty"])"},
+      // The role query: the name as a contained text unless exact, a matcher, or a regular expression whose
+      // source holds the characters that end the query's own name condition.
+      {R"({"kind":"role","role":"button"})",
+       R"(["save","save-as","fake-button","slashed","quoted","shadow-button"])"},
+      {R"({"kind":"role","role":"button","name":"save"})", R"(["save","save-as"])"},
+      {R"({"kind":"role","role":"button","name":"Save","exact":true})", R"(["save"])"},
+      {R"({"kind":"role","role":"button","name":"save","exact":true})", "[]"},
+      {R"({"kind":"role","role":"button","name":{"kind":"string","value":"SAVE AS"}})", R"(["save-as"])"},
+      {R"({"kind":"role","role":"button","name":{"kind":"string","value":"Save as"},"exact":true})", R"(["save-as"])"},
+      {R"({"kind":"role","role":"button","name":{"kind":"regex","source":"^a/b\\]c$","flags":""}})", R"(["slashed"])"},
+      {R"({"kind":"role","role":"button","name":{"kind":"regex","source":"^SAVE$","flags":"i"}})", R"(["save"])"},
+      {R"({"kind":"role","role":"button","name":"Say \"hi\"]","exact":true})", R"(["quoted"])"},
+      {R"({"kind":"role","role":"textbox","name":"Search box"})", R"(["search"])"},
+      {R"({"kind":"role","role":"button","name":"Shadow action"})", R"(["shadow-button"])"},
+      {R"({"kind":"descendant","base":{"kind":"css","selector":"#toolbar"},"child":{"kind":"role","role":"button"}})",
+       R"(["save","save-as","fake-button"])"},
       // Shadow trees are not entered by css or by the text kinds.
       {R"({"kind":"css","selector":"#shadow-button"})", "[]"},
       {R"({"kind":"text","matcher":"Shadow action"})", "[]"},
@@ -269,7 +280,8 @@ TEST_F(LocatorPageScriptBed, OperationsAnswerForTheElementsFound) {
 TEST_F(LocatorPageScriptBed, StrictOperationsRefuseMoreThanOneElement) {
   const char* fruit = R"({"kind":"css","selector":"li"})";
   for (const Operation operation : {Operation::textContent, Operation::innerText, Operation::getAttribute,
-                                    Operation::isVisible, Operation::isEnabled, Operation::waitFor, Operation::evaluate}) {
+                                    Operation::isVisible, Operation::isEnabled, Operation::waitFor, Operation::resolve,
+                                    Operation::evaluate}) {
     auto strict = request(operation, fruit);
     strict.name = "id";
     strict.state = State::attached;
@@ -341,6 +353,40 @@ TEST_F(LocatorPageScriptBed, ReadAllLeavesOutTheValueOfCredentialFieldsOnly) {
   const Answer perElement = evaluate(relative);
   EXPECT_EQ(*perElement.value, jsonOf(R"([[],[{"attributes":{},"inner_text":"ripe","text_content":"ripe"}],[]])"))
       << describe(perElement);
+}
+
+TEST_F(LocatorPageScriptBed, ResolveAnswersThePathRoleAndNameOfTheOneElement) {
+  struct Case {
+    const char* plan;
+    const char* value;
+  };
+  const Case cases[] = {
+      {R"({"kind":"css","selector":"#email"})",
+       R"j({"selector":"html:nth-of-type(1) > body:nth-of-type(1) > form:nth-of-type(1) > input:nth-of-type(1)",
+           "role":"textbox","name":"E-mail address"})j"},
+      {R"({"kind":"css","selector":"#inside-note"})",
+       R"j({"selector":"html:nth-of-type(1) > body:nth-of-type(1) > section:nth-of-type(2) > p:nth-of-type(1)",
+           "role":"paragraph","name":""})j"},
+      // Inside a shadow tree the path starts at the tree's topmost element.
+      {R"({"kind":"role","role":"button","name":"Shadow action"})",
+       R"j({"selector":"div:nth-of-type(1) > button:nth-of-type(1)","role":"button","name":"Shadow action"})j"},
+      {R"({"kind":"css","selector":"#nothing"})", "null"},
+  };
+  for (const Case& test : cases) {
+    const Answer answer = evaluate(request(Operation::resolve, test.plan));
+    ASSERT_TRUE(answer.value) << test.plan << ": " << answer.exception;
+    EXPECT_EQ(*answer.value, jsonOf(test.value)) << test.plan << " answered " << describe(answer);
+  }
+  // The path finds the element again in the document.
+  auto path = request(Operation::resolve, R"({"kind":"css","selector":"#banana"})");
+  const Answer resolved = evaluate(path);
+  ASSERT_TRUE(resolved.value) << resolved.exception;
+  auto lookUp = request(Operation::pageEvaluate, std::nullopt);
+  lookUp.script = "(selector) => document.querySelector(selector).id";
+  lookUp.argument = *resolved.value->find("selector");
+  EXPECT_EQ(describe(evaluate(lookUp)), R"("banana")");
+  EXPECT_EQ(evaluate(request(Operation::resolve, R"({"kind":"css","selector":"li"})")).exception,
+            thrown("strict locator resolved to 3 elements"));
 }
 
 TEST_F(LocatorPageScriptBed, ValuesReachThePageAsTheyAreWhateverTheyHold) {
