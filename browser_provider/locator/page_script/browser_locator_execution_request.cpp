@@ -31,14 +31,17 @@ std::expected<std::string, BrowserProgramFailure> encodedPlan(const std::optiona
   return encoded(plan->value);
 }
 
+// A text JSON can always write; its invalid UTF-8, if any, replaced as for every other value.
 std::string stringLiteral(const std::optional<std::string>& text) {
-  return text ? *encodedData(foundation::Json(*text)) : std::string("null");
+  return text ? foundation::text::replacingInvalidUTF8(*encodedData(foundation::Json(*text))) : std::string("null");
 }
 
 // Each placeholder where the template has it; text inserted is never looked at again.
 std::string substituted(std::string_view script, const std::span<const Insertion> insertions) {
   std::string result;
-  result.reserve(script.size() + 4096);
+  std::size_t inserted = 0;
+  for (const Insertion& insertion : insertions) inserted += insertion.text.size();
+  result.reserve(script.size() + inserted);
   std::size_t position = 0;
   while (position < script.size()) {
     const std::size_t next = script.find("__", position);
