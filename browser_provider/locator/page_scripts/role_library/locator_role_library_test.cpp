@@ -1,0 +1,318 @@
+// The role library in Debian's chromium: each fixture page of roles/ marks elements with the role and name
+// they must have (data-role, data-name; data-hidden for those left out of the accessibility tree); the library
+// must give exactly those, and chromium's own accessibility tree must agree but for the few names it spells
+// its own way. The role query runs on a page of buttons, regular expressions, hidden and shadow content.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
+#include "foundation/json/json.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
+
+namespace browser_provider {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::JsonArray;
+using foundation::JsonObject;
+
+std::filesystem::path rolePagesFolder() {
+  return std::filesystem::path(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES")) / "roles";
+}
+
+std::string literal(const std::string& text) { return *foundation::writeJson(Json(text)); }
+
+// Chromium's words for what the roles call otherwise, or for elements the roles leave without one.
+const std::map<std::string, std::string, std::less<>> kChromiumRoleWords = {
+    {"image", "img"}, {"generic", ""}, {"ColorWell", ""}, {"LabelText", ""}, {"DescriptionList", ""},
+    {"sectionheader", ""}, {"sectionfooter", ""}, {"Section", ""}, {"DisclosureTriangle", ""},
+    {"MenuListPopup", ""}, {"MenuListOption", "option"}, {"RootWebArea", ""}, {"Legend", ""},
+    {"Figcaption", ""}, {"Canvas", ""}, {"Abbr", ""}, {"Mark", ""},
+};
+
+// Where chromium's tree answers otherwise on purpose: a form with no name is no landmark, and a figure is named
+// by its caption.
+struct KnownDifference {
+  std::string_view id;
+  std::string_view chromiumRole;
+  std::optional<std::string_view> chromiumName;
+};
+const std::vector<KnownDifference> kKnownDifferences = {
+    {"plain-form", "form", std::nullopt},
+    {"figure", "figure", ""},
+};
+
+// The role chromium's tree gives, in the library's words; "none" is its word for both presentational roles.
+std::string inLibraryWords(const std::string& chromiumRole, const std::string& ours) {
+  if (chromiumRole == "none" && (ours == "none" || ours == "presentation")) return ours;
+  const auto word = kChromiumRoleWords.find(chromiumRole);
+  return word == kChromiumRoleWords.end() ? chromiumRole : word->second;
+}
+
+// The library's text inside the scope the locator's page script gives it, its exports kept for the tests.
+std::string libraryInstallation() {
+  return "globalThis.roleLibrary = (() => { const module = {};\n" + std::string(locatorRoleLibraryText()) +
+         "\n; module.exports.setBrowserWorkarounds(\"chromium\"); return module.exports; })(); true";
+}
+
+class RoleLibraryPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    profile_ = new foundation::testing::TemporaryDirectory();
+    auto started = testing::ChromiumDebuggingPipe::start(profile_->path());
+    ASSERT_TRUE(started) << started.error();
+    browser_ = new testing::ChromiumDebuggingPipe(std::move(*started));
+    server_ = new stand_ins::FixturePagesServer(rolePagesFolder());
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete browser_;
+    delete profile_;
+    server_ = nullptr;
+    browser_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(browser_, nullptr); }
+  void TearDown() override {
+    if (!targetID_.empty()) (void)browser_->command("Target.closeTarget", JsonObject{{"targetId", targetID_}});
+  }
+
+  // Opens roles/<page> in a new tab with the library installed.
+  void open(const std::string& page) {
+    auto target = browser_->command("Target.createTarget", JsonObject{{"url", "about:blank"}});
+    ASSERT_TRUE(target) << target.error();
+    targetID_ = *target->findString("targetId");
+    auto attached = browser_->command("Target.attachToTarget", JsonObject{{"targetId", targetID_}, {"flatten", true}});
+    ASSERT_TRUE(attached) << attached.error();
+    sessionID_ = *attached->findString("sessionId");
+    ASSERT_TRUE(command("Page.enable", JsonObject{}));
+    ASSERT_TRUE(command("Page.navigate", JsonObject{{"url", server_->url(stand_ins::kFixtureSiteA, "/pages/" + page)}}));
+    for (int attempt = 0; attempt < 200 && evaluate("document.readyState") != Json("complete"); ++attempt) {
+      std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_EQ(evaluate("document.readyState"), Json("complete")) << page;
+    ASSERT_EQ(evaluate(libraryInstallation()), Json(true));
+  }
+
+  std::expected<Json, std::string> command(std::string_view method, JsonObject parameters) {
+    return browser_->command(method, Json(std::move(parameters)), sessionID_);
+  }
+
+  // The value of `expression` in the page; a thrown error's description as a string {"thrown": text}.
+  Json evaluate(const std::string& expression) {
+    auto answer = command("Runtime.evaluate", JsonObject{{"expression", expression}, {"returnByValue", true}});
+    if (!answer) return JsonObject{{"failed", answer.error()}};
+    if (const auto* details = answer->find("exceptionDetails")) {
+      const auto* description = details->find("exception") ? details->find("exception")->findString("description")
+                                                            : nullptr;
+      return JsonObject{{"thrown", description ? *description : std::string("exception")}};
+    }
+    const auto* value = answer->find("result")->find("value");
+    return value ? *value : Json();
+  }
+
+  // Object ids of the page's elements that carry `attribute`, open shadow trees included.
+  std::vector<std::string> markedElements(const std::string& attribute) {
+    auto list = command("Runtime.evaluate",
+                        JsonObject{{"expression", "(() => { const found = []; const walk = (root) => { for (const e of "
+                                                  "root.querySelectorAll('*')) { if (e.hasAttribute('" +
+                                                      attribute +
+                                                      "')) found.push(e); if (e.shadowRoot) walk(e.shadowRoot); } "
+                                                      "}; walk(document); return found; })()"}});
+    std::vector<std::string> ids;
+    if (!list) return ids;
+    auto properties = command("Runtime.getProperties",
+                              JsonObject{{"objectId", *list->find("result")->findString("objectId")},
+                                         {"ownProperties", true}});
+    if (!properties) return ids;
+    for (const auto& property : *properties->find("result")->ifArray()) {
+      const auto* value = property.find("value");
+      const auto* name = property.findString("name");
+      if (value && name && !name->empty() && std::isdigit(static_cast<unsigned char>(name->front())) &&
+          value->findString("objectId")) {
+        ids.push_back(*value->findString("objectId"));
+      }
+    }
+    return ids;
+  }
+
+  Json callOn(const std::string& objectID, const std::string& function) {
+    auto answer = command("Runtime.callFunctionOn", JsonObject{{"objectId", objectID},
+                                                               {"functionDeclaration", function},
+                                                               {"returnByValue", true}});
+    if (!answer) return JsonObject{{"failed", answer.error()}};
+    const auto* value = answer->find("result")->find("value");
+    return value ? *value : Json();
+  }
+
+  static inline foundation::testing::TemporaryDirectory* profile_ = nullptr;
+  static inline testing::ChromiumDebuggingPipe* browser_ = nullptr;
+  static inline stand_ins::FixturePagesServer* server_ = nullptr;
+  std::string targetID_;
+  std::string sessionID_;
+};
+
+struct AXReading {
+  std::string role;
+  std::string name;
+  bool hidden = false;
+};
+
+std::string textOf(const Json* value) {
+  if (!value) return {};
+  const auto* inner = value->find("value");
+  return inner && inner->ifString() ? *inner->ifString() : std::string();
+}
+
+// Chromium leaves hidden content out for these reasons; others ("uninteresting") only prune its tree.
+bool hiddenReason(const Json& node) {
+  static const std::set<std::string, std::less<>> kReasons = {"ariaHiddenElement", "ariaHiddenSubtree", "notRendered",
+                                                              "notVisible", "inertElement", "inertSubtree"};
+  const auto* reasons = node.find("ignoredReasons");
+  if (!reasons || !reasons->ifArray()) return false;
+  for (const auto& reason : *reasons->ifArray()) {
+    const auto* reasonName = reason.findString("name");
+    if (reasonName && kReasons.contains(*reasonName)) return true;
+  }
+  return false;
+}
+
+std::string normalized(std::string text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
+      space = !out.empty();
+    } else {
+      if (space) out += ' ';
+      space = false;
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree) {
+  std::vector<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(rolePagesFolder())) {
+    if (entry.path().filename().string().starts_with("check_")) pages.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(pages);
+  ASSERT_FALSE(pages.empty());
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page);
+    open(page);
+    ASSERT_TRUE(command("Accessibility.enable", JsonObject{}));
+    const auto elements = markedElements("data-role");
+    EXPECT_FALSE(elements.empty());
+    for (const auto& element : elements) {
+      const auto ours = callOn(element, R"(function () {
+        const role = roleLibrary.role(this);
+        return { id: this.id, role, name: roleLibrary.name(this), expectedRole: this.dataset.role,
+                 expectedName: this.dataset.name ?? null, hidden: this.hasAttribute("data-hidden"),
+                 listed: roleLibrary.queryAll(document, role).includes(this) };
+      })");
+      ASSERT_TRUE(ours.findString("id")) << ours.findString("failed");
+      const auto id = *ours.findString("id");
+      SCOPED_TRACE(id);
+      const bool expectedHidden = *ours.find("hidden")->ifBool();
+      EXPECT_EQ(*ours.findString("role"), *ours.findString("expectedRole"));
+      if (ours.findString("expectedName")) {
+        EXPECT_EQ(*ours.findString("name"), *ours.findString("expectedName"));
+      }
+      if (!ours.findString("role")->empty()) {
+        EXPECT_EQ(*ours.find("listed")->ifBool(), !expectedHidden);
+      }
+
+      auto tree = command("Accessibility.getPartialAXTree", JsonObject{{"objectId", element}, {"fetchRelatives", false}});
+      ASSERT_TRUE(tree) << tree.error();
+      const auto& node = tree->find("nodes")->ifArray()->front();
+      AXReading chromium{textOf(node.find("role")), normalized(textOf(node.find("name"))), hiddenReason(node)};
+      EXPECT_EQ(chromium.hidden, expectedHidden) << "chromium's role " << chromium.role;
+      if (expectedHidden) continue;
+      const auto& expectedRole = *ours.findString("expectedRole");
+      const auto* expectedName = ours.findString("expectedName");
+      const auto known = std::ranges::find(kKnownDifferences, id, &KnownDifference::id);
+      if (known != kKnownDifferences.end()) {
+        EXPECT_EQ(chromium.role, known->chromiumRole);
+        if (known->chromiumName) {
+          EXPECT_EQ(chromium.name, *known->chromiumName);
+        }
+        continue;
+      }
+      EXPECT_EQ(inLibraryWords(chromium.role, expectedRole), expectedRole) << "chromium's role " << chromium.role;
+      if (expectedName && !*node.find("ignored")->ifBool()) {
+        EXPECT_EQ(chromium.name, *expectedName);
+      }
+    }
+    (void)command("Accessibility.disable", JsonObject{});
+    TearDown();
+    targetID_.clear();
+  }
+}
+
+struct QueryCase {
+  std::string scope;  // an element id, or empty for the document
+  std::string selector;
+  std::vector<std::string> ids;  // the ids found, in order
+};
+
+TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
+  open("query.html");
+  const std::vector<QueryCase> cases = {
+      {"", "button", {"save", "save-all", "SAVE", "spaced", "slashes", "light", "shadow-save", "nested-shadow"}},
+      {"", R"(button[name="Save"s])", {"save", "shadow-save"}},
+      {"", R"(button[name="save"i])", {"save", "save-all", "SAVE", "spaced", "shadow-save"}},
+      {"", R"(button[name="  Save   all "s])", {"save-all"}},
+      {"", R"(button[name="Save  everything"s])", {"spaced"}},
+      {"", R"(button[name=/^save$/i])", {"save", "SAVE", "shadow-save"}},
+      {"", R"(button[name=/a\/b]c/])", {"slashes"}},
+      {"", R"(button[name=/^A\/B\]C$/i])", {"slashes"}},
+      {"", R"(button[name=/ave/g])", {"save", "save-all", "spaced", "shadow-save"}},
+      {"", "link", {"home"}},
+      {"", R"(checkbox[name="Remember me"s])", {"remember"}},
+      {"section", "button", {"light", "shadow-save", "nested-shadow"}},
+      {"host", "button", {"shadow-save", "nested-shadow"}},
+      {"", R"(heading[name="Nothing"s])", {}},
+      {"", "textbox", {}},
+      {"", R"(option[name="fast"i])", {"fast"}},
+      {"", "listitem", {"contents-item"}},
+      {"save", "button", {}},
+  };
+  for (const auto& [scope, selector, ids] : cases) {
+    const auto scopeExpression = scope.empty() ? std::string("document") : "document.getElementById('" + scope + "')";
+    const auto found = evaluate("roleLibrary.queryAll(" + scopeExpression + ", " + literal(selector) +
+                                ").map((e) => e.id)");
+    JsonArray expected;
+    for (const auto& id : ids) expected.emplace_back(id);
+    EXPECT_EQ(*foundation::writeJson(found), *foundation::writeJson(Json(expected))) << selector << " under " << (scope.empty() ? "the document" : scope);
+  }
+}
+
+TEST_F(RoleLibraryPage, RoleQueryRefusesSelectorsItCannotRead) {
+  open("query.html");
+  for (const auto* selector : {R"(button[name="Save"x])", R"(button[name=Save s])", R"(button[label="Save"s])",
+                               R"(button[name=/unclosed])", R"(button[name="Save"s)", R"(button[name=/(/])"}) {
+    const auto answer = evaluate("roleLibrary.queryAll(document, " + literal(selector) + ")");
+    ASSERT_TRUE(answer.findString("thrown")) << selector;
+  }
+}
+
+}  // namespace
+}  // namespace browser_provider
