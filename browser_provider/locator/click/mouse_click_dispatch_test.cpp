@@ -153,9 +153,10 @@ class MouseClickDispatchInChromium : public testing::ClickPageBed {
     auto measuring = session();
     auto quads = readContentQuads(measuring, backendNodeOf("document.getElementById('" + id + "')"));
     auto viewport = readCSSViewportSize(measuring);
-    EXPECT_TRUE(quads && viewport) << id;
-    if (!quads || !viewport) return {};
-    return clickablePointInViewport(*quads, *viewport).value_or(BrowserPageClickPoint{});
+    auto point = quads && viewport ? clickablePointInViewport(*quads, *viewport)
+                                   : std::unexpected(quads ? viewport.error() : quads.error());
+    EXPECT_TRUE(point) << id;
+    return point.value_or(BrowserPageClickPoint{});
   }
   std::string eventsOf(const std::string& id) {
     const auto events = evaluate("document.getElementById('" + id + "').dataset.events || ''");
@@ -180,9 +181,10 @@ TEST_F(MouseClickDispatchInChromium, AClickAndADoubleClickReachTheButtonAsThePag
 
 TEST_F(MouseClickDispatchInChromium, ADialogOpenedByTheClickLeavesTheOutcomeUnknown) {
   const auto point = pointOf("alerting");
-  auto clicking = session(std::chrono::seconds(2));
   // Page events on, as the tab's dialog observer has them: the open dialog then waits for an answer.
-  ASSERT_TRUE(clicking.sendCommand("Page.enable", foundation::JsonObject{}));
+  auto enabling = session();
+  ASSERT_TRUE(enabling.sendCommand("Page.enable", foundation::JsonObject{}));
+  auto clicking = session(std::chrono::seconds(3));
   const auto clicked = dispatchMouseClick(clicking, kCall, 1, nullptr, point);
   ASSERT_FALSE(clicked);
   const auto& failure = clicked.error().innermostFailure();
