@@ -3,6 +3,8 @@
 // same and of another site.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,30 @@ TEST_F(ClickPageChecks, ThePointLiesOnTheVisiblePartOfTheElementOrNowhere) {
   ASSERT_TRUE(farAfter);
   EXPECT_FALSE(contentQuadsEqual(*farBefore, *farAfter));
   EXPECT_EQ(clickablePointInViewport(*farAfter, *viewport), (BrowserPageClickPoint{80, 120}));
+}
+
+TEST_F(ClickPageChecks, AWrappedElementIsAimedAtOnItsFirstLineInTheViewport) {
+  auto measuring = session();
+  const auto wrapped = backendNodeOf(byID("wrapped"));
+  const auto viewport = readCSSViewportSize(measuring);
+  const auto lines = readContentQuads(measuring, wrapped);
+  ASSERT_TRUE(viewport && lines);
+  ASSERT_GE(lines->size(), 2u);
+  const auto centre = [](const BrowserPageContentQuad& quad) {
+    return BrowserPageClickPoint{(quad[0] + quad[2] + quad[4] + quad[6]) / 4,
+                                 (quad[1] + quad[3] + quad[5] + quad[7]) / 4};
+  };
+  EXPECT_EQ(clickablePointInViewport(*lines, *viewport), centre(lines->front()));
+
+  // Scrolled until the first line is just above the viewport, the second line is aimed at, and hits.
+  const auto firstBottom = std::max(lines->front()[5], lines->front()[7]);
+  evaluate("window.scrollTo(0, " + std::to_string(static_cast<int>(std::ceil(firstBottom))) + ")");
+  const auto scrolled = readContentQuads(measuring, wrapped);
+  ASSERT_TRUE(scrolled);
+  const auto point = clickablePointInViewport(*scrolled, *viewport);
+  ASSERT_TRUE(point);
+  EXPECT_EQ(*point, centre((*scrolled)[1]));
+  EXPECT_TRUE(verifyClickHitTarget(measuring, objectOf(byID("wrapped")), std::nullopt, *point));
 }
 
 TEST_F(ClickPageChecks, AnElementOfAnotherSitesFrameIsCheckedInTheFramesOwnWorld) {
