@@ -2,7 +2,9 @@
 
 #include <array>
 #include <exception>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "browser_provider/locator/click/click_stage_failure.hpp"
