@@ -6,6 +6,7 @@
 
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/service/session_group_calls/testing/scripted_extension.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
