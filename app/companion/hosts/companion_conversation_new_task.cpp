@@ -227,8 +227,11 @@ void CompanionConversationSwitchController::retryNewTaskPresentationRestore(cons
   switchGeneration_ = foundation::Uuid::random();
   const auto generation = switchGeneration_;
   Weak weak = weak_from_this();
+  // The item keeps this answer until it gives it: a strong hold on the item here kept it alive for ever when
+  // no answer came.
   current->restoreNewTaskPresentation(
-      [weak, generation, threadID, failure, current](const ConversationNewTaskPresentationRestoreResult& result) {
+      [weak, generation, threadID, failure, item = std::weak_ptr(current)](
+          const ConversationNewTaskPresentationRestoreResult& result) {
         auto self = weak.lock();
         if (!self || !self->isCurrentSwitch(generation)) return;
         self->switchTask_.reset();
@@ -238,7 +241,7 @@ void CompanionConversationSwitchController::retryNewTaskPresentationRestore(cons
                               Retry::restoreNewTaskPresentation{threadID, failure});
           return;
         }
-        current->setConversationReplacementInProgress(false);
+        if (auto answered = item.lock()) answered->setConversationReplacementInProgress(false);
         self->retryOperation_.reset();
         self->setState(State::ready{threadID});
       });

@@ -19,11 +19,13 @@ TEST(CancellableMainTaskOffItsExecutor, ACancelThatArrivesAfterTheEndReachesNoth
   boost::asio::io_context io;
   const boost::asio::any_io_executor strand = boost::asio::make_strand(io);
   bool ended = false;
-  CancellableMainTask task;
-  task.start(strand, [&]() -> boost::asio::awaitable<void> {
+  // The coroutine reads its captures through the lambda, which must outlive it.
+  const auto body = [&]() -> boost::asio::awaitable<void> {
     ended = true;
     co_return;
-  }());
+  };
+  CancellableMainTask task;
+  task.start(strand, body());
   task.cancel();  // from outside the strand, queued behind the task's own start
   io.run();
   EXPECT_TRUE(ended);
@@ -33,8 +35,7 @@ TEST(CancellableMainTaskOffItsExecutor, ACancelEndsAWaitingTaskAtItsAwait) {
   boost::asio::io_context io;
   const boost::asio::any_io_executor strand = boost::asio::make_strand(io);
   bool aborted = false;
-  CancellableMainTask task;
-  task.start(strand, [&]() -> boost::asio::awaitable<void> {
+  const auto body = [&]() -> boost::asio::awaitable<void> {
     boost::asio::steady_timer timer(strand, std::chrono::hours(1));
     try {
       co_await timer.async_wait(boost::asio::use_awaitable);
@@ -42,7 +43,9 @@ TEST(CancellableMainTaskOffItsExecutor, ACancelEndsAWaitingTaskAtItsAwait) {
       aborted = true;
       throw;
     }
-  }());
+  };
+  CancellableMainTask task;
+  task.start(strand, body());
   io.poll();
   task.cancel();
   io.run_for(std::chrono::seconds(5));
