@@ -13,6 +13,7 @@
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/testing/pipe_reader.hpp"
+#include "foundation/text/base64.hpp"
 #include "platform/sanitizer_environment.hpp"
 
 namespace browser_provider {
@@ -371,6 +372,61 @@ return [preference.status, preference.reason, preference.preferredBrowserTarget,
     EXPECT_EQ(text(played.value(3)), text(Json(JsonArray{"unavailable", c.reason, nullptr, true}))) << c.name;
   }
   ::close(listener);
+}
+
+// The application's own turn-source service, hosted alone, answering every turn with one source.
+class HostedTurnSource {
+ public:
+  HostedTurnSource(const TestPackage& package, const fs::path& parent, const std::string& answer) {
+    fs::create_directory(parent);
+    fs::permissions(parent, fs::perms(0700));
+    const auto key = foundation::base64Encode(std::span<const std::uint8_t>(package.key.publicKey));
+    host_.emplace(platform::ChildProcess::spawn(platform::ExecutableFile(buildPath("TURN_SOURCE_HOST")),
+                                                {parent.string(), package.manifestPath.string(), key, answer},
+                                                platform::withSanitizerEnvironment({}))
+                      .value());
+    foundation::testing::PipeReader output(host_->standardOutput());
+    const auto endpoint = foundation::readJson(output.readLine(20s).value_or("")).value_or(Json(nullptr));
+    if (!endpoint.findString("socketPath")) throw std::runtime_error("the host printed no endpoint");
+    environment_ = {"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET=" + *endpoint.findString("socketPath"),
+                    "CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE=" + *endpoint.findString("hostNonce")};
+  }
+  ~HostedTurnSource() {
+    host_->closeStandardInput();
+    (void)host_->waitForExit(20s);
+  }
+  HostedTurnSource(const HostedTurnSource&) = delete;
+  HostedTurnSource& operator=(const HostedTurnSource&) = delete;
+
+  // What the provider is given to reach it.
+  const std::vector<std::string>& environment() const { return environment_; }
+
+ private:
+  std::optional<platform::ChildProcess> host_;
+  std::vector<std::string> environment_;
+};
+
+// The application's answer reaches the program whole: a turn from a text editor names it, a turn with no
+// companion says so.
+TEST_F(BrowserAcceptance, TheTargetPreferenceReadsTheApplicationsAnswerForTheTurn) {
+  package_->listApplication(buildPath("TURN_SOURCE_HOST"));
+  const Json editor = JsonObject{{"application", "Mousepad"},  {"bundleIdentifier", "org.xfce.mousepad"},
+                                 {"kind", "companionWindow"}, {"nativeWindowId", 4242},
+                                 {"processId", 777},          {"windowMetadata", nullptr}};
+  const struct Case {
+    const char* answer;
+    const char* reason;
+    Json source;
+  } cases[] = {{"base", "sourceApplicationIsNotGoogleChrome", editor},
+               {"unavailable", "noCompanionSourceForTurn", nullptr}};
+  for (const auto& c : cases) {
+    const HostedTurnSource host(*package_, root_.path() / (std::string("turn-source-") + c.answer), c.answer);
+    const auto played = play(session(call(3, R"(
+const preference = await browser.targetPreference.get();
+return [preference.status, preference.reason, preference.source ?? null, preference.preferredBrowserTarget];)")),
+                             host.environment());
+    EXPECT_EQ(text(played.value(3)), text(Json(JsonArray{"unavailable", c.reason, c.source, nullptr}))) << c.answer;
+  }
 }
 
 // The chromium window as the development command lists it: the window the preflight's source names.
