@@ -475,14 +475,20 @@ std::string companionSourceBeside(const Json& window, const std::string& url) {
 
 class BrowserAcceptancePreflight : public BrowserAcceptance {
  protected:
+  // The development command's environment, enabled with a fresh 0700 folder of bindings or not at all.
+  std::vector<std::string> developmentEnvironment(bool enabled) const {
+    auto environment = session_->clientEnvironment();
+    if (!enabled) return environment;
+    fs::create_directories(contexts());
+    fs::permissions(contexts(), fs::perms(0700));
+    environment.push_back("CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY=" + contexts().string());
+    return environment;
+  }
+  fs::path contexts() const { return root_.path() / "contexts"; }
+
   // chromium's window, as the development command of the provider lists it.
   Json chromiumWindow() {
-    const auto contexts = root_.path() / "contexts";
-    fs::create_directory(contexts);
-    fs::permissions(contexts, fs::perms(0700));
-    auto environment = session_->clientEnvironment();
-    environment.push_back("CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY=" + contexts.string());
-    const auto listed = runMode({"--development-window-context-v1", "list"}, "", environment);
+    const auto listed = runMode({"--development-window-context-v1", "list"}, "", developmentEnvironment(true));
     const auto window = chromiumWindowOf(listed.printed);
     EXPECT_TRUE(window) << "no chromium window listed: " << text(listed.printed);
     return window.value_or(Json(nullptr));
@@ -529,6 +535,34 @@ TEST_F(BrowserAcceptancePreflight, WithTheExtensionDisconnectedThePreflightFinds
   EXPECT_EQ(diagnosed.ended, kExitedWithZero);
   EXPECT_EQ(*diagnosed.printed.findString("status"), "needsDiagnosis") << text(diagnosed.printed);
   EXPECT_EQ(*diagnosed.printed.findString("reason"), "noAuthenticatedChromeConnections") << text(diagnosed.printed);
+}
+
+// The development command binds a thread to chromium's window only where it was turned on with a folder.
+TEST_F(BrowserAcceptancePreflight, TheDevelopmentCommandBindsAThreadToTheWindowOnlyWhenTurnedOn) {
+  const Json window = chromiumWindow();
+  ASSERT_FALSE(window.isNull());
+  const std::string thread = foundation::Uuid::random().lowercaseText();
+  const std::string windowID = text(*window.find("windowID"));
+  const platform::ChildTermination exitedWithOne{platform::ChildTermination::Kind::exited, 1};
+  const std::vector<std::vector<std::string>> verbs{{"list"}, {"bind", thread, windowID}, {"clear", thread}};
+  for (const auto& verb : verbs) {
+    std::vector<std::string> arguments{"--development-window-context-v1"};
+    arguments.insert(arguments.end(), verb.begin(), verb.end());
+    const auto refused = runMode(arguments, "", developmentEnvironment(false));
+    EXPECT_EQ(refused.ended, exitedWithOne) << verb.front();
+    EXPECT_EQ(*refused.printed.findString("reason"), "developmentWindowBinding.notExplicitlyEnabled") << verb.front();
+  }
+
+  const auto bound = runMode({"--development-window-context-v1", "bind", thread, windowID}, "",
+                             developmentEnvironment(true));
+  EXPECT_EQ(bound.ended, kExitedWithZero);
+  EXPECT_EQ(*bound.printed.findString("status"), "bound") << text(bound.printed);
+  const auto file = contexts() / (thread + ".json");
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600));
+  const auto cleared = runMode({"--development-window-context-v1", "clear", thread}, "", developmentEnvironment(true));
+  EXPECT_EQ(*cleared.printed.findString("status"), "cleared") << text(cleared.printed);
+  EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace
