@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser_provider/runtime/coordinator/browser_program_worker_coordinator.hpp"
+#include "browser_provider/targeting/turn_source/turn_source_app_peer_validator.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -41,7 +42,8 @@ struct BuildSigningKey {
 
 // A package of the test's own: the staged host and provider in its helpers, and a manifest signed with
 // the build's key listing the host and the one program the host lets in as the provider: this test
-// program until `signForTheBroker`, the provider from then on.
+// program until `signForTheBroker`, the provider from then on. `listApplication` lists one more program as
+// the application, which the provider's peer checks accept as such.
 struct TestPackage {
   explicit TestPackage(const fs::path& root)
       : host(root / "p" / "Contents" / "Helpers" / std::string(kHostFileName)),
@@ -57,16 +59,24 @@ struct TestPackage {
     sign("live-road-test", fs::read_symlink("/proc/self/exe"));
   }
   void signForTheBroker() { sign("Contents/Helpers/" + provider.filename().string(), provider); }
+  void listApplication(const fs::path& program) {
+    application = program;
+    signForTheBroker();
+  }
 
   void sign(const std::string& providerEntry, const fs::path& providerFile) const {
     const auto digest = [](const fs::path& file) {
       return *wayfern::VadedRuntimeDigest::make(foundation::sha256Hex(readTestFile(file)));
     };
-    const wayfern::VadedCodeSigningManifest manifest{
+    wayfern::VadedCodeSigningManifest manifest{
         wayfern::codeSigningTeamIdentifier(key.publicKey),
         {{"Contents/Helpers/" + std::string(kHostFileName),
           std::string(native_host_discovery::kNativeHostSigningIdentifier), digest(host), true},
          {providerEntry, std::string(kBrowserProgramProviderSigningIdentifier), digest(providerFile), true}}};
+    if (!application.empty()) {
+      manifest.entries.push_back({"Contents/Helpers/" + application.filename().string(),
+                                  std::string(kMainApplicationSigningIdentifier), digest(application), true});
+    }
     if (!wayfern::writeSignedVadedCodeSigningManifest(manifest, key.privateKey, manifestPath)) {
       throw std::runtime_error("cannot sign the test package");
     }
@@ -78,6 +88,7 @@ struct TestPackage {
   fs::path host;
   fs::path provider;
   fs::path manifestPath;
+  fs::path application;
 };
 
 inline constexpr std::string_view kHostName = "com.corvane.zurirevi.dursabar";

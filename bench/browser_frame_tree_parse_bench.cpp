@@ -1,0 +1,129 @@
+// A tab's frame tree read as the provider reads a Page.getFrameTree answer: the text decoded into the
+// provider's JSON value and every frame collected and checked within the limits, against Boost.JSON
+// parsing the same text into its own tree. Two shapes: 100,000 frames (a root with wide levels under it)
+// and one chain as deep as the reader allows.
+#include <benchmark/benchmark.h>
+
+#include <boost/json/parse.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/side_by_side.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace {
+
+using foundation::Json;
+using foundation::JsonArray;
+using foundation::JsonObject;
+
+// Ids as long as chromium's: 32 hexadecimal digits.
+std::string frameID(std::size_t index) { return "F" + std::string(28, '0') + std::to_string(index); }
+
+JsonObject frameOf(std::size_t index, const std::string& parent) {
+  JsonObject frame{{"id", frameID(index)},
+                   {"loaderId", "L" + std::string(28, '1') + std::to_string(index)},
+                   {"url", "https://frames.example.test/pages/frame-" + std::to_string(index) + ".html?from=list"},
+                   {"domainAndRegistry", "example.test"},
+                   {"securityOrigin", "https://frames.example.test"},
+                   {"mimeType", "text/html"},
+                   {"secureContextType", "Secure"},
+                   {"crossOriginIsolatedContextType", "NotIsolated"},
+                   {"gatedAPIFeatures", JsonArray{}},
+                   {"adFrameStatus", JsonObject{{"adFrameType", "none"}}}};
+  if (!parent.empty()) frame.emplace("parentId", parent);
+  if (index % 7 == 0) frame.emplace("urlFragment", "#section-" + std::to_string(index));
+  return frame;
+}
+
+// The root with 25 children holding 99,974 leaves between them: 100,000 frames, the most the reader takes,
+// no list past the child limit.
+std::string wideTree() {
+  std::size_t next = 1;
+  JsonArray children;
+  for (int child = 0; child < 25; ++child) {
+    const auto parent = next++;
+    JsonArray leaves;
+    for (int leaf = 0; leaf < (child == 24 ? 3'998 : 3'999); ++leaf) {
+      leaves.push_back(JsonObject{{"frame", frameOf(next++, frameID(parent))}});
+    }
+    children.push_back(JsonObject{{"frame", frameOf(parent, frameID(0))}, {"childFrames", std::move(leaves)}});
+  }
+  const JsonObject tree{{"frame", frameOf(0, "")}, {"childFrames", std::move(children)}};
+  return foundation::writeJson(Json(JsonObject{{"frameTree", tree}})).value();
+}
+
+// One frame under another, 256 frames with the deepest at depth 255.
+std::string deepTree() {
+  JsonObject node{{"frame", frameOf(255, frameID(254))}};
+  for (std::size_t depth = 255; depth-- > 0;) {
+    node = JsonObject{{"frame", frameOf(depth, depth == 0 ? "" : frameID(depth - 1))},
+                      {"childFrames", JsonArray{std::move(node)}}};
+  }
+  return foundation::writeJson(Json(JsonObject{{"frameTree", std::move(node)}})).value();
+}
+
+double microsecondsBetween(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+  return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+// The figure in its three parts, each a median of its own: the text decoded into the provider's value,
+// the frames collected from it, and the value and frames released.
+void timeParse(benchmark::State& state, const std::string& text, std::size_t expectedFrames) {
+  std::size_t frames = 0;
+  std::vector<double> decodes;
+  std::vector<double> walks;
+  std::vector<double> releases;
+  wayfern::bench::measureSideBySide(
+      state,
+      [&] {
+        const auto start = std::chrono::steady_clock::now();
+        auto value = browser_provider::decodeBrowserProgramJSON(text);
+        const auto decoded = std::chrono::steady_clock::now();
+        if (!value) {
+          state.SkipWithError("the answer did not decode");
+          return 0.0;
+        }
+        auto collected = browser_provider::collectBrowserPageFrames(*value->find("frameTree"));
+        const auto walked = std::chrono::steady_clock::now();
+        if (!collected) state.SkipWithError("the frame tree was refused");
+        frames = collected ? collected->size() : 0;
+        value = {};
+        collected = {};
+        const auto released = std::chrono::steady_clock::now();
+        decodes.push_back(microsecondsBetween(start, decoded));
+        walks.push_back(microsecondsBetween(decoded, walked));
+        releases.push_back(microsecondsBetween(walked, released));
+        return microsecondsBetween(start, released);
+      },
+      [&] {
+        boost::json::parse_options options;
+        options.max_depth = 2'048;
+        const auto start = std::chrono::steady_clock::now();
+        {
+          auto parsed = boost::json::parse(text, {}, options);
+          benchmark::DoNotOptimize(parsed);
+        }
+        return microsecondsBetween(start, std::chrono::steady_clock::now());
+      });
+  if (frames != expectedFrames) state.SkipWithError("the frame tree lost frames");
+  state.counters["decode_us"] = wayfern::bench::medianOf(std::move(decodes));
+  state.counters["walk_us"] = wayfern::bench::medianOf(std::move(walks));
+  state.counters["release_us"] = wayfern::bench::medianOf(std::move(releases));
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+
+void FrameTreeOf100000FramesAgainstBoostJSON(benchmark::State& state) { timeParse(state, wideTree(), 100'000); }
+BENCHMARK(FrameTreeOf100000FramesAgainstBoostJSON)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void FrameTreeOfDepth255AgainstBoostJSON(benchmark::State& state) { timeParse(state, deepTree(), 256); }
+BENCHMARK(FrameTreeOfDepth255AgainstBoostJSON)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();
