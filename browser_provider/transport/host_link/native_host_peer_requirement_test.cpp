@@ -1,5 +1,6 @@
 #include "browser_provider/transport/host_link/native_host_peer_requirement.hpp"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
