@@ -1,0 +1,181 @@
+// The staged provider as the agent runtime drives it, with a turn that came from Debian's mousepad (bound
+// to the thread by a development binding on a desktop of the test's own): "browser.connection.inspect"
+// answers the general repair guidance, and "browser.connection.prepare({userInteraction: true})" puts the
+// connection-setup form to the stand-in MCP client, whose answer decides how the call goes on.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "browser_provider/service/testing/answering_broker.hpp"
+#include "browser_provider/targeting/development_window_context/testing/mousepad_desktop_test.hpp"
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/text/uuid.hpp"
+#include "platform/sanitizer_environment.hpp"
+
+namespace browser_provider {
+namespace {
+
+using foundation::Json;
+using foundation::JsonObject;
+using development_window_testing::CommandRun;
+using foundation::testing::buildPath;
+
+const std::string kThread = "6f2c9a1e-3b4d-4e5f-8a7b-9c0d1e2f3a4b";
+
+// The tools/call of "run_browser" the agent runtime sends for `code` in the bound thread's turn.
+std::string runBrowserLine(int id, const std::string& code) {
+  const Json call = JsonObject{
+      {"jsonrpc", "2.0"},
+      {"id", id},
+      {"method", "tools/call"},
+      {"params",
+       JsonObject{{"name", "run_browser"},
+                  {"arguments", JsonObject{{"code", code}}},
+                  {"_meta", JsonObject{{"callId", "call-" + std::to_string(id)},
+                                       {"progressToken", 0},
+                                       {"threadId", kThread},
+                                       {"x-vaded-turn-metadata", JsonObject{{"session_id", kThread},
+                                                                            {"thread_id", kThread},
+                                                                            {"turn_id", "turn-1"}}}}}}}};
+  return "send " + foundation::writeJson(call).value() + "\n";
+}
+
+class ConnectionPreparationProgram : public development_window_testing::MousepadDesktopTest {
+ protected:
+  void SetUp() override {
+    MousepadDesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    const CommandRun bound = run({"bind", kThread, std::to_string(*window_)});
+    ASSERT_EQ(bound.status, 0) << foundation::writeJson(bound.printed).value_or("");
+    mousepadBundle_ = *bound.printed.find("binding")->findString("bundleIdentifier");
+  }
+
+  // The stand-in client's printed lines for `script` against the staged provider, the broker listing no
+  // connection.
+  std::vector<std::string> runClient(const std::string& script) {
+    testing::AnsweringBroker broker{[](const BrokerRequest& request) -> testing::BrokerAnswer {
+      if (request.operation == "connections.list") return testing::listingOf({});
+      return Json(nullptr);
+    }};
+    const auto settings = broker.clientSettings();
+    auto environment = environment_;
+    for (const std::string& variable :
+         {std::string("LANG=C.UTF-8"),
+          "CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY=" + directory_.string(),
+          "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET=" + *settings.socketPath,
+          "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE=" + *settings.nonce,
+          "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION=" +
+              std::string(testing::kScriptedBrokerGeneration)}) {
+      environment.push_back(variable);
+    }
+    const auto scriptPath = root_.path() / "script.txt";
+    foundation::testing::writeTestFile(scriptPath, "initialize forms 1\ninitialized\nread\n" + script + "close\nend\n");
+    auto client = platform::ChildProcess::spawn(buildPath("CT_STAND_IN_MCP_CLIENT"),
+                                                {scriptPath.string(), buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER")},
+                                                platform::withSanitizerEnvironment(std::move(environment)));
+    EXPECT_TRUE(client.has_value());
+    if (!client) return {};
+    client->closeStandardInput();
+    std::string output;
+    char buffer[4'096];
+    for (::ssize_t count; (count = ::read(client->standardOutput(), buffer, sizeof buffer)) > 0;) {
+      output.append(buffer, static_cast<std::size_t>(count));
+    }
+    const auto ended = client->waitForExit(std::chrono::seconds(60));
+    EXPECT_TRUE(ended && *ended && **ended == (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
+        << output;
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string mousepadBundle_;
+};
+
+// Each tool result the client printed, by request id; the forms it answered, in order; the form it only read.
+struct ClientTranscript {
+  std::map<std::int64_t, Json> results;
+  std::vector<std::string> forms;
+  Json formRead;
+};
+
+ClientTranscript transcriptOf(const std::vector<std::string>& lines) {
+  ClientTranscript transcript;
+  for (const auto& line : lines) {
+    if (line.starts_with("form ")) transcript.forms.push_back(line.substr(5, line.find(' ', 5) - 5));
+    if (!line.starts_with("line ")) continue;
+    Json message = foundation::readJson(line.substr(5)).value_or(Json());
+    if (message.findString("method") != nullptr) {
+      transcript.formRead = std::move(message);
+    } else if (const auto* id = message.find("id"); id != nullptr && id->ifInteger() != nullptr) {
+      transcript.results[*id->ifInteger()] = message.find("result") != nullptr ? *message.find("result") : Json();
+    }
+  }
+  return transcript;
+}
+
+bool isLowercaseDigest(const std::string* text) { return text != nullptr && foundation::isSha256Hex(*text); }
+
+TEST_F(ConnectionPreparationProgram, InspectGuidesAndTheSetupFormsAnswerDecidesThePreparation) {
+  const std::string prepare = "return await browser.connection.prepare({userInteraction: true})";
+  // No Chrome is installed in the session's folders, so the installation is unknown and an automatic
+  // preparation is offered before the guided form.
+  const auto transcript = transcriptOf(
+      runClient(runBrowserLine(2, "return await browser.connection.inspect()") + "read\n" +
+                runBrowserLine(3, prepare) + "form\nanswer accept\nform\nanswer accept\nread\n" +
+                runBrowserLine(4, prepare) + "form\nanswer decline\nread\n" +
+                runBrowserLine(5, prepare) + "form\nanswer accept\nform\nanswer cancel\nread\n" +
+                runBrowserLine(6, prepare) + "read\n"));
+  EXPECT_EQ(transcript.forms, std::vector<std::string>(5, "browser_setup"));
+
+  const Json& inspected = *transcript.results.at(2).find("structuredContent");
+  EXPECT_EQ(*inspected.findString("reason"), "sourceApplicationIsNotGoogleChrome");
+  EXPECT_EQ(*inspected.findString("targetScope"), "general");
+  EXPECT_EQ(*inspected.find("decisionRequired"), Json(false));
+  EXPECT_EQ(*inspected.find("source")->findString("bundleIdentifier"), mousepadBundle_);
+  EXPECT_EQ(*inspected.find("installationProfile")->findString("scope"), "general");
+  EXPECT_EQ(*inspected.find("installation")->findString("status"), "unknown");
+  EXPECT_EQ(*inspected.findString("repairCapability"), "ownedNativeMessagingPreparation");
+  EXPECT_EQ(*inspected.findString("extensionName"), "Corvane Zurirevi");
+
+  // Both forms accepted: the general setup cannot watch for a target, so the call goes on and reports.
+  const Json& accepted = transcript.results.at(3);
+  EXPECT_EQ(*accepted.find("isError"), Json(false));
+  EXPECT_EQ(*accepted.find("structuredContent")->findString("reason"), "noBoundChromeWindow");
+  EXPECT_EQ(*accepted.find("structuredContent")->find("preparationContext")->find("userGuidanceRequested"), Json(true));
+
+  const struct {
+    std::int64_t id;
+    const char* code;
+  } refused[] = {{4, "browserProgram.browserSetupDeclined"}, {5, "browserProgram.browserSetupCancelled"}};
+  for (const auto& [id, code] : refused) {
+    SCOPED_TRACE(code);
+    const Json& result = transcript.results.at(id);
+    EXPECT_EQ(*result.find("isError"), Json(true));
+    EXPECT_EQ(*result.find("content")->ifArray()->front().findString("text"), code);
+    const Json& details = *result.find("structuredContent")->find("details");
+    EXPECT_EQ(*details.findString("targetScope"), "general");
+    EXPECT_TRUE(isLowercaseDigest(details.findString("operationDigest")));
+    EXPECT_NE(details.find("preparationContext"), nullptr);
+  }
+
+  // What the first form of a setup tells the client: the automatic preparation of the general target.
+  const Json& form = transcript.formRead;
+  const Json& meta = *form.find("params")->find("_meta");
+  EXPECT_EQ(*form.findString("id"), "browser-setup-" + *meta.findString("setup_id"));
+  EXPECT_TRUE(foundation::Uuid::isLowercaseText(*meta.findString("setup_id")));
+  EXPECT_EQ(*meta.findString("target_scope"), "general");
+  EXPECT_EQ(*meta.find("user_interaction"), Json(false));
+  EXPECT_EQ(meta.find("source_bundle_identifier"), nullptr);
+  EXPECT_EQ(*meta.findString("connection_inventory_digest"), std::string(64, 'b'));
+  EXPECT_EQ(*meta.find("extension_installation"), *inspected.find("installation"));
+  EXPECT_TRUE(isLowercaseDigest(meta.findString("operation_digest")));
+}
+
+}  // namespace
+}  // namespace browser_provider
