@@ -295,9 +295,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
                                          !isUndecidedTurnSourceReason(reason), cache().connections());
     if (sourceSetup) {
       // The source the setup was for is gone: what was known of its installation no longer holds.
-      addMissingMembers(*result.ifObject(), repairGuidanceJSON({"unknown", "", "", "sourceUnavailableAfterPreparation",
-                                                                std::nullopt},
-                                                               true));
+      const BrowserChromeInstallationEvidence unknown{"unknown", "", "", "sourceUnavailableAfterPreparation", {}};
+      addMissingMembers(*result.ifObject(), repairGuidanceJSON(unknown, true));
       result.ifObject()->insert_or_assign("decisionRequired", true);
     } else if (repairGuidance && isUndecidedTurnSourceReason(reason)) {
       result = addGeneralRepairGuidance(std::move(result), readers_.installation(nullptr));
