@@ -11,6 +11,7 @@
 
 #include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/targeting/development_window_context/testing/mousepad_desktop_test.hpp"
+#include "browser_provider/tests/live_road/live_chromium.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/text/uuid.hpp"
@@ -46,12 +47,30 @@ std::string runBrowserLine(int id, const std::string& code) {
 
 class ConnectionPreparationProgram : public development_window_testing::MousepadDesktopTest {
  protected:
-  void SetUp() override {
-    MousepadDesktopTest::SetUp();
-    if (HasFatalFailure()) return;
-    const CommandRun bound = run({"bind", kThread, std::to_string(*window_)});
-    ASSERT_EQ(bound.status, 0) << foundation::writeJson(bound.printed).value_or("");
-    mousepadBundle_ = *bound.printed.find("binding")->findString("bundleIdentifier");
+  // Binds the thread to `window`; its desktop identity.
+  std::string bindThread(std::uint32_t window) {
+    const CommandRun bound = run({"bind", kThread, std::to_string(window)});
+    EXPECT_EQ(bound.status, 0) << foundation::writeJson(bound.printed).value_or("");
+    const auto* binding = bound.printed.find("binding");
+    return binding != nullptr ? *binding->findString("bundleIdentifier") : "";
+  }
+
+  // The listed window of the application `identity`, once the command lists one.
+  std::optional<std::uint32_t> listedWindowOf(std::string_view identity) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Json listed = run({"list"}).printed;
+      const auto* windows = listed.find("windows");
+      if (windows == nullptr || windows->ifArray() == nullptr) return std::nullopt;
+      for (const auto& window : *windows->ifArray()) {
+        const auto* bundle = window.findString("bundleIdentifier");
+        if (bundle != nullptr && *bundle == identity) {
+          return static_cast<std::uint32_t>(*window.find("windowID")->ifInteger());
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return std::nullopt;
   }
 
   // The stand-in client's printed lines for `script` against the staged provider, the broker listing no
@@ -63,15 +82,15 @@ class ConnectionPreparationProgram : public development_window_testing::Mousepad
     }};
     const auto settings = broker.clientSettings();
     auto environment = environment_;
-    for (const std::string& variable :
-         {std::string("LANG=C.UTF-8"),
-          "CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY=" + directory_.string(),
-          "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET=" + *settings.socketPath,
-          "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE=" + *settings.nonce,
-          "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION=" +
-              std::string(testing::kScriptedBrokerGeneration)}) {
-      environment.push_back(variable);
-    }
+    environment.insert(environment.end(),
+                       {"LANG=C.UTF-8",
+                        "CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY=" + directory_.string(),
+                        // chromium's programs are accepted as Chrome only in a development environment.
+                        "CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT=development",
+                        "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET=" + *settings.socketPath,
+                        "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE=" + *settings.nonce,
+                        "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION=" +
+                            std::string(testing::kScriptedBrokerGeneration)});
     const auto scriptPath = root_.path() / "script.txt";
     foundation::testing::writeTestFile(scriptPath, "initialize forms 1\ninitialized\nread\n" + script + "close\nend\n");
     auto client = platform::ChildProcess::spawn(buildPath("CT_STAND_IN_MCP_CLIENT"),
@@ -94,7 +113,6 @@ class ConnectionPreparationProgram : public development_window_testing::Mousepad
     return lines;
   }
 
-  std::string mousepadBundle_;
 };
 
 // Each tool result the client printed, by request id; the forms it answered, in order; the form it only read.
@@ -122,6 +140,7 @@ ClientTranscript transcriptOf(const std::vector<std::string>& lines) {
 bool isLowercaseDigest(const std::string* text) { return text != nullptr && foundation::isSha256Hex(*text); }
 
 TEST_F(ConnectionPreparationProgram, InspectGuidesAndTheSetupFormsAnswerDecidesThePreparation) {
+  const std::string mousepad = bindThread(*window_);
   const std::string prepare = "return await browser.connection.prepare({userInteraction: true})";
   // No Chrome is installed in the session's folders, so the installation is unknown and an automatic
   // preparation is offered before the guided form.
@@ -137,7 +156,7 @@ TEST_F(ConnectionPreparationProgram, InspectGuidesAndTheSetupFormsAnswerDecidesT
   EXPECT_EQ(*inspected.findString("reason"), "sourceApplicationIsNotGoogleChrome");
   EXPECT_EQ(*inspected.findString("targetScope"), "general");
   EXPECT_EQ(*inspected.find("decisionRequired"), Json(false));
-  EXPECT_EQ(*inspected.find("source")->findString("bundleIdentifier"), mousepadBundle_);
+  EXPECT_EQ(*inspected.find("source")->findString("bundleIdentifier"), mousepad);
   EXPECT_EQ(*inspected.find("installationProfile")->findString("scope"), "general");
   EXPECT_EQ(*inspected.find("installation")->findString("status"), "unknown");
   EXPECT_EQ(*inspected.findString("repairCapability"), "ownedNativeMessagingPreparation");
@@ -175,6 +194,38 @@ TEST_F(ConnectionPreparationProgram, InspectGuidesAndTheSetupFormsAnswerDecidesT
   EXPECT_EQ(*meta.findString("connection_inventory_digest"), std::string(64, 'b'));
   EXPECT_EQ(*meta.find("extension_installation"), *inspected.find("installation"));
   EXPECT_TRUE(isLowercaseDigest(meta.findString("operation_digest")));
+}
+
+// The turn came from Debian's chromium, with no extension connection: the source scope throughout.
+TEST_F(ConnectionPreparationProgram, AChromiumWindowIsTheSourceOfInspectionAndSetup) {
+  const live_road::LiveChromium chromium(*session_, root_.path(), "about:blank");
+  const auto window = listedWindowOf("chromium");
+  ASSERT_TRUE(window) << "chromium showed no window";
+  EXPECT_EQ(bindThread(*window), "chromium");
+  const std::string prepare = "return await browser.connection.prepare({userInteraction: true})";
+  const auto transcript =
+      transcriptOf(runClient(runBrowserLine(2, "return await browser.connection.inspect()") + "read\n" +
+                             runBrowserLine(3, prepare) + "form\nanswer decline\nread\n" +
+                             runBrowserLine(4, prepare) + "read\n"));
+
+  const Json& inspected = *transcript.results.at(2).find("structuredContent");
+  EXPECT_EQ(*inspected.findString("reason"), "noAuthenticatedChromeConnections")
+      << foundation::writeJson(inspected).value_or("");
+  EXPECT_EQ(*inspected.findString("targetScope"), "source_chrome");
+  EXPECT_EQ(*inspected.find("source")->findString("bundleIdentifier"), "com.google.chrome.for.testing");
+  EXPECT_EQ(*inspected.find("installationProfile")->findString("scope"), "source_chrome");
+  EXPECT_EQ(*inspected.find("connectionEvidence")->find("mappingRequirements")->findString("status"), "observed");
+  EXPECT_EQ(*inspected.find("decisionRequired"), Json(true));
+
+  const Json& declined = transcript.results.at(3);
+  EXPECT_EQ(*declined.find("content")->ifArray()->front().findString("text"), "browserProgram.browserSetupDeclined");
+  EXPECT_EQ(*declined.find("structuredContent")->find("details")->findString("targetScope"), "source_chrome");
+
+  const Json& meta = *transcript.formRead.find("params")->find("_meta");
+  EXPECT_EQ(*meta.findString("target_scope"), "source_chrome");
+  EXPECT_EQ(*meta.findString("source_bundle_identifier"), "com.google.chrome.for.testing");
+  EXPECT_EQ(*meta.find("source_native_window_id"), Json(std::uint64_t{*window}));
+  EXPECT_EQ(*meta.find("extension_installation"), *inspected.find("installation"));
 }
 
 }  // namespace
