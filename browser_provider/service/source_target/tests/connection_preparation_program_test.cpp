@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/targeting/development_window_context/testing/mousepad_desktop_test.hpp"
+#include "browser_provider/service/source_target/connection_repair_guidance.hpp"
 #include "browser_provider/tests/live_road/live_chromium.hpp"
+#include "browser_provider/tests/provider_session.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/text/uuid.hpp"
@@ -55,8 +58,8 @@ class ConnectionPreparationProgram : public development_window_testing::Mousepad
     return binding != nullptr ? *binding->findString("bundleIdentifier") : "";
   }
 
-  // The listed window of the application `identity`, once the command lists one.
-  std::optional<std::uint32_t> listedWindowOf(std::string_view identity) {
+  // The command's list entry of a window of the application `identity`, once it lists one.
+  std::optional<Json> listedWindowOf(std::string_view identity) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       const Json listed = run({"list"}).printed;
@@ -64,38 +67,41 @@ class ConnectionPreparationProgram : public development_window_testing::Mousepad
       if (windows == nullptr || windows->ifArray() == nullptr) return std::nullopt;
       for (const auto& window : *windows->ifArray()) {
         const auto* bundle = window.findString("bundleIdentifier");
-        if (bundle != nullptr && *bundle == identity) {
-          return static_cast<std::uint32_t>(*window.find("windowID")->ifInteger());
-        }
+        if (bundle != nullptr && *bundle == identity) return window;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     return std::nullopt;
   }
 
-  // The stand-in client's printed lines for `script` against the staged provider, the broker listing no
-  // connection.
-  std::vector<std::string> runClient(const std::string& script) {
-    testing::AnsweringBroker broker{[](const BrokerRequest& request) -> testing::BrokerAnswer {
-      if (request.operation == "connections.list") return testing::listingOf({});
-      return Json(nullptr);
-    }};
+  // The provider's variables: the binding folder, the development environment in which chromium's programs
+  // count as Chrome, and the broker, which lists no connection.
+  std::vector<std::string> providerEnvironment(const testing::AnsweringBroker& broker) const {
     const auto settings = broker.clientSettings();
     auto environment = environment_;
     environment.insert(environment.end(),
                        {"LANG=C.UTF-8",
                         "CORVANE_TALVO_BROWSER_DEVELOPMENT_WINDOW_CONTEXT_DIRECTORY=" + directory_.string(),
-                        // chromium's programs are accepted as Chrome only in a development environment.
                         "CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT=development",
                         "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET=" + *settings.socketPath,
                         "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE=" + *settings.nonce,
                         "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION=" +
                             std::string(testing::kScriptedBrokerGeneration)});
+    return platform::withSanitizerEnvironment(std::move(environment));
+  }
+
+  testing::AnsweringBroker broker_{[](const BrokerRequest& request) -> testing::BrokerAnswer {
+    if (request.operation == "connections.list") return testing::listingOf({});
+    return Json(nullptr);
+  }};
+
+  // The stand-in client's printed lines for `script` against the staged provider.
+  std::vector<std::string> runClient(const std::string& script) {
     const auto scriptPath = root_.path() / "script.txt";
     foundation::testing::writeTestFile(scriptPath, "initialize forms 1\ninitialized\nread\n" + script + "close\nend\n");
     auto client = platform::ChildProcess::spawn(buildPath("CT_STAND_IN_MCP_CLIENT"),
                                                 {scriptPath.string(), buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER")},
-                                                platform::withSanitizerEnvironment(std::move(environment)));
+                                                providerEnvironment(broker_));
     EXPECT_TRUE(client.has_value());
     if (!client) return {};
     client->closeStandardInput();
@@ -112,7 +118,6 @@ class ConnectionPreparationProgram : public development_window_testing::Mousepad
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
   }
-
 };
 
 // Each tool result the client printed, by request id; the forms it answered, in order; the form it only read.
@@ -199,9 +204,10 @@ TEST_F(ConnectionPreparationProgram, InspectGuidesAndTheSetupFormsAnswerDecidesT
 // The turn came from Debian's chromium, with no extension connection: the source scope throughout.
 TEST_F(ConnectionPreparationProgram, AChromiumWindowIsTheSourceOfInspectionAndSetup) {
   const live_road::LiveChromium chromium(*session_, root_.path(), "about:blank");
-  const auto window = listedWindowOf("chromium");
-  ASSERT_TRUE(window) << "chromium showed no window";
-  EXPECT_EQ(bindThread(*window), "chromium");
+  const auto listed = listedWindowOf("chromium");
+  ASSERT_TRUE(listed) << "chromium showed no window";
+  const auto window = static_cast<std::uint32_t>(*listed->find("windowID")->ifInteger());
+  EXPECT_EQ(bindThread(window), "chromium");
   const std::string prepare = "return await browser.connection.prepare({userInteraction: true})";
   const auto transcript =
       transcriptOf(runClient(runBrowserLine(2, "return await browser.connection.inspect()") + "read\n" +
@@ -224,8 +230,60 @@ TEST_F(ConnectionPreparationProgram, AChromiumWindowIsTheSourceOfInspectionAndSe
   const Json& meta = *transcript.formRead.find("params")->find("_meta");
   EXPECT_EQ(*meta.findString("target_scope"), "source_chrome");
   EXPECT_EQ(*meta.findString("source_bundle_identifier"), "com.google.chrome.for.testing");
-  EXPECT_EQ(*meta.find("source_native_window_id"), Json(std::uint64_t{*window}));
+  EXPECT_EQ(*meta.find("source_native_window_id"), Json(std::uint64_t{window}));
   EXPECT_EQ(*meta.find("extension_installation"), *inspected.find("installation"));
+}
+
+// The application's preflight of a companion beside that chromium window, with the extension not connected.
+TEST_F(ConnectionPreparationProgram, ACompanionBesideChromiumWithoutTheExtensionNeedsDiagnosisWithItsGuidance) {
+  const live_road::LiveChromium chromium(*session_, root_.path(), "about:blank");
+  const auto listed = listedWindowOf("chromium");
+  ASSERT_TRUE(listed) << "chromium showed no window";
+  const Json window = *listed->find("windowID");
+  const Json process = *listed->find("processID");
+  const Json source = JsonObject{
+      {"kind", "companion"},
+      {"activationId", "7d3f5a10-94b2-4c6e-8a1d-2f0b9c4e6a57"},
+      {"windowId", window},
+      {"processId", process},
+      {"applicationDisplayName", "Chromium"},
+      {"bundleIdentifier", "com.google.chrome.for.testing"},
+      {"chromeWindowEvidence",
+       JsonObject{{"status", "sourceWindowMetadataUnavailable"},
+                  {"retainedObservation", JsonObject{{"status", "observed"},
+                                                     {"registrationId", "5c1f8a2e-0b7d-4e6a-9c3b-1d2e3f4a5b6c"},
+                                                     {"nativeWindowId", window},
+                                                     {"processId", process}}}}}};
+  program_testing::ProviderSession preflight(buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"),
+                                             {"--companion-browser-preflight-v1"}, providerEnvironment(broker_));
+  preflight.sendLine(foundation::writeJson(source).value());
+  preflight.closeInput();
+  const auto report = preflight.receive();
+  const std::string errors = preflight.errorText();
+  ASSERT_TRUE(report) << errors;
+  EXPECT_EQ(preflight.waitForExit(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  EXPECT_EQ(*report->findString("status"), "needsDiagnosis");
+  EXPECT_EQ(*report->findString("reason"), "noAuthenticatedChromeConnections")
+      << foundation::writeJson(*report).value_or("");
+  EXPECT_EQ(*report->findString("targetScope"), "source_chrome");
+  EXPECT_EQ(*report->find("connectionEvidence")->find("mappingRequirements")->findString("status"), "observed");
+
+  // The guidance is that of the installation the report names, for the source scope.
+  const Json& installation = *report->find("installation");
+  const BrowserChromeInstallationEvidence named{*installation.findString("status"), *installation.findString("profile"),
+                                                *installation.findString("version"), *installation.findString("reason"),
+                                                std::nullopt};
+  const Json guidance = repairGuidanceJSON(named, true);
+  for (const auto* key : {"installationProfile", "repairCapability", "repairScope", "connectionPreparationCapability",
+                          "extensionID", "extensionName"}) {
+    EXPECT_EQ(*report->find(key), *guidance.find(key)) << key;
+  }
+  const auto& steps = *report->find("availableNextSteps")->ifArray();
+  const auto& guidanceSteps = *guidance.find("availableNextSteps")->ifArray();
+  ASSERT_EQ(steps.size(), guidanceSteps.size() + 4);
+  EXPECT_TRUE(std::equal(guidanceSteps.begin(), guidanceSteps.end(), steps.begin())) << "the guidance comes first";
+  EXPECT_EQ(report->find("uncertainty")->ifArray()->back(), Json(*installation.findString("reason")))
+      << "an unknown installation's reason is the last uncertainty";
 }
 
 }  // namespace
