@@ -1,7 +1,6 @@
 #include "browser_provider/connection_setup/browser_connection_setup_interaction.hpp"
 
 #include "foundation/concurrency/clock.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace browser_provider {
@@ -10,17 +9,12 @@ namespace {
 
 using Outcome = BrowserProgramConnectionSetupOutcome;
 using Request = BrowserProgramConnectionSetupRequest;
-using Scope = BrowserProgramConnectionSetupTargetScope;
 template <typename Value>
 using Step = std::expected<Value, BrowserProgramFailure>;
 
 constexpr std::string_view kPrepareMethod = "browser.connection.prepare";
 
 enum class WatchEnd { connectionSeen, undecided, timedOut, singleObservation };
-
-BrowserProgramFailure bindingInvalid() {
-  return BrowserProgramFailure::workerProtocolViolation("browser setup request binding invalid");
-}
 
 Step<void> refuseWhenCancelled(const BrowserConnectionSetupInteraction& interaction) {
   auto cancelled = interaction.isCancelled();
@@ -72,36 +66,6 @@ Step<WatchEnd> watch(const BrowserConnectionSetupInteraction& interaction, const
   }
 }
 
-bool hasValidBinding(const Request& request) {
-  return foundation::Uuid::parse(request.programSubcallID) &&
-         foundation::Uuid::parse(request.invocationBinding.runtimeGeneration) &&
-         foundation::isSha256Hex(request.connectionInventoryDigest) &&
-         request.source.has_value() == (request.targetScope == Scope::sourceChrome);
-}
-
-BrowserProgramJSONValue automaticBinding(const Request& request, std::string_view setupID) {
-  foundation::JsonObject binding{
-      {"installation", request.installation.jsonValue()},
-      {"userInteraction", false},
-      {"schemaVersion", 2},
-      {"setupId", setupID},
-      {"method", request.method},
-      {"programSubcallId", request.programSubcallID},
-      {"targetScope", wireForm(request.targetScope)},
-      {"connectionInventoryDigest", request.connectionInventoryDigest},
-      {"invocation", foundation::JsonObject{{"runtimeGeneration", request.invocationBinding.runtimeGeneration},
-                                            {"threadId", request.invocationBinding.threadID},
-                                            {"turnId", request.invocationBinding.turnID}}}};
-  if (request.source) {
-    binding.emplace("source",
-                    foundation::JsonObject{{"activationId", request.source->activationID},
-                                           {"bundleIdentifier", request.source->bundleIdentifier},
-                                           {"nativeWindowId", static_cast<std::uint64_t>(request.source->nativeWindowID)},
-                                           {"processId", request.source->processIdentifier}});
-  }
-  return binding;
-}
-
 // False when the automatic preparation brought the connection; true when the user is to be asked again.
 Step<bool> runAutomaticPreparation(const BrowserConnectionSetupInteraction& interaction, const Request& request,
                                    std::string_view method, const BrowserProgramJSONValue& arguments,
@@ -119,13 +83,10 @@ Step<bool> runAutomaticPreparation(const BrowserConnectionSetupInteraction& inte
 }  // namespace
 
 std::expected<Request, BrowserProgramFailure> automaticPreparationRequest(const Request& request) {
-  if (!hasValidBinding(request)) return std::unexpected(bindingInvalid());
   Request automatic = request;
   automatic.setupID = foundation::Uuid::random().lowercaseText();
-  const auto encoded = encodedData(automaticBinding(request, automatic.setupID));
-  if (!encoded) return std::unexpected(bindingInvalid());
-  automatic.operationDigest = foundation::sha256Hex(*encoded);
   automatic.userInteraction = false;
+  if (auto bound = automatic.bindOperation(); !bound) return std::unexpected(std::move(bound.error()));
   automatic.sourcePageBeforePreparation =
       BrowserProgramConnectionSetupPageEvidence::matchingSource(request.sourcePageBeforePreparation, request.source);
   return automatic;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "browser_provider/targeting/installation/corvane_zurirevi_extension.hpp"
+#include "browser_provider/targeting/installation/turn_source_installation_inspection.hpp"
 #include "browser_provider/targeting/native_window/chrome_identity_policy.hpp"
 #include "browser_provider/targeting/turn_source/turn_source_app_peer_validator.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
@@ -81,6 +83,18 @@ std::shared_ptr<const BrowserTurnSourceContextReading> turnSourceReading(
                                                          std::move(validator));
 }
 
+// The installation of the source's distribution, or of the default Chrome without a source.
+BrowserChromeInstallationEvidence inspectInstallation(const BrowserCompanionTurnSource* source) {
+  const platform::ChromeDistribution* named =
+      source != nullptr ? platform::chromeDistributionNamed(source->bundleIdentifier) : nullptr;
+  const platform::ChromeInstallationInspection inspection{
+      .distribution = named != nullptr ? *named : platform::googleChromeDistribution(),
+      .processes = platform::systemProcessTable(),
+      .extensionIdentifier = std::string(corvaneZurireviExtensionID())};
+  if (source == nullptr) return inspection.inspect();
+  return inspectTurnSourceInstallation(*source, inspection);
+}
+
 }  // namespace
 
 std::shared_ptr<BrowserSourceTargetResolution> makeSourceTargetResolution(
@@ -99,7 +113,8 @@ std::shared_ptr<BrowserSourceTargetResolution> makeSourceTargetResolution(
       },
       [](std::int32_t sourceProcess, std::int32_t hostProcess) {
         return BrowserSourceProcessAncestryObservation::observe(sourceProcess, hostProcess);
-      }};
+      },
+      inspectInstallation};
   return std::make_shared<BrowserSourceTargetResolution>(std::move(readers), settings.runtimeGeneration);
 }
 

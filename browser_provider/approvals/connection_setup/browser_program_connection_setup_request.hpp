@@ -53,6 +53,13 @@ class BrowserProgramConnectionSetupRequest {
   bool userInteraction = false;
   std::optional<BrowserProgramConnectionSetupPageEvidence> sourcePageBeforePreparation;
 
+  // The object whose SHA-256 is the operation digest (schema 2, the source only for sourceChrome).
+  BrowserProgramJSONValue operationBinding() const;
+  // With the identifier rules checked (the setup id a UUID in lower case, the program sub-call id and the
+  // runtime generation UUIDs, the inventory digest a lowercase SHA-256, a source exactly for sourceChrome),
+  // `operationDigest` set from the binding; else workerProtocolViolation "browser setup request binding invalid".
+  std::expected<void, BrowserProgramFailure> bindOperation();
+
   // The params of the "elicitation/create" request.
   BrowserProgramJSONValue elicitationParams() const;
   // Every refusal is browserSetupResponseInvalid with its evidence and no RPC code or message.

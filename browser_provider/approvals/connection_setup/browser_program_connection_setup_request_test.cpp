@@ -4,6 +4,7 @@
 
 #include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
 #include "browser_provider/targeting/turn_source/browser_companion_turn_source.hpp"
+#include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/parsed_json.hpp"
 
 namespace browser_provider {
@@ -214,6 +215,41 @@ TEST(BrowserProgramConnectionSetupRequest, FailedPreparationReportsTheNativeFail
   EXPECT_EQ(BrowserProgramJSONValue(*details.find("preparationContext")), request.preparationContext());
   EXPECT_EQ(*request.connectionPreparationFailure("x", "y").evidenceJSON().find("details")->findString("nativeFailureDetails"),
             "y");
+}
+
+TEST(BrowserProgramConnectionSetupRequest, BindingTheOperationChecksEveryIdentifierFirst) {
+  using Edit = void (*)(BrowserProgramConnectionSetupRequest&);
+  const struct {
+    const char* name;
+    Edit edit;
+  } refused[] = {
+      {"setup id in upper case", [](auto& r) { r.setupID = "0B6D2E4F-1A3C-4D5E-8F70-91A2B3C4D5E6"; }},
+      {"setup id no UUID", [](auto& r) { r.setupID = "setup-1"; }},
+      {"sub-call id no UUID", [](auto& r) { r.programSubcallID = "subcall-1"; }},
+      {"runtime generation no UUID", [](auto& r) { r.invocationBinding.runtimeGeneration = "generation"; }},
+      {"inventory digest with an upper-case letter", [](auto& r) { r.connectionInventoryDigest[7] = 'C'; }},
+      {"inventory digest of 63 characters", [](auto& r) { r.connectionInventoryDigest.pop_back(); }},
+      {"source scope without a source", [](auto& r) { r.source.reset(); }},
+      {"general scope with a source", [](auto& r) { r.targetScope = Scope::general; }},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto request = setup_testing::setupRequest(Scope::sourceChrome, true);
+    c.edit(request);
+    const std::string digestBefore = request.operationDigest;
+    EXPECT_EQ(request.bindOperation(),
+              std::unexpected(BrowserProgramFailure::workerProtocolViolation("browser setup request binding invalid")));
+    EXPECT_EQ(request.operationDigest, digestBefore);
+  }
+  auto general = setup_testing::setupRequest(Scope::general, false);
+  ASSERT_TRUE(general.bindOperation());
+  const std::string binding =
+      R"({"connectionInventoryDigest":")" + std::string(64, 'c') +
+      R"(","installation":{"profile":"Person 1","reason":"extensionMissing","status":"missing","version":""},)"
+      R"("invocation":{"runtimeGeneration":"9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d","threadId":"thread-1","turnId":"turn-1"},)"
+      R"("method":"browser.connection.prepare","programSubcallId":"3e1f0c2d-5b4a-4978-8c6d-0e1f2a3b4c5d","schemaVersion":2,)"
+      R"("setupId":"0b6d2e4f-1a3c-4d5e-8f70-91a2b3c4d5e6","targetScope":"general","userInteraction":false})";
+  EXPECT_EQ(general.operationDigest, foundation::sha256Hex(binding));
 }
 
 TEST(BrowserProgramConnectionSetupPageEvidence, OnlyAnObservedBoundedWindowOfTheSameSourceCounts) {

@@ -29,8 +29,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
   inspection.source = &source;
   inspection.issues = std::move(*refreshed);
   const auto unresolved = [&](std::string_view reason) {
-    return needingDiagnosis(
-        unresolvedTargetResult(reason, inspection.evidence(), {}, inspection.issues, true, cache().connections()));
+    return needingDiagnosis(unresolvedTargetResult(reason, reportedEvidence(inspection), {}, inspection.issues, true,
+                                                   cache().connections()));
   };
   if (!isChromeBundleIdentifier(source.bundleIdentifier)) return unresolved("sourceApplicationIsNotGoogleChrome");
   const auto registration = retainedRegistrationID(source, true);

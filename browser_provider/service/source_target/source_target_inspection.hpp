@@ -16,11 +16,16 @@ struct BrowserSourceTargetResolution::Inspection {
   std::vector<BrowserProgramJSONValue> entries;
   std::vector<BrowserTargetPreferenceCandidate> candidates;
   std::vector<BrowserConnectionIssue> issues;
+  std::optional<BrowserChromeInstallationEvidence> installation;
 
   BrowserTargetEvidence evidence() const {
-    return {source, nativeWindow ? &*nativeWindow : nullptr, candidates, entries};
+    return {source, nativeWindow ? &*nativeWindow : nullptr, candidates, entries,
+            installation ? &*installation : nullptr};
   }
 };
+
+// A window of another process, or a Chrome that is not the accepted one: the call cannot go on.
+bool isForeignSourceWindow(BrowserNativeChromeWindowFailure failure);
 
 // The answer to a native window that failed: `unresolved` itself, or for a window of another process or a
 // Chrome that is not the accepted one, the forwarded failure of `stage` that carries it.

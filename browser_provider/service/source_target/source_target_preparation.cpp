@@ -5,6 +5,7 @@
 #include "browser_provider/broker/broker_connection_issue.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/service/source_target/source_target_inspection.hpp"
+#include "foundation/text/uuid.hpp"
 
 namespace browser_provider {
 namespace {
@@ -37,13 +38,70 @@ BrowserProgramFailure requestChanged() { return Failure::peerIdentityMismatch("c
 
 }  // namespace
 
+BrowserProgramFailure BrowserSourceTargetResolution::foreignWindowFailure(BrowserNativeChromeWindowFailure failure,
+                                                                        const BrowserCompanionTurnSource& source) {
+  Inspection inspection;
+  inspection.source = &source;
+  return forwardedSourceFailure("browserProgram.sourceWindowUnavailable",
+                                unresolvedTargetResult(foundation::caseName(failure), reportedEvidence(inspection), {},
+                                                       {}, true, cache().connections()),
+                                kPreparationStage);
+}
+
 std::expected<std::shared_ptr<const BrowserProgramConnectionSetupRequest>, BrowserProgramFailure>
 BrowserSourceTargetResolution::prepareConnection(std::string_view method, const BrowserProgramJSONValue& arguments,
-                                                 std::string_view, BrowserProgramInvocationContext&) {
+                                                 std::string_view requestID, BrowserProgramInvocationContext& context) {
   if (method != kPrepareMethod) return nullptr;
-  if (auto decoded = decodePrepareArguments(arguments); !decoded) return std::unexpected(std::move(decoded.error()));
-  // No interactive setup yet: the call takes the ordinary road and reports what it observes.
-  return nullptr;
+  auto userInteraction = decodePrepareArguments(arguments);
+  if (!userInteraction) return std::unexpected(std::move(userInteraction.error()));
+  const auto& call = context.toolCallContext();
+  auto request = setupRequest(readers_.turnSources->resolveTurnSource(call), *userInteraction, requestID, call);
+  if (!request) return std::unexpected(std::move(request.error()));
+  if (!*request) return nullptr;
+  return std::make_shared<const BrowserProgramConnectionSetupRequest>(std::move(**request));
+}
+
+// Nothing when the call is better served by the ordinary road: a turn source the application could not
+// give for a reason that may pass, or a source window that cannot be read when nobody is to be asked.
+std::expected<std::optional<BrowserProgramConnectionSetupRequest>, BrowserProgramFailure>
+BrowserSourceTargetResolution::setupRequest(const Resolution& resolution, bool userInteraction,
+                                            std::string_view requestID, const BrowserProgramToolCallContext& call) {
+  const BrowserCompanionTurnSource* source = nullptr;
+  if (const auto* available = std::get_if<Resolution::Available>(&resolution.value)) {
+    if (isChromeBundleIdentifier(available->source.bundleIdentifier)) {
+      source = &available->source;
+      auto window = readers_.nativeWindow(*source);
+      if (!window && isForeignSourceWindow(window.error())) {
+        return std::unexpected(foreignWindowFailure(window.error(), *source));
+      }
+      if (!window && !userInteraction) return std::nullopt;
+    }
+  } else if (!isUndecidedTurnSourceReason(std::get<Resolution::Unavailable>(resolution.value).reason)) {
+    return std::nullopt;
+  }
+  if (auto refreshed = cache().refreshConnectionCacheRevalidatingIssues(true); !refreshed) {
+    return std::unexpected(std::move(refreshed.error()));
+  }
+  BrowserProgramConnectionSetupRequest request;
+  request.setupID = foundation::Uuid::random().lowercaseText();
+  request.method = kPrepareMethod;
+  request.programSubcallID = requestID;
+  request.targetScope = source != nullptr ? BrowserProgramConnectionSetupTargetScope::sourceChrome
+                                          : BrowserProgramConnectionSetupTargetScope::general;
+  request.invocationBinding = {runtimeGeneration_, call.threadID, call.turnID};
+  request.connectionInventoryDigest = cache().publishedConnectionInventoryDigest();
+  request.installation = readers_.installation(source);
+  request.userInteraction = userInteraction;
+  if (source != nullptr) {
+    request.source = BrowserProgramConnectionSetupSource{source->activationID, source->bundleIdentifier,
+                                                         source->nativeWindowID, source->processIdentifier};
+  }
+  if (auto bound = request.bindOperation(); !bound) return std::unexpected(std::move(bound.error()));
+  if (source != nullptr) {
+    request.sourcePageBeforePreparation = BrowserProgramConnectionSetupPageEvidence::matchingSource(
+        BrowserProgramConnectionSetupPageEvidence::fromTurnSource(*source), request.source);
+  }
+  return request;
 }
 
 std::expected<BrowserSetupConnectionObservation, BrowserProgramFailure>
@@ -86,13 +144,8 @@ BrowserSourceTargetResolution::observeSetupConnection(const BrowserProgramConnec
   inspection.source = &available->source;
   auto window = readers_.nativeWindow(available->source);
   if (!window) {
-    auto answer = nativeWindowFailureAnswer(window.error(),
-                                            unresolvedTargetResult(foundation::caseName(window.error()),
-                                                                   inspection.evidence(), {}, {}, true,
-                                                                   cache().connections()),
-                                            kPreparationStage);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return BrowserSetupConnectionObservation::otherwise;
+    if (!isForeignSourceWindow(window.error())) return BrowserSetupConnectionObservation::otherwise;
+    return std::unexpected(foreignWindowFailure(window.error(), available->source));
   }
   auto issues = cache().refreshConnectionCache();
   if (!issues) return std::unexpected(std::move(issues.error()));
@@ -128,7 +181,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
   const auto unresolved = [&](std::string_view reason) {
     Inspection reported = inspection;
     reported.entries.clear();
-    return unresolvedTargetResult(reason, reported.evidence(), {}, inspection.issues, true, cache().connections());
+    return unresolvedTargetResult(reason, reportedEvidence(reported), {}, inspection.issues, true,
+                                  cache().connections());
   };
   if (inspection.source == nullptr) return unresolved("noBoundChromeWindow");
   auto window = readers_.nativeWindow(*inspection.source);

@@ -20,11 +20,6 @@ using foundation::JsonObject;
 using Failure = BrowserProgramFailure;
 using Resolution = BrowserTurnSourceContextResolution;
 
-bool endsTheCall(BrowserNativeChromeWindowFailure failure) {
-  return failure == BrowserNativeChromeWindowFailure::sourceWindowOwnerMismatch ||
-         failure == BrowserNativeChromeWindowFailure::sourceChromeSignatureInvalid;
-}
-
 std::string lowercase(std::string_view text) {
   std::string lowered(text);
   std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -92,26 +87,19 @@ std::string unresolvedMappingReason(const std::vector<BrowserTargetPreferenceCan
   return "noAuthenticatedChromeConnections";
 }
 
+bool isForeignSourceWindow(BrowserNativeChromeWindowFailure failure) {
+  return failure == BrowserNativeChromeWindowFailure::sourceWindowOwnerMismatch ||
+         failure == BrowserNativeChromeWindowFailure::sourceChromeSignatureInvalid;
+}
+
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> nativeWindowFailureAnswer(
     BrowserNativeChromeWindowFailure failure, BrowserProgramJSONValue unresolved, std::string_view stage) {
-  if (!endsTheCall(failure)) return unresolved;
+  if (!isForeignSourceWindow(failure)) return unresolved;
   return std::unexpected(forwardedSourceFailure("browserProgram.sourceWindowUnavailable", unresolved, stage));
 }
 
 bool isUndecidedTurnSourceReason(std::string_view reason) {
   return reason == "noCompanionSourceForTurn" || reason == "developmentWindowBinding.notBound";
-}
-
-BrowserProgramFailure forwardedSourceFailure(std::string_view reason, const BrowserProgramJSONValue& source,
-                                             std::string_view stage) {
-  JsonObject evidence{{"status", "failed"},
-                      {"reason", reason},
-                      {"details", JsonObject{{"stage", stage}, {"source", source}}},
-                      {"uncertainty", JsonArray{}},
-                      {"availableNextSteps", JsonArray{"Resolve the original source window before resuming the "
-                                                       "browser task."}},
-                      {"decisionRequired", true}};
-  return Failure::forwardedBrowserFailure(std::string(reason), BrowserProgramJSONValue(Json(std::move(evidence))));
 }
 
 std::expected<bool, BrowserProgramFailure> decodePrepareArguments(const BrowserProgramJSONValue& arguments) {
@@ -131,6 +119,14 @@ BrowserSourceTargetResolution::BrowserSourceTargetResolution(BrowserSourceTarget
     : readers_(std::move(readers)), runtimeGeneration_(std::move(runtimeGeneration)) {}
 
 BrowserConnectionCache& BrowserSourceTargetResolution::cache() { return *cache_; }
+
+BrowserTargetEvidence BrowserSourceTargetResolution::reportedEvidence(Inspection& inspection) {
+  if (!inspection.installation && inspection.source != nullptr &&
+      isChromeBundleIdentifier(inspection.source->bundleIdentifier)) {
+    inspection.installation = readers_.installation(inspection.source);
+  }
+  return inspection.evidence();
+}
 
 BrowserChromeWindowInspectionCalls BrowserSourceTargetResolution::inspectionCalls(
     const CorvaneZurireviBrowserDiscoveryRecord& record) {
@@ -191,12 +187,13 @@ std::expected<void, BrowserProgramFailure> BrowserSourceTargetResolution::inspec
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTargetResolution::resolvePreferredTarget(
-    Inspection& inspection, bool retained) {
+    Inspection& inspection, bool retained, bool repairGuidance) {
   const BrowserTargetPreferenceCandidate candidate = inspection.candidates.front();
   const auto& record = candidate.connection->record();
   const BrowserNativeChromeWindow* window = inspection.nativeWindow ? &*inspection.nativeWindow : nullptr;
   const auto unresolved = [&](std::string_view reason) {
-    return unresolvedTargetResult(reason, inspection.evidence(), {}, inspection.issues, true, cache().connections());
+    return unresolvedTargetResult(reason, reportedEvidence(inspection), {}, inspection.issues, true,
+                                  cache().connections());
   };
   auto tabs = queryActiveTabs(inspectionCalls(record), candidate.windowID);
   if (!tabs) {
@@ -238,11 +235,18 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
   }
   const auto tabID = integerWithin(tab.find("tabId"), 0, INT64_MAX);
   if (!tabID) return std::unexpected(Failure::zurireviResponseInvalid("tabs.query", "tab-id-invalid"));
-  return preferredTargetResult({candidate, *tabID}, inspection.evidence(), inspection.issues, cache().connections());
+  Json result =
+      preferredTargetResult({candidate, *tabID}, inspection.evidence(), inspection.issues, cache().connections());
+  if (repairGuidance) {
+    if (!inspection.installation) inspection.installation = readers_.installation(inspection.source);
+    addMissingMembers(*result.ifObject(), repairGuidanceJSON(*inspection.installation, true));
+    result.ifObject()->insert_or_assign("targetScope", "source_chrome");
+  }
+  return result;
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTargetResolution::resolveRetainedBinding(
-    const BrowserCompanionTurnSource& source, const BrowserPreparedChromeWindow& prepared) {
+    const BrowserCompanionTurnSource& source, const BrowserPreparedChromeWindow& prepared, bool repairGuidance) {
   const auto registration = retainedRegistrationID(source, false);
   const bool inScope = lowercase(prepared.activationID) == lowercase(source.activationID) &&
                        prepared.nativeWindowID == source.nativeWindowID &&
@@ -252,17 +256,18 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
   Inspection inspection;
   inspection.source = &source;
   if (!inScope) {
-    return unresolvedTargetResult("preparedWindowBindingScopeChanged", inspection.evidence(), {}, {}, true,
+    return unresolvedTargetResult("preparedWindowBindingScopeChanged", reportedEvidence(inspection), {}, {}, true,
                                   cache().connections());
   }
   auto connection = cache().acquireCachedConnection({prepared.browserInstanceID, prepared.connectionID});
   if (!connection) return std::unexpected(std::move(connection.error()));
   inspection.candidates.push_back({*connection, prepared.windowID, false, 0, true});
-  return resolvePreferredTarget(inspection, true);
+  return resolvePreferredTarget(inspection, true, repairGuidance);
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTargetResolution::resolveSourceTarget(
-    BrowserProgramInvocationContext& context, bool, const BrowserProgramConnectionSetupRequest* setupRequest) {
+    BrowserProgramInvocationContext& context, bool repairGuidance,
+    const BrowserProgramConnectionSetupRequest* setupRequest) {
   const auto& call = context.toolCallContext();
   const Resolution resolution = readers_.turnSources->resolveTurnSource(call);
   const auto* available = std::get_if<Resolution::Available>(&resolution.value);
@@ -286,40 +291,54 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrowserSourceTarge
     const auto& reason = std::get<Resolution::Unavailable>(resolution.value).reason;
     const bool sourceSetup =
         setupRequest != nullptr && setupRequest->targetScope == BrowserProgramConnectionSetupTargetScope::sourceChrome;
-    return unresolvedTargetResult(reason, inspection.evidence(), {}, inspection.issues,
-                                  sourceSetup || !isUndecidedTurnSourceReason(reason), cache().connections());
+    Json result = unresolvedTargetResult(reason, inspection.evidence(), {}, inspection.issues,
+                                         !isUndecidedTurnSourceReason(reason), cache().connections());
+    if (sourceSetup) {
+      // The source the setup was for is gone: what was known of its installation no longer holds.
+      const BrowserChromeInstallationEvidence unknown{"unknown", "", "", "sourceUnavailableAfterPreparation", {}};
+      addMissingMembers(*result.ifObject(), repairGuidanceJSON(unknown, true));
+      result.ifObject()->insert_or_assign("decisionRequired", true);
+    } else if (repairGuidance && isUndecidedTurnSourceReason(reason)) {
+      result = addGeneralRepairGuidance(std::move(result), readers_.installation(nullptr));
+    }
+    return result;
   }
   const BrowserCompanionTurnSource& source = available->source;
   inspection.source = &source;
   if (!isChromeBundleIdentifier(source.bundleIdentifier)) {
-    return unresolvedTargetResult("sourceApplicationIsNotGoogleChrome", inspection.evidence(), {}, inspection.issues,
-                                  false, cache().connections());
+    Json result = unresolvedTargetResult("sourceApplicationIsNotGoogleChrome", inspection.evidence(), {},
+                                         inspection.issues, false, cache().connections());
+    if (repairGuidance) result = addGeneralRepairGuidance(std::move(result), readers_.installation(nullptr));
+    return result;
   }
-  if (source.preparedBrowserWindow) return resolveRetainedBinding(source, *source.preparedBrowserWindow);
+  if (source.preparedBrowserWindow) {
+    return resolveRetainedBinding(source, *source.preparedBrowserWindow, repairGuidance);
+  }
   for (const auto& [discoveryID, connection] : cache().connections()) inspection.connections.push_back(connection);
   inspection.entries = connectionAncestryEvidence(source, inspection);
   auto window = readers_.nativeWindow(source);
   if (!window) {
     return nativeWindowFailureAnswer(window.error(),
-                                     unresolvedTargetResult(foundation::caseName(window.error()), inspection.evidence(),
-                                                            {}, inspection.issues, true, cache().connections()),
+                                     unresolvedTargetResult(foundation::caseName(window.error()),
+                                                            reportedEvidence(inspection), {}, inspection.issues, true,
+                                                            cache().connections()),
                                      "sourceTargetResolution");
   }
   inspection.nativeWindow = std::move(*window);
   if (inspection.nativeWindow->requiresContentMatch && !inspection.nativeWindow->uniqueURL) {
-    return unresolvedTargetResult("sourceWindowContentMappingAmbiguous", inspection.evidence(), {}, inspection.issues,
-                                  true, cache().connections());
+    return unresolvedTargetResult("sourceWindowContentMappingAmbiguous", reportedEvidence(inspection), {},
+                                  inspection.issues, true, cache().connections());
   }
   const std::size_t issuesBefore = inspection.issues.size();
   if (auto inspected = inspectAncestryMatchedConnections(*inspection.nativeWindow, inspection); !inspected) {
     return std::unexpected(std::move(inspected.error()));
   }
-  if (inspection.candidates.size() == 1) return resolvePreferredTarget(inspection, false);
+  if (inspection.candidates.size() == 1) return resolvePreferredTarget(inspection, false, repairGuidance);
   const auto reason = unresolvedMappingReason(inspection.candidates, issuesBefore, inspection.issues.size(),
                                               inspection.entries, cache().connections().empty());
   std::vector<std::string> uncertainty;
   if (!inspection.candidates.empty()) uncertainty.emplace_back(kAmbiguousChromeWindowMappingText);
-  return unresolvedTargetResult(reason, inspection.evidence(), std::move(uncertainty), inspection.issues, true,
+  return unresolvedTargetResult(reason, reportedEvidence(inspection), std::move(uncertainty), inspection.issues, true,
                                 cache().connections());
 }
 

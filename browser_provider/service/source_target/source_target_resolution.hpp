@@ -10,6 +10,7 @@
 
 #include "browser_provider/service/connections/browser_connection_cache.hpp"
 #include "browser_provider/service/owners/browser_call_owner.hpp"
+#include "browser_provider/service/source_target/connection_repair_guidance.hpp"
 #include "browser_provider/service/source_target/target_evidence.hpp"
 #include "browser_provider/targeting/browser_connection_preparation.hpp"
 #include "browser_provider/targeting/turn_source/chrome_process_start.hpp"
@@ -25,19 +26,17 @@ struct BrowserSourceTargetReaders {
   using AncestryReader =
       std::function<BrowserSourceProcessAncestryObservation(std::int32_t sourceProcess, std::int32_t hostProcess)>;
   using ProcessStartReader = std::function<std::expected<ChromeProcessStart, BrowserProgramFailure>(std::int32_t)>;
+  // The installation of a turn source's Chrome; without a source, the default installation's.
+  using InstallationReader = std::function<BrowserChromeInstallationEvidence(const BrowserCompanionTurnSource* source)>;
   std::shared_ptr<const BrowserTurnSourceContextReading> turnSources;
   NativeWindowReader nativeWindow;
   AncestryReader ancestry;
+  InstallationReader installation;
   ProcessStartReader processStart = readChromeProcessStartEpoch;
 };
 
 // The turn-source reasons that mean the turn simply has no source window: nothing for the user to decide.
 bool isUndecidedTurnSourceReason(std::string_view reason);
-
-// "browserProgram.sourceWindowUnavailable" forwarded with {"stage", "source"} in its details: the source
-// window exists but is not the accepted Chrome's.
-BrowserProgramFailure forwardedSourceFailure(std::string_view reason, const BrowserProgramJSONValue& source,
-                                             std::string_view stage);
 
 class BrowserSourceTargetResolution final : public BrowserConnectionPreparing, public BrowserCallOwner {
  public:
@@ -80,14 +79,23 @@ class BrowserSourceTargetResolution final : public BrowserConnectionPreparing, p
  private:
   struct Inspection;
   BrowserConnectionCache& cache();
+  // The inspection's evidence for an unresolved result: a Chrome source's installation read once first.
+  BrowserTargetEvidence reportedEvidence(Inspection& inspection);
+  std::expected<std::optional<BrowserProgramConnectionSetupRequest>, BrowserProgramFailure> setupRequest(
+      const BrowserTurnSourceContextResolution& resolution, bool userInteraction, std::string_view requestID,
+      const BrowserProgramToolCallContext& call);
+  // The source window of another process or of a Chrome that is not the accepted one, met while preparing.
+  BrowserProgramFailure foreignWindowFailure(BrowserNativeChromeWindowFailure failure,
+                                             const BrowserCompanionTurnSource& source);
   std::vector<BrowserProgramJSONValue> connectionAncestryEvidence(const BrowserCompanionTurnSource& source,
                                                                   const Inspection& inspection);
   std::expected<void, BrowserProgramFailure> inspectAncestryMatchedConnections(const BrowserNativeChromeWindow& window,
                                                                                Inspection& inspection);
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> resolveRetainedBinding(
-      const BrowserCompanionTurnSource& source, const BrowserPreparedChromeWindow& prepared);
+      const BrowserCompanionTurnSource& source, const BrowserPreparedChromeWindow& prepared, bool repairGuidance);
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> resolvePreferredTarget(Inspection& inspection,
-                                                                                       bool retained);
+                                                                                       bool retained,
+                                                                                       bool repairGuidance);
   BrowserChromeWindowInspectionCalls inspectionCalls(const CorvaneZurireviBrowserDiscoveryRecord& record);
 
   BrowserSourceTargetReaders readers_;

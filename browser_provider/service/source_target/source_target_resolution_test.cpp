@@ -2,124 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "browser_provider/approvals/connection_setup/connection_setup_test_values.hpp"
-#include "browser_provider/page_state/browser_program_invocation_context.hpp"
-#include "browser_provider/service/testing/answering_broker.hpp"
+#include "browser_provider/service/source_target/testing/source_target_fixture.hpp"
 
 namespace browser_provider {
 namespace {
 
-using Ancestry = BrowserSourceProcessAncestryObservation;
-constexpr std::int32_t kSourceProcess = 4242;
-using foundation::Json;
-using foundation::JsonArray;
-using foundation::JsonObject;
-using Resolution = BrowserTurnSourceContextResolution;
-const std::string kRuntimeGeneration = "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d";
-
-class AnsweredTurnSource final : public BrowserTurnSourceContextReading {
- public:
-  Resolution answer{Resolution::Unavailable{"noCompanionSourceForTurn"}};
-  Resolution resolveTurnSource(const BrowserProgramToolCallContext&) const override { return answer; }
-};
-
-BrowserCompanionTurnSource chromeSource(std::string bundle = "com.google.Chrome") {
-  BrowserCompanionTurnSource source;
-  source.sourceKind = "companionWindow";
-  source.activationID = "7d3f5a10-94b2-4c6e-8a1d-2f0b9c4e6a57";
-  source.nativeWindowID = 4'000'000'000u;
-  source.processIdentifier = kSourceProcess;
-  source.applicationDisplayName = "Google Chrome";
-  source.bundleIdentifier = std::move(bundle);
-  return source;
-}
-
-Json chromeWindow(std::int64_t id, std::int64_t left) {
-  return JsonObject{{"id", id},         {"focused", id == 2}, {"incognito", false}, {"alwaysOnTop", false},
-                    {"type", "normal"}, {"state", "normal"},  {"left", left},       {"top", 25},
-                    {"width", 1512},    {"height", 920}};
-}
-
-Json activeTab(std::int64_t id, std::int64_t windowID, std::string url = "https://example.test/") {
-  return JsonObject{{"id", id},          {"windowId", windowID}, {"index", 0},
-                    {"active", true},    {"highlighted", true},  {"incognito", false},
-                    {"pinned", false},   {"url", std::move(url)}};
-}
-
-BrowserProgramToolCallContext toolCall(std::string turn) {
-  return BrowserProgramToolCallContext::make({"thread-1", std::move(turn), "call-1", 1, "thread-1", "thread-1"}).value();
-}
-
-const BrowserNativeChromeWindow kNativeWindow{{0, 25, 1512, 920}, "googleDeveloperID", false, std::nullopt};
-
-const std::string kFirstUnresolvedStep =
-    "Use connectionEvidence and the available read-only file, shell or browser/window/tab tools to diagnose "
-    "transport and source mapping separately. A shared Chrome process does not prove the same Profile. If transport "
-    "preparation or a scoped observation is justified, explicitly call browser.connection.prepare(); discovery does "
-    "not start it. Only if the intended target remains ambiguous, explain the uncertainty and offer alternatives. Do "
-    "not silently substitute another Profile.";
-
-const Json kUnresolvedSteps = JsonArray{kFirstUnresolvedStep, "browser.instances.list", "browser.windows.list",
-                                        "browser.tabs.list"};
-
-// A broker listing `records` and answering extension calls per "namespace.method"; a turn source, a
-// native window and host ancestry as the test sets them.
-struct TargetingFixture {
-  std::vector<CorvaneZurireviBrowserDiscoveryRecord> records;
-  std::map<std::string, testing::BrokerAnswer> answers;
-  std::map<std::int32_t, Ancestry> ancestry;
-  // Answers of successive tabs.query calls, before `answers` is asked.
-  std::vector<testing::BrokerAnswer> tabQueries;
-  std::expected<BrowserNativeChromeWindow, BrowserNativeChromeWindowFailure> nativeWindow = kNativeWindow;
-  std::shared_ptr<AnsweredTurnSource> turnSource = std::make_shared<AnsweredTurnSource>();
-  // Successive readings of the source Chrome's start.
-  std::vector<ChromeProcessStart> starts{{1'700'000'000, 5}, {1'700'000'000, 5}};
-  testing::AnsweringBroker broker{[this](const BrokerRequest& request) -> testing::BrokerAnswer {
-    if (request.operation == "connections.list") return testing::listingOf(records);
-    if (request.operation == "connection.record") return native_host_discovery::toJSON(records.front());
-    const std::string key = *foundation::findString(request.arguments, "namespace") + "." +
-                            *foundation::findString(request.arguments, "method");
-    if (key == "tabs.query" && !tabQueries.empty()) {
-      auto answer = tabQueries.front();
-      tabQueries.erase(tabQueries.begin());
-      return answer;
-    }
-    const auto found = answers.find(key);
-    return found != answers.end() ? found->second : testing::BrokerAnswer(Json(nullptr));
-  }};
-  BrowserConnectionCache cache{broker.makeClient(), std::string(testing::kAnsweringBrokerTeam)};
-  BrowserSourceTargetResolution resolution{
-      BrowserSourceTargetReaders{turnSource, [this](const BrowserCompanionTurnSource&) { return nativeWindow; },
-                                 [this](std::int32_t, std::int32_t host) {
-                                   const auto found = ancestry.find(host);
-                                   return found != ancestry.end() ? found->second : Ancestry{Ancestry::Different{}};
-                                 },
-                                 [this](std::int32_t) -> std::expected<ChromeProcessStart, BrowserProgramFailure> {
-                                   const auto start = starts.front();
-                                   if (starts.size() > 1) starts.erase(starts.begin());
-                                   return start;
-                                 }},
-      kRuntimeGeneration};
-  BrowserProgramInvocationContext context{"invocation-1", toolCall("turn-1")};
-
-  TargetingFixture() { resolution.attach(cache); }
-
-  void source(BrowserCompanionTurnSource turn) { turnSource->answer = {Resolution::Available{std::move(turn)}}; }
-  // A host record whose native host runs as `hostProcess`.
-  void connection(std::string instance, std::string id, int number, std::int32_t hostProcess, Ancestry observed) {
-    auto record = testing::hostRecord(std::move(instance), std::move(id), number);
-    record.hostProcessIdentifier = hostProcess;
-    records.push_back(std::move(record));
-    ancestry.insert_or_assign(hostProcess, std::move(observed));
-  }
-  Json resolve(bool repairGuidance = false) {
-    auto result = resolution.resolveSourceTarget(context, repairGuidance, nullptr);
-    EXPECT_TRUE(result) << (result ? "" : result.error().code());
-    return result ? Json(*result) : Json();
-  }
-};
+using namespace source_target_testing;
 
 TEST(BrowserSourceTargetResolution, NoCompanionSourceIsAnUndecidedUnresolvedResult) {
   TargetingFixture fixture;
@@ -156,11 +45,23 @@ TEST(BrowserSourceTargetResolution, AnotherApplicationIsNotAChromeSource) {
   auto editor = chromeSource("org.xfce.mousepad");
   editor.applicationDisplayName = "Mousepad";
   fixture.source(editor);
+  EXPECT_EQ(fixture.resolve().find("targetScope"), nullptr);
+  EXPECT_EQ(fixture.installationsRead, std::vector<std::string>{}) << "no guidance asked, no installation read";
+  // Inspection adds the general guidance of the default Chrome; the result's own members stay.
   const Json result = fixture.resolve(true);
+  EXPECT_EQ(fixture.installationsRead, std::vector<std::string>{""});
+  EXPECT_EQ(*result.findString("status"), "unavailable");
   EXPECT_EQ(*result.findString("reason"), "sourceApplicationIsNotGoogleChrome");
   EXPECT_EQ(*result.find("decisionRequired"), Json(false));
-  EXPECT_EQ(result.find("targetScope"), nullptr);
+  EXPECT_EQ(*result.findString("targetScope"), "general");
+  EXPECT_EQ(*result.find("installation"), fixture.defaultInstallation.jsonValue());
+  EXPECT_EQ(*result.find("installationProfile"), Json(JsonObject{{"status", "identified"},
+                                                                 {"scope", "general"},
+                                                                 {"displayName", "Person 1"},
+                                                                 {"selectionBasis", "localStateLastUsed"}}));
+  EXPECT_EQ(*result.findString("repairCapability"), "ownedNativeMessagingPreparation");
   EXPECT_EQ(*result.find("availableNextSteps"), kUnresolvedSteps);
+  EXPECT_EQ(*result.find("uncertainty"), Json(JsonArray{}));
   EXPECT_EQ(*result.find("source"), Json(JsonObject{{"kind", "companionWindow"},
                                                     {"application", "Mousepad"},
                                                     {"bundleIdentifier", "org.xfce.mousepad"},
@@ -276,7 +177,10 @@ TEST(BrowserSourceTargetResolution, UnresolvedMappingsNameTheirReasonAndGuidance
     for (const auto& text : c.uncertainty) uncertainty.push_back(text);
     EXPECT_EQ(*result.find("uncertainty"), Json(uncertainty));
     EXPECT_EQ(result.find("candidates")->ifArray()->size(), c.candidates);
-    EXPECT_EQ(*result.find("availableNextSteps"), kUnresolvedSteps);
+    // The source Chrome's repair guidance comes first, its installation read once.
+    EXPECT_EQ(*result.find("availableNextSteps"), sourceGuidedSteps(fixture.sourceInstallation));
+    EXPECT_EQ(*result.find("installationProfile")->findString("selectionBasis"), "sourceWindowTitleAndLocalState");
+    EXPECT_EQ(fixture.installationsRead, std::vector<std::string>{"com.google.Chrome"});
   }
 }
 
@@ -378,17 +282,6 @@ TEST(BrowserSourceTargetResolution, ARetainedBindingInScopeSkipsTheWindowInspect
   source.preparedBrowserWindow->registrationID = "6c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5e";
   fixture.source(source);
   EXPECT_EQ(*fixture.resolve().findString("reason"), "preparedWindowBindingScopeChanged");
-}
-
-BrowserCompanionTurnSource observedCompanion(std::string status) {
-  auto source = chromeSource();
-  source.chromeWindowEvidence = Json(JsonObject{
-      {"retainedObservation", JsonObject{{"status", std::move(status)},
-                                         {"nativeWindowId", std::uint64_t{4'000'000'000u}},
-                                         {"processId", kSourceProcess},
-                                         {"registrationId", "5c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5e"}}}});
-  source.connectionPreparation = Json(JsonObject{{"state", "prepared"}});
-  return source;
 }
 
 TEST(BrowserCompanionVerification, OneMatchingWindowIsReadyAsAPreparedWindow) {

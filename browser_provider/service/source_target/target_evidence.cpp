@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "browser_provider/broker/broker_connection_issue.hpp"
+#include "browser_provider/service/source_target/connection_repair_guidance.hpp"
 #include "browser_provider/targeting/window_inspection/turn_source_rendering.hpp"
 #include "platform/browser_installation/chrome_distribution.hpp"
 
@@ -143,6 +144,23 @@ void appendChromeGuidanceTexts(std::string_view reason, const BrowserCompanionTu
   if (found != std::end(kReasonTexts)) uncertainty.emplace_back(found->text);
 }
 
+const JsonArray& arrayOrEmpty(const Json* value) {
+  static const JsonArray kEmpty;
+  return value != nullptr && value->ifArray() != nullptr ? *value->ifArray() : kEmpty;
+}
+
+// The source-scope guidance of the installation: its members the result lacks, its next steps before the
+// result's own, its uncertainty after the result's.
+void addSourceGuidance(JsonObject& result, const BrowserChromeInstallationEvidence& installation,
+                       JsonArray& uncertainty) {
+  const Json guidance = repairGuidanceJSON(installation, true);
+  JsonArray steps = arrayOrEmpty(guidance.find("availableNextSteps"));
+  for (const auto& step : arrayOrEmpty(&result.at("availableNextSteps"))) steps.push_back(step);
+  for (const auto& text : arrayOrEmpty(guidance.find("uncertainty"))) uncertainty.push_back(text);
+  addMissingMembers(result, guidance);
+  result.insert_or_assign("availableNextSteps", std::move(steps));
+}
+
 }  // namespace
 
 bool isChromeBundleIdentifier(std::string_view bundleIdentifier) {
@@ -207,12 +225,14 @@ BrowserProgramJSONValue unresolvedTargetResult(std::string_view reason, const Br
       {"decisionRequired", decisionRequired || !unavailableConnections.empty()}};
   if (evidence.source != nullptr) {
     result.emplace("source", browserCompanionTurnSourceJSON(*evidence.source));
-    if (isChromeSource(evidence.source)) {
-      result.emplace("targetScope", "source_chrome");
-      appendChromeGuidanceTexts(reason, *evidence.source, uncertainty);
-    }
+    if (isChromeSource(evidence.source)) appendChromeGuidanceTexts(reason, *evidence.source, uncertainty);
   }
-  result.emplace("uncertainty", stringsJSON(uncertainty));
+  JsonArray uncertaintyTexts = stringsJSON(uncertainty);
+  if (isChromeSource(evidence.source)) {
+    if (evidence.installation != nullptr) addSourceGuidance(result, *evidence.installation, uncertaintyTexts);
+    result.insert_or_assign("targetScope", "source_chrome");
+  }
+  result.insert_or_assign("uncertainty", std::move(uncertaintyTexts));
   if (!unavailableConnections.empty()) result.emplace("unavailableConnections", connectionIssuesJSON(unavailableConnections));
   return Json(std::move(result));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser_provider/service/connections/browser_connection_cache.hpp"
+#include "browser_provider/targeting/installation/browser_chrome_installation_evidence.hpp"
 #include "browser_provider/targeting/window_inspection/chrome_window_inspection.hpp"
 
 namespace browser_provider {
@@ -26,12 +27,14 @@ foundation::JsonArray connectionIssuesJSON(const std::vector<BrowserConnectionIs
 BrowserProgramJSONValue candidateJSON(const BrowserTargetPreferenceCandidate& candidate);
 
 // What the evidence of one call is about: the turn source and its native window when they are known,
-// the matching windows and the per-connection inspection entries.
+// the matching windows, the per-connection inspection entries and the installation of a Chrome source's
+// Chrome, whose repair guidance an unresolved result carries.
 struct BrowserTargetEvidence {
   const BrowserCompanionTurnSource* source = nullptr;
   const BrowserNativeChromeWindow* nativeWindow = nullptr;
   std::vector<BrowserTargetPreferenceCandidate> candidates;
   std::vector<BrowserProgramJSONValue> inspections;
+  const BrowserChromeInstallationEvidence* installation = nullptr;
 };
 
 BrowserProgramJSONValue connectionEvidenceJSON(std::string_view summary, const BrowserTargetEvidence& evidence,

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "browser_provider/targeting/development_window_context/development_window_context_store.hpp"
+#include "browser_provider/targeting/development_window_context/source_application_identifier.hpp"
 #include "foundation/files/write_all.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/uuid.hpp"
@@ -125,7 +126,7 @@ Resolution resolveDevelopmentTurnSource(const BrowserDevelopmentWindowContextRea
   const auto& bound = **binding;
   return Resolution{Resolution::Available{BrowserCompanionTurnSource{
       "developmentWindowBinding", bound.activationID, bound.windowID, bound.processID, bound.applicationDisplayName,
-      bound.bundleIdentifier, std::nullopt, std::nullopt, std::nullopt}}};
+      sourceApplicationIdentifier(bound.bundleIdentifier), std::nullopt, std::nullopt, std::nullopt}}};
 }
 
 std::optional<JsonObject> makeDevelopmentWindowListEntry(const platform::RecordValue& record,

@@ -7,18 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <thread>
 
 #include "browser_provider/targeting/development_window_context/development_window_context_store.hpp"
-#include "foundation/json/json_text.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "platform/child_process.hpp"
-#include "platform/desktop/testing/desktop_session.hpp"
-#include "platform/desktop/testing/posted_work.hpp"
-#include "platform/desktop/x11/x11_desktop.hpp"
+#include "browser_provider/targeting/development_window_context/testing/mousepad_desktop_test.hpp"
 
 namespace browser_provider::development_window_context_live_testing {
 namespace {
@@ -26,75 +18,11 @@ namespace {
 using foundation::Json;
 using foundation::JsonObject;
 using Resolution = BrowserTurnSourceContextResolution;
-namespace key = platform::window_record_key;
 
 const std::string kThread = "0B7C1C2E-5F0A-4C39-9E1D-2A3B4C5D6E7F";
 
-struct CommandRun {
-  std::optional<int> status;
-  Json printed;
-};
-
-class DevelopmentWindowContextLive : public ::testing::Test {
+class DevelopmentWindowContextLive : public development_window_testing::MousepadDesktopTest {
  protected:
-  void SetUp() override {
-    auto session = platform::testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    auto desktop = platform::X11Desktop::open(
-        {session_->displayName(), std::chrono::seconds(2), posted_.poster(), {}, {"", "", std::nullopt}});
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    live_.emplace(*desktop_);
-    directory_ = root_.path() / "contexts";
-    startMousepad();
-  }
-  void TearDown() override {
-    mousepad_.reset();
-    live_.reset();
-    desktop_.reset();
-    if (HasFailure() && session_) std::cerr << session_->logs();
-  }
-
-  void startMousepad() {
-    auto environment = session_->clientEnvironment();
-    for (const auto* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      const auto path = root_.path() / folder;
-      std::filesystem::create_directories(path);
-      environment.push_back(std::string(folder) + "=" + path.string());
-    }
-    auto mousepad = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/mousepad"),
-                                                  {"--disable-server"}, environment);
-    ASSERT_TRUE(mousepad);
-    mousepad_.emplace(std::move(*mousepad));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && !window_) {
-      if (const auto list = live_->windowList(); list && list->arrayValue()) {
-        for (const auto& record : *list->arrayValue()) {
-          const auto owner = record.find(key::ownerPID);
-          const auto onScreen = record.find(key::isOnScreen);
-          if (owner && owner->exactInteger() == mousepad_->processID() && onScreen &&
-              onScreen->numberValue().value_or(0) != 0) {
-            window_ = static_cast<std::uint32_t>(*record.find(key::windowNumber)->exactInteger());
-          }
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(window_) << "mousepad showed no window";
-  }
-
-  CommandRun run(std::vector<std::string> arguments, std::optional<std::string> directory) {
-    const auto output = root_.path() / "output";
-    const foundation::UniqueDescriptor file(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    const auto status = runDevelopmentWindowContextCommand(arguments, directory, &*live_, file.get());
-    std::ifstream in(output);
-    std::string line;
-    std::getline(in, line);
-    return {status, foundation::readJson(line).value_or(Json())};
-  }
-  CommandRun run(std::vector<std::string> arguments) { return run(std::move(arguments), directory_.string()); }
-
   std::string answer(const std::string& directory, const std::string& thread = kThread) {
     const BrowserProgramToolCallContext context{thread, "turn-1", "call-1", 0, makeBrowserSessionID(thread)};
     const auto resolution = BrowserDevelopmentWindowBindingReader({directory}, desktop_).resolveTurnSource(context);
@@ -109,15 +37,6 @@ class DevelopmentWindowContextLive : public ::testing::Test {
   void store(const BrowserDevelopmentWindowBinding& binding) {
     ASSERT_TRUE(BrowserDevelopmentWindowContextStore::open(directory_.string(), true)->save(binding));
   }
-
-  foundation::testing::TemporaryDirectory root_;
-  std::filesystem::path directory_;
-  std::unique_ptr<platform::testing::DesktopSession> session_;
-  platform::testing::PostedWork posted_;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  std::optional<BrowserDevelopmentLiveDesktop> live_;
-  std::optional<platform::ChildProcess> mousepad_;
-  std::optional<std::uint32_t> window_;
 };
 
 TEST_F(DevelopmentWindowContextLive, ListsBindsAnswersAndClearsARealWindow) {
