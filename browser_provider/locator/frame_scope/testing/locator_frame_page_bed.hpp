@@ -61,6 +61,12 @@ class LocatorFramePageBed : public ::testing::Test {
 std::expected<BrowserLocatorFrameScope, BrowserProgramFailure> liveFrameScope(CorvaneZurireviDebuggerPageSession& session,
                                                                             const std::vector<std::string>& selectors);
 
+// A stale reference's reason, or the code of any other failure: what a frame test compares.
+inline std::string failureReason(const BrowserProgramFailure& failure) {
+  return failure.kind() == BrowserProgramFailure::Case::stalePageReference ? failure.payloadAs<std::string>()
+                                                                           : failure.code();
+}
+
 // The "result" of `expression` run, in a helper world, in the last frame of `scope`.
 std::expected<foundation::Json, BrowserProgramFailure> evaluateInFrame(CorvaneZurireviDebuggerPageSession& session,
                                                                        const BrowserLocatorFrameScope& scope,

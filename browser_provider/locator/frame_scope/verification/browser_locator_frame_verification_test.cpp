@@ -39,10 +39,6 @@ BrowserLocatorFrameRoute routed(const std::expected<BrowserLocatorFrameRoute, Fa
   return route ? *route : BrowserLocatorFrameRoute("failed " + route.error().code());
 }
 
-std::string reasonOf(const Failure& failure) {
-  return failure.kind() == Failure::Case::stalePageReference ? failure.payloadAs<std::string>() : failure.code();
-}
-
 TEST_F(LocatorFrameVerification, AcceptsLiveScopesThroughEveryKindOfFrame) {
   struct Case {
     const char* name;
@@ -63,7 +59,7 @@ TEST_F(LocatorFrameVerification, AcceptsLiveScopesThroughEveryKindOfFrame) {
     withScope(c.selectors, [&](CorvaneZurireviDebuggerPageSession& s, const Scope& scope) {
       const auto owners = sentCount("DOM.getFrameOwner") + sentCount("DOM.describeNode");
       auto verified = resolveTargetFrame(s, scope);
-      ASSERT_TRUE(verified) << reasonOf(verified.error());
+      ASSERT_TRUE(verified) << testing::failureReason(verified.error());
       EXPECT_EQ(sentCount("DOM.getFrameOwner") + sentCount("DOM.describeNode") - owners, c.ownerCommands);
     });
   }
@@ -125,7 +121,7 @@ TEST_F(LocatorFrameVerification, RefusesScopesThePageNoLongerFits) {
       c.change(stored);
       auto verified = resolveTargetFrame(s, stored);
       ASSERT_FALSE(verified);
-      EXPECT_EQ(reasonOf(verified.error()), c.expected);
+      EXPECT_EQ(testing::failureReason(verified.error()), c.expected);
     });
   }
   // Taken for this process, the frame of the other site has no document beside its owner.
@@ -134,7 +130,7 @@ TEST_F(LocatorFrameVerification, RefusesScopesThePageNoLongerFits) {
     stored.entries[1].targetID.reset();
     auto owner = verifyOwner(s, stored.entries[1], *stored.entries[1].ownerBackendNodeID, stored);
     ASSERT_FALSE(owner);
-    EXPECT_EQ(reasonOf(owner.error()), "frame-locator-out-of-process-frame-routing-unsupported");
+    EXPECT_EQ(testing::failureReason(owner.error()), "frame-locator-out-of-process-frame-routing-unsupported");
   });
 }
 
