@@ -17,7 +17,8 @@ constexpr const char* kAncestorChanged = "frame-locator-ancestor-geometry-change
 std::expected<BrowserLocatorFrameGeometry, Failure> BrowserLocatorFrameGeometry::capture(
     CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope, BrowserLocatorFramePoint point,
     bool requireHit) {
-  if (auto verified = resolveTargetFrame(session, scope); !verified) return std::unexpected(std::move(verified.error()));
+  if (auto verified = resolveTargetFrame(session, scope); !verified)
+    return std::unexpected(std::move(verified.error()));
   BrowserLocatorFrameGeometry geometry{scope, {}, point, requireHit};
   for (auto position = scope.entries.size(); position-- > 1;) {
     const auto& entry = scope.entries[position];
@@ -32,10 +33,12 @@ std::expected<BrowserLocatorFrameGeometry, Failure> BrowserLocatorFrameGeometry:
     if (!quad) return std::unexpected(std::move(quad.error()));
     auto projected = projectPointIntoFrame(measure->width, measure->height, *quad, geometry.point);
     if (!projected) return std::unexpected(std::move(projected.error()));
-    geometry.owners.push_back({entry, *entry.ownerBackendNodeID, measure->width, measure->height, std::move(*quad), *projected});
+    geometry.owners.push_back(
+        {entry, *entry.ownerBackendNodeID, measure->width, measure->height, std::move(*quad), *projected});
     geometry.point = *projected;
   }
-  if (auto verified = verifyAncestors(session, geometry); !verified) return std::unexpected(std::move(verified.error()));
+  if (auto verified = verifyAncestors(session, geometry); !verified)
+    return std::unexpected(std::move(verified.error()));
   return geometry;
 }
 

@@ -23,14 +23,14 @@ struct BrowserLocatorFrameGeometry {
   };
 
   BrowserLocatorFrameScope scope;
-  std::vector<Owner> owners;  // innermost frame's owner first
+  std::vector<Owner> owners;       // innermost frame's owner first
   BrowserLocatorFramePoint point;  // in the top-level viewport
   bool requireHit = false;
 
   // `point` is in the viewport of the scope's last frame.
   static std::expected<BrowserLocatorFrameGeometry, BrowserProgramFailure> capture(
-      CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope, BrowserLocatorFramePoint point,
-      bool requireHit);
+      CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope,
+      BrowserLocatorFramePoint point, bool requireHit);
   // The owners measure exactly as at capture and, when a hit is required, are uncovered at their points.
   static std::expected<void, BrowserProgramFailure> verifyAncestors(CorvaneZurireviDebuggerPageSession& session,
                                                                     const BrowserLocatorFrameGeometry& geometry);

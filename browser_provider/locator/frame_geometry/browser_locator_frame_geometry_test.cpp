@@ -1,13 +1,14 @@
 // Frame owner geometry in chromium: an upright same-site frame, a frame of another process nested in
 // another, and a CSS-rotated frame of another site; owners moved, resized and covered between capture and
 // verification; the release and quad answers no page gives from a script in front of the browser.
+#include "browser_provider/locator/frame_geometry/browser_locator_frame_geometry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <numbers>
 
-#include "browser_provider/locator/frame_geometry/browser_locator_frame_geometry.hpp"
 #include "browser_provider/locator/frame_geometry/frame_visible_rectangle.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 
@@ -42,7 +43,8 @@ class FrameGeometryBed : public testing::LocatorFramePageBed {
   }
   // The id of the top document's element at `point`, as the page hit-tests it.
   Json topElementAt(Point point) {
-    return evaluateIn({}, "document.elementFromPoint(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ").id");
+    return evaluateIn({},
+                      "document.elementFromPoint(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ").id");
   }
 };
 
@@ -59,8 +61,11 @@ TEST_F(FrameGeometryBed, CarriesAPointOutThroughEveryOwner) {
       {"a same-site frame", {"#same"}, {150, 75}, {160, 95}, "same"},
       {"this site's frame in a frame of another process", {"#cross", "#nested-cross"}, {5, 5}, {375, 355}, "cross"},
       {"the other site's own nested frame", {"#cross", "#nested"}, {5, 5}, {375, 235}, "cross"},
-      {"a rotated frame of another site", {"#rotated"}, {100, 50},
-       {60 + 100 * std::cos(turn) - 50 * std::sin(turn), 250 + 100 * std::sin(turn) + 50 * std::cos(turn)}, "rotated"},
+      {"a rotated frame of another site",
+       {"#rotated"},
+       {100, 50},
+       {60 + 100 * std::cos(turn) - 50 * std::sin(turn), 250 + 100 * std::sin(turn) + 50 * std::cos(turn)},
+       "rotated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,16 +100,36 @@ TEST_F(FrameGeometryBed, RefusesOwnersThatChangedOrAreCoveredBeforeInput) {
     bool accepted;
   };
   const Case cases[] = {
-      {"an owner one pixel wider", {"#same"}, "document.getElementById('same').style.width = '301px'",
-       "document.getElementById('same').style.width = ''", true, false},
-      {"an outer owner moved", {"#cross", "#nested"}, "document.getElementById('cross').style.left = '351px'",
-       "document.getElementById('cross').style.left = ''", true, false},
-      {"a header over the owner's point", {"#same"}, "document.getElementById('cover').hidden = false",
-       "document.getElementById('cover').hidden = true", true, false},
-      {"the same header when no hit is required", {"#same"}, "document.getElementById('cover').hidden = false",
-       "document.getElementById('cover').hidden = true", false, true},
-      {"a header elsewhere", {"#cross"}, "document.getElementById('cover').hidden = false",
-       "document.getElementById('cover').hidden = true", true, true},
+      {"an owner one pixel wider",
+       {"#same"},
+       "document.getElementById('same').style.width = '301px'",
+       "document.getElementById('same').style.width = ''",
+       true,
+       false},
+      {"an outer owner moved",
+       {"#cross", "#nested"},
+       "document.getElementById('cross').style.left = '351px'",
+       "document.getElementById('cross').style.left = ''",
+       true,
+       false},
+      {"a header over the owner's point",
+       {"#same"},
+       "document.getElementById('cover').hidden = false",
+       "document.getElementById('cover').hidden = true",
+       true,
+       false},
+      {"the same header when no hit is required",
+       {"#same"},
+       "document.getElementById('cover').hidden = false",
+       "document.getElementById('cover').hidden = true",
+       false,
+       true},
+      {"a header elsewhere",
+       {"#cross"},
+       "document.getElementById('cover').hidden = false",
+       "document.getElementById('cover').hidden = true",
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,7 +171,8 @@ TEST_F(FrameGeometryBed, AlwaysReleasesTheMeasuredOwnerAndRefusesAnswersOfOtherS
          }
          if (command.method == "Runtime.callFunctionOn" && command.parameters.findString("objectId") != nullptr &&
              *command.parameters.findString("objectId") == "measured-owner") {
-           return Answer(Json(JsonObject{{"result", JsonObject{{"value", JsonObject{{"width", 300}, {"height", 150}}}}}}));
+           return Answer(
+               Json(JsonObject{{"result", JsonObject{{"value", JsonObject{{"width", 300}, {"height", 150}}}}}}));
          }
          return std::nullopt;
        },
@@ -167,7 +193,8 @@ TEST_F(FrameGeometryBed, AlwaysReleasesTheMeasuredOwnerAndRefusesAnswersOfOtherS
       {"a size given as text",
        [&](const auto& command) -> std::optional<Answer> {
          if (!measuring(command)) return std::nullopt;
-         return Answer(Json(JsonObject{{"result", JsonObject{{"value", JsonObject{{"width", "300"}, {"height", 150}}}}}}));
+         return Answer(
+             Json(JsonObject{{"result", JsonObject{{"value", JsonObject{{"width", "300"}, {"height", 150}}}}}}));
        },
        "frame-locator-owner-size-invalid", ""},
   };

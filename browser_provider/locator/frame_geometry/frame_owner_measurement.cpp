@@ -43,9 +43,9 @@ std::expected<BrowserLocatorFrameOwnerMeasure, Failure> readMeasure(const Browse
 }  // namespace
 
 std::expected<BrowserLocatorFrameOwnerMeasure, Failure> measureOwner(CorvaneZurireviDebuggerPageSession& session,
-                                                                    std::int64_t ownerBackendNodeID,
-                                                                    std::optional<BrowserLocatorFramePoint> point,
-                                                                    const BrowserLocatorFrameRoute& route) {
+                                                                     std::int64_t ownerBackendNodeID,
+                                                                     std::optional<BrowserLocatorFramePoint> point,
+                                                                     const BrowserLocatorFrameRoute& route) {
   auto resolved = session.sendCommand("DOM.resolveNode", foundation::JsonObject{{"backendNodeId", ownerBackendNodeID}},
                                       std::nullopt, {}, route);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
@@ -71,10 +71,10 @@ std::expected<BrowserLocatorFrameOwnerMeasure, Failure> measureOwner(CorvaneZuri
 }
 
 std::expected<std::vector<double>, Failure> ownerContentQuad(CorvaneZurireviDebuggerPageSession& session,
-                                                            std::int64_t ownerBackendNodeID,
-                                                            const BrowserLocatorFrameRoute& route) {
-  auto answer = session.sendCommand("DOM.getContentQuads", foundation::JsonObject{{"backendNodeId", ownerBackendNodeID}},
-                                    std::nullopt, {}, route);
+                                                             std::int64_t ownerBackendNodeID,
+                                                             const BrowserLocatorFrameRoute& route) {
+  auto answer = session.sendCommand(
+      "DOM.getContentQuads", foundation::JsonObject{{"backendNodeId", ownerBackendNodeID}}, std::nullopt, {}, route);
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* quads = answer->find("quads");
   const auto* list = quads != nullptr ? quads->ifArray() : nullptr;

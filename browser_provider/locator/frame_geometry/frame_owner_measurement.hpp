@@ -24,7 +24,7 @@ std::expected<BrowserLocatorFrameOwnerMeasure, BrowserProgramFailure> measureOwn
 
 // Exactly one quad of 8 finite numbers; an owner broken into several boxes is refused.
 std::expected<std::vector<double>, BrowserProgramFailure> ownerContentQuad(CorvaneZurireviDebuggerPageSession& session,
-                                                                          std::int64_t ownerBackendNodeID,
-                                                                          const BrowserLocatorFrameRoute& route);
+                                                                           std::int64_t ownerBackendNodeID,
+                                                                           const BrowserLocatorFrameRoute& route);
 
 }  // namespace browser_provider

@@ -16,10 +16,11 @@ bool isPlaceOnPage(double value) { return std::isfinite(value) && std::abs(value
 }  // namespace
 
 std::expected<BrowserLocatorFramePoint, BrowserProgramFailure> projectPointIntoFrame(std::optional<double> width,
-                                                                                    std::optional<double> height,
-                                                                                    std::span<const double> quad,
-                                                                                    BrowserLocatorFramePoint point) {
-  if (quad.size() < 8 || !std::ranges::all_of(quad, isPlaceOnPage)) return projectionFailure("frame-content-quad-invalid");
+                                                                                     std::optional<double> height,
+                                                                                     std::span<const double> quad,
+                                                                                     BrowserLocatorFramePoint point) {
+  if (quad.size() < 8 || !std::ranges::all_of(quad, isPlaceOnPage))
+    return projectionFailure("frame-content-quad-invalid");
   BrowserLocatorFramePoint projected;
   if (!width || !height) {
     projected = {point.x + std::min({quad[0], quad[2], quad[4], quad[6]}),
@@ -32,7 +33,8 @@ std::expected<BrowserLocatorFramePoint, BrowserProgramFailure> projectPointIntoF
   } else {
     return projectionFailure("frame-client-size-invalid");
   }
-  if (!isPlaceOnPage(projected.x) || !isPlaceOnPage(projected.y)) return projectionFailure("frame-projected-point-invalid");
+  if (!isPlaceOnPage(projected.x) || !isPlaceOnPage(projected.y))
+    return projectionFailure("frame-projected-point-invalid");
   return projected;
 }
 

@@ -23,8 +23,8 @@ inline constexpr double kFramePointMaximumMagnitude = 1e9;
 // With both sizes, P1 + (x / width)(P2 - P1) + (y / height)(P4 - P1); without one, the point moved by the
 // quad's smallest x and y.
 std::expected<BrowserLocatorFramePoint, BrowserProgramFailure> projectPointIntoFrame(std::optional<double> width,
-                                                                                    std::optional<double> height,
-                                                                                    std::span<const double> quad,
-                                                                                    BrowserLocatorFramePoint point);
+                                                                                     std::optional<double> height,
+                                                                                     std::span<const double> quad,
+                                                                                     BrowserLocatorFramePoint point);
 
 }  // namespace browser_provider

@@ -1,10 +1,11 @@
 // The arithmetic of carrying a point out of a frame, and of a frame's visible part: no page needed.
+#include "browser_provider/locator/frame_geometry/frame_point_projection.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
-#include "browser_provider/locator/frame_geometry/frame_point_projection.hpp"
 #include "browser_provider/locator/frame_geometry/frame_visible_rectangle.hpp"
 
 namespace browser_provider {
@@ -40,24 +41,35 @@ TEST(BrowserLocatorFramePointProjection, FollowsTheOwnersQuadAndClientSize) {
       {"a scaled owner", 300, 150, halved, {150, 75}, Point{85, 57.5}},
       {"no size: moved by the smallest corner", std::nullopt, 150, turned, {5, 6}, Point{5, 56}},
       {"seven numbers", 300, 150, {10, 20, 310, 20, 310, 170, 10}, {1, 1}, domFailure("frame-content-quad-invalid")},
-      {"a corner beyond reach", 300, 150, {10, 20, 1e9 + 1, 20, 310, 170, 10, 170}, {1, 1},
+      {"a corner beyond reach",
+       300,
+       150,
+       {10, 20, 1e9 + 1, 20, 310, 170, 10, 170},
+       {1, 1},
        domFailure("frame-content-quad-invalid")},
-      {"a corner not finite", 300, 150, {10, 20, inf, 20, 310, 170, 10, 170}, {1, 1},
+      {"a corner not finite",
+       300,
+       150,
+       {10, 20, inf, 20, 310, 170, 10, 170},
+       {1, 1},
        domFailure("frame-content-quad-invalid")},
       {"no width", 0, 150, box, {1, 1}, domFailure("frame-client-size-invalid")},
       {"a negative height", 300, -1, box, {1, 1}, domFailure("frame-client-size-invalid")},
       {"an endless width", inf, 150, box, {1, 1}, domFailure("frame-client-size-invalid")},
       {"a point carried beyond reach", 1e-3, 150, box, {1e7, 1}, domFailure("frame-projected-point-invalid")},
   };
-  for (const Case& c : cases) EXPECT_EQ(projectPointIntoFrame(c.width, c.height, c.quad, c.point), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(projectPointIntoFrame(c.width, c.height, c.quad, c.point), c.expected) << c.name;
 }
 
 TEST(BrowserLocatorFrameVisibleRectangle, ClipsTheFrameRelativeToItsOrigin) {
   const auto rectangle = [](Json x, Json y, Json width, Json height) {
-    return Json(JsonObject{{"x", std::move(x)}, {"y", std::move(y)}, {"width", std::move(width)}, {"height", std::move(height)}});
+    return Json(JsonObject{
+        {"x", std::move(x)}, {"y", std::move(y)}, {"width", std::move(width)}, {"height", std::move(height)}});
   };
   const auto visible = [](double x, double y, double width, double height) {
-    return std::optional<JsonObject>(JsonObject{{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1.0}});
+    return std::optional<JsonObject>(
+        JsonObject{{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1.0}});
   };
   const Json frame = rectangle(100, 50, 300, 200);
   struct Case {

@@ -34,7 +34,7 @@ std::optional<Rectangle> rectangleOf(const foundation::Json& value) {
 }  // namespace
 
 std::expected<std::optional<foundation::JsonObject>, Failure> frameVisibleRectangle(const foundation::Json& frame,
-                                                                                   const foundation::Json& clip) {
+                                                                                    const foundation::Json& clip) {
   const auto framed = rectangleOf(frame);
   const auto clipped = rectangleOf(clip);
   if (!framed || !clipped || framed->width <= 0 || framed->height <= 0) {
@@ -52,7 +52,8 @@ std::expected<std::optional<foundation::JsonObject>, Failure> frameVisibleRectan
                                 {"scale", 1.0}};
 }
 
-std::expected<void, Failure> releaseFrameObject(CorvaneZurireviDebuggerPageSession& session, const std::string& objectID) {
+std::expected<void, Failure> releaseFrameObject(CorvaneZurireviDebuggerPageSession& session,
+                                                const std::string& objectID) {
   auto released = session.sendCommand("Runtime.releaseObject", foundation::JsonObject{{"objectId", objectID}});
   if (!released) return std::unexpected(std::move(released.error()));
   if (released->ifObject() == nullptr || !released->ifObject()->empty()) {

@@ -19,9 +19,9 @@ Failure focusFailure(std::string evidence) {
 
 // A command's outcome; none for a fault of the connection that is no provider failure.
 std::optional<std::expected<BrowserProgramJSONValue, Failure>> sendGuarded(CorvaneZurireviDebuggerPageSession& session,
-                                                                          std::string_view method,
-                                                                          const foundation::JsonObject& parameters,
-                                                                          const BrowserLocatorFrameRoute& route) {
+                                                                           std::string_view method,
+                                                                           const foundation::JsonObject& parameters,
+                                                                           const BrowserLocatorFrameRoute& route) {
   try {
     return session.sendCommand(method, parameters, std::nullopt, {}, route);
   } catch (const std::exception&) {
@@ -57,23 +57,27 @@ std::optional<std::optional<Failure>> releaseOwner(CorvaneZurireviDebuggerPageSe
   if (!answer) return std::nullopt;
   if (!*answer) return std::optional<Failure>(std::move(answer->error()));
   const auto* acknowledged = (*answer)->ifObject();
-  if (acknowledged == nullptr || !acknowledged->empty()) return std::optional<Failure>(focusFailure("owner-release-ack-invalid"));
+  if (acknowledged == nullptr || !acknowledged->empty())
+    return std::optional<Failure>(focusFailure("owner-release-ack-invalid"));
   return std::optional<Failure>();
 }
 
-std::expected<void, Failure> confirmOwner(CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope,
-                                          std::size_t position) {
+std::expected<void, Failure> confirmOwner(CorvaneZurireviDebuggerPageSession& session,
+                                          const BrowserLocatorFrameScope& scope, std::size_t position) {
   const Entry& entry = scope.entries[position];
   if (!entry.ownerBackendNodeID) return std::unexpected(focusFailure("owner-missing"));
   auto route = ownerRoute(session, scope, entry);
   if (!route) return std::unexpected(std::move(route.error()));
-  const BrowserLocatorFrameScope parentPath{{scope.entries.begin(), scope.entries.begin() + static_cast<std::ptrdiff_t>(position)}};
-  if (auto verified = resolveTargetFrame(session, parentPath); !verified) return std::unexpected(std::move(verified.error()));
+  const BrowserLocatorFrameScope parentPath{
+      {scope.entries.begin(), scope.entries.begin() + static_cast<std::ptrdiff_t>(position)}};
+  if (auto verified = resolveTargetFrame(session, parentPath); !verified)
+    return std::unexpected(std::move(verified.error()));
   auto context = createLocatorIsolatedWorld(session, parentPath);
   if (!context) return std::unexpected(std::move(context.error()));
 
   auto resolved = session.sendCommand(
-      "DOM.resolveNode", foundation::JsonObject{{"backendNodeId", *entry.ownerBackendNodeID}, {"executionContextId", *context}},
+      "DOM.resolveNode",
+      foundation::JsonObject{{"backendNodeId", *entry.ownerBackendNodeID}, {"executionContextId", *context}},
       std::nullopt, {}, *route);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const auto* object = resolved->find("object");
@@ -98,7 +102,8 @@ std::expected<void, Failure> confirmOwner(CorvaneZurireviDebuggerPageSession& se
 std::expected<void, Failure> confirmFrameOwnerFocus(CorvaneZurireviDebuggerPageSession& session,
                                                     const std::optional<BrowserLocatorFrameScope>& scope) {
   if (!scope) return {};
-  if (auto verified = resolveTargetFrame(session, *scope); !verified) return std::unexpected(std::move(verified.error()));
+  if (auto verified = resolveTargetFrame(session, *scope); !verified)
+    return std::unexpected(std::move(verified.error()));
   for (std::size_t position = 1; position < scope->entries.size(); ++position) {
     if (auto confirmed = confirmOwner(session, *scope, position); !confirmed) return confirmed;
   }

@@ -1,11 +1,12 @@
 // Focus down a frame scope in chromium: focus moved by the page, frames of the tab's process and of others;
 // the release and observation faults no page shows come from a script in front of the browser.
+#include "browser_provider/locator/frame_worlds/frame_owner_focus.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
-#include "browser_provider/locator/frame_worlds/frame_owner_focus.hpp"
 
 namespace browser_provider {
 namespace {
@@ -18,7 +19,9 @@ using Session = CorvaneZurireviDebuggerPageSession;
 using Script = testing::ScriptedPageCommands::Script;
 using Answer = testing::ScriptedPageCommands::Answer;
 
-Failure focusFailure(std::string evidence) { return Failure::zurireviResponseInvalid("frame-action-focus", std::move(evidence)); }
+Failure focusFailure(std::string evidence) {
+  return Failure::zurireviResponseInvalid("frame-action-focus", std::move(evidence));
+}
 
 class FrameOwnerFocusBed : public testing::LocatorFramePageBed {
  protected:
@@ -57,17 +60,27 @@ TEST_F(FrameOwnerFocusBed, ConfirmsFocusThatRunsDownEveryOwner) {
       {"no scope", std::nullopt, {}, {}, 0},
       {"the top document", std::vector<std::string>{}, {}, {}, 0},
       {"a same-site frame", std::vector<std::string>{"#same"}, {"#same"}, {}, 1},
-      {"a frame of this site's process inside another's", std::vector<std::string>{"#cross", "#nested"},
-       {"#cross", "#nested"}, {}, 2},
-      {"focus on a button of the top document", std::vector<std::string>{"#same"}, {},
-       std::unexpected(focusFailure("owner-focus-not-confirmed")), 1},
-      {"focus in another frame", std::vector<std::string>{"#cross", "#nested"}, {"#same"},
-       std::unexpected(focusFailure("owner-focus-not-confirmed")), 1},
+      {"a frame of this site's process inside another's",
+       std::vector<std::string>{"#cross", "#nested"},
+       {"#cross", "#nested"},
+       {},
+       2},
+      {"focus on a button of the top document",
+       std::vector<std::string>{"#same"},
+       {},
+       std::unexpected(focusFailure("owner-focus-not-confirmed")),
+       1},
+      {"focus in another frame",
+       std::vector<std::string>{"#cross", "#nested"},
+       {"#same"},
+       std::unexpected(focusFailure("owner-focus-not-confirmed")),
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.focused.empty()) {
-      EXPECT_EQ(evaluateIn({}, "document.getElementById('top-button').focus(); document.activeElement.id"), Json("top-button"));
+      EXPECT_EQ(evaluateIn({}, "document.getElementById('top-button').focus(); document.activeElement.id"),
+                Json("top-button"));
     } else {
       focusInputOf(c.focused);
     }
@@ -110,7 +123,10 @@ TEST_F(FrameOwnerFocusBed, AlwaysReleasesTheOwnerAndSaysWhatFailedWithIt) {
   const auto thrown = [](const char* what) -> Answer { throw std::runtime_error(what); };
   const Case cases[] = {
       {"an unacknowledged release after confirmed focus",
-       onlyFor("Runtime.releaseObject", [] { return Answer(Json(JsonObject{{"x", 1}})); }),
+       onlyFor("Runtime.releaseObject",
+               [] {
+                 return Answer(Json(JsonObject{{"x", 1}}));
+               }),
        std::unexpected(focusFailure("observation-succeeded;cleanup:browserProgram.zurireviResponseInvalid")), true},
       {"a release the connection fails", onlyFor("Runtime.releaseObject", [&] { return thrown("gone"); }),
        std::unexpected(focusFailure("observation-succeeded;cleanup:unexpected-cleanup-failure")), true},
@@ -118,10 +134,16 @@ TEST_F(FrameOwnerFocusBed, AlwaysReleasesTheOwnerAndSaysWhatFailedWithIt) {
        std::unexpected(focusFailure("owner-focus-observation-failed")), true},
       {"a check that threw in the page",
        onlyFor("Runtime.callFunctionOn",
-               [] { return Answer(Json(JsonObject{{"result", JsonObject{{"value", true}}}, {"exceptionDetails", JsonObject{}}})); }),
+               [] {
+                 return Answer(
+                     Json(JsonObject{{"result", JsonObject{{"value", true}}}, {"exceptionDetails", JsonObject{}}}));
+               }),
        std::unexpected(focusFailure("owner-focus-not-confirmed")), true},
       {"an owner object id one byte too long",
-       onlyFor("DOM.resolveNode", [&] { return Answer(Json(JsonObject{{"object", JsonObject{{"objectId", longest + "o"}}}})); }),
+       onlyFor("DOM.resolveNode",
+               [&] {
+                 return Answer(Json(JsonObject{{"object", JsonObject{{"objectId", longest + "o"}}}}));
+               }),
        std::unexpected(focusFailure("owner-object-invalid")), false},
       {"the longest owner object id",
        [&](const std::string& sent) -> std::optional<Answer> {
@@ -130,7 +152,8 @@ TEST_F(FrameOwnerFocusBed, AlwaysReleasesTheOwnerAndSaysWhatFailedWithIt) {
          if (sent == "Runtime.releaseObject") return Answer(Json(JsonObject{}));
          return std::nullopt;
        },
-       {}, true},
+       {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,7 +19,7 @@ std::optional<std::int64_t> positiveInteger(const foundation::Json* value) {
 }  // namespace
 
 std::expected<std::int64_t, Failure> createLocatorIsolatedWorld(CorvaneZurireviDebuggerPageSession& session,
-                                                              const BrowserLocatorFrameScope& scope) {
+                                                                const BrowserLocatorFrameScope& scope) {
   const auto last = scope.entries.size() - 1;
   // "grantUniveralAccess" is the protocol's own spelling.
   const foundation::JsonObject parameters{{"frameId", scope.entries[last].frameID},
@@ -35,7 +35,7 @@ std::expected<std::int64_t, Failure> createLocatorIsolatedWorld(CorvaneZurireviD
 }
 
 std::expected<std::int64_t, Failure> childDocumentNodeID(CorvaneZurireviDebuggerPageSession& session,
-                                                       const BrowserLocatorFrameScope& scope) {
+                                                         const BrowserLocatorFrameScope& scope) {
   if (scope.entries.empty() || !scope.entries.back().ownerBackendNodeID) {
     return staleFrameLocator("frame-locator-child-document-required");
   }
@@ -46,12 +46,14 @@ std::expected<std::int64_t, Failure> childDocumentNodeID(CorvaneZurireviDebugger
                                       std::nullopt, {}, *route);
   if (!document) return std::unexpected(std::move(document.error()));
   const auto* root = document->find("root");
-  const auto rootNode = root != nullptr && root->ifObject() != nullptr ? positiveInteger(root->find("nodeId")) : std::nullopt;
+  const auto rootNode =
+      root != nullptr && root->ifObject() != nullptr ? positiveInteger(root->find("nodeId")) : std::nullopt;
   if (!rootNode) return staleFrameLocator("frame-locator-DOM-root-invalid");
 
   // Out of process, the route's own document is the frame's.
   if (isProcessBoundary(scope, last)) {
-    if (auto verified = resolveTargetFrame(session, scope); !verified) return std::unexpected(std::move(verified.error()));
+    if (auto verified = resolveTargetFrame(session, scope); !verified)
+      return std::unexpected(std::move(verified.error()));
     return *rootNode;
   }
   // Beside its owner, the frame's document is the owner's content document in the parent's tree.

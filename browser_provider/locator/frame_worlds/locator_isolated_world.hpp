@@ -16,12 +16,12 @@ inline constexpr std::string_view kLocatorWorldName = "corvane-talvo-locator-v1"
 // The execution context of the locator world in the scope's last frame (the scope is not empty). Chromium
 // hands out one world per name and document: asked again, it returns the same context with the globals
 // an earlier operation left, and a new document starts a new one.
-std::expected<std::int64_t, BrowserProgramFailure> createLocatorIsolatedWorld(CorvaneZurireviDebuggerPageSession& session,
-                                                                            const BrowserLocatorFrameScope& scope);
+std::expected<std::int64_t, BrowserProgramFailure> createLocatorIsolatedWorld(
+    CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope);
 
 // The frontend node id, on the last frame's route, of the last frame's document; the last entry must be a
 // child frame.
 std::expected<std::int64_t, BrowserProgramFailure> childDocumentNodeID(CorvaneZurireviDebuggerPageSession& session,
-                                                                     const BrowserLocatorFrameScope& scope);
+                                                                       const BrowserLocatorFrameScope& scope);
 
 }  // namespace browser_provider

@@ -1,9 +1,10 @@
 // The locator world and child documents in chromium, in frames of the tab's process and of others; the
 // answers no page gives from a script.
+#include "browser_provider/locator/frame_worlds/locator_isolated_world.hpp"
+
 #include <gtest/gtest.h>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
-#include "browser_provider/locator/frame_worlds/locator_isolated_world.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
 namespace browser_provider {
@@ -27,9 +28,9 @@ class LocatorWorldBed : public testing::LocatorFramePageBed {
       if (!scope) return std::unexpected(scope.error());
       auto context = createLocatorIsolatedWorld(s, *scope);
       if (!context) return std::unexpected(context.error());
-      auto answer = s.sendCommand("Runtime.evaluate",
-                                  JsonObject{{"expression", expression}, {"contextId", *context}, {"returnByValue", true}},
-                                  std::nullopt, {}, scope->entries.back().sessionID);
+      auto answer = s.sendCommand(
+          "Runtime.evaluate", JsonObject{{"expression", expression}, {"contextId", *context}, {"returnByValue", true}},
+          std::nullopt, {}, scope->entries.back().sessionID);
       if (!answer) return std::unexpected(answer.error());
       return *answer->find("result")->find("value");
     });
@@ -40,10 +41,12 @@ class LocatorWorldBed : public testing::LocatorFramePageBed {
 
 // Later work keeps state in a named world between operations; this is what makes that hold.
 TEST_F(LocatorWorldBed, ChromiumGivesOneWorldPerNameAndDocumentAcrossPageSessions) {
-  for (const std::vector<std::string>& selectors : {std::vector<std::string>{"#same"}, std::vector<std::string>{"#cross"}}) {
+  for (const std::vector<std::string>& selectors :
+       {std::vector<std::string>{"#same"}, std::vector<std::string>{"#cross"}}) {
     SCOPED_TRACE(selectors.front());
     const auto path = inLocatorWorld(selectors, "globalThis.probe = location.pathname");
-    EXPECT_EQ(path, Json(selectors.front() == "#same" ? "/pages/locator_frame_child.html" : "/pages/locator_frame_outer.html"));
+    EXPECT_EQ(path, Json(selectors.front() == "#same" ? "/pages/locator_frame_child.html"
+                                                      : "/pages/locator_frame_outer.html"));
     // Another page session, another debugger attachment: the same world, with the global still there.
     EXPECT_EQ(inLocatorWorld(selectors, "globalThis.probe"), path);
     // A world of another name does not share it.
@@ -61,8 +64,9 @@ TEST_F(LocatorWorldBed, ChromiumGivesOneWorldPerNameAndDocumentAcrossPageSession
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->first, twice->second);
   // A new document in the frame starts a new world.
-  EXPECT_EQ(evaluateIn({}, "new Promise(done => { const f = document.getElementById('same'); f.onload = () => done(true); "
-                           "f.src = '/pages/locator_frame_child.html?again'; })"),
+  EXPECT_EQ(evaluateIn({},
+                       "new Promise(done => { const f = document.getElementById('same'); f.onload = () => done(true); "
+                       "f.src = '/pages/locator_frame_child.html?again'; })"),
             Json(true));
   EXPECT_EQ(inLocatorWorld({"#same"}, "typeof globalThis.probe"), Json("undefined"));
 }
@@ -92,7 +96,8 @@ TEST_F(LocatorWorldBed, FindsTheDocumentOfAChildFrameBesideItsOwnerOrInItsOwnPro
     });
     ASSERT_TRUE(described) << described.error().code();
     EXPECT_EQ(*described->find("nodeType"), Json(9));
-    EXPECT_TRUE(described->findString("documentURL")->ends_with(c.documentPath)) << *described->findString("documentURL");
+    EXPECT_TRUE(described->findString("documentURL")->ends_with(c.documentPath))
+        << *described->findString("documentURL");
   }
   auto topOnly = run([&](Session& s) -> std::expected<std::int64_t, Failure> {
     auto scope = testing::liveFrameScope(s, {});
@@ -107,10 +112,14 @@ TEST_F(LocatorWorldBed, FindsTheDocumentOfAChildFrameBesideItsOwnerOrInItsOwnPro
 TEST(BrowserLocatorWorldAnswers, RefusesContextsAndNodesThatAreNoPositiveIntegers) {
   const Scope top{{{"M", "L-M", {}, {}, {}, {}, {}, {}}}};
   const Scope child{{{"M", "L-M", {}, {}, {}, {}, {}, {}}, {"A", "L-A", "M", 42, {}, {}, {}, {}}}};
-  const Json childTree = JsonObject{{"frameTree", JsonObject{{"frame", JsonObject{{"id", "M"}, {"loaderId", "L-M"}}},
-                                                             {"childFrames", JsonArray{JsonObject{{"frame", JsonObject{{"id", "A"}, {"loaderId", "L-A"}}}}}}}}};
-  const Json owner = JsonObject{{"node", JsonObject{{"backendNodeId", 42}, {"frameId", "A"},
-                                                    {"contentDocument", JsonObject{{"nodeType", 9}, {"backendNodeId", 5}}}}}};
+  const Json childTree = JsonObject{
+      {"frameTree",
+       JsonObject{{"frame", JsonObject{{"id", "M"}, {"loaderId", "L-M"}}},
+                  {"childFrames", JsonArray{JsonObject{{"frame", JsonObject{{"id", "A"}, {"loaderId", "L-A"}}}}}}}}};
+  const Json owner =
+      JsonObject{{"node", JsonObject{{"backendNodeId", 42},
+                                     {"frameId", "A"},
+                                     {"contentDocument", JsonObject{{"nodeType", 9}, {"backendNodeId", 5}}}}}};
   struct Case {
     const char* name;
     const Scope* scope;
@@ -136,22 +145,24 @@ TEST(BrowserLocatorWorldAnswers, RefusesContextsAndNodesThatAreNoPositiveInteger
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     foundation::VirtualClock clock;
-    testing::ScriptedPageCommands connection([&](const testing::ScriptedPageCommand& command) -> std::optional<testing::ScriptedPageCommands::Answer> {
-      if (command.method == "Page.getFrameTree") return childTree;
-      if (command.method == "DOM.getFrameOwner") return Json(JsonObject{{"backendNodeId", 42}});
-      if (command.method == "DOM.describeNode") return owner;
-      if (command.method == "DOM.getDocument" && c.scope == &child && c.answer.find("root") == nullptr &&
-          c.answer.find("nodeIds") != nullptr) {
-        return Json(JsonObject{{"root", JsonObject{{"nodeId", 1}}}});
-      }
-      return c.answer;
-    });
+    testing::ScriptedPageCommands connection(
+        [&](const testing::ScriptedPageCommand& command) -> std::optional<testing::ScriptedPageCommands::Answer> {
+          if (command.method == "Page.getFrameTree") return childTree;
+          if (command.method == "DOM.getFrameOwner") return Json(JsonObject{{"backendNodeId", 42}});
+          if (command.method == "DOM.describeNode") return owner;
+          if (command.method == "DOM.getDocument" && c.scope == &child && c.answer.find("root") == nullptr &&
+              c.answer.find("nodeIds") != nullptr) {
+            return Json(JsonObject{{"root", JsonObject{{"nodeId", 1}}}});
+          }
+          return c.answer;
+        });
     Session session(connection, clock, BrowserPageTarget{"i", "c", 1}, CorvaneZurireviPageOperation::inspect,
                     clock.now() + std::chrono::seconds(5));
     if (c.scope == &top) {
       EXPECT_EQ(createLocatorIsolatedWorld(session, top), c.expected);
       EXPECT_EQ(connection.commands.front().parameters,
-                Json(JsonObject{{"frameId", "M"}, {"worldName", "corvane-talvo-locator-v1"}, {"grantUniveralAccess", false}}));
+                Json(JsonObject{
+                    {"frameId", "M"}, {"worldName", "corvane-talvo-locator-v1"}, {"grantUniveralAccess", false}}));
     } else {
       EXPECT_EQ(childDocumentNodeID(session, child), c.expected);
     }

@@ -22,9 +22,9 @@ std::expected<BrowserLocatorFrameRoute, BrowserProgramFailure> resolveFrameRoute
     CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope, std::size_t index);
 
 // The route of the document that holds `entry`'s owner element: the frame before it in the scope.
-std::expected<BrowserLocatorFrameRoute, BrowserProgramFailure> ownerRoute(
-    CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope,
-    const BrowserLocatorFrameScope::Entry& entry);
+std::expected<BrowserLocatorFrameRoute, BrowserProgramFailure> ownerRoute(CorvaneZurireviDebuggerPageSession& session,
+                                                                          const BrowserLocatorFrameScope& scope,
+                                                                          const BrowserLocatorFrameScope::Entry& entry);
 
 // Whether the frame at `index` is rendered by another target than the frame before it.
 bool isProcessBoundary(const BrowserLocatorFrameScope& scope, std::size_t index);

@@ -1,8 +1,9 @@
 // Routing rules that decide before any DevTools command is sent; the routes of real out-of-process frames
 // are tested against chromium with the scope verification.
+#include "browser_provider/locator/frame_scope/routing/browser_locator_frame_routing.hpp"
+
 #include <gtest/gtest.h>
 
-#include "browser_provider/locator/frame_scope/routing/browser_locator_frame_routing.hpp"
 #include "browser_provider/locator/frame_scope/testing/scripted_page_commands.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -21,12 +22,13 @@ struct RoutingBed {
   foundation::VirtualClock clock;
   testing::ScriptedPageCommands connection{[](const auto&) { return std::nullopt; }};
   CorvaneZurireviDebuggerPageSession session{connection, clock, BrowserPageTarget{"i", "c", 1},
-                                             CorvaneZurireviPageOperation::inspect, clock.now() + std::chrono::seconds(5)};
+                                             CorvaneZurireviPageOperation::inspect,
+                                             clock.now() + std::chrono::seconds(5)};
 };
 
 TEST(BrowserLocatorFrameRouting, TellsProcessBoundariesByTheTargetsOfNeighbours) {
-  const BrowserLocatorFrameScope scope{{kMain, frame("A", {}), frame("B", "T"), frame("C", "T"), frame("D", "U"),
-                                        frame("E", {})}};
+  const BrowserLocatorFrameScope scope{
+      {kMain, frame("A", {}), frame("B", "T"), frame("C", "T"), frame("D", "U"), frame("E", {})}};
   const bool expected[] = {false, false, true, false, true, true};
   for (std::size_t index = 0; index < scope.entries.size(); ++index) {
     EXPECT_EQ(isProcessBoundary(scope, index), expected[index]) << index;
@@ -46,7 +48,9 @@ TEST(BrowserLocatorFrameRouting, RoutesWithoutTrafficOrRefusesRunsThatReachTheMa
   const Case cases[] = {
       {"the top document alone", {{kMain}}, 0, BrowserLocatorFrameRoute{}},
       {"a same-process child", {{kMain, frame("A", {})}}, 1, BrowserLocatorFrameRoute{}},
-      {"a same-process child under a frame of another target", {{kMain, frame("A", "T"), frame("B", {})}}, 2,
+      {"a same-process child under a frame of another target",
+       {{kMain, frame("A", "T"), frame("B", {})}},
+       2,
        BrowserLocatorFrameRoute{}},
       {"a main frame with a target", {{targetedMain}}, 0, rootMissing},
       {"a run that includes the main frame", {{targetedMain, frame("A", "T")}}, 1, rootMissing},

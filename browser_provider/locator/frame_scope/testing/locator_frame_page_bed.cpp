@@ -35,9 +35,10 @@ std::expected<foundation::Json, Failure> evaluateInFrame(CorvaneZurireviDebugger
                                                          const BrowserLocatorFrameScope& scope,
                                                          const std::string& expression, bool returnByValue) {
   const auto& last = scope.entries.back();
-  auto world = session.sendCommand("Page.createIsolatedWorld",
-                                   foundation::JsonObject{{"frameId", last.frameID}, {"worldName", "locator-test-helper"}},
-                                   std::nullopt, {}, last.sessionID);
+  auto world =
+      session.sendCommand("Page.createIsolatedWorld",
+                          foundation::JsonObject{{"frameId", last.frameID}, {"worldName", "locator-test-helper"}},
+                          std::nullopt, {}, last.sessionID);
   if (!world) return std::unexpected(world.error());
   const auto* context = world->find("executionContextId");
   if (context == nullptr) return helperFailed("world");
@@ -54,9 +55,10 @@ std::expected<foundation::Json, Failure> evaluateInFrame(CorvaneZurireviDebugger
 }
 
 std::expected<std::string, Failure> elementObjectIn(CorvaneZurireviDebuggerPageSession& session,
-                                                    const BrowserLocatorFrameScope& scope, const std::string& selector) {
-  auto element =
-      evaluateInFrame(session, scope, "document.querySelector(" + foundation::writeJson(selector).value_or("") + ")", false);
+                                                    const BrowserLocatorFrameScope& scope,
+                                                    const std::string& selector) {
+  auto element = evaluateInFrame(session, scope,
+                                 "document.querySelector(" + foundation::writeJson(selector).value_or("") + ")", false);
   if (!element) return std::unexpected(element.error());
   const auto* objectID = element->findString("objectId");
   if (objectID == nullptr) return helperFailed("no element " + selector);
@@ -64,7 +66,7 @@ std::expected<std::string, Failure> elementObjectIn(CorvaneZurireviDebuggerPageS
 }
 
 std::expected<BrowserLocatorFrameScope, Failure> liveFrameScope(CorvaneZurireviDebuggerPageSession& session,
-                                                              const std::vector<std::string>& selectors) {
+                                                                const std::vector<std::string>& selectors) {
   auto mainFrame = fetchFrameTree(session);
   if (!mainFrame) return std::unexpected(mainFrame.error());
   BrowserLocatorFrameScope scope{{Entry{mainFrame->frameID, mainFrame->loaderID, {}, {}, {}, {}, {}, {}}}};
@@ -73,18 +75,21 @@ std::expected<BrowserLocatorFrameScope, Failure> liveFrameScope(CorvaneZurireviD
     auto objectID = elementObjectIn(session, scope, selector);
     if (!objectID) return std::unexpected(objectID.error());
     auto described = session.sendCommand(
-        "DOM.describeNode", foundation::JsonObject{{"objectId", *objectID}, {"depth", 1}, {"pierce", true}}, std::nullopt,
-        {}, parent.sessionID);
-    (void)session.sendCommand("Runtime.releaseObject", foundation::JsonObject{{"objectId", *objectID}}, std::nullopt, {},
-                              parent.sessionID);
+        "DOM.describeNode", foundation::JsonObject{{"objectId", *objectID}, {"depth", 1}, {"pierce", true}},
+        std::nullopt, {}, parent.sessionID);
+    (void)session.sendCommand("Runtime.releaseObject", foundation::JsonObject{{"objectId", *objectID}}, std::nullopt,
+                              {}, parent.sessionID);
     if (!described) return std::unexpected(described.error());
     const auto* node = described->find("node");
     const auto* frameID = node != nullptr ? node->findString("frameId") : nullptr;
     const auto* backend = node != nullptr ? node->find("backendNodeId") : nullptr;
-    if (frameID == nullptr || backend == nullptr || backend->ifInteger() == nullptr) return helperFailed("owner " + selector);
-    Entry child{*frameID, "", parent.frameID, *backend->ifInteger(), parent.sessionID, parent.sessionID, {}, parent.targetID};
+    if (frameID == nullptr || backend == nullptr || backend->ifInteger() == nullptr)
+      return helperFailed("owner " + selector);
+    Entry child{*frameID,         "", parent.frameID, *backend->ifInteger(), parent.sessionID,
+                parent.sessionID, {}, parent.targetID};
     if (node->find("contentDocument") != nullptr) {
-      auto tree = session.sendCommand("Page.getFrameTree", foundation::JsonObject{}, std::nullopt, {}, parent.sessionID);
+      auto tree =
+          session.sendCommand("Page.getFrameTree", foundation::JsonObject{}, std::nullopt, {}, parent.sessionID);
       if (!tree) return std::unexpected(tree.error());
       const auto* loader = loaderIn(*tree->find("frameTree"), *frameID);
       if (loader == nullptr) return helperFailed("loader of " + selector);

@@ -32,8 +32,9 @@ class LocatorFramePageBed : public ::testing::Test {
 
   // Opens `page` of site-a in a new tab of its own.
   void openPage(std::string_view page);
-  CorvaneZurireviDebuggerPageSession session(PageSessionConnection& connection,
-                                             CorvaneZurireviPageOperation operation = CorvaneZurireviPageOperation::inspect);
+  CorvaneZurireviDebuggerPageSession session(
+      PageSessionConnection& connection,
+      CorvaneZurireviPageOperation operation = CorvaneZurireviPageOperation::inspect);
   // `body` in a prepared session on the browser itself, or on `connection` in front of it.
   template <class Body>
   auto run(Body&& body, PageSessionConnection* connection = nullptr) {
@@ -41,7 +42,9 @@ class LocatorFramePageBed : public ::testing::Test {
     return runPrepared(prepared, body);
   }
   // A scripted connection in front of the browser.
-  ScriptedPageCommands scripted(ScriptedPageCommands::Script script) { return ScriptedPageCommands(std::move(script), &*chromium_); }
+  ScriptedPageCommands scripted(ScriptedPageCommands::Script script) {
+    return ScriptedPageCommands(std::move(script), &*chromium_);
+  }
   // A script run, in a helper world, in the frame at the end of the owners `selectors` select; its value.
   foundation::Json evaluateIn(const std::vector<std::string>& selectors, const std::string& expression);
   // The number of commands of `method` the browser was sent so far.
@@ -58,8 +61,8 @@ class LocatorFramePageBed : public ::testing::Test {
 // The scope from the top document through the owner elements `selectors` select, one per frame level, as
 // the page shows it now: each owner found by a query in its document, each child reached beside its owner
 // or, out of process, through its flat route.
-std::expected<BrowserLocatorFrameScope, BrowserProgramFailure> liveFrameScope(CorvaneZurireviDebuggerPageSession& session,
-                                                                            const std::vector<std::string>& selectors);
+std::expected<BrowserLocatorFrameScope, BrowserProgramFailure> liveFrameScope(
+    CorvaneZurireviDebuggerPageSession& session, const std::vector<std::string>& selectors);
 
 // A stale reference's reason, or the code of any other failure: what a frame test compares.
 inline std::string failureReason(const BrowserProgramFailure& failure) {
@@ -70,7 +73,8 @@ inline std::string failureReason(const BrowserProgramFailure& failure) {
 // The "result" of `expression` run, in a helper world, in the last frame of `scope`.
 std::expected<foundation::Json, BrowserProgramFailure> evaluateInFrame(CorvaneZurireviDebuggerPageSession& session,
                                                                        const BrowserLocatorFrameScope& scope,
-                                                                       const std::string& expression, bool returnByValue);
+                                                                       const std::string& expression,
+                                                                       bool returnByValue);
 
 // The remote object of the element `selector` selects in the last frame of `scope`, in a helper world of
 // that frame; released by the caller.
@@ -105,21 +109,22 @@ inline void LocatorFramePageBed::openPage(std::string_view page) {
 }
 
 inline CorvaneZurireviDebuggerPageSession LocatorFramePageBed::session(PageSessionConnection& connection,
-                                                                CorvaneZurireviPageOperation operation) {
+                                                                       CorvaneZurireviPageOperation operation) {
   return {connection, clock_, BrowserPageTarget{"instance", "connection", tabID_}, operation,
           clock_.now() + std::chrono::seconds(15)};
 }
 
 inline foundation::Json LocatorFramePageBed::evaluateIn(const std::vector<std::string>& selectors,
-                                                 const std::string& expression) {
-  auto value = run([&](CorvaneZurireviDebuggerPageSession& s) -> std::expected<foundation::Json, BrowserProgramFailure> {
-    auto scope = liveFrameScope(s, selectors);
-    if (!scope) return std::unexpected(scope.error());
-    auto answer = evaluateInFrame(s, *scope, expression, true);
-    if (!answer) return std::unexpected(answer.error());
-    const auto* found = answer->find("value");
-    return found != nullptr ? *found : foundation::Json();
-  });
+                                                        const std::string& expression) {
+  auto value =
+      run([&](CorvaneZurireviDebuggerPageSession& s) -> std::expected<foundation::Json, BrowserProgramFailure> {
+        auto scope = liveFrameScope(s, selectors);
+        if (!scope) return std::unexpected(scope.error());
+        auto answer = evaluateInFrame(s, *scope, expression, true);
+        if (!answer) return std::unexpected(answer.error());
+        const auto* found = answer->find("value");
+        return found != nullptr ? *found : foundation::Json();
+      });
   EXPECT_TRUE(value) << expression << ": " << (value ? "" : value.error().code());
   return value.value_or(foundation::Json());
 }

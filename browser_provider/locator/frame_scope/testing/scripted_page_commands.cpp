@@ -29,8 +29,9 @@ std::expected<BrowserProgramJSONValue, Failure> ScriptedPageCommands::call(const
   }
   if (inner_ != nullptr) return inner_->call(arguments);
   if (nameSpace != nullptr && *nameSpace == "tabs") {
-    const auto* tab = list != nullptr && list->ifArray() != nullptr && !list->ifArray()->empty() ? &list->ifArray()->front()
-                                                                                                 : nullptr;
+    const auto* tab = list != nullptr && list->ifArray() != nullptr && !list->ifArray()->empty()
+                          ? &list->ifArray()->front()
+                          : nullptr;
     return BrowserProgramJSONValue(foundation::JsonObject{{"id", tab != nullptr ? *tab : foundation::Json()}});
   }
   return unscripted(commands.empty() ? "call" : commands.back().method);
@@ -52,7 +53,7 @@ std::expected<std::string, Failure> ScriptedPageCommands::prepareFlatSessions(st
 }
 
 std::expected<DebuggerFlatSessionSnapshot, Failure> ScriptedPageCommands::flatSessionSnapshot(std::int64_t tabID,
-                                                                                            TimePoint deadline) {
+                                                                                              TimePoint deadline) {
   if (inner_ != nullptr) return inner_->flatSessionSnapshot(tabID, deadline);
   return unscripted("flatSessionSnapshot");
 }
@@ -64,7 +65,7 @@ std::expected<std::optional<BrowserProgramJSONValue>, Failure> ScriptedPageComma
 }
 
 std::expected<void, Failure> ScriptedPageCommands::unsubscribeDebuggerEvents(const std::string& subscriptionID,
-                                                                          TimePoint deadline) {
+                                                                             TimePoint deadline) {
   if (inner_ != nullptr) return inner_->unsubscribeDebuggerEvents(subscriptionID, deadline);
   return {};
 }

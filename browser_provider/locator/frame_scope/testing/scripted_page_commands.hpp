@@ -29,13 +29,14 @@ class ScriptedPageCommands final : public PageSessionConnection {
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> call(const foundation::JsonObject& arguments) override;
   std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) override;
   std::expected<void, BrowserProgramFailure> releaseDebuggerLease(std::int64_t tabID, TimePoint deadline) override;
-  std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tabID, TimePoint deadline) override;
+  std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tabID,
+                                                                        TimePoint deadline) override;
   std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t tabID,
-                                                                                       TimePoint deadline) override;
+                                                                                        TimePoint deadline) override;
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
       const std::string& subscriptionID, TimePoint deadline) override;
   std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscriptionID,
-                                                                      TimePoint deadline) override;
+                                                                       TimePoint deadline) override;
 
   std::vector<ScriptedPageCommand> commands;
   // The methods of `commands`, in order.

@@ -67,13 +67,15 @@ std::expected<BrowserLocatorFrameRecord, Failure> lookupFrameRecord(CorvaneZurir
 }
 
 std::expected<std::int64_t, Failure> verifyOwner(CorvaneZurireviDebuggerPageSession& session, const Entry& entry,
-                                                 std::int64_t ownerBackendNodeID, const BrowserLocatorFrameScope& scope) {
+                                                 std::int64_t ownerBackendNodeID,
+                                                 const BrowserLocatorFrameScope& scope) {
   auto route = ownerRoute(session, scope, entry);
   if (!route) return std::unexpected(std::move(route.error()));
   auto owner = session.sendCommand("DOM.getFrameOwner", foundation::JsonObject{{"frameId", entry.frameID}},
                                    std::nullopt, {}, *route);
   if (!owner) return std::unexpected(std::move(owner.error()));
-  if (!isIntegerEqualTo(owner->find("backendNodeId"), ownerBackendNodeID)) return staleFrameLocator("frame-locator-owner-changed");
+  if (!isIntegerEqualTo(owner->find("backendNodeId"), ownerBackendNodeID))
+    return staleFrameLocator("frame-locator-owner-changed");
 
   route = ownerRoute(session, scope, entry);
   if (!route) return std::unexpected(std::move(route.error()));
@@ -83,8 +85,9 @@ std::expected<std::int64_t, Failure> verifyOwner(CorvaneZurireviDebuggerPageSess
   if (!described) return std::unexpected(std::move(described.error()));
   const auto* node = described->find("node");
   const auto* ownedFrame = node != nullptr ? node->findString("frameId") : nullptr;
-  if (node == nullptr || node->ifObject() == nullptr || !isIntegerEqualTo(node->find("backendNodeId"), ownerBackendNodeID) ||
-      ownedFrame == nullptr || *ownedFrame != entry.frameID) {
+  if (node == nullptr || node->ifObject() == nullptr ||
+      !isIntegerEqualTo(node->find("backendNodeId"), ownerBackendNodeID) || ownedFrame == nullptr ||
+      *ownedFrame != entry.frameID) {
     return staleFrameLocator("frame-locator-owner-changed");
   }
   if (const auto position = positionOfFrame(scope, entry.frameID); position && isProcessBoundary(scope, *position)) {

@@ -1,11 +1,12 @@
 // Frame scopes checked against a real page in chromium: same-site iframes in the tab's process, iframes of
 // the other site out of process and nested in both ways; the owner answers no page gives come from a script.
+#include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
-#include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
 namespace browser_provider {
@@ -101,16 +102,30 @@ TEST_F(LocatorFrameVerification, RefusesScopesThePageNoLongerFits) {
       {"another main frame", {"#same"}, [](Scope& s) { s.entries[0].frameID = "OTHER"; }, changed},
       {"a main frame with a target", {}, [](Scope& s) { s.entries[0].targetID = "T"; }, changed},
       {"another document in a same-site frame", {"#same"}, [](Scope& s) { s.entries[1].loaderID = "OLD"; }, changed},
-      {"another document at the root of a process", {"#cross"}, [](Scope& s) { s.entries[1].loaderID = "OLD"; }, changed},
-      {"another parent at the root of a process", {"#cross"}, [](Scope& s) { s.entries[1].parentID = "OTHER"; }, changed},
-      {"another target", {"#cross"}, [](Scope& s) { s.entries[1].targetID = "OTHER"; }, changed},
-      {"another parent inside a process", {"#cross", "#nested"}, [](Scope& s) { s.entries[2].parentID.reset(); },
+      {"another document at the root of a process",
+       {"#cross"},
+       [](Scope& s) { s.entries[1].loaderID = "OLD"; },
        changed},
-      {"another owner", {"#same"}, [](Scope& s) { *s.entries[1].ownerBackendNodeID += 1000; },
+      {"another parent at the root of a process",
+       {"#cross"},
+       [](Scope& s) { s.entries[1].parentID = "OTHER"; },
+       changed},
+      {"another target", {"#cross"}, [](Scope& s) { s.entries[1].targetID = "OTHER"; }, changed},
+      {"another parent inside a process",
+       {"#cross", "#nested"},
+       [](Scope& s) { s.entries[2].parentID.reset(); },
+       changed},
+      {"another owner",
+       {"#same"},
+       [](Scope& s) { *s.entries[1].ownerBackendNodeID += 1000; },
        "frame-locator-owner-changed"},
-      {"a frame no tree holds", {"#same"}, [](Scope& s) { s.entries[1].frameID = "GONE"; },
+      {"a frame no tree holds",
+       {"#same"},
+       [](Scope& s) { s.entries[1].frameID = "GONE"; },
        "frame-locator-frame-not-unique"},
-      {"a frame of the other site taken for this process", {"#cross"}, [](Scope& s) { s.entries[1].targetID.reset(); },
+      {"a frame of the other site taken for this process",
+       {"#cross"},
+       [](Scope& s) { s.entries[1].targetID.reset(); },
        "frame-locator-frame-not-unique"},
       {"no entries", {}, [](Scope& s) { s.entries.clear(); }, "frame-locator-empty-path"},
   };
@@ -165,7 +180,8 @@ TEST(BrowserLocatorFrameOwnerCheck, AcceptsOnlyTheSameOwnerOfTheSameFrameWithIts
     std::expected<std::int64_t, Failure> expected;
   };
   const auto changed = std::unexpected(Failure::stalePageReference("frame-locator-owner-changed"));
-  const auto unsupported = std::unexpected(Failure::stalePageReference("frame-locator-out-of-process-frame-routing-unsupported"));
+  const auto unsupported =
+      std::unexpected(Failure::stalePageReference("frame-locator-out-of-process-frame-routing-unsupported"));
   const Json ownerOf42 = JsonObject{{"backendNodeId", std::uint64_t{42}}};
   const Case cases[] = {
       {"the owner as an unsigned integer", ownerOf42, describing(42, "A", document), 5},
@@ -178,18 +194,19 @@ TEST(BrowserLocatorFrameOwnerCheck, AcceptsOnlyTheSameOwnerOfTheSameFrameWithIts
       {"no content document", ownerOf42, describing(42, "A", std::nullopt), unsupported},
       {"a content element", ownerOf42, describing(42, "A", JsonObject{{"nodeType", 1}, {"backendNodeId", 5}}),
        unsupported},
-      {"a content document without id", ownerOf42, describing(42, "A", JsonObject{{"nodeType", 9}, {"backendNodeId", 0}}),
-       unsupported},
+      {"a content document without id", ownerOf42,
+       describing(42, "A", JsonObject{{"nodeType", 9}, {"backendNodeId", 0}}), unsupported},
   };
   const Scope scope{{Entry{"M", "L-M", {}, {}, {}, {}, {}, {}}, Entry{"A", "L-A", "M", 42, {}, {}, {}, {}}}};
   for (const Case& c : cases) {
     foundation::VirtualClock clock;
     testing::ScriptedPageCommands connection([&](const testing::ScriptedPageCommand& command) {
       return std::optional<testing::ScriptedPageCommands::Answer>(command.method == "DOM.getFrameOwner" ? c.owner
-                                                                                                          : c.described);
+                                                                                                        : c.described);
     });
     CorvaneZurireviDebuggerPageSession session(connection, clock, BrowserPageTarget{"i", "c", 1},
-                                               CorvaneZurireviPageOperation::inspect, clock.now() + std::chrono::seconds(5));
+                                               CorvaneZurireviPageOperation::inspect,
+                                               clock.now() + std::chrono::seconds(5));
     EXPECT_EQ(verifyOwner(session, scope.entries[1], 42, scope), c.expected) << c.name;
     EXPECT_EQ(connection.commands.front().parameters, Json(JsonObject{{"frameId", "A"}})) << c.name;
   }

@@ -36,7 +36,8 @@ std::expected<std::vector<BrowserLocatorFrameRecord>, Failure> findFrameRecords(
   while (!pending.empty()) {
     const auto [node, expectedParent, depth] = pending.back();
     pending.pop_back();
-    if (!isNonEmptyObject(node) || depth >= kFrameRecordWalkDepthLimit) return staleFrameLocator("frame-locator-frame-tree-invalid");
+    if (!isNonEmptyObject(node) || depth >= kFrameRecordWalkDepthLimit)
+      return staleFrameLocator("frame-locator-frame-tree-invalid");
     const auto* frame = node->find("frame");
     if (!isNonEmptyObject(frame)) return staleFrameLocator("frame-locator-frame-tree-invalid");
     const auto* id = nonEmptyString(*frame, "id");
@@ -49,7 +50,8 @@ std::expected<std::vector<BrowserLocatorFrameRecord>, Failure> findFrameRecords(
     const auto* statedParent = frame->findString("parentId");
     std::optional<std::string> parent;
     if (expectedParent != nullptr) {
-      if (statedParent != nullptr && *statedParent != *expectedParent) return staleFrameLocator("frame-locator-frame-parent-mismatch");
+      if (statedParent != nullptr && *statedParent != *expectedParent)
+        return staleFrameLocator("frame-locator-frame-parent-mismatch");
       parent = *expectedParent;
     } else if (statedParent != nullptr) {
       parent = *statedParent;

@@ -1,7 +1,7 @@
 // The walk of one target's frame tree over answers a page cannot shape: limits, repeats and contradictions.
-#include <gtest/gtest.h>
-
 #include "browser_provider/locator/frame_scope/verification/frame_record_walk.hpp"
+
+#include <gtest/gtest.h>
 
 namespace browser_provider {
 namespace {
@@ -58,18 +58,19 @@ TEST(BrowserLocatorFrameRecordWalk, ReadsParentsFromPositionAndTheRootsOwnClaim)
       {"an empty id", answer(node("")), "", stale("frame-locator-frame-tree-invalid")},
       {"no loader", answer(JsonObject{{"frame", JsonObject{{"id", "M"}}}}), "M",
        stale("frame-locator-frame-tree-invalid")},
-      {"a child that is no object", answer(JsonObject{{"frame", JsonObject{{"id", "M"}, {"loaderId", "L"}}},
-                                                      {"childFrames", JsonArray{Json(1)}}}),
+      {"a child that is no object",
+       answer(JsonObject{{"frame", JsonObject{{"id", "M"}, {"loaderId", "L"}}}, {"childFrames", JsonArray{Json(1)}}}),
        "M", stale("frame-locator-frame-tree-invalid")},
       // The repeat fails before the matches are counted, wherever it is.
       {"a repeated id", answer(node("M", {node("A"), node("B", {node("A")})})), "A",
        stale("frame-locator-frame-tree-invalid")},
-      {"children that are no array", answer(JsonObject{{"frame", JsonObject{{"id", "M"}, {"loaderId", "L"}}},
-                                                        {"childFrames", JsonObject{}}}),
-       "M", stale("frame-locator-frame-children-invalid")},
+      {"children that are no array",
+       answer(JsonObject{{"frame", JsonObject{{"id", "M"}, {"loaderId", "L"}}}, {"childFrames", JsonObject{}}}), "M",
+       stale("frame-locator-frame-children-invalid")},
       {"the deepest accepted nesting", answer(chain(255)), "f255", Records{{{"L-f255", "f254"}}}},
       {"one level deeper", answer(chain(256)), "f0", stale("frame-locator-frame-tree-invalid")},
-      {"the most children a node may have", answer(node("M", leaves(4'096, "c"))), "c4095", Records{{{"L-c4095", "M"}}}},
+      {"the most children a node may have", answer(node("M", leaves(4'096, "c"))), "c4095",
+       Records{{{"L-c4095", "M"}}}},
       {"one child more", answer(node("M", leaves(4'097, "c"))), "M", stale("frame-locator-frame-children-invalid")},
   };
   for (const Case& c : cases) EXPECT_EQ(findFrameRecords(c.answer, c.frameID), c.expected) << c.name;
@@ -79,7 +80,8 @@ TEST(BrowserLocatorFrameRecordWalk, HoldsAtMostAHundredThousandFrameIds) {
   // 25 nodes of 4,000 leaves each: with the root and the 25, 100,026 ids, or 100,000 with 26 fewer leaves.
   const auto tree = [](std::size_t leavesTrimmed) {
     JsonArray groups;
-    for (std::size_t g = 0; g < 25; ++g) groups.push_back(node("g" + std::to_string(g), leaves(4'000, "g" + std::to_string(g) + "-")));
+    for (std::size_t g = 0; g < 25; ++g)
+      groups.push_back(node("g" + std::to_string(g), leaves(4'000, "g" + std::to_string(g) + "-")));
     auto& last = *groups.back().ifObject()->find("childFrames")->second.ifArray();
     last.resize(last.size() - leavesTrimmed);
     return answer(node("M", std::move(groups)));
