@@ -12,12 +12,11 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
+#include "browser_provider/locator/page_scripts/role_library/testing/role_library_tab.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
@@ -66,12 +65,6 @@ std::string inLibraryWords(const std::string& chromiumRole, const std::string& o
   return word == kChromiumRoleWords.end() ? chromiumRole : word->second;
 }
 
-// The library's text inside the scope the locator's page script gives it, its exports kept for the tests.
-std::string libraryInstallation() {
-  return "globalThis.roleLibrary = (() => { const module = {};\n" + std::string(locatorRoleLibraryText()) +
-         "\n; module.exports.setBrowserWorkarounds(\"chromium\"); return module.exports; })(); true";
-}
-
 class RoleLibraryPage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -85,61 +78,31 @@ class RoleLibraryPage : public ::testing::Test {
     delete server_;
     delete browser_;
     delete profile_;
-    server_ = nullptr;
     browser_ = nullptr;
   }
   void SetUp() override { ASSERT_NE(browser_, nullptr); }
-  void TearDown() override {
-    if (!targetID_.empty()) (void)browser_->command("Target.closeTarget", JsonObject{{"targetId", targetID_}});
-  }
 
-  // Opens roles/<page> in a new tab with the library installed.
+  // Shows roles/<page> in a new tab, the one before it closed.
   void open(const std::string& page) {
-    auto target = browser_->command("Target.createTarget", JsonObject{{"url", "about:blank"}});
-    ASSERT_TRUE(target) << target.error();
-    targetID_ = *target->findString("targetId");
-    auto attached = browser_->command("Target.attachToTarget", JsonObject{{"targetId", targetID_}, {"flatten", true}});
-    ASSERT_TRUE(attached) << attached.error();
-    sessionID_ = *attached->findString("sessionId");
-    ASSERT_TRUE(command("Page.enable", JsonObject{}));
-    ASSERT_TRUE(command("Page.navigate", JsonObject{{"url", server_->url(stand_ins::kFixtureSiteA, "/pages/" + page)}}));
-    for (int attempt = 0; attempt < 200 && evaluate("document.readyState") != Json("complete"); ++attempt) {
-      std::this_thread::sleep_for(25ms);
-    }
-    ASSERT_EQ(evaluate("document.readyState"), Json("complete")) << page;
-    ASSERT_EQ(evaluate(libraryInstallation()), Json(true));
+    tab_.reset();
+    auto opened = testing::RoleLibraryTab::open(*browser_, server_->url(stand_ins::kFixtureSiteA, "/pages/" + page));
+    ASSERT_TRUE(opened) << opened.error();
+    tab_.emplace(std::move(*opened));
   }
-
-  std::expected<Json, std::string> command(std::string_view method, JsonObject parameters) {
-    return browser_->command(method, Json(std::move(parameters)), sessionID_);
-  }
-
-  // The value of `expression` in the page; a thrown error's description as a string {"thrown": text}.
-  Json evaluate(const std::string& expression) {
-    auto answer = command("Runtime.evaluate", JsonObject{{"expression", expression}, {"returnByValue", true}});
-    if (!answer) return JsonObject{{"failed", answer.error()}};
-    if (const auto* details = answer->find("exceptionDetails")) {
-      const auto* description = details->find("exception") ? details->find("exception")->findString("description")
-                                                            : nullptr;
-      return JsonObject{{"thrown", description ? *description : std::string("exception")}};
-    }
-    const auto* value = answer->find("result")->find("value");
-    return value ? *value : Json();
-  }
+  Json evaluate(const std::string& expression) { return tab_->evaluate(expression); }
 
   // Object ids of the page's elements that carry `attribute`, open shadow trees included.
   std::vector<std::string> markedElements(const std::string& attribute) {
-    auto list = command("Runtime.evaluate",
-                        JsonObject{{"expression", "(() => { const found = []; const walk = (root) => { for (const e of "
-                                                  "root.querySelectorAll('*')) { if (e.hasAttribute('" +
-                                                      attribute +
-                                                      "')) found.push(e); if (e.shadowRoot) walk(e.shadowRoot); } "
-                                                      "}; walk(document); return found; })()"}});
+    const auto expression = "(() => { const found = []; const walk = (root) => { for (const e of "
+                            "root.querySelectorAll('*')) { if (e.hasAttribute('" + attribute +
+                            "')) found.push(e); if (e.shadowRoot) walk(e.shadowRoot); } }; walk(document); "
+                            "return found; })()";
+    auto list = tab_->command("Runtime.evaluate", JsonObject{{"expression", expression}});
     std::vector<std::string> ids;
     if (!list) return ids;
-    auto properties = command("Runtime.getProperties",
-                              JsonObject{{"objectId", *list->find("result")->findString("objectId")},
-                                         {"ownProperties", true}});
+    auto properties = tab_->command("Runtime.getProperties",
+                                    JsonObject{{"objectId", *list->find("result")->findString("objectId")},
+                                               {"ownProperties", true}});
     if (!properties) return ids;
     for (const auto& property : *properties->find("result")->ifArray()) {
       const auto* value = property.find("value");
@@ -153,9 +116,9 @@ class RoleLibraryPage : public ::testing::Test {
   }
 
   Json callOn(const std::string& objectID, const std::string& function) {
-    auto answer = command("Runtime.callFunctionOn", JsonObject{{"objectId", objectID},
-                                                               {"functionDeclaration", function},
-                                                               {"returnByValue", true}});
+    auto answer = tab_->command("Runtime.callFunctionOn", JsonObject{{"objectId", objectID},
+                                                                     {"functionDeclaration", function},
+                                                                     {"returnByValue", true}});
     if (!answer) return JsonObject{{"failed", answer.error()}};
     const auto* value = answer->find("result")->find("value");
     return value ? *value : Json();
@@ -164,8 +127,7 @@ class RoleLibraryPage : public ::testing::Test {
   static inline foundation::testing::TemporaryDirectory* profile_ = nullptr;
   static inline testing::ChromiumDebuggingPipe* browser_ = nullptr;
   static inline stand_ins::FixturePagesServer* server_ = nullptr;
-  std::string targetID_;
-  std::string sessionID_;
+  std::optional<testing::RoleLibraryTab> tab_;
 };
 
 struct AXReading {
@@ -218,7 +180,7 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
   for (const auto& page : pages) {
     SCOPED_TRACE(page);
     open(page);
-    ASSERT_TRUE(command("Accessibility.enable", JsonObject{}));
+    ASSERT_TRUE(tab_->command("Accessibility.enable", JsonObject{}));
     const auto elements = markedElements("data-role");
     EXPECT_FALSE(elements.empty());
     for (const auto& element : elements) {
@@ -240,7 +202,8 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
         EXPECT_EQ(*ours.find("listed")->ifBool(), !expectedHidden);
       }
 
-      auto tree = command("Accessibility.getPartialAXTree", JsonObject{{"objectId", element}, {"fetchRelatives", false}});
+      auto tree = tab_->command("Accessibility.getPartialAXTree",
+                                JsonObject{{"objectId", element}, {"fetchRelatives", false}});
       ASSERT_TRUE(tree) << tree.error();
       const auto& node = tree->find("nodes")->ifArray()->front();
       AXReading chromium{textOf(node.find("role")), normalized(textOf(node.find("name"))), hiddenReason(node)};
@@ -261,9 +224,6 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
         EXPECT_EQ(chromium.name, *expectedName);
       }
     }
-    (void)command("Accessibility.disable", JsonObject{});
-    TearDown();
-    targetID_.clear();
   }
 }
 
@@ -301,7 +261,8 @@ TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
                                 ").map((e) => e.id)");
     JsonArray expected;
     for (const auto& id : ids) expected.emplace_back(id);
-    EXPECT_EQ(*foundation::writeJson(found), *foundation::writeJson(Json(expected))) << selector << " under " << (scope.empty() ? "the document" : scope);
+    EXPECT_EQ(*foundation::writeJson(found), *foundation::writeJson(Json(expected)))
+        << selector << " under " << (scope.empty() ? "the document" : scope);
   }
 }
 

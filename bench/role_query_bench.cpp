@@ -1,0 +1,59 @@
+// The locator role library's role query with a name condition over a page of 5,000 elements, timed inside
+// chromium with the page's own clock, beside querySelectorAll('*') on the same page: the query walks every
+// element once, works out each one's role and names only the buttons.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "bench/side_by_side.hpp"
+#include "browser_provider/locator/page_scripts/role_library/testing/role_library_tab.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
+
+namespace {
+
+using browser_provider::testing::ChromiumDebuggingPipe;
+using browser_provider::testing::RoleLibraryTab;
+using foundation::Json;
+
+// Each expression answers the microseconds its own step took by the page's clock.
+constexpr const char* kRoleQuery = R"((() => {
+  const start = performance.now();
+  const found = roleLibrary.queryAll(document, 'button[name="Save row 500"s]');
+  const elapsed = performance.now() - start;
+  if (found.length !== 1) throw new Error(`one button expected, found ${found.length}`);
+  return elapsed * 1000;
+})())";
+constexpr const char* kEveryElement = R"((() => {
+  const start = performance.now();
+  const found = document.querySelectorAll("*");
+  const elapsed = performance.now() - start;
+  if (found.length < 5000) throw new Error(`5,000 elements expected, found ${found.length}`);
+  return elapsed * 1000;
+})())";
+
+void RoleQueryOverFiveThousandElementsAgainstSelectingThemAll(benchmark::State& state) {
+  foundation::testing::TemporaryDirectory profile;
+  auto browser = ChromiumDebuggingPipe::start(profile.path());
+  if (!browser) return state.SkipWithError(browser.error().c_str());
+  stand_ins::FixturePagesServer pages(std::filesystem::path(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES")) /
+                                      "roles");
+  auto tab = RoleLibraryTab::open(*browser, pages.url(stand_ins::kFixtureSiteA, "/pages/many_elements.html"));
+  if (!tab) return state.SkipWithError(tab.error().c_str());
+  bool failed = false;
+  const auto timed = [&](const char* expression) {
+    const auto answer = tab->evaluate(expression);
+    if (const auto* microseconds = answer.ifNumber()) return *microseconds;
+    if (const auto* whole = answer.ifInteger()) return static_cast<double>(*whole);
+    failed = true;
+    return 0.0;
+  };
+  wayfern::bench::measureSideBySide(state, [&] { return timed(kRoleQuery); }, [&] { return timed(kEveryElement); });
+  if (failed) state.SkipWithError("a timed step failed in the page");
+}
+BENCHMARK(RoleQueryOverFiveThousandElementsAgainstSelectingThemAll)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
