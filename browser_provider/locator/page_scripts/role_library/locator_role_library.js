@@ -84,6 +84,27 @@ class Computation {
     this.roles = new Map();
     this.hidden = new Map();
     this.ariaHiddenState = new Map();
+    this.trees = new Map();
+  }
+
+  // What one tree (a document or shadow root) holds that is costly to look for element by element.
+  tree(root) {
+    let facts = this.trees.get(root);
+    if (facts === undefined) {
+      const search = typeof root.querySelector === "function";
+      facts = {
+        ariaHidden: search && root.querySelector('[aria-hidden="true"]') !== null,
+        labels: search && root.querySelector("label") !== null,
+      };
+      this.trees.set(root, facts);
+    }
+    return facts;
+  }
+
+  // The label elements of a labelable element; only its own tree can hold them.
+  labelsOf(element) {
+    if (!this.tree(element.getRootNode()).labels || !element.labels) return [];
+    return Array.from(element.labels);
   }
 
   role(element) {
@@ -93,6 +114,17 @@ class Computation {
       this.roles.set(element, role);
     }
     return role;
+  }
+
+  // Whether an element met once in a walk has the role `wanted`; the role is kept only for those, which the
+  // walk goes on to name.
+  hasRole(element, wanted) {
+    const known = this.roles.get(element);
+    if (known !== undefined) return known === wanted;
+    const role = this.computeRole(element);
+    if (role !== wanted) return false;
+    this.roles.set(element, role);
+    return true;
   }
 
   computeRole(element) {
@@ -225,8 +257,14 @@ class Computation {
   ariaHidden(element) {
     let hidden = this.ariaHiddenState.get(element);
     if (hidden === undefined) {
-      const parent = flatParent(element);
-      hidden = element.getAttribute("aria-hidden") === "true" || (parent !== null && this.ariaHidden(parent));
+      const root = element.getRootNode();
+      if (!element.assignedSlot && !this.tree(root).ariaHidden) {
+        // Nothing of its tree is aria-hidden: only the host of a shadow tree can hide it.
+        hidden = Boolean(root.host) && this.ariaHidden(root.host);
+      } else {
+        const parent = flatParent(element);
+        hidden = element.getAttribute("aria-hidden") === "true" || (parent !== null && this.ariaHidden(parent));
+      }
       this.ariaHiddenState.set(element, hidden);
     }
     return hidden;
@@ -436,8 +474,7 @@ class NameComputation {
   }
 
   labelsText(element, context) {
-    const labels = element.labels ? Array.from(element.labels) : [];
-    return labels.map((label) => this.contentOf(label, context)).join(" ");
+    return this.computation.labelsOf(element).map((label) => this.contentOf(label, context)).join(" ");
   }
 
   // A labelling element's text: its content, as part of another's name.
@@ -528,7 +565,7 @@ function queryAll(scope, selector) {
     if (root.nodeType === 1 && root.shadowRoot) shadowRoots.push(root.shadowRoot);
     for (const element of root.querySelectorAll("*")) {
       if (element.shadowRoot) shadowRoots.push(element.shadowRoot);
-      if (computation.role(element) !== wanted || computation.isHidden(element)) continue;
+      if (!computation.hasRole(element, wanted) || computation.isHidden(element)) continue;
       if (matches && !matches(names.nameOf(element))) continue;
       found.push(element);
     }
