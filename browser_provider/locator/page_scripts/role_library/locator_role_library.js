@@ -1,8 +1,6 @@
 // The locator's role library: the ARIA role of an element (explicit, else implicit from its HTML), its
 // accessible name (hidden content left out) and the role query. The page script wraps this text in a function
 // scope that declares `module`; nothing here touches the page's own globals or changes the document.
-"use strict";
-
 const concreteRoles = new Set([
   "alert", "alertdialog", "application", "article", "banner", "blockquote", "button", "caption", "cell", "checkbox",
   "code", "columnheader", "combobox", "complementary", "contentinfo", "definition", "deletion", "dialog", "directory",
@@ -58,8 +56,6 @@ const requiredOwnedBy = {
   li: ["ul", "ol", "menu"], tr: ["table"], tbody: ["table"], thead: ["table"], tfoot: ["table"], td: ["table"],
   th: ["table"], caption: ["table"], dt: ["dl"], dd: ["dl"],
 };
-
-let browserWorkarounds = "";
 
 function normalizeWhiteSpace(text) {
   return String(text ?? "").replace(/\s+/g, " ").trim();
@@ -439,6 +435,9 @@ class NameComputation {
       return this.labelsText(element, context);
     }
     if (tag === "img" || tag === "area") return element.getAttribute("alt") ?? "";
+    if (tag === "optgroup" || (tag === "option" && element.hasAttribute("label"))) {
+      return element.getAttribute("label") ?? "";
+    }
     const child = {
       fieldset: "legend", figure: "figcaption", table: "caption", details: "summary",
     }[tag];
@@ -575,10 +574,10 @@ function queryAll(scope, selector) {
   return found;
 }
 
-// Chromium is the only browser the locator runs in; the hook names it so a difference of another engine has its
-// place here.
+// The rendering checks above (checkVisibility, a closed select's options) are Chromium's; a page script that
+// names another browser fails at once instead of getting answers written for another engine.
 function setBrowserWorkarounds(browserName) {
-  browserWorkarounds = String(browserName);
+  if (browserName !== "chromium") throw new Error(`role library has no workarounds for ${browserName}`);
 }
 
 module.exports = { role, name, queryAll, setBrowserWorkarounds };

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
 #include "browser_provider/locator/page_scripts/role_library/testing/role_library_tab.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
 #include "foundation/json/json.hpp"
@@ -273,6 +274,20 @@ TEST_F(RoleLibraryPage, RoleQueryRefusesSelectorsItCannotRead) {
     const auto answer = evaluate("roleLibrary.queryAll(document, " + literal(selector) + ")");
     ASSERT_TRUE(answer.findString("thrown")) << selector;
   }
+}
+
+TEST_F(RoleLibraryPage, TheLibraryServesChromiumOnly) {
+  open("query.html");
+  const auto wrapped = [](const std::string& browser) {
+    return "(() => { const module = {};\n" + std::string(locatorRoleLibraryText()) +
+           "\n; module.exports.setBrowserWorkarounds(" + literal(browser) +
+           "); return Object.keys(module.exports); })()";
+  };
+  EXPECT_EQ(*foundation::writeJson(evaluate(wrapped("chromium"))),
+            R"(["role","name","queryAll","setBrowserWorkarounds"])");
+  const auto refused = evaluate(wrapped("webkit"));
+  ASSERT_TRUE(refused.findString("thrown"));
+  EXPECT_NE(refused.findString("thrown")->find("no workarounds for webkit"), std::string::npos);
 }
 
 }  // namespace
