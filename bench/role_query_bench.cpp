@@ -17,7 +17,8 @@ using browser_provider::testing::ChromiumDebuggingPipe;
 using browser_provider::testing::RoleLibraryTab;
 using foundation::Json;
 
-// Each expression answers the microseconds its own step took by the page's clock.
+// Each expression answers the microseconds its own step took by the page's clock, which counts in steps of
+// 0.1 ms: the selection of every element, far shorter, is the mean of 20.
 constexpr const char* kRoleQuery = R"((() => {
   const start = performance.now();
   const found = roleLibrary.queryAll(document, 'button[name="Save row 500"s]');
@@ -26,9 +27,10 @@ constexpr const char* kRoleQuery = R"((() => {
   return elapsed * 1000;
 })())";
 constexpr const char* kEveryElement = R"((() => {
+  let found = [];
   const start = performance.now();
-  const found = document.querySelectorAll("*");
-  const elapsed = performance.now() - start;
+  for (let round = 0; round < 20; round += 1) found = document.querySelectorAll("*");
+  const elapsed = (performance.now() - start) / 20;
   if (found.length < 5000) throw new Error(`5,000 elements expected, found ${found.length}`);
   return elapsed * 1000;
 })())";

@@ -244,7 +244,7 @@ class Computation {
   isHidden(element) {
     let hidden = this.hidden.get(element);
     if (hidden === undefined) {
-      hidden = this.ariaHidden(element) || isInvisible(element) || !hasBox(element);
+      hidden = this.ariaHidden(element) || !isShown(element);
       this.hidden.set(element, hidden);
     }
     return hidden;
@@ -267,22 +267,24 @@ class Computation {
   }
 }
 
-function isInvisible(element) {
-  const visibility = getComputedStyle(element).visibility;
-  return visibility === "hidden" || visibility === "collapse";
+// Visible itself and rendered.
+function isShown(element) {
+  const style = getComputedStyle(element);
+  const visibility = style.visibility;
+  return visibility !== "hidden" && visibility !== "collapse" && hasBox(element, style.display);
 }
 
 // Whether the element is rendered. Elements without a box of their own still show: display:contents ones
 // through their content, a closed select's options through the select.
-function hasBox(element) {
+function hasBox(element, display) {
   const tag = tagOf(element);
   if (tag === "option" || tag === "optgroup") {
     const select = element.closest("select");
-    if (select) return hasBox(select);
+    if (select) return hasBox(select, getComputedStyle(select).display);
   }
-  if (getComputedStyle(element).display === "contents") {
+  if (display === "contents") {
     const parent = flatParent(element);
-    return parent === null || hasBox(parent);
+    return parent === null || hasBox(parent, getComputedStyle(parent).display);
   }
   return element.checkVisibility();
 }
@@ -346,14 +348,18 @@ function unescapeCss(text) {
   });
 }
 
-// The nodes rendered as an element's content: its shadow tree, a slot's assigned nodes or its fallback.
-function renderedChildren(element) {
-  if (element.shadowRoot) return Array.from(element.shadowRoot.childNodes);
+// Calls `visit` with each node rendered as an element's content: its shadow tree's, a slot's assigned nodes
+// or its fallback, else its children.
+function forEachRenderedChild(element, visit) {
   if (tagOf(element) === "slot") {
     const assigned = element.assignedNodes();
-    return assigned.length ? assigned : Array.from(element.childNodes);
+    if (assigned.length) {
+      assigned.forEach(visit);
+      return;
+    }
   }
-  return Array.from(element.childNodes);
+  const parent = element.shadowRoot ?? element;
+  for (let child = parent.firstChild; child; child = child.nextSibling) visit(child);
 }
 
 function isInline(element) {
@@ -483,17 +489,17 @@ class NameComputation {
   }
 
   contentText(element, context) {
-    const parts = [generatedText(element, "::before")];
-    for (const child of renderedChildren(element)) {
+    let text = generatedText(element, "::before");
+    const childContext = context.recursion ? context : { ...context, recursion: true };
+    forEachRenderedChild(element, (child) => {
       if (child.nodeType === 3) {
-        parts.push(child.data);
+        text += child.data;
       } else if (child.nodeType === 1) {
-        const text = this.alternative(child, { ...context, recursion: true });
-        parts.push(tagOf(child) === "br" ? " " : isInline(child) ? text : ` ${text} `);
+        const childText = this.alternative(child, childContext);
+        text += tagOf(child) === "br" ? " " : isInline(child) ? childText : ` ${childText} `;
       }
-    }
-    parts.push(generatedText(element, "::after"));
-    return parts.join("");
+    });
+    return text + generatedText(element, "::after");
   }
 
   tooltip(element, role) {
@@ -562,7 +568,9 @@ function queryAll(scope, selector) {
   const searchTree = (root) => {
     const shadowRoots = [];
     if (root.nodeType === 1 && root.shadowRoot) shadowRoots.push(root.shadowRoot);
-    for (const element of root.querySelectorAll("*")) {
+    const elements = root.querySelectorAll("*");
+    for (let index = 0; index < elements.length; index += 1) {
+      const element = elements[index];
       if (element.shadowRoot) shadowRoots.push(element.shadowRoot);
       if (!computation.hasRole(element, wanted) || computation.isHidden(element)) continue;
       if (matches && !matches(names.nameOf(element))) continue;
