@@ -28,19 +28,24 @@ const nameFromContentRoles = new Set([
 // Roles whose value, not their text, stands for them inside another element's name.
 const rangeRoles = new Set(["slider", "spinbutton", "scrollbar", "progressbar", "meter"]);
 
-const inputRoles = {
+// Maps, not plain objects: a page may name a tag or an input type "constructor" or "toString".
+const inputRoles = new Map(Object.entries({
   button: "button", image: "button", reset: "button", submit: "button", checkbox: "checkbox", radio: "radio",
   range: "slider", number: "spinbutton", search: "searchbox", email: "textbox", tel: "textbox", text: "textbox",
   url: "textbox", password: "textbox",
-};
+}));
 
 // Inputs the roles have no word for (pickers, file choosers).
 const inputTypesWithoutRole = new Set(["color", "date", "datetime-local", "file", "month", "time", "week"]);
 
+// Elements named by a child of theirs: a fieldset by its legend, a figure by its caption.
+const captionChildren = new Map([["fieldset", "legend"], ["figure", "figcaption"], ["table", "caption"],
+                                 ["details", "summary"]]);
+
 const sectioningAncestors = new Set(["article", "aside", "main", "nav", "section"]);
 const sectioningRoles = new Set(["article", "complementary", "main", "navigation", "region"]);
 
-const plainImplicitRoles = {
+const plainImplicitRoles = new Map(Object.entries({
   article: "article", aside: "complementary", blockquote: "blockquote", button: "button", caption: "caption",
   code: "code", datalist: "listbox", del: "deletion", details: "group", dfn: "term", dialog: "dialog",
   em: "emphasis", fieldset: "group", figure: "figure", h1: "heading", h2: "heading", h3: "heading", h4: "heading",
@@ -49,13 +54,13 @@ const plainImplicitRoles = {
   p: "paragraph", progress: "progressbar", search: "search", strong: "strong", sub: "subscript", sup: "superscript",
   table: "table", tbody: "rowgroup", tfoot: "rowgroup", thead: "rowgroup", textarea: "textbox", time: "time",
   tr: "row", ul: "list", dd: "definition", dt: "term", address: "group", hgroup: "group", svg: "img",
-};
+}));
 
 // Whose presentational role passes to the elements it requires (a list's items, a table's parts).
-const requiredOwnedBy = {
+const requiredOwnedBy = new Map(Object.entries({
   li: ["ul", "ol", "menu"], tr: ["table"], tbody: ["table"], thead: ["table"], tfoot: ["table"], td: ["table"],
   th: ["table"], caption: ["table"], dt: ["dl"], dd: ["dl"],
-};
+}));
 
 function normalizeWhiteSpace(text) {
   return String(text ?? "").replace(/\s+/g, " ").trim();
@@ -147,9 +152,9 @@ class Computation {
 
   implicitRole(element) {
     const tag = tagOf(element);
-    const owners = requiredOwnedBy[tag];
+    const owners = requiredOwnedBy.get(tag);
     if (owners && this.ownerIsPresentational(element, owners)) return "none";
-    const plain = plainImplicitRoles[tag];
+    const plain = plainImplicitRoles.get(tag);
     if (plain !== undefined) {
       if (tag === "svg" && element.namespaceURI !== "http://www.w3.org/2000/svg") return "";
       return plain;
@@ -196,7 +201,7 @@ class Computation {
     const listed = element.hasAttribute("list");
     if (listed && ["text", "search", "email", "tel", "url"].includes(type)) return "combobox";
     if (type === "hidden") return "";
-    return inputRoles[type] ?? (inputTypesWithoutRole.has(type) ? "" : "textbox");
+    return inputRoles.get(type) ?? (inputTypesWithoutRole.has(type) ? "" : "textbox");
   }
 
   insideSectioning(element) {
@@ -444,9 +449,7 @@ class NameComputation {
     if (tag === "optgroup" || (tag === "option" && element.hasAttribute("label"))) {
       return element.getAttribute("label") ?? "";
     }
-    const child = {
-      fieldset: "legend", figure: "figcaption", table: "caption", details: "summary",
-    }[tag];
+    const child = captionChildren.get(tag);
     if (child) {
       const found = Array.from(element.children).find((candidate) => tagOf(candidate) === child);
       return found ? this.contentOf(found, context) : "";
@@ -465,7 +468,7 @@ class NameComputation {
     if (labels.trim()) return labels;
     if (type === "submit" || type === "reset" || type === "button") {
       if (element.hasAttribute("value")) return element.getAttribute("value");
-      return { submit: "Submit", reset: "Reset", button: "" }[type];
+      return type === "submit" ? "Submit" : type === "reset" ? "Reset" : "";
     }
     if (type === "image") {
       const alt = element.getAttribute("alt");

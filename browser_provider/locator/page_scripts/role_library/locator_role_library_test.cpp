@@ -191,9 +191,11 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
                  expectedName: this.dataset.name ?? null, hidden: this.hasAttribute("data-hidden"),
                  listed: roleLibrary.queryAll(document, role).includes(this) };
       })");
-      ASSERT_TRUE(ours.findString("id")) << ours.findString("failed");
+      ASSERT_TRUE(ours.findString("id")) << *foundation::writeJson(ours);
       const auto id = *ours.findString("id");
       SCOPED_TRACE(id);
+      // Role and name are texts whatever the page holds.
+      ASSERT_TRUE(ours.findString("role") && ours.findString("name")) << *foundation::writeJson(ours);
       const bool expectedHidden = *ours.find("hidden")->ifBool();
       EXPECT_EQ(*ours.findString("role"), *ours.findString("expectedRole"));
       if (ours.findString("expectedName")) {
