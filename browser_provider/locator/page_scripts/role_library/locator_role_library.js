@@ -502,6 +502,10 @@ class NameComputation {
         text += tagOf(child) === "br" ? " " : isInline(child) ? childText : ` ${childText} `;
       }
     });
+    // Owned elements count as children, after the element's own.
+    for (const owned of elementsReferencedBy(element, "aria-owns")) {
+      text += ` ${this.alternative(owned, childContext)} `;
+    }
     return text + generatedText(element, "::after");
   }
 
