@@ -92,12 +92,12 @@ class RoleLibraryPage : public ::testing::Test {
   }
   Json evaluate(const std::string& expression) { return tab_->evaluate(expression); }
 
-  // Object ids of the page's elements that carry `attribute`, open shadow trees included.
+  // Object ids of the page's elements that carry `attribute` (every element for ""), open shadow trees included.
   std::vector<std::string> markedElements(const std::string& attribute) {
     const auto expression = "(() => { const found = []; const walk = (root) => { for (const e of "
-                            "root.querySelectorAll('*')) { if (e.hasAttribute('" + attribute +
-                            "')) found.push(e); if (e.shadowRoot) walk(e.shadowRoot); } }; walk(document); "
-                            "return found; })()";
+                            "root.querySelectorAll('*')) { if ('" + attribute + "' === '' || e.hasAttribute('" +
+                            attribute + "')) found.push(e); if (e.shadowRoot) walk(e.shadowRoot); } }; "
+                            "walk(document); return found; })()";
     auto list = tab_->command("Runtime.evaluate", JsonObject{{"expression", expression}});
     std::vector<std::string> ids;
     if (!list) return ids;
@@ -171,12 +171,18 @@ std::string normalized(std::string text) {
   return out;
 }
 
-TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree) {
+// The pages of marked elements: roles/check_*.html.
+std::vector<std::string> checkedPages() {
   std::vector<std::string> pages;
   for (const auto& entry : std::filesystem::directory_iterator(rolePagesFolder())) {
     if (entry.path().filename().string().starts_with("check_")) pages.push_back(entry.path().filename().string());
   }
   std::ranges::sort(pages);
+  return pages;
+}
+
+TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree) {
+  const auto pages = checkedPages();
   ASSERT_FALSE(pages.empty());
   for (const auto& page : pages) {
     SCOPED_TRACE(page);
@@ -225,6 +231,40 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
       EXPECT_EQ(inLibraryWords(chromium.role, expectedRole), expectedRole) << "chromium's role " << chromium.role;
       if (expectedName && !*node.find("ignored")->ifBool()) {
         EXPECT_EQ(chromium.name, *expectedName);
+      }
+    }
+  }
+}
+
+// Beyond the marked elements: every element of the fixture pages that chromium's tree keeps has the role the
+// tree gives it, and the widgets programs look for most have its name too.
+TEST_F(RoleLibraryPage, EveryElementChromiumKeepsHasItsRoleAndWidgetsItsName) {
+  static const std::set<std::string, std::less<>> kNamedRoles = {
+      "button", "link", "textbox", "checkbox", "radio", "combobox", "option", "tab", "menuitem", "heading",
+      "switch", "slider", "spinbutton", "searchbox", "listbox", "img"};
+  for (const auto& page : checkedPages()) {
+    SCOPED_TRACE(page);
+    open(page);
+    ASSERT_TRUE(tab_->command("Accessibility.enable", JsonObject{}));
+    for (const auto& element : markedElements("")) {
+      const auto ours = callOn(element, R"(function () {
+        return { tag: this.localName, id: this.id, role: roleLibrary.role(this), name: roleLibrary.name(this) };
+      })");
+      ASSERT_TRUE(ours.findString("role") && ours.findString("name")) << *foundation::writeJson(ours);
+      auto tree = tab_->command("Accessibility.getPartialAXTree",
+                                JsonObject{{"objectId", element}, {"fetchRelatives", false}});
+      ASSERT_TRUE(tree) << tree.error();
+      const auto& node = tree->find("nodes")->ifArray()->front();
+      // Nodes the tree prunes (hidden or of no interest to it) carry no role of theirs.
+      if (*node.find("ignored")->ifBool() || !node.find("role")) continue;
+      const auto id = *ours.findString("id");
+      if (std::ranges::find(kKnownDifferences, id, &KnownDifference::id) != kKnownDifferences.end()) continue;
+      const auto chromiumRole = textOf(node.find("role"));
+      const auto& role = *ours.findString("role");
+      SCOPED_TRACE(*ours.findString("tag") + "#" + id);
+      EXPECT_EQ(inLibraryWords(chromiumRole, role), role) << "chromium's role " << chromiumRole;
+      if (kNamedRoles.contains(role)) {
+        EXPECT_EQ(normalized(textOf(node.find("name"))), *ours.findString("name"));
       }
     }
   }
