@@ -3,19 +3,12 @@
 // element once, works out each one's role and names only the buttons.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "bench/side_by_side.hpp"
 #include "browser_provider/locator/page_scripts/role_library/testing/role_library_tab.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace {
 
-using browser_provider::testing::ChromiumDebuggingPipe;
-using browser_provider::testing::RoleLibraryTab;
-using foundation::Json;
+using browser_provider::testing::RolePagesBrowser;
 
 // Each expression answers the microseconds its own step took by the page's clock, which counts in steps of
 // 0.1 ms: the selection of every element, far shorter, is the mean of 20.
@@ -36,12 +29,9 @@ constexpr const char* kEveryElement = R"((() => {
 })())";
 
 void RoleQueryOverFiveThousandElementsAgainstSelectingThemAll(benchmark::State& state) {
-  foundation::testing::TemporaryDirectory profile;
-  auto browser = ChromiumDebuggingPipe::start(profile.path());
+  auto browser = RolePagesBrowser::start();
   if (!browser) return state.SkipWithError(browser.error().c_str());
-  stand_ins::FixturePagesServer pages(std::filesystem::path(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES")) /
-                                      "roles");
-  auto tab = RoleLibraryTab::open(*browser, pages.url(stand_ins::kFixtureSiteA, "/pages/many_elements.html"));
+  auto tab = (*browser)->open("many_elements.html");
   if (!tab) return state.SkipWithError(tab.error().c_str());
   bool failed = false;
   const auto timed = [&](const char* expression) {

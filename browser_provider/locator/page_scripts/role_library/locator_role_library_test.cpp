@@ -11,31 +11,22 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
 #include "browser_provider/locator/page_scripts/role_library/testing/role_library_tab.hpp"
-#include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace browser_provider {
 namespace {
 
-using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
-
-std::filesystem::path rolePagesFolder() {
-  return std::filesystem::path(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES")) / "roles";
-}
 
 std::string literal(const std::string& text) { return *foundation::writeJson(Json(text)); }
 
@@ -69,16 +60,12 @@ std::string inLibraryWords(const std::string& chromiumRole, const std::string& o
 class RoleLibraryPage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    profile_ = new foundation::testing::TemporaryDirectory();
-    auto started = testing::ChromiumDebuggingPipe::start(profile_->path());
+    auto started = testing::RolePagesBrowser::start();
     ASSERT_TRUE(started) << started.error();
-    browser_ = new testing::ChromiumDebuggingPipe(std::move(*started));
-    server_ = new stand_ins::FixturePagesServer(rolePagesFolder());
+    browser_ = started->release();
   }
   static void TearDownTestSuite() {
-    delete server_;
     delete browser_;
-    delete profile_;
     browser_ = nullptr;
   }
   void SetUp() override { ASSERT_NE(browser_, nullptr); }
@@ -86,7 +73,7 @@ class RoleLibraryPage : public ::testing::Test {
   // Shows roles/<page> in a new tab, the one before it closed.
   void open(const std::string& page) {
     tab_.reset();
-    auto opened = testing::RoleLibraryTab::open(*browser_, server_->url(stand_ins::kFixtureSiteA, "/pages/" + page));
+    auto opened = browser_->open(page);
     ASSERT_TRUE(opened) << opened.error();
     tab_.emplace(std::move(*opened));
   }
@@ -125,9 +112,7 @@ class RoleLibraryPage : public ::testing::Test {
     return value ? *value : Json();
   }
 
-  static inline foundation::testing::TemporaryDirectory* profile_ = nullptr;
-  static inline testing::ChromiumDebuggingPipe* browser_ = nullptr;
-  static inline stand_ins::FixturePagesServer* server_ = nullptr;
+  static inline testing::RolePagesBrowser* browser_ = nullptr;
   std::optional<testing::RoleLibraryTab> tab_;
 };
 
@@ -174,7 +159,7 @@ std::string normalized(std::string text) {
 // The pages of marked elements: roles/check_*.html.
 std::vector<std::string> checkedPages() {
   std::vector<std::string> pages;
-  for (const auto& entry : std::filesystem::directory_iterator(rolePagesFolder())) {
+  for (const auto& entry : std::filesystem::directory_iterator(testing::RolePagesBrowser::pagesFolder())) {
     if (entry.path().filename().string().starts_with("check_")) pages.push_back(entry.path().filename().string());
   }
   std::ranges::sort(pages);

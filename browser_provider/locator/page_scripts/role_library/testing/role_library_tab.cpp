@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace browser_provider::testing {
 namespace {
@@ -68,6 +69,23 @@ Json RoleLibraryTab::evaluate(const std::string& expression) {
   }
   const auto* value = answer->find("result")->find("value");
   return value ? *value : Json();
+}
+
+std::expected<std::unique_ptr<RolePagesBrowser>, std::string> RolePagesBrowser::start() {
+  std::unique_ptr<RolePagesBrowser> started(new RolePagesBrowser());
+  auto browser = ChromiumDebuggingPipe::start(started->profile_.path());
+  if (!browser) return std::unexpected(browser.error());
+  started->browser_.emplace(std::move(*browser));
+  started->pages_.emplace(pagesFolder());
+  return started;
+}
+
+std::filesystem::path RolePagesBrowser::pagesFolder() {
+  return std::filesystem::path(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES")) / "roles";
+}
+
+std::expected<RoleLibraryTab, std::string> RolePagesBrowser::open(std::string_view page) {
+  return RoleLibraryTab::open(*browser_, pages_->url(stand_ins::kFixtureSiteA, "/pages/" + std::string(page)));
 }
 
 }  // namespace browser_provider::testing
