@@ -255,19 +255,28 @@ class Computation {
     return hidden;
   }
 
+  // Walks up the flat tree without recursion (a page may nest deeper than the stack goes), keeping every
+  // answer on the way.
   ariaHidden(element) {
-    let hidden = this.ariaHiddenState.get(element);
-    if (hidden === undefined) {
-      const root = element.getRootNode();
-      if (!element.assignedSlot && !this.tree(root).ariaHidden) {
-        // Nothing of its tree is aria-hidden: only the host of a shadow tree can hide it.
-        hidden = Boolean(root.host) && this.ariaHidden(root.host);
-      } else {
-        const parent = flatParent(element);
-        hidden = element.getAttribute("aria-hidden") === "true" || (parent !== null && this.ariaHidden(parent));
+    const unknown = [];
+    let hidden = false;
+    for (let current = element; current; ) {
+      const known = this.ariaHiddenState.get(current);
+      if (known !== undefined) {
+        hidden = known;
+        break;
       }
-      this.ariaHiddenState.set(element, hidden);
+      unknown.push(current);
+      if (current.getAttribute("aria-hidden") === "true") {
+        hidden = true;
+        break;
+      }
+      const root = current.getRootNode();
+      // Nothing of its tree is aria-hidden: only the host of a shadow tree can hide it.
+      current = !current.assignedSlot && !this.tree(root).ariaHidden ? root.host ?? null : flatParent(current);
     }
+    // Every element the walk passed shares the answer of where it stopped.
+    for (const visited of unknown) this.ariaHiddenState.set(visited, hidden);
     return hidden;
   }
 }
