@@ -42,6 +42,8 @@ const inputTypesWithoutRole = new Set(["color", "date", "datetime-local", "file"
 const captionChildren = new Map([["fieldset", "legend"], ["figure", "figcaption"], ["table", "caption"],
                                  ["details", "summary"]]);
 
+const svgNamespace = "http://www.w3.org/2000/svg";
+
 const sectioningAncestors = new Set(["article", "aside", "main", "nav", "section"]);
 const sectioningRoles = new Set(["article", "complementary", "main", "navigation", "region"]);
 
@@ -53,7 +55,7 @@ const plainImplicitRoles = new Map(Object.entries({
   meter: "meter", nav: "navigation", ol: "list", optgroup: "group", option: "option", output: "status",
   p: "paragraph", progress: "progressbar", search: "search", strong: "strong", sub: "subscript", sup: "superscript",
   table: "table", tbody: "rowgroup", tfoot: "rowgroup", thead: "rowgroup", textarea: "textbox", time: "time",
-  tr: "row", ul: "list", dd: "definition", dt: "term", address: "group", hgroup: "group", svg: "img",
+  tr: "row", ul: "list", dd: "definition", dt: "term", address: "group", hgroup: "group",
 }));
 
 // Whose presentational role passes to the elements it requires (a list's items, a table's parts).
@@ -154,38 +156,9 @@ class Computation {
     const tag = tagOf(element);
     const owners = requiredOwnedBy.get(tag);
     if (owners && this.ownerIsPresentational(element, owners)) return "none";
-    const plain = plainImplicitRoles.get(tag);
-    if (plain !== undefined) {
-      if (tag === "svg" && element.namespaceURI !== "http://www.w3.org/2000/svg") return "";
-      return plain;
-    }
-    switch (tag) {
-      case "a":
-      case "area":
-        return element.hasAttribute("href") ? "link" : "";
-      case "img":
-        return this.imageRole(element);
-      case "input":
-        return this.inputRole(element);
-      case "select":
-        return element.multiple || element.size > 1 ? "listbox" : "combobox";
-      case "header":
-        return this.insideSectioning(element) ? "" : "banner";
-      case "footer":
-        return this.insideSectioning(element) ? "" : "contentinfo";
-      case "section":
-        return hasOwnName(element) ? "region" : "";
-      case "form":
-        return hasOwnName(element) ? "form" : "";
-      case "li":
-        return "listitem";
-      case "td":
-        return this.cellRole(element);
-      case "th":
-        return this.headerCellRole(element);
-      default:
-        return "";
-    }
+    const rule = implicitRoleRules.get(tag);
+    if (rule === undefined) return "";
+    return rule.pick === null ? rule.roles[0] : rule.pick(this, element);
   }
 
   imageRole(element) {
@@ -279,6 +252,40 @@ class Computation {
     for (const visited of unknown) this.ariaHiddenState.set(visited, hidden);
     return hidden;
   }
+}
+
+// Each tag's implicit role: the roles it may take and, where that depends on more than the tag, how it picks
+// one. The role query reads the same table to let the browser select the candidates of a role.
+const implicitRoleRules = new Map([
+  ...Array.from(plainImplicitRoles, ([tag, role]) => [tag, { roles: [role], pick: null }]),
+  ["a", { roles: ["link"], pick: (computation, element) => (element.hasAttribute("href") ? "link" : "") }],
+  ["area", { roles: ["link"], pick: (computation, element) => (element.hasAttribute("href") ? "link" : "") }],
+  ["img", { roles: ["img", "presentation"], pick: (computation, element) => computation.imageRole(element) }],
+  ["input", { roles: [...new Set([...inputRoles.values(), "combobox"])],
+              pick: (computation, element) => computation.inputRole(element) }],
+  ["select", { roles: ["combobox", "listbox"],
+               pick: (computation, element) => (element.multiple || element.size > 1 ? "listbox" : "combobox") }],
+  ["header", { roles: ["banner"],
+               pick: (computation, element) => (computation.insideSectioning(element) ? "" : "banner") }],
+  ["footer", { roles: ["contentinfo"],
+               pick: (computation, element) => (computation.insideSectioning(element) ? "" : "contentinfo") }],
+  ["section", { roles: ["region"], pick: (computation, element) => (hasOwnName(element) ? "region" : "") }],
+  ["form", { roles: ["form"], pick: (computation, element) => (hasOwnName(element) ? "form" : "") }],
+  ["li", { roles: ["listitem"], pick: null }],
+  ["td", { roles: ["cell", "gridcell"], pick: (computation, element) => computation.cellRole(element) }],
+  ["th", { roles: ["rowheader", "columnheader"], pick: (computation, element) => computation.headerCellRole(element) }],
+  ["svg", { roles: ["img"], pick: (computation, element) => (element.namespaceURI === svgNamespace ? "img" : "") }],
+]);
+
+// The elements that may have `role`: any with a role attribute, and those whose tag can give it.
+function candidateSelector(role) {
+  if (role === "") return "*";
+  const tags = ["[role]"];
+  for (const [tag, rule] of implicitRoleRules) {
+    if (rule.roles.includes(role)) tags.push(tag);
+  }
+  if (role === "none") tags.push(...requiredOwnedBy.keys());
+  return tags.join(",");
 }
 
 // Visible itself and rendered.
@@ -463,7 +470,7 @@ class NameComputation {
       const found = Array.from(element.children).find((candidate) => tagOf(candidate) === child);
       return found ? this.contentOf(found, context) : "";
     }
-    if (element.namespaceURI === "http://www.w3.org/2000/svg") {
+    if (element.namespaceURI === svgNamespace) {
       const title = Array.from(element.children).find((candidate) => tagOf(candidate) === "title");
       return title ? title.textContent : "";
     }
@@ -575,19 +582,25 @@ function name(element) {
 }
 
 // The matches of one tree in document order, then those of each open shadow root met in it, each searched
-// the same way. Roles are worked out once per element; hidden state and names only for elements of the role.
+// the same way. The browser selects the candidates of the role; each candidate's role is worked out once, and
+// hidden state and names only for those of the role.
 function queryAll(scope, selector) {
   const { role: wanted, matches } = parseSelector(selector);
   const computation = new Computation();
   const names = new NameComputation(computation);
   const found = [];
+  const candidates = candidateSelector(wanted);
   const searchTree = (root) => {
     const shadowRoots = [];
     if (root.nodeType === 1 && root.shadowRoot) shadowRoots.push(root.shadowRoot);
     const elements = root.querySelectorAll("*");
     for (let index = 0; index < elements.length; index += 1) {
-      const element = elements[index];
-      if (element.shadowRoot) shadowRoots.push(element.shadowRoot);
+      const shadowRoot = elements[index].shadowRoot;
+      if (shadowRoot) shadowRoots.push(shadowRoot);
+    }
+    const candidateElements = root.querySelectorAll(candidates);
+    for (let index = 0; index < candidateElements.length; index += 1) {
+      const element = candidateElements[index];
       if (!computation.hasRole(element, wanted) || computation.isHidden(element)) continue;
       if (matches && !matches(names.nameOf(element))) continue;
       found.push(element);
