@@ -222,8 +222,9 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
 }
 
 // Beyond the marked elements: every element of the fixture pages that chromium's tree keeps has the role the
-// tree gives it, and the widgets programs look for most have its name too.
-TEST_F(RoleLibraryPage, EveryElementChromiumKeepsHasItsRoleAndWidgetsItsName) {
+// tree gives it and is found by the role query of that role, and the widgets programs look for most have the
+// tree's name too.
+TEST_F(RoleLibraryPage, EveryElementChromiumKeepsHasItsRoleIsFoundByItAndWidgetsHaveItsName) {
   static const std::set<std::string, std::less<>> kNamedRoles = {
       "button", "link", "textbox", "checkbox", "radio", "combobox", "option", "tab", "menuitem", "heading",
       "switch", "slider", "spinbutton", "searchbox", "listbox", "img"};
@@ -233,7 +234,9 @@ TEST_F(RoleLibraryPage, EveryElementChromiumKeepsHasItsRoleAndWidgetsItsName) {
     ASSERT_TRUE(tab_->command("Accessibility.enable", JsonObject{}));
     for (const auto& element : markedElements("")) {
       const auto ours = callOn(element, R"(function () {
-        return { tag: this.localName, id: this.id, role: roleLibrary.role(this), name: roleLibrary.name(this) };
+        const role = roleLibrary.role(this);
+        return { tag: this.localName, id: this.id, role, name: roleLibrary.name(this),
+                 listed: role !== "" && roleLibrary.queryAll(document, role).includes(this) };
       })");
       ASSERT_TRUE(ours.findString("role") && ours.findString("name")) << *foundation::writeJson(ours);
       auto tree = tab_->command("Accessibility.getPartialAXTree",
@@ -248,6 +251,8 @@ TEST_F(RoleLibraryPage, EveryElementChromiumKeepsHasItsRoleAndWidgetsItsName) {
       const auto& role = *ours.findString("role");
       SCOPED_TRACE(*ours.findString("tag") + "#" + id);
       EXPECT_EQ(inLibraryWords(chromiumRole, role), role) << "chromium's role " << chromiumRole;
+      // What the tree shows, the role query finds.
+      EXPECT_EQ(*ours.find("listed")->ifBool(), !role.empty());
       if (kNamedRoles.contains(role)) {
         EXPECT_EQ(normalized(textOf(node.find("name"))), *ours.findString("name"));
       }
