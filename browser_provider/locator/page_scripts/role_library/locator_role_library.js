@@ -1,9 +1,12 @@
 // The locator's role library: the ARIA role of an element (explicit, else implicit from its HTML), its
 // accessible name (hidden content left out) and the role query. The page script wraps this text in a function
 // scope that declares `module`; nothing here touches the page's own globals or changes the document.
+// A deprecated role taken for the one that replaced it.
+const roleAliases = new Map([["directory", "list"]]);
+
 const concreteRoles = new Set([
   "alert", "alertdialog", "application", "article", "banner", "blockquote", "button", "caption", "cell", "checkbox",
-  "code", "columnheader", "combobox", "complementary", "contentinfo", "definition", "deletion", "dialog", "directory",
+  "code", "columnheader", "combobox", "complementary", "contentinfo", "definition", "deletion", "dialog",
   "document", "emphasis", "feed", "figure", "form", "generic", "grid", "gridcell", "group", "heading", "img",
   "insertion", "link", "list", "listbox", "listitem", "log", "main", "marquee", "math", "meter", "menu", "menubar",
   "menuitem", "menuitemcheckbox", "menuitemradio", "navigation", "none", "note", "option", "paragraph", "presentation",
@@ -44,16 +47,17 @@ const captionChildren = new Map([["fieldset", "legend"], ["figure", "figcaption"
 
 const svgNamespace = "http://www.w3.org/2000/svg";
 
-const sectioningAncestors = new Set(["article", "aside", "main", "nav", "section"]);
+const sectioningContent = new Set(["article", "aside", "nav", "section"]);
+const sectioningAncestors = new Set([...sectioningContent, "main"]);
 const sectioningRoles = new Set(["article", "complementary", "main", "navigation", "region"]);
 
 const plainImplicitRoles = new Map(Object.entries({
-  article: "article", aside: "complementary", blockquote: "blockquote", button: "button", caption: "caption",
+  article: "article", blockquote: "blockquote", button: "button", caption: "caption",
   code: "code", datalist: "listbox", del: "deletion", details: "group", dfn: "term", dialog: "dialog",
   em: "emphasis", fieldset: "group", figure: "figure", h1: "heading", h2: "heading", h3: "heading", h4: "heading",
   h5: "heading", h6: "heading", hr: "separator", ins: "insertion", main: "main", math: "math", menu: "list",
   meter: "meter", nav: "navigation", ol: "list", optgroup: "group", option: "option", output: "status",
-  p: "paragraph", progress: "progressbar", search: "search", strong: "strong", sub: "subscript", sup: "superscript",
+  p: "paragraph", progress: "progressbar", s: "deletion", search: "search", strong: "strong", sub: "subscript", sup: "superscript",
   table: "table", tbody: "rowgroup", tfoot: "rowgroup", thead: "rowgroup", textarea: "textbox", time: "time",
   tr: "row", ul: "list", dd: "definition", dt: "term", address: "group", hgroup: "group",
 }));
@@ -140,7 +144,8 @@ class Computation {
   explicitRole(element) {
     const value = element.getAttribute("role");
     if (!value) return "";
-    for (const token of value.trim().toLowerCase().split(/\s+/)) {
+    for (const written of value.trim().toLowerCase().split(/\s+/)) {
+      const token = roleAliases.get(written) ?? written;
       if (!concreteRoles.has(token)) continue;
       if ((token === "none" || token === "presentation") && this.presentationConflicts(element)) continue;
       return token;
@@ -175,6 +180,14 @@ class Computation {
     if (listed && ["text", "search", "email", "tel", "url"].includes(type)) return "combobox";
     if (type === "hidden") return "";
     return inputRoles.get(type) ?? (inputTypesWithoutRole.has(type) ? "" : "textbox");
+  }
+
+  // Inside another section an aside is a landmark only when it is named.
+  asideRole(element) {
+    for (let parent = flatParent(element); parent; parent = flatParent(parent)) {
+      if (sectioningContent.has(tagOf(parent))) return hasOwnName(element) ? "complementary" : "";
+    }
+    return "complementary";
   }
 
   insideSectioning(element) {
@@ -265,6 +278,7 @@ const implicitRoleRules = new Map([
               pick: (computation, element) => computation.inputRole(element) }],
   ["select", { roles: ["combobox", "listbox"],
                pick: (computation, element) => (element.multiple || element.size > 1 ? "listbox" : "combobox") }],
+  ["aside", { roles: ["complementary"], pick: (computation, element) => computation.asideRole(element) }],
   ["header", { roles: ["banner"],
                pick: (computation, element) => (computation.insideSectioning(element) ? "" : "banner") }],
   ["footer", { roles: ["contentinfo"],

@@ -35,7 +35,8 @@ const std::map<std::string, std::string, std::less<>> kChromiumRoleWords = {
     {"image", "img"}, {"generic", ""}, {"ColorWell", ""}, {"LabelText", ""}, {"DescriptionList", ""},
     {"sectionheader", ""}, {"sectionfooter", ""}, {"Section", ""}, {"DisclosureTriangle", ""},
     {"MenuListPopup", ""}, {"MenuListOption", "option"}, {"RootWebArea", ""}, {"Legend", ""},
-    {"Figcaption", ""}, {"Canvas", ""}, {"Abbr", ""}, {"Mark", ""},
+    {"Figcaption", ""}, {"Canvas", ""}, {"Abbr", ""}, {"mark", ""}, {"MathMLMath", "math"},
+    {"MathMLIdentifier", ""},
 };
 
 // Where chromium's tree answers otherwise on purpose: a form with no name is no landmark, and a figure is named
@@ -50,9 +51,11 @@ const std::vector<KnownDifference> kKnownDifferences = {
     {"figure", "figure", ""},
 };
 
-// The role chromium's tree gives, in the library's words; "none" is its word for both presentational roles.
+// The role chromium's tree gives, in the library's words; "none" is its word for both presentational roles,
+// "generic" for a role attribute's and for what the library leaves without a role.
 std::string inLibraryWords(const std::string& chromiumRole, const std::string& ours) {
   if (chromiumRole == "none" && (ours == "none" || ours == "presentation")) return ours;
+  if (chromiumRole == "generic" && ours == "generic") return ours;
   const auto word = kChromiumRoleWords.find(chromiumRole);
   return word == kChromiumRoleWords.end() ? chromiumRole : word->second;
 }
