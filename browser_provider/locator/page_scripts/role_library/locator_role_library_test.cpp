@@ -272,7 +272,8 @@ struct QueryCase {
 TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
   open("query.html");
   const std::vector<QueryCase> cases = {
-      {"", "button", {"save", "save-all", "SAVE", "spaced", "slashes", "light", "shadow-save", "nested-shadow"}},
+      {"", "button",
+       {"save", "save-all", "SAVE", "spaced", "slashes", "quoted", "light", "shadow-save", "nested-shadow"}},
       {"", R"(button[name="Save"s])", {"save", "shadow-save"}},
       {"", R"(button[name="save"i])", {"save", "save-all", "SAVE", "spaced", "shadow-save"}},
       {"", R"(button[name="  Save   all "s])", {"save-all"}},
@@ -280,6 +281,8 @@ TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
       {"", R"(button[name=/^save$/i])", {"save", "SAVE", "shadow-save"}},
       {"", R"(button[name=/a\/b]c/])", {"slashes"}},
       {"", R"(button[name=/^A\/B\]C$/i])", {"slashes"}},
+      {"", R"(button[name="a/b]c"s])", {"slashes"}},
+      {"", R"(button[name="\"quoted\" [1]"s])", {"quoted"}},
       {"", R"(button[name=/ave/g])", {"save", "save-all", "spaced", "shadow-save"}},
       {"", "link", {"home"}},
       {"", R"(checkbox[name="Remember me"s])", {"remember"}},
