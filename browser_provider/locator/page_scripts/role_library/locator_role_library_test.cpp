@@ -39,8 +39,8 @@ const std::map<std::string, std::string, std::less<>> kChromiumRoleWords = {
     {"MathMLIdentifier", ""},
 };
 
-// Where chromium's tree answers otherwise on purpose: a form with no name is no landmark, and a figure is named
-// by its caption.
+// Where chromium's tree answers otherwise: on purpose, a form with no name is no landmark and a figure is named
+// by its caption; out of the library's reach, a role set through ElementInternals.
 struct KnownDifference {
   std::string_view id;
   std::string_view chromiumRole;
@@ -49,6 +49,7 @@ struct KnownDifference {
 const std::vector<KnownDifference> kKnownDifferences = {
     {"plain-form", "form", std::nullopt},
     {"figure", "figure", ""},
+    {"internals-button", "button", "Internal"},
 };
 
 // The role chromium's tree gives, in the library's words; "none" is its word for both presentational roles,
