@@ -1,6 +1,7 @@
 // The locator's role library: the ARIA role of an element (explicit, else implicit from its HTML), its
 // accessible name (hidden content left out) and the role query. The page script wraps this text in a function
 // scope that declares `module`; nothing here touches the page's own globals or changes the document.
+
 // A deprecated role taken for the one that replaced it.
 const roleAliases = new Map([["directory", "list"]]);
 
