@@ -110,6 +110,13 @@ TEST(PersistentClipboardBridgeTable, AClosedTabsBridgeLeavesTheTableEvenWhenItsU
   EXPECT_EQ(table.size(), 0U);
   // The tab is gone: no command was sent to its page.
   EXPECT_EQ(tab.count("sendCommand Runtime.removeBinding"), 0U);
+
+  // Another holder in this process said the tab is gone first: the broker dropped this client's lease too.
+  ASSERT_TRUE(table.ensure(tableTarget(), tab.connection()).has_value());
+  tab.fail("debugger.unsubscribe", BrowserProgramFailure::zurireviAPIError("API_ERROR", "unsubscribe refused"), 99);
+  tab.fail("debugger.lease.discardGoneTab", BrowserProgramFailure::zurireviResponseInvalid(
+                                                "debugger.lease.discardGoneTab", "broker-client-lease-not-active"));
+  EXPECT_TRUE(table.close(tableTarget()).has_value());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
-#include "browser_provider/service/observer_calls/persistent_observer_keys.hpp"
 #include "browser_provider/service/observer_calls/testing/observed_tabs_broker.hpp"
+#include "browser_provider/service/observer_calls/testing/per_tab_holdings.hpp"
 
 namespace browser_provider {
 namespace {
@@ -40,11 +40,8 @@ struct ServiceWithTabOwners {
     auto bridge = closedTabs->clipboardBridges->ensure(target, *connection);
     ASSERT_TRUE(bridge.has_value()) << clipboardBridgeFailureText(bridge.error());
   }
-  // Whether the tab has a dialog observer, a log observer and a bridge.
   std::array<bool, 3> held(const BrowserPageTarget& target) const {
-    return {closedTabs->dialogs->registry().entries().contains(dialogObserverKey(target)),
-            closedTabs->developerLogs->registry().entries().contains(devLogObserverKey(target)),
-            closedTabs->clipboardBridges->find(target) != nullptr};
+    return testing::perTabHoldings(*closedTabs, target);
   }
 
   testing::ObservedTabsBroker tabs{{testing::hostRecord("instance-1", "connection-1", 1)}};
@@ -53,9 +50,6 @@ struct ServiceWithTabOwners {
   std::unique_ptr<BrowserProgramInvocationContext> invocation = page_state_testing::newInvocationContext();
 };
 
-constexpr std::array kAllHeld{true, true, true};
-constexpr std::array kNoneHeld{false, false, false};
-
 TEST(ClosedTabObservers, ATabsCloseReleasesItsBridgeAndObserversAndANewTabStartsItsOwn) {
   ServiceWithTabOwners under;
   const BrowserPageTarget closing{"instance-1", "connection-1", 7};
@@ -63,18 +57,18 @@ TEST(ClosedTabObservers, ATabsCloseReleasesItsBridgeAndObserversAndANewTabStarts
   under.observe(closing);
   under.observe(staying);
   const auto bridge = under.closedTabs->clipboardBridges->find(closing);
-  ASSERT_EQ(under.held(closing), kAllHeld);
+  ASSERT_EQ(under.held(closing), testing::kAllPerTabHeld);
 
   const auto closed = under.execute("browser.tabs.close", closing.jsonValue());
   ASSERT_TRUE(closed.has_value()) << closed.error().code() << " "
                                   << foundation::writeJson(closed.error().evidenceJSON()).value_or("");
-  EXPECT_EQ(under.held(closing), kNoneHeld);
+  EXPECT_EQ(under.held(closing), testing::kNoPerTabHeld);
   EXPECT_TRUE(bridge->closed());
-  EXPECT_EQ(under.held(staying), kAllHeld);
+  EXPECT_EQ(under.held(staying), testing::kAllPerTabHeld);
 
   const BrowserPageTarget opened{"instance-1", "connection-1", 9};
   under.observe(opened);
-  EXPECT_EQ(under.held(opened), kAllHeld);
+  EXPECT_EQ(under.held(opened), testing::kAllPerTabHeld);
   EXPECT_NE(under.closedTabs->clipboardBridges->find(opened)->bindingName(), bridge->bindingName());
 
   // The service's end uninstalls the bridges left.
