@@ -1,0 +1,68 @@
+// The element object primitives on a real page: elements of the top document and of a frame of another
+// site resolved, run scripts on, focused and released in chromium.
+#include <gtest/gtest.h>
+
+#include "browser_provider/locator/element_objects/element_object_primitives.hpp"
+#include "browser_provider/locator/element_objects/testing/element_object_page_bed.hpp"
+
+namespace browser_provider {
+namespace {
+
+using foundation::Json;
+using foundation::JsonObject;
+using Failure = BrowserProgramFailure;
+using Session = CorvaneZurireviDebuggerPageSession;
+
+class ElementObjectChromiumBed : public testing::ElementObjectPageBed {};
+
+TEST_F(ElementObjectChromiumBed, FocusesAndReleasesElementsOfTheTopDocumentAndOfAFrameOfAnotherSite) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> frames;
+    const char* selector;
+    const char* focusParameter;
+  };
+  const Case cases[] = {
+      {"top document", {}, "#plain", "backendNodeId"},
+      {"frame of another site", {"#cross"}, "#frame-input", "objectId"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto instance = fillElementObjects();
+    auto outcome = run([&](Session& s) -> std::expected<JsonObject, Failure> {
+      auto located = locate(s, c.frames, c.selector, false);
+      if (!located) return std::unexpected(located.error());
+      auto element = resolveElementObject(s, instance, located->backendNodeID, located->scope);
+      if (!element) return std::unexpected(element.error());
+      EXPECT_EQ(element->route, located->route());
+      const auto sentBefore = chromium_->commands.size();
+      auto focused = focusElementObject(s, instance, located->backendNodeID, located->scope, *element);
+      // The script's document test holds in the element's own frame, after the frame rewrite.
+      auto answer = callElementScript(
+          s, *element,
+          {"function () { const view = this.ownerDocument.defaultView; "
+           "return { top: !!view && view === view.top, focused: this.ownerDocument.activeElement === this }; }",
+           std::nullopt, false});
+      auto released = releaseElementObject(s, instance, *element);
+      EXPECT_FALSE(released) << released->code();
+      // Released, the object is gone: a script on it is refused.
+      auto after = callElementScript(s, *element, {"function () { return {}; }", std::nullopt, false});
+      EXPECT_FALSE(after);
+      // Every command about the element went on its frame's route.
+      for (auto at = sentBefore; at < chromium_->commands.size(); ++at) {
+        const auto& method = chromium_->commands[at].first;
+        if (method == "DOM.focus" || method == "Runtime.callFunctionOn" || method == "Runtime.releaseObject") {
+          EXPECT_EQ(chromium_->commands[at].second, element->route) << method;
+        }
+      }
+      if (!focused) return std::unexpected(focused.error());
+      if (!answer) return std::unexpected(answer.error());
+      return readCallFunctionValue(instance, *answer, "focus check");
+    });
+    ASSERT_TRUE(outcome) << outcome.error().code();
+    EXPECT_EQ(*outcome, (JsonObject{{"top", true}, {"focused", true}}));
+  }
+}
+
+}  // namespace
+}  // namespace browser_provider
