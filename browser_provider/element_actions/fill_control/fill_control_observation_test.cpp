@@ -120,6 +120,23 @@ TEST_F(FillControlBed, RefusesAnElementOutsideTheDocumentItsScopeNames) {
             std::unexpected(observedRefusal(ObservedKind::controlObservationInvalid, "fill control metadata invalid")));
 }
 
+TEST_F(FillControlBed, AScopeWhoseFrameIsGoneFailsBeforeAnyElementIsResolved) {
+  auto control = runWithin(std::chrono::seconds(3), [&](Session& s) -> std::expected<ObservedControl, Failure> {
+    auto located = locate(s, {"#cross"}, "#frame-input");
+    if (!located) return std::unexpected(located.error());
+    auto removed =
+        s.sendCommand("Runtime.evaluate", JsonObject{{"expression", "document.getElementById('cross').remove()"}});
+    if (!removed) return std::unexpected(removed.error());
+    chromium_->commands.clear();
+    return observeFillControl(s, located->backendNodeID, located->scope);
+  });
+  ASSERT_FALSE(control);
+  const auto kind = control.error().innermostFailure().kind();
+  EXPECT_TRUE(kind == Failure::Case::stalePageReference || kind == Failure::Case::documentChanged)
+      << control.error().code();
+  EXPECT_TRUE(std::ranges::none_of(chromium_->commands, [](const auto& c) { return c.first == "DOM.resolveNode"; }));
+}
+
 TEST_F(FillControlBed, FoldsTheReleaseIntoTheOutcomeAndReleasesAfterAnUnexpectedError) {
   const auto releaseInvalid =
       observedRefusal(ObservedKind::objectCleanupFailed, "Runtime.releaseObject response invalid");

@@ -64,5 +64,34 @@ TEST_F(ElementObjectChromiumBed, FocusesAndReleasesElementsOfTheTopDocumentAndOf
   }
 }
 
+// The frame of a resolved element goes away: the focus reports it as the action's focus failure, and the
+// release that follows fails on the gone frame's route instead of passing unnoticed.
+TEST_F(ElementObjectChromiumBed, AFrameRemovedAfterResolutionFailsTheFocusAndTheRelease) {
+  const auto instance = fillElementObjects();
+  std::optional<Failure> released;
+  auto focused = runWithin(std::chrono::seconds(3), [&](Session& s) -> std::expected<void, Failure> {
+    auto located = locate(s, {"#cross"}, "#frame-input");
+    if (!located) return std::unexpected(located.error());
+    auto element = resolveElementObject(s, instance, located->backendNodeID, located->scope);
+    if (!element) return std::unexpected(element.error());
+    auto removed =
+        s.sendCommand("Runtime.evaluate", JsonObject{{"expression", "document.getElementById('cross').remove()"}});
+    if (!removed) return std::unexpected(removed.error());
+    auto outcome = focusElementObject(s, instance, located->backendNodeID, located->scope, *element);
+    released = releaseElementObject(s, instance, *element);
+    return outcome;
+  });
+  ASSERT_FALSE(focused);
+  const auto& failure = focused.error().innermostFailure();
+  ASSERT_EQ(failure.kind(), Failure::Case::pageFillFailed);
+  const auto& payload = failure.payloadAs<FillFailurePayload>();
+  EXPECT_EQ(payload.kind, BrowserPageFillFailureKind::focusDispatchFailed);
+  EXPECT_TRUE(payload.evidence.starts_with("DOM.focus: browserProgram.")) << payload.evidence;
+  EXPECT_FALSE(payload.inputDispatched);
+  ASSERT_TRUE(released);
+  EXPECT_EQ(released->innermostFailure().payloadAs<FillFailurePayload>().kind,
+            BrowserPageFillFailureKind::objectCleanupFailed);
+}
+
 }  // namespace
 }  // namespace browser_provider

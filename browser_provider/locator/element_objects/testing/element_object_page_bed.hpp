@@ -22,6 +22,15 @@ class ElementObjectPageBed : public LocatorFramePageBed {
  protected:
   void SetUp() override { openPage("fill_controls.html"); }
 
+  // `body` in a prepared session that ends after `left`: for a frame that went away, whose route is waited
+  // for until the session's deadline.
+  template <class Body>
+  auto runWithin(std::chrono::milliseconds left, Body&& body) {
+    CorvaneZurireviDebuggerPageSession prepared(*chromium_, clock_, BrowserPageTarget{"instance", "connection", tabID_},
+                                                CorvaneZurireviPageOperation::inspect, clock_.now() + left);
+    return runPrepared(prepared, body);
+  }
+
   // The element `selector` selects in the frame `frames` reach; without frames and `scoped` false it has no
   // scope, as an element of the top document.
   static std::expected<LocatedElement, BrowserProgramFailure> locate(CorvaneZurireviDebuggerPageSession& session,
