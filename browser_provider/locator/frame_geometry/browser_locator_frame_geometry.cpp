@@ -12,6 +12,12 @@ using Failure = BrowserProgramFailure;
 
 constexpr const char* kAncestorChanged = "frame-locator-ancestor-geometry-changed-or-obscured";
 
+// The frame whose document holds `entry`'s owner: the one before it, once its owner route was found.
+const std::string& ownerDocumentFrame(const BrowserLocatorFrameScope& scope,
+                                      const BrowserLocatorFrameScope::Entry& entry) {
+  return scope.entries[*positionOfFrame(scope, entry.frameID) - 1].frameID;
+}
+
 }  // namespace
 
 std::expected<BrowserLocatorFrameGeometry, Failure> BrowserLocatorFrameGeometry::capture(
@@ -25,7 +31,8 @@ std::expected<BrowserLocatorFrameGeometry, Failure> BrowserLocatorFrameGeometry:
     if (!entry.ownerBackendNodeID) return staleFrameLocator("frame-locator-geometry-owner-missing");
     auto route = ownerRoute(session, scope, entry);
     if (!route) return std::unexpected(std::move(route.error()));
-    auto measure = measureOwner(session, *entry.ownerBackendNodeID, std::nullopt, *route);
+    auto measure =
+        measureOwner(session, *entry.ownerBackendNodeID, std::nullopt, *route, ownerDocumentFrame(scope, entry));
     if (!measure) return std::unexpected(std::move(measure.error()));
     route = ownerRoute(session, scope, entry);
     if (!route) return std::unexpected(std::move(route.error()));
@@ -50,7 +57,8 @@ std::expected<void, Failure> BrowserLocatorFrameGeometry::verifyAncestors(Corvan
   for (const auto& owner : geometry.owners) {
     auto route = ownerRoute(session, geometry.scope, owner.entry);
     if (!route) return std::unexpected(std::move(route.error()));
-    auto measure = measureOwner(session, owner.backend, owner.point, *route);
+    auto measure =
+        measureOwner(session, owner.backend, owner.point, *route, ownerDocumentFrame(geometry.scope, owner.entry));
     if (!measure) return std::unexpected(std::move(measure.error()));
     // Exact: a frame that moved by any fraction of a pixel moves the point the input lands on.
     if (measure->width != owner.width || measure->height != owner.height || (geometry.requireHit && !measure->hit)) {

@@ -147,6 +147,28 @@ TEST_F(FrameGeometryBed, RefusesOwnersThatChangedOrAreCoveredBeforeInput) {
   }
 }
 
+// The page's own scripts can neither make a covered owner look uncovered nor lie about its size.
+TEST_F(FrameGeometryBed, MeasuresOwnersWhereThePagesScriptsCannotReach) {
+  // The point comes out at (160, 40), under the header the page then shows.
+  auto geometry = capture({"#same"}, {150, 20}, true);
+  ASSERT_TRUE(geometry) << testing::failureReason(geometry.error());
+  EXPECT_EQ(evaluateInPage("const owner = document.getElementById('same');"
+                           "Document.prototype.elementFromPoint = function () { return owner; };"
+                           "Object.defineProperty(Element.prototype, 'clientWidth', { get() { return 600; } });"
+                           "document.getElementById('cover').hidden = false;"
+                           "document.elementFromPoint(1, 1) === owner && owner.clientWidth === 600"),
+            Json(true));
+  auto verified = verify(*geometry);
+  ASSERT_FALSE(verified);
+  EXPECT_EQ(testing::failureReason(verified.error()), "frame-locator-ancestor-geometry-changed-or-obscured");
+  // Measured again, the owner has its true size, and the point its true place in the top document.
+  EXPECT_EQ(evaluateInPage("document.getElementById('cover').hidden = true"), Json(true));
+  auto again = capture({"#same"}, {150, 20}, true);
+  ASSERT_TRUE(again) << testing::failureReason(again.error());
+  EXPECT_EQ(again->owners.front().width, 300);
+  EXPECT_EQ(again->point, (Point{160, 40}));
+}
+
 TEST_F(FrameGeometryBed, AlwaysReleasesTheMeasuredOwnerAndRefusesAnswersOfOtherShapes) {
   struct Case {
     const char* name;

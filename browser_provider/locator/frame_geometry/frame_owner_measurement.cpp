@@ -3,6 +3,7 @@
 #include "browser_provider/locator/frame_geometry/finite_json_number.hpp"
 #include "browser_provider/locator/frame_geometry/frame_owner_measure_script.hpp"
 #include "browser_provider/locator/frame_scope/routing/frame_locator_failure.hpp"
+#include "browser_provider/locator/frame_worlds/locator_isolated_world.hpp"
 
 namespace browser_provider {
 
@@ -45,9 +46,14 @@ std::expected<BrowserLocatorFrameOwnerMeasure, Failure> readMeasure(const Browse
 std::expected<BrowserLocatorFrameOwnerMeasure, Failure> measureOwner(CorvaneZurireviDebuggerPageSession& session,
                                                                      std::int64_t ownerBackendNodeID,
                                                                      std::optional<BrowserLocatorFramePoint> point,
-                                                                     const BrowserLocatorFrameRoute& route) {
-  auto resolved = session.sendCommand("DOM.resolveNode", foundation::JsonObject{{"backendNodeId", ownerBackendNodeID}},
-                                      std::nullopt, {}, route);
+                                                                     const BrowserLocatorFrameRoute& route,
+                                                                     const std::string& ownerDocumentFrameID) {
+  auto context = createLocatorWorldInFrame(session, ownerDocumentFrameID, route);
+  if (!context) return std::unexpected(std::move(context.error()));
+  auto resolved = session.sendCommand(
+      "DOM.resolveNode",
+      foundation::JsonObject{{"backendNodeId", ownerBackendNodeID}, {"executionContextId", *context}}, std::nullopt, {},
+      route);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const auto* object = resolved->find("object");
   const auto* objectID = object != nullptr && object->ifObject() != nullptr ? object->findString("objectId") : nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "browser_provider/locator/frame_geometry/frame_point_projection.hpp"
@@ -17,10 +18,13 @@ struct BrowserLocatorFrameOwnerMeasure {
   bool hit = false;
 };
 
-// The owner's remote object is released on every way out, also when the measurement failed.
+// Measured in the locator world of the owner's document, the frame `ownerDocumentFrameID`, where the page's
+// scripts cannot change what the DOM reports. The owner's remote object is released on every way out, also
+// when the measurement failed.
 std::expected<BrowserLocatorFrameOwnerMeasure, BrowserProgramFailure> measureOwner(
     CorvaneZurireviDebuggerPageSession& session, std::int64_t ownerBackendNodeID,
-    std::optional<BrowserLocatorFramePoint> point, const BrowserLocatorFrameRoute& route);
+    std::optional<BrowserLocatorFramePoint> point, const BrowserLocatorFrameRoute& route,
+    const std::string& ownerDocumentFrameID);
 
 // Exactly one quad of 8 finite numbers; an owner broken into several boxes is refused.
 std::expected<std::vector<double>, BrowserProgramFailure> ownerContentQuad(CorvaneZurireviDebuggerPageSession& session,

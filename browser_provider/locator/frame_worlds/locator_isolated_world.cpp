@@ -21,13 +21,18 @@ std::optional<std::int64_t> positiveInteger(const foundation::Json* value) {
 std::expected<std::int64_t, Failure> createLocatorIsolatedWorld(CorvaneZurireviDebuggerPageSession& session,
                                                                 const BrowserLocatorFrameScope& scope) {
   const auto last = scope.entries.size() - 1;
-  // "grantUniveralAccess" is the protocol's own spelling.
-  const foundation::JsonObject parameters{{"frameId", scope.entries[last].frameID},
-                                          {"worldName", std::string(kLocatorWorldName)},
-                                          {"grantUniveralAccess", false}};
   auto route = resolveFrameRoute(session, scope, last);
   if (!route) return std::unexpected(std::move(route.error()));
-  auto world = session.sendCommand("Page.createIsolatedWorld", parameters, std::nullopt, {}, *route);
+  return createLocatorWorldInFrame(session, scope.entries[last].frameID, *route);
+}
+
+std::expected<std::int64_t, Failure> createLocatorWorldInFrame(CorvaneZurireviDebuggerPageSession& session,
+                                                               const std::string& frameID,
+                                                               const BrowserLocatorFrameRoute& route) {
+  // "grantUniveralAccess" is the protocol's own spelling.
+  const foundation::JsonObject parameters{
+      {"frameId", frameID}, {"worldName", std::string(kLocatorWorldName)}, {"grantUniveralAccess", false}};
+  auto world = session.sendCommand("Page.createIsolatedWorld", parameters, std::nullopt, {}, route);
   if (!world) return std::unexpected(std::move(world.error()));
   const auto context = positiveInteger(world->find("executionContextId"));
   if (!context) return staleFrameLocator("frame-locator-context-invalid");

@@ -3,9 +3,11 @@
 // node of a child frame that the locator's DOM queries start from.
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 
 #include "browser_provider/locator/frame_scope/browser_locator_frame_scope.hpp"
+#include "browser_provider/locator/frame_scope/routing/browser_locator_frame_routing.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
@@ -18,6 +20,10 @@ inline constexpr std::string_view kLocatorWorldName = "corvane-talvo-locator-v1"
 // an earlier operation left, and a new document starts a new one.
 std::expected<std::int64_t, BrowserProgramFailure> createLocatorIsolatedWorld(
     CorvaneZurireviDebuggerPageSession& session, const BrowserLocatorFrameScope& scope);
+
+// The same for the frame `frameID` whose route is already known.
+std::expected<std::int64_t, BrowserProgramFailure> createLocatorWorldInFrame(
+    CorvaneZurireviDebuggerPageSession& session, const std::string& frameID, const BrowserLocatorFrameRoute& route);
 
 // The frontend node id, on the last frame's route, of the last frame's document; the last entry must be a
 // child frame.

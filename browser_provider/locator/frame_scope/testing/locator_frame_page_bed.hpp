@@ -47,6 +47,8 @@ class LocatorFramePageBed : public ::testing::Test {
   }
   // A script run, in a helper world, in the frame at the end of the owners `selectors` select; its value.
   foundation::Json evaluateIn(const std::vector<std::string>& selectors, const std::string& expression);
+  // A script run in the top document's own world, where the page's scripts run; its value.
+  foundation::Json evaluateInPage(const std::string& expression);
   // The number of commands of `method` the browser was sent so far.
   std::size_t sentCount(std::string_view method) const;
 
@@ -127,6 +129,17 @@ inline foundation::Json LocatorFramePageBed::evaluateIn(const std::vector<std::s
       });
   EXPECT_TRUE(value) << expression << ": " << (value ? "" : value.error().code());
   return value.value_or(foundation::Json());
+}
+
+inline foundation::Json LocatorFramePageBed::evaluateInPage(const std::string& expression) {
+  auto value = run([&](CorvaneZurireviDebuggerPageSession& s) {
+    return s.sendCommand("Runtime.evaluate",
+                         foundation::JsonObject{{"expression", expression}, {"returnByValue", true}});
+  });
+  const auto* result = value ? value->find("result") : nullptr;
+  const auto* found = result != nullptr ? result->find("value") : nullptr;
+  EXPECT_TRUE(found != nullptr) << expression;
+  return found != nullptr ? *found : foundation::Json();
 }
 
 inline std::size_t LocatorFramePageBed::sentCount(std::string_view method) const {

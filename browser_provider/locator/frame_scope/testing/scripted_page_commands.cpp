@@ -28,12 +28,6 @@ std::expected<BrowserProgramJSONValue, Failure> ScriptedPageCommands::call(const
     if (auto answer = script_(commands.back())) return std::move(*answer);
   }
   if (inner_ != nullptr) return inner_->call(arguments);
-  if (nameSpace != nullptr && *nameSpace == "tabs") {
-    const auto* tab = list != nullptr && list->ifArray() != nullptr && !list->ifArray()->empty()
-                          ? &list->ifArray()->front()
-                          : nullptr;
-    return BrowserProgramJSONValue(foundation::JsonObject{{"id", tab != nullptr ? *tab : foundation::Json()}});
-  }
   return unscripted(commands.empty() ? "call" : commands.back().method);
 }
 

@@ -58,10 +58,17 @@ TEST_F(LocatorFrameVerification, AcceptsLiveScopesThroughEveryKindOfFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     withScope(c.selectors, [&](CorvaneZurireviDebuggerPageSession& s, const Scope& scope) {
+      const auto commandsBefore = chromium_->commands.size();
       const auto owners = sentCount("DOM.getFrameOwner") + sentCount("DOM.describeNode");
+      const auto trees = sentCount("Page.getFrameTree");
       auto verified = resolveTargetFrame(s, scope);
       ASSERT_TRUE(verified) << testing::failureReason(verified.error());
       EXPECT_EQ(sentCount("DOM.getFrameOwner") + sentCount("DOM.describeNode") - owners, c.ownerCommands);
+      // The top document alone: the tab-wide read and its own record, nothing else.
+      if (c.selectors.empty()) {
+        EXPECT_EQ(sentCount("Page.getFrameTree") - trees, 2u);
+        EXPECT_EQ(chromium_->commands.size() - commandsBefore, 2u);
+      }
     });
   }
 }
