@@ -36,7 +36,8 @@ struct ScrollDispatchFlags {
   bool wheelDispatched = false;
 };
 ElementObjectInstance scrollElementObjects(ScrollDispatchFlags flags);
-// Element click: pageClickFailed, `scrolled` as its caller has it.
+// Element click: pageClickFailed, `scrolled` as its caller has it. The click resolves and checks its object
+// itself; only the release goes through these primitives.
 ElementObjectInstance clickElementObjects(bool scrolled);
 
 }  // namespace browser_provider

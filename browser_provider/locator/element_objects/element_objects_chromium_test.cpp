@@ -29,36 +29,51 @@ TEST_F(ElementObjectChromiumBed, FocusesAndReleasesElementsOfTheTopDocumentAndOf
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto instance = fillElementObjects();
-    auto outcome = run([&](Session& s) -> std::expected<JsonObject, Failure> {
-      auto located = locate(s, c.frames, c.selector, false);
-      if (!located) return std::unexpected(located.error());
-      auto element = resolveElementObject(s, instance, located->backendNodeID, located->scope);
-      if (!element) return std::unexpected(element.error());
-      EXPECT_EQ(element->route, located->route());
-      const auto sentBefore = chromium_->commands.size();
-      auto focused = focusElementObject(s, instance, located->backendNodeID, located->scope, *element);
-      // The script's document test holds in the element's own frame, after the frame rewrite.
-      auto answer = callElementScript(
-          s, *element,
-          {"function () { const view = this.ownerDocument.defaultView; "
-           "return { top: !!view && view === view.top, focused: this.ownerDocument.activeElement === this }; }",
-           std::nullopt, false});
-      auto released = releaseElementObject(s, instance, *element);
-      EXPECT_FALSE(released) << released->code();
-      // Released, the object is gone: a script on it is refused.
-      auto after = callElementScript(s, *element, {"function () { return {}; }", std::nullopt, false});
-      EXPECT_FALSE(after);
-      // Every command about the element went on its frame's route.
-      for (auto at = sentBefore; at < chromium_->commands.size(); ++at) {
-        const auto& method = chromium_->commands[at].first;
-        if (method == "DOM.focus" || method == "Runtime.callFunctionOn" || method == "Runtime.releaseObject") {
-          EXPECT_EQ(chromium_->commands[at].second, element->route) << method;
-        }
+    // In front of the browser only to note each command with its parameters.
+    auto noted = scripted([](const auto&) { return std::optional<testing::ScriptedPageCommands::Answer>(); });
+    std::size_t sentBefore = 0;
+    std::optional<std::string> route;
+    auto outcome = run(
+        [&](Session& s) -> std::expected<JsonObject, Failure> {
+          auto located = locate(s, c.frames, c.selector, false);
+          if (!located) return std::unexpected(located.error());
+          auto element = resolveElementObject(s, instance, located->backendNodeID, located->scope);
+          if (!element) return std::unexpected(element.error());
+          route = element->route;
+          EXPECT_EQ(route, located->route());
+          sentBefore = noted.commands.size();
+          auto focused = focusElementObject(s, instance, located->backendNodeID, located->scope, *element);
+          // The script's document test holds in the element's own frame, after the frame rewrite.
+          auto answer = callElementScript(
+              s, *element,
+              {"function () { const view = this.ownerDocument.defaultView; "
+               "return { top: !!view && view === view.top, focused: this.ownerDocument.activeElement === this }; }",
+               std::nullopt, false});
+          auto released = releaseElementObject(s, instance, *element);
+          EXPECT_FALSE(released) << released->code();
+          // Released, the object is gone: a script on it is refused.
+          auto after = callElementScript(s, *element, {"function () { return {}; }", std::nullopt, false});
+          EXPECT_FALSE(after);
+          if (!focused) return std::unexpected(focused.error());
+          if (!answer) return std::unexpected(answer.error());
+          return readCallFunctionValue(instance, *answer, "focus check");
+        },
+        &noted);
+    // Every command about the element went on its frame's route; the focus named it as its kind of element.
+    std::size_t focuses = 0;
+    for (auto at = sentBefore; at < noted.commands.size(); ++at) {
+      const auto& command = noted.commands[at];
+      if (command.method == "DOM.focus") {
+        ++focuses;
+        EXPECT_EQ(command.parameters.ifObject()->size(), 1u);
+        EXPECT_NE(command.parameters.find(c.focusParameter), nullptr);
       }
-      if (!focused) return std::unexpected(focused.error());
-      if (!answer) return std::unexpected(answer.error());
-      return readCallFunctionValue(instance, *answer, "focus check");
-    });
+      if (command.method == "DOM.focus" || command.method == "Runtime.callFunctionOn" ||
+          command.method == "Runtime.releaseObject") {
+        EXPECT_EQ(command.sessionID, route) << command.method;
+      }
+    }
+    EXPECT_EQ(focuses, 1u);
     ASSERT_TRUE(outcome) << outcome.error().code();
     EXPECT_EQ(*outcome, (JsonObject{{"top", true}, {"focused", true}}));
   }
