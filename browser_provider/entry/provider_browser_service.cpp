@@ -1,7 +1,6 @@
 #include "browser_provider/entry/provider_browser_service.hpp"
 
-#include "browser_provider/service/observer_calls/browser_dev_log_calls.hpp"
-#include "browser_provider/service/observer_calls/browser_dialog_calls.hpp"
+#include "browser_provider/service/observer_calls/closed_tab_observers.hpp"
 #include "browser_provider/entry/provider_source_targeting.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
@@ -10,7 +9,6 @@
 #include "browser_provider/service/session_group_calls/session_group_operations_call.hpp"
 #include "browser_provider/service/session_group_calls/session_group_storage_call.hpp"
 #include "browser_provider/service/tabs/new_tab_call.hpp"
-#include "browser_provider/service/tabs/tab_close_call.hpp"
 
 namespace browser_provider {
 
@@ -28,14 +26,8 @@ BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSett
 std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const BrowserServiceSettings& settings,
                                                                      std::string signingTeamIdentifier) {
   BrowserServiceSubsystems subsystems;
-  subsystems.ownerFactories[BrowserCallOwnerName::dialogs] = [](const BrowserServiceResources& resources) {
-    return std::make_shared<BrowserDialogCalls>(resources.cache, resources.broker);
-  };
-  subsystems.ownerFactories[BrowserCallOwnerName::developerLogs] = [](const BrowserServiceResources& resources) {
-    return std::make_shared<BrowserDevLogCalls>(resources.cache, resources.broker);
-  };
+  (void)addPerTabOwners(subsystems);
   subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
-  subsystems.owners[BrowserCallOwnerName::closeTab] = std::make_shared<TabCloseCall>();
   subsystems.owners[BrowserCallOwnerName::sessionGroupStorage] = std::make_shared<SessionGroupStorageCall>(
       SessionGroupStorageCall::storageFromEnvironment(settings.environment.value_or(platform::Environment::of({}))));
   subsystems.owners[BrowserCallOwnerName::sessionGroups] = std::make_shared<SessionGroupOperationsCall>();

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/text/base64.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace browser_provider::entry_testing {
@@ -107,6 +113,31 @@ TEST(BrowserServiceSettings, PreflightNeedsTheExactGenerationAndAllowsNoDevelopm
   EXPECT_EQ(preflightBrowserServiceSettings(platform::Environment::of(
                 {{"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", "not-a-uuid"}})),
             refusal);
+}
+
+// The id chromium gives the stand-in extension it loads: the first 32 hex digits of the SHA-256 of the
+// manifest's public key, each written as a letter from "a" to "p".
+std::string standInExtensionID() {
+  std::ifstream file(foundation::testing::buildPath("STAND_IN_BROWSER_EXTENSION") + "/manifest.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  const auto manifest = foundation::readJson(text.str());
+  const auto* key = manifest ? manifest->findString("key") : nullptr;
+  const auto der = key != nullptr ? foundation::base64Decode(*key) : std::nullopt;
+  if (!der) return "unreadable stand-in manifest";
+  std::string id;
+  for (const char digit : foundation::sha256Hex(*der).substr(0, 32)) {
+    id += static_cast<char>('a' + (digit <= '9' ? digit - '0' : digit - 'a' + 10));
+  }
+  return id;
+}
+
+TEST(BrowserServiceSettings, TheExtensionIdIsTheBuildsWhichTheStandInExtensionHas) {
+  EXPECT_EQ(browserServiceSettings(platform::Environment::of({})).extensionIdentifier, standInExtensionID());
+  const auto preflight = preflightBrowserServiceSettings(platform::Environment::of(
+      {{"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", "6f1f3c8e-2d4b-4a7e-9c10-5b2a1d3e4f60"}}));
+  ASSERT_TRUE(preflight);
+  EXPECT_EQ(preflight->extensionIdentifier, standInExtensionID());
 }
 
 TEST(ProviderEnvironment, ReleaseBuildsReadDevelopmentSwitchesAsAbsent) {

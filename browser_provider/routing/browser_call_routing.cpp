@@ -114,7 +114,7 @@ class BrowserCallExecution {
     const auto started = run_.clock.now();
     auto interaction =
         run_.prepareConnectionWithUserInteraction(*setupRequest_, call_.method, call_.arguments, observedConnections);
-    run_.deadline += elapsedSince(run_, started);
+    creditUserTime(run_, elapsedSince(run_, started));
     if (!interaction) return Failed(withSetupContext(std::move(interaction.error())));
     if (!*interaction) return true;
     auto waitResult = connectionWaitResult(**interaction, observedConnections);

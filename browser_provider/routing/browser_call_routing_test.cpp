@@ -393,8 +393,9 @@ TEST(BrowserCallRouting, AConnectionSetupCarriesItsContextOrAnswersTheWaitThatMi
       return c.interaction;
     };
     const auto outcome = run.execute(callEnvelope(foundation::JsonObject{}, method));
-    // The time the setup took is the user's, whatever came of it.
+    // The time the setup took is the user's, whatever came of it: the run and its waits get it back.
     EXPECT_EQ(run.deadline - before, 20s) << c.name;
+    EXPECT_EQ(run.service.extensions, std::vector<double>{20.0}) << c.name;
     const auto operations = run.service.operations();
     EXPECT_EQ(std::find(operations.begin(), operations.end(), "executeCall") != operations.end(), c.executed) << c.name;
     if (c.runFailure) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "browser_provider/locator/frame_scope/browser_locator_frame_scope.hpp"
+#include "browser_provider/values/frame_scope/browser_locator_frame_scope.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_main_frame.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
 #include "foundation/text/case_name.hpp"

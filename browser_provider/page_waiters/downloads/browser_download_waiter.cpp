@@ -46,7 +46,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBro
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::confirmTabIdentity() {
-  auto tab = channel_.extensionCall("tabs", "get", JsonArray{target_.tabID}, deadline_, "tabs.get", nullptr,
+  auto tab = channel_.extensionCall("tabs", "get", JsonArray{target_.tabID}, deadline_.at(), "tabs.get", nullptr,
                                     clock_->now());
   if (!tab) return std::unexpected(std::move(tab.error()));
   if (!isTabIdentity(*tab, target_.tabID))
@@ -56,7 +56,7 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
 
 std::expected<BrowserPageMainFrame, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::readSourceDocument() {
   if (auto confirmed = confirmTabIdentity(); !confirmed) return std::unexpected(std::move(confirmed.error()));
-  auto tree = sendCommand("Page.getFrameTree", {}, deadline_);
+  auto tree = sendCommand("Page.getFrameTree", {}, deadline_.at());
   if (!tree) return std::unexpected(std::move(tree.error()));
   const foundation::Json* frameTree = tree->find("frameTree");
   auto mainFrame =
@@ -72,14 +72,14 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
   if (requestID == nullptr) {
     return std::unexpected(downloadFailure(Kind::responseInterceptionInvalid, "Fetch.requestPaused-requestId-invalid"));
   }
-  auto continued = sendCommand("Fetch.continueResponse", {{"requestId", *requestID}}, deadline_);
+  auto continued = sendCommand("Fetch.continueResponse", {{"requestId", *requestID}}, deadline_.at());
   if (!continued) return std::unexpected(std::move(continued.error()));
   return {};
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::enableInterception() {
-  if (auto enabled = sendCommand("Page.enable", {}, deadline_); !enabled) return std::unexpected(enabled.error());
-  if (auto enabled = sendCommand("Fetch.enable", interceptionPatterns(), deadline_); !enabled) {
+  if (auto enabled = sendCommand("Page.enable", {}, deadline_.at()); !enabled) return std::unexpected(enabled.error());
+  if (auto enabled = sendCommand("Fetch.enable", interceptionPatterns(), deadline_.at()); !enabled) {
     return std::unexpected(enabled.error());
   }
   held_.fetchEnabled = true;
@@ -88,20 +88,22 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::prepareSteps() {
   if (auto confirmed = confirmTabIdentity(); !confirmed) return confirmed;
-  if (auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_); !leased) return leased;
+  if (auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_.at()); !leased) return leased;
   held_.debuggerLeaseAcquired = true;
   auto document = readSourceDocument();
   if (!document) return std::unexpected(std::move(document.error()));
   seen_.sourceDocument = std::move(*document);
   auto debugger = channel_.connection()->subscribeDebuggerEvents(
-      target_.tabID, deadline_, false,
+      target_.tabID, deadline_.at(), false,
       std::set<std::string, std::less<>>{"Fetch.requestPaused", "Page.frameNavigated", "Page.navigatedWithinDocument"});
   if (!debugger) return std::unexpected(std::move(debugger.error()));
   held_.debuggerSubscriptionID = std::move(*debugger);
-  auto created = channel_.connection()->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::created, deadline_);
+  auto created =
+      channel_.connection()->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::created, deadline_.at());
   if (!created) return std::unexpected(std::move(created.error()));
   held_.createdSubscriptionID = std::move(*created);
-  auto changed = channel_.connection()->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::changed, deadline_);
+  auto changed =
+      channel_.connection()->subscribeDownloadEvents(CorvaneZurireviDownloadEventName::changed, deadline_.at());
   if (!changed) return std::unexpected(std::move(changed.error()));
   held_.changedSubscriptionID = std::move(*changed);
   return enableInterception();
@@ -148,15 +150,15 @@ std::optional<CorvaneZurireviBrowserDownloadWaiter::Result> CorvaneZurireviBrows
   auto item = drainEvents();
   if (!item) return finish(std::unexpected(asDownloadFailure(item.error())));
   if (*item) return success(**item);
-  if (clock_->now() >= deadline_) return finish(std::unexpected(timeoutFailure()));
-  const auto waitEnd = std::min(clock_->now() + kPollWait, deadline_);
+  if (clock_->now() >= deadline_.at()) return finish(std::unexpected(timeoutFailure()));
+  const auto waitEnd = std::min(clock_->now() + kPollWait, deadline_.at());
   if (auto waited = channel_.connection()->pollConnectionEvent(waitEnd); !waited) {
     return finish(std::unexpected(asDownloadFailure(waited.error())));
   }
   item = drainEvents();
   if (!item) return finish(std::unexpected(asDownloadFailure(item.error())));
   if (*item) return success(**item);
-  if (clock_->now() >= deadline_) return finish(std::unexpected(timeoutFailure()));
+  if (clock_->now() >= deadline_.at()) return finish(std::unexpected(timeoutFailure()));
   return std::nullopt;
 }
 
@@ -184,7 +186,7 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
   }
   if (sessionID != seen_.sourceSessionID) {
     // Interception moves to the session that shows the media element.
-    if (auto disabled = sendCommand("Fetch.disable", {}, deadline_); !disabled)
+    if (auto disabled = sendCommand("Fetch.disable", {}, deadline_.at()); !disabled)
       return std::unexpected(disabled.error());
     held_.fetchEnabled = false;
     seen_.sourceSessionID = std::move(sessionID);

@@ -22,6 +22,7 @@
 #include "browser_provider/page_events/download/browser_download_item.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_main_frame.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
+#include "browser_provider/persistent_observers/tab_observation/movable_deadline.hpp"
 #include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
@@ -69,7 +70,9 @@ class CorvaneZurireviBrowserDownloadWaiter {
   const std::string& requestID() const { return requestID_; }
   const std::string& invocationID() const { return invocationID_; }
   const BrowserPageTarget& target() const { return target_; }
-  TimePoint deadline() const { return deadline_; }
+  TimePoint deadline() const { return deadline_.at(); }
+  // Moves the deadline later (the user answered a form meanwhile); safe beside a running poll.
+  void extendDeadline(std::chrono::duration<double> interval) { deadline_.extend(interval); }
   bool finished() const { return finished_; }
 
  private:
@@ -124,7 +127,7 @@ class CorvaneZurireviBrowserDownloadWaiter {
   const std::string requestID_;
   const std::string invocationID_;
   const BrowserPageTarget target_;
-  const TimePoint deadline_;
+  MovableDeadline deadline_;
   PersistentTabChannel channel_;
   const foundation::Clock* clock_;
 

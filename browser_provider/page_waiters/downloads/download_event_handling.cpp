@@ -90,7 +90,7 @@ CorvaneZurireviBrowserDownloadWaiter::handleChangedEvent(const Json& payload) {
 std::expected<BrowserDownloadItem, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter::verifyCompletedDownload(
     std::int64_t downloadID) {
   auto found = channel_.extensionCall("downloads", "search",
-                                      foundation::JsonArray{foundation::JsonObject{{"id", downloadID}}}, deadline_,
+                                      foundation::JsonArray{foundation::JsonObject{{"id", downloadID}}}, deadline_.at(),
                                       "downloads.search", nullptr, clock_->now());
   if (!found) return std::unexpected(std::move(found.error()));
   const foundation::JsonArray* items = found->ifArray();

@@ -145,7 +145,7 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserDownloadWaiter:
     headers.emplace_back(JsonObject{{"name", "Content-Disposition"}, {"value", "attachment"}});
     continuation.emplace("responseHeaders", std::move(headers));
   }
-  if (auto continued = sendCommand("Fetch.continueResponse", std::move(continuation), deadline_); !continued) {
+  if (auto continued = sendCommand("Fetch.continueResponse", std::move(continuation), deadline_.at()); !continued) {
     return std::unexpected(std::move(continued.error()));
   }
   held_.pausedRequestID.reset();

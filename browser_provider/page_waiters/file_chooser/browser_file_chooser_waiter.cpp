@@ -57,20 +57,20 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWait
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWaiter::prepareSteps() {
-  auto listed = channel_.tabIsListed(deadline_);
+  auto listed = channel_.tabIsListed(deadline_.at());
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!*listed) return std::unexpected(uploadFailed(Kind::chooserNotFound, "target-tab-not-live"));
-  auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_);
+  auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_.at());
   if (!leased) return std::unexpected(std::move(leased.error()));
   debuggerLeaseAcquired_ = true;
   auto mainFrame = readMainFrame();
   if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
   sourceDocument_ = std::move(*mainFrame);
   auto subscription =
-      channel_.connection()->subscribeDebuggerEvents(target_.tabID, deadline_, false, fileChooserEventMethods());
+      channel_.connection()->subscribeDebuggerEvents(target_.tabID, deadline_.at(), false, fileChooserEventMethods());
   if (!subscription) return std::unexpected(std::move(subscription.error()));
   debuggerSubscriptionID_ = std::move(*subscription);
-  auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_);
+  auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_.at());
   if (!enabled) return std::unexpected(std::move(enabled.error()));
   // Navigations are reported from Page.enable on; one that ended since the first read shows in a second,
   // and a chooser of that document is not one of the document the wait started on.
@@ -78,7 +78,7 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWait
   if (!current) return std::unexpected(std::move(current.error()));
   if (*current != *sourceDocument_) sourceDocumentChanged_ = true;
   auto intercepting =
-      channel_.sendCommand("Page.setInterceptFileChooserDialog", JsonObject{{"enabled", true}}, deadline_);
+      channel_.sendCommand("Page.setInterceptFileChooserDialog", JsonObject{{"enabled", true}}, deadline_.at());
   if (!intercepting) return std::unexpected(std::move(intercepting.error()));
   interceptionEnabled_ = true;
   return {};
@@ -86,7 +86,7 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWait
 
 std::expected<BrowserPageMainFrame, BrowserProgramFailure> CorvaneZurireviBrowserFileChooserWaiter::readMainFrame()
     const {
-  auto tree = channel_.sendCommand("Page.getFrameTree", JsonObject{}, deadline_);
+  auto tree = channel_.sendCommand("Page.getFrameTree", JsonObject{}, deadline_.at());
   if (!tree) return std::unexpected(std::move(tree.error()));
   const Json* frameTree = tree->find("frameTree");
   auto document = documentOf(frameTree != nullptr ? frameTree->find("frame") : nullptr);
@@ -160,12 +160,12 @@ CorvaneZurireviBrowserFileChooserWaiter::observe() {
   };
   auto drained = drainEvents();
   if (!drained || *drained) return drained;
-  if (Clock::now() >= deadline_) return std::unexpected(timedOut());
-  auto awaited = channel_.awaitEvents(deadline_);
+  if (Clock::now() >= deadline_.at()) return std::unexpected(timedOut());
+  auto awaited = channel_.awaitEvents(deadline_.at());
   if (!awaited) return std::unexpected(std::move(awaited.error()));
   drained = drainEvents();
   if (!drained || *drained) return drained;
-  if (Clock::now() >= deadline_) return std::unexpected(timedOut());
+  if (Clock::now() >= deadline_.at()) return std::unexpected(timedOut());
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser_provider/approvals/upload/browser_file_chooser_binding.hpp"
+#include "browser_provider/persistent_observers/tab_observation/movable_deadline.hpp"
 #include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 
 namespace browser_provider {
@@ -29,6 +30,9 @@ class CorvaneZurireviBrowserFileChooserWaiter {
   const std::string& requestID() const { return requestID_; }
   const std::string& invocationID() const { return invocationID_; }
   const BrowserPageTarget& target() const { return target_; }
+  Deadline deadline() const { return deadline_.at(); }
+  // Moves the deadline later (the user answered a form meanwhile); safe beside a running poll.
+  void extendDeadline(std::chrono::duration<double> interval) { deadline_.extend(interval); }
 
   // Once, right after construction. A failed preparation has released what it took.
   std::expected<void, BrowserProgramFailure> prepare();
@@ -54,7 +58,7 @@ class CorvaneZurireviBrowserFileChooserWaiter {
   std::string requestID_;
   std::string invocationID_;
   BrowserPageTarget target_;
-  Deadline deadline_;
+  MovableDeadline deadline_;
   PersistentTabChannel channel_;
   std::optional<BrowserPageMainFrame> sourceDocument_;
   std::optional<std::string> debuggerSubscriptionID_;

@@ -50,29 +50,29 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaite
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::prepareSteps() {
-  auto listed = channel_.tabIsListed(deadline_);
+  auto listed = channel_.tabIsListed(deadline_.at());
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!*listed) {
     return std::unexpected(BrowserProgramFailure::pageWaitObservationInvalid("navigation-wait-target-tab-not-found"));
   }
-  auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_);
+  auto leased = channel_.connection()->acquireDebuggerLease(target_.tabID, deadline_.at());
   if (!leased) return std::unexpected(std::move(leased.error()));
   debuggerLeaseAcquired_ = true;
   if (auto tested = testCurrentState(); !tested) return tested;
   // The lease stays until the first poll hands the result out; no subscription is needed.
   if (readyResult_) return {};
   auto subscription =
-      channel_.connection()->subscribeDebuggerEvents(target_.tabID, deadline_, false, navigationEventMethods());
+      channel_.connection()->subscribeDebuggerEvents(target_.tabID, deadline_.at(), false, navigationEventMethods());
   if (!subscription) return std::unexpected(std::move(subscription.error()));
   subscriptionID_ = std::move(*subscription);
-  auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_);
+  auto enabled = channel_.sendCommand("Page.enable", JsonObject{}, deadline_.at());
   if (!enabled) return std::unexpected(std::move(enabled.error()));
   // The page reports navigations from Page.enable on: one that ended since the first read shows in a second.
   return testCurrentState();
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::testCurrentState() {
-  auto mainFrame = readNavigationMainFrame(channel_, deadline_);
+  auto mainFrame = readNavigationMainFrame(channel_, deadline_.at());
   if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
   sourceFrameID_ = mainFrame->frameID;
   auto holds = conditionHolds(mainFrame->url);
@@ -84,12 +84,12 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaite
 std::expected<bool, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::conditionHolds(
     const std::string& url) {
   if (const auto* loadState = std::get_if<BrowserNavigationLoadStateWait>(&kind_)) {
-    return isLoadStateSatisfied(channel_, loadState->state, deadline_);
+    return isLoadStateSatisfied(channel_, loadState->state, deadline_.at());
   }
   const auto& wait = std::get<BrowserNavigationURLWait>(kind_);
   if (!pattern_->matches(url)) return false;
   if (waitsForURLAlone(wait.waitUntil)) return true;
-  return isLoadStateSatisfied(channel_, *wait.waitUntil, deadline_);
+  return isLoadStateSatisfied(channel_, *wait.waitUntil, deadline_.at());
 }
 
 std::expected<bool, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaiter::eventSatisfiesWait(
@@ -105,12 +105,12 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviBrowserNavigationWaite
   if (!*url) {
     // A load event names no URL: the frame tree says where the document is now.
     if (!isLoadEvent(event.method)) return false;
-    auto mainFrame = readNavigationMainFrame(channel_, deadline_);
+    auto mainFrame = readNavigationMainFrame(channel_, deadline_.at());
     if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
     *url = std::move(mainFrame->url);
   }
   if (!pattern_->matches(**url)) return false;
-  return isLoadStateSatisfied(channel_, *wait.waitUntil, deadline_);
+  return isLoadStateSatisfied(channel_, *wait.waitUntil, deadline_.at());
 }
 
 std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure>
@@ -125,7 +125,7 @@ CorvaneZurireviBrowserNavigationWaiter::drainEvents() {
     auto satisfies = eventSatisfiesWait(**event);
     if (!satisfies) return std::unexpected(std::move(satisfies.error()));
     if (!*satisfies) continue;
-    auto mainFrame = readNavigationMainFrame(channel_, deadline_);
+    auto mainFrame = readNavigationMainFrame(channel_, deadline_.at());
     if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
     return successValue(mainFrame->url, (*event)->method);
   }
@@ -142,13 +142,13 @@ std::optional<CorvaneZurireviBrowserNavigationWaiter::Result> CorvaneZurireviBro
   auto drained = drainEvents();
   if (!drained) return std::unexpected(std::move(drained.error()));
   if (*drained) return std::move(**drained);
-  if (Clock::now() >= deadline_) return std::unexpected(timedOut());
-  auto awaited = channel_.awaitEvents(deadline_);
+  if (Clock::now() >= deadline_.at()) return std::unexpected(timedOut());
+  auto awaited = channel_.awaitEvents(deadline_.at());
   if (!awaited) return std::unexpected(std::move(awaited.error()));
   drained = drainEvents();
   if (!drained) return std::unexpected(std::move(drained.error()));
   if (*drained) return std::move(**drained);
-  if (Clock::now() >= deadline_) return std::unexpected(timedOut());
+  if (Clock::now() >= deadline_.at()) return std::unexpected(timedOut());
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 
 #include "browser_provider/page_waiters/navigation/browser_navigation_wait_request.hpp"
 #include "browser_provider/page_waiters/navigation/navigation_url_pattern.hpp"
+#include "browser_provider/persistent_observers/tab_observation/movable_deadline.hpp"
 #include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 
 namespace browser_provider {
@@ -29,6 +30,9 @@ class CorvaneZurireviBrowserNavigationWaiter {
   const std::string& requestID() const { return requestID_; }
   const std::string& invocationID() const { return invocationID_; }
   const BrowserPageTarget& target() const { return target_; }
+  Deadline deadline() const { return deadline_.at(); }
+  // Moves the deadline later (the user answered a form meanwhile); safe beside a running poll.
+  void extendDeadline(std::chrono::duration<double> interval) { deadline_.extend(interval); }
 
   // Once, right after construction. A failed preparation has released what it took.
   std::expected<void, BrowserProgramFailure> prepare();
@@ -53,7 +57,7 @@ class CorvaneZurireviBrowserNavigationWaiter {
   std::string requestID_;
   std::string invocationID_;
   BrowserPageTarget target_;
-  Deadline deadline_;
+  MovableDeadline deadline_;
   PersistentTabChannel channel_;
   BrowserNavigationWaitKind kind_;
   std::optional<NavigationURLPattern> pattern_;  // for a URL wait, compiled once

@@ -26,6 +26,13 @@ void runCleanupStep(std::vector<Failure>& failures, const std::string& method, c
   }
 }
 
+// The broker's answer when this client holds no lease on the tab any more.
+bool isLeaseNoLongerHeld(const Failure& failure) {
+  const Failure& innermost = failure.innermostFailure();
+  return innermost.kind() == Failure::Case::zurireviResponseInvalid &&
+         innermost.payloadAs<MethodEvidencePayload>().evidence == "broker-client-lease-not-active";
+}
+
 }  // namespace
 
 PersistentTabChannel::PersistentTabChannel(BrowserPageTarget target,
@@ -145,9 +152,12 @@ std::vector<Failure> PersistentTabChannel::release(bool discardGoneTab, const Cl
   }
   if (std::exchange(leaseAcquired_, false)) {
     const auto deadline = BrowserConnectionClock::now() + kCleanupTime;
-    runCleanupStep(failures, "debuggerDetach", evidence.release, [&] {
-      return discardGoneTab ? connection_->discardGoneTabLease(target_.tabID)
-                            : connection_->releaseDebuggerLease(target_.tabID, deadline);
+    runCleanupStep(failures, "debuggerDetach", evidence.release, [&]() -> std::expected<void, Failure> {
+      if (!discardGoneTab) return connection_->releaseDebuggerLease(target_.tabID, deadline);
+      auto discarded = connection_->discardGoneTabLease(target_.tabID);
+      // Another holder in this process said the tab is gone first, which dropped every lease on it.
+      if (!discarded && isLeaseNoLongerHeld(discarded.error())) return {};
+      return discarded;
     });
   }
   return failures;

@@ -81,6 +81,10 @@ std::expected<BrowserTabCloseRequest, Failure> decodeTabsCloseArguments(const Js
 TabCloseCall::TabCloseCall(std::vector<std::shared_ptr<ClosedTabStateRelease>> releases)
     : releases_(std::move(releases)) {}
 
+void TabCloseCall::tearDown() {
+  for (const auto& release : releases_) release->releaseAll();
+}
+
 std::expected<BrowserProgramJSONValue, Failure> TabCloseCall::execute(const BrowserOwnedCall& call) {
   auto request = decodeTabsCloseArguments(call.arguments);
   if (!request) return std::unexpected(std::move(request.error()));

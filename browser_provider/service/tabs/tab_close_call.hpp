@@ -21,6 +21,8 @@ class ClosedTabStateRelease {
   virtual void forgetDispatchedTab(const BrowserPageTarget& target) = 0;
   // Once the tab is proven gone: what the subsystem holds in the page (bridges, observers).
   virtual std::expected<void, BrowserProgramFailure> releaseClosedTab(const BrowserPageTarget& target) = 0;
+  // The service ends: what is still held for any tab.
+  virtual void releaseAll() {}
 };
 
 struct BrowserTabCloseRequest {
@@ -45,6 +47,7 @@ class TabCloseCall final : public BrowserCallOwner {
   std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepareApproval(
       std::string_view method, const BrowserProgramJSONValue& arguments, std::string_view programSubcallID,
       BrowserProgramInvocationContext& invocation, BrowserConnectionAcquiring& connections) override;
+  void tearDown() override;
 
  private:
   std::vector<std::shared_ptr<ClosedTabStateRelease>> releases_;

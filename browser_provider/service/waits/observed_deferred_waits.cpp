@@ -224,7 +224,18 @@ std::vector<BrowserProgramDeferredBrowserCompletion> ObservedDeferredWaits::coll
   return completions;
 }
 
-void ObservedDeferredWaits::extendDeferredWaitDeadlines(std::string_view, std::chrono::duration<double>) {}
+void ObservedDeferredWaits::extendDeferredWaitDeadlines(std::string_view invocationID,
+                                                        std::chrono::duration<double> interval) {
+  const auto extend = [&](auto& waiters) {
+    visitInvocation(waiters, invocationID, [&](const std::string&, auto& waiter) {
+      waiter.extendDeadline(interval);
+      return false;
+    });
+  };
+  extend(downloads_);
+  extend(fileChoosers_);
+  extend(navigations_);
+}
 
 std::vector<Failure> ObservedDeferredWaits::releaseActiveFileChoosers(std::string_view invocationID) {
   std::vector<Failure> failures;

@@ -2,10 +2,8 @@
 // The deferred waits over the page waiters: one registry per waiter kind keyed by the runtime's request
 // id, at most one file chooser and one download waiter per browser connection (whatever invocation holds
 // it), completions collected per invocation, and everything of an invocation cancelled at its end with
-// the failures folded into one. The file choosers the waits found stay active until the run ends.
-//
-// Deadline extension is not applied: the waiters fix their deadline when they start and offer no way to
-// move it, so a wait keeps its own time-out while the user answers an approval.
+// the failures folded into one. The file choosers the waits found stay active until the run ends. The
+// time an invocation spends in a user's form moves its pending waiters' deadlines later by as much.
 #include <map>
 #include <memory>
 #include <optional>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
@@ -287,6 +289,53 @@ TEST(ObservedDeferredWaitsPages, FailedCleanupsOfTheRunFoldIntoOneUploadFailure)
   EXPECT_EQ(payload->target, Json(nullptr));
   EXPECT_TRUE(payload->evidence.starts_with("browserProgram.browserFileUploadFailed; ")) << payload->evidence;
   EXPECT_EQ(waits.pendingCount(), 0U);
+}
+
+// Time spent in a user's form moves the deadlines of the invocation's pending waits of every kind later;
+// an interval that is not finite and positive, or another invocation's, leaves them to time out.
+TEST(ObservedDeferredWaitsPages, AnInvocationsUserTimeMovesItsWaitersDeadlinesLater) {
+  const double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+  const double kInfinite = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string_view name;
+    std::string extendedInvocation;
+    double seconds;
+    std::size_t timedOut;
+  } cases[] = {
+      {"extended", "invocation-1", 5.0, 0},
+      {"other invocation", "invocation-2", 5.0, 3},
+      {"zero", "invocation-1", 0.0, 3},
+      {"negative", "invocation-1", -5.0, 3},
+      {"not a number", "invocation-1", kNotANumber, 3},
+      {"infinite", "invocation-1", kInfinite, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageWaitBed bed;
+    auto& [tab, connections, waits, invocation] = bed;
+    const JsonObject shortWait{{"timeoutMs", 150}};
+    ASSERT_TRUE(waits.registerDeferredWait("browser.page.waitForFileChooser", waitArguments(shortWait), "request-1",
+                                           invocation, connections));
+    ASSERT_TRUE(waits.registerDeferredWait("browser.downloads.waitFor", waitArguments(shortWait), "request-2",
+                                           invocation, connections));
+    JsonObject urlWait = shortWait;
+    urlWait.emplace("url", "**/never");
+    ASSERT_TRUE(waits.registerDeferredWait("browser.page.waitForURL", waitArguments(urlWait), "request-3", invocation,
+                                           connections));
+
+    waits.extendDeferredWaitDeadlines(c.extendedInvocation, std::chrono::duration<double>(c.seconds));
+    std::vector<BrowserProgramDeferredBrowserCompletion> completed;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+         std::chrono::steady_clock::now() < until;) {
+      for (auto& completion : waits.collectDeferredCompletions("invocation-1")) completed.push_back(completion);
+    }
+    EXPECT_EQ(completed.size(), c.timedOut);
+    for (const auto& completion : completed) {
+      EXPECT_TRUE(std::holds_alternative<Failure>(completion.result)) << completion.requestID;
+    }
+    EXPECT_EQ(waits.pendingCount(), 3 - c.timedOut);
+    EXPECT_EQ(waits.cancelDeferredWaits("invocation-1"), std::nullopt);
+  }
 }
 
 }  // namespace

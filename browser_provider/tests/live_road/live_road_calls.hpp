@@ -12,6 +12,7 @@
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "foundation/json/json.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace browser_provider::live_road {
 
@@ -43,6 +44,11 @@ inline CallAnswer answerOf(const std::expected<BrowserProgramJSONValue, BrowserP
     return {std::nullopt, failure.payloadAs<ZurireviErrorPayload>().code};
   }
   return {std::nullopt, failure.code()};
+}
+
+// The failure's code and evidence, for a failure message.
+inline std::string failureText(const BrowserProgramFailure& failure) {
+  return failure.code() + " " + foundation::writeJson(failure.evidenceJSON()).value_or("");
 }
 
 // One "connection.call" through the provider's broker client; `dispatched` counts its progress frames.

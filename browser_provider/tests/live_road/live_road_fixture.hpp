@@ -215,12 +215,14 @@ class LiveRoadFixture : public ::testing::Test {
     return lines;
   }
 
-  // A client of the broker, or of whatever listens at `socket` in front of it.
+  // What a client of the broker, or of whatever listens at `socket` in front of it, is made with.
+  BrokerClientSettings brokerClientSettings(std::optional<std::string> socket = std::nullopt) const {
+    return BrokerClientSettings{socket.value_or(brokerSocket_), std::string(testing::kBrokerNonce),
+                                std::string(testing::kStarterGeneration), foundation::Uuid::random().lowercaseText()};
+  }
   std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> brokerClient(
       std::optional<std::string> socket = std::nullopt) const {
-    return std::make_shared<CorvaneZurireviBrowserConnectionBrokerClient>(
-        BrokerClientSettings{socket.value_or(brokerSocket_), std::string(testing::kBrokerNonce),
-                             std::string(testing::kStarterGeneration), foundation::Uuid::random().lowercaseText()});
+    return std::make_shared<CorvaneZurireviBrowserConnectionBrokerClient>(brokerClientSettings(std::move(socket)));
   }
 
   foundation::testing::TemporaryDirectory root_;

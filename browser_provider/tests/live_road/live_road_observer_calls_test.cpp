@@ -6,20 +6,15 @@
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
-#include "browser_provider/service/core/connected_browser_service.hpp"
 #include "browser_provider/service/observer_calls/browser_dev_log_calls.hpp"
 #include "browser_provider/service/observer_calls/browser_dialog_calls.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "browser_provider/tests/live_road/live_road_service.hpp"
 
 namespace browser_provider {
 namespace {
 
 using namespace live_road;
-
-// The failure's code and evidence, for a failure message.
-std::string observerCallFailureText(const BrowserProgramFailure& failure) {
-  return failure.code() + " " + foundation::writeJson(failure.evidenceJSON()).value_or("");
-}
 
 class LiveRoadObserverCalls : public LiveRoadFixture {
  protected:
@@ -48,12 +43,7 @@ class LiveRoadObserverCalls : public LiveRoadFixture {
     subsystems.ownerFactories[BrowserCallOwnerName::developerLogs] = [](const BrowserServiceResources& resources) {
       return std::make_shared<BrowserDevLogCalls>(resources.cache, resources.broker);
     };
-    BrowserServiceConfiguration configuration;
-    configuration.broker = BrokerClientSettings{brokerSocket_, std::string(testing::kBrokerNonce),
-                                                std::string(testing::kStarterGeneration),
-                                                foundation::Uuid::random().lowercaseText()};
-    configuration.signingTeamIdentifier = package_->team();
-    service_ = std::make_unique<ConnectedBrowserService>(std::move(configuration), std::move(subsystems));
+    service_ = liveRoadService(brokerClientSettings(), package_->team(), std::move(subsystems));
   }
   void TearDown() override {
     service_.reset();
@@ -96,9 +86,9 @@ TEST_F(LiveRoadObserverCalls, AProgramReadsAndAnswersAPromptWhileSideEffectsWait
   // The first read starts observation and cannot vouch for a dialog opened before it; the second can.
   const auto first = execute("browser.page.getJsDialog", onTheTab());
   ASSERT_FALSE(first.has_value());
-  EXPECT_EQ(first.error().code(), "browserProgram.browserDialogFailed") << observerCallFailureText(first.error());
+  EXPECT_EQ(first.error().code(), "browserProgram.browserDialogFailed") << failureText(first.error());
   const auto none = execute("browser.page.getJsDialog", onTheTab());
-  ASSERT_TRUE(none.has_value()) << observerCallFailureText(none.error());
+  ASSERT_TRUE(none.has_value()) << failureText(none.error());
   EXPECT_TRUE(none->isNull());
 
   ASSERT_TRUE(evaluate("askName(), true"));
@@ -114,22 +104,22 @@ TEST_F(LiveRoadObserverCalls, AProgramReadsAndAnswersAPromptWhileSideEffectsWait
                                                    *invocation_);
   ASSERT_FALSE(click.has_value());
   EXPECT_EQ(click.error().code(), "browserProgram.browserDialogFailed");
-  EXPECT_NE(observerCallFailureText(click.error()).find("dialog-open-before-side-effect-dispatch"), std::string::npos);
+  EXPECT_NE(failureText(click.error()).find("dialog-open-before-side-effect-dispatch"), std::string::npos);
 
   const Json answer =
       onTheTab({{"dialogId", *dialog->findString("dialogId")}, {"action", "accept"}, {"promptText", "x"}});
   const auto approval = service_->makeApprovalRequest("browser.dialog.respond", BrowserProgramJSONValue(answer),
                                                       "subcall-respond", *invocation_);
-  ASSERT_TRUE(approval && approval->has_value()) << observerCallFailureText(approval.error());
+  ASSERT_TRUE(approval && approval->has_value()) << failureText(approval.error());
   const auto answered = execute("browser.dialog.respond", answer, &**approval);
-  ASSERT_TRUE(answered.has_value()) << observerCallFailureText(answered.error());
+  ASSERT_TRUE(answered.has_value()) << failureText(answered.error());
   EXPECT_EQ(*answered->findString("operation"), "dialogRespond");
   EXPECT_EQ(evaluate("document.title"), Json("x"));
 }
 
 TEST_F(LiveRoadObserverCalls, ConsoleLinesAreReadThroughTheLogsCall) {
   const auto started = execute("browser.page.logs", onTheTab());
-  ASSERT_TRUE(started.has_value()) << observerCallFailureText(started.error());
+  ASSERT_TRUE(started.has_value()) << failureText(started.error());
   ASSERT_TRUE(evaluate("note('first line'), note('second line'), console.error('broken'), true"));
   const auto read = firstWithin(10s, [&]() -> std::optional<BrowserProgramJSONValue> {
     auto logs = execute("browser.page.logs", onTheTab({{"levels", JsonArray{"warn"}}}));

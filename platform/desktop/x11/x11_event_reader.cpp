@@ -186,7 +186,7 @@ void X11EventReader::reportLost() {
 void X11EventReader::waitForActivity() {
   std::vector<pollfd> descriptors{{connection_->descriptor(), POLLIN, 0}, {wake_->get(), POLLIN, 0}};
   std::vector<pid_t> processes;
-  for (const auto& [pid, descriptor] : owners_) {
+  for (const auto& [pid, descriptor] : owners_.processes) {
     descriptors.push_back({descriptor.get(), POLLIN, 0});
     processes.push_back(pid);
   }
@@ -207,15 +207,15 @@ void X11EventReader::waitForActivity() {
 // read before the owner's descriptor is polled: the owner's end is told first, so that it is not taken for a
 // close of the window.
 void X11EventReader::ownerMayHaveEndedWith(pid_t owner) {
-  const auto descriptor = owners_.find(owner);
-  if (descriptor == owners_.end()) return;
+  const auto descriptor = owners_.processes.find(owner);
+  if (descriptor == owners_.processes.end()) return;
   pollfd ended{descriptor->second.get(), POLLIN, 0};
   if (::poll(&ended, 1, kOwnerEndGraceMilliseconds) > 0) ownersEnded({owner});
 }
 
 void X11EventReader::ownersEnded(const std::vector<pid_t>& ended) {
   for (const pid_t pid : ended) {
-    owners_.erase(pid);
+    owners_.processes.erase(pid);
     registrations_->postWorkspace({std::string(workspace_notification::didTerminateApplication), pid});
   }
 }
@@ -415,7 +415,7 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
     }
   } else if (type == XCB_DESTROY_NOTIFY) {
     const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
-    const auto owner = clientOwners_.extract(destroyed.window);
+    const auto owner = owners_.ofClient.extract(destroyed.window);
     if (watched_.erase(destroyed.window) > 0) {
       if (owner) ownerMayHaveEndedWith(owner.mapped());
       spaceReadings_.setWindow(destroyed.window, std::nullopt);
@@ -528,10 +528,10 @@ void X11EventReader::refreshOwners() {
     added.insert(window);
     const auto pid = readClientProcessID(*connection_, window, deadline());
     if (!pid || !*pid) continue;
-    clientOwners_[window] = **pid;
-    if (owners_.contains(**pid)) continue;
+    owners_.ofClient[window] = **pid;
+    if (owners_.processes.contains(**pid)) continue;
     foundation::UniqueDescriptor descriptor(openProcessDescriptor(**pid));
-    if (descriptor.isOpen()) owners_.emplace(**pid, std::move(descriptor));
+    if (descriptor.isOpen()) owners_.processes.emplace(**pid, std::move(descriptor));
   }
   selectListedClients(added);
   knownClients_ = std::move(current);

@@ -134,9 +134,12 @@ class X11EventReader {
   std::uint8_t randrNotifyEvent_ = 0;
   // Reader thread only.
   std::map<xcb_window_t, Watched> watched_;
-  std::map<pid_t, foundation::UniqueDescriptor> owners_;
-  // The owner of each client window listed, until its destruction is read.
-  std::map<xcb_window_t, pid_t> clientOwners_;
+  // The processes owning the listed client windows, each with the descriptor that tells its end, and the
+  // owner of each client window until its destruction is read.
+  struct Owners {
+    std::map<pid_t, foundation::UniqueDescriptor> processes;
+    std::map<xcb_window_t, pid_t> ofClient;
+  } owners_;
   std::set<xcb_window_t> knownClients_;
   X11MonitorLayout layout_;
   X11SpaceReadings spaceReadings_;

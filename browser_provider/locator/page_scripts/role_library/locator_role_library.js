@@ -1,11 +1,13 @@
 // The locator's role library: the ARIA role of an element (explicit, else implicit from its HTML), its
 // accessible name (hidden content left out) and the role query. The page script wraps this text in a function
 // scope that declares `module`; nothing here touches the page's own globals or changes the document.
-"use strict";
+
+// A deprecated role taken for the one that replaced it.
+const roleAliases = new Map([["directory", "list"]]);
 
 const concreteRoles = new Set([
   "alert", "alertdialog", "application", "article", "banner", "blockquote", "button", "caption", "cell", "checkbox",
-  "code", "columnheader", "combobox", "complementary", "contentinfo", "definition", "deletion", "dialog", "directory",
+  "code", "columnheader", "combobox", "complementary", "contentinfo", "definition", "deletion", "dialog",
   "document", "emphasis", "feed", "figure", "form", "generic", "grid", "gridcell", "group", "heading", "img",
   "insertion", "link", "list", "listbox", "listitem", "log", "main", "marquee", "math", "meter", "menu", "menubar",
   "menuitem", "menuitemcheckbox", "menuitemradio", "navigation", "none", "note", "option", "paragraph", "presentation",
@@ -30,36 +32,43 @@ const nameFromContentRoles = new Set([
 // Roles whose value, not their text, stands for them inside another element's name.
 const rangeRoles = new Set(["slider", "spinbutton", "scrollbar", "progressbar", "meter"]);
 
-const inputRoles = {
+// Maps, not plain objects: a page may name a tag or an input type "constructor" or "toString".
+const inputRoles = new Map(Object.entries({
   button: "button", image: "button", reset: "button", submit: "button", checkbox: "checkbox", radio: "radio",
   range: "slider", number: "spinbutton", search: "searchbox", email: "textbox", tel: "textbox", text: "textbox",
   url: "textbox", password: "textbox",
-};
+}));
 
 // Inputs the roles have no word for (pickers, file choosers).
 const inputTypesWithoutRole = new Set(["color", "date", "datetime-local", "file", "month", "time", "week"]);
 
-const sectioningAncestors = new Set(["article", "aside", "main", "nav", "section"]);
+// Elements named by a child of theirs: a fieldset by its legend, a figure by its caption.
+const captionChildren = new Map([["fieldset", "legend"], ["figure", "figcaption"], ["table", "caption"],
+                                 ["details", "summary"]]);
+
+const svgNamespace = "http://www.w3.org/2000/svg";
+
+const sectioningContent = new Set(["article", "aside", "nav", "section"]);
+const sectioningAncestors = new Set([...sectioningContent, "main"]);
 const sectioningRoles = new Set(["article", "complementary", "main", "navigation", "region"]);
 
-const plainImplicitRoles = {
-  article: "article", aside: "complementary", blockquote: "blockquote", button: "button", caption: "caption",
+const plainImplicitRoles = new Map(Object.entries({
+  article: "article", blockquote: "blockquote", button: "button", caption: "caption",
   code: "code", datalist: "listbox", del: "deletion", details: "group", dfn: "term", dialog: "dialog",
   em: "emphasis", fieldset: "group", figure: "figure", h1: "heading", h2: "heading", h3: "heading", h4: "heading",
   h5: "heading", h6: "heading", hr: "separator", ins: "insertion", main: "main", math: "math", menu: "list",
   meter: "meter", nav: "navigation", ol: "list", optgroup: "group", option: "option", output: "status",
-  p: "paragraph", progress: "progressbar", search: "search", strong: "strong", sub: "subscript", sup: "superscript",
+  p: "paragraph", progress: "progressbar", s: "deletion", search: "search", strong: "strong", sub: "subscript",
+  sup: "superscript",
   table: "table", tbody: "rowgroup", tfoot: "rowgroup", thead: "rowgroup", textarea: "textbox", time: "time",
-  tr: "row", ul: "list", dd: "definition", dt: "term", address: "group", hgroup: "group", svg: "img",
-};
+  tr: "row", ul: "list", dd: "definition", dt: "term", address: "group", hgroup: "group",
+}));
 
 // Whose presentational role passes to the elements it requires (a list's items, a table's parts).
-const requiredOwnedBy = {
+const requiredOwnedBy = new Map(Object.entries({
   li: ["ul", "ol", "menu"], tr: ["table"], tbody: ["table"], thead: ["table"], tfoot: ["table"], td: ["table"],
   th: ["table"], caption: ["table"], dt: ["dl"], dd: ["dl"],
-};
-
-let browserWorkarounds = "";
+}));
 
 function normalizeWhiteSpace(text) {
   return String(text ?? "").replace(/\s+/g, " ").trim();
@@ -84,6 +93,27 @@ class Computation {
     this.roles = new Map();
     this.hidden = new Map();
     this.ariaHiddenState = new Map();
+    this.trees = new Map();
+  }
+
+  // What one tree (a document or shadow root) holds that is costly to look for element by element.
+  tree(root) {
+    let facts = this.trees.get(root);
+    if (facts === undefined) {
+      const search = typeof root.querySelector === "function";
+      facts = {
+        ariaHidden: search && root.querySelector('[aria-hidden="true"]') !== null,
+        labels: search && root.querySelector("label") !== null,
+      };
+      this.trees.set(root, facts);
+    }
+    return facts;
+  }
+
+  // The label elements of a labelable element; only its own tree can hold them.
+  labelsOf(element) {
+    if (!this.tree(element.getRootNode()).labels || !element.labels) return [];
+    return Array.from(element.labels);
   }
 
   role(element) {
@@ -93,6 +123,17 @@ class Computation {
       this.roles.set(element, role);
     }
     return role;
+  }
+
+  // Whether an element met once in a walk has the role `wanted`; the role is kept only for those, which the
+  // walk goes on to name.
+  hasRole(element, wanted) {
+    const known = this.roles.get(element);
+    if (known !== undefined) return known === wanted;
+    const role = this.computeRole(element);
+    if (role !== wanted) return false;
+    this.roles.set(element, role);
+    return true;
   }
 
   computeRole(element) {
@@ -105,7 +146,8 @@ class Computation {
   explicitRole(element) {
     const value = element.getAttribute("role");
     if (!value) return "";
-    for (const token of value.trim().toLowerCase().split(/\s+/)) {
+    for (const written of value.trim().toLowerCase().split(/\s+/)) {
+      const token = roleAliases.get(written) ?? written;
       if (!concreteRoles.has(token)) continue;
       if ((token === "none" || token === "presentation") && this.presentationConflicts(element)) continue;
       return token;
@@ -119,40 +161,11 @@ class Computation {
 
   implicitRole(element) {
     const tag = tagOf(element);
-    const owners = requiredOwnedBy[tag];
+    const owners = requiredOwnedBy.get(tag);
     if (owners && this.ownerIsPresentational(element, owners)) return "none";
-    const plain = plainImplicitRoles[tag];
-    if (plain !== undefined) {
-      if (tag === "svg" && element.namespaceURI !== "http://www.w3.org/2000/svg") return "";
-      return plain;
-    }
-    switch (tag) {
-      case "a":
-      case "area":
-        return element.hasAttribute("href") ? "link" : "";
-      case "img":
-        return this.imageRole(element);
-      case "input":
-        return this.inputRole(element);
-      case "select":
-        return element.multiple || element.size > 1 ? "listbox" : "combobox";
-      case "header":
-        return this.insideSectioning(element) ? "" : "banner";
-      case "footer":
-        return this.insideSectioning(element) ? "" : "contentinfo";
-      case "section":
-        return hasOwnName(element) ? "region" : "";
-      case "form":
-        return hasOwnName(element) ? "form" : "";
-      case "li":
-        return "listitem";
-      case "td":
-        return this.cellRole(element);
-      case "th":
-        return this.headerCellRole(element);
-      default:
-        return "";
-    }
+    const rule = implicitRoleRules.get(tag);
+    if (rule === undefined) return "";
+    return rule.pick === null ? rule.roles[0] : rule.pick(this, element);
   }
 
   imageRole(element) {
@@ -168,7 +181,15 @@ class Computation {
     const listed = element.hasAttribute("list");
     if (listed && ["text", "search", "email", "tel", "url"].includes(type)) return "combobox";
     if (type === "hidden") return "";
-    return inputRoles[type] ?? (inputTypesWithoutRole.has(type) ? "" : "textbox");
+    return inputRoles.get(type) ?? (inputTypesWithoutRole.has(type) ? "" : "textbox");
+  }
+
+  // Inside another section an aside is a landmark only when it is named.
+  asideRole(element) {
+    for (let parent = flatParent(element); parent; parent = flatParent(parent)) {
+      if (sectioningContent.has(tagOf(parent))) return hasOwnName(element) ? "complementary" : "";
+    }
+    return "complementary";
   }
 
   insideSectioning(element) {
@@ -216,39 +237,91 @@ class Computation {
   isHidden(element) {
     let hidden = this.hidden.get(element);
     if (hidden === undefined) {
-      hidden = this.ariaHidden(element) || isInvisible(element) || !hasBox(element);
+      hidden = this.ariaHidden(element) || !isShown(element);
       this.hidden.set(element, hidden);
     }
     return hidden;
   }
 
+  // Walks up the flat tree without recursion (a page may nest deeper than the stack goes), keeping every
+  // answer on the way.
   ariaHidden(element) {
-    let hidden = this.ariaHiddenState.get(element);
-    if (hidden === undefined) {
-      const parent = flatParent(element);
-      hidden = element.getAttribute("aria-hidden") === "true" || (parent !== null && this.ariaHidden(parent));
-      this.ariaHiddenState.set(element, hidden);
+    const unknown = [];
+    let hidden = false;
+    for (let current = element; current; ) {
+      const known = this.ariaHiddenState.get(current);
+      if (known !== undefined) {
+        hidden = known;
+        break;
+      }
+      unknown.push(current);
+      if (current.getAttribute("aria-hidden") === "true") {
+        hidden = true;
+        break;
+      }
+      const root = current.getRootNode();
+      // Nothing of its tree is aria-hidden: only the host of a shadow tree can hide it.
+      current = !current.assignedSlot && !this.tree(root).ariaHidden ? root.host ?? null : flatParent(current);
     }
+    // Every element the walk passed shares the answer of where it stopped.
+    for (const visited of unknown) this.ariaHiddenState.set(visited, hidden);
     return hidden;
   }
 }
 
-function isInvisible(element) {
-  const visibility = getComputedStyle(element).visibility;
-  return visibility === "hidden" || visibility === "collapse";
+// Each tag's implicit role: the roles it may take and, where that depends on more than the tag, how it picks
+// one. The role query reads the same table to let the browser select the candidates of a role.
+const implicitRoleRules = new Map([
+  ...Array.from(plainImplicitRoles, ([tag, role]) => [tag, { roles: [role], pick: null }]),
+  ["a", { roles: ["link"], pick: (computation, element) => (element.hasAttribute("href") ? "link" : "") }],
+  ["area", { roles: ["link"], pick: (computation, element) => (element.hasAttribute("href") ? "link" : "") }],
+  ["img", { roles: ["img", "presentation"], pick: (computation, element) => computation.imageRole(element) }],
+  ["input", { roles: [...new Set([...inputRoles.values(), "combobox"])],
+              pick: (computation, element) => computation.inputRole(element) }],
+  ["select", { roles: ["combobox", "listbox"],
+               pick: (computation, element) => (element.multiple || element.size > 1 ? "listbox" : "combobox") }],
+  ["aside", { roles: ["complementary"], pick: (computation, element) => computation.asideRole(element) }],
+  ["header", { roles: ["banner"],
+               pick: (computation, element) => (computation.insideSectioning(element) ? "" : "banner") }],
+  ["footer", { roles: ["contentinfo"],
+               pick: (computation, element) => (computation.insideSectioning(element) ? "" : "contentinfo") }],
+  ["section", { roles: ["region"], pick: (computation, element) => (hasOwnName(element) ? "region" : "") }],
+  ["form", { roles: ["form"], pick: (computation, element) => (hasOwnName(element) ? "form" : "") }],
+  ["li", { roles: ["listitem"], pick: null }],
+  ["td", { roles: ["cell", "gridcell"], pick: (computation, element) => computation.cellRole(element) }],
+  ["th", { roles: ["rowheader", "columnheader"], pick: (computation, element) => computation.headerCellRole(element) }],
+  ["svg", { roles: ["img"], pick: (computation, element) => (element.namespaceURI === svgNamespace ? "img" : "") }],
+]);
+
+// The elements that may have `role`: any with a role attribute, and those whose tag can give it.
+function candidateSelector(role) {
+  if (role === "") return "*";
+  const tags = ["[role]"];
+  for (const [tag, rule] of implicitRoleRules) {
+    if (rule.roles.includes(role)) tags.push(tag);
+  }
+  if (role === "none") tags.push(...requiredOwnedBy.keys());
+  return tags.join(",");
+}
+
+// Visible itself and rendered.
+function isShown(element) {
+  const style = getComputedStyle(element);
+  const visibility = style.visibility;
+  return visibility !== "hidden" && visibility !== "collapse" && hasBox(element, style.display);
 }
 
 // Whether the element is rendered. Elements without a box of their own still show: display:contents ones
 // through their content, a closed select's options through the select.
-function hasBox(element) {
+function hasBox(element, display) {
   const tag = tagOf(element);
   if (tag === "option" || tag === "optgroup") {
     const select = element.closest("select");
-    if (select) return hasBox(select);
+    if (select) return hasBox(select, getComputedStyle(select).display);
   }
-  if (getComputedStyle(element).display === "contents") {
+  if (display === "contents") {
     const parent = flatParent(element);
-    return parent === null || hasBox(parent);
+    return parent === null || hasBox(parent, getComputedStyle(parent).display);
   }
   return element.checkVisibility();
 }
@@ -312,14 +385,18 @@ function unescapeCss(text) {
   });
 }
 
-// The nodes rendered as an element's content: its shadow tree, a slot's assigned nodes or its fallback.
-function renderedChildren(element) {
-  if (element.shadowRoot) return Array.from(element.shadowRoot.childNodes);
+// Calls `visit` with each node rendered as an element's content: its shadow tree's, a slot's assigned nodes
+// or its fallback, else its children.
+function forEachRenderedChild(element, visit) {
   if (tagOf(element) === "slot") {
     const assigned = element.assignedNodes();
-    return assigned.length ? assigned : Array.from(element.childNodes);
+    if (assigned.length) {
+      assigned.forEach(visit);
+      return;
+    }
   }
-  return Array.from(element.childNodes);
+  const parent = element.shadowRoot ?? element;
+  for (let child = parent.firstChild; child; child = child.nextSibling) visit(child);
 }
 
 function isInline(element) {
@@ -401,14 +478,15 @@ class NameComputation {
       return this.labelsText(element, context);
     }
     if (tag === "img" || tag === "area") return element.getAttribute("alt") ?? "";
-    const child = {
-      fieldset: "legend", figure: "figcaption", table: "caption", details: "summary",
-    }[tag];
+    if (tag === "optgroup" || (tag === "option" && element.hasAttribute("label"))) {
+      return element.getAttribute("label") ?? "";
+    }
+    const child = captionChildren.get(tag);
     if (child) {
       const found = Array.from(element.children).find((candidate) => tagOf(candidate) === child);
       return found ? this.contentOf(found, context) : "";
     }
-    if (element.namespaceURI === "http://www.w3.org/2000/svg") {
+    if (element.namespaceURI === svgNamespace) {
       const title = Array.from(element.children).find((candidate) => tagOf(candidate) === "title");
       return title ? title.textContent : "";
     }
@@ -422,7 +500,7 @@ class NameComputation {
     if (labels.trim()) return labels;
     if (type === "submit" || type === "reset" || type === "button") {
       if (element.hasAttribute("value")) return element.getAttribute("value");
-      return { submit: "Submit", reset: "Reset", button: "" }[type];
+      return type === "submit" ? "Submit" : type === "reset" ? "Reset" : "";
     }
     if (type === "image") {
       const alt = element.getAttribute("alt");
@@ -436,8 +514,7 @@ class NameComputation {
   }
 
   labelsText(element, context) {
-    const labels = element.labels ? Array.from(element.labels) : [];
-    return labels.map((label) => this.contentOf(label, context)).join(" ");
+    return this.computation.labelsOf(element).map((label) => this.contentOf(label, context)).join(" ");
   }
 
   // A labelling element's text: its content, as part of another's name.
@@ -447,17 +524,21 @@ class NameComputation {
   }
 
   contentText(element, context) {
-    const parts = [generatedText(element, "::before")];
-    for (const child of renderedChildren(element)) {
+    let text = generatedText(element, "::before");
+    const childContext = context.recursion ? context : { ...context, recursion: true };
+    forEachRenderedChild(element, (child) => {
       if (child.nodeType === 3) {
-        parts.push(child.data);
+        text += child.data;
       } else if (child.nodeType === 1) {
-        const text = this.alternative(child, { ...context, recursion: true });
-        parts.push(tagOf(child) === "br" ? " " : isInline(child) ? text : ` ${text} `);
+        const childText = this.alternative(child, childContext);
+        text += tagOf(child) === "br" ? " " : isInline(child) ? childText : ` ${childText} `;
       }
+    });
+    // Owned elements count as children, after the element's own.
+    for (const owned of elementsReferencedBy(element, "aria-owns")) {
+      text += ` ${this.alternative(owned, childContext)} `;
     }
-    parts.push(generatedText(element, "::after"));
-    return parts.join("");
+    return text + generatedText(element, "::after");
   }
 
   tooltip(element, role) {
@@ -517,18 +598,26 @@ function name(element) {
 }
 
 // The matches of one tree in document order, then those of each open shadow root met in it, each searched
-// the same way. Roles are worked out once per element; hidden state and names only for elements of the role.
+// the same way. The browser selects the candidates of the role; each candidate's role is worked out once, and
+// hidden state and names only for those of the role.
 function queryAll(scope, selector) {
   const { role: wanted, matches } = parseSelector(selector);
   const computation = new Computation();
   const names = new NameComputation(computation);
   const found = [];
+  const candidates = candidateSelector(wanted);
   const searchTree = (root) => {
     const shadowRoots = [];
     if (root.nodeType === 1 && root.shadowRoot) shadowRoots.push(root.shadowRoot);
-    for (const element of root.querySelectorAll("*")) {
-      if (element.shadowRoot) shadowRoots.push(element.shadowRoot);
-      if (computation.role(element) !== wanted || computation.isHidden(element)) continue;
+    const elements = root.querySelectorAll("*");
+    for (let index = 0; index < elements.length; index += 1) {
+      const shadowRoot = elements[index].shadowRoot;
+      if (shadowRoot) shadowRoots.push(shadowRoot);
+    }
+    const candidateElements = root.querySelectorAll(candidates);
+    for (let index = 0; index < candidateElements.length; index += 1) {
+      const element = candidateElements[index];
+      if (!computation.hasRole(element, wanted) || computation.isHidden(element)) continue;
       if (matches && !matches(names.nameOf(element))) continue;
       found.push(element);
     }
@@ -538,10 +627,10 @@ function queryAll(scope, selector) {
   return found;
 }
 
-// Chromium is the only browser the locator runs in; the hook names it so a difference of another engine has its
-// place here.
+// The rendering checks above (checkVisibility, a closed select's options) are Chromium's; a page script that
+// names another browser fails at once instead of getting answers written for another engine.
 function setBrowserWorkarounds(browserName) {
-  browserWorkarounds = String(browserName);
+  if (browserName !== "chromium") throw new Error(`role library has no workarounds for ${browserName}`);
 }
 
 module.exports = { role, name, queryAll, setBrowserWorkarounds };

@@ -11,31 +11,22 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <string_view>
-#include <thread>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
-#include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
+#include "browser_provider/locator/page_scripts/role_library/testing/role_library_tab.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace browser_provider {
 namespace {
 
-using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
-
-std::filesystem::path rolePagesFolder() {
-  return std::filesystem::path(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES")) / "roles";
-}
 
 std::string literal(const std::string& text) { return *foundation::writeJson(Json(text)); }
 
@@ -44,11 +35,12 @@ const std::map<std::string, std::string, std::less<>> kChromiumRoleWords = {
     {"image", "img"}, {"generic", ""}, {"ColorWell", ""}, {"LabelText", ""}, {"DescriptionList", ""},
     {"sectionheader", ""}, {"sectionfooter", ""}, {"Section", ""}, {"DisclosureTriangle", ""},
     {"MenuListPopup", ""}, {"MenuListOption", "option"}, {"RootWebArea", ""}, {"Legend", ""},
-    {"Figcaption", ""}, {"Canvas", ""}, {"Abbr", ""}, {"Mark", ""},
+    {"Figcaption", ""}, {"Canvas", ""}, {"Abbr", ""}, {"mark", ""}, {"MathMLMath", "math"},
+    {"MathMLIdentifier", ""},
 };
 
-// Where chromium's tree answers otherwise on purpose: a form with no name is no landmark, and a figure is named
-// by its caption.
+// Where chromium's tree answers otherwise: on purpose, a form with no name is no landmark and a figure is named
+// by its caption; out of the library's reach, a role set through ElementInternals.
 struct KnownDifference {
   std::string_view id;
   std::string_view chromiumRole;
@@ -57,89 +49,52 @@ struct KnownDifference {
 const std::vector<KnownDifference> kKnownDifferences = {
     {"plain-form", "form", std::nullopt},
     {"figure", "figure", ""},
+    {"internals-button", "button", "Internal"},
 };
 
-// The role chromium's tree gives, in the library's words; "none" is its word for both presentational roles.
+// The role chromium's tree gives, in the library's words; "none" is its word for both presentational roles,
+// "generic" for a role attribute's and for what the library leaves without a role.
 std::string inLibraryWords(const std::string& chromiumRole, const std::string& ours) {
   if (chromiumRole == "none" && (ours == "none" || ours == "presentation")) return ours;
+  if (chromiumRole == "generic" && ours == "generic") return ours;
   const auto word = kChromiumRoleWords.find(chromiumRole);
   return word == kChromiumRoleWords.end() ? chromiumRole : word->second;
-}
-
-// The library's text inside the scope the locator's page script gives it, its exports kept for the tests.
-std::string libraryInstallation() {
-  return "globalThis.roleLibrary = (() => { const module = {};\n" + std::string(locatorRoleLibraryText()) +
-         "\n; module.exports.setBrowserWorkarounds(\"chromium\"); return module.exports; })(); true";
 }
 
 class RoleLibraryPage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    profile_ = new foundation::testing::TemporaryDirectory();
-    auto started = testing::ChromiumDebuggingPipe::start(profile_->path());
+    auto started = testing::RolePagesBrowser::start();
     ASSERT_TRUE(started) << started.error();
-    browser_ = new testing::ChromiumDebuggingPipe(std::move(*started));
-    server_ = new stand_ins::FixturePagesServer(rolePagesFolder());
+    browser_ = started->release();
   }
   static void TearDownTestSuite() {
-    delete server_;
     delete browser_;
-    delete profile_;
-    server_ = nullptr;
     browser_ = nullptr;
   }
   void SetUp() override { ASSERT_NE(browser_, nullptr); }
-  void TearDown() override {
-    if (!targetID_.empty()) (void)browser_->command("Target.closeTarget", JsonObject{{"targetId", targetID_}});
-  }
 
-  // Opens roles/<page> in a new tab with the library installed.
+  // Shows roles/<page> in a new tab, the one before it closed.
   void open(const std::string& page) {
-    auto target = browser_->command("Target.createTarget", JsonObject{{"url", "about:blank"}});
-    ASSERT_TRUE(target) << target.error();
-    targetID_ = *target->findString("targetId");
-    auto attached = browser_->command("Target.attachToTarget", JsonObject{{"targetId", targetID_}, {"flatten", true}});
-    ASSERT_TRUE(attached) << attached.error();
-    sessionID_ = *attached->findString("sessionId");
-    ASSERT_TRUE(command("Page.enable", JsonObject{}));
-    ASSERT_TRUE(command("Page.navigate", JsonObject{{"url", server_->url(stand_ins::kFixtureSiteA, "/pages/" + page)}}));
-    for (int attempt = 0; attempt < 200 && evaluate("document.readyState") != Json("complete"); ++attempt) {
-      std::this_thread::sleep_for(25ms);
-    }
-    ASSERT_EQ(evaluate("document.readyState"), Json("complete")) << page;
-    ASSERT_EQ(evaluate(libraryInstallation()), Json(true));
+    tab_.reset();
+    auto opened = browser_->open(page);
+    ASSERT_TRUE(opened) << opened.error();
+    tab_.emplace(std::move(*opened));
   }
+  Json evaluate(const std::string& expression) { return tab_->evaluate(expression); }
 
-  std::expected<Json, std::string> command(std::string_view method, JsonObject parameters) {
-    return browser_->command(method, Json(std::move(parameters)), sessionID_);
-  }
-
-  // The value of `expression` in the page; a thrown error's description as a string {"thrown": text}.
-  Json evaluate(const std::string& expression) {
-    auto answer = command("Runtime.evaluate", JsonObject{{"expression", expression}, {"returnByValue", true}});
-    if (!answer) return JsonObject{{"failed", answer.error()}};
-    if (const auto* details = answer->find("exceptionDetails")) {
-      const auto* description = details->find("exception") ? details->find("exception")->findString("description")
-                                                            : nullptr;
-      return JsonObject{{"thrown", description ? *description : std::string("exception")}};
-    }
-    const auto* value = answer->find("result")->find("value");
-    return value ? *value : Json();
-  }
-
-  // Object ids of the page's elements that carry `attribute`, open shadow trees included.
+  // Object ids of the page's elements that carry `attribute` (every element for ""), open shadow trees included.
   std::vector<std::string> markedElements(const std::string& attribute) {
-    auto list = command("Runtime.evaluate",
-                        JsonObject{{"expression", "(() => { const found = []; const walk = (root) => { for (const e of "
-                                                  "root.querySelectorAll('*')) { if (e.hasAttribute('" +
-                                                      attribute +
-                                                      "')) found.push(e); if (e.shadowRoot) walk(e.shadowRoot); } "
-                                                      "}; walk(document); return found; })()"}});
+    const auto expression = "(() => { const found = []; const walk = (root) => { for (const e of "
+                            "root.querySelectorAll('*')) { if ('" + attribute + "' === '' || e.hasAttribute('" +
+                            attribute + "')) found.push(e); if (e.shadowRoot) walk(e.shadowRoot); } }; "
+                            "walk(document); return found; })()";
+    auto list = tab_->command("Runtime.evaluate", JsonObject{{"expression", expression}});
     std::vector<std::string> ids;
     if (!list) return ids;
-    auto properties = command("Runtime.getProperties",
-                              JsonObject{{"objectId", *list->find("result")->findString("objectId")},
-                                         {"ownProperties", true}});
+    auto properties = tab_->command("Runtime.getProperties",
+                                    JsonObject{{"objectId", *list->find("result")->findString("objectId")},
+                                               {"ownProperties", true}});
     if (!properties) return ids;
     for (const auto& property : *properties->find("result")->ifArray()) {
       const auto* value = property.find("value");
@@ -153,19 +108,16 @@ class RoleLibraryPage : public ::testing::Test {
   }
 
   Json callOn(const std::string& objectID, const std::string& function) {
-    auto answer = command("Runtime.callFunctionOn", JsonObject{{"objectId", objectID},
-                                                               {"functionDeclaration", function},
-                                                               {"returnByValue", true}});
+    auto answer = tab_->command("Runtime.callFunctionOn", JsonObject{{"objectId", objectID},
+                                                                     {"functionDeclaration", function},
+                                                                     {"returnByValue", true}});
     if (!answer) return JsonObject{{"failed", answer.error()}};
     const auto* value = answer->find("result")->find("value");
     return value ? *value : Json();
   }
 
-  static inline foundation::testing::TemporaryDirectory* profile_ = nullptr;
-  static inline testing::ChromiumDebuggingPipe* browser_ = nullptr;
-  static inline stand_ins::FixturePagesServer* server_ = nullptr;
-  std::string targetID_;
-  std::string sessionID_;
+  static inline testing::RolePagesBrowser* browser_ = nullptr;
+  std::optional<testing::RoleLibraryTab> tab_;
 };
 
 struct AXReading {
@@ -208,17 +160,23 @@ std::string normalized(std::string text) {
   return out;
 }
 
-TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree) {
+// The pages of marked elements: roles/check_*.html.
+std::vector<std::string> checkedPages() {
   std::vector<std::string> pages;
-  for (const auto& entry : std::filesystem::directory_iterator(rolePagesFolder())) {
+  for (const auto& entry : std::filesystem::directory_iterator(testing::RolePagesBrowser::pagesFolder())) {
     if (entry.path().filename().string().starts_with("check_")) pages.push_back(entry.path().filename().string());
   }
   std::ranges::sort(pages);
+  return pages;
+}
+
+TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree) {
+  const auto pages = checkedPages();
   ASSERT_FALSE(pages.empty());
   for (const auto& page : pages) {
     SCOPED_TRACE(page);
     open(page);
-    ASSERT_TRUE(command("Accessibility.enable", JsonObject{}));
+    ASSERT_TRUE(tab_->command("Accessibility.enable", JsonObject{}));
     const auto elements = markedElements("data-role");
     EXPECT_FALSE(elements.empty());
     for (const auto& element : elements) {
@@ -228,9 +186,11 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
                  expectedName: this.dataset.name ?? null, hidden: this.hasAttribute("data-hidden"),
                  listed: roleLibrary.queryAll(document, role).includes(this) };
       })");
-      ASSERT_TRUE(ours.findString("id")) << ours.findString("failed");
+      ASSERT_TRUE(ours.findString("id")) << *foundation::writeJson(ours);
       const auto id = *ours.findString("id");
       SCOPED_TRACE(id);
+      // Role and name are texts whatever the page holds.
+      ASSERT_TRUE(ours.findString("role") && ours.findString("name")) << *foundation::writeJson(ours);
       const bool expectedHidden = *ours.find("hidden")->ifBool();
       EXPECT_EQ(*ours.findString("role"), *ours.findString("expectedRole"));
       if (ours.findString("expectedName")) {
@@ -240,7 +200,8 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
         EXPECT_EQ(*ours.find("listed")->ifBool(), !expectedHidden);
       }
 
-      auto tree = command("Accessibility.getPartialAXTree", JsonObject{{"objectId", element}, {"fetchRelatives", false}});
+      auto tree = tab_->command("Accessibility.getPartialAXTree",
+                                JsonObject{{"objectId", element}, {"fetchRelatives", false}});
       ASSERT_TRUE(tree) << tree.error();
       const auto& node = tree->find("nodes")->ifArray()->front();
       AXReading chromium{textOf(node.find("role")), normalized(textOf(node.find("name"))), hiddenReason(node)};
@@ -261,9 +222,45 @@ TEST_F(RoleLibraryPage, RolesNamesAndHiddenStateMatchTheFixturesAndChromiumsTree
         EXPECT_EQ(chromium.name, *expectedName);
       }
     }
-    (void)command("Accessibility.disable", JsonObject{});
-    TearDown();
-    targetID_.clear();
+  }
+}
+
+// Beyond the marked elements: every element of the fixture pages that chromium's tree keeps has the role the
+// tree gives it and is found by the role query of that role, and the widgets programs look for most have the
+// tree's name too.
+TEST_F(RoleLibraryPage, EveryElementChromiumKeepsHasItsRoleIsFoundByItAndWidgetsHaveItsName) {
+  static const std::set<std::string, std::less<>> kNamedRoles = {
+      "button", "link", "textbox", "checkbox", "radio", "combobox", "option", "tab", "menuitem", "heading",
+      "switch", "slider", "spinbutton", "searchbox", "listbox", "img"};
+  for (const auto& page : checkedPages()) {
+    SCOPED_TRACE(page);
+    open(page);
+    ASSERT_TRUE(tab_->command("Accessibility.enable", JsonObject{}));
+    for (const auto& element : markedElements("")) {
+      const auto ours = callOn(element, R"(function () {
+        const role = roleLibrary.role(this);
+        return { tag: this.localName, id: this.id, role, name: roleLibrary.name(this),
+                 listed: role !== "" && roleLibrary.queryAll(document, role).includes(this) };
+      })");
+      ASSERT_TRUE(ours.findString("role") && ours.findString("name")) << *foundation::writeJson(ours);
+      auto tree = tab_->command("Accessibility.getPartialAXTree",
+                                JsonObject{{"objectId", element}, {"fetchRelatives", false}});
+      ASSERT_TRUE(tree) << tree.error();
+      const auto& node = tree->find("nodes")->ifArray()->front();
+      // Nodes the tree prunes (hidden or of no interest to it) carry no role of theirs.
+      if (*node.find("ignored")->ifBool() || !node.find("role")) continue;
+      const auto id = *ours.findString("id");
+      if (std::ranges::find(kKnownDifferences, id, &KnownDifference::id) != kKnownDifferences.end()) continue;
+      const auto chromiumRole = textOf(node.find("role"));
+      const auto& role = *ours.findString("role");
+      SCOPED_TRACE(*ours.findString("tag") + "#" + id);
+      EXPECT_EQ(inLibraryWords(chromiumRole, role), role) << "chromium's role " << chromiumRole;
+      // What the tree shows, the role query finds.
+      EXPECT_EQ(*ours.find("listed")->ifBool(), !role.empty());
+      if (kNamedRoles.contains(role)) {
+        EXPECT_EQ(normalized(textOf(node.find("name"))), *ours.findString("name"));
+      }
+    }
   }
 }
 
@@ -276,7 +273,8 @@ struct QueryCase {
 TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
   open("query.html");
   const std::vector<QueryCase> cases = {
-      {"", "button", {"save", "save-all", "SAVE", "spaced", "slashes", "light", "shadow-save", "nested-shadow"}},
+      {"", "button",
+       {"save", "save-all", "SAVE", "spaced", "slashes", "quoted", "light", "shadow-save", "nested-shadow"}},
       {"", R"(button[name="Save"s])", {"save", "shadow-save"}},
       {"", R"(button[name="save"i])", {"save", "save-all", "SAVE", "spaced", "shadow-save"}},
       {"", R"(button[name="  Save   all "s])", {"save-all"}},
@@ -284,6 +282,8 @@ TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
       {"", R"(button[name=/^save$/i])", {"save", "SAVE", "shadow-save"}},
       {"", R"(button[name=/a\/b]c/])", {"slashes"}},
       {"", R"(button[name=/^A\/B\]C$/i])", {"slashes"}},
+      {"", R"(button[name="a/b]c"s])", {"slashes"}},
+      {"", R"(button[name="\"quoted\" [1]"s])", {"quoted"}},
       {"", R"(button[name=/ave/g])", {"save", "save-all", "spaced", "shadow-save"}},
       {"", "link", {"home"}},
       {"", R"(checkbox[name="Remember me"s])", {"remember"}},
@@ -301,7 +301,8 @@ TEST_F(RoleLibraryPage, RoleQueryFindsVisibleMatchesTreeByTree) {
                                 ").map((e) => e.id)");
     JsonArray expected;
     for (const auto& id : ids) expected.emplace_back(id);
-    EXPECT_EQ(*foundation::writeJson(found), *foundation::writeJson(Json(expected))) << selector << " under " << (scope.empty() ? "the document" : scope);
+    EXPECT_EQ(*foundation::writeJson(found), *foundation::writeJson(Json(expected)))
+        << selector << " under " << (scope.empty() ? "the document" : scope);
   }
 }
 
@@ -312,6 +313,20 @@ TEST_F(RoleLibraryPage, RoleQueryRefusesSelectorsItCannotRead) {
     const auto answer = evaluate("roleLibrary.queryAll(document, " + literal(selector) + ")");
     ASSERT_TRUE(answer.findString("thrown")) << selector;
   }
+}
+
+TEST_F(RoleLibraryPage, TheLibraryServesChromiumOnly) {
+  open("query.html");
+  const auto wrapped = [](const std::string& browser) {
+    return "(() => { const module = {};\n" + std::string(locatorRoleLibraryText()) +
+           "\n; module.exports.setBrowserWorkarounds(" + literal(browser) +
+           "); return Object.keys(module.exports); })()";
+  };
+  EXPECT_EQ(*foundation::writeJson(evaluate(wrapped("chromium"))),
+            R"(["role","name","queryAll","setBrowserWorkarounds"])");
+  const auto refused = evaluate(wrapped("webkit"));
+  ASSERT_TRUE(refused.findString("thrown"));
+  EXPECT_NE(refused.findString("thrown")->find("no workarounds for webkit"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // For tests: the broker and browser behind the service's observers, over a real Unix socket. It lists
 // connections, answers each tab's check, leases, subscriptions and DevTools commands, queues each tab's
-// events for its subscription, and closes a dialog when it is answered, as the browser would.
+// events for its subscription, closes a dialog when it is answered, as the browser would, and takes a
+// clipboard bridge's page script.
 #include <deque>
 #include <map>
 #include <mutex>
@@ -142,7 +143,13 @@ class ObservedTabsBroker {
       if (tab == tabs_.end()) return BrowserProgramFailure::zurireviAPIError("TARGET_GONE", "No tab");
       if (tab->second.checkFailure && tab->second.answeredBeforeFailing-- <= 0) return *tab->second.checkFailure;
       if (tab->second.checkAnswer) return *tab->second.checkAnswer;
-      return foundation::JsonObject{{"id", target.tabID}, {"windowId", 1}};
+      return foundation::JsonObject{{"id", target.tabID}, {"windowId", 1},     {"index", 0},      {"active", true},
+                                    {"highlighted", true}, {"incognito", false}, {"pinned", false}};
+    }
+    if (name == "tabs.remove") {
+      if (tab == tabs_.end()) return BrowserProgramFailure::zurireviAPIError("TARGET_GONE", "No tab");
+      tabs_.erase(tab);
+      return foundation::Json(nullptr);
     }
     if (name == "debugger.subscribe") {
       const std::string subscription = "sub-" + std::to_string(++subscriptionCount_);
@@ -164,6 +171,13 @@ class ObservedTabsBroker {
                                                 {"userInput", prompt != nullptr ? *prompt : std::string()}}},
           {"hasChildSession", false}});
     }
+    // A page that takes the clipboard bridge's script and confirms it.
+    if (name == "sendCommand Page.addScriptToEvaluateOnNewDocument") {
+      return foundation::JsonObject{{"identifier", "script-" + std::to_string(++scriptCount_)}};
+    }
+    if (name == "sendCommand Runtime.evaluate") {
+      return foundation::JsonObject{{"result", foundation::JsonObject{{"type", "boolean"}, {"value", true}}}};
+    }
     if (name.starts_with("sendCommand ")) return foundation::JsonObject{};
     return foundation::Json(nullptr);
   }
@@ -178,6 +192,7 @@ class ObservedTabsBroker {
   std::map<std::string, BrowserPageTarget> subscriptions_;
   std::set<std::string> deadConnections_;
   int subscriptionCount_ = 0;
+  int scriptCount_ = 0;
   AnsweringBroker broker_;
 };
 

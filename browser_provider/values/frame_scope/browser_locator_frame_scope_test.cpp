@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "browser_provider/locator/frame_scope/browser_locator_frame_scope.hpp"
+#include "browser_provider/values/frame_scope/browser_locator_frame_scope.hpp"
 
 namespace browser_provider {
 namespace {
