@@ -58,6 +58,14 @@ ArgumentCheck emptyArguments() {
   };
 }
 
+ArgumentCheck navigationWait(std::string method) {
+  return [method](const Json& arguments) { return refusal(decodeNavigationWaitRequest(method, arguments)); };
+}
+
+ArgumentCheck historyMove(bool forward) {
+  return [forward](const Json& arguments) { return refusal(decodeHistoryMoveArguments(arguments, forward)); };
+}
+
 // The key set of a decoder that needs a connection before it can be called: every required key, no key
 // besides the required and optional ones, and "target" through the real page target decoder.
 ArgumentCheck keySet(std::set<std::string, std::less<>> required, std::set<std::string, std::less<>> optional = {}) {
@@ -94,16 +102,11 @@ const std::map<std::string, ArgumentCheck, std::less<>>& decoders() {
       {"browser.page.logs", decodedBy(decodePageLogsArguments)},
       {"browser.page.screenshot", keySet({"target"})},
       {"browser.page.waitFor", keySet({"target", "condition"}, {"timeoutMs"})},
-      {"browser.page.waitForURL",
-       [](const Json& arguments) { return refusal(decodeNavigationWaitRequest("browser.page.waitForURL", arguments)); }},
-      {"browser.page.waitForLoadState",
-       [](const Json& arguments) {
-         return refusal(decodeNavigationWaitRequest("browser.page.waitForLoadState", arguments));
-       }},
+      {"browser.page.waitForURL", navigationWait("browser.page.waitForURL")},
+      {"browser.page.waitForLoadState", navigationWait("browser.page.waitForLoadState")},
       {"browser.page.navigate", decodedBy(decodeNavigateArguments)},
-      {"browser.page.back", [](const Json& arguments) { return refusal(decodeHistoryMoveArguments(arguments, false)); }},
-      {"browser.page.forward",
-       [](const Json& arguments) { return refusal(decodeHistoryMoveArguments(arguments, true)); }},
+      {"browser.page.back", historyMove(false)},
+      {"browser.page.forward", historyMove(true)},
       {"browser.page.reload", keySet({"target"})},
       {"browser.page.click", keySet({"target", "snapshotId", "elementRef"})},
       {"browser.page.scroll", keySet({"target", "scrollTarget", "direction"}, {"pages"})},
