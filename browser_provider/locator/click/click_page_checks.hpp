@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "browser_provider/locator/click/click_geometry.hpp"
+#include "browser_provider/locator/frame_worlds/frame_owner_focus.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {
@@ -17,7 +18,6 @@ namespace browser_provider {
 // The flat session id of the element's frame, or none for the tab's top-level document.
 using ClickFrameRoute = std::optional<std::string>;
 
-inline constexpr std::size_t kRemoteObjectIDMaximumBytes = 8192;
 // Replaced, in the actionability script of a child frame, by the test against the running world's document.
 inline constexpr std::string_view kTopLevelDocumentTest = "!!view && view === view.top";
 inline constexpr std::string_view kChildFrameDocumentTest = "this.ownerDocument === document";
