@@ -92,12 +92,14 @@ class FillTextInputBed : public testing::ElementObjectPageBed {
   // A script that first runs `expression` in the page, once, when the `count`th command of `method` comes.
   Scripted changingPageAt(std::string method, int count, std::string expression) {
     return scripted([this, method, count, expression, seen = 0](const testing::ScriptedPageCommand& command) mutable {
-      if (command.method == method && ++seen == count) {
-        auto side = session(*chromium_);
-        EXPECT_TRUE(side.sendCommand("Runtime.evaluate", JsonObject{{"expression", expression}}));
-      }
+      if (command.method == method && ++seen == count) changePage(expression);
       return std::optional<Scripted::Answer>();
     });
+  }
+
+  void changePage(const std::string& expression) {
+    auto side = session(*chromium_);
+    EXPECT_TRUE(side.sendCommand("Runtime.evaluate", JsonObject{{"expression", expression}}));
   }
 
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
@@ -209,6 +211,170 @@ TEST_F(FillTextInputBed, ARenamedElementGetsNoText) {
     EXPECT_EQ(std::ranges::count(methods, "Input.insertText"), 0);
     EXPECT_EQ(std::ranges::count(methods, "DOM.focus"), 0);
     EXPECT_EQ(contentOf({}, "#plain"), "");
+  }
+}
+
+// What a test compares of a failure: its innermost code, its reason or evidence, and whether input may have
+// reached the page; a contextual failure around it is named first.
+std::string summary(const Failure& failure) {
+  const auto& innermost = failure.innermostFailure();
+  std::string text = failure.kind() == Failure::Case::contextualFailure ? "contextual " : "";
+  text += innermost.code();
+  switch (innermost.kind()) {
+    case Failure::Case::actionApprovalStale:
+    case Failure::Case::outcomeUnknownAfterDispatch:
+      return text + " " + innermost.payloadAs<OperationReasonPayload>().reason;
+    case Failure::Case::pageFillFailed: {
+      const auto& fill = innermost.payloadAs<FillFailurePayload>();
+      return text + " " + std::string(foundation::caseName(fill.kind)) + " " + fill.evidence +
+             (fill.inputDispatched ? " dispatched" : " not dispatched");
+    }
+    default:
+      return text;
+  }
+}
+
+bool callsScriptWith(const testing::ScriptedPageCommand& command, std::string_view fragment) {
+  const auto* declaration = command.parameters.findString("functionDeclaration");
+  return command.method == "Runtime.callFunctionOn" && declaration != nullptr &&
+         declaration->find(fragment) != std::string::npos;
+}
+
+Scripted::Answer scriptValue(JsonObject value) { return JsonObject{{"result", JsonObject{{"value", std::move(value)}}}}; }
+
+// Answers and page changes around the dispatch of a fill or type of the plain input, each at the moment it
+// matters: whether text was sent, and the failure that says how far it got.
+TEST_F(FillTextInputBed, EachStageReportsHowFarTheInputGot) {
+  const JsonObject verified{{"connected", true}, {"topLevelDocument", true}, {"focused", true}, {"matched", true},
+                            {"actualLength", 5}};
+  auto with = [](JsonObject value, std::string name, Json member) {
+    value.insert_or_assign(std::move(name), std::move(member));
+    return value;
+  };
+  const std::string pushState = "history.pushState(null, '', '?moved')";
+  struct Case {
+    const char* name;
+    Mode mode;
+    // Answers a command, or changes the page before it goes on; `inserted` tells whether text went out.
+    std::function<std::optional<Scripted::Answer>(const testing::ScriptedPageCommand&, bool inserted)> script;
+    bool textSent;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the verification sees another value", Mode::replace,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (callsScriptWith(command, "actualLength")) return scriptValue(with(with(verified, "matched", false),
+                                                                                "actualLength", 3));
+         return std::nullopt;
+       },
+       true,
+       "browserProgram.pageFillFailed valueVerificationFailed filled value mismatch; observed UTF-16 length 3 "
+       "dispatched"},
+      {"the element lost focus after the fill", Mode::replace,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (callsScriptWith(command, "actualLength")) return scriptValue(with(verified, "focused", false));
+         return std::nullopt;
+       },
+       true, "browserProgram.outcomeUnknownAfterDispatch post-fill verification: browserProgram.zurireviResponseInvalid"},
+      {"the element lost focus after typing", Mode::append,
+       [&](const auto& command, bool inserted) -> std::optional<Scripted::Answer> {
+         if (!inserted || !callsScriptWith(command, "textTypes")) return std::nullopt;
+         return scriptValue(JsonObject{{"connected", true}, {"topLevelDocument", true}, {"focused", false},
+                                       {"editable", true}, {"kind", "input"}});
+       },
+       true, "browserProgram.outcomeUnknownAfterDispatch post-type verification: browserProgram.pageFillFailed"},
+      {"the browser answers the text with a non-empty object", Mode::replace,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (command.method == "Input.insertText") return JsonObject{{"unexpected", 1}};
+         return std::nullopt;
+       },
+       true, "browserProgram.outcomeUnknownAfterDispatch Input.insertText: browserProgram.zurireviResponseInvalid"},
+      {"the selection reports another kind of control", Mode::replace,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (!callsScriptWith(command, "selectNodeContents")) return std::nullopt;
+         return scriptValue(JsonObject{{"connected", true}, {"topLevelDocument", true}, {"focused", true},
+                                       {"selected", true}, {"kind", "textarea"}});
+       },
+       false,
+       "browserProgram.pageFillFailed selectionFailed approved element did not retain exact focus and selection "
+       "not dispatched"},
+      {"the release fails after a verified fill", Mode::replace,
+       [&](const auto& command, bool inserted) -> std::optional<Scripted::Answer> {
+         if (inserted && command.method == "Runtime.releaseObject") return JsonObject{{"released", false}};
+         return std::nullopt;
+       },
+       true,
+       "contextual browserProgram.pageFillFailed objectCleanupFailed browserProgram.pageFillFailed dispatched"},
+      {"the document changes before the text goes in", Mode::replace,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (callsScriptWith(command, "selectNodeContents")) changePage(pushState);
+         return std::nullopt;
+       },
+       false, "browserProgram.actionApprovalStale page-document-changed-before-fill-input"},
+      {"the document changes before typing", Mode::append,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (callsScriptWith(command, "textTypes")) changePage(pushState);
+         return std::nullopt;
+       },
+       false, "browserProgram.actionApprovalStale page-document-changed-before-type-input"},
+      {"the document changes as the text goes in", Mode::replace,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (command.method == "Input.insertText") changePage(pushState);
+         return std::nullopt;
+       },
+       true, "browserProgram.outcomeUnknownAfterDispatch post-fill verification: browserProgram.documentChanged"},
+      {"a cancellation inside the check after approval", Mode::replace,
+       [&](const auto& command, bool) -> std::optional<Scripted::Answer> {
+         if (command.method == "Accessibility.getPartialAXTree") return std::unexpected(Failure::programCancelled());
+         return std::nullopt;
+       },
+       false, "browserProgram.programCancelled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openPage("fill_controls.html");
+    const auto fill = approvedFill({}, "#plain", "hello", c.mode);
+    bool inserted = false;
+    auto scripting = scripted([&](const testing::ScriptedPageCommand& command) {
+      auto answer = c.script(command, inserted);
+      inserted = inserted || command.method == "Input.insertText";
+      return answer;
+    });
+    auto result = execute(fill, methodOf(c.mode), &scripting);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(summary(result.error()), c.expected);
+    EXPECT_EQ(std::ranges::count(scripting.methods(), "Input.insertText"), c.textSent ? 1 : 0);
+    // Text that was held back never reached the element.
+    if (!c.textSent) {
+      EXPECT_EQ(contentOf({}, "#plain"), "");
+    }
+  }
+}
+
+TEST_F(FillTextInputBed, AnApprovalOfAnotherRequestOrModeOpensNoSession) {
+  const auto fill = approvedFill({}, "#plain", "hello", Mode::replace);
+  auto typed = fill;
+  typed.mode = Mode::append;
+  auto otherValue = requestOf(fill);
+  otherValue.value = "other";
+  struct Case {
+    const char* name;
+    BrowserPageFillRequest request;
+    BrowserProgramActionApprovalRequest approval;
+  };
+  const Case cases[] = {
+      {"a type approved for a replace", requestOf(fill), approval(fill, "browser.locator.type")},
+      {"a fill approved for an append", requestOf(typed), approval(typed, "browser.page.fill")},
+      {"another value", otherValue, approval(fill, "browser.page.fill")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto noted = scripted([](const auto&) { return std::optional<Scripted::Answer>(); });
+    auto result = executeLocatorTextInput(noted, clock_, c.request, c.approval, *invocation_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(),
+              Failure::workerProtocolViolation("page.fill approved binding does not match request"));
+    EXPECT_TRUE(noted.commands.empty());
   }
 }
 
