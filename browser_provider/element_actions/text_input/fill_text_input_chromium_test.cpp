@@ -175,45 +175,6 @@ TEST_F(FillTextInputBed, AValueTooLongForTheControlIsRefusedBeforeAnyInput) {
   EXPECT_EQ(contentOf({}, "#short"), "abc");
 }
 
-// The element is renamed at the moment given by the accessibility read it comes before: the first read is
-// the check after approval, the second the one right before input.
-TEST_F(FillTextInputBed, ARenamedElementGetsNoText) {
-  struct Case {
-    const char* name;
-    int renamedBeforeRead;
-    Failure::Case expected;
-    const char* reasonOrEvidence;
-  };
-  const Case cases[] = {
-      {"between approval and its check", 1, Failure::Case::actionApprovalStale, "browserProgram.stalePageReference"},
-      {"between the check and the input", 2, Failure::Case::pageFillFailed,
-       "target changed before background input dispatch: browserProgram.stalePageReference"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    evaluateInPage("document.querySelector('#plain').removeAttribute('aria-label') ?? true");
-    const auto fill = approvedFill({}, "#plain", "typed", Mode::replace);
-    auto renaming = changingPageAt("Accessibility.getPartialAXTree", c.renamedBeforeRead,
-                                   "document.querySelector('#plain').setAttribute('aria-label', 'Renamed')");
-    auto result = execute(fill, "browser.page.fill", &renaming);
-    ASSERT_FALSE(result);
-    const auto& failure = result.error().innermostFailure();
-    ASSERT_EQ(failure.kind(), c.expected) << failure.code();
-    if (c.expected == Failure::Case::actionApprovalStale) {
-      EXPECT_EQ(failure.payloadAs<OperationReasonPayload>().reason, c.reasonOrEvidence);
-    } else {
-      const auto& payload = failure.payloadAs<FillFailurePayload>();
-      EXPECT_EQ(payload.kind, BrowserPageFillFailureKind::targetChangedBeforeDispatch);
-      EXPECT_EQ(payload.evidence, c.reasonOrEvidence);
-      EXPECT_FALSE(payload.inputDispatched);
-    }
-    const auto methods = renaming.methods();
-    EXPECT_EQ(std::ranges::count(methods, "Input.insertText"), 0);
-    EXPECT_EQ(std::ranges::count(methods, "DOM.focus"), 0);
-    EXPECT_EQ(contentOf({}, "#plain"), "");
-  }
-}
-
 // What a test compares of a failure: its innermost code, its reason or evidence, and whether input may have
 // reached the page; a contextual failure around it is named first.
 std::string summary(const Failure& failure) {
@@ -348,6 +309,64 @@ TEST_F(FillTextInputBed, EachStageReportsHowFarTheInputGot) {
     if (!c.textSent) {
       EXPECT_EQ(contentOf({}, "#plain"), "");
     }
+  }
+}
+
+// The element changes at the moment given by the command it comes before: the first accessibility read is
+// the check after approval, the second the one right before input. A locator's element has no such read.
+TEST_F(FillTextInputBed, AnElementChangedAfterApprovalGetsNoText) {
+  const std::string rename = "document.querySelector('#plain').setAttribute('aria-label', 'Renamed')";
+  const std::string disable = "document.querySelector('#plain').disabled = true";
+  const std::string shorten = "document.querySelector('#plain').maxLength = 3";
+  const std::string ax = "Accessibility.getPartialAXTree";
+  struct Case {
+    const char* name;
+    BrowserPageActionElementResolutionKind kind;
+    std::string change;
+    std::string beforeMethod;
+    int beforeCount;
+    std::string expected;
+    bool pageStateForgotten;
+  };
+  using enum BrowserPageActionElementResolutionKind;
+  const std::vector<Case> cases = {
+      {"renamed before the check after approval", snapshotReference, rename, ax, 1,
+       "browserProgram.actionApprovalStale browserProgram.stalePageReference", false},
+      {"renamed before the check before input", snapshotReference, rename, ax, 2,
+       "browserProgram.pageFillFailed targetChangedBeforeDispatch target changed before background input dispatch: "
+       "browserProgram.stalePageReference not dispatched",
+       true},
+      {"disabled before the check after approval", snapshotReference, disable, ax, 1,
+       "browserProgram.actionApprovalStale browserProgram.pageFillFailed", false},
+      {"disabled before the check before input", snapshotReference, disable, ax, 2,
+       "browserProgram.pageFillFailed disabled fresh accessibility state is disabled not dispatched", true},
+      {"a shorter limit before the check before input", snapshotReference, shorten, ax, 2,
+       "browserProgram.pageFillFailed targetChangedBeforeDispatch target changed before background input dispatch: "
+       "browserProgram.stalePageReference not dispatched",
+       true},
+      {"a located element renamed is still the located one", locator, rename, "Page.getFrameTree", 1, "succeeded",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openPage("fill_controls.html");
+    auto fill = approvedFill({}, "#plain", "typed", Mode::replace);
+    fill.element.resolutionKind = c.kind;
+    ASSERT_TRUE(invocation_->registerPageSnapshot(target(), fill.element.mainFrame.frameID,
+                                                  fill.element.mainFrame.loaderID, fill.element.mainFrame.url,
+                                                  {page_state_testing::revisionCandidate("a")}, false));
+    auto changing = changingPageAt(c.beforeMethod, c.beforeCount, c.change);
+    auto result = execute(fill, "browser.page.fill", &changing);
+    EXPECT_EQ(result ? "succeeded" : summary(result.error()), c.expected);
+    const auto methods = changing.methods();
+    EXPECT_EQ(invocation_->snapshots().empty(), c.pageStateForgotten);
+    if (c.kind == locator) {
+      EXPECT_EQ(std::ranges::count(methods, ax), 0);
+      continue;
+    }
+    EXPECT_EQ(std::ranges::count(methods, "Input.insertText"), 0);
+    EXPECT_EQ(std::ranges::count(methods, "DOM.focus"), 0);
+    EXPECT_EQ(contentOf({}, "#plain"), "");
   }
 }
 
