@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "browser_provider/locator/click/click_geometry.hpp"
-#include "browser_provider/locator/frame_worlds/frame_owner_focus.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/locator/remote_object/resolved_object_id.hpp"
 
 namespace browser_provider {
 namespace {
