@@ -68,7 +68,9 @@ std::expected<bool, Failure> parseFillAXDisabled(const Json* properties) {
     if (*name != "disabled") continue;
     const auto* outer = findMember(*property, "value");
     const auto* inner = outer != nullptr && outer->ifObject() != nullptr ? outer->find("value") : nullptr;
-    if (inner == nullptr || inner->ifBool() == nullptr) return observationInvalid("accessibility disabled property invalid");
+    if (inner == nullptr || inner->ifBool() == nullptr) {
+      return observationInvalid("accessibility disabled property invalid");
+    }
     return *inner->ifBool();
   }
   return false;

@@ -115,7 +115,7 @@ TEST_F(FillTextInputBed, ReplacesAndAppendsIntoEachKindOfControl) {
     const char* name;
     std::vector<std::string> frames;
     const char* selector;
-    const char* caret;  // run before, to place the caret a type appends at
+    const char* caret;  // run before, to place the caret or selection a type writes at
     Mode mode;
     const char* value;
     const char* content;
@@ -123,8 +123,9 @@ TEST_F(FillTextInputBed, ReplacesAndAppendsIntoEachKindOfControl) {
   };
   const Case cases[] = {
       {"replace in an input", {}, "#short", "", Mode::replace, "xy", "xy", "Input.insertText"},
-      {"append in an input at its caret", {}, "#short", "const e = document.querySelector('#short'); e.value = 'abc'; e.setSelectionRange(3, 3)",
-       Mode::append, "de", "abcde", "Input.insertText"},
+      {"type over the selection the input keeps", {}, "#short",
+       "const e = document.querySelector('#short'); e.value = 'abc'; e.setSelectionRange(1, 2)", Mode::append, "de",
+       "adec", "Input.insertText"},
       {"replace in a textarea, lines kept", {}, "#free", "", Mode::replace, "one\ntwo", "one\ntwo",
        "Input.insertText"},
       {"replace in a contenteditable", {}, "#editable", "", Mode::replace, "Other words", "Other words",
@@ -201,7 +202,9 @@ bool callsScriptWith(const testing::ScriptedPageCommand& command, std::string_vi
          declaration->find(fragment) != std::string::npos;
 }
 
-Scripted::Answer scriptValue(JsonObject value) { return JsonObject{{"result", JsonObject{{"value", std::move(value)}}}}; }
+Scripted::Answer scriptValue(JsonObject value) {
+  return JsonObject{{"result", JsonObject{{"value", std::move(value)}}}};
+}
 
 // Answers and page changes around the dispatch of a fill or type of the plain input, each at the moment it
 // matters: whether text was sent, and the failure that says how far it got.
@@ -236,7 +239,8 @@ TEST_F(FillTextInputBed, EachStageReportsHowFarTheInputGot) {
          if (callsScriptWith(command, "actualLength")) return scriptValue(with(verified, "focused", false));
          return std::nullopt;
        },
-       true, "browserProgram.outcomeUnknownAfterDispatch post-fill verification: browserProgram.zurireviResponseInvalid"},
+       true,
+       "browserProgram.outcomeUnknownAfterDispatch post-fill verification: browserProgram.zurireviResponseInvalid"},
       {"the element lost focus after typing", Mode::append,
        [&](const auto& command, bool inserted) -> std::optional<Scripted::Answer> {
          if (!inserted || !callsScriptWith(command, "textTypes")) return std::nullopt;
