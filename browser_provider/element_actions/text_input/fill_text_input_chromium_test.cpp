@@ -132,6 +132,13 @@ TEST_F(FillTextInputBed, ReplacesAndAppendsIntoEachKindOfControl) {
        "Input.insertText"},
       {"replace with nothing presses Delete", {}, "#plain", "document.querySelector('#plain').value = 'gone'",
        Mode::replace, "", "", "Input.dispatchKeyEvent(Delete)"},
+      {"type at the end of a contenteditable", {}, "#editable",
+       "const e = document.querySelector('#editable'); e.focus(); getSelection().collapse(e, e.childNodes.length)",
+       Mode::append, " more", "Other words more", "Input.insertText"},
+      {"replace in a textarea of a frame of the same site", {"#same"}, "#frame-notes", "", Mode::replace, "near",
+       "near", "Input.insertText"},
+      {"type in a textarea of a frame of another site", {"#cross"}, "#frame-notes", "", Mode::append, "afar", "afar",
+       "Input.insertText"},
       {"replace in an input of a frame of another site", {"#cross"}, "#frame-input", "", Mode::replace, "far",
        "far", "Input.insertText"},
   };
