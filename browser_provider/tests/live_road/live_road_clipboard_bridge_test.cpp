@@ -230,6 +230,30 @@ TEST_F(LiveRoadClipboardBridge, OtherWorldsOfTheTabThatHoldTheBindingHearNothing
   EXPECT_EQ(bridge->closeAfterCall(), std::nullopt);
 }
 
+TEST_F(LiveRoadClipboardBridge, ANewDocumentIsAnsweredOnlyThroughANewBridgeThatLearntItsContext) {
+  auto [tab, bridge] = bridgedFramesTab("across documents");
+  ASSERT_TRUE(bridge);
+  const auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
+  const auto nextURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/index.html");
+  EXPECT_EQ(pageValue(tab, "location.href = '" + nextURL + "'; 'navigating'"), "navigating");
+  ASSERT_TRUE(brokerTabShowing(*client_, target_, nextURL));
+  const auto loaded = firstWithin(10s, [&]() -> std::optional<bool> {
+    if (pageValue(tab, "document.readyState") == "complete") return true;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(loaded);
+  // The old bridge's script runs in the new document, but its open is refused: its context is gone.
+  EXPECT_EQ(bridge->openForCall(browser_, soon()),
+            std::unexpected(BrowserProgramFailure::zurireviResponseInvalid("browser.page.clipboard",
+                                                                           "installed-bridge-unavailable")));
+  EXPECT_EQ(bridge->uninstall(false), std::nullopt);
+  const auto replacement = install(tab);
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->openForCall(browser_, soon()));
+  EXPECT_EQ(pageValue(tab, settled("navigator.clipboard.readText()")), "resolved:across documents");
+  EXPECT_EQ(replacement->closeAfterCall(), std::nullopt);
+}
+
 // The page script run by hand with `binding` as its binding name, as the injected script runs.
 std::string pageScriptNamed(std::string_view binding) {
   return std::string(clipboardBridgePageScript()) + "'" + std::string(binding) + "')";
