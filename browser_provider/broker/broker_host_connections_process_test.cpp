@@ -310,7 +310,9 @@ TEST_F(BrowserConnectionBrokerHosts, ATabDiscardedAsGoneLeavesNoClientALeaseOnIt
 
   // A clipboard binding is its client's: the other cannot remove it, its owner can.
   const JsonObject binding{{"bindingName", "clip"}, {"tabId", 3}};
-  EXPECT_EQ(resultOf(a->request("clipboard.register", binding, target())), Json(nullptr));
+  EXPECT_EQ(resultOf(a->request("clipboard.register",
+                                {{"bindingName", "clip"}, {"tabId", 3}, {"executionContextId", 8}}, target())),
+            Json(nullptr));
   const auto notOwned = failureOf(b->request("clipboard.unregister", binding, target()));
   EXPECT_NE(notOwned.find("clipboard binding not owned"), std::string::npos) << notOwned;
   EXPECT_EQ(resultOf(a->request("clipboard.unregister", binding, target())), Json(nullptr));
@@ -449,11 +451,12 @@ std::optional<Json> pageClipboardAnswer(const std::string& frameLine) {
   return answer ? std::optional<Json>(*answer) : std::nullopt;
 }
 
-// The host's event of the page calling binding "clip" of tab 3: `call` with the page's call id `id`.
-std::string pageClipboardCall(int id, std::string_view call) {
+// The host's event of the page calling binding "clip" of tab 3 from `context` (8 is the main frame's page
+// context the binding was registered for): `call` with the page's call id `id`.
+std::string pageClipboardCall(int id, std::string_view call, std::int64_t context = 8) {
   auto payload = *foundation::readJson(call).value().ifObject();
   payload["id"] = id;
-  const JsonObject parameters{{"name", "clip"}, {"executionContextId", 8}, {"payload", text(Json(payload))}};
+  const JsonObject parameters{{"name", "clip"}, {"executionContextId", context}, {"payload", text(Json(payload))}};
   const JsonObject event{
       {"kind", "api:event"},
       {"namespace", "debugger"},
@@ -466,7 +469,10 @@ std::string pageClipboardCall(int id, std::string_view call) {
 TEST_F(BrowserConnectionBrokerHosts, APagesClipboardCallsReachTheVirtualClipboardOfTheClientThatRegisteredTheBinding) {
   constexpr std::string_view kUndefined = R"({"result":{"type":"undefined"}})";
   auto host = startHost({"read", subscribed("onEvent", "bindings"), "read", result("[]"),
-                         // The page reads, then writes items without entries; each answer is taken.
+                         // A frame or world of the tab other than the main frame's page reads first and
+                         // hears nothing; the page reads, then writes items without entries; each answer is
+                         // taken.
+                         pageClipboardCall(7, R"({"operation":"read"})", 9),
                          pageClipboardCall(1, R"({"operation":"read"})"), "read", result(kUndefined),
                          pageClipboardCall(2, R"({"operation":"write","items":[{"entries":[]}]})"), "read",
                          result(kUndefined), "hold"});
@@ -481,7 +487,8 @@ TEST_F(BrowserConnectionBrokerHosts, APagesClipboardCallsReachTheVirtualClipboar
                                      {"timeoutMs", 5000}},
                                     target())),
             Json("bindings"));
-  EXPECT_EQ(resultOf(client.request("clipboard.register", {{"bindingName", "clip"}, {"tabId", 3}}, target())),
+  EXPECT_EQ(resultOf(client.request("clipboard.register",
+                                    {{"bindingName", "clip"}, {"tabId", 3}, {"executionContextId", 8}}, target())),
             Json(nullptr));
   // Once the host has this call the page's calls follow, answered by the broker on its own.
   resultOf(client.request("connection.call",
@@ -494,6 +501,7 @@ TEST_F(BrowserConnectionBrokerHosts, APagesClipboardCallsReachTheVirtualClipboar
   const auto frames = framesRead(*host, 4);
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_EQ(pageClipboardAnswer(frames[2]), Json(JsonObject{{"id", 1}, {"items", *items}, {"ok", true}})) << frames[2];
+  EXPECT_NE(frames[2].find(R"("contextId":8)"), std::string::npos) << frames[2];
   EXPECT_EQ(pageClipboardAnswer(frames[3]),
             Json(JsonObject{{"id", 2}, {"ok", false},
                             {"error", R"(workerProtocolViolation("clipboard entries required"))"}}))

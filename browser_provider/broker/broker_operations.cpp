@@ -69,7 +69,7 @@ BrowserClipboardNativeInstallation clipboardInstallation(Resources& resources,
   const auto ended = [] {
     return BrowserProgramFailure::zurireviResponseInvalid("clipboard.respond", "broker-client-ended");
   };
-  return {resources.clipboardSession(), binding.bindingName, binding.tabID,
+  return {resources.clipboardSession(), binding.bindingName, binding.tabID, binding.contextID.value_or(0),
           [record, ended]() -> std::expected<BrowserProgramJSONValue, BrowserProgramFailure> {
             if (auto held = record.lock()) return held->clipboard().read();
             return std::unexpected(ended());

@@ -59,7 +59,8 @@ std::expected<foundation::JsonObject, BrowserProgramFailure> performed(
 std::expected<void, BrowserProgramFailure> BrowserClipboardInstallations::install(
     BrowserClipboardNativeInstallation installation) {
   if (installation.bridgeSession.empty() || installation.bindingName.empty() || installation.tabID < 1 ||
-      installations_.size() >= kMaximumInstallations || installations_.contains(installation.bindingName)) {
+      installation.contextID < 1 || installations_.size() >= kMaximumInstallations ||
+      installations_.contains(installation.bindingName)) {
     return std::unexpected(
         BrowserProgramFailure::workerProtocolViolation("clipboard installation identity invalid or duplicate"));
   }
@@ -129,6 +130,10 @@ std::expected<ClipboardBindingCall, BrowserProgramFailure> checkClipboardBinding
   const auto* payload = parameters.findString("payload");
   if (!contextID || *contextID < 1 || payload == nullptr) return invalidContext();
   return ClipboardBindingCall{&installation, *contextID, *payload};
+}
+
+bool isAnsweredContext(const ClipboardBindingCall& call) {
+  return call.installation != nullptr && call.contextID == call.installation->contextID;
 }
 
 std::optional<foundation::JsonObject> clipboardAnswer(const BrowserClipboardNativeInstallation& installation,

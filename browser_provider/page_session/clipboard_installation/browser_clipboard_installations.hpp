@@ -22,6 +22,9 @@ struct BrowserClipboardNativeInstallation {
   std::string bridgeSession;
   std::string bindingName;
   std::int64_t tabID = 0;
+  // The only execution context of the tab answered: the main frame's page context the bridge was
+  // installed in. Other frames and isolated worlds of the tab hold the binding too.
+  std::int64_t contextID = 0;
   std::function<std::expected<BrowserProgramJSONValue, BrowserProgramFailure>()> read;
   std::function<std::expected<void, BrowserProgramFailure>(const foundation::Json&)> write;
 };
@@ -41,7 +44,7 @@ class BrowserClipboardInstallations {
   static constexpr std::size_t kMaximumInstallations = 64;
 
   // workerProtocolViolation ("clipboard installation identity invalid or duplicate") for an empty session
-  // or name, a tab below 1, a name in use or a full table; nothing changes then.
+  // or name, a tab or context below 1, a name in use or a full table; nothing changes then.
   std::expected<void, BrowserProgramFailure> install(BrowserClipboardNativeInstallation installation);
   // Removes the binding when session and tab match; refused while `ledger` holds answers of its scope,
   // whose outcome would otherwise never be known.
@@ -70,10 +73,15 @@ class BrowserClipboardInstallations {
 
 // The origin of a call of `installation`: the tab's own top-level session, on a subscription covering the
 // tab, from a live execution context with a text payload; else zurireviResponseInvalid
-// ("clipboard.bindingCalled", "unregistered-or-invalid-binding-context").
+// ("clipboard.bindingCalled", "unregistered-or-invalid-binding-context"). Whether the context is the
+// installation's own is the caller's to decide (`isAnsweredContext`).
 std::expected<ClipboardBindingCall, BrowserProgramFailure> checkClipboardBindingCall(
     const foundation::JsonObject& message, const BrowserClipboardNativeInstallation& installation,
     const ClipboardSubscriptionCheck& subscriptionCovers);
+
+// Whether `call` comes from the one context its installation answers. A call from any other context is
+// consumed unanswered, and no failure reaches the program's exchange it interrupted.
+bool isAnsweredContext(const ClipboardBindingCall& call);
 
 // The answer to the page's payload, its operation performed: {"id", "ok": true[, "items"]} or {"id",
 // "ok": false, "error"}. Nothing for a payload that is not an object with an integer id within 2^53 - 1:

@@ -11,9 +11,12 @@ namespace {
 using Failure = BrowserProgramFailure;
 constexpr std::int64_t kBindingTab = 3;
 
+constexpr std::int64_t kBindingContext = 9;
+
 BrowserClipboardNativeInstallation clipboardBinding(BrowserVirtualClipboard& clipboard, std::string name = "bridge",
-                                                    std::string session = "session-a", std::int64_t tab = kBindingTab) {
-  return {std::move(session), std::move(name), tab,
+                                                    std::string session = "session-a", std::int64_t tab = kBindingTab,
+                                                    std::int64_t context = kBindingContext) {
+  return {std::move(session), std::move(name), tab, context,
           [&clipboard]() -> std::expected<BrowserProgramJSONValue, Failure> { return clipboard.read(); },
           [&clipboard](const foundation::Json& items) { return clipboard.write(items); }};
 }
@@ -44,6 +47,7 @@ TEST(ClipboardInstallationTable, InstallRefusesBadIdentitiesDuplicatesAndAFullTa
   EXPECT_EQ(table.install(clipboardBinding(clipboard, "")), refused);
   EXPECT_EQ(table.install(clipboardBinding(clipboard, "b", "")), refused);
   EXPECT_EQ(table.install(clipboardBinding(clipboard, "b", "s", 0)), refused);
+  EXPECT_EQ(table.install(clipboardBinding(clipboard, "b", "s", kBindingTab, 0)), refused);
   for (std::size_t i = 1; i < BrowserClipboardInstallations::kMaximumInstallations; ++i) {
     EXPECT_TRUE(table.install(clipboardBinding(clipboard, "binding-" + std::to_string(i))));
   }
@@ -96,6 +100,13 @@ TEST(ClipboardInstallationCalls, ACallFromAnywhereButTheTabsOwnContextIsRefused)
   ASSERT_TRUE(accepted.has_value());
   EXPECT_EQ(accepted->contextID, 9);
   EXPECT_EQ(accepted->payload, "{}");
+  EXPECT_TRUE(isAnsweredContext(*accepted));
+  // A well-formed call from another frame or world of the tab passes the origin check, but is not answered.
+  const auto elsewhere = checkClipboardBindingCall(
+      bindingCall(R"({"tabId":3})", R"({"name":"bridge","executionContextId":10,"payload":"{}"})"), binding,
+      coversBindingTab);
+  ASSERT_TRUE(elsewhere.has_value());
+  EXPECT_FALSE(isAnsweredContext(*elsewhere));
   const std::pair<std::string_view, std::string_view> refused[] = {
       {R"({"tabId":3,"sessionId":"S1"})", R"({"name":"bridge","executionContextId":9,"payload":"{}"})"},
       {R"({"tabId":3,"targetId":"T1"})", R"({"name":"bridge","executionContextId":9,"payload":"{}"})"},

@@ -222,5 +222,10 @@
     else reject(new Error(typeof answer.error === "string" ? answer.error : "Clipboard request failed"));
   }
 
-  window[bridgeProperty] = { bindingName, cleanup, respond };
+  // The native side calls this once at installation to learn which context is the main frame's page.
+  function probe(text) {
+    binding(JSON.stringify({ probe: String(text) }));
+  }
+
+  window[bridgeProperty] = { bindingName, cleanup, probe, respond };
 })(

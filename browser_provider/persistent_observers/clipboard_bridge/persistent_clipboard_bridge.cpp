@@ -1,5 +1,6 @@
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -55,6 +56,13 @@ std::string newClipboardBindingName() {
     if (c != '-') name += c;
   }
   return name;
+}
+
+std::string clipboardBridgeConfirmation(std::string_view bindingName, std::string_view probe) {
+  const std::string quotedName = jsonQuoted(bindingName);
+  return "(() => { const bridge = globalThis." + std::string(CorvaneZurireviPersistentClipboardBridge::kPageGlobal) +
+         "; if (bridge?.bindingName !== " + quotedName + ") return false; bridge.probe(" + jsonQuoted(probe) +
+         "); return true; })()";
 }
 
 std::string clipboardBridgeFailureText(const Failure& failure) {
@@ -122,17 +130,50 @@ std::expected<void, Failure> CorvaneZurireviPersistentClipboardBridge::installSt
   // the confirmed document.
   auto document = mainFrameDocument(deadline);
   if (!document) return std::unexpected(std::move(document.error()));
-  auto confirmed = sendCommand(
-      "Runtime.evaluate",
-      JsonObject{{"expression", "globalThis." + std::string(kPageGlobal) + "?.bindingName === " + quotedBindingName_},
-                 {"returnByValue", true}},
-      deadline);
+  // The confirmation runs in the main frame's page context and has the bridge call its binding with a
+  // secret: the call's event names the one context the broker will answer.
+  const std::string probe = foundation::Uuid::random().text();
+  auto confirmed = sendCommand("Runtime.evaluate",
+                               JsonObject{{"expression", clipboardBridgeConfirmation(bindingName_, probe)},
+                                          {"returnByValue", true}},
+                               deadline);
   if (!confirmed) return std::unexpected(std::move(confirmed.error()));
   const auto* result = confirmed->find("result");
   const auto* value = result != nullptr ? result->find("value") : nullptr;
   if (value == nullptr || *value != Json(true)) return invalid("installation-not-confirmed");
+  auto context = probedContext(probe, std::min(deadline, BrowserConnectionClock::now() + kProbeTime));
+  if (!context) return std::unexpected(std::move(context.error()));
   installedDocument_ = std::move(*document);
+  installedContext_ = *context;
   return {};
+}
+
+std::expected<std::int64_t, Failure> CorvaneZurireviPersistentClipboardBridge::probedContext(
+    std::string_view probe, Deadline deadline) const {
+  const auto& subscription = channel_.subscriptionID();
+  if (!subscription) return invalid("main-frame-context-missing");
+  const std::string payload = encodedData(Json(JsonObject{{"probe", std::string(probe)}})).value_or("");
+  for (;;) {
+    auto event = channel_.dequeueEvent(*subscription);
+    if (!event) return std::unexpected(std::move(event.error()));
+    if (!*event) {
+      if (BrowserConnectionClock::now() >= deadline) return invalid("main-frame-context-missing");
+      if (auto waited = channel_.awaitEvents(deadline); !waited) return std::unexpected(std::move(waited.error()));
+      continue;
+    }
+    // The page's own calls queued since the subscription, and calls of other sessions, are not the probe.
+    const auto& parameters = (*event)->parameters;
+    const auto* name = foundation::findString(parameters, "name");
+    const auto* text = foundation::findString(parameters, "payload");
+    if ((*event)->method != "Runtime.bindingCalled" || (*event)->hasChildSession || name == nullptr ||
+        *name != bindingName_ || text == nullptr || *text != payload) {
+      continue;
+    }
+    const auto* member = foundation::findMember(parameters, "executionContextId");
+    const auto context = member != nullptr ? integerValue(*member) : std::nullopt;
+    if (!context || *context < 1) return invalid("main-frame-context-missing");
+    return *context;
+  }
 }
 
 std::expected<std::string, Failure> CorvaneZurireviPersistentClipboardBridge::mainFrameDocument(
@@ -166,7 +207,9 @@ std::expected<void, Failure> CorvaneZurireviPersistentClipboardBridge::openForCa
   if (!document) return std::unexpected(std::move(document.error()));
   if (*document != installedDocument_) return unavailable();
   if (registered_) return {};
-  if (auto registered = channel_.connection()->registerClipboardBinding(target().tabID, bindingName_); !registered) {
+  if (auto registered =
+          channel_.connection()->registerClipboardBinding(target().tabID, bindingName_, installedContext_);
+      !registered) {
     return registered;
   }
   registered_ = true;

@@ -5,10 +5,12 @@
 // it is obtained so that uninstalling undoes exactly what installing did.
 //
 // A page is answered only while a program's clipboard or paste call has the bridge open (`openForCall`):
-// the broker answers the binding only while it is registered, and it is registered only then. The page
-// script gives the binding to the main frame's documents alone, and an open refuses once the main frame
-// holds another document than the one the bridge was installed in, or the connection is not the one it
-// was installed on; the service then replaces the bridge.
+// the broker answers the binding only while it is registered, and it is registered only then, for the
+// main frame's page context of the installed document alone (learnt at install from a probe call of the
+// binding); other frames and isolated worlds of the tab that hold the binding are never answered. The
+// page script gives the binding to the main frame's documents alone, and an open refuses once the main
+// frame holds another document than the one the bridge was installed in, or the connection is not the one
+// it was installed on; the service then replaces the bridge, which learns the new document's context.
 //
 // One caller at a time; no lock, no thread. Every call blocks on the broker client.
 #include <chrono>
@@ -27,6 +29,8 @@ class CorvaneZurireviPersistentClipboardBridge {
  public:
   using Deadline = PersistentTabChannel::Deadline;
   static constexpr std::chrono::seconds kUninstallTime{10};
+  // How long the installation waits for the page's probe call to come back as an event.
+  static constexpr std::chrono::seconds kProbeTime{5};
   static constexpr std::string_view kPageGlobal = "__dursaBarClipboardBridge";
 
   // Checks the tab, takes its lease, subscribes, adds the binding and the page script and confirms the
@@ -74,6 +78,8 @@ class CorvaneZurireviPersistentClipboardBridge {
 
   std::expected<void, BrowserProgramFailure> installSteps(Deadline deadline);
   std::expected<std::string, BrowserProgramFailure> mainFrameDocument(Deadline deadline) const;
+  // The execution context of the binding call carrying `probe`, read from the bridge's subscription.
+  std::expected<std::int64_t, BrowserProgramFailure> probedContext(std::string_view probe, Deadline deadline) const;
   void undoPageSide(std::vector<BrowserProgramFailure>& failures, Deadline deadline);
 
   PersistentTabChannel channel_;
@@ -83,6 +89,8 @@ class CorvaneZurireviPersistentClipboardBridge {
   std::optional<std::string> scriptID_;
   // The main frame's loader when the script was confirmed: the document the bridge serves.
   std::optional<std::string> installedDocument_;
+  // Its main-frame page context: the only one the broker answers.
+  std::int64_t installedContext_ = 0;
   bool registered_ = false;
   bool bindingAdded_ = false;
   bool closed_ = false;
@@ -91,6 +99,10 @@ class CorvaneZurireviPersistentClipboardBridge {
 
 // A new binding name: "__dursaBarClipboard_" and a random UUID in upper case without its hyphens.
 std::string newClipboardBindingName();
+
+// The confirmation evaluated in the main frame: true when the bridge of `bindingName` runs there, after it
+// called its binding with `probe`.
+std::string clipboardBridgeConfirmation(std::string_view bindingName, std::string_view probe);
 
 // A failure as installation evidence quotes it: the case name and its details in parentheses.
 std::string clipboardBridgeFailureText(const BrowserProgramFailure& failure);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "browser_provider/persistent_observers/clipboard_bridge/testing/clipboard_probe_call.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 
 namespace browser_provider {
@@ -24,6 +25,10 @@ void answerAsALivePage(ScriptedObservedTab& tab, bool live = true) {
     state.commandResults["Page.addScriptToEvaluateOnNewDocument"] = JsonObject{{"identifier", "script-7"}};
     state.commandResults["Runtime.evaluate"] = JsonObject{{"result", JsonObject{{"type", "boolean"}, {"value", true}}}};
     state.operationResults["connection.status"] = JsonObject{{"isLive", live}};
+    state.onCommand = [](auto& changed, const std::string& method, const JsonObject& parameters) {
+      const auto call = method == "Runtime.evaluate" ? testing::clipboardProbeCallOf(parameters) : std::nullopt;
+      if (call) changed.events.push_back(testing::clipboardProbeEvent(*call, 1));
+    };
   });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/persistent_observers/clipboard_bridge/clipboard_bridge_page_script.hpp"
+#include "browser_provider/persistent_observers/clipboard_bridge/testing/clipboard_probe_call.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 
 namespace browser_provider {
@@ -23,18 +24,33 @@ Failure bridgeFailure(std::string evidence) {
   return Failure::zurireviResponseInvalid("browser.page.clipboard", std::move(evidence));
 }
 
-// A tab whose page takes the script and confirms it, on a live connection.
-void answerAsAWillingPage(ScriptedObservedTab& tab) {
-  tab.with([](auto& state) {
+// The main frame's page context; the page's probe call comes from there.
+constexpr std::int64_t kMainContext = 3;
+
+// A tab whose page takes the script and confirms it, on a live connection. Its confirmation's probe call
+// is queued behind an earlier call of the page's own from a frame, and the probe's copy from a child session.
+void answerAsAWillingPage(ScriptedObservedTab& tab, bool probes = true) {
+  tab.with([probes](auto& state) {
     state.commandResults["Page.addScriptToEvaluateOnNewDocument"] = JsonObject{{"identifier", "script-7"}};
     state.commandResults["Runtime.evaluate"] = JsonObject{{"result", JsonObject{{"type", "boolean"}, {"value", true}}}};
     state.operationResults["connection.status"] = JsonObject{{"isLive", true}};
+    state.onCommand = [probes](auto& changed, const std::string& method, const JsonObject& parameters) {
+      const auto call =
+          method == "Runtime.evaluate" && probes ? testing::clipboardProbeCallOf(parameters) : std::nullopt;
+      if (!call) return;
+      changed.events.push_back(ScriptedObservedTab::event(
+          "Runtime.bindingCalled",
+          testing::clipboardBindingCalled(call->bindingName, 5, R"({"id":1,"operation":"read"})")));
+      changed.events.push_back(testing::clipboardProbeEvent(*call, 6, true));
+      changed.events.push_back(testing::clipboardProbeEvent(*call, kMainContext));
+    };
   });
 }
 
-std::expected<std::shared_ptr<BridgeUnderTest>, Failure> installOn(ScriptedObservedTab& tab) {
+std::expected<std::shared_ptr<BridgeUnderTest>, Failure> installOn(
+    ScriptedObservedTab& tab, std::chrono::milliseconds within = std::chrono::seconds(10)) {
   return BridgeUnderTest::install(kBridgeTarget, tab.connection(), tab.broker(),
-                                  BrowserConnectionClock::now() + std::chrono::seconds(10));
+                                  BrowserConnectionClock::now() + within);
 }
 
 const BridgeRequests kBridgeInstallRequests{"tabs.get",
@@ -45,7 +61,10 @@ const BridgeRequests kBridgeInstallRequests{"tabs.get",
                              "sendCommand Runtime.addBinding",
                              "sendCommand Page.addScriptToEvaluateOnNewDocument",
                              "sendCommand Page.getFrameTree",
-                             "sendCommand Runtime.evaluate"};
+                             "sendCommand Runtime.evaluate",
+                             "debugger.event.dequeue",
+                             "debugger.event.dequeue",
+                             "debugger.event.dequeue"};
 
 BridgeRequests bridgeRequestsAfter(const BridgeRequests& all, std::size_t count) {
   return BridgeRequests(all.begin() + static_cast<long>(count), all.end());
@@ -69,8 +88,13 @@ TEST(PersistentClipboardBridge, InstallsInOrderAndUninstallUndoesExactlyThat) {
   const auto script = tab.argumentsOf("sendCommand Page.addScriptToEvaluateOnNewDocument").at(0);
   EXPECT_EQ(*script.findString("source"), std::string(clipboardBridgePageScript()) + "\"" + name + "\")");
   EXPECT_EQ(*script.find("runImmediately"), Json(true));
-  EXPECT_EQ(*tab.argumentsOf("sendCommand Runtime.evaluate").at(0).findString("expression"),
-            "globalThis.__dursaBarClipboardBridge?.bindingName === \"" + name + "\"");
+  const auto confirmation = tab.argumentsOf("sendCommand Runtime.evaluate").at(0);
+  const auto probe = testing::clipboardProbeCallOf(*confirmation.ifObject());
+  ASSERT_TRUE(probe.has_value());
+  EXPECT_EQ(probe->bindingName, name);
+  EXPECT_EQ(*confirmation.findString("expression"), clipboardBridgeConfirmation(name, probe->probe));
+  EXPECT_EQ(probe->probe.size(), 36U);
+  EXPECT_EQ(confirmation.find("contextId"), nullptr);
   // Installed, the page is not answered yet: nothing is registered with the broker.
   EXPECT_EQ(tab.count("clipboard.register"), 0U);
 
@@ -173,6 +197,18 @@ TEST(PersistentClipboardBridge, AFailedInstallationUndoesWhatItTookAndSaysSo) {
   }
 }
 
+TEST(PersistentClipboardBridge, AnInstallationWithoutTheMainFramesProbeCallFails) {
+  ScriptedObservedTab tab;
+  answerAsAWillingPage(tab, false);
+  const auto installed = installOn(tab, std::chrono::milliseconds(300));
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(),
+            bridgeFailure("installation-failed; zurireviResponseInvalid(method: \"browser.page.clipboard\", "
+                          "evidence: \"main-frame-context-missing\"); cleanup=complete"));
+  EXPECT_EQ(tab.count("clipboard.register"), 0U);
+  EXPECT_EQ(tab.count("sendCommand Runtime.removeBinding"), 1U);
+}
+
 TEST(PersistentClipboardBridge, ThePageIsAnsweredOnlyWhileACallHasTheBridgeOpen) {
   ScriptedObservedTab tab;
   answerAsAWillingPage(tab);
@@ -184,7 +220,9 @@ TEST(PersistentClipboardBridge, ThePageIsAnsweredOnlyWhileACallHasTheBridgeOpen)
   ASSERT_TRUE(bridge.openForCall(tab.connection(), deadline));
   EXPECT_EQ(tab.count("clipboard.register"), 1U);
   EXPECT_EQ(tab.argumentsOf("clipboard.register").at(0),
-            Json(JsonObject{{"bindingName", bridge.bindingName()}, {"tabId", kObservedTabID}}));
+            Json(JsonObject{{"bindingName", bridge.bindingName()},
+                            {"executionContextId", kMainContext},
+                            {"tabId", kObservedTabID}}));
   EXPECT_EQ(bridge.closeAfterCall(), std::nullopt);
   EXPECT_EQ(bridge.closeAfterCall(), std::nullopt);
   EXPECT_EQ(tab.count("clipboard.unregister"), 1U);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "browser_provider/persistent_observers/clipboard_bridge/clipboard_bridge_page_script.hpp"
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge.hpp"
@@ -81,6 +83,14 @@ class LiveRoadClipboardBridge : public LiveRoadFixture {
     return tab.value_or(0);
   }
 
+  // The frames page's tab and a bridge installed on it, the program's clipboard holding `text`.
+  std::pair<std::int64_t, std::shared_ptr<Bridge>> bridgedFramesTab(const std::string& text) {
+    const auto tab = framesTab();
+    if (tab == 0) return {0, nullptr};
+    writeProgramText(text);
+    return {tab, install(tab)};
+  }
+
   void writeProgramText(const std::string& text) {
     const auto written = browser_->writeClipboard(foundation::JsonArray{JsonObject{
         {"entries", JsonArray{JsonObject{{"mime_type", "text/plain"}, {"text", text}}}},
@@ -95,10 +105,7 @@ class LiveRoadClipboardBridge : public LiveRoadFixture {
 };
 
 TEST_F(LiveRoadClipboardBridge, APageReachesTheVirtualClipboardOnlyWhileACallHoldsItsBridgeOpen) {
-  const auto tab = framesTab();
-  ASSERT_NE(tab, 0);
-  writeProgramText("from the program");
-  const auto bridge = install(tab);
+  const auto [tab, bridge] = bridgedFramesTab("from the program");
   ASSERT_TRUE(bridge);
   const auto readText = settled("navigator.clipboard.readText()");
   EXPECT_EQ(pageValue(tab, readText), "unanswered");
@@ -159,6 +166,92 @@ TEST_F(LiveRoadClipboardBridge, AFramesContextNeverHoldsTheBindingAndAReplacedRe
   EXPECT_EQ(pageValue(tab, settled("navigator.clipboard.readText()")), "unanswered");
   EXPECT_EQ(pageValue(*other, settled("navigator.clipboard.writeText('still here')")), "resolved:undefined");
   EXPECT_EQ(pageValue(*other, settled("navigator.clipboard.readText()")), "resolved:still here");
+}
+
+// The id of the frame of the frames page whose URL starts with `url`, from the tab's frame tree.
+std::optional<std::string> childFrameShowing(const Json& tree, std::string_view url) {
+  const auto* frameTree = tree.find("frameTree");
+  const auto* children = frameTree != nullptr ? frameTree->find("childFrames") : nullptr;
+  if (children == nullptr || children->ifArray() == nullptr) return std::nullopt;
+  for (const auto& child : *children->ifArray()) {
+    const auto* frame = child.find("frame");
+    const auto* frameURL = frame != nullptr ? frame->findString("url") : nullptr;
+    if (frameURL != nullptr && frameURL->starts_with(url)) return *frame->findString("id");
+  }
+  return std::nullopt;
+}
+
+TEST_F(LiveRoadClipboardBridge, OtherWorldsOfTheTabThatHoldTheBindingHearNothingWhileThePageReads) {
+  const auto [tab, bridge] = bridgedFramesTab("for the page alone");
+  ASSERT_TRUE(bridge);
+  const auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
+  const auto tree = bridge->sendCommand("Page.getFrameTree", JsonObject{}, soon());
+  ASSERT_TRUE(tree) << clipboardBridgeFailureText(tree.error());
+  const auto* mainFrame = tree->find("frameTree")->find("frame");
+  const auto sameSiteFrame = childFrameShowing(*tree, pages_->url(stand_ins::kFixtureSiteA, "/pages/child.html"));
+  ASSERT_TRUE(sameSiteFrame);
+  // A world of the frame and one of the main frame, as another extension's scripts would have them: they
+  // hold the binding, and take whatever answer is evaluated in them.
+  const struct {
+    std::string_view name;
+    std::string frameID;
+  } worlds[] = {{"frame-world", *sameSiteFrame}, {"main-frame-world", *mainFrame->findString("id")}};
+  const auto inWorld = [&](std::int64_t context, const std::string& expression) -> std::string {
+    const auto value = bridge->sendCommand(
+        "Runtime.evaluate", JsonObject{{"expression", expression}, {"contextId", context}, {"returnByValue", true}},
+        soon());
+    if (!value) return "failed:" + clipboardBridgeFailureText(value.error());
+    const auto* text = value->find("result")->findString("value");
+    return text != nullptr ? *text : "not text";
+  };
+  std::vector<std::int64_t> contexts;
+  for (const auto& world : worlds) {
+    const auto created = bridge->sendCommand(
+        "Page.createIsolatedWorld", JsonObject{{"frameId", world.frameID}, {"worldName", std::string(world.name)}},
+        soon());
+    ASSERT_TRUE(created) << world.name << ": " << clipboardBridgeFailureText(created.error());
+    contexts.push_back(*created->find("executionContextId")->ifInteger());
+  }
+
+  ASSERT_TRUE(bridge->openForCall(browser_, soon()));
+  const std::string intrude = "(() => { globalThis.__dursaBarClipboardBridge = { respond: (text) => {"
+                              " globalThis.heard = text; } }; const binding = globalThis['" +
+                              bridge->bindingName() +
+                              "']; if (typeof binding !== 'function') return 'no binding';"
+                              " binding(JSON.stringify({ id: 1, operation: 'read' })); return 'called'; })()";
+  for (std::size_t i = 0; i < contexts.size(); ++i) {
+    EXPECT_EQ(inWorld(contexts[i], intrude), "called") << worlds[i].name;
+  }
+  // The page's own read comes after theirs and is answered; by then theirs would have been too.
+  EXPECT_EQ(pageValue(tab, settled("navigator.clipboard.readText()")), "resolved:for the page alone");
+  for (std::size_t i = 0; i < contexts.size(); ++i) {
+    EXPECT_EQ(inWorld(contexts[i], "typeof globalThis.heard"), "undefined") << worlds[i].name;
+  }
+  EXPECT_EQ(bridge->closeAfterCall(), std::nullopt);
+}
+
+TEST_F(LiveRoadClipboardBridge, ANewDocumentIsAnsweredOnlyThroughANewBridgeThatLearntItsContext) {
+  auto [tab, bridge] = bridgedFramesTab("across documents");
+  ASSERT_TRUE(bridge);
+  const auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
+  const auto nextURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/index.html");
+  EXPECT_EQ(pageValue(tab, "location.href = '" + nextURL + "'; 'navigating'"), "navigating");
+  ASSERT_TRUE(brokerTabShowing(*client_, target_, nextURL));
+  const auto loaded = firstWithin(10s, [&]() -> std::optional<bool> {
+    if (pageValue(tab, "document.readyState") == "complete") return true;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(loaded);
+  // The old bridge's script runs in the new document, but its open is refused: its context is gone.
+  EXPECT_EQ(bridge->openForCall(browser_, soon()),
+            std::unexpected(BrowserProgramFailure::zurireviResponseInvalid("browser.page.clipboard",
+                                                                           "installed-bridge-unavailable")));
+  EXPECT_EQ(bridge->uninstall(false), std::nullopt);
+  const auto replacement = install(tab);
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->openForCall(browser_, soon()));
+  EXPECT_EQ(pageValue(tab, settled("navigator.clipboard.readText()")), "resolved:across documents");
+  EXPECT_EQ(replacement->closeAfterCall(), std::nullopt);
 }
 
 // The page script run by hand with `binding` as its binding name, as the injected script runs.

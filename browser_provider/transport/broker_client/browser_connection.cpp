@@ -77,8 +77,9 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserConnection::wri
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserConnection::registerClipboardBinding(
-    std::int64_t tabID, const std::string& bindingName) {
-  return sendExpectingNull("clipboard.register", {{"tabId", tabID}, {"bindingName", bindingName}});
+    std::int64_t tabID, const std::string& bindingName, std::int64_t contextID) {
+  return sendExpectingNull("clipboard.register",
+                           {{"tabId", tabID}, {"bindingName", bindingName}, {"executionContextId", contextID}});
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserConnection::unregisterClipboardBinding(

@@ -31,7 +31,10 @@ class CorvaneZurireviBrowserConnection {
   bool isInvalidated();
 
   std::expected<void, BrowserProgramFailure> writeClipboard(const BrowserProgramJSONValue& items);
-  std::expected<void, BrowserProgramFailure> registerClipboardBinding(std::int64_t tabID, const std::string& bindingName);
+  // Only calls from `contextID`, the tab's main-frame page context, are answered.
+  std::expected<void, BrowserProgramFailure> registerClipboardBinding(std::int64_t tabID,
+                                                                      const std::string& bindingName,
+                                                                      std::int64_t contextID);
   std::expected<void, BrowserProgramFailure> unregisterClipboardBinding(std::int64_t tabID,
                                                                         const std::string& bindingName);
   // `eventMethods`, when given, travel as a sorted list.

@@ -99,15 +99,18 @@ Decoded decodeConnectionCall(const JsonObject& arguments, const BrokerClientHold
   return call;
 }
 
-Decoded decodeClipboardBinding(const JsonObject& arguments) {
+Decoded decodeClipboardBinding(const JsonObject& arguments, bool registering) {
   const Json* name = foundation::findMember(arguments, "bindingName");
   const std::string* bindingName = name != nullptr ? boundedIdentifierText(*name) : nullptr;
-  if (!hasExactlyKeys(arguments, {"bindingName", "tabId"}) || bindingName == nullptr) {
-    return refused(broker_refusal::clipboardBindingFieldsInvalid);
-  }
+  const bool keysMatch = registering ? hasExactlyKeys(arguments, {"bindingName", "executionContextId", "tabId"})
+                                     : hasExactlyKeys(arguments, {"bindingName", "tabId"});
+  if (!keysMatch || bindingName == nullptr) return refused(broker_refusal::clipboardBindingFieldsInvalid);
   auto tab = decodeBrokerPositiveInteger(arguments, "tabId");
   if (!tab) return std::unexpected(std::move(tab).error());
-  return ClipboardBindingArguments{*bindingName, *tab};
+  if (!registering) return ClipboardBindingArguments{*bindingName, *tab, std::nullopt};
+  auto context = decodeBrokerPositiveInteger(arguments, "executionContextId");
+  if (!context) return std::unexpected(std::move(context).error());
+  return ClipboardBindingArguments{*bindingName, *tab, *context};
 }
 
 Decoded decodeDebuggerSubscribe(const JsonObject& arguments) {
@@ -199,8 +202,9 @@ std::expected<BrokerOperationArguments, BrowserProgramFailure> decodeBrokerOpera
       if (!hasExactlyKeys(arguments, {"items"})) return refused(broker_refusal::clipboardWriteFieldsInvalid);
       return ClipboardWriteArguments{arguments.at("items")};
     case BrokerOperation::clipboardRegister:
+      return decodeClipboardBinding(arguments, true);
     case BrokerOperation::clipboardUnregister:
-      return decodeClipboardBinding(arguments);
+      return decodeClipboardBinding(arguments, false);
     case BrokerOperation::debuggerSubscribe:
       return decodeDebuggerSubscribe(arguments);
     case BrokerOperation::debuggerUnsubscribe:
@@ -250,7 +254,9 @@ struct ArgumentsWriter {
   }
   JsonObject operator()(const ClipboardWriteArguments& a) const { return {{"items", a.items}}; }
   JsonObject operator()(const ClipboardBindingArguments& a) const {
-    return {{"bindingName", a.bindingName}, {"tabId", a.tabID}};
+    JsonObject object{{"bindingName", a.bindingName}, {"tabId", a.tabID}};
+    if (a.contextID) object.emplace("executionContextId", *a.contextID);
+    return object;
   }
   JsonObject operator()(const DebuggerSubscribeArguments& a) const {
     JsonObject object{{"tabId", a.tabID},

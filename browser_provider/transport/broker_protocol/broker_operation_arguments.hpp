@@ -83,6 +83,8 @@ struct ClipboardWriteArguments {
 struct ClipboardBindingArguments {
   std::string bindingName;
   std::int64_t tabID = 0;
+  // clipboard.register only: the one execution context of the tab whose calls are answered.
+  std::optional<std::int64_t> contextID;
   friend bool operator==(const ClipboardBindingArguments&, const ClipboardBindingArguments&) = default;
 };
 

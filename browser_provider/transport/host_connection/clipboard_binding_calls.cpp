@@ -53,6 +53,8 @@ std::expected<bool, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::
   }
   auto call = checkClipboardBindingCall(message, *installation, covers);
   if (!call) return std::unexpected(std::move(call).error());
+  // Another frame or world of the tab calling the binding learns nothing, not even that it was heard.
+  if (!isAnsweredContext(*call)) return true;
   const auto answer = clipboardAnswer(*installation, call->payload);
   if (!answer) return true;
   const auto requestID = nextRequestID();

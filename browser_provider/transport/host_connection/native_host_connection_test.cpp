@@ -358,12 +358,12 @@ TEST(NativeHostConnectionEvents, DownloadEventsArriveOnTheirSubscription) {
             testJSON(R"({"kind":"api:subscribe","namespace":"downloads","event":"onCreated","requestId":"1"})"));
 }
 
-// Binding "clip" on tab 3 reads and writes `clipboard`, its calls arriving on a subscription the host
+// Binding "clip" on tab 3 reads and writes `clipboard` for context 8, its calls arriving on a subscription the host
 // answers as "bindings".
 bool bindClipboard(Connection& connection, BrowserVirtualClipboard& clipboard) {
   return connection.subscribeDebuggerEvents(3, within(seconds(5)), DebuggerEventMethods{"Runtime.bindingCalled"}, false) &&
          connection.installClipboardBinding(
-             {"session-a", "clip", 3, [&clipboard]() -> HostConnectionResult { return clipboard.read(); },
+             {"session-a", "clip", 3, 8, [&clipboard]() -> HostConnectionResult { return clipboard.read(); },
               [&clipboard](const foundation::Json& items) { return clipboard.write(items); }});
 }
 
@@ -454,6 +454,35 @@ TEST(NativeHostConnectionClipboard, ACallsCopyOnAnotherTabsSubscriptionIsDropped
   EXPECT_EQ(connection->clipboardResponses().pendingCount(), 0u);
   EXPECT_EQ(connection->clipboardInstallations().size(), 1u);
   EXPECT_TRUE(connection->subscriptions().debugger("other-tab")->bufferedEvents.empty());
+}
+
+TEST(NativeHostConnectionClipboard, ACallFromAnotherContextOfTheTabGetsNothingAndTheExchangeGoesOn) {
+  TemporaryDirectory root;
+  const auto readFrom = [](int context) {
+    return answerEvent("bindings", R"({"tabId":3})", "Runtime.bindingCalled",
+                       R"({"name":"clip","executionContextId":)" + std::to_string(context) +
+                           R"(,"payload":"{\"id\":1,\"operation\":\"read\"}"})");
+  };
+  HostedConnection hosted(root, {"read", answerSubscribed("bindings"), "read", readFrom(9), answerResult(R"({"n":2})"),
+                                 readFrom(8), "read", answerResult(R"({"result":{"type":"undefined"}})"),
+                                 "wait-close"});
+  auto connection = hosted.opened();
+  BrowserVirtualClipboard clipboard;
+  ASSERT_TRUE(bindClipboard(*connection, clipboard));
+  EXPECT_EQ(connection->callDebugger("getCapabilities", {}, within(seconds(5)), ZurireviResultContract::value),
+            testJSON(R"({"n":2})"));
+  EXPECT_EQ(connection->clipboardResponses().pendingCount(), 0u);
+  EXPECT_EQ(connection->clipboardInstallations().size(), 1u);
+  // Nor does the call reach the subscription's queue as an ordinary event.
+  EXPECT_TRUE(connection->subscriptions().debugger("bindings")->bufferedEvents.empty());
+  while (connection->pollZurireviEvents(HostLinkClock::now() + milliseconds(300)).value_or(false)) {
+  }
+  hosted.nextMessage();
+  hosted.nextMessage();
+  // The only answer written goes to the installed context.
+  const auto delivery = hosted.nextMessage();
+  EXPECT_EQ(*delivery.find("args")->ifArray()->at(2).find("contextId"), foundation::Json(8));
+  EXPECT_TRUE(connection->isAlive());
 }
 
 TEST(NativeHostConnectionEvents, EventsOfASubscriptionWhoseAnswerCameLateAreDropped) {

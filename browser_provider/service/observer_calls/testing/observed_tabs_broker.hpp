@@ -2,7 +2,7 @@
 // For tests: the broker and browser behind the service's observers, over a real Unix socket. It lists
 // connections, answers each tab's check, leases, subscriptions and DevTools commands, queues each tab's
 // events for its subscription, closes a dialog when it is answered, as the browser would, and takes a
-// clipboard bridge's page script.
+// clipboard bridge's page script, its probe call made from context 1.
 #include <deque>
 #include <map>
 #include <mutex>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
+#include "browser_provider/persistent_observers/clipboard_bridge/testing/clipboard_probe_call.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
 
 namespace browser_provider::testing {
@@ -176,6 +177,9 @@ class ObservedTabsBroker {
       return foundation::JsonObject{{"identifier", "script-" + std::to_string(++scriptCount_)}};
     }
     if (name == "sendCommand Runtime.evaluate") {
+      const auto* parameters = request.arguments.at("arguments").ifArray()->at(2).ifObject();
+      const auto probe = parameters != nullptr ? clipboardProbeCallOf(*parameters) : std::nullopt;
+      if (probe && tab != tabs_.end()) tab->second.events.push_back(clipboardProbeEvent(*probe, 1));
       return foundation::JsonObject{{"result", foundation::JsonObject{{"type", "boolean"}, {"value", true}}}};
     }
     if (name.starts_with("sendCommand ")) return foundation::JsonObject{};
