@@ -11,7 +11,7 @@ namespace {
 
 using namespace source_target_testing;
 using Scope = BrowserProgramConnectionSetupTargetScope;
-using Failure = BrowserNativeChromeWindowFailure;
+using WindowFailure = BrowserNativeChromeWindowFailure;
 
 constexpr std::string_view kSubcall = "3e1f0c2d-5b4a-4978-8c6d-0e1f2a3b4c5d";
 
@@ -34,7 +34,7 @@ TEST(BrowserConnectionSetupRequestMaking, TheTurnSourceChoosesTheScopeOrTheOrdin
   const struct {
     const char* name;
     Resolution turn;
-    std::expected<BrowserNativeChromeWindow, Failure> window;
+    std::expected<BrowserNativeChromeWindow, WindowFailure> window;
     bool userInteraction;
     std::optional<Scope> scope;  // none: no request, the call takes the ordinary road
   } cases[] = {
@@ -46,9 +46,9 @@ TEST(BrowserConnectionSetupRequestMaking, TheTurnSourceChoosesTheScopeOrTheOrdin
        std::nullopt},
       {"a Chrome source", {Resolution::Available{observedChromeSource()}}, kNativeWindow, false, Scope::sourceChrome},
       {"an unreadable window, the user asked", {Resolution::Available{observedChromeSource()}},
-       std::unexpected(Failure::sourceWindowLayerUnsupported), true, Scope::sourceChrome},
+       std::unexpected(WindowFailure::sourceWindowLayerUnsupported), true, Scope::sourceChrome},
       {"an unreadable window, nobody asked", {Resolution::Available{observedChromeSource()}},
-       std::unexpected(Failure::sourceWindowLayerUnsupported), false, std::nullopt},
+       std::unexpected(WindowFailure::sourceWindowLayerUnsupported), false, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(BrowserConnectionSetupRequestMaking, TheRefreshRetriesIssuesThatMayPassAndE
 }
 
 TEST(BrowserConnectionSetupRequestMaking, AForeignSourceWindowOrAMalformedBindingFailsTheCall) {
-  for (const auto failure : {Failure::sourceWindowOwnerMismatch, Failure::sourceChromeSignatureInvalid}) {
+  for (const auto failure : {WindowFailure::sourceWindowOwnerMismatch, WindowFailure::sourceChromeSignatureInvalid}) {
     SCOPED_TRACE(foundation::caseName(failure));
     TargetingFixture fixture;
     fixture.source(chromeSource());

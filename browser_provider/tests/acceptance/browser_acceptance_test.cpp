@@ -502,10 +502,9 @@ class BrowserAcceptancePreflight : public BrowserAcceptance {
 
 const platform::ChildTermination kExitedWithZero{platform::ChildTermination::Kind::exited, 0};
 
-// Disabled: the X11 listing gives chromium's window without the 4-point shadow chromium declares in
-// _GTK_FRAME_EXTENTS, while the extension's windows.getAll gives the X window's own geometry, so the
-// inspection sees a geometry distance of 8 and answers needsDiagnosis "noExactChromeWindowMapping".
-TEST_F(BrowserAcceptancePreflight, DISABLED_TheCompanionPreflightPreparesTheChromiumWindowBesideIt) {
+// chromium declares a shadow around the frame it draws (_GTK_FRAME_EXTENTS) and counts it in the bounds
+// windows.getAll gives; the window list leaves it out of its bounds, so the two are compared with it.
+TEST_F(BrowserAcceptancePreflight, TheCompanionPreflightPreparesTheChromiumWindowBesideIt) {
   const Json window = chromiumWindow();
   ASSERT_FALSE(window.isNull());
   const std::string source = companionSourceBeside(window, page("/pages/frames.html"));
