@@ -20,6 +20,8 @@ struct AgentBrowserTurnSource {
   std::uint32_t windowID = 0;
   std::int32_t processID = 0;
   std::string applicationDisplayName;
+  // The application as the desktop names it (desktop-file id, WM_CLASS or executable); the turn-source
+  // service gives a Chrome distribution to the provider by its application identifier.
   std::string bundleIdentifier;
 
   // The companion source as browser programs see it, or nothing when it does not identify a window

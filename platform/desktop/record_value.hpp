@@ -61,6 +61,10 @@ namespace window_record_key {
 inline constexpr std::string_view windowNumber = "windowNumber";
 inline constexpr std::string_view ownerPID = "ownerPID";
 inline constexpr std::string_view bounds = "bounds";
+// The bounds with the shadow the window casts around a frame of its own drawing (on X11, what
+// `_GTK_FRAME_EXTENTS` declares): the window's own geometry, as its toolkit reports it. Only where the
+// window declares such a shadow; `bounds` leaves it out.
+inline constexpr std::string_view boundsWithClientShadow = "boundsWithClientShadow";
 inline constexpr std::string_view layer = "layer";
 inline constexpr std::string_view isOnScreen = "isOnScreen";
 // Iconified by the window manager (on X11, `_NET_WM_STATE_HIDDEN`); absent where nothing says so.

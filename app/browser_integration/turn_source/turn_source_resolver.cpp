@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/browser_integration/chrome_distributions/browser_distribution_table.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -10,13 +12,16 @@ boost::asio::awaitable<BrowserTurnSourceResolution> resolveThroughRuntime(
     std::string turnID) {
   const auto answer = co_await resolving->resolveTurnSource(generation, std::move(threadID), std::move(turnID));
   if (const auto* reason = answer.unavailableReason()) co_return BrowserTurnSourceResolution::unavailable(*reason);
-  const auto& source = *answer.availableSource();
-  co_return BrowserTurnSourceResolution::available({source.activationID.lowercaseText(), source.windowID,
-                                                    source.processID, source.applicationDisplayName,
-                                                    source.bundleIdentifier});
+  co_return BrowserTurnSourceResolution::available(browserTurnSourceOf(*answer.availableSource()));
 }
 
 }  // namespace
+
+BrowserTurnSource browserTurnSourceOf(const AgentBrowserTurnSource& source) {
+  const auto application = BrowserDistributionTable::applicationIdentifierOf(source.bundleIdentifier);
+  return {source.activationID.lowercaseText(), source.windowID, source.processID, source.applicationDisplayName,
+          application ? std::string(*application) : source.bundleIdentifier};
+}
 
 MacOSBrowserTurnSourceServiceConfiguration::Resolver browserTurnSourceResolverOver(
     std::shared_ptr<AgentBrowserTurnSourceResolving> resolving, AgentRuntimeGeneration generation) {

@@ -239,7 +239,8 @@ TEST(BrowserSourceTargetResolution, ContentMatchNeedsTheUniqueURLOnTheActiveTab)
     SCOPED_TRACE(c.name);
     TargetingFixture fixture;
     fixture.source(chromeSource());
-    fixture.nativeWindow = BrowserNativeChromeWindow{{0, 25, 1512, 920}, "googleDeveloperID", true, c.uniqueURL};
+    fixture.nativeWindow =
+        BrowserNativeChromeWindow{kNativeWindowFrame, kNativeWindowFrame, "googleDeveloperID", true, c.uniqueURL};
     fixture.connection("instance-a", "connection-a", 1, 5001, Ancestry{Ancestry::Matches{}});
     fixture.answers["windows.getAll"] = Json(JsonArray{chromeWindow(2, 0)});
     fixture.tabQueries = {Json(JsonArray{activeTab(77, 2, "https://example.test/a")}),

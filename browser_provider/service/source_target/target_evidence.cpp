@@ -91,10 +91,12 @@ Json mappingRequirements(const BrowserTargetEvidence& evidence) {
                           {"geometryTolerance", std::int64_t{1}},
                           {"sourceWindowMetadata", std::move(metadata)}};
   if (const BrowserNativeChromeWindow* window = evidence.nativeWindow) {
-    requirements.emplace("nativeBounds", JsonObject{{"left", window->bounds.x},
-                                                    {"top", window->bounds.y},
-                                                    {"width", window->bounds.width},
-                                                    {"height", window->bounds.height}});
+    // The bounds the browser's windows were compared with.
+    const auto& bounds = window->browserBounds;
+    requirements.emplace("nativeBounds", JsonObject{{"left", bounds.x},
+                                                    {"top", bounds.y},
+                                                    {"width", bounds.width},
+                                                    {"height", bounds.height}});
     requirements.emplace("contentMatchRequired", window->requiresContentMatch);
     requirements.emplace("uniqueSourceURL", window->uniqueURL ? Json(*window->uniqueURL) : Json());
     requirements.emplace("uniqueSourceURLStatus", window->uniqueURL ? "observed" : "notEstablished");

@@ -20,8 +20,9 @@ std::optional<std::int64_t> numberOf(const platform::RecordValue& record, std::s
   return value->integerValue();
 }
 
-std::optional<platform::DesktopRect> usableBounds(const platform::RecordValue& record) {
-  const auto* value = record.find(key::bounds);
+std::optional<platform::DesktopRect> usableBounds(const platform::RecordValue& record,
+                                                  std::string_view name = key::bounds) {
+  const auto* value = record.find(name);
   if (value == nullptr) return std::nullopt;
   const auto rect = platform::rectFromBoundsRecord(*value);
   if (!rect) return std::nullopt;
@@ -98,6 +99,11 @@ std::expected<BrowserNativeChromeWindow, BrowserNativeChromeWindowFailure> Brows
   if (*layer != 0) return std::unexpected(Failure::sourceWindowLayerUnsupported);
   const auto sourceBounds = usableBounds(*found);
   if (!sourceBounds) return std::unexpected(Failure::sourceWindowGeometryInvalid);
+  std::optional<platform::DesktopRect> browserBounds = *sourceBounds;
+  if (found->find(key::boundsWithClientShadow) != nullptr) {
+    browserBounds = usableBounds(*found, key::boundsWithClientShadow);
+  }
+  if (!browserBounds) return std::unexpected(Failure::sourceWindowGeometryInvalid);
 
   std::vector<BrowserGeometryGroupMember> group{{source.nativeWindowID, *sourceBounds}};
   for (const auto& record : *records) {
@@ -116,7 +122,7 @@ std::expected<BrowserNativeChromeWindow, BrowserNativeChromeWindowFailure> Brows
   }
   const bool requiresContentMatch = group.size() > 1;
   const auto text = geometryGroupText(group);
-  return BrowserNativeChromeWindow{*sourceBounds, std::move(*policy), requiresContentMatch,
+  return BrowserNativeChromeWindow{*sourceBounds, *browserBounds, std::move(*policy), requiresContentMatch,
                                    vouchedURL(source.chromeWindowEvidence, text)};
 }
 

@@ -32,6 +32,9 @@ using BrowserWindowListSnapshot = std::function<std::optional<platform::RecordVa
 
 struct BrowserNativeChromeWindow {
   platform::DesktopRect bounds;  // as the window list gives it
+  // The window's own geometry, the shadow of a frame it draws itself included: what the browser reports
+  // as the window's bounds, so the one to compare with its windows. `bounds` where it declares no shadow.
+  platform::DesktopRect browserBounds;
   std::string chromeIdentityPolicy;
   // Another normal-layer window of the process lies within 2 points on x, y, width and height.
   bool requiresContentMatch = false;

@@ -38,6 +38,14 @@ RecordValue recordWithout(RecordValue record, std::string_view name,
 
 const platform::DesktopRect kSourceFrame{0, 25, 1512, 920};
 
+// `record` with the bounds its client-side shadow gives it, or with a text in their place.
+RecordValue withClientShadow(RecordValue record, std::optional<platform::DesktopRect> shadowed) {
+  auto entries = *record.dictionaryValue();
+  entries.emplace_back(std::string(windowKey::boundsWithClientShadow),
+                       shadowed ? platform::boundsRecord(*shadowed) : RecordValue::text("4,4,0,4"));
+  return RecordValue::dictionary(std::move(entries));
+}
+
 BrowserCompanionTurnSource turnSourceWith(std::optional<BrowserProgramJSONValue> evidence = std::nullopt) {
   BrowserCompanionTurnSource source;
   source.sourceKind = "companionWindow";
@@ -88,6 +96,12 @@ TEST(BrowserNativeChromeWindowResolution, RefusesTheSourceEntryOnItsFirstFault) 
        {nativeWindowRecord(kSourceWindow, kChromeProcess, 0, {infinity, 25, 10, 10})},
        NativeWindowFailure::sourceWindowGeometryInvalid},
       {"no bounds", {recordWithout(source, windowKey::bounds)}, NativeWindowFailure::sourceWindowGeometryInvalid},
+      {"a shadow of no height",
+       {withClientShadow(source, platform::DesktopRect{-4, 25, 1520, 0})},
+       NativeWindowFailure::sourceWindowGeometryInvalid},
+      {"a shadow that is no bounds",
+       {withClientShadow(source, std::nullopt)},
+       NativeWindowFailure::sourceWindowGeometryInvalid},
       {"a sibling without bounds",
        {source, recordWithout(nativeWindowRecord(9, kChromeProcess, 0, kSourceFrame), windowKey::bounds)},
        NativeWindowFailure::sourceWindowGeometryInvalid},
@@ -106,6 +120,23 @@ TEST(BrowserNativeChromeWindowResolution, RefusesTheSourceEntryOnItsFirstFault) 
                     recordWithout(nativeWindowRecord(10, kChromeProcess, 3, kSourceFrame), windowKey::bounds)});
   ASSERT_TRUE(resolved);
   EXPECT_FALSE(resolved->requiresContentMatch);
+}
+
+// The browser measures its window with the shadow of the frame it draws; the geometry group keeps the
+// window list's bounds, which the application's evidence names.
+TEST(BrowserNativeChromeWindowResolution, ComparesWithTheBrowserTheBoundsItsShadowIncludes) {
+  const platform::DesktopRect shadowed{-4, 25, 1520, 924};
+  const auto source = nativeWindowRecord(kSourceWindow, kChromeProcess, 0, kSourceFrame);
+  const auto sibling = nativeWindowRecord(815, kChromeProcess, 0, {1, 25, 1512, 920});
+  const std::string group = "812:0.0:25.0:1512.0:920.0;815:1.0:25.0:1512.0:920.0";
+  const auto evidence = foundation::Json(
+      foundation::JsonObject{{"url", "https://a.test/"}, {"urlUniqueInGeometryGroup", true}, {"geometryGroup", group}});
+  const auto resolved = resolveAmong({withClientShadow(source, shadowed), sibling}, turnSourceWith(evidence));
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(resolved->browserBounds, shadowed);
+  EXPECT_EQ(resolved->bounds, kSourceFrame);
+  EXPECT_EQ(resolved->uniqueURL, "https://a.test/");
+  EXPECT_EQ(resolveAmong({source})->browserBounds, kSourceFrame);
 }
 
 TEST(BrowserNativeChromeWindowResolution, TheIdentityIsProvenBeforeTheListIsRead) {

@@ -65,7 +65,7 @@ class WindowInspection {
     window["matchReason"] = "notEvaluated";
     windows_.emplace_back(window);
     const auto bounds = chromeWindowBounds(*normalized);
-    const auto distance = bounds ? maximumGeometryDifference(*bounds, source_.bounds) : std::nullopt;
+    const auto distance = bounds ? maximumGeometryDifference(*bounds, source_.browserBounds) : std::nullopt;
     if (!distance) return conclude(std::move(window), "windowGeometryUnavailable");
     window["geometryDistance"] = *distance;
     const auto type = stringMember(*normalized, "type");

@@ -35,7 +35,9 @@ foundation::Json chromeWindow(std::int64_t id, std::int64_t left, const char* ty
                                 {"left", left},   {"top", 25},          {"width", 1512}, {"height", 920}};
 }
 
-const BrowserNativeChromeWindow kSourceAlone{{0, 25, 1512, 920}, "googleDeveloperID", false, std::nullopt};
+constexpr platform::DesktopRect kInspectedFrame{0, 25, 1512, 920};
+const BrowserNativeChromeWindow kSourceAlone{kInspectedFrame, kInspectedFrame, "googleDeveloperID", false,
+                                             std::nullopt};
 
 std::vector<std::string> reasonsOf(const foundation::JsonObject& evidence) {
   std::vector<std::string> reasons;
@@ -69,9 +71,25 @@ TEST(ChromeWindowInspection, MatchesWindowsByGeometryTypeAndState) {
   EXPECT_EQ(extension.sent.front().find("interruptMethods")->ifArray()->size(), 0u);
 }
 
+// The list's bounds leave out the shadow the browser counts in its window; the browser's own are compared.
+TEST(ChromeWindowInspection, ComparesTheBrowsersWindowsWithTheBoundsTheBrowserMeasures) {
+  const BrowserNativeChromeWindow shadowed{{4, 25, 1504, 916}, kInspectedFrame, "googleDeveloperID", false,
+                                           std::nullopt};
+  ScriptedExtension extension;
+  extension.answers["windows.getAll"] =
+      BrowserProgramJSONValue(foundation::JsonArray{chromeWindow(1, 0), chromeWindow(2, 4)});
+  foundation::JsonObject evidence;
+  const auto candidates = inspectChromeWindows(nullptr, extension.calls(), shadowed, evidence);
+  ASSERT_TRUE(candidates);
+  ASSERT_EQ(candidates->size(), 1u);
+  EXPECT_EQ(candidates->front().windowID, 1);
+  EXPECT_EQ(candidates->front().geometryDistance, 0);
+  EXPECT_EQ(reasonsOf(evidence), (std::vector<std::string>{"matched", "geometryMismatch"}));
+}
+
 TEST(ChromeWindowInspection, AContentMatchAsksForTheActiveTab) {
   const std::string longURL = "https://a.test/" + std::string(5000, 'x');
-  const BrowserNativeChromeWindow source{{0, 25, 1512, 920}, "googleDeveloperID", true, longURL};
+  const BrowserNativeChromeWindow source{kInspectedFrame, kInspectedFrame, "googleDeveloperID", true, longURL};
   const auto tabs = [](std::vector<std::string> urls) {
     foundation::JsonArray list;
     for (auto& url : urls) list.push_back(foundation::JsonObject{{"url", url}, {"active", true}});
@@ -103,7 +121,7 @@ TEST(ChromeWindowInspection, AContentMatchAsksForTheActiveTab) {
 }
 
 TEST(ChromeWindowInspection, EveryWayOutLeavesTheEvidenceWritten) {
-  const BrowserNativeChromeWindow ambiguous{{0, 25, 1512, 920}, "googleDeveloperID", true, std::nullopt};
+  const BrowserNativeChromeWindow ambiguous{kInspectedFrame, kInspectedFrame, "googleDeveloperID", true, std::nullopt};
   foundation::JsonArray sixtyFive(65, chromeWindow(1, 0));
   foundation::JsonObject fraction = *chromeWindow(9, 0).ifObject();
   fraction["left"] = 10.5;

@@ -374,16 +374,19 @@ return [preference.status, preference.reason, preference.preferredBrowserTarget,
   ::close(listener);
 }
 
-// The application's own turn-source service, hosted alone, answering every turn with one source.
+// The application's own turn-source service, hosted alone, answering every turn with one source: `answer`
+// with its `details`, in `environment` (the desktop's, for a source it maps live).
 class HostedTurnSource {
  public:
-  HostedTurnSource(const TestPackage& package, const fs::path& parent, const std::string& answer) {
+  HostedTurnSource(const TestPackage& package, const fs::path& parent, const std::string& answer,
+                   const std::vector<std::string>& details = {}, const std::vector<std::string>& environment = {}) {
     fs::create_directory(parent);
     fs::permissions(parent, fs::perms(0700));
     const auto key = foundation::base64Encode(std::span<const std::uint8_t>(package.key.publicKey));
-    host_.emplace(platform::ChildProcess::spawn(platform::ExecutableFile(buildPath("TURN_SOURCE_HOST")),
-                                                {parent.string(), package.manifestPath.string(), key, answer},
-                                                platform::withSanitizerEnvironment({}))
+    std::vector<std::string> arguments{parent.string(), package.manifestPath.string(), key, answer};
+    arguments.insert(arguments.end(), details.begin(), details.end());
+    host_.emplace(platform::ChildProcess::spawn(platform::ExecutableFile(buildPath("TURN_SOURCE_HOST")), arguments,
+                                                platform::withSanitizerEnvironment(environment))
                       .value());
     foundation::testing::PipeReader output(host_->standardOutput());
     const auto endpoint = foundation::readJson(output.readLine(20s).value_or("")).value_or(Json(nullptr));
@@ -502,10 +505,9 @@ class BrowserAcceptancePreflight : public BrowserAcceptance {
 
 const platform::ChildTermination kExitedWithZero{platform::ChildTermination::Kind::exited, 0};
 
-// Disabled: the X11 listing gives chromium's window without the 4-point shadow chromium declares in
-// _GTK_FRAME_EXTENTS, while the extension's windows.getAll gives the X window's own geometry, so the
-// inspection sees a geometry distance of 8 and answers needsDiagnosis "noExactChromeWindowMapping".
-TEST_F(BrowserAcceptancePreflight, DISABLED_TheCompanionPreflightPreparesTheChromiumWindowBesideIt) {
+// chromium declares a shadow around the frame it draws (_GTK_FRAME_EXTENTS) and counts it in the bounds
+// windows.getAll gives; the window list leaves it out of its bounds, so the two are compared with it.
+TEST_F(BrowserAcceptancePreflight, TheCompanionPreflightPreparesTheChromiumWindowBesideIt) {
   const Json window = chromiumWindow();
   ASSERT_FALSE(window.isNull());
   const std::string source = companionSourceBeside(window, page("/pages/frames.html"));
@@ -518,6 +520,39 @@ TEST_F(BrowserAcceptancePreflight, DISABLED_TheCompanionPreflightPreparesTheChro
   EXPECT_EQ(*prepared.find("processId"), *asked.find("processId"));
   EXPECT_EQ(*prepared.find("activationId"), *asked.find("activationId"));
   EXPECT_EQ(*prepared.findString("browserInstanceId"), record_.browserInstanceID);
+}
+
+// A turn from the companion beside chromium's window, named by the application as the desktop names it
+// ("chromium") and mapped by it live, prefers that window and its active tab without a decision.
+TEST_F(BrowserAcceptancePreflight, ATurnFromTheCompanionBesideChromiumPrefersItsWindow) {
+  package_->listApplication(buildPath("TURN_SOURCE_HOST"));
+  const Json window = chromiumWindow();
+  ASSERT_FALSE(window.isNull());
+  const HostedTurnSource host(*package_, root_.path() / "turn-source-chromium", "chromium",
+                              {text(*window.find("windowID")), text(*window.find("processID"))},
+                              session_->clientEnvironment());
+  auto environment = host.environment();
+  environment.push_back("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT=development");
+  const auto played = play(session(call(3, R"(
+const preference = await browser.targetPreference.get();
+const target = preference.preferredBrowserTarget;
+const tabs = target ? await browser.tabs.list({browserInstanceId: target.browserInstanceId,
+                                               connectionId: target.connectionId}) : null;
+return {preference, tabs};)")),
+                           environment);
+  const Json value = played.value(3);
+  const Json& preference = *value.find("preference");
+  EXPECT_EQ(*preference.find("decisionRequired"), Json(false)) << text(preference);
+  const Json* preferred = preference.find("preferredBrowserTarget");
+  ASSERT_TRUE(preferred != nullptr && preferred->ifObject() != nullptr) << text(preference);
+  EXPECT_EQ(keysOf(*preferred), (std::set<std::string>{"browserInstanceId", "connectionId", "windowId", "tabId"}));
+  EXPECT_EQ(*preferred->findString("browserInstanceId"), record_.browserInstanceID);
+  bool listed = false;
+  for (const auto& tab : *value.find("tabs")->find("tabs")->ifArray()) {
+    listed = listed || (*tab.find("tabId") == *preferred->find("tabId") &&
+                        *tab.find("windowId") == *preferred->find("windowId") && *tab.find("active") == Json(true));
+  }
+  EXPECT_TRUE(listed) << text(value);
 }
 
 TEST_F(BrowserAcceptancePreflight, WithTheExtensionDisconnectedThePreflightFindsNoConnectedChrome) {

@@ -7,7 +7,8 @@
 //
 // Where things come from: windows and their stacking from EWMH (`_NET_CLIENT_LIST`, the root's
 // children for the true order), bounds from the client's geometry with `_NET_FRAME_EXTENTS` (less
-// `_GTK_FRAME_EXTENTS`), owners from X-Resource (never `_NET_WM_PID`, which any client may write),
+// `_GTK_FRAME_EXTENTS`, given apart with the shadow as `boundsWithClientShadow`), owners from
+// X-Resource (never `_NET_WM_PID`, which any client may write),
 // screens from RandR monitors and `_NET_WORKAREA`, wake, unlock and session changes from the login manager
 // and the screen saver over D-Bus, desktops from `_NET_WM_DESKTOP` and
 // `_NET_WM_STATE_FULLSCREEN` (a full-screen window has a space of its own), the frontmost application

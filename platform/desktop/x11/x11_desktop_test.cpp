@@ -153,6 +153,18 @@ TEST_F(X11DesktopTest, RecordsCarryTheFramedBoundsAndTheOwnerTheServerKnowsNotTh
   const auto frame = frameOf(window);
   EXPECT_GT(frame.height - 400, frame.width - 500);
 
+  // A shadow the client declares around a frame of its own drawing is left out of the bounds, and given
+  // apart with them.
+  EXPECT_EQ(record.find(window_record_key::boundsWithClientShadow), nullptr);
+  setProperty({"-id", std::to_string(window), "-f", "_GTK_FRAME_EXTENTS", "32c", "-set", "_GTK_FRAME_EXTENTS",
+               "4,6,0,8"});
+  ASSERT_TRUE(posted_.runUntil([&] { return frameOf(window).x == frame.x + 4; }));
+  const auto shadowed = *recordOf(window);
+  EXPECT_EQ(frameOf(window), (DesktopRect{frame.x + 4, frame.y, frame.width - 10, frame.height - 8}));
+  EXPECT_EQ(rectFromBoundsRecord(*shadowed.find(window_record_key::boundsWithClientShadow)), frame);
+  setProperty({"-id", std::to_string(window), "-remove", "_GTK_FRAME_EXTENTS"});
+  ASSERT_TRUE(posted_.runUntil([&] { return frameOf(window) == frame; }));
+
   // The window-server table agrees: same bounds, an owning connection whose process is the target's.
   const auto connection = desktop_->mainConnectionID();
   ASSERT_GT(connection, 0);

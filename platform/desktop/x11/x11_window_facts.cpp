@@ -105,6 +105,7 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
         double(geometry->width) + frame[0] + frame[1] - shadow[0] - shadow[1],
         double(geometry->height) + frame[2] + frame[3] - shadow[2] - shadow[3],
     };
+    window.clientShadow = shadow;
     window.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     window.overrideRedirect = attributes->override_redirect != 0;
     if (owner) window.ownerProcessID = processIDIn(owner.get());
@@ -159,6 +160,12 @@ RecordValue windowRecord(const XcbConnection& connection, const X11WindowFacts& 
     entries.emplace_back(std::string(window_record_key::ownerPID), RecordValue::integer(*facts.ownerProcessID));
   }
   entries.emplace_back(std::string(window_record_key::bounds), boundsRecord(bounds));
+  const auto& shadow = facts.clientShadow;
+  if (std::ranges::any_of(shadow, [](double extent) { return extent != 0; })) {
+    const DesktopRect shadowed{bounds.x - shadow[0], bounds.y - shadow[2], bounds.width + shadow[0] + shadow[1],
+                               bounds.height + shadow[2] + shadow[3]};
+    entries.emplace_back(std::string(window_record_key::boundsWithClientShadow), boundsRecord(shadowed));
+  }
   entries.emplace_back(std::string(window_record_key::layer), RecordValue::integer(windowLayer(connection, facts)));
   entries.emplace_back(std::string(window_record_key::isOnScreen), RecordValue::boolean(facts.viewable));
   entries.emplace_back(std::string(window_record_key::isMinimized),

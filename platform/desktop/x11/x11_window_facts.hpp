@@ -3,6 +3,7 @@
 // exchange (every request sent, then every reply awaited under one deadline).
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -24,6 +25,8 @@ struct X11WindowFacts {
   xcb_window_t window = 0;
   // Client area plus the window manager's frame (less a client-side shadow), root coordinates.
   DesktopRect outerFrame;
+  // Left, right, top, bottom of the shadow a client-drawn frame casts (`_GTK_FRAME_EXTENTS`); zeros without.
+  std::array<double, 4> clientShadow{};
   bool viewable = false;
   bool overrideRedirect = false;
   // The process as the server knows its client (X-Resource); never what the client claims.

@@ -51,7 +51,9 @@ inline BrowserProgramToolCallContext toolCall(std::string turn) {
   return BrowserProgramToolCallContext::make({"thread-1", std::move(turn), "call-1", 1, "thread-1", "thread-1"}).value();
 }
 
-inline const BrowserNativeChromeWindow kNativeWindow{{0, 25, 1512, 920}, "googleDeveloperID", false, std::nullopt};
+inline constexpr platform::DesktopRect kNativeWindowFrame{0, 25, 1512, 920};
+inline const BrowserNativeChromeWindow kNativeWindow{kNativeWindowFrame, kNativeWindowFrame, "googleDeveloperID", false,
+                                                     std::nullopt};
 
 inline const std::string kFirstUnresolvedStep =
     "Use connectionEvidence and the available read-only file, shell or browser/window/tab tools to diagnose "
