@@ -82,7 +82,7 @@ std::expected<void, Failure> confirmOwner(CorvaneZurireviDebuggerPageSession& se
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const auto* object = resolved->find("object");
   const auto* objectID = object != nullptr && object->ifObject() != nullptr ? object->findString("objectId") : nullptr;
-  if (objectID == nullptr || objectID->empty() || objectID->size() > kRemoteObjectIDMaximumBytes) {
+  if (objectID == nullptr || objectID->empty() || objectID->size() > kOwnerFocusObjectIDMaximumBytes) {
     return std::unexpected(focusFailure("owner-object-invalid"));
   }
 

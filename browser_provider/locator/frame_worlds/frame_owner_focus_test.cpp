@@ -106,7 +106,7 @@ TEST_F(FrameOwnerFocusBed, ConfirmsFocusThatRunsDownEveryOwner) {
 
 TEST_F(FrameOwnerFocusBed, AlwaysReleasesTheOwnerAndSaysWhatFailedWithIt) {
   focusInputOf({"#same"});
-  const std::string longest(kRemoteObjectIDMaximumBytes, 'o');
+  const std::string longest(kOwnerFocusObjectIDMaximumBytes, 'o');
   const Json object = JsonObject{{"object", JsonObject{{"objectId", longest}}}};
   struct Case {
     const char* name;
