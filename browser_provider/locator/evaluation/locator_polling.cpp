@@ -1,10 +1,10 @@
 #include "browser_provider/locator/evaluation/locator_polling.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <algorithm>
+
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace browser_provider {
 
@@ -17,7 +17,7 @@ void sleepBeforeNextAttempt(const CorvaneZurireviDebuggerPageSession& session,
   // The session lends its clock for reading; a sleep leaves the reading as it is.
   auto& clock = const_cast<foundation::Clock&>(session.clock());
   boost::asio::io_context io;
-  boost::asio::co_spawn(io, clock.sleepUntil(wake), boost::asio::detached);
+  foundation::spawnTask(io, clock.sleepUntil(wake), "locator polling pause");
   io.run();
 }
 

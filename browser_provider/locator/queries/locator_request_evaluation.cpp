@@ -54,7 +54,10 @@ std::expected<BrowserProgramJSONValue, Failure> evaluateLocatorRequest(
     if (*value == BrowserProgramJSONValue(true)) return BrowserProgramJSONValue(foundation::JsonObject{});
     if (session.clock().now() >= deadline) return std::unexpected(stateNotReached(request));
     sleepBeforeNextAttempt(session, deadline);
-    reference = fetchFrameTree(session);
+    // The wait is about the document it began in: one that replaced it meanwhile is no answer.
+    auto next = fetchFrameTree(session);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (*next != *reference) return std::unexpected(Failure::documentChanged());
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A "browser.locator.execute" query run on a tab: its own page session, and attempts that each resolve the
 // plan's frame path anew, run the page script once and check that the main document and the frame path
-// still stand. Only "waitFor" polls, until its state is reached or the deadline passes.
+// still stand. Only "waitFor" polls, until its state is reached or the deadline passes, and always in the
+// document it began in: a navigation while it waits is documentChanged.
 #include <expected>
 
 #include "browser_provider/locator/page_script/browser_locator_execution_request.hpp"

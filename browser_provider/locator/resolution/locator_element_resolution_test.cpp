@@ -1,0 +1,232 @@
+// Strict element resolution and frame plans in chromium: the fixture pages of two sites, so frames of the
+// tab's process and of others, a shadow tree, duplicated buttons and elements that come later.
+#include "browser_provider/locator/resolution/locator_element_resolution.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/locator/resolution/frame_plan_resolution.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+
+namespace browser_provider {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::JsonObject;
+using Failure = BrowserProgramFailure;
+using ResolutionKind = BrowserLocatorResolutionFailureKind;
+using Session = CorvaneZurireviDebuggerPageSession;
+using LocatedOutcome = std::expected<BrowserPageLocatedElement, Failure>;
+
+constexpr std::string_view kResolutionMethod = "browser.locator.click";
+
+BrowserLocatorPlan resolutionPlan(std::string_view text) {
+  auto value = decodeBrowserProgramJSON(text);
+  EXPECT_TRUE(value) << text;
+  return BrowserLocatorPlan{value.value_or(BrowserProgramJSONValue())};
+}
+
+class LocatorResolutionBed : public testing::LocatorFramePageBed {
+ protected:
+  BrowserPageTarget target() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
+
+  Failure resolutionFailure(ResolutionKind kind, std::string evidence) const {
+    return Failure::locatorResolutionFailed(std::string(kResolutionMethod), kind, std::move(evidence), target().jsonValue());
+  }
+
+  LocatedOutcome resolve(std::string_view plan, std::chrono::milliseconds timeout = 2s,
+                  const std::optional<BrowserPageMainFrame>& expected = std::nullopt) {
+    return run([&](Session& s) { return resolveLocatorElement(s, target(), kResolutionMethod, resolutionPlan(plan), clock_.now() + timeout, expected); });
+  }
+
+  // The id attribute of the element a located element names, read through its backend node in its frame.
+  std::string idOf(const BrowserPageLocatedElement& element) {
+    auto id = run([&](Session& s) -> std::expected<std::string, Failure> {
+      BrowserLocatorFrameRoute route;
+      if (element.frameScope) {
+        auto found = resolveFrameRoute(s, *element.frameScope, element.frameScope->entries.size() - 1);
+        if (!found) return std::unexpected(found.error());
+        route = *found;
+      }
+      auto object = s.sendCommand("DOM.resolveNode", JsonObject{{"backendNodeId", element.backendDOMNodeID}},
+                                  std::nullopt, {}, route);
+      if (!object) return std::unexpected(object.error());
+      const auto objectID = *object->find("object")->findString("objectId");
+      auto called = s.sendCommand("Runtime.callFunctionOn",
+                                  JsonObject{{"objectId", objectID},
+                                             {"functionDeclaration", "function() { return this.id; }"},
+                                             {"returnByValue", true}},
+                                  std::nullopt, {}, route);
+      (void)s.sendCommand("Runtime.releaseObject", JsonObject{{"objectId", objectID}}, std::nullopt, {}, route);
+      if (!called) return std::unexpected(called.error());
+      return *called->find("result")->findString("value");
+    });
+    EXPECT_TRUE(id) << (id ? "" : id.error().code());
+    return id.value_or("");
+  }
+
+  BrowserPageMainFrame mainFrame() {
+    auto frame = run([](Session& s) { return fetchFrameTree(s); });
+    EXPECT_TRUE(frame);
+    return frame.value_or(BrowserPageMainFrame{});
+  }
+};
+
+class LocatorResolutionPageBed : public LocatorResolutionBed {
+ protected:
+  void SetUp() override { openPage("locator_resolution.html"); }
+};
+
+TEST_F(LocatorResolutionPageBed, ResolvesOneElementWithItsNodeAndTheBrowsersIdentityShadowTreesIncluded) {
+  struct Case {
+    const char* plan;
+    const char* id;
+    const char* role;
+    const char* name;
+  };
+  const Case cases[] = {
+      {R"({"kind":"role","role":"button","name":"Publish"})", "publish", "button", "Publish"},
+      {R"({"kind":"css","selector":"#query"})", "query", "textbox", "Search"},
+      // Only an open shadow root holds this one; its nth-of-type path would not find it from the document.
+      {R"({"kind":"role","role":"button","name":"Shadow action"})", "inside", "button", "Shadow action"},
+  };
+  const auto shown = mainFrame();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.plan);
+    auto located = resolve(test.plan);
+    ASSERT_TRUE(located) << located.error().code() << " " << encodedData(located.error().detailsJSON()).value_or("");
+    EXPECT_EQ(idOf(*located), test.id);
+    EXPECT_EQ(located->role, test.role);
+    EXPECT_EQ(located->name, test.name);
+    EXPECT_FALSE(located->accessibilityNodeID.empty());
+    EXPECT_EQ(located->mainFrame, shown);
+    EXPECT_FALSE(located->frameScope);
+  }
+}
+
+TEST_F(LocatorResolutionPageBed, StrictnessMissesAndChangedDocumentsEndTheCall) {
+  const auto started = clock_.now();
+  EXPECT_EQ(resolve(R"({"kind":"role","role":"button","name":"Save"})", 20s),
+            std::unexpected(resolutionFailure(ResolutionKind::strictMatchViolation, "locator resolved to multiple elements")));
+  // Not polled: the first attempt decides, however far the deadline.
+  EXPECT_LT(clock_.now() - started, 10s);
+
+  // A deadline already past still gets its one attempt.
+  EXPECT_EQ(resolve(R"({"kind":"css","selector":"#missing"})", -5s),
+            std::unexpected(resolutionFailure(ResolutionKind::notFound, "locator matched no element before timeout")));
+
+  auto other = mainFrame();
+  other.loaderID += "-before";
+  EXPECT_EQ(resolve(R"({"kind":"css","selector":"#publish"})", 2s, other), std::unexpected(Failure::documentChanged()));
+  // A page error other than the strict one is the evaluation's failure code.
+  EXPECT_EQ(resolve(R"({"kind":"css","selector":"#publish["})"),
+            std::unexpected(resolutionFailure(ResolutionKind::observationInvalid, "browserProgram.pageWaitObservationInvalid")));
+}
+
+TEST_F(LocatorResolutionPageBed, AnElementInsertedLaterIsFoundByTheFirstAttemptAfterIt) {
+  evaluateInPage(
+      "setTimeout(() => { const b = document.createElement('button'); b.id = 'late'; b.textContent = 'Later';"
+      " document.getElementById('later').append(b); }, 300); true");
+  const auto started = clock_.now();
+  auto located = resolve(R"({"kind":"role","role":"button","name":"Later"})", 5s);
+  ASSERT_TRUE(located) << located.error().code();
+  EXPECT_GE(clock_.now() - started, 250ms);
+  EXPECT_LT(clock_.now() - started, 3s);
+  EXPECT_EQ(idOf(*located), "late");
+}
+
+class LocatorFramePlanBed : public LocatorResolutionBed {
+ protected:
+  void SetUp() override { openPage("locator_frames.html"); }
+
+  std::expected<BrowserLocatorPlanFrames, Failure> split(std::string_view plan, PageSessionConnection* via = nullptr) {
+    return run([&](Session& s) { return resolvePlanFrames(s, target(), kResolutionMethod, resolutionPlan(plan).value, clock_.now() + 3s); },
+               via);
+  }
+};
+
+TEST_F(LocatorFramePlanBed, FramePlansResolveEachOwnerAndRouteEachFrame) {
+  struct Case {
+    std::vector<std::string> owners;
+    const char* plan;
+  };
+  const Case cases[] = {
+      {{"#same"}, R"({"kind":"frame","frames":[{"kind":"css","selector":"#same"}],"inner":{"kind":"css","selector":"#child-button"}})"},
+      {{"#rotated"}, R"({"kind":"frame","frames":[{"kind":"css","selector":"#rotated"}],"inner":{"kind":"role","role":"button","name":"Go"}})"},
+      {{"#cross", "#nested"},
+       R"({"kind":"frame","frames":[{"kind":"css","selector":"#cross"},{"kind":"css","selector":"#nested"}],"inner":{"kind":"role","role":"button","name":"Go"}})"},
+      {{}, R"({"kind":"frame","frames":[],"inner":{"kind":"css","selector":"#top-button"}})"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.plan);
+    auto frames = split(test.plan);
+    ASSERT_TRUE(frames) << testing::failureReason(frames.error());
+    auto live = run([&](Session& s) { return testing::liveFrameScope(s, test.owners); });
+    ASSERT_TRUE(live) << testing::failureReason(live.error());
+    ASSERT_TRUE(frames->scope);
+    EXPECT_EQ(*frames->scope, *live);
+    EXPECT_EQ(frames->plan, *resolutionPlan(test.plan).value.find("inner"));
+    const auto& entries = frames->scope->entries;
+    for (std::size_t index = 1; index < entries.size(); ++index) {
+      const auto& entry = entries[index];
+      const auto& parent = entries[index - 1];
+      EXPECT_EQ(entry.ownerSessionID, parent.sessionID) << index;
+      if (live->entries[index].attachmentID) {
+        // Out of process: a flat session of its own (each page session attaches its own) and its target.
+        EXPECT_TRUE(entry.sessionID && entry.sessionID != parent.sessionID) << index;
+        EXPECT_TRUE(entry.targetID && entry.attachmentID) << index;
+      } else {
+        EXPECT_EQ(entry.sessionID, parent.sessionID) << index;
+        EXPECT_EQ(entry.targetID, parent.targetID) << index;
+        EXPECT_FALSE(entry.attachmentID) << index;
+      }
+    }
+  }
+  // The element inside a cross-site frame resolves with its frame path.
+  auto located = run([&](Session& s) {
+    return resolveLocatorElement(s, target(), kResolutionMethod, resolutionPlan(cases[1].plan), clock_.now() + 3s);
+  });
+  ASSERT_TRUE(located) << located.error().code();
+  ASSERT_TRUE(located->frameScope);
+  EXPECT_EQ(located->frameScope->entries.size(), 2u);
+  EXPECT_EQ(idOf(*located), "child-button");
+  EXPECT_EQ(located->name, "Go");
+}
+
+TEST_F(LocatorFramePlanBed, OtherPlansPassAsTheyAreAndBadFramePlansAreStale) {
+  testing::ScriptedPageCommands noting([](const testing::ScriptedPageCommand&) { return std::nullopt; }, &*chromium_);
+  for (const char* plain : {R"({"kind":"css","selector":"iframe"})", R"({"kind":"Frame","frames":[]})", R"({"frames":[]})",
+                            R"({"kind":7})", R"("frame")"}) {
+    auto frames = split(plain, &noting);
+    ASSERT_TRUE(frames) << plain;
+    EXPECT_EQ(frames->plan, resolutionPlan(plain).value) << plain;
+    EXPECT_FALSE(frames->scope) << plain;
+  }
+  EXPECT_TRUE(noting.commands.empty()) << noting.methods().front();
+
+  struct Case {
+    const char* plan;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"kind":"frame","frames":{"kind":"css","selector":"#same"},"inner":{"kind":"css","selector":"b"}})",
+       "frame-locator-plan-invalid"},
+      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#same"}]})", "frame-locator-plan-invalid"},
+      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#top-button"}],"inner":{"kind":"css","selector":"b"}})",
+       "frame-locator-owner-not-frame"},
+  };
+  for (const Case& test : cases) {
+    auto frames = split(test.plan);
+    ASSERT_FALSE(frames) << test.plan;
+    EXPECT_EQ(testing::failureReason(frames.error()), test.reason) << test.plan;
+  }
+  // Owners are resolved strictly: two iframes match.
+  auto frames = split(R"({"kind":"frame","frames":[{"kind":"css","selector":"#same, #rotated"}],"inner":{"kind":"css","selector":"b"}})");
+  EXPECT_EQ(frames.error(), resolutionFailure(ResolutionKind::strictMatchViolation, "locator resolved to multiple elements"));
+}
+
+}  // namespace
+}  // namespace browser_provider
