@@ -38,18 +38,21 @@ TEST(LocatorQueryArguments, EachRuleRefusesWithItsOwnMessage) {
        "relative locator requires readAll"},
       {R"("operation":"textContent","locator":{"kind":"css","selector":"a"},"script":1)",
        "browser evaluate script invalid"},
-      {R"("operation":"evaluate","locator":{"kind":"css","selector":"a"},"script":1)", "browser evaluate script invalid"},
+      {R"("operation":"evaluate","locator":{"kind":"css","selector":"a"},"script":1)",
+       "browser evaluate script invalid"},
       {R"("operation":"pageEvaluate","script":"")", "browser evaluate script invalid"},
       {R"("operation":"pageEvaluate","script":")" + bigScript + "\"", "browser evaluate script invalid"},
       {R"("operation":"waitFor","locator":{"kind":"css","selector":"a"})", "locator wait state invalid"},
-      {R"("operation":"waitFor","locator":{"kind":"css","selector":"a"},"state":"Visible")", "locator wait state invalid"},
+      {R"("operation":"waitFor","locator":{"kind":"css","selector":"a"},"state":"Visible")",
+       "locator wait state invalid"},
       {R"("operation":"count","locator":{"kind":"css","selector":"a"},"state":"visible")",
        "locator state requires waitFor"},
       {R"("operation":"getAttribute","locator":{"kind":"css","selector":"a"},"name":"")",
        "locator attribute name invalid"},
       {R"("operation":"getAttribute","locator":{"kind":"css","selector":"a"},"name":")" + bigName + "\"",
        "locator attribute name invalid"},
-      {R"("operation":"count","locator":{"kind":"css","selector":"a"},"name":"href")", "locator attribute name invalid"},
+      {R"("operation":"count","locator":{"kind":"css","selector":"a"},"name":"href")",
+       "locator attribute name invalid"},
       {R"("operation":"count","locator":{"kind":"css","selector":"a"},"timeoutMs":0)", "locator timeoutMs invalid"},
       {R"("operation":"count","locator":{"kind":"css","selector":"a"},"timeoutMs":30001)", "locator timeoutMs invalid"},
       {R"("operation":"count","locator":{"kind":"css","selector":"a"},"timeoutMs":5.0)", "locator timeoutMs invalid"},
@@ -87,9 +90,11 @@ TEST(LocatorQueryArguments, AcceptedRequestsHoldWhatTheOperationUses) {
   EXPECT_TRUE(attribute->argument.isNull());
 
   auto readAll = decodeLocatorExecutionRequest(argumentsWith(
-      R"("operation":"readAll","locator":{"kind":"css","selector":"ul"},"relativeLocator":{"kind":"css","selector":"li"})"));
+      R"("operation":"readAll","locator":{"kind":"css","selector":"ul"},)"
+      R"("relativeLocator":{"kind":"css","selector":"li"})"));
   ASSERT_TRUE(readAll);
-  EXPECT_EQ(readAll->relativePlan, (BrowserLocatorPlan{*decodeBrowserProgramJSON(R"({"kind":"css","selector":"li"})")}));
+  EXPECT_EQ(readAll->relativePlan,
+            (BrowserLocatorPlan{*decodeBrowserProgramJSON(R"({"kind":"css","selector":"li"})")}));
 
   auto wait = decodeLocatorExecutionRequest(
       argumentsWith(R"("operation":"waitFor","locator":{"kind":"css","selector":"a"},"state":"hidden","timeoutMs":1)"));

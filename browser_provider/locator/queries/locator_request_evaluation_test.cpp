@@ -56,7 +56,8 @@ TEST_F(LocatorQueryBed, QueriesAnswerFromTheLocatorWorldAndRecordsLeaveCredentia
   EXPECT_EQ(*search.findString("value"), "cats");
   // A role plan into the shadow tree, inside a frame plan with no frames.
   EXPECT_EQ(execute(request(Operation::textContent,
-                            R"({"kind":"frame","frames":[],"inner":{"kind":"role","role":"button","name":"Shadow action"}})")),
+                            R"({"kind":"frame","frames":[],)"
+                            R"("inner":{"kind":"role","role":"button","name":"Shadow action"}})")),
             queryJson(R"("Shadow action")"));
 }
 
@@ -96,11 +97,14 @@ TEST_F(LocatorFrameQueryBed, FramePlansQueryTheFrameTheyReachInEveryProcess) {
     const char* path;
   };
   const Case cases[] = {
-      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#same"}],"inner":{"kind":"css","selector":"#child-button"}})",
+      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#same"}],)"
+       R"("inner":{"kind":"css","selector":"#child-button"}})",
        "/pages/locator_frame_child.html"},
-      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#rotated"}],"inner":{"kind":"css","selector":"#child-button"}})",
+      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#rotated"}],)"
+       R"("inner":{"kind":"css","selector":"#child-button"}})",
        "/pages/locator_frame_child.html"},
-      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#cross"},{"kind":"css","selector":"#nested-cross"}],"inner":{"kind":"css","selector":"#child-input"}})",
+      {R"({"kind":"frame","frames":[{"kind":"css","selector":"#cross"},{"kind":"css","selector":"#nested-cross"}],)"
+       R"("inner":{"kind":"css","selector":"#child-input"}})",
        "/pages/locator_frame_child.html"},
   };
   for (const Case& test : cases) {

@@ -65,11 +65,9 @@ std::expected<Entry, Failure> childEntry(CorvaneZurireviDebuggerPageSession& ses
 
 }  // namespace
 
-std::expected<BrowserLocatorPlanFrames, Failure> resolvePlanFrames(CorvaneZurireviDebuggerPageSession& session,
-                                                                   const BrowserPageTarget& target,
-                                                                   std::string_view method,
-                                                                   const BrowserProgramJSONValue& plan,
-                                                                   CorvaneZurireviDebuggerPageSession::TimePoint deadline) {
+std::expected<BrowserLocatorPlanFrames, Failure> resolvePlanFrames(
+    CorvaneZurireviDebuggerPageSession& session, const BrowserPageTarget& target, std::string_view method,
+    const BrowserProgramJSONValue& plan, CorvaneZurireviDebuggerPageSession::TimePoint deadline) {
   if (!isFramePlan(plan)) return BrowserLocatorPlanFrames{plan, std::nullopt};
   const auto* frames = plan.find("frames");
   const auto* inner = plan.find("inner");
@@ -103,7 +101,9 @@ std::expected<BrowserLocatorPlanFrames, Failure> resolvePlanFrames(CorvaneZurire
     if (!entry) return std::unexpected(std::move(entry.error()));
     scope.entries.push_back(std::move(*entry));
   }
-  if (auto verified = resolveTargetFrame(session, scope); !verified) return std::unexpected(std::move(verified.error()));
+  if (auto verified = resolveTargetFrame(session, scope); !verified) {
+    return std::unexpected(std::move(verified.error()));
+  }
   return BrowserLocatorPlanFrames{*inner, std::move(scope)};
 }
 

@@ -34,12 +34,16 @@ class LocatorResolutionBed : public testing::LocatorFramePageBed {
   BrowserPageTarget target() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
 
   Failure resolutionFailure(ResolutionKind kind, std::string evidence) const {
-    return Failure::locatorResolutionFailed(std::string(kResolutionMethod), kind, std::move(evidence), target().jsonValue());
+    return Failure::locatorResolutionFailed(std::string(kResolutionMethod), kind, std::move(evidence),
+                                            target().jsonValue());
   }
 
   LocatedOutcome resolve(std::string_view plan, std::chrono::milliseconds timeout = 2s,
                   const std::optional<BrowserPageMainFrame>& expected = std::nullopt) {
-    return run([&](Session& s) { return resolveLocatorElement(s, target(), kResolutionMethod, resolutionPlan(plan), clock_.now() + timeout, expected); });
+    return run([&](Session& s) {
+      return resolveLocatorElement(s, target(), kResolutionMethod, resolutionPlan(plan), clock_.now() + timeout,
+                                   expected);
+    });
   }
 
   // The id attribute of the element a located element names, read through its backend node in its frame.
@@ -110,7 +114,8 @@ TEST_F(LocatorResolutionPageBed, ResolvesOneElementWithItsNodeAndTheBrowsersIden
 TEST_F(LocatorResolutionPageBed, StrictnessMissesAndChangedDocumentsEndTheCall) {
   const auto started = clock_.now();
   EXPECT_EQ(resolve(R"({"kind":"role","role":"button","name":"Save"})", 20s),
-            std::unexpected(resolutionFailure(ResolutionKind::strictMatchViolation, "locator resolved to multiple elements")));
+            std::unexpected(
+                resolutionFailure(ResolutionKind::strictMatchViolation, "locator resolved to multiple elements")));
   // Not polled: the first attempt decides, however far the deadline.
   EXPECT_LT(clock_.now() - started, 10s);
 
@@ -123,7 +128,8 @@ TEST_F(LocatorResolutionPageBed, StrictnessMissesAndChangedDocumentsEndTheCall) 
   EXPECT_EQ(resolve(R"({"kind":"css","selector":"#publish"})", 2s, other), std::unexpected(Failure::documentChanged()));
   // A page error other than the strict one is the evaluation's failure code.
   EXPECT_EQ(resolve(R"({"kind":"css","selector":"#publish["})"),
-            std::unexpected(resolutionFailure(ResolutionKind::observationInvalid, "browserProgram.pageWaitObservationInvalid")));
+            std::unexpected(
+                resolutionFailure(ResolutionKind::observationInvalid, "browserProgram.pageWaitObservationInvalid")));
 }
 
 TEST_F(LocatorResolutionPageBed, AnElementInsertedLaterIsFoundByTheFirstAttemptAfterIt) {
@@ -143,8 +149,11 @@ class LocatorFramePlanBed : public LocatorResolutionBed {
   void SetUp() override { openPage("locator_frames.html"); }
 
   std::expected<BrowserLocatorPlanFrames, Failure> split(std::string_view plan, PageSessionConnection* via = nullptr) {
-    return run([&](Session& s) { return resolvePlanFrames(s, target(), kResolutionMethod, resolutionPlan(plan).value, clock_.now() + 3s); },
-               via);
+    return run(
+        [&](Session& s) {
+          return resolvePlanFrames(s, target(), kResolutionMethod, resolutionPlan(plan).value, clock_.now() + 3s);
+        },
+        via);
   }
 };
 
@@ -154,10 +163,15 @@ TEST_F(LocatorFramePlanBed, FramePlansResolveEachOwnerAndRouteEachFrame) {
     const char* plan;
   };
   const Case cases[] = {
-      {{"#same"}, R"({"kind":"frame","frames":[{"kind":"css","selector":"#same"}],"inner":{"kind":"css","selector":"#child-button"}})"},
-      {{"#rotated"}, R"({"kind":"frame","frames":[{"kind":"css","selector":"#rotated"}],"inner":{"kind":"role","role":"button","name":"Go"}})"},
+      {{"#same"},
+       R"({"kind":"frame","frames":[{"kind":"css","selector":"#same"}],)"
+       R"("inner":{"kind":"css","selector":"#child-button"}})"},
+      {{"#rotated"},
+       R"({"kind":"frame","frames":[{"kind":"css","selector":"#rotated"}],)"
+       R"("inner":{"kind":"role","role":"button","name":"Go"}})"},
       {{"#cross", "#nested"},
-       R"({"kind":"frame","frames":[{"kind":"css","selector":"#cross"},{"kind":"css","selector":"#nested"}],"inner":{"kind":"role","role":"button","name":"Go"}})"},
+       R"({"kind":"frame","frames":[{"kind":"css","selector":"#cross"},{"kind":"css","selector":"#nested"}],)"
+       R"("inner":{"kind":"role","role":"button","name":"Go"}})"},
       {{}, R"({"kind":"frame","frames":[],"inner":{"kind":"css","selector":"#top-button"}})"},
   };
   for (const Case& test : cases) {
@@ -198,8 +212,8 @@ TEST_F(LocatorFramePlanBed, FramePlansResolveEachOwnerAndRouteEachFrame) {
 
 TEST_F(LocatorFramePlanBed, OtherPlansPassAsTheyAreAndBadFramePlansAreStale) {
   testing::ScriptedPageCommands noting([](const testing::ScriptedPageCommand&) { return std::nullopt; }, &*chromium_);
-  for (const char* plain : {R"({"kind":"css","selector":"iframe"})", R"({"kind":"Frame","frames":[]})", R"({"frames":[]})",
-                            R"({"kind":7})", R"("frame")"}) {
+  for (const char* plain : {R"({"kind":"css","selector":"iframe"})", R"({"kind":"Frame","frames":[]})",
+                            R"({"frames":[]})", R"({"kind":7})", R"("frame")"}) {
     auto frames = split(plain, &noting);
     ASSERT_TRUE(frames) << plain;
     EXPECT_EQ(frames->plan, resolutionPlan(plain).value) << plain;
@@ -224,8 +238,10 @@ TEST_F(LocatorFramePlanBed, OtherPlansPassAsTheyAreAndBadFramePlansAreStale) {
     EXPECT_EQ(testing::failureReason(frames.error()), test.reason) << test.plan;
   }
   // Owners are resolved strictly: two iframes match.
-  auto frames = split(R"({"kind":"frame","frames":[{"kind":"css","selector":"#same, #rotated"}],"inner":{"kind":"css","selector":"b"}})");
-  EXPECT_EQ(frames.error(), resolutionFailure(ResolutionKind::strictMatchViolation, "locator resolved to multiple elements"));
+  auto frames = split(R"({"kind":"frame","frames":[{"kind":"css","selector":"#same, #rotated"}],)"
+                      R"("inner":{"kind":"css","selector":"b"}})");
+  EXPECT_EQ(frames.error(),
+            resolutionFailure(ResolutionKind::strictMatchViolation, "locator resolved to multiple elements"));
 }
 
 }  // namespace
