@@ -144,6 +144,85 @@ TEST_F(LocatorResolutionPageBed, AnElementInsertedLaterIsFoundByTheFirstAttemptA
   EXPECT_EQ(idOf(*located), "late");
 }
 
+// The page's own session on the browser's pipe, beside the page sessions under test, for changing the page
+// while a resolution is under way.
+std::string sideSessionOf(testing::ChromiumDebuggingPipe& browser, std::string_view title) {
+  auto targets = browser.command("Target.getTargets", JsonObject{});
+  EXPECT_TRUE(targets);
+  for (const auto& info : *targets->find("targetInfos")->ifArray()) {
+    const auto* shown = info.findString("title");
+    if (shown == nullptr || *shown != title) continue;
+    auto attached = browser.command("Target.attachToTarget",
+                                    JsonObject{{"targetId", *info.findString("targetId")}, {"flatten", true}});
+    EXPECT_TRUE(attached);
+    return attached ? *attached->findString("sessionId") : "";
+  }
+  ADD_FAILURE() << title << " has no tab";
+  return "";
+}
+
+TEST_F(LocatorResolutionPageBed, ADomChangeAfterTheEvaluationCannotPutAnotherElementInPlace) {
+  evaluateInPage("document.title = 'changed under the resolution'; true");
+  const auto side = sideSessionOf(*browser_, "changed under the resolution");
+  // Between the page's answer and the node read from it, a button of the same tag comes first in its parent.
+  auto scripted = this->scripted([&](const testing::ScriptedPageCommand& command)
+                                     -> std::optional<testing::ScriptedPageCommands::Answer> {
+    if (command.method == "Runtime.getProperties") {
+      (void)browser_->command("Runtime.evaluate",
+                              JsonObject{{"expression",
+                                          "const b = document.createElement('button'); b.id = 'impostor';"
+                                          " document.body.prepend(b); true"}},
+                              side);
+    }
+    return std::nullopt;
+  });
+  auto located = run(
+      [&](Session& s) {
+        return resolveLocatorElement(s, target(), kResolutionMethod,
+                                     resolutionPlan(R"({"kind":"css","selector":"#publish"})"), clock_.now() + 2s);
+      },
+      &scripted);
+  ASSERT_TRUE(located) << located.error().code();
+  EXPECT_EQ(idOf(*located), "publish");
+  EXPECT_EQ(evaluateInPage("document.body.firstElementChild.id"), Json("impostor"));
+  // Both remote objects of the answer were released on the way.
+  EXPECT_EQ(std::ranges::count(scripted.methods(), "Runtime.releaseObject"), 2);
+}
+
+TEST_F(LocatorResolutionPageBed, AnswersNoPageGivesAreObservationFailures) {
+  struct Case {
+    const char* method;
+    const char* answer;
+    const char* evidence;
+    long released;  // the remote objects released on the way out
+  };
+  const Case cases[] = {
+      {"Runtime.evaluate", R"({"result":{"type":"object"}})", "locator resolution metadata invalid", 0},
+      {"Runtime.getProperties", R"({"result":[]})", "locator resolution metadata invalid", 1},
+      {"DOM.describeNode", R"({"node":{"backendNodeId":0}})", "locator backend node invalid", 2},
+      {"DOM.describeNode", R"({"node":{"backendNodeId":18446744073709551615}})", "locator backend node invalid", 2},
+      {"Runtime.releaseObject", R"({"released":true})", "Runtime.releaseObject response invalid", 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.method);
+    auto scripted = this->scripted([&](const testing::ScriptedPageCommand& command)
+                                       -> std::optional<testing::ScriptedPageCommands::Answer> {
+      if (command.method != test.method) return std::nullopt;
+      return *decodeBrowserProgramJSON(test.answer);
+    });
+    auto located = run(
+        [&](Session& s) {
+          return resolveLocatorElement(s, target(), kResolutionMethod,
+                                       resolutionPlan(R"({"kind":"css","selector":"#publish"})"), clock_.now() + 2s);
+        },
+        &scripted);
+    ASSERT_FALSE(located);
+    EXPECT_EQ(located.error().innermostFailure(), resolutionFailure(ResolutionKind::observationInvalid, test.evidence));
+    // Whatever failed, every remote object the answer gave was released.
+    EXPECT_EQ(std::ranges::count(scripted.methods(), "Runtime.releaseObject"), test.released);
+  }
+}
+
 class LocatorFramePlanBed : public LocatorResolutionBed {
  protected:
   void SetUp() override { openPage("locator_frames.html"); }
