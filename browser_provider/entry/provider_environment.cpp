@@ -55,7 +55,6 @@ BrowserServiceSettings browserServiceSettings(const platform::Environment& envir
   settings.brokerNonce = environment.value(kBrokerNonce);
   settings.expectedBrokerGeneration = environment.value(kBrokerGeneration);
   settings.environment = environment;
-  settings.extensionIdentifier = CT_EXTENSION_PRODUCTION_ID;
   return settings;
 }
 

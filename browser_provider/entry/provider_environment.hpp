@@ -41,9 +41,6 @@ struct BrowserServiceSettings {
   // composition sets (without it every peer is refused).
   std::optional<platform::Environment> environment;
   std::shared_ptr<const wayfern::ExecutableIdentityCheck> applicationIdentityCheck;
-  // The extension's store id whose profile record the installation inspection reads: the build's setting
-  // CT_EXTENSION_PRODUCTION_ID, the same the application's native messaging registration allows.
-  std::string extensionIdentifier;
 };
 
 // In MCP mode.

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "browser_provider/targeting/installation/corvane_zurirevi_extension.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -132,12 +133,10 @@ std::string standInExtensionID() {
   return id;
 }
 
+// The installation inspection and the repair guidance look for the extension the native messaging registration
+// allows: the one chromium loads as our stand-in.
 TEST(BrowserServiceSettings, TheExtensionIdIsTheBuildsWhichTheStandInExtensionHas) {
-  EXPECT_EQ(browserServiceSettings(platform::Environment::of({})).extensionIdentifier, standInExtensionID());
-  const auto preflight = preflightBrowserServiceSettings(platform::Environment::of(
-      {{"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", "6f1f3c8e-2d4b-4a7e-9c10-5b2a1d3e4f60"}}));
-  ASSERT_TRUE(preflight);
-  EXPECT_EQ(preflight->extensionIdentifier, standInExtensionID());
+  EXPECT_EQ(corvaneZurireviExtensionID(), standInExtensionID());
 }
 
 TEST(ProviderEnvironment, ReleaseBuildsReadDevelopmentSwitchesAsAbsent) {

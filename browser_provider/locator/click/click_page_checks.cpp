@@ -2,6 +2,7 @@
 
 #include "browser_provider/locator/click/click_json_numbers.hpp"
 #include "browser_provider/locator/click/click_page_scripts.hpp"
+#include "browser_provider/locator/remote_object/resolved_object_id.hpp"
 
 namespace browser_provider {
 
@@ -46,12 +47,9 @@ std::expected<std::string, Failure> resolveClickObject(CorvaneZurireviDebuggerPa
                                                        std::int64_t backendNodeID) {
   auto answer = session.sendCommand("DOM.resolveNode", foundation::JsonObject{{"backendNodeId", backendNodeID}});
   if (!answer) return std::unexpected(std::move(answer.error()));
-  const auto* object = answer->find("object");
-  const auto* objectID = object != nullptr ? object->findString("objectId") : nullptr;
-  if (objectID == nullptr || objectID->empty() || objectID->size() > kRemoteObjectIDMaximumBytes) {
-    return clickFailure(Kind::geometryInvalid, "DOM.resolveNode object invalid", false);
-  }
-  return *objectID;
+  auto objectID = resolvedObjectID(*answer);
+  if (!objectID) return clickFailure(Kind::geometryInvalid, "DOM.resolveNode object invalid", false);
+  return std::move(*objectID);
 }
 
 std::expected<foundation::JsonObject, Failure> callFunctionResultObject(const BrowserProgramJSONValue& answer,

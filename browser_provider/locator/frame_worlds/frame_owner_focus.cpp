@@ -5,6 +5,7 @@
 #include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
 #include "browser_provider/locator/frame_worlds/frame_owner_focus_script.hpp"
 #include "browser_provider/locator/frame_worlds/locator_isolated_world.hpp"
+#include "browser_provider/locator/remote_object/resolved_object_id.hpp"
 
 namespace browser_provider {
 
@@ -80,11 +81,8 @@ std::expected<void, Failure> confirmOwner(CorvaneZurireviDebuggerPageSession& se
       foundation::JsonObject{{"backendNodeId", *entry.ownerBackendNodeID}, {"executionContextId", *context}},
       std::nullopt, {}, *route);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
-  const auto* object = resolved->find("object");
-  const auto* objectID = object != nullptr && object->ifObject() != nullptr ? object->findString("objectId") : nullptr;
-  if (objectID == nullptr || objectID->empty() || objectID->size() > kOwnerFocusObjectIDMaximumBytes) {
-    return std::unexpected(focusFailure("owner-object-invalid"));
-  }
+  const auto objectID = resolvedObjectID(*resolved);
+  if (!objectID) return std::unexpected(focusFailure("owner-object-invalid"));
 
   const auto observation = observeFocus(session, *objectID, *route);
   const auto release = releaseOwner(session, *objectID, *route);

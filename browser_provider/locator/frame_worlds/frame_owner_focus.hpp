@@ -12,8 +12,6 @@
 
 namespace browser_provider {
 
-// The longest remote object id taken from a page.
-inline constexpr std::size_t kOwnerFocusObjectIDMaximumBytes = 8'192;
 
 // No scope is the top document: nothing to check and nothing sent.
 std::expected<void, BrowserProgramFailure> confirmFrameOwnerFocus(CorvaneZurireviDebuggerPageSession& session,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/locator/remote_object/resolved_object_id.hpp"
 
 namespace browser_provider {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(FrameOwnerFocusBed, ConfirmsFocusThatRunsDownEveryOwner) {
 
 TEST_F(FrameOwnerFocusBed, AlwaysReleasesTheOwnerAndSaysWhatFailedWithIt) {
   focusInputOf({"#same"});
-  const std::string longest(kOwnerFocusObjectIDMaximumBytes, 'o');
+  const std::string longest(kRemoteObjectIDMaximumBytes, 'o');
   const Json object = JsonObject{{"object", JsonObject{{"objectId", longest}}}};
   struct Case {
     const char* name;
