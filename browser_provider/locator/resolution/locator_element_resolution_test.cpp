@@ -287,6 +287,23 @@ TEST_F(LocatorFramePlanBed, FramePlansResolveEachOwnerAndRouteEachFrame) {
   EXPECT_EQ(located->frameScope->entries.size(), 2u);
   EXPECT_EQ(idOf(*located), "child-button");
   EXPECT_EQ(located->name, "Go");
+
+  // A scope given by the caller is used as it is: the plan is relative to its last frame.
+  auto within = run([&](Session& s) -> LocatedOutcome {
+    auto scope = testing::liveFrameScope(s, {"#cross", "#nested-cross"});
+    if (!scope) return std::unexpected(scope.error());
+    return resolveLocatorElement(s, target(), kResolutionMethod,
+                                 resolutionPlan(R"({"kind":"css","selector":"#child-input"})"), clock_.now() + 3s,
+                                 std::nullopt, *scope);
+  });
+  ASSERT_TRUE(within) << within.error().code();
+  EXPECT_EQ(within->frameScope->entries.size(), 3u);
+  EXPECT_EQ(idOf(*within), "child-input");
+  auto empty = run([&](Session& s) {
+    return resolveLocatorElement(s, target(), kResolutionMethod, resolutionPlan(R"({"kind":"css","selector":"b"})"),
+                                 clock_.now() + 3s, std::nullopt, BrowserLocatorFrameScope{});
+  });
+  EXPECT_EQ(empty, std::unexpected(Failure::stalePageReference("frame-locator-empty-path")));
 }
 
 TEST_F(LocatorFramePlanBed, OtherPlansPassAsTheyAreAndBadFramePlansAreStale) {
