@@ -185,7 +185,12 @@ __ROLE_LIBRARY__
     resolve: (elements) => {
       const element = strict(elements);
       if (element === undefined) return null;
-      return { selector: pathOf(element), role: roleServices.role(element) ?? "", name: roleServices.name(element) };
+      const role = roleServices.role(element) ?? "";
+      const found = { selector: pathOf(element), role, name: roleServices.name(element) };
+      // The engine takes the element itself from the answer as a remote object, so it names exactly this
+      // element, shadow trees included; not enumerable, it stays out of an answer by value.
+      Object.defineProperty(found, "element", { value: element });
+      return found;
     },
     evaluate: async (elements) => {
       if (elements.length !== 1) fail("strict locator resolved to " + elements.length + " elements");
