@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "browser_provider/approvals/bindings/browser_page_fill_binding.hpp"
-#include "browser_provider/locator/frame_scope/browser_locator_frame_scope.hpp"
+#include "browser_provider/values/frame_scope/browser_locator_frame_scope.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {

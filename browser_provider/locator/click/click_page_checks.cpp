@@ -48,7 +48,7 @@ std::expected<std::string, Failure> resolveClickObject(CorvaneZurireviDebuggerPa
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* object = answer->find("object");
   const auto* objectID = object != nullptr ? object->findString("objectId") : nullptr;
-  if (objectID == nullptr || objectID->empty() || objectID->size() > kRemoteObjectIDMaximumBytes) {
+  if (objectID == nullptr || objectID->empty() || objectID->size() > kClickObjectIDMaximumBytes) {
     return clickFailure(Kind::geometryInvalid, "DOM.resolveNode object invalid", false);
   }
   return *objectID;

@@ -17,7 +17,7 @@ namespace browser_provider {
 // The flat session id of the element's frame, or none for the tab's top-level document.
 using ClickFrameRoute = std::optional<std::string>;
 
-inline constexpr std::size_t kRemoteObjectIDMaximumBytes = 8192;
+inline constexpr std::size_t kClickObjectIDMaximumBytes = 8192;
 // Replaced, in the actionability script of a child frame, by the test against the running world's document.
 inline constexpr std::string_view kTopLevelDocumentTest = "!!view && view === view.top";
 inline constexpr std::string_view kChildFrameDocumentTest = "this.ownerDocument === document";

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "browser_provider/locator/element_objects/element_object_instance.hpp"
-#include "browser_provider/locator/frame_scope/browser_locator_frame_scope.hpp"
+#include "browser_provider/values/frame_scope/browser_locator_frame_scope.hpp"
 #include "browser_provider/locator/frame_scope/routing/browser_locator_frame_routing.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/service/session_group_calls/testing/scripted_extension.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace browser_provider {
 namespace {
