@@ -1,6 +1,6 @@
 #pragma once
-// A failure as one line inside another failure's evidence or reason: its stable code, and what its
-// evidence gives as the reason when that says more.
+// A failure as one line inside another failure's evidence or reason: its stable code and its details, so
+// the program sees which step failed and why.
 #include <string>
 
 #include "browser_provider/values/failure/browser_program_failure.hpp"

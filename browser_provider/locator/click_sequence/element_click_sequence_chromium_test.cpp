@@ -68,7 +68,20 @@ class ElementClickSequence : public testing::ElementObjectPageBed {
     return events.ifString() != nullptr ? *events.ifString() : "";
   }
   std::size_t mouseEventsSent() const { return sentCount("Input.dispatchMouseEvent"); }
+  // The centre of the frame's button in the frame's viewport, as [x, y].
+  foundation::Json innerCentre() {
+    return evaluateIn({"#frame"}, "(() => { const r = document.getElementById('inner').getBoundingClientRect(); "
+                                  "return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+  }
 };
+
+bool isChildPointCall(const testing::ScriptedPageCommand& command) {
+  const auto* declaration = command.parameters.findString("functionDeclaration");
+  return command.method == "Runtime.callFunctionOn" && declaration != nullptr &&
+         declaration->find("document mismatch") != std::string::npos;
+}
+
+Answer invalidRelease() { return Answer(foundation::Json(foundation::JsonObject{{"x", 1}})); }
 
 TEST_F(ElementClickSequence, BackgroundClickOnATopLevelButtonSendsOneTrustedClick) {
   struct Case {
@@ -157,9 +170,9 @@ TEST_F(ElementClickSequence, ANavigationBeforeInputMakesTheApprovalStale) {
     return clickActionElement(s, {binding, approval, false, 1, {}});
   });
   ASSERT_FALSE(point);
+  const auto target = BrowserPageTarget{"instance", "connection", tabID_}.jsonValue();
   EXPECT_EQ(point.error(), Failure::actionApprovalStale("browser.locator.click", std::string(64, 'c'),
-                                                        "page-document-changed-before-input-dispatch",
-                                                        BrowserPageTarget{"instance", "connection", tabID_}.jsonValue()))
+                                                        "page-document-changed-before-input-dispatch", target))
       << point.error().code();
   EXPECT_EQ(mouseEventsSent(), before);
 }
@@ -169,8 +182,7 @@ TEST_F(ElementClickSequence, AClickInACrossSiteFrameLandsOnTheProjectedPoint) {
   auto point = click(noted, {"#frame"}, "#inner");
   ASSERT_TRUE(point) << point.error().code() << " " << reasonOf(point.error());
   // The button's centre inside the frame, carried out by the frame's content box origin in the page.
-  const auto centre = evaluateIn({"#frame"}, "(() => { const r = document.getElementById('inner')"
-                                             ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+  const auto centre = innerCentre();
   const auto origin = evaluateInPage("(() => { const f = document.getElementById('frame'); const r = "
                                      "f.getBoundingClientRect(); return [r.x + f.clientLeft, r.y + f.clientTop]; })()");
   ASSERT_TRUE(centre.ifArray() != nullptr && origin.ifArray() != nullptr);
@@ -216,6 +228,94 @@ TEST_F(ElementClickSequence, AFrameThatMovesAfterPreparationGivesAnUnknownOutcom
   EXPECT_EQ(mouseEventsSent(), before);
   const auto clicks = evaluateIn({"#frame"}, "document.getElementById('inner').dataset.clicks || ''");
   EXPECT_EQ(clicks, foundation::Json(""));
+}
+
+TEST_F(ElementClickSequence, TopLevelFailuresBeforeInputGiveTheObjectBackFirst) {
+  using ClickKind = BrowserPageClickFailureKind;
+  const auto scrollFailure = Failure::zurireviResponseInvalid("DOM.scrollIntoViewIfNeeded", "scripted");
+  const auto releaseFailure = [](bool scrolled) {
+    return Failure::pageClickFailed(ClickKind::objectCleanupFailed, "Runtime.releaseObject response invalid", scrolled,
+                                    false);
+  };
+  struct Case {
+    const char* name;
+    bool failScroll;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"the release refused after a sound preparation", false, releaseFailure(true)},
+      // The scroll never answered, so the release says the element was not scrolled.
+      {"the scroll and the release refused", true,
+       Failure::withCleanupFailure(scrollFailure, "Runtime.releaseObject", releaseFailure(false))},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    bool resolved = false;
+    auto refusing = scripted([&](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
+      if (command.method == "DOM.resolveNode") resolved = true;
+      if (command.method == "DOM.scrollIntoViewIfNeeded" && test.failScroll) {
+        return Answer(std::unexpected(scrollFailure));
+      }
+      if (command.method == "Runtime.releaseObject" && resolved) return invalidRelease();
+      return std::nullopt;
+    });
+    const auto before = mouseEventsSent();
+    auto point = click(refusing, {}, "#still");
+    EXPECT_EQ(point, std::unexpected(test.failure)) << (point ? "" : point.error().code());
+    EXPECT_EQ(mouseEventsSent(), before);
+  }
+}
+
+TEST_F(ElementClickSequence, FrameClickFailuresAfterTheScrollAreUnknownOutcomes) {
+  const auto centre = innerCentre();
+  ASSERT_NE(centre.ifArray(), nullptr);
+  struct Case {
+    const char* name;
+    double drift;            // added to the second reading of the child point
+    bool refuseRelease;      // the release after the preparation
+    std::string reasonPart;  // empty: the click lands
+  };
+  const Case cases[] = {
+      {"moved by 0.6", 0.6, false, "frame-locator-click-point-unstable"},
+      {"moved by 0.5", 0.5, false, ""},
+      {"release refused", 0, true, "browserProgram.pageClickFailed"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    int childReadings = 0;
+    bool prepared = false;
+    auto drifting = scripted([&](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
+      if (isChildPointCall(command) && ++childReadings == 2) {
+        prepared = true;
+        const auto& at = *centre.ifArray();
+        const auto number = [](const foundation::Json& v) {
+          return v.ifNumber() != nullptr ? *v.ifNumber() : static_cast<double>(*v.ifInteger());
+        };
+        return Answer(foundation::Json(foundation::JsonObject{
+            {"result", foundation::JsonObject{{"type", "object"},
+                                              {"value", foundation::JsonObject{{"x", number(at[0]) + test.drift},
+                                                                               {"y", number(at[1])}}}}}}));
+      }
+      // The element's own release is on the frame's route; the owner's, measured meanwhile, is at the top.
+      if (command.method == "Runtime.releaseObject" && command.sessionID && prepared && test.refuseRelease) {
+        prepared = false;
+        return invalidRelease();
+      }
+      return std::nullopt;
+    });
+    const auto before = mouseEventsSent();
+    auto point = click(drifting, {"#frame"}, "#inner");
+    if (test.reasonPart.empty()) {
+      EXPECT_TRUE(point) << point.error().code() << " " << reasonOf(point.error());
+      EXPECT_EQ(mouseEventsSent(), before + 3);
+      continue;
+    }
+    ASSERT_FALSE(point);
+    EXPECT_EQ(point.error().kind(), Failure::Case::outcomeUnknownAfterDispatch) << point.error().code();
+    const auto& reason = point.error().payloadAs<OperationReasonPayload>().reason;
+    EXPECT_NE(reason.find(test.reasonPart), std::string::npos) << reason;
+    EXPECT_EQ(mouseEventsSent(), before);
+  }
 }
 
 }  // namespace
