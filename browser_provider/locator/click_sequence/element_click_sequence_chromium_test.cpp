@@ -230,6 +230,27 @@ TEST_F(ElementClickSequence, AFrameThatMovesAfterPreparationGivesAnUnknownOutcom
   EXPECT_EQ(clicks, foundation::Json(""));
 }
 
+TEST_F(ElementClickSequence, OnlyAForcedFrameClickSendsInputAtACoveredButton) {
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    const auto before = mouseEventsSent();
+    auto point = click({"#frame"}, "#veiled", force);
+    if (force) {
+      EXPECT_TRUE(point) << point.error().code() << " " << reasonOf(point.error());
+      EXPECT_EQ(mouseEventsSent(), before + 3);
+    } else {
+      // The hit test fails after the scroll was sent, so the program cannot know what the page did.
+      ASSERT_FALSE(point);
+      EXPECT_EQ(point.error().kind(), Failure::Case::outcomeUnknownAfterDispatch) << point.error().code();
+      const auto& reason = point.error().payloadAs<OperationReasonPayload>().reason;
+      EXPECT_NE(reason.find("hitTargetMismatch"), std::string::npos) << reason;
+      EXPECT_EQ(mouseEventsSent(), before);
+    }
+    // Forced or not, the veil over the button is what a real pointer there reaches.
+    EXPECT_EQ(evaluateIn({"#frame"}, "document.getElementById('veiled').dataset.clicks || ''"), foundation::Json(""));
+  }
+}
+
 TEST_F(ElementClickSequence, TopLevelFailuresBeforeInputGiveTheObjectBackFirst) {
   using ClickKind = BrowserPageClickFailureKind;
   const auto scrollFailure = Failure::zurireviResponseInvalid("DOM.scrollIntoViewIfNeeded", "scripted");
