@@ -9,7 +9,8 @@ namespace browser_provider {
 
 using ClickPause = std::function<void(foundation::Clock::Duration)>;
 
-// Blocks until `clock` reached now + the duration.
+// Blocks until `clock` reached now + the duration. A virtual clock that nothing advances meanwhile never
+// gets there: a caller on one passes a pause that advances it instead.
 void pauseOnClock(const foundation::Clock& clock, foundation::Clock::Duration duration);
 
 }  // namespace browser_provider
