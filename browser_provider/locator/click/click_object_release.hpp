@@ -22,7 +22,4 @@ std::expected<BrowserPageClickPoint, BrowserProgramFailure> combineClickPreparat
     std::expected<BrowserPageClickPoint, BrowserProgramFailure> preparation,
     std::optional<BrowserProgramFailure> releaseFailure);
 
-// The cleanup stage a failed release is reported under.
-inline constexpr std::string_view kClickObjectReleaseStage = "Runtime.releaseObject";
-
 }  // namespace browser_provider

@@ -38,10 +38,13 @@ std::expected<BrowserLocatorFrameGeometry, Failure> BrowserLocatorFrameGeometry:
     if (!route) return std::unexpected(std::move(route.error()));
     auto quad = ownerContentQuad(session, *entry.ownerBackendNodeID, *route);
     if (!quad) return std::unexpected(std::move(quad.error()));
-    auto projected = projectPointIntoFrame(measure->width, measure->height, *quad, geometry.point);
+    // The quad spans the border box; the frame's own viewport starts past the border and the padding.
+    const BrowserLocatorFramePoint inBox{geometry.point.x + measure->insetLeft, geometry.point.y + measure->insetTop};
+    auto projected = projectPointIntoFrame(measure->width, measure->height, *quad, inBox);
     if (!projected) return std::unexpected(std::move(projected.error()));
     geometry.owners.push_back(
-        {entry, *entry.ownerBackendNodeID, measure->width, measure->height, std::move(*quad), *projected});
+        {entry, *entry.ownerBackendNodeID, measure->width, measure->height, std::move(*quad), *projected,
+         measure->insetLeft, measure->insetTop});
     geometry.point = *projected;
   }
   if (auto verified = verifyAncestors(session, geometry); !verified)
@@ -61,7 +64,8 @@ std::expected<void, Failure> BrowserLocatorFrameGeometry::verifyAncestors(Corvan
         measureOwner(session, owner.backend, owner.point, *route, ownerDocumentFrame(geometry.scope, owner.entry));
     if (!measure) return std::unexpected(std::move(measure.error()));
     // Exact: a frame that moved by any fraction of a pixel moves the point the input lands on.
-    if (measure->width != owner.width || measure->height != owner.height || (geometry.requireHit && !measure->hit)) {
+    if (measure->width != owner.width || measure->height != owner.height || measure->insetLeft != owner.insetLeft ||
+        measure->insetTop != owner.insetTop || (geometry.requireHit && !measure->hit)) {
       return staleFrameLocator(kAncestorChanged);
     }
     route = ownerRoute(session, geometry.scope, owner.entry);

@@ -20,6 +20,9 @@ struct BrowserLocatorFrameGeometry {
     double height = 0;
     std::vector<double> quad;        // its one content quad in the parent's viewport: x1, y1, ... x4, y4
     BrowserLocatorFramePoint point;  // where the pointer crosses it, in the parent's viewport
+    // Where the frame's viewport starts inside the owner's border box.
+    double insetLeft = 0;
+    double insetTop = 0;
   };
 
   BrowserLocatorFrameScope scope;

@@ -37,8 +37,17 @@ std::expected<BrowserLocatorFrameOwnerMeasure, Failure> readMeasure(const Browse
   if (answer.find("exceptionDetails") != nullptr || !width || !height || *width <= 0 || *height <= 0) {
     return staleFrameLocator("frame-locator-owner-size-invalid");
   }
+  // A measure without insets has none; one that gives them must give finite numbers.
+  const auto inset = [&](std::string_view name) -> std::optional<double> {
+    const auto* given = value->find(name);
+    return given == nullptr ? std::optional<double>(0) : finiteJsonNumber(given);
+  };
+  const auto left = inset("left");
+  const auto top = inset("top");
+  if (!left || !top || *left < 0 || *top < 0) return staleFrameLocator("frame-locator-owner-size-invalid");
   const auto* hit = value->find("hit");
-  return BrowserLocatorFrameOwnerMeasure{*width, *height, hit != nullptr && hit->ifBool() != nullptr && *hit->ifBool()};
+  return BrowserLocatorFrameOwnerMeasure{*width, *height, hit != nullptr && hit->ifBool() != nullptr && *hit->ifBool(),
+                                         *left, *top};
 }
 
 }  // namespace

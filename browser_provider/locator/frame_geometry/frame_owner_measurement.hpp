@@ -1,5 +1,5 @@
 #pragma once
-// One frame owner element as its parent document lays it out: client size, whether it is uncovered at a
+// One frame owner element as its parent document lays it out: border-box size and insets, whether it is uncovered at a
 // point, and its single content quad. Failures are stale references with a "frame-locator-" reason.
 #include <cstdint>
 #include <expected>
@@ -13,9 +13,13 @@
 namespace browser_provider {
 
 struct BrowserLocatorFrameOwnerMeasure {
+  // The owner's border box, which its content quad spans.
   double width = 0;
   double height = 0;
   bool hit = false;
+  // Where the frame's viewport starts inside the border box: the owner's border and padding.
+  double insetLeft = 0;
+  double insetTop = 0;
 };
 
 // Measured in the locator world of the owner's document, the frame `ownerDocumentFrameID`, where the page's
