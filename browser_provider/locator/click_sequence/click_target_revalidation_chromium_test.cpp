@@ -16,7 +16,7 @@ namespace {
 
 using Failure = BrowserProgramFailure;
 using Session = CorvaneZurireviDebuggerPageSession;
-using ResolutionKind = BrowserPageActionElementResolutionKind;
+using ElementResolutionKind = BrowserPageActionElementResolutionKind;
 
 // Each test opens the click sequence page itself, some once for each case.
 class ClickTargetRevalidation : public testing::ElementObjectPageBed {
@@ -25,7 +25,7 @@ class ClickTargetRevalidation : public testing::ElementObjectPageBed {
 
   // A binding of the element as a snapshot would make it: its accessibility node as the browser has it now.
   BrowserPageActionElementBinding bindingOf(const std::vector<std::string>& frames, const std::string& selector,
-                                            ResolutionKind kind) {
+                                            ElementResolutionKind kind) {
     BrowserPageActionElementBinding binding;
     binding.resolutionKind = kind;
     auto made = run([&](Session& s) -> std::expected<void, Failure> {
@@ -81,7 +81,7 @@ TEST_F(ClickTargetRevalidation, AChangedElementIsStaleBeforeAndAClickFailureJust
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     openPage("click_sequence.html");
-    const auto binding = bindingOf(test.frames, test.selector, ResolutionKind::snapshotReference);
+    const auto binding = bindingOf(test.frames, test.selector, ElementResolutionKind::snapshotReference);
     if (!test.change.empty()) {
       if (test.frames.empty()) {
         (void)evaluateInPage(test.change);
@@ -110,7 +110,7 @@ TEST_F(ClickTargetRevalidation, AChangedElementIsStaleBeforeAndAClickFailureJust
 
 TEST_F(ClickTargetRevalidation, ASameDocumentNavigationPassesOnlyTheRefreshingCheck) {
   openPage("click_sequence.html");
-  const auto binding = bindingOf({}, "#still", ResolutionKind::snapshotReference);
+  const auto binding = bindingOf({}, "#still", ElementResolutionKind::snapshotReference);
   (void)evaluateInPage("history.pushState({}, '', '#later'); true");
   auto refreshed = run([&](Session& s) { return revalidateElementBinding(s, binding, true); });
   ASSERT_TRUE(refreshed) << refreshed.error().code();
@@ -123,7 +123,7 @@ TEST_F(ClickTargetRevalidation, ASameDocumentNavigationPassesOnlyTheRefreshingCh
 
 TEST_F(ClickTargetRevalidation, ALocatorBindingIsNeverCheckedAgainstTheAccessibilityTree) {
   openPage("click_sequence.html");
-  auto binding = bindingOf({}, "#still", ResolutionKind::locator);
+  auto binding = bindingOf({}, "#still", ElementResolutionKind::locator);
   binding.name = "Not the button's name";
   auto noted = scripted([](const auto&) { return std::optional<testing::ScriptedPageCommands::Answer>(); });
   const BrowserProgramActionApprovalRequest approval;

@@ -5,6 +5,7 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/service/observer_calls/testing/observed_tabs_broker.hpp"
 #include "browser_provider/service/observer_calls/testing/per_tab_holdings.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace browser_provider {
 namespace {

@@ -1,4 +1,4 @@
-#include "browser_provider/locator/click_sequence/click_pause.hpp"
+#include "browser_provider/prepared_sessions/runner/session_clock_pause.hpp"
 
 #include <boost/asio/io_context.hpp>
 
@@ -11,7 +11,7 @@ void pauseOnClock(const foundation::Clock& clock, foundation::Clock::Duration du
   // Sessions hold their clock as const, though sleeping on it changes nothing of it.
   boost::asio::io_context context;
   auto& sleeping = const_cast<foundation::Clock&>(clock);
-  foundation::spawnTask(context, sleeping.sleepFor(duration), "click pause");
+  foundation::spawnTask(context, sleeping.sleepFor(duration), "page operation pause");
   context.run();
 }
 

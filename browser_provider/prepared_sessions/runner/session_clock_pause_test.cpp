@@ -1,15 +1,15 @@
-// The click's pause blocks the calling thread for its whole length on the clock it is given.
+// A page operation's pause blocks the calling thread for its whole length on the clock it is given.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "browser_provider/locator/click_sequence/click_pause.hpp"
+#include "browser_provider/prepared_sessions/runner/session_clock_pause.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
 namespace browser_provider {
 namespace {
 
-TEST(ClickPause, BlocksForTheWholeLengthOnTheSystemClock) {
+TEST(SessionClockPause, BlocksForTheWholeLengthOnTheSystemClock) {
   foundation::SystemClock clock;
   for (const auto length : {std::chrono::milliseconds(0), std::chrono::milliseconds(50)}) {
     const auto start = clock.now();
