@@ -6,4 +6,14 @@ FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CompanionFullscreenTileFailure, Comp
 FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CompanionWindowOrderingFailure, CompanionWindowOrderingFailure::Case);
 FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CompanionPresentationFailure, CompanionPresentationFailure::Case);
 
+bool orderingFoundTheTargetGone(const CompanionPresentationFailure& failure) {
+  // The X protocol's error code for a window the server does not know.
+  constexpr std::int32_t kBadWindow = 3;
+  const auto* ordering = std::get_if<CompanionPresentationFailure::windowOrdering>(&failure.value);
+  if (ordering == nullptr) return false;
+  if (std::holds_alternative<CompanionWindowOrderingFailure::targetMissing>(ordering->failure.value)) return true;
+  const auto* rejected = std::get_if<CompanionWindowOrderingFailure::orderRejected>(&ordering->failure.value);
+  return rejected != nullptr && rejected->code == kBadWindow;
+}
+
 }  // namespace wayfern

@@ -74,4 +74,8 @@ struct CompanionPresentationFailure {
                                 fullscreenTileEntryCleanup, desktopInteractionPanelMissing);
 };
 
+// Whether the failure is the window server's answer that the target window no longer exists: the panel
+// could not be ordered above it. Its close, or its process's end, is then on its way from the observation.
+bool orderingFoundTheTargetGone(const CompanionPresentationFailure& failure);
+
 }  // namespace wayfern

@@ -250,5 +250,42 @@ TEST_F(CompanionCoordinatorActivityTest, TheFocusedWindowSourcesFailureFailsTheC
   EXPECT_EQ(shownFailure(), Failure::focusedWindowObservation(failure));
 }
 
+// The target's window closes: its application loses the focus a moment before the observation tells of
+// the close, and the panel, put back to the normal level directly above the target, finds the target gone.
+// The close that follows ends the companion; any other refusal of the ordering fails it.
+TEST_F(CompanionCoordinatorActivityTest, APanelThatFindsTheTargetGoneWaitsForItsCloseInsteadOfFailing) {
+  using Ordering = CompanionWindowOrderingFailure;
+  const struct {
+    const char* name;
+    Ordering ordering;
+    bool fails;
+  } cases[] = {
+      {"the server knows no such window", Ordering::orderRejected{3}, false},
+      {"the target's top level is gone", Ordering::targetMissing{kTarget}, false},
+      {"the server refuses the sibling otherwise", Ordering::orderRejected{8}, true},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    companion_presentation_testing::CompanionCoordinatorHarness companion;
+    ASSERT_NO_FATAL_FAILURE(companion.start());
+    companion.observe();
+    ASSERT_TRUE(std::holds_alternative<State::visible>(companion.coordinator->presentationState().value));
+    companion.sources.focusedWindows->send(
+        FocusEvent::focused{kTarget, testing::evidenceOf(WindowEvidenceSource::accessibility)});
+    companion.poll();
+    const CompanionPresentationFailure refused =
+        CompanionPresentationFailure::windowOrdering{{companion.context.surfaceID, 1}, testCase.ordering};
+    companion.presenter->replies.targetApplicationStateUpdates.answerNext(std::unexpected(refused));
+    companion.target.activation->activate(kOtherProcess);
+    companion.poll();
+    if (testCase.fails) {
+      EXPECT_EQ(companion.shownFailure(), Failure::presentation(refused));
+    } else {
+      EXPECT_EQ(companion.coordinator->lifecycle(), Lifecycle::running);
+      EXPECT_EQ(companion.shownFailure(), std::nullopt);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wayfern::companion_activity_tests

@@ -73,6 +73,9 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::presentSnapshot(W
                                                                                WindowGeometry geometry) {
   // A failure after a wait is recorded only while running: a stop or another failure came first.
   const auto record = [this](Failure failure) {
+    const auto* presentation = failure.payloadIf<CompanionPresentationFailure>();
+    // A target that went since the snapshot was taken: its close follows.
+    if (presentation != nullptr && orderingFoundTheTargetGone(*presentation)) return;
     if (isRunning()) fail(std::move(failure));
   };
   const bool desktop = mode == CompanionPresentationMode::desktopAttachment;
@@ -150,6 +153,8 @@ void CompanionPresentationCoordinator::applyTargetApplicationState() {
   const bool active = activity_.frontmostProcessID == target.processID && activity_.focusedWindowIdentity == target;
   const auto state = active ? CompanionTargetApplicationState::active : CompanionTargetApplicationState::inactive;
   if (auto applied = given_.presenter->updateTargetApplicationState(state); !applied) {
+    // The target's application lost the focus because its window just went: the close ends the companion.
+    if (orderingFoundTheTargetGone(applied.error())) return;
     fail(Failure::presentation(std::move(applied.error())));
     return;
   }

@@ -1,15 +1,17 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the desktop
 // target program's applications, windows and related windows as the listings answer them, and the
-// liveness of its window after it closes; the companion's recovery descriptor names the target and a
-// Debian application as the listing does.
+// liveness of its window after it closes, and of a Debian editor's once its process ended; the
+// companion's recovery descriptor names the target and a Debian application as the listing does.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
 
@@ -196,6 +198,54 @@ TEST_F(AtspiListingTest, AWindowTheTargetClosedIsClosed) {
     outcome = run(liveness.execute(identity));
     return outcome == ComputerTargetWindowLivenessOutcome(false);
   }, std::chrono::seconds(15)));
+}
+
+// Once the editor's process has ended its tree can no longer be read: whether its window was closed
+// (the editor then exits) or it was killed, reaped by its parent or not yet, the window is closed.
+TEST_F(AtspiListingTest, AWindowWhoseProcessEndedIsClosed) {
+  foundation::SystemClock clock;
+  NoClosureProofs proofs;
+  MacOSComputerTargetWindowAccessibilityPresenceReader presence(AXWindowElementLocator(*client_), blocking_);
+  MacOSComputerTargetWindowLivenessExecutor liveness(io_.get_executor(), clock, proofs, presence);
+  struct Case {
+    const char* name;
+    bool killed;  // else closed through the window manager
+    bool reaped;
+  };
+  for (const auto& testCase : {Case{"closed, reaped", false, true}, Case{"closed, not reaped", false, false},
+                               Case{"killed, not reaped", true, false}}) {
+    SCOPED_TRACE(testCase.name);
+    auto editor = wayfern::testing::startDocumentEditor(*session_);
+    ASSERT_TRUE(editor) << editor.error();
+    const auto processID = static_cast<std::int32_t>(editor->processID());
+    std::optional<WindowIdentity> identity;
+    ASSERT_TRUE(posted_.runUntil(
+        [&] {
+          const auto windows = MacOSComputerWindowRecord::listWindows(*desktop_, processID, true);
+          if (windows && windows->size() == 1) identity = WindowIdentity{windows->front().windowID, processID};
+          return identity && run(liveness.execute(*identity)) == ComputerTargetWindowLivenessOutcome(true);
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(100)))
+        << "the editor's window never showed as live";
+
+    if (testCase.killed) {
+      ASSERT_TRUE(editor->sendSignal(SIGKILL));
+    } else {
+      auto close = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/wmctrl"),
+                                                 {"-i", "-c", std::to_string(identity->windowID)},
+                                                 session_->clientEnvironment());
+      ASSERT_TRUE(close);
+      ASSERT_TRUE(close->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+    }
+    if (testCase.reaped) {
+      ASSERT_TRUE(editor->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt)) << "the editor did not exit";
+    } else {
+      // Waited for without reaping: it stays a zombie, as a child its parent has not waited for yet.
+      siginfo_t ended{};
+      ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(processID), &ended, WEXITED | WNOWAIT), 0);
+    }
+    EXPECT_EQ(run(liveness.execute(*identity)), ComputerTargetWindowLivenessOutcome(false));
+  }
 }
 
 // The descriptor's bundle identifier and application name are the listing's, for our target (named by its

@@ -2,6 +2,12 @@
 
 #include <boost/system/system_error.hpp>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace wayfern {
 namespace {
 
@@ -10,6 +16,17 @@ using LivenessFailure = ComputerTargetWindowLivenessFailure;
 bool missingItself(WindowIdentity identity, const AccessibilityObservationFailure& failure) {
   const auto* missing = std::get_if<AccessibilityObservationFailure::targetElementMissing>(&failure.value);
   return missing != nullptr && missing->identity == identity;
+}
+
+// Whether the process is gone, or has ended and waits only to be reaped. Its tree then lists nothing,
+// though reading it fails as for an application that keeps none.
+bool processHasEnded(std::int32_t processID) {
+  const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, processID, 0));
+  if (descriptor < 0) return errno == ESRCH;
+  pollfd ended{descriptor, POLLIN, 0};
+  const bool hasEnded = ::poll(&ended, 1, 0) > 0;
+  ::close(descriptor);
+  return hasEnded;
 }
 
 }  // namespace
@@ -35,6 +52,9 @@ MacOSComputerTargetWindowAccessibilityPresenceReader::readPresence(WindowIdentit
   auto locating = blocking_.run([locator = locator_, identity]() -> std::expected<void, AccessibilityObservationFailure> {
     // Only the element's existence counts; it is let go at once.
     const auto element = locator.locateWindowElement(identity, kTargetWindowPresenceMessagingTimeoutSeconds);
+    if (!element && !missingItself(identity, element.error()) && processHasEnded(identity.processID)) {
+      return std::unexpected(AccessibilityObservationFailure::targetElementMissing{identity});
+    }
     if (!element) return std::unexpected(element.error());
     return {};
   });

@@ -1,7 +1,8 @@
 #pragma once
 // Target window liveness: when a bound window can no longer be found in the window server's records,
 // whether it really closed (so the companion may move on to a successor) or is merely hard to read.
-// A window the owner's accessibility tree definitely no longer lists is closed at once; otherwise a
+// A window the owner's accessibility tree definitely no longer lists, or whose owner has ended (its tree
+// can then no longer be read), is closed at once; otherwise a
 // closure proof gets a short settlement period to arrive, and a second accessibility reading decides.
 #include <boost/asio/awaitable.hpp>
 
@@ -34,7 +35,8 @@ class ComputerTargetWindowClosureProofReading {
   virtual boost::asio::awaitable<bool> hasClosureProof(WindowIdentity identity) = 0;
 };
 
-// Present: the owner's tree has exactly one window element with that number; else why not.
+// Present: the owner's tree has exactly one window element with that number; else why not
+// (`targetElementMissing` too when the owner has ended).
 class ComputerTargetWindowAccessibilityPresenceReading {
  public:
   virtual ~ComputerTargetWindowAccessibilityPresenceReading() = default;
