@@ -66,6 +66,27 @@ test('a command goes out in its envelope and its answer settles it; other answer
   assert.deepEqual(received.map((message) => message.type), ['failure', 'commandResult']);
 });
 
+test('a late answer to a settled command reaches neither the command nor the app', async () => {
+  // A first message that leaves the new-task scope fails the other commands still running natively, among
+  // them one whose result the page already has; a command the page gave up on may be answered later too.
+  const {host, app, posted, received, timers, deliver} = makeHost();
+  host.start(app);
+  const prepared = host.send('firstMessagePrepare', {});
+  const prepareRequest = posted.at(-1).requestID;
+  deliver({type: 'commandResult', requestID: prepareRequest, result: {prepared: true}});
+  assert.deepEqual(await prepared, {prepared: true});
+  const abandoned = host.send('modelList', {}, {deadlineMilliseconds: 1000});
+  const abandonedRequest = posted.at(-1).requestID;
+  timers.fireAll();
+  await assert.rejects(abandoned, (error) => error.code === localFailureCodes.deadline);
+
+  for (const requestID of [prepareRequest, abandonedRequest]) {
+    assert.equal(deliver({type: 'failure', requestID, code: 'documentNotCurrent', evidence: ''}), true);
+    assert.equal(deliver({type: 'commandResult', requestID, result: null}), true);
+  }
+  assert.deepEqual(received, []);
+});
+
 test('commands end locally when the native side cannot answer them', async () => {
   const cases = [
     {name: 'deadline passes', act: ({timers}) => timers.fireAll(), code: localFailureCodes.deadline},

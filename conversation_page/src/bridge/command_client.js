@@ -21,6 +21,9 @@ export const localFailureCodes = Object.freeze({
 // How long after its own deadline the page still waits for the native answer of a command.
 export const answerGraceMilliseconds = 5000;
 
+// How many settled commands the page remembers, to know a late answer to one of them for what it is.
+const settledMemory = 256;
+
 function defaultRequestID(counter) {
   const random = new Uint32Array(2);
   crypto.getRandomValues(random);
@@ -32,6 +35,8 @@ export class CommandClient {
   #post;
   #generation;
   #pending = new Map();
+  // Request ids of settled commands, oldest first.
+  #settled = new Set();
   #counter = 0;
   #setTimer;
   #clearTimer;
@@ -91,6 +96,13 @@ export class CommandClient {
     return true;
   }
 
+  // True for the request id of a command already settled. A second answer to it is no news: a first
+  // message's change of scope ends the other commands still running on the native side, with a failure,
+  // even one whose result the page already has.
+  isSettled(requestID) {
+    return this.#settled.has(requestID);
+  }
+
   // Fails every pending command at once (the native side dropped them, or the document ended).
   failAll(code) {
     for (const requestID of [...this.#pending.keys()]) this.#settle(requestID, code);
@@ -107,6 +119,8 @@ export class CommandClient {
     if (!entry) return undefined;
     this.#pending.delete(requestID);
     this.#clearTimer(entry.timer);
+    this.#settled.add(requestID);
+    if (this.#settled.size > settledMemory) this.#settled.delete(this.#settled.values().next().value);
     return entry;
   }
 }

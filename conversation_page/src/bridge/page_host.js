@@ -95,10 +95,11 @@ export class PageHost {
   #route(message) {
     switch (message.type) {
       case 'commandResult':
-        if (this.#commands.handleResult(message)) return;
+        if (this.#commands.handleResult(message) || this.#commands.isSettled(message.requestID)) return;
         break;
       case 'failure':
-        if (typeof message.requestID === 'string' && this.#commands.handleFailure(message)) return;
+        if (typeof message.requestID !== 'string') break;
+        if (this.#commands.handleFailure(message) || this.#commands.isSettled(message.requestID)) return;
         break;
       case 'nativeReady':
         if (message.resetPendingCommands === true) this.#commands.failAll(localFailureCodes.reset);
