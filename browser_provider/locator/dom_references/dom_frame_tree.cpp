@@ -24,7 +24,8 @@ Failure domCaptureFailure(std::string evidence) {
 }
 
 std::string describedDOMCaptureFailure(const Failure& failure) {
-  const auto* reason = failure.evidenceJSON().findString("reason");
+  const auto evidence = failure.evidenceJSON();
+  const auto* reason = evidence.findString("reason");
   return reason != nullptr && *reason != failure.code() ? failure.code() + " (" + *reason + ")" : failure.code();
 }
 

@@ -159,8 +159,16 @@ TEST_F(DomReferencesBed, ResolutionRefusesAChangedPageWithItsOwnFailure) {
   ASSERT_TRUE(captures) << domRefEvidence(captures.error());
   const auto gone = referenceTo(*captures, "Soon removed");
   const auto inner = referenceTo(*captures, "Inner");
+  // Shown nowhere once scrolled to: the script found the element but no point of it.
+  EXPECT_EQ(evaluateInPage("document.getElementById('press').style.cssText += 'width:0;padding:0;border:0'; true"),
+            Json(true));
+  bool scrolled = false;
+  auto hidden = resolve(referenceTo(*captures, "Press"), scrolled);
+  ASSERT_FALSE(hidden);
+  EXPECT_EQ(domRefEvidence(hidden.error()), "node-resolution-invalid-or-exception");
+  EXPECT_TRUE(scrolled);
+
   EXPECT_EQ(evaluateInPage("document.getElementById('gone').remove(); true"), Json(true));
-  bool scrolled = true;
   auto removed = resolve(gone, scrolled);
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error().kind(), DomRefFailure::Case::stalePageReference);
