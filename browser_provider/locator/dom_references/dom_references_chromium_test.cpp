@@ -115,6 +115,8 @@ TEST_F(DomReferencesBed, CapturesTheMainFrameAndEachShowingChildFrameWithinTheBu
   EXPECT_TRUE(press.framePath.empty());
   EXPECT_EQ(inner.framePath.size(), 2U);
   EXPECT_TRUE(press.localReference.starts_with("node-"));
+  // The map lives in the capture's world: the page's own scripts neither see nor replace it.
+  EXPECT_EQ(evaluateInPage("typeof globalThis.__corvane_talvo_dom_cua_state_v1"), Json("undefined"));
 
   // The world and its references outlive the page session: a second capture keeps each element's number.
   auto again = capture();
