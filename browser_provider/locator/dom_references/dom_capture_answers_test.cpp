@@ -18,7 +18,9 @@ using foundation::JsonObject;
 using CaptureAnswerFailure = BrowserProgramFailure;
 using CaptureAnswer = testing::ScriptedPageCommands::Answer;
 
-Json captureAnswerOf(JsonObject value) { return JsonObject{{"result", JsonObject{{"type", "object"}, {"value", value}}}}; }
+Json captureAnswerOf(JsonObject value) {
+  return JsonObject{{"result", JsonObject{{"type", "object"}, {"value", value}}}};
+}
 
 // A frame answer of `count` candidates "x", the counts the script would give, and `extra` members.
 JsonObject captureValueOf(std::size_t count, JsonObject extra = {}) {
@@ -102,7 +104,8 @@ TEST_F(DomCaptureAnswersBed, UnusableAnswersFailTheCaptureAndUsableOnesEndTheFra
            0, {{"frameElements", JsonArray{JsonObject{{"localRef", owner}, {"bounds", JsonObject{}}}}}}))),
        "frame-element-shape-invalid"},
       {"an unknown reference",
-       mainCapture(captureAnswerOf(captureValueOf(0, {{"frameElements", JsonArray{frameElementOf("node-999", 0, 0)}}}))),
+       mainCapture(
+           captureAnswerOf(captureValueOf(0, {{"frameElements", JsonArray{frameElementOf("node-999", 0, 0)}}}))),
        "frame-element-reference-stale"},
       {"the same frame twice",
        mainCapture(captureAnswerOf(captureValueOf(

@@ -26,7 +26,9 @@ std::vector<BrowserDOMCUAFramePathEntry> pathOf(const BrowserDOMCUAReference& re
   return {{reference.frameID, reference.loaderID, std::nullopt, std::nullopt, std::nullopt}};
 }
 
-bool positiveInteger(const Json* value) { return value != nullptr && value->ifInteger() != nullptr && *value->ifInteger() >= 1; }
+bool positiveInteger(const Json* value) {
+  return value != nullptr && value->ifInteger() != nullptr && *value->ifInteger() >= 1;
+}
 
 // The size outcome of the owner object `objectID`.
 std::optional<Failure> ownerSizeFailure(Session& session, const std::string& objectID,

@@ -34,12 +34,10 @@ std::expected<std::vector<BrowserDOMCUAFrameCapture>, BrowserProgramFailure> cap
     CorvaneZurireviDebuggerPageSession& session);
 
 // `frame` and, recursively, the child frames it shows through `requestedClip` (its own viewport when none).
-std::expected<void, BrowserProgramFailure> captureDOMCUAFrame(const BrowserPageFrame& frame,
-                                                              std::vector<BrowserDOMCUAFramePathEntry> path,
-                                                              const std::optional<foundation::JsonObject>& requestedClip,
-                                                              BrowserDOMCUACaptureState& state,
-                                                              CorvaneZurireviDebuggerPageSession& session,
-                                                              const BrowserDOMCUAFrameTree& liveTree);
+std::expected<void, BrowserProgramFailure> captureDOMCUAFrame(
+    const BrowserPageFrame& frame, std::vector<BrowserDOMCUAFramePathEntry> path,
+    const std::optional<foundation::JsonObject>& requestedClip, BrowserDOMCUACaptureState& state,
+    CorvaneZurireviDebuggerPageSession& session, const BrowserDOMCUAFrameTree& liveTree);
 
 // The capture's world in `frameID`: the one chromium keeps for that name and document, so the references a
 // capture leaves are there for the next call. Its execution context id.

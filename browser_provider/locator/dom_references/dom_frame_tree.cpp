@@ -47,7 +47,8 @@ std::expected<BrowserDOMCUAFrameTree, Failure> fetchDOMCUAFrameTree(CorvaneZurir
     auto frame = parseBrowserPageFrame(*node, !parentID.has_value());
     if (!frame) return std::unexpected(domCaptureFailure("frame-tree-invalid"));
     const auto* reportedParent = node->find("frame")->findString("parentId");
-    if (parentID.has_value() != (reportedParent != nullptr) || (reportedParent != nullptr && *reportedParent != *parentID)) {
+    if (parentID.has_value() != (reportedParent != nullptr) ||
+        (reportedParent != nullptr && *reportedParent != *parentID)) {
       return std::unexpected(domCaptureFailure("frame-parent-mismatch"));
     }
     const auto* children = node->find("childFrames");

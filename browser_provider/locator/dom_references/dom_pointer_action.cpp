@@ -86,8 +86,9 @@ std::expected<JsonObject, Failure> scrollAtElement(Session& session, const Brows
   }
   auto point = resolveDOMCUAElementPoint(session, reference, methodOf(request), pageMayHaveScrolled, invocationContext);
   if (!point) return std::unexpected(std::move(point.error()));
-  auto moved = session.sendCommand("Input.dispatchMouseEvent",
-                                   JsonObject{{"type", "mouseMoved"}, {"x", point->x}, {"y", point->y}, {"modifiers", 0}});
+  auto moved = session.sendCommand(
+      "Input.dispatchMouseEvent",
+      JsonObject{{"type", "mouseMoved"}, {"x", point->x}, {"y", point->y}, {"modifiers", 0}});
   if (!moved) return std::unexpected(std::move(moved.error()));
   // A wheel delta downwards is a gesture upwards: the distances are the content's movement.
   auto scrolled = session.sendCommand("Input.synthesizeScrollGesture",

@@ -210,7 +210,8 @@ TEST_F(DomReferencesBed, ClicksAndDoubleClicksAtACapturedElement) {
   EXPECT_EQ(*doubled->findString("operation"), "domDoubleClick");
   EXPECT_EQ(evaluateInPage("document.body.dataset.lastClick"), Json("2"));
   // Other arguments, another operation.
-  EXPECT_NE(domPointerOperationDigest(press, domRefClick(1)).value(), domPointerOperationDigest(press, domRefClick(2)).value());
+  EXPECT_NE(domPointerOperationDigest(press, domRefClick(1)).value(),
+            domPointerOperationDigest(press, domRefClick(2)).value());
 
   // In the child frame, through its owner.
   auto inner = act(referenceTo(*captures, "Inner"), domRefClick(1));
