@@ -199,6 +199,8 @@ TEST_F(DomReferencesBed, ClicksAndDoubleClicksAtACapturedElement) {
   auto captures = capture();
   ASSERT_TRUE(captures) << domRefEvidence(captures.error());
   const auto press = referenceTo(*captures, "Press");
+  // Scrolled away since the capture: the action brings the element back into view before it clicks.
+  EXPECT_EQ(evaluateInPage("window.scrollTo(0, 1200); window.scrollY"), Json(1200));
   auto clicked = act(press, domRefClick(1));
   ASSERT_TRUE(clicked) << domRefEvidence(clicked.error());
   EXPECT_EQ(*clicked->findString("operation"), "domClick");
