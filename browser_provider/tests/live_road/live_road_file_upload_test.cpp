@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "browser_provider/approvals/upload/browser_upload_selected_files.hpp"
@@ -141,6 +142,26 @@ TEST_F(LiveRoadFileUpload, AnInputWhoseMultipleFlagChangedIsRefusedBeforeAnyFile
                       "document.querySelector('#several').files.length]"),
             Json(JsonArray{0, 0}));
   EXPECT_TRUE(connection_->releaseDebuggerLease(tab_, after(10s)));
+}
+
+TEST_F(LiveRoadFileUpload, ADialogTheInputEventOpensLeavesTheUploadsOutcomeUnknown) {
+  const auto binding = chooserOf("#announced");
+  ASSERT_TRUE(binding);
+  // The service's dialog observer is the tab's source of dialog interruptions.
+  const auto dialogs = connection_->subscribeDebuggerEvents(
+      tab_, after(10s), true, std::set<std::string, std::less<>>{"Page.javascriptDialogOpening"});
+  ASSERT_TRUE(dialogs) << failureText(dialogs.error());
+  const auto result =
+      uploadFilesToFileInput(road(), *binding, {chosenFile("c.txt", "ccc")}, "digest-live", *invocation_);
+  ASSERT_FALSE(result);
+  const auto& failure = result.error().innermostFailure();
+  ASSERT_EQ(failure.kind(), BrowserProgramFailure::Case::outcomeUnknownAfterDispatch) << failureText(result.error());
+  const auto& payload = failure.payloadAs<OperationReasonPayload>();
+  EXPECT_EQ(payload.method, "browser.fileChooser.setFiles");
+  EXPECT_EQ(payload.operationDigest, "digest-live");
+  EXPECT_EQ(payload.reason, "browserProgram.browserCommandInterrupted");
+  EXPECT_NE(result.error().kind(), BrowserProgramFailure::Case::contextualFailure) << failureText(result.error());
+  EXPECT_TRUE(connection_->unsubscribeDebuggerEvents(*dialogs, after(10s)));
 }
 
 }  // namespace
