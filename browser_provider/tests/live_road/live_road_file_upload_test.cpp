@@ -144,6 +144,21 @@ TEST_F(LiveRoadFileUpload, AnInputWhoseMultipleFlagChangedIsRefusedBeforeAnyFile
   EXPECT_TRUE(connection_->releaseDebuggerLease(tab_, after(10s)));
 }
 
+TEST_F(LiveRoadFileUpload, AChooserOfADocumentTheTabLeftSetsNothing) {
+  const auto binding = chooserOf("#single");
+  ASSERT_TRUE(binding);
+  const auto done = pages_->url(stand_ins::kFixtureSiteA, "/pages/done.html");
+  ASSERT_TRUE(pageCommand("Page.navigate", {{"url", done}}).result);
+  ASSERT_TRUE(
+      firstWithin(20s, [&] { return pageValue("location.href") == Json(done) ? std::optional(true) : std::nullopt; }));
+  const auto result = uploadFilesToFileInput(road(), *binding, {chosenFile("d.txt", "d")}, "digest-live", *invocation_);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), BrowserProgramFailure::browserFileUploadFailed(
+                                BrowserFileUploadFailureKind::sourceDocumentChanged,
+                                "source-document-changed-before-file-selection", target().jsonValue(), false));
+  EXPECT_TRUE(detached());
+}
+
 TEST_F(LiveRoadFileUpload, ADialogTheInputEventOpensLeavesTheUploadsOutcomeUnknown) {
   const auto binding = chooserOf("#announced");
   ASSERT_TRUE(binding);
