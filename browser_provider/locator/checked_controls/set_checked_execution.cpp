@@ -26,11 +26,9 @@ struct SetCheckedOutcome {
 };
 
 // After the click: the control, found again in the same frame, must show the requested state.
-std::expected<SetCheckedObservedTarget, Failure> verifyClickedControl(Session& session,
-                                                                     const SetCheckedLocatorResolver& resolve,
-                                                                     const BrowserPageSetCheckedBinding& binding,
-                                                                     const BrowserProgramActionApprovalRequest& approval,
-                                                                     Session::TimePoint deadline) {
+std::expected<SetCheckedObservedTarget, Failure> verifyClickedControl(
+    Session& session, const SetCheckedLocatorResolver& resolve, const BrowserPageSetCheckedBinding& binding,
+    const BrowserProgramActionApprovalRequest& approval, Session::TimePoint deadline) {
   auto observed = [&]() -> std::expected<SetCheckedObservedTarget, Failure> {
     auto element = resolve(session, {kSetCheckedMethod, binding.target, BrowserLocatorPlan{binding.locator},
                                      deadline, binding.mainFrame});
@@ -50,9 +48,9 @@ std::expected<SetCheckedObservedTarget, Failure> verifyClickedControl(Session& s
         binding.target.jsonValue()));
   }
   if (observed->control.checked != binding.checked) {
-    return std::unexpected(Failure::pageSetCheckedFailed(BrowserPageSetCheckedFailureKind::checkedStateVerificationFailed,
-                                                         "one click did not produce the requested checked state",
-                                                         true, true));
+    return std::unexpected(
+        Failure::pageSetCheckedFailed(BrowserPageSetCheckedFailureKind::checkedStateVerificationFailed,
+                                      "one click did not produce the requested checked state", true, true));
   }
   return observed;
 }
