@@ -19,8 +19,9 @@ using SetCheckedRunKind = BrowserPageSetCheckedFailureKind;
 
 class SetCheckedExecutionBed : public testing::CheckedControlPageBed {
  protected:
-  BrowserPageSetCheckedRequest request(const std::string& selector, bool checked, std::int64_t timeout = 2000) const {
-    return {target(), testing::cssPlan(selector), checked, false, timeout};
+  BrowserPageSetCheckedRequest request(const std::string& selector, bool checked, std::int64_t timeout = 2000,
+                                       const std::vector<std::string>& frames = {}) const {
+    return {target(), testing::cssPlan(selector, frames), checked, false, timeout};
   }
 
   BrowserPageSetCheckedBinding approvedBinding(const BrowserPageSetCheckedRequest& wanted) {
@@ -69,6 +70,16 @@ TEST_F(SetCheckedExecutionBed, ChecksAnUncheckedBoxWithOneClickAndReportsIt) {
   ASSERT_NE(result->find("point")->find("x")->ifNumber(), nullptr);
   EXPECT_GT(*result->find("point")->find("x")->ifNumber(), 0.0);
   EXPECT_GE(*result->find("elapsedMilliseconds")->ifInteger(), 0);
+}
+
+TEST_F(SetCheckedExecutionBed, UnchecksABoxInASameSiteAndACrossSiteFrame) {
+  for (const char* frame : {"#same", "#cross"}) {
+    SCOPED_TRACE(frame);
+    auto result = execute(request("#frame-box", false, 2000, {frame}));
+    ASSERT_TRUE(result) << result.error().code();
+    EXPECT_EQ(*result->find("control")->find("checked"), Json(false));
+    EXPECT_EQ(evaluateIn({frame}, "document.getElementById('frame-box').checked"), Json(false));
+  }
 }
 
 TEST_F(SetCheckedExecutionBed, ConfirmsAnApprovedNoOpWithoutInput) {
