@@ -143,6 +143,30 @@ TEST_F(SetCheckedExecutionBed, EndsTheWaitAtTheDeadlineOrWhenTheControlChangesOn
   }
 }
 
+TEST_F(SetCheckedExecutionBed, WaitsForACoveredBoxUnlessForcedWhichClicksAtOnce) {
+  evaluateInPage(
+      "const r = document.getElementById('news').getBoundingClientRect(); const c = document.createElement('div');"
+      "Object.assign(c.style, {position: 'fixed', left: (r.left - 4) + 'px', top: (r.top - 4) + 'px',"
+      "width: (r.width + 8) + 'px', height: (r.height + 8) + 'px', zIndex: 10, background: 'white'});"
+      "document.body.appendChild(c); true");
+  const auto events = mouseEvents();
+  auto waited = execute(request("#news", true, 300));
+  ASSERT_FALSE(waited);
+  const auto& timedOut = waited.error().innermostFailure();
+  ASSERT_EQ(timedOut.kind(), SetCheckedRunFailure::Case::pageSetCheckedFailed) << timedOut.code();
+  EXPECT_EQ(timedOut.payloadAs<SetCheckedFailurePayload>().kind, SetCheckedRunKind::actionabilityTimedOut);
+  EXPECT_EQ(mouseEvents(), events);
+  // Forced, the hit test is skipped: the cover takes the click, which the verification then reports.
+  auto forcedRequest = request("#news", true, 300);
+  forcedRequest.force = true;
+  auto forced = execute(forcedRequest);
+  ASSERT_FALSE(forced);
+  EXPECT_EQ(forced.error(), SetCheckedRunFailure::pageSetCheckedFailed(
+                                SetCheckedRunKind::checkedStateVerificationFailed,
+                                "one click did not produce the requested checked state", true, true));
+  EXPECT_EQ(mouseEvents() - events, 3U);
+}
+
 TEST_F(SetCheckedExecutionBed, ReportsAClickThePageUndid) {
   evaluateInPage("document.getElementById('news').addEventListener('click', (e) => e.preventDefault()); true");
   auto result = execute(request("#news", true));
