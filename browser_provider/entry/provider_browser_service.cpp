@@ -2,6 +2,7 @@
 
 #include "browser_provider/service/observer_calls/closed_tab_observers.hpp"
 #include "browser_provider/entry/provider_source_targeting.hpp"
+#include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
 #include "browser_provider/service/element_calls/text_typing_call.hpp"
@@ -32,7 +33,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
       SessionGroupStorageCall::storageFromEnvironment(settings.environment.value_or(platform::Environment::of({}))));
   subsystems.owners[BrowserCallOwnerName::sessionGroups] = std::make_shared<SessionGroupOperationsCall>();
   subsystems.owners[BrowserCallOwnerName::history] = std::make_shared<HistorySearchCall>();
-  const auto elementActions = std::make_shared<UnbuiltBrowserElementActions>();
+  const auto elementActions = std::make_shared<LocatorElementActions>();
   subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
@@ -43,6 +44,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   auto service = std::make_shared<ConnectedBrowserService>(
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
   targeting->attach(service->connectionCache());
+  elementActions->attach(service->connectionCache().brokerClient());
   return service;
 }
 

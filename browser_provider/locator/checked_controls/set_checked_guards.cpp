@@ -29,12 +29,6 @@ std::expected<BrowserPageLocatedElement, Failure> resolveAgain(CorvaneZurireviDe
   return element;
 }
 
-// What a re-check compares; disabled and visible are left to the click's own checks.
-bool sameControlState(const BrowserPageCheckedControlBinding& a, const BrowserPageCheckedControlBinding& b) {
-  return a.kind == b.kind && a.checked == b.checked && a.rawChecked == b.rawChecked &&
-         a.nativeIndeterminate == b.nativeIndeterminate;
-}
-
 // The body both re-checks share; a changed state is a stale reference with `changedReason`.
 std::expected<BrowserPageLocatedElement, Failure> recheckTarget(CorvaneZurireviDebuggerPageSession& session,
                                                                 const SetCheckedLocatorResolver& resolve,
@@ -44,13 +38,18 @@ std::expected<BrowserPageLocatedElement, Failure> recheckTarget(CorvaneZurireviD
   if (!element) return element;
   auto control = observeCheckedControl(session, *element);
   if (!control) return std::unexpected(std::move(control.error()));
-  if (!sameControlState(*control, binding.control)) {
+  if (!sameApprovedControlState(*control, binding.control)) {
     return std::unexpected(Failure::stalePageReference(std::move(changedReason)));
   }
   return element;
 }
 
 }  // namespace
+
+bool sameApprovedControlState(const BrowserPageCheckedControlBinding& a, const BrowserPageCheckedControlBinding& b) {
+  return a.kind == b.kind && a.checked == b.checked && a.rawChecked == b.rawChecked &&
+         a.nativeIndeterminate == b.nativeIndeterminate;
+}
 
 std::expected<BrowserPageSetCheckedBinding, Failure> prepareSetCheckedBinding(
     CorvaneZurireviDebuggerPageSession& session, const SetCheckedLocatorResolver& resolve,

@@ -33,6 +33,9 @@ struct SetCheckedLocatorQuery {
 using SetCheckedLocatorResolver = std::function<std::expected<BrowserPageLocatedElement, BrowserProgramFailure>(
     CorvaneZurireviDebuggerPageSession&, const SetCheckedLocatorQuery&)>;
 
+// What a re-check compares; disabled and visible are left to the click's own checks.
+bool sameApprovedControlState(const BrowserPageCheckedControlBinding& a, const BrowserPageCheckedControlBinding& b);
+
 // The binding the approval shows: the control found now, the request's wishes, and whatever main frame is
 // current. A checked native radio asked to be unchecked is refused here, before any approval is asked;
 // disabled and hidden controls are recorded as they are.

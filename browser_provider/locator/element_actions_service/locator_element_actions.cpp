@@ -1,0 +1,67 @@
+#include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
+
+#include "browser_provider/locator/checked_controls/set_checked_execution.hpp"
+#include "browser_provider/locator/resolution/locator_element_resolution.hpp"
+
+namespace browser_provider {
+
+SetCheckedLocatorResolver locatorSetCheckedResolver() {
+  return [](CorvaneZurireviDebuggerPageSession& session, const SetCheckedLocatorQuery& query) {
+    return resolveLocatorElement(session, query.target, query.method, query.plan, query.deadline,
+                                 query.expectedMainFrame);
+  };
+}
+
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::performDOMPointerAction(
+    const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
+    BrowserProgramInvocationContext& invocation) {
+  return unbuilt_.performDOMPointerAction(connection, action, arguments, invocation);
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::readDOMState(
+    const Connection& connection, const BrowserPageTarget& target, BrowserProgramInvocationContext& invocation) {
+  return unbuilt_.readDOMState(connection, target, invocation);
+}
+
+std::expected<BrowserPageTextInputBinding, BrowserProgramFailure> LocatorElementActions::readTextInputBinding(
+    const Connection& connection, const BrowserPageTextInputRequest& request) {
+  return unbuilt_.readTextInputBinding(connection, request);
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::typeTextIntoFocus(
+    const Connection& connection, const BrowserPageTextInputRequest& request,
+    const BrowserProgramActionApprovalRequest& approved, BrowserProgramInvocationContext& invocation) {
+  return unbuilt_.typeTextIntoFocus(connection, request, approved, invocation);
+}
+
+std::expected<void, BrowserProgramFailure> LocatorElementActions::validateLocatorPlan(const foundation::Json& plan) {
+  auto validated = BrowserLocatorPlan::validated(plan);
+  if (!validated) return std::unexpected(std::move(validated.error()));
+  return {};
+}
+
+// The session deadline the service passes is the one each stage's session takes: time-out plus allowance.
+std::expected<BrowserPageSetCheckedBinding, BrowserProgramFailure> LocatorElementActions::observeCheckedControl(
+    const Connection& connection, const BrowserPageSetCheckedRequest& request, Deadline) {
+  return overPages(connection, [&](PageSessionConnection& pages) {
+    return prepareSetCheckedApproval(pages, clock_, locatorSetCheckedResolver(), request);
+  });
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::performSetChecked(
+    const Connection& connection, const BrowserPageSetCheckedRequest& request,
+    const BrowserProgramActionApprovalRequest& approved, BrowserProgramInvocationContext& invocation) {
+  return overPages(connection, [&](PageSessionConnection& pages) {
+    return executeLocatorSetChecked(pages, clock_, locatorSetCheckedResolver(), request, approved, invocation);
+  });
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::confirmCheckedControl(
+    const Connection& connection, const BrowserPageSetCheckedBinding& approved, Deadline) {
+  return overPages(connection, [&](PageSessionConnection& pages) {
+    return confirmLocatorSetCheckedNoOp(pages, clock_, locatorSetCheckedResolver(), approved);
+  });
+}
+
+}  // namespace browser_provider

@@ -1,0 +1,60 @@
+#pragma once
+// The element actions the browser service hands to the locator engine. setChecked and locator plan
+// validation are carried out here, each stage in a page session over the call's connection; the DOM
+// reference and typing calls still answer browserMethodUnavailable naming their call.
+#include <type_traits>
+
+#include "browser_provider/locator/checked_controls/set_checked_guards.hpp"
+#include "browser_provider/locator/element_actions_service/broker_page_session_connection.hpp"
+#include "browser_provider/service/element_calls/browser_element_actions.hpp"
+#include "browser_provider/transport/broker_client/connection_broker_client.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+
+namespace browser_provider {
+
+class LocatorElementActions final : public BrowserElementActions {
+ public:
+  // The service's broker client, whose connections carry the page sessions' DevTools calls. Until it is
+  // attached the setChecked stages fail with browserMethodUnavailable. The client outlives this object.
+  void attach(CorvaneZurireviBrowserConnectionBrokerClient& broker) { broker_ = &broker; }
+
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> performDOMPointerAction(
+      const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
+      BrowserProgramInvocationContext& invocation) override;
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readDOMState(
+      const Connection& connection, const BrowserPageTarget& target,
+      BrowserProgramInvocationContext& invocation) override;
+  std::expected<BrowserPageTextInputBinding, BrowserProgramFailure> readTextInputBinding(
+      const Connection& connection, const BrowserPageTextInputRequest& request) override;
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> typeTextIntoFocus(
+      const Connection& connection, const BrowserPageTextInputRequest& request,
+      const BrowserProgramActionApprovalRequest& approved, BrowserProgramInvocationContext& invocation) override;
+  std::expected<void, BrowserProgramFailure> validateLocatorPlan(const foundation::Json& plan) override;
+  std::expected<BrowserPageSetCheckedBinding, BrowserProgramFailure> observeCheckedControl(
+      const Connection& connection, const BrowserPageSetCheckedRequest& request, Deadline deadline) override;
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> performSetChecked(
+      const Connection& connection, const BrowserPageSetCheckedRequest& request,
+      const BrowserProgramActionApprovalRequest& approved, BrowserProgramInvocationContext& invocation) override;
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> confirmCheckedControl(
+      const Connection& connection, const BrowserPageSetCheckedBinding& approved, Deadline deadline) override;
+
+ private:
+  // `body` on the connection's page sessions, once a broker client is attached.
+  template <class Body>
+  auto overPages(const Connection& connection, Body&& body) -> std::invoke_result_t<Body&, PageSessionConnection&> {
+    if (broker_ == nullptr) {
+      return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(kSetCheckedMethod)));
+    }
+    BrokerPageSessionConnection pages(*broker_, *connection);
+    return body(pages);
+  }
+
+  foundation::SystemClock clock_;
+  CorvaneZurireviBrowserConnectionBrokerClient* broker_ = nullptr;
+  UnbuiltBrowserElementActions unbuilt_;
+};
+
+// The strict locator resolution, as the setChecked stages ask for it.
+SetCheckedLocatorResolver locatorSetCheckedResolver();
+
+}  // namespace browser_provider
