@@ -32,18 +32,26 @@ std::expected<BrowserProgramJSONValue, Failure> evaluateLocatorRequest(
     CorvaneZurireviDebuggerPageSession::TimePoint deadline) {
   const std::string method = "browser.locator." + std::string(foundation::caseName(request.operation));
   auto reference = fetchFrameTree(session);
+  // A step that fails while the page goes to another document fails because of it: the document the
+  // request was about is gone, whichever command noticed first.
+  const auto failedStep = [&](Failure failure) {
+    if (failure.innermostFailure().kind() == Failure::Case::programCancelled) return std::unexpected(failure);
+    auto now = fetchFrameTree(session);
+    if (now && *now != *reference) return std::unexpected(Failure::documentChanged());
+    return std::unexpected(std::move(failure));
+  };
   while (true) {
     if (!reference) return std::unexpected(std::move(reference.error()));
     BrowserLocatorExecutionRequest attempt = request;
     std::optional<BrowserLocatorFrameScope> scope;
     if (request.plan) {
       auto frames = resolvePlanFrames(session, request.target, method, request.plan->value, deadline);
-      if (!frames) return std::unexpected(std::move(frames.error()));
+      if (!frames) return failedStep(std::move(frames.error()));
       attempt.plan = BrowserLocatorPlan{std::move(frames->plan)};
       scope = std::move(frames->scope);
     }
     auto value = evaluateLocatorStep(session, attempt, scope, reference->frameID);
-    if (!value) return std::unexpected(std::move(value.error()));
+    if (!value) return failedStep(std::move(value.error()));
     auto after = fetchFrameTree(session);
     if (!after) return std::unexpected(std::move(after.error()));
     if (*after != *reference) return std::unexpected(Failure::documentChanged());
