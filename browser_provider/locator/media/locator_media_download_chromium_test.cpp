@@ -28,8 +28,11 @@ class MediaDownloadRecorder final : public PageSessionConnection {
  public:
   std::expected<BrowserProgramJSONValue, MediaFailure> call(const foundation::JsonObject& arguments) override {
     requests.push_back(arguments);
+    if (answer) return *answer;
     return BrowserProgramJSONValue(static_cast<std::int64_t>(requests.size()));
   }
+  // What every request is answered with; the next id when none.
+  std::optional<std::expected<BrowserProgramJSONValue, MediaFailure>> answer;
   std::expected<void, MediaFailure> acquireDebuggerLease(std::int64_t, TimePoint) override { return {}; }
   std::expected<void, MediaFailure> releaseDebuggerLease(std::int64_t, TimePoint) override { return {}; }
   std::expected<std::string, MediaFailure> prepareFlatSessions(std::int64_t, TimePoint) override { return ""; }
@@ -198,6 +201,39 @@ TEST_F(LocatorMediaDownloadBed, LinkIsDownloadedByTheBrowserThroughAClickedLink)
   for (int wait = 0; wait < 100 && !std::filesystem::exists(file); ++wait) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(std::filesystem::exists(file));
   (void)browser_->command("Browser.setDownloadBehavior", foundation::JsonObject{{"behavior", "default"}});
+}
+
+TEST_F(LocatorMediaDownloadBed, DownloadAnswerThatIsNoIDLeavesTheOutcomeUnknown) {
+  const struct {
+    std::expected<BrowserProgramJSONValue, MediaFailure> answer;
+    const char* reason;
+  } cases[] = {
+      {BrowserProgramJSONValue(std::int64_t{0}), "inline-media-download-id-invalid"},
+      {BrowserProgramJSONValue("7"), "inline-media-download-id-invalid"},
+      {BrowserProgramJSONValue(std::int64_t{2'147'483'648}), "inline-media-download-id-invalid"},
+      {std::unexpected(MediaFailure::zurireviAPIError("API_ERROR", "Invalid URL")),
+       "inline-media-download-dispatch-unknown"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.reason);
+    recorder_.answer = test.answer;
+    auto result = download("#inline-image");
+    ASSERT_FALSE(result);
+    ASSERT_EQ(result.error().kind(), MediaFailure::Case::outcomeUnknownAfterDispatch) << result.error().code();
+    EXPECT_EQ(result.error().payloadAs<OperationReasonPayload>().reason, test.reason);
+  }
+  EXPECT_EQ(recorder_.requests.size(), std::size(cases));
+  EXPECT_TRUE(bound_.empty());
+}
+
+TEST_F(LocatorMediaDownloadBed, SourceURLOverItsLimitIsRefusedByTheProbe) {
+  MediaRun longSource;
+  longSource.pageChange =
+      "document.getElementById('inline-image').src = 'data:text/plain;base64,' + 'A'.repeat(40000)";
+  auto result = download("#inline-image", std::move(longSource));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(testing::failureReason(result.error()), "media-source-invalid");
+  EXPECT_TRUE(recorder_.requests.empty());
 }
 
 TEST_F(LocatorMediaDownloadBed, ElementWithoutURLIsRefusedBeforeAnyClick) {
