@@ -66,8 +66,17 @@ class LocatorMediaDownloadBed : public testing::LocatorFramePageBed {
 
   BrowserPageTarget mediaTarget() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
 
+  // A selector of the top document, or "frame:" and one of the cross-site frame's document.
   static BrowserLocatorPlan mediaPlan(const std::string& selector) {
-    return BrowserLocatorPlan{BrowserProgramJSONValue(foundation::JsonObject{{"kind", "css"}, {"selector", selector}})};
+    constexpr std::string_view framed = "frame:";
+    if (!selector.starts_with(framed)) {
+      return BrowserLocatorPlan{BrowserProgramJSONValue(foundation::JsonObject{{"kind", "css"}, {"selector", selector}})};
+    }
+    const foundation::JsonObject inner{{"kind", "css"}, {"selector", selector.substr(framed.size())}};
+    return BrowserLocatorPlan{BrowserProgramJSONValue(foundation::JsonObject{
+        {"kind", "frame"},
+        {"frames", foundation::JsonArray{foundation::JsonObject{{"kind", "css"}, {"selector", "#media-frame"}}}},
+        {"inner", inner}})};
   }
 
   // What the approval recorded: the element the plan resolves to now.
@@ -132,6 +141,8 @@ TEST_F(LocatorMediaDownloadBed, InlineMediaGoesToTheExtensionAndBindsItsDownload
       {"#inline-image", "data:image/png;base64,iVBORw0KGgo", 0},
       // 3,000 bytes of "A" read from the blob, the type cut before its parameters.
       {"#small-blob", "data:text/plain;base64,QUFB", std::string_view("data:text/plain;base64,").size() + 4'000},
+      // Read in the cross-site frame's own locator world.
+      {"frame:#frame-image", "data:image/png;base64,iVBORw0KGgo", 0},
   };
   for (std::size_t at = 0; at < std::size(cases); ++at) {
     const auto& test = cases[at];
@@ -180,26 +191,39 @@ TEST_F(LocatorMediaDownloadBed, BlobOverTheInlineLimitIsRefusedBeforeAnythingIsS
 }
 
 TEST_F(LocatorMediaDownloadBed, LinkIsDownloadedByTheBrowserThroughAClickedLink) {
+  const struct {
+    const char* selector;
+    const char* documentPath;
+    const char* file;
+    bool routed;  // the frame is out of process, reached through its flat session
+  } cases[] = {
+      {"#report", "/pages/media_downloads.html", "report.txt", false},
+      {"frame:#frame-report", "/pages/media_download_frame.html", "framed.txt", true},
+  };
   foundation::testing::TemporaryDirectory downloads;
   ASSERT_TRUE(browser_->command("Browser.setDownloadBehavior",
                                 foundation::JsonObject{{"behavior", "allow"}, {"downloadPath", downloads.path().string()}}));
-  std::vector<std::string> prepared;
-  MediaRun run;
-  run.prepare = [&](const BrowserPageMainFrame& source, const std::optional<std::string>& route,
-                    const std::string& url) -> std::expected<void, MediaFailure> {
-    EXPECT_FALSE(route);
-    EXPECT_TRUE(source.url.ends_with("/pages/media_downloads.html")) << source.url;
-    prepared.push_back(url);
-    return {};
-  };
-  auto result = download("#report", std::move(run));
-  ASSERT_TRUE(result) << result.error().code() << " " << testing::failureReason(result.error());
-  ASSERT_EQ(prepared.size(), 1U);
-  EXPECT_TRUE(prepared.front().ends_with("/download/attachment/report.txt")) << prepared.front();
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.selector);
+    std::vector<std::string> prepared;
+    MediaRun run;
+    run.prepare = [&](const BrowserPageMainFrame& source, const std::optional<std::string>& route,
+                      const std::string& url) -> std::expected<void, MediaFailure> {
+      EXPECT_EQ(route.has_value(), test.routed);
+      EXPECT_TRUE(source.url.ends_with(test.documentPath)) << source.url;
+      EXPECT_FALSE(source.frameID.empty());
+      prepared.push_back(url);
+      return {};
+    };
+    auto result = download(test.selector, std::move(run));
+    ASSERT_TRUE(result) << result.error().code() << " " << testing::failureReason(result.error());
+    ASSERT_EQ(prepared.size(), 1U);
+    EXPECT_TRUE(prepared.front().ends_with(std::string("/download/attachment/") + test.file)) << prepared.front();
+    const auto file = downloads.path() / test.file;
+    for (int wait = 0; wait < 100 && !std::filesystem::exists(file); ++wait) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(std::filesystem::exists(file));
+  }
   EXPECT_TRUE(recorder_.requests.empty());
-  const auto file = downloads.path() / "report.txt";
-  for (int wait = 0; wait < 100 && !std::filesystem::exists(file); ++wait) std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(std::filesystem::exists(file));
   (void)browser_->command("Browser.setDownloadBehavior", foundation::JsonObject{{"behavior", "default"}});
 }
 
