@@ -280,22 +280,46 @@ TEST_F(LocatorMediaDownloadBed, RenamedElementMakesTheApprovalStaleBeforeAnyObje
   EXPECT_TRUE(recorder_.requests.empty());
 }
 
-TEST_F(LocatorMediaDownloadBed, ReleaseRefusedAfterDispatchLeavesTheOutcomeUnknown) {
-  // Only the element's own object, released after the download request: the resolution releases its own.
-  auto refusing = scripted([this](const testing::ScriptedPageCommand& command)
-                               -> std::optional<testing::ScriptedPageCommands::Answer> {
-    if (command.method != "Runtime.releaseObject" || recorder_.requests.empty()) return std::nullopt;
-    return BrowserProgramJSONValue(foundation::JsonObject{{"kept", true}});
-  });
-  MediaRun refused;
-  refused.via = &refusing;
-  auto result = download("#inline-image", std::move(refused));
-  ASSERT_FALSE(result);
-  ASSERT_EQ(result.error().kind(), MediaFailure::Case::outcomeUnknownAfterDispatch) << result.error().code();
-  const auto& reason = result.error().payloadAs<OperationReasonPayload>().reason;
-  EXPECT_TRUE(reason.starts_with("operation={}; release=browserProgram.workerProtocolViolation:")) << reason;
-  EXPECT_NE(reason.find("media object release invalid"), std::string::npos) << reason;
-  EXPECT_EQ(recorder_.requests.size(), 1U);
+TEST_F(LocatorMediaDownloadBed, RefusedReleaseSaysWhetherTheDownloadWasDispatched) {
+  const struct {
+    const char* selector;
+    MediaFailure::Case failure;
+    const char* operation;  // how the evidence begins
+    std::size_t requests;
+  } cases[] = {
+      {"#inline-image", MediaFailure::Case::outcomeUnknownAfterDispatch, "operation={}; release=", 1},
+      {"#large-blob", MediaFailure::Case::pageSnapshotInvalid, "operation=browserProgram.stalePageReference:", 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.selector);
+    recorder_.requests.clear();
+    // Only the element's own object, released after the inline reader ran: the resolution releases its own.
+    bool readerRan = false;
+    auto refusing = scripted([&](const testing::ScriptedPageCommand& command)
+                                 -> std::optional<testing::ScriptedPageCommands::Answer> {
+      const auto* declaration = command.parameters.findString("functionDeclaration");
+      if (declaration != nullptr && declaration->find("inline-media-resource-limit") != std::string::npos) {
+        readerRan = true;
+      }
+      if (command.method != "Runtime.releaseObject" || !readerRan) return std::nullopt;
+      return BrowserProgramJSONValue(foundation::JsonObject{{"kept", true}});
+    });
+    MediaRun refused;
+    refused.via = &refusing;
+    auto result = download(test.selector, std::move(refused));
+    ASSERT_FALSE(result);
+    ASSERT_EQ(result.error().kind(), test.failure) << result.error().code();
+    const auto evidence = test.failure == MediaFailure::Case::pageSnapshotInvalid
+                              ? result.error().payloadAs<SnapshotInvalidPayload>().evidence
+                              : result.error().payloadAs<OperationReasonPayload>().reason;
+    EXPECT_TRUE(evidence.starts_with(test.operation)) << evidence;
+    EXPECT_NE(evidence.find("; release=browserProgram.workerProtocolViolation:"), std::string::npos) << evidence;
+    EXPECT_NE(evidence.find("media object release invalid"), std::string::npos) << evidence;
+    if (test.failure == MediaFailure::Case::pageSnapshotInvalid) {
+      EXPECT_EQ(result.error().payloadAs<SnapshotInvalidPayload>().component, kMediaMethod);
+    }
+    EXPECT_EQ(recorder_.requests.size(), test.requests);
+  }
 }
 
 }  // namespace
