@@ -1,6 +1,6 @@
 #include "browser_provider/locator/media/media_download_trigger.hpp"
 
-#include <exception>
+#include <algorithm>
 #include <string_view>
 #include <utility>
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "browser_provider/locator/media/locator_media_download.hpp"
 #include "browser_provider/locator/resolution/locator_element_resolution.hpp"
@@ -30,7 +31,6 @@ class LiveRoadMediaConnection final : public PageSessionConnection {
                           CorvaneZurireviBrowserConnection& connection, BrowserConnectionBrokerTarget target)
       : client_(client), connection_(connection), target_(std::move(target)) {}
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> call(const JsonObject& arguments) override {
-    ++calls;
     return client_.request("connection.call", target_, arguments);
   }
   std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) override {
@@ -56,8 +56,6 @@ class LiveRoadMediaConnection final : public PageSessionConnection {
                                                                        TimePoint deadline) override {
     return connection_.unsubscribeDebuggerEvents(subscriptionID, deadline);
   }
-  int calls = 0;
-
  private:
   CorvaneZurireviBrowserConnectionBrokerClient& client_;
   CorvaneZurireviBrowserConnection& connection_;
