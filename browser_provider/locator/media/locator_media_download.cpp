@@ -1,5 +1,6 @@
 #include "browser_provider/locator/media/locator_media_download.hpp"
 
+#include <exception>
 #include <utility>
 
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
@@ -78,7 +79,16 @@ Outcome runLocatorMediaDownload(CorvaneZurireviDebuggerPageSession& session, con
   bool dispatched = false;
   const MediaDownloadTrigger trigger{download.binding, *located, download.approval, download.invocation,
                                      download.hooks};
-  const auto outcome = triggerLocatorMediaDownload(session, trigger, element->objectID, element->route, dispatched);
+  // The object is released whatever the trigger does, a hook that throws included.
+  Outcome outcome;
+  try {
+    outcome = triggerLocatorMediaDownload(session, trigger, element->objectID, element->route, dispatched);
+  } catch (const std::exception&) {
+    outcome = std::unexpected(dispatched ? Failure::outcomeUnknownAfterDispatch(
+                                               download.approval.method, download.approval.operationDigest,
+                                               "media-download-unexpected-failure", download.binding.target.jsonValue())
+                                         : Failure::workerProtocolViolation("unexpected media download failure"));
+  }
   const auto release = releaseMediaObject(session, *element);
   if (!release) return outcome;
   auto evidence = "operation=" + outcomeText(outcome) + "; release=" + failureEvidenceText(*release);

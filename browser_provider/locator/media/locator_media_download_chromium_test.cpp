@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,7 @@ class LocatorMediaDownloadBed : public testing::LocatorFramePageBed {
                                  invocation_,
                                  {recorder_,
                                   [this](std::int64_t id, const std::string& dataURL) -> std::expected<void, MediaFailure> {
+                                    if (bindThrows_) throw std::runtime_error("observation gone");
                                     bound_.push_back({id, dataURL});
                                     return {};
                                   },
@@ -130,6 +132,7 @@ class LocatorMediaDownloadBed : public testing::LocatorFramePageBed {
       BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value()};
   MediaDownloadRecorder recorder_;
   std::vector<MediaBinding> bound_;
+  bool bindThrows_ = false;
 };
 
 TEST_F(LocatorMediaDownloadBed, InlineMediaGoesToTheExtensionAndBindsItsDownload) {
@@ -248,6 +251,17 @@ TEST_F(LocatorMediaDownloadBed, DownloadAnswerThatIsNoIDLeavesTheOutcomeUnknown)
   }
   EXPECT_EQ(recorder_.requests.size(), std::size(cases));
   EXPECT_TRUE(bound_.empty());
+}
+
+TEST_F(LocatorMediaDownloadBed, ThrowingBindingStillReleasesTheObjectAndLeavesTheOutcomeUnknown) {
+  bindThrows_ = true;
+  auto result = download("#inline-image");
+  ASSERT_FALSE(result);
+  ASSERT_EQ(result.error().kind(), MediaFailure::Case::outcomeUnknownAfterDispatch) << result.error().code();
+  EXPECT_EQ(result.error().payloadAs<OperationReasonPayload>().reason, "media-download-unexpected-failure");
+  EXPECT_EQ(recorder_.requests.size(), 1U);
+  ASSERT_FALSE(chromium_->commands.empty());
+  EXPECT_EQ(chromium_->commands.back().first, "Runtime.releaseObject");
 }
 
 TEST_F(LocatorMediaDownloadBed, SourceURLOverItsLimitIsRefusedByTheProbe) {
