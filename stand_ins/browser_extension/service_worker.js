@@ -197,6 +197,9 @@ class HostConnection {
     if (namespace === "downloads" && method === "search") {
       return chromeCall(() => chrome.downloads.search(args[0] || {}));
     }
+    if (namespace === "downloads" && method === "download") {
+      return chromeCall(() => chrome.downloads.download(args[0] || {}));
+    }
     throw new CallRefused("METHOD_NOT_FOUND", "no method " + namespace + "." + method);
   }
 
