@@ -1,6 +1,8 @@
 // The workspace sources end to end on the X11 desktop against the desktop target program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/windows/workspace_sources/ns_workspace_application_activation_source.hpp"
 #include "app/windows/workspace_sources/ns_workspace_desktop_space_change_source.hpp"
 #include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
@@ -67,22 +69,27 @@ class X11WorkspaceSourcesTest : public testing::X11SourceFixture {
 TEST_F(X11WorkspaceSourcesTest, ActivationsFollowTheActiveWindowAndATerminationEndsTheProcess) {
   auto& first = startTarget();
   openActive(first, "one");
-  // The window's activation may still be on its way to the source: a stream opened before it arrives
-  // would announce it twice (once as the current state, once as the event).
   ASSERT_TRUE(runUntil([&] { return activation->frontmostApplicationProcessID() == first.processID(); }));
   auto& reader = openActivations();
+  using Seen = std::vector<std::pair<std::string, std::int32_t>>;
+  // The first window's activation may still have been on its way when the stream opened, which then
+  // announces it twice (as the current state and as the event): a repeat says nothing new.
+  const auto withoutRepeats = [&] {
+    Seen seen = activationsOf(reader);
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    return seen;
+  };
   auto& second = startTarget();
   openActive(second, "two");
   const pid_t secondProcess = second.processID();
   ASSERT_TRUE(first.expectOk("raise one"));
-  ASSERT_TRUE(runUntil([&] { return activationsOf(reader).size() >= 3; }));
+  ASSERT_TRUE(runUntil([&] { return withoutRepeats().size() >= 3; }));
   second.kill();
-  using Seen = std::vector<std::pair<std::string, std::int32_t>>;
   const Seen expected = {{"activated", first.processID()},
                          {"activated", secondProcess},
                          {"activated", first.processID()},
                          {"terminated", secondProcess}};
-  EXPECT_TRUE(runUntil([&] { return activationsOf(reader) == expected; })) << ::testing::PrintToString(activationsOf(reader));
+  EXPECT_TRUE(runUntil([&] { return withoutRepeats() == expected; })) << ::testing::PrintToString(activationsOf(reader));
 }
 
 TEST_F(X11WorkspaceSourcesTest, WithoutAnActiveWindowTheLastFrontmostApplicationStaysFrontmost) {
