@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "browser_provider/locator/click/click_json_numbers.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 
 namespace browser_provider {
 

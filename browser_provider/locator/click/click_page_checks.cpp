@@ -1,6 +1,6 @@
 #include "browser_provider/locator/click/click_page_checks.hpp"
 
-#include "browser_provider/locator/click/click_json_numbers.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/click/click_page_scripts.hpp"
 #include "browser_provider/locator/remote_object/resolved_object_id.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "browser_provider/locator/dom_references/dom_frame_capture.hpp"
 #include "browser_provider/locator/dom_references/dom_frame_tree.hpp"
-#include "browser_provider/locator/frame_geometry/finite_json_number.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/frame_geometry/frame_point_projection.hpp"
 #include "browser_provider/locator/page_scripts/dom/dom_point_script.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
@@ -50,7 +50,7 @@ std::optional<Failure> ownerSizeFailure(Session& session, const std::string& obj
       {{"width", expectedWidth}, {"height", expectedHeight}}};
   for (const auto& [name, size] : expected) {
     if (!size) continue;
-    const auto actual = finiteJsonNumber(value->find(name));
+    const auto actual = finiteJSONNumber(value->find(name));
     if (!actual || *actual != *size) return domCaptureFailure("frame-client-size-changed");
   }
   return std::nullopt;
@@ -103,7 +103,7 @@ std::expected<BrowserLocatorFramePoint, Failure> outOfFrame(Session& session, co
 }
 
 std::optional<double> boundedCoordinate(const Json* value) {
-  const auto number = finiteJsonNumber(value);
+  const auto number = finiteJSONNumber(value);
   if (!number || std::abs(*number) > kFramePointMaximumMagnitude) return std::nullopt;
   return number;
 }

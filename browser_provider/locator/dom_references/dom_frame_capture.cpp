@@ -4,7 +4,7 @@
 
 #include "browser_provider/locator/dom_references/dom_frame_tree.hpp"
 #include "browser_provider/locator/dom_references/visible_text_projector.hpp"
-#include "browser_provider/locator/frame_geometry/finite_json_number.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/frame_geometry/frame_visible_rectangle.hpp"
 #include "browser_provider/locator/page_scripts/dom/dom_capture_script.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
@@ -23,7 +23,7 @@ bool budgetSpent(const BrowserDOMCUACaptureState& state) {
 }
 
 std::optional<double> positiveSize(const Json& size, std::string_view name) {
-  const auto value = finiteJsonNumber(size.find(name));
+  const auto value = finiteJSONNumber(size.find(name));
   if (!value || *value <= 0) return std::nullopt;
   return value;
 }

@@ -10,7 +10,7 @@
 #include "browser_provider/locator/dom_references/dom_element_point.hpp"
 #include "browser_provider/locator/dom_references/dom_frame_capture.hpp"
 #include "browser_provider/locator/dom_references/dom_pointer_action.hpp"
-#include "browser_provider/locator/frame_geometry/finite_json_number.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 
@@ -37,7 +37,7 @@ std::string domRefEvidence(const DomRefFailure& failure) {
 // The members `names` of `object` as numbers, whichever JSON form they came in; NaN for none.
 std::vector<double> domRefNumbers(const Json& object, const std::vector<std::string>& names) {
   std::vector<double> numbers;
-  for (const auto& name : names) numbers.push_back(finiteJsonNumber(object.find(name)).value_or(std::nan("")));
+  for (const auto& name : names) numbers.push_back(finiteJSONNumber(object.find(name)).value_or(std::nan("")));
   return numbers;
 }
 

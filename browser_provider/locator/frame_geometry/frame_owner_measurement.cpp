@@ -1,6 +1,6 @@
 #include "browser_provider/locator/frame_geometry/frame_owner_measurement.hpp"
 
-#include "browser_provider/locator/frame_geometry/finite_json_number.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/frame_geometry/frame_owner_measure_script.hpp"
 #include "browser_provider/locator/frame_scope/routing/frame_locator_failure.hpp"
 #include "browser_provider/locator/frame_worlds/locator_isolated_world.hpp"
@@ -32,15 +32,15 @@ std::optional<Failure> releaseObject(CorvaneZurireviDebuggerPageSession& session
 std::expected<BrowserLocatorFrameOwnerMeasure, Failure> readMeasure(const BrowserProgramJSONValue& answer) {
   const auto* result = answer.find("result");
   const auto* value = result != nullptr ? result->find("value") : nullptr;
-  const auto width = value != nullptr ? finiteJsonNumber(value->find("width")) : std::nullopt;
-  const auto height = value != nullptr ? finiteJsonNumber(value->find("height")) : std::nullopt;
+  const auto width = value != nullptr ? finiteJSONNumber(value->find("width")) : std::nullopt;
+  const auto height = value != nullptr ? finiteJSONNumber(value->find("height")) : std::nullopt;
   if (answer.find("exceptionDetails") != nullptr || !width || !height || *width <= 0 || *height <= 0) {
     return staleFrameLocator("frame-locator-owner-size-invalid");
   }
   // A measure without insets has none; one that gives them must give finite numbers.
   const auto inset = [&](std::string_view name) -> std::optional<double> {
     const auto* given = value->find(name);
-    return given == nullptr ? std::optional<double>(0) : finiteJsonNumber(given);
+    return given == nullptr ? std::optional<double>(0) : finiteJSONNumber(given);
   };
   const auto left = inset("left");
   const auto top = inset("top");
@@ -97,7 +97,7 @@ std::expected<std::vector<double>, Failure> ownerContentQuad(CorvaneZurireviDebu
   if (quad == nullptr || quad->size() != 8) return staleFrameLocator("frame-locator-owner-quad-invalid");
   std::vector<double> corners;
   for (const auto& value : *quad) {
-    const auto number = finiteJsonNumber(&value);
+    const auto number = finiteJSONNumber(&value);
     if (!number) return staleFrameLocator("frame-locator-owner-quad-invalid");
     corners.push_back(*number);
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "browser_provider/locator/frame_geometry/finite_json_number.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 
 namespace browser_provider {
 
@@ -24,7 +24,7 @@ std::optional<Rectangle> rectangleOf(const foundation::Json& value) {
   std::array<double, 4> members{};
   const std::array<std::string_view, 4> names{"x", "y", "width", "height"};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const auto member = finiteJsonNumber(value.find(names[i]));
+    const auto member = finiteJSONNumber(value.find(names[i]));
     if (!member) return std::nullopt;
     members[i] = *member;
   }

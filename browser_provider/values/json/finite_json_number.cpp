@@ -1,4 +1,4 @@
-#include "browser_provider/locator/click/click_json_numbers.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Numbers in DevTools answers: any of the three JSON number kinds, read as a double.
+// Numbers in DevTools and page answers: any of the three JSON number kinds, read as a double.
 #include <optional>
 
 #include "foundation/json/json.hpp"
