@@ -3,6 +3,8 @@
 #include "browser_provider/service/observer_calls/closed_tab_observers.hpp"
 #include "browser_provider/entry/provider_source_targeting.hpp"
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
+#include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
 #include "browser_provider/service/element_calls/text_typing_call.hpp"
@@ -37,6 +39,8 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
+  subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
+      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions}));
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
                                               settings.environment.value_or(platform::Environment::of({})));
   subsystems.connectionPreparation = targeting;

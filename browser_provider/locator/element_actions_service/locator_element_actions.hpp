@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "browser_provider/locator/checked_controls/set_checked_guards.hpp"
-#include "browser_provider/locator/element_actions_service/broker_page_session_connection.hpp"
+#include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/service/element_calls/browser_element_actions.hpp"
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
 #include "foundation/concurrency/system_clock.hpp"

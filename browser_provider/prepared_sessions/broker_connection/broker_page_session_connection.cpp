@@ -1,4 +1,4 @@
-#include "browser_provider/locator/element_actions_service/broker_page_session_connection.hpp"
+#include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 
 namespace browser_provider {
 

@@ -1,0 +1,89 @@
+#pragma once
+// One page call's entries in the page action dispatch: the approval-request
+// builder the approval routing calls before the call runs, the file-pick
+// request of an upload, and the executor the call routing calls with what the
+// user approved. Every entry decodes its arguments itself, each time it is
+// called: the dispatch keeps nothing between the two calls.
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/approvals/upload/browser_program_file_resolution_request.hpp"
+#include "browser_provider/service/element_calls/browser_element_actions.hpp"
+#include "browser_provider/service/owners/browser_call_owner.hpp"
+#include "foundation/concurrency/clock.hpp"
+
+namespace browser_provider {
+
+// A call as the approval routing hands it over, before the user saw it.
+struct PageActionApprovalCall {
+  std::string_view method;
+  const BrowserProgramJSONValue &arguments;
+  std::string_view programSubcallID;
+  BrowserProgramInvocationContext &invocation;
+  BrowserConnectionAcquiring &connections;
+};
+
+using PageActionExecutor =
+    std::function<std::expected<BrowserProgramJSONValue, BrowserProgramFailure>(
+        const BrowserOwnedCall &)>;
+using PageActionApprovalBuilder = std::function<
+    std::expected<std::optional<BrowserProgramActionApprovalRequest>,
+                  BrowserProgramFailure>(const PageActionApprovalCall &)>;
+using PageActionFileResolutionBuilder = std::function<
+    std::expected<std::optional<BrowserProgramFileResolutionRequest>,
+                  BrowserProgramFailure>(const PageActionApprovalCall &)>;
+
+struct PageActionEntry {
+  PageActionExecutor execute;
+  // Empty for a call that takes no approval.
+  PageActionApprovalBuilder prepareApproval;
+  // Set for an upload only.
+  PageActionFileResolutionBuilder prepareFileResolution;
+};
+
+// What an entry keeps per browser target between calls (the tabs' clipboard
+// bridges): reconciled with the connection cache and released at teardown, with
+// the dispatch.
+class PageActionTargetState {
+public:
+  virtual ~PageActionTargetState() = default;
+  virtual void keepListedTargets(
+      const std::vector<BrowserConnectionBrokerTarget> &listed) = 0;
+  virtual void tearDown() = 0;
+};
+
+// What the entries share. Every sleep and deadline reads `clock`.
+struct PageActionServices {
+  std::shared_ptr<const foundation::Clock> clock;
+  std::shared_ptr<BrowserElementActions> elementActions;
+};
+
+class PageActionEntries {
+public:
+  // One entry per method ("browser.page.clickPoint"); registering a method
+  // twice is a programming error.
+  void add(std::string method, PageActionEntry entry);
+  void addTargetState(std::shared_ptr<PageActionTargetState> state);
+
+  const PageActionEntry *find(std::string_view method) const;
+  const std::vector<std::shared_ptr<PageActionTargetState>> &
+  targetStates() const {
+    return targetStates_;
+  }
+
+private:
+  std::map<std::string, PageActionEntry, std::less<>> entries_;
+  std::vector<std::shared_ptr<PageActionTargetState>> targetStates_;
+};
+
+// Every page call the dispatch carries, each folder adding its own.
+PageActionEntries pageActionEntries(const PageActionServices &services);
+
+} // namespace browser_provider
