@@ -103,7 +103,8 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
         return successor.has_value();
       },
       30s))
-      << "no companion opened on the new window";
+      << "no companion opened on the new window; the runtime received:\n"
+      << foundation::testing::readTestFile(standInFile("received.jsonl"));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return standInReceivedCount("companionOpened") > 0; }, 10s))
       << foundation::testing::readTestFile(standInFile("received.jsonl"));
   ASSERT_NE(successor->binding(), nullptr);
