@@ -29,20 +29,22 @@ class KeyPressBed : public testing::ElementObjectPageBed {
 
   BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
 
-  // The element `selector` selects as a snapshot or a locator binds it.
-  BrowserPageActionElementBinding elementOf(const std::string& selector, Resolution kind = Resolution::snapshotReference) {
+  // The element `selector` selects, in the frame `frames` reach, as a snapshot or a locator binds it.
+  BrowserPageActionElementBinding elementOf(const std::string& selector, Resolution kind = Resolution::snapshotReference,
+                                            const std::vector<std::string>& frames = {}) {
     auto element = run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
-      auto located = locate(s, {}, selector, false);
+      auto located = locate(s, frames, selector, !frames.empty());
       if (!located) return std::unexpected(located.error());
       auto mainFrame = fetchFrameTree(s);
       if (!mainFrame) return std::unexpected(mainFrame.error());
       auto tree = s.sendCommand("Accessibility.getPartialAXTree",
-                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}});
+                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}},
+                                std::nullopt, {}, located->route());
       if (!tree) return std::unexpected(tree.error());
       auto node = parsePressAXNodes(*tree, located->backendNodeID);
       if (!node) return std::unexpected(node.error());
       return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, node->accessibilityNodeID,
-                                             located->backendNodeID, node->role, node->name, kind, std::nullopt};
+                                             located->backendNodeID, node->role, node->name, kind, located->scope};
     });
     EXPECT_TRUE(element) << selector << ": " << element.error().code();
     return element.value_or(BrowserPageActionElementBinding{});
@@ -124,6 +126,16 @@ TEST_F(KeyPressBed, AnOptionInsideTheFocusedListboxCountsAsFocused) {
   auto pressed = press({target(), listbox, Key::arrowDown, {}});
   ASSERT_TRUE(pressed) << pressed.error().code();
   EXPECT_EQ(received(), Json(R"([{"type":"keydown","key":"ArrowDown","code":"ArrowDown","shift":false,"target":"red"}])"));
+}
+
+TEST_F(KeyPressBed, KeysReachAnElementInAFrameOfTheSameSiteAndOfAnother) {
+  openPage("fill_controls.html");
+  for (const char* frame : {"#same", "#cross"}) {
+    SCOPED_TRACE(frame);
+    auto pressed = press({target(), elementOf("#frame-notes", Resolution::snapshotReference, {frame}), Key::space, {}});
+    ASSERT_TRUE(pressed) << pressed.error().code();
+    EXPECT_EQ(evaluateIn({frame}, "document.getElementById('frame-notes').value"), Json(" "));
+  }
 }
 
 TEST_F(KeyPressBed, AChangedTargetIsRefusedAtEachMomentWithoutAKey) {
