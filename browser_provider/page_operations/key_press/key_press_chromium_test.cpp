@@ -202,5 +202,82 @@ TEST_F(KeyPressBed, AKeyEventAnsweredWithMembersEndsThePressAsOutcomeUnknown) {
   EXPECT_EQ(std::ranges::count(methods, "Input.dispatchKeyEvent"), 1) << "the key-up was sent after the failure";
 }
 
+TEST_F(KeyPressBed, EachStageBeforeTheKeysReportsItsOwnFailureAndSendsNoKey) {
+  using Answer = std::optional<testing::ScriptedPageCommands::Answer>;
+  const auto answer = [](foundation::Json value) { return Answer(BrowserProgramJSONValue(std::move(value))); };
+  struct Case {
+    const char* name;
+    // Given each command and how many of its method came so far; an answer, or none to pass it on.
+    std::function<Answer(const testing::ScriptedPageCommand&, int)> script;
+    Failure::Case innermost;
+    BrowserPagePressFailureKind kind;
+    std::string evidence;
+  };
+  const Case cases[] = {
+      {"renamed right before the keys",
+       [this](const testing::ScriptedPageCommand& command, int seen) {
+         if (command.method == "Accessibility.getPartialAXTree" && seen == 2) {
+           auto side = session(*chromium_);
+           EXPECT_TRUE(side.sendCommand("Runtime.evaluate", JsonObject{{"expression",
+                                                                        "document.getElementById('send')"
+                                                                        ".textContent = 'Other'"}}));
+         }
+         return Answer();
+       },
+       Failure::Case::pagePressFailed, BrowserPagePressFailureKind::targetChangedBeforeDispatch,
+       "target changed before background input dispatch: browserProgram.stalePageReference"},
+      {"a focus the browser answers with members",
+       [&](const testing::ScriptedPageCommand& command, int) {
+         return command.method == "DOM.focus" ? answer(JsonObject{{"focused", true}}) : Answer();
+       },
+       Failure::Case::pagePressFailed, BrowserPagePressFailureKind::focusDispatchFailed,
+       "DOM.focus: browserProgram.zurireviResponseInvalid"},
+      {"a focus that went elsewhere",
+       [&](const testing::ScriptedPageCommand& command, int) {
+         return command.method == "Runtime.callFunctionOn"
+                    ? answer(JsonObject{{"result", JsonObject{{"value", JsonObject{{"connected", true},
+                                                                                    {"topLevelDocument", true},
+                                                                                    {"focused", false}}}}}})
+                    : Answer();
+       },
+       Failure::Case::pagePressFailed, BrowserPagePressFailureKind::focusVerificationFailed,
+       "approved element did not retain exact top-level page focus"},
+      {"a release the browser does not acknowledge",
+       [&](const testing::ScriptedPageCommand& command, int) {
+         return command.method == "Runtime.releaseObject" ? answer(JsonObject{{"released", false}}) : Answer();
+       },
+       Failure::Case::pagePressFailed, BrowserPagePressFailureKind::objectCleanupFailed,
+       "Runtime.releaseObject response invalid"},
+      {"a cancellation on the first key",
+       [&](const testing::ScriptedPageCommand& command, int) {
+         return command.method == "Input.dispatchKeyEvent"
+                    ? Answer(std::unexpected(Failure::programCancelled()))
+                    : Answer();
+       },
+       Failure::Case::programCancelled, BrowserPagePressFailureKind::accessibilityObservationInvalid, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openPage("key_press.html");
+    const auto send = elementOf("#send");
+    std::map<std::string, int> seen;
+    auto scripted = this->scripted([&](const testing::ScriptedPageCommand& command) {
+      return c.script(command, ++seen[command.method]);
+    });
+    auto pressed = press({target(), send, Key::enter, {}}, &scripted);
+    ASSERT_FALSE(pressed);
+    const auto& innermost = pressed.error().innermostFailure();
+    ASSERT_EQ(innermost.kind(), c.innermost) << innermost.code();
+    if (c.innermost == Failure::Case::pagePressFailed) {
+      const auto& payload = innermost.payloadAs<PressFailurePayload>();
+      EXPECT_EQ(payload.kind, c.kind);
+      EXPECT_EQ(payload.evidence, c.evidence);
+      EXPECT_FALSE(payload.keyDownDispatched || payload.keyUpDispatched);
+      EXPECT_EQ(std::ranges::count(scripted.methods(), "Input.dispatchKeyEvent"), 0);
+    }
+    EXPECT_EQ(keyDownsReceived(), 0U);
+  }
+}
+
 }  // namespace
 }  // namespace browser_provider
