@@ -17,7 +17,8 @@ class FocusTextTyping {
   virtual ~FocusTextTyping() = default;
   // While the approval is prepared: the request bound to the document the tab shows now.
   virtual std::expected<BrowserPageTextInputBinding, BrowserProgramFailure> readTextInputBinding(
-      PageSessionConnection& connection, const foundation::Clock& clock, const BrowserPageTextInputRequest& request) = 0;
+      PageSessionConnection& connection, const foundation::Clock& clock,
+      const BrowserPageTextInputRequest& request) = 0;
   // The approved text inserted; the result object.
   virtual std::expected<BrowserProgramJSONValue, BrowserProgramFailure> typeTextIntoFocus(
       PageSessionConnection& connection, const foundation::Clock& clock, const BrowserPageTextInputRequest& request,

@@ -16,7 +16,8 @@ namespace {
 
 using Failure = BrowserProgramFailure;
 
-constexpr std::string_view kTarget = R"("target": {"browserInstanceId": "instance", "connectionId": "connection", "tabId": 3})";
+constexpr std::string_view kTarget =
+    R"("target": {"browserInstanceId": "instance", "connectionId": "connection", "tabId": 3})";
 
 std::string pressArguments(std::string_view members) { return "{" + std::string(kTarget) + std::string(members) + "}"; }
 
@@ -96,8 +97,9 @@ TEST(PagePressApprovedCall, RefusesAnApprovalThatIsNotThisCallsBeforeAnyConnecti
   auto invocation = page_state_testing::newInvocationContext();
 
   const BrowserPageTarget target{"instance", "connection", 3};
-  const BrowserPagePressBinding focus{target, BrowserPagePressCurrentFocusBinding{{"frame", "loader", "http://a.test/"}},
-                                      BrowserPagePressKey::enter, {}};
+  const BrowserPageMainFrame document{"frame", "loader", "http://a.test/"};
+  const BrowserPagePressBinding focus{target, BrowserPagePressCurrentFocusBinding{document}, BrowserPagePressKey::enter,
+                                      {}};
   const auto focusArguments =
       testJSON(pressArguments(R"(, "pressTarget": {"kind": "currentFocus"}, "key": "Enter")"));
   const auto elementArguments = testJSON(pressArguments(

@@ -30,7 +30,8 @@ class KeyPressBed : public testing::ElementObjectPageBed {
   BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
 
   // The element `selector` selects, in the frame `frames` reach, as a snapshot or a locator binds it.
-  BrowserPageActionElementBinding elementOf(const std::string& selector, Resolution kind = Resolution::snapshotReference,
+  BrowserPageActionElementBinding elementOf(const std::string& selector,
+                                            Resolution kind = Resolution::snapshotReference,
                                             const std::vector<std::string>& frames = {}) {
     auto element = run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
       auto located = locate(s, frames, selector, !frames.empty());
@@ -125,7 +126,8 @@ TEST_F(KeyPressBed, AnOptionInsideTheFocusedListboxCountsAsFocused) {
                  "document.getElementById('red').focus()); true");
   auto pressed = press({target(), listbox, Key::arrowDown, {}});
   ASSERT_TRUE(pressed) << pressed.error().code();
-  EXPECT_EQ(received(), Json(R"([{"type":"keydown","key":"ArrowDown","code":"ArrowDown","shift":false,"target":"red"}])"));
+  EXPECT_EQ(received(),
+            Json(R"([{"type":"keydown","key":"ArrowDown","code":"ArrowDown","shift":false,"target":"red"}])"));
 }
 
 TEST_F(KeyPressBed, KeysReachAnElementInAFrameOfTheSameSiteAndOfAnother) {
@@ -189,7 +191,8 @@ TEST_F(KeyPressBed, TheReReadBeforeApprovalKeepsTheBindingOrSaysWhatChanged) {
 
 TEST_F(KeyPressBed, AKeyEventAnsweredWithMembersEndsThePressAsOutcomeUnknown) {
   evaluateInPage("document.getElementById('first').focus(); true");
-  auto answering = scripted([](const testing::ScriptedPageCommand& command) -> std::optional<testing::ScriptedPageCommands::Answer> {
+  using Answer = std::optional<testing::ScriptedPageCommands::Answer>;
+  auto answering = scripted([](const testing::ScriptedPageCommand& command) -> Answer {
     if (command.method == "Input.dispatchKeyEvent") return BrowserProgramJSONValue(JsonObject{{"x", 1}});
     return std::nullopt;
   });
@@ -197,7 +200,8 @@ TEST_F(KeyPressBed, AKeyEventAnsweredWithMembersEndsThePressAsOutcomeUnknown) {
   ASSERT_FALSE(pressed);
   const auto& innermost = pressed.error().innermostFailure();
   ASSERT_EQ(innermost.kind(), Failure::Case::outcomeUnknownAfterDispatch) << innermost.code();
-  EXPECT_EQ(innermost.payloadAs<OperationReasonPayload>().reason, "Enter.keyDown: browserProgram.zurireviResponseInvalid");
+  EXPECT_EQ(innermost.payloadAs<OperationReasonPayload>().reason,
+            "Enter.keyDown: browserProgram.zurireviResponseInvalid");
   const auto methods = answering.methods();
   EXPECT_EQ(std::ranges::count(methods, "Input.dispatchKeyEvent"), 1) << "the key-up was sent after the failure";
 }

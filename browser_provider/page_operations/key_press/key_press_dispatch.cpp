@@ -107,7 +107,8 @@ std::expected<void, Failure> sendKeyEvent(CorvaneZurireviDebuggerPageSession& se
   auto answer = session.sendCommand("Input.dispatchKeyEvent", event.parameters, std::nullopt, {}, *route);
   if (!answer) return std::unexpected(std::move(answer.error()));
   if (answer->ifObject() == nullptr || !answer->ifObject()->empty()) {
-    return std::unexpected(Failure::zurireviResponseInvalid("Input.dispatchKeyEvent", event.label + " response invalid"));
+    return std::unexpected(
+        Failure::zurireviResponseInvalid("Input.dispatchKeyEvent", event.label + " response invalid"));
   }
   return liveFrame(session, scope);
 }
@@ -127,7 +128,8 @@ std::expected<void, Failure> sendKeyEvents(CorvaneZurireviDebuggerPageSession& s
       return std::unexpected(outcomeUnknown(event.label + ": unexpected keyboard dispatch failure"));
     }
     if (!sent) {
-      return std::unexpected(replaceStepFailure(sent.error(), outcomeUnknown(event.label + ": " + sent.error().code())));
+      return std::unexpected(
+          replaceStepFailure(sent.error(), outcomeUnknown(event.label + ": " + sent.error().code())));
     }
   }
   return {};

@@ -101,7 +101,8 @@ TEST_F(TypeTextBed, AnApprovalForAnotherTabOrTextSendsNothing) {
   for (const auto& typed : {request("hellO"), otherTab}) {
     auto refused = type(typed, approved);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), Failure::workerProtocolViolation("page.typeText approved binding does not match request"));
+    EXPECT_EQ(refused.error(),
+              Failure::workerProtocolViolation("page.typeText approved binding does not match request"));
   }
   EXPECT_EQ(chromium_->commands.size(), sentBefore);
   EXPECT_EQ(notes(), "");
@@ -131,7 +132,8 @@ TEST_F(TypeTextBed, AnInsertionAnsweredWithMembersIsOutcomeUnknown) {
     if (command.method == "Input.insertText") return BrowserProgramJSONValue(JsonObject{{"x", 1}});
     return std::nullopt;
   });
-  EXPECT_EQ(typingFailureReason(type(typed, approved, &answering)), "Input.insertText: browserProgram.zurireviResponseInvalid");
+  EXPECT_EQ(typingFailureReason(type(typed, approved, &answering)),
+            "Input.insertText: browserProgram.zurireviResponseInvalid");
 }
 
 }  // namespace

@@ -357,11 +357,11 @@ const enter = {target, pressTarget: {kind: "currentFocus"}, key: "Enter"};
     }
     return targets;
   };
-  const auto played =
-      play(session(call(3, program(findShown + "return await browser.page.press(enter);"), "form\nanswer decline\n") +
-                   call(4, program(findShown + R"(return await browser.page.typeText({target, text: "Gr\u00fc\u00dfe"});)"),
-                        "form\nanswer accept\n") +
-                   call(5, program(findShown + "return await browser.page.press(enter);"), "form\nanswer accept\n")));
+  const std::string press = program(findShown + "return await browser.page.press(enter);");
+  const std::string typeText =
+      program(findShown + R"(return await browser.page.typeText({target, text: "Gr\u00fc\u00dfe"});)");
+  const auto played = play(session(call(3, press, "form\nanswer decline\n") +
+                                   call(4, typeText, "form\nanswer accept\n") + call(5, press, "form\nanswer accept\n")));
 
   const Json declined = played.result(3);
   EXPECT_EQ(*declined.find("isError"), Json(true)) << text(declined);

@@ -53,9 +53,8 @@ class LiveRoadPress : public LiveRoadFixture {
   }
 
   // The approval the user is shown, prepared as the approval routing prepares it.
-  std::expected<BrowserProgramActionApprovalRequest, BrowserProgramFailure> prepare(BrowserCallOwner& owner,
-                                                                                   std::string_view method,
-                                                                                   const BrowserProgramJSONValue& value) {
+  std::expected<BrowserProgramActionApprovalRequest, BrowserProgramFailure> prepare(
+      BrowserCallOwner& owner, std::string_view method, const BrowserProgramJSONValue& value) {
     auto approval = owner.prepareApproval(method, value, "subcall-1", *invocation_, *connections_);
     if (!approval) return std::unexpected(std::move(approval.error()));
     EXPECT_TRUE(approval->has_value());
@@ -96,7 +95,8 @@ class LiveRoadPress : public LiveRoadFixture {
   std::unique_ptr<testing::SingleConnection> connections_;
   CorvaneZurireviBrowserDiscoveryRecord record_;
   std::shared_ptr<LocatorElementActions> actions_ = std::make_shared<LocatorElementActions>();
-  PageActionDispatch dispatch_{pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), actions_})};
+  PageActionDispatch dispatch_{
+      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), actions_})};
   TextTypingCall typing_{actions_};
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
   std::int64_t tabID_ = 0;
