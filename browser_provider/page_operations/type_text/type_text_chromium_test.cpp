@@ -125,15 +125,35 @@ TEST_F(TypeTextBed, AnotherDocumentBeforeEitherCheckIsAStaleApprovalAndNothingIs
   }
 }
 
-TEST_F(TypeTextBed, AnInsertionAnsweredWithMembersIsOutcomeUnknown) {
-  const auto typed = request("maybe");
-  const auto approved = approval(typed);
-  auto answering = scripted([](const testing::ScriptedPageCommand& command) -> std::optional<Scripted::Answer> {
-    if (command.method == "Input.insertText") return BrowserProgramJSONValue(JsonObject{{"x", 1}});
-    return std::nullopt;
-  });
-  EXPECT_EQ(typingFailureReason(type(typed, approved, &answering)),
-            "Input.insertText: browserProgram.zurireviResponseInvalid");
+TEST_F(TypeTextBed, AnInsertionThatMayHaveReachedThePageIsOutcomeUnknownAndAnUnsentOneIsNot) {
+  const auto brokerFailure = [](bool written) {
+    return Failure::inConnectionBroker(Failure::bridgeDisconnected(), "connection.call", written);
+  };
+  struct Case {
+    const char* name;
+    Scripted::Answer answer;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"an answer with members", BrowserProgramJSONValue(JsonObject{{"x", 1}}),
+       "Input.insertText: browserProgram.zurireviResponseInvalid"},
+      {"a request the broker wrote in full", std::unexpected(brokerFailure(true)),
+       "Input.insertText: " + brokerFailure(true).code()},
+      {"a request the broker never finished writing", std::unexpected(brokerFailure(false)),
+       brokerFailure(false).innermostFailure().code()},
+      {"a cancellation", std::unexpected(Failure::programCancelled()), Failure::programCancelled().code()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto typed = request("maybe");
+    const auto approved = approval(typed);
+    auto answering = scripted([&](const testing::ScriptedPageCommand& command) -> std::optional<Scripted::Answer> {
+      if (command.method == "Input.insertText") return c.answer;
+      return std::nullopt;
+    });
+    EXPECT_EQ(typingFailureReason(type(typed, approved, &answering)), c.expected);
+  }
+  EXPECT_EQ(notes(), "");
 }
 
 }  // namespace
