@@ -4,6 +4,7 @@
 #include "browser_provider/entry/provider_source_targeting.hpp"
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 #include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
+#include "browser_provider/page_operations/type_text/page_operations_text_typing.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
@@ -49,6 +50,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
   targeting->attach(service->connectionCache());
   elementActions->attach(service->connectionCache().brokerClient());
+  elementActions->attach(pageOperationsTextTyping());
   return service;
 }
 

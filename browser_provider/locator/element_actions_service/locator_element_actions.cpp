@@ -5,6 +5,16 @@
 
 namespace browser_provider {
 
+namespace {
+
+constexpr std::string_view kTypeTextMethod = "browser.page.typeText";
+
+std::unexpected<BrowserProgramFailure> typingUnavailable() {
+  return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(kTypeTextMethod)));
+}
+
+}  // namespace
+
 SetCheckedLocatorResolver locatorSetCheckedResolver() {
   return [](CorvaneZurireviDebuggerPageSession& session, const SetCheckedLocatorQuery& query) {
     return resolveLocatorElement(session, query.target, query.method, query.plan, query.deadline,
@@ -26,13 +36,21 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActi
 
 std::expected<BrowserPageTextInputBinding, BrowserProgramFailure> LocatorElementActions::readTextInputBinding(
     const Connection& connection, const BrowserPageTextInputRequest& request) {
-  return unbuilt_.readTextInputBinding(connection, request);
+  if (typing_ == nullptr) return typingUnavailable();
+  const auto read = [&](PageSessionConnection& pages) {
+    return typing_->readTextInputBinding(pages, clock_, request);
+  };
+  return overPages(connection, read, kTypeTextMethod);
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::typeTextIntoFocus(
     const Connection& connection, const BrowserPageTextInputRequest& request,
     const BrowserProgramActionApprovalRequest& approved, BrowserProgramInvocationContext& invocation) {
-  return unbuilt_.typeTextIntoFocus(connection, request, approved, invocation);
+  if (typing_ == nullptr) return typingUnavailable();
+  const auto type = [&](PageSessionConnection& pages) {
+    return typing_->typeTextIntoFocus(pages, clock_, request, approved, invocation);
+  };
+  return overPages(connection, type, kTypeTextMethod);
 }
 
 std::expected<void, BrowserProgramFailure> LocatorElementActions::validateLocatorPlan(const foundation::Json& plan) {

@@ -1,10 +1,11 @@
 #pragma once
-// The element actions the browser service hands to the locator engine. setChecked and locator plan
-// validation are carried out here, each stage in a page session over the call's connection; the DOM
-// reference and typing calls still answer browserMethodUnavailable naming their call.
+// The element actions the browser service hands to the locator engine. setChecked, typing at the focus
+// and locator plan validation are carried out here, each stage in a page session over the call's
+// connection; the DOM reference calls still answer browserMethodUnavailable naming their call.
 #include <type_traits>
 
 #include "browser_provider/locator/checked_controls/set_checked_guards.hpp"
+#include "browser_provider/locator/element_actions_service/focus_text_typing.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/service/element_calls/browser_element_actions.hpp"
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
@@ -15,8 +16,11 @@ namespace browser_provider {
 class LocatorElementActions final : public BrowserElementActions {
  public:
   // The service's broker client, whose connections carry the page sessions' DevTools calls. Until it is
-  // attached the setChecked stages fail with browserMethodUnavailable. The client outlives this object.
+  // attached the setChecked and typing stages fail with browserMethodUnavailable. The client outlives
+  // this object.
   void attach(CorvaneZurireviBrowserConnectionBrokerClient& broker) { broker_ = &broker; }
+  // What carries out typing at the focus; until it is attached the typing calls are unavailable.
+  void attach(std::shared_ptr<FocusTextTyping> typing) { typing_ = std::move(typing); }
 
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> performDOMPointerAction(
       const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
@@ -39,11 +43,13 @@ class LocatorElementActions final : public BrowserElementActions {
       const Connection& connection, const BrowserPageSetCheckedBinding& approved, Deadline deadline) override;
 
  private:
-  // `body` on the connection's page sessions, once a broker client is attached.
+  // `body` on the connection's page sessions, once a broker client is attached; before that the call
+  // `method` is unavailable.
   template <class Body>
-  auto overPages(const Connection& connection, Body&& body) -> std::invoke_result_t<Body&, PageSessionConnection&> {
+  auto overPages(const Connection& connection, Body&& body, std::string_view method = kSetCheckedMethod)
+      -> std::invoke_result_t<Body&, PageSessionConnection&> {
     if (broker_ == nullptr) {
-      return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(kSetCheckedMethod)));
+      return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(method)));
     }
     BrokerPageSessionConnection pages(*broker_, *connection);
     return body(pages);
@@ -51,6 +57,7 @@ class LocatorElementActions final : public BrowserElementActions {
 
   foundation::SystemClock clock_;
   CorvaneZurireviBrowserConnectionBrokerClient* broker_ = nullptr;
+  std::shared_ptr<FocusTextTyping> typing_;
   UnbuiltBrowserElementActions unbuilt_;
 };
 

@@ -340,6 +340,47 @@ return {opened, click, respond, title, logs, errors};)"), "form\nanswer accept\n
 }
 
 
+// Keys and text go into the page only as the user approved them: a declined press sends no key, the
+// approved text and press reach the fixture's form, whose request shows exactly what was typed.
+TEST_F(BrowserAcceptance, ADeclinedPressSendsNoKeyAndApprovedTypingAndEnterSubmitTheTypedText) {
+  const std::string url = page("/pages/key_press.html?focus=message");
+  openTab("/pages/key_press.html?focus=message");
+  const std::string findShown = R"(
+const shown = (await browser.tabs.list(c)).tabs.find((tab) => tab.url === ")" + url + R"(");
+const target = {...c, tabId: shown.tabId};
+const enter = {target, pressTarget: {kind: "currentFocus"}, key: "Enter"};
+)";
+  const auto submitted = [&] {
+    std::vector<std::string> targets;
+    for (const auto& request : pages_->requests()) {
+      if (request.target.starts_with("/pages/done.html")) targets.push_back(request.target);
+    }
+    return targets;
+  };
+  const std::string press = program(findShown + "return await browser.page.press(enter);");
+  const std::string typeText =
+      program(findShown + R"(return await browser.page.typeText({target, text: "Gr\u00fc\u00dfe"});)");
+  const auto played = play(session(call(3, press, "form\nanswer decline\n") +
+                                   call(4, typeText, "form\nanswer accept\n") + call(5, press, "form\nanswer accept\n")));
+
+  const Json declined = played.result(3);
+  EXPECT_EQ(*declined.find("isError"), Json(true)) << text(declined);
+  EXPECT_EQ(*declined.find("content")->ifArray()->front().findString("text"), "browserProgram.actionApprovalDeclined");
+  const Json typed = played.value(4);
+  EXPECT_EQ(*typed.findString("operation"), "typeText") << text(typed);
+  EXPECT_EQ(*typed.find("textLength"), Json(5));
+  const Json pressed = played.value(5);
+  EXPECT_EQ(*pressed.findString("operation"), "press") << text(pressed);
+  EXPECT_EQ(*pressed.find("input")->findString("tabActivation"), "notDispatched");
+  // One submission, the approved one's, carrying the typed text and nothing before it.
+  const auto seen = firstWithin(10s, [&]() -> std::optional<std::vector<std::string>> {
+    auto targets = submitted();
+    return targets.empty() ? std::nullopt : std::optional(targets);
+  });
+  EXPECT_EQ(seen.value_or(std::vector<std::string>{}),
+            std::vector<std::string>{"/pages/done.html?message=Gr%C3%BC%C3%9Fe"});
+}
+
 // Where the turn came from is the application's to say: a provider that cannot ask it says why, and
 // prefers no target.
 TEST_F(BrowserAcceptance, TheTargetPreferenceSaysWhyTheTurnsSourceCannotBeAsked) {
