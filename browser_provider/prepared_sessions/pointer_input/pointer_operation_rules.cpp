@@ -1,0 +1,70 @@
+#include "browser_provider/prepared_sessions/pointer_input/pointer_operation_rules.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+
+namespace browser_provider {
+
+using Failure = BrowserProgramFailure;
+
+std::expected<bool, Failure> showsDocument(CorvaneZurireviDebuggerPageSession& session,
+                                           const BrowserPageMainFrame& document) {
+  auto current = fetchFrameTree(session);
+  if (!current) return std::unexpected(std::move(current.error()));
+  return *current == document;
+}
+
+ApprovedPointerCall ApprovedPointerCall::of(const BrowserProgramActionApprovalRequest& approval,
+                                            const BrowserPagePointerMoveBinding& binding) {
+  return {approval.method, approval.operationDigest, binding.target.jsonValue()};
+}
+
+Failure ApprovedPointerCall::stale(std::string reason) const {
+  return Failure::actionApprovalStale(method, operationDigest, std::move(reason), target);
+}
+
+Failure ApprovedPointerCall::outcomeUnknown(std::string reason) const {
+  return Failure::outcomeUnknownAfterDispatch(method, operationDigest, std::move(reason), target);
+}
+
+Failure replacingPointerStageFailure(const Failure& failure,
+                                     const std::function<Failure(const std::string& code)>& stage) {
+  const auto innermost = failure.innermostFailure().kind();
+  const bool passes =
+      innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch;
+  return passes ? failure : failure.replacingInnermostFailure(stage(failure.code()));
+}
+
+std::expected<void, Failure> dispatchPointerEvent(CorvaneZurireviDebuggerPageSession& session,
+                                                  const foundation::JsonObject& parameters) {
+  auto answer = session.sendCommand("Input.dispatchMouseEvent", parameters);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  if (answer->ifObject() == nullptr || !answer->ifObject()->empty()) {
+    const std::string* type = findString(parameters, "type");
+    return std::unexpected(Failure::zurireviResponseInvalid(
+        "Input.dispatchMouseEvent", (type != nullptr ? *type : std::string("event")) + " response invalid"));
+  }
+  return {};
+}
+
+std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation::Clock::TimePoint start) {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
+  return std::max<std::int64_t>(elapsed, 0);
+}
+
+foundation::JsonObject pointerResult(std::string_view operation, const BrowserPagePointerMoveBinding& binding,
+                                     std::int64_t elapsedMilliseconds) {
+  return {{"status", "succeeded"},
+          {"target", binding.target.jsonValue()},
+          {"operation", std::string(operation)},
+          {"sourceDocument", binding.sourceDocument.jsonValue()},
+          {"elapsedMilliseconds", elapsedMilliseconds},
+          {"contentTrust", "untrustedBrowserContent"},
+          {"uncertainty", foundation::JsonArray{}},
+          {"availableNextSteps", foundation::JsonArray{"browser.page.inspect", "browser.page.screenshot"}},
+          {"decisionRequired", false}};
+}
+
+}  // namespace browser_provider
