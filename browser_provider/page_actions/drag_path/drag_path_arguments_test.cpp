@@ -9,7 +9,7 @@
 namespace browser_provider {
 namespace {
 
-const std::string kTarget = R"("target": {"browserInstanceId": "i", "connectionId": "c", "tabId": 7})";
+const std::string kDragTarget = R"("target": {"browserInstanceId": "i", "connectionId": "c", "tabId": 7})";
 
 std::string pathOf(std::size_t points) {
   std::string path = "[";
@@ -25,28 +25,31 @@ TEST(DragPathArguments, TheFirstFailingCheckDecidesTheMessage) {
   const std::string argumentsInvalid = "browser.page.dragPath arguments invalid";
   const std::string pointInvalid = "browser.page.dragPath point invalid";
   const std::vector<Case> cases = {
-      {"{" + kTarget + R"(, "path": [{"x": 1, "y": 2}]})", std::nullopt},
-      {"{" + kTarget + R"(, "path": [{"x": 1.5, "y": 2}, {"x": 3, "y": 4}], "validateViewport": true,
-          "modifiers": ["Shift"]})", std::nullopt},
-      {"{" + kTarget + R"(, "path": []})", argumentsInvalid},
-      {"{" + kTarget + R"(, "path": {"x": 1, "y": 2}})", argumentsInvalid},
-      {"{" + kTarget + "}", argumentsInvalid},
-      {"{" + kTarget + R"(, "path": [{"x": 1, "y": 2}], "button": "left"})", argumentsInvalid},
+      {"{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2}]})", std::nullopt},
+      {"{" + kDragTarget + R"(, "path": [{"x": 1.5, "y": 2}, {"x": 3, "y": 4}], "validateViewport": true,
+          "modifiers": ["Shift"]})",
+       std::nullopt},
+      {"{" + kDragTarget + R"(, "path": []})", argumentsInvalid},
+      {"{" + kDragTarget + R"(, "path": {"x": 1, "y": 2}})", argumentsInvalid},
+      {"{" + kDragTarget + "}", argumentsInvalid},
+      {"{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2}], "button": "left"})", argumentsInvalid},
       {"[]", argumentsInvalid},
-      {"{" + kTarget + R"(, "path": [{"x": 1, "y": 2, "z": 3}]})", pointInvalid},
-      {"{" + kTarget + R"(, "path": [{"x": "1", "y": 2}]})", pointInvalid},
-      {"{" + kTarget + R"(, "path": [{"x": 1}]})", pointInvalid},
-      {"{" + kTarget + R"(, "path": [{"x": 1, "y": 2}, 3]})", pointInvalid},
-      {"{" + kTarget + R"(, "path": [{"x": 1, "y": 2}], "validateViewport": false})",
+      {"{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2, "z": 3}]})", pointInvalid},
+      {"{" + kDragTarget + R"(, "path": [{"x": "1", "y": 2}]})", pointInvalid},
+      {"{" + kDragTarget + R"(, "path": [{"x": 1}]})", pointInvalid},
+      {"{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2}, 3]})", pointInvalid},
+      {"{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2}], "validateViewport": false})",
        "browser.page.dragPath validateViewport must be true when present"},
-      {"{" + kTarget + R"(, "path": [{"x": 1, "y": 2}], "validateViewport": "true"})",
+      {"{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2}], "validateViewport": "true"})",
        "browser.page.dragPath validateViewport must be true when present"},
-      {"{" + kTarget + R"(, "path": [{"x": 1, "y": 2}], "modifiers": "Shift"})", "browser.page.move modifiers invalid"},
+      {"{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2}], "modifiers": "Shift"})",
+       "browser.page.move modifiers invalid"},
       {R"({"target": {"tabId": 7}, "path": [{"x": 1, "y": 2}]})", "page.dragPath target arguments invalid"},
       // A bad point is found before the target is looked at.
       {R"({"target": {}, "path": [{"x": 1}]})", pointInvalid},
-      {"{" + kTarget + R"(, "path": )" + pathOf(1024) + "}", std::nullopt},
-      {"{" + kTarget + R"(, "path": )" + pathOf(1025) + "}", "browser.page.dragPath path has more than 1024 points"},
+      {"{" + kDragTarget + R"(, "path": )" + pathOf(1024) + "}", std::nullopt},
+      {"{" + kDragTarget + R"(, "path": )" + pathOf(1025) + "}",
+       "browser.page.dragPath path has more than 1024 points"},
   };
   for (const auto& c : cases) {
     const auto arguments = foundation::readJson(c.arguments);
@@ -62,13 +65,14 @@ TEST(DragPathArguments, TheFirstFailingCheckDecidesTheMessage) {
 }
 
 TEST(DragPathArguments, DecodesThePathInOrderWithItsFlags) {
-  const auto arguments = foundation::readJson("{" + kTarget +
+  const auto arguments = foundation::readJson("{" + kDragTarget +
                                               R"(, "path": [{"x": 1.5, "y": 2}, {"x": 3, "y": 4}],
       "validateViewport": true, "modifiers": ["Shift", "Alt"]})");
   const auto decoded = decodeDragPathArguments(*arguments);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(*decoded, (BrowserPagePointerDragRequest{{"i", "c", 7}, {{1.5, 2}, {3, 4}}, 9, true}));
-  const auto plain = decodeDragPathArguments(*foundation::readJson("{" + kTarget + R"(, "path": [{"x": 1, "y": 2}]})"));
+  const auto plain =
+      decodeDragPathArguments(*foundation::readJson("{" + kDragTarget + R"(, "path": [{"x": 1, "y": 2}]})"));
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->validateViewport);
   EXPECT_EQ(plain->modifiers, 0);

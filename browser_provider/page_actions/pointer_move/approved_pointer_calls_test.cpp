@@ -61,8 +61,8 @@ TEST(ApprovedPointerCalls, RefuseAMissingOrChangedApprovalBeforeTheConnectionIsA
       {"browser.page.move", move, &moveApproval, refused},
       // A move's approval holds no wheel delta: it is no approval of a wheel.
       {"browser.page.scrollPoint", wheel, &moveApproval, violation("page.scrollPoint approval binding missing")},
-      {"browser.page.scrollPoint", readArguments(R"("x": 10, "y": 20, "scrollX": 0, "scrollY": 121)"),
-       &wheelApproval, violation("page.scrollPoint approval binding invalid")},
+      {"browser.page.scrollPoint", readArguments(R"("x": 10, "y": 20, "scrollX": 0, "scrollY": 121)"), &wheelApproval,
+       violation("page.scrollPoint approval binding invalid")},
       {"browser.page.scrollPoint", wheel, &wheelApproval, refused},
       {"browser.page.dragPath", drag, &clickApproval, violation("page.dragPath approval binding missing")},
       {"browser.page.dragPath", readArguments(R"("path": [{"x": 10, "y": 20}, {"x": 31, "y": 20}])"), &dragApproval,

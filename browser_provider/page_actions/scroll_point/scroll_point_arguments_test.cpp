@@ -9,7 +9,7 @@
 namespace browser_provider {
 namespace {
 
-const std::string kTarget = R"("target": {"browserInstanceId": "i", "connectionId": "c", "tabId": 7})";
+const std::string kWheelTarget = R"("target": {"browserInstanceId": "i", "connectionId": "c", "tabId": 7})";
 
 TEST(ScrollPointArguments, AnExplicitPointOrTheViewportCentreAndNothingElse) {
   struct Case {
@@ -21,26 +21,26 @@ TEST(ScrollPointArguments, AnExplicitPointOrTheViewportCentreAndNothingElse) {
   const std::string pointInvalid = "browser.page.scrollPoint point invalid";
   const BrowserPagePointerViewportCenter center;
   const std::vector<Case> cases = {
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "viewportCenter"}})",
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "viewportCenter"}})",
        BrowserPagePointerScrollRequest{target, center, {0, 400}, 0}},
-      {"{" + kTarget + R"(, "scrollX": -1.5, "scrollY": 120, "x": 10, "y": 20.5, "modifiers": ["Control"]})",
+      {"{" + kWheelTarget + R"(, "scrollX": -1.5, "scrollY": 120, "x": 10, "y": 20.5, "modifiers": ["Control"]})",
        BrowserPagePointerScrollRequest{target, BrowserPageScrollPoint{10, 20.5}, {-1.5, 120}, 2}},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "viewportCenter"}, "x": 10})",
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "viewportCenter"}, "x": 10})",
        pointInvalid},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400})", pointInvalid},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400, "x": 10})", pointInvalid},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400, "x": 10, "y": "20"})", pointInvalid},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "viewportCenter", "extra": 1}})",
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400})", pointInvalid},
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400, "x": 10})", pointInvalid},
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400, "x": 10, "y": "20"})", pointInvalid},
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "viewportCenter", "extra": 1}})",
        pointInvalid},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "center"}})", pointInvalid},
-      {"{" + kTarget + R"(, "scrollY": 400, "x": 1, "y": 2})", argumentsInvalid},
-      {"{" + kTarget + R"(, "scrollX": "0", "scrollY": 400, "x": 1, "y": 2})", argumentsInvalid},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 400, "x": 1, "y": 2, "deltaY": 3})", argumentsInvalid},
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400, "point": {"kind": "center"}})", pointInvalid},
+      {"{" + kWheelTarget + R"(, "scrollY": 400, "x": 1, "y": 2})", argumentsInvalid},
+      {"{" + kWheelTarget + R"(, "scrollX": "0", "scrollY": 400, "x": 1, "y": 2})", argumentsInvalid},
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 400, "x": 1, "y": 2, "deltaY": 3})", argumentsInvalid},
       // The delta's bound is the approved binding's check, not the decoder's.
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 1000000001, "x": 1, "y": 2})",
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 1000000001, "x": 1, "y": 2})",
        BrowserPagePointerScrollRequest{target, BrowserPageScrollPoint{1, 2}, {0, 1000000001}, 0}},
       {R"({"target": 7, "scrollX": 0, "scrollY": 4, "x": 1, "y": 2})", "page.scrollPoint target arguments invalid"},
-      {"{" + kTarget + R"(, "scrollX": 0, "scrollY": 4, "x": 1, "y": 2, "modifiers": [1]})",
+      {"{" + kWheelTarget + R"(, "scrollX": 0, "scrollY": 4, "x": 1, "y": 2, "modifiers": [1]})",
        "browser.page.move modifiers invalid"},
   };
   for (const auto& c : cases) {

@@ -19,7 +19,8 @@ TEST(CSSViewportSize, TakesTheVisualViewportThenTheLayoutOneWithinTheBounds) {
       {R"({"cssLayoutViewport": {"clientWidth": 1024, "clientHeight": 700}})", {{1024, 700}}},
       // A visual viewport without valid sizes does not fall back to the layout viewport.
       {R"({"cssVisualViewport": {"clientWidth": 0, "clientHeight": 600},
-           "cssLayoutViewport": {"clientWidth": 1024, "clientHeight": 700}})", std::nullopt},
+           "cssLayoutViewport": {"clientWidth": 1024, "clientHeight": 700}})",
+       std::nullopt},
       {R"({"cssVisualViewport": {"clientWidth": 1000000, "clientHeight": 1}})", {{1000000, 1}}},
       {R"({"cssVisualViewport": {"clientWidth": 1000000.5, "clientHeight": 1}})", std::nullopt},
       {R"({"cssVisualViewport": {"clientWidth": "800", "clientHeight": 600}})", std::nullopt},
@@ -32,8 +33,9 @@ TEST(CSSViewportSize, TakesTheVisualViewportThenTheLayoutOneWithinTheBounds) {
     ASSERT_TRUE(metrics) << c.metrics;
     const auto size = cssViewportSize(*metrics);
     if (!c.size) {
-      EXPECT_EQ(size.error(), BrowserProgramFailure::pagePointerMoveFailed(
-                                  BrowserPagePointerMoveFailureKind::geometryInvalid, "CSS viewport metrics invalid", false))
+      EXPECT_EQ(size.error(),
+                BrowserProgramFailure::pagePointerMoveFailed(BrowserPagePointerMoveFailureKind::geometryInvalid,
+                                                             "CSS viewport metrics invalid", false))
           << c.metrics;
       continue;
     }

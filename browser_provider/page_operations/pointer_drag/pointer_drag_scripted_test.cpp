@@ -25,12 +25,13 @@ struct PointerBed {
     return {Page::tab(), std::move(path), 8, validate};
   }
   static BrowserPagePointerMoveBinding dragBinding(const BrowserPagePointerDragRequest& request) {
-    return {request.target,    Page::firstDocument(), request.path.front(), request.modifiers,
-            std::nullopt,      request.path,          request.validateViewport, false};
+    return {request.target, Page::firstDocument(), request.path.front(),     request.modifiers,
+            std::nullopt,   request.path,          request.validateViewport, false};
   }
   static BrowserProgramActionApprovalRequest approvalOf(const BrowserPagePointerMoveBinding& binding) {
-    auto built = binding.dragPath ? BrowserProgramActionApprovalRequest::makeDragPath(binding, JsonObject{}, "call-1")
-                                  : BrowserProgramActionApprovalRequest::makePointerMove(binding, JsonObject{}, "call-1");
+    auto built = binding.dragPath
+                     ? BrowserProgramActionApprovalRequest::makeDragPath(binding, JsonObject{}, "call-1")
+                     : BrowserProgramActionApprovalRequest::makePointerMove(binding, JsonObject{}, "call-1");
     EXPECT_TRUE(built);
     return *built;
   }
@@ -118,19 +119,38 @@ TEST(PointerDragScripted, OnceThePressMayHaveLandedAReleaseIsAttemptedAndTheOutc
                        current->document.loaderID = "loader-2";
                        return std::nullopt;
                      }),
-       Failure::Case::outcomeUnknownAfterDispatch, "page document changed during pointer drag", {{7, 8}}},
-      {"press refused", nthMouseEvent(2, failing(refused)), Failure::Case::outcomeUnknownAfterDispatch, kRefusedCode,
+       Failure::Case::outcomeUnknownAfterDispatch,
+       "page document changed during pointer drag",
+       {{7, 8}}},
+      {"press refused",
+       nthMouseEvent(2, failing(refused)),
+       Failure::Case::outcomeUnknownAfterDispatch,
+       kRefusedCode,
        {{5, 6}}},
-      {"press answered with members", nthMouseEvent(2, [](const Page::Command&, std::size_t) {
-         return std::optional(std::expected<BrowserProgramJSONValue, Failure>(JsonObject{{"x", 1}}));
-       }), Failure::Case::outcomeUnknownAfterDispatch, "browserProgram.zurireviResponseInvalid", {{5, 6}}},
-      {"press never fully written", nthMouseEvent(2, failing(notWritten)), Failure::Case::outcomeUnknownAfterDispatch,
-       kRefusedCode, {}},
+      {"press answered with members",
+       nthMouseEvent(2,
+                     [](const Page::Command&, std::size_t) {
+                       return std::optional(std::expected<BrowserProgramJSONValue, Failure>(JsonObject{{"x", 1}}));
+                     }),
+       Failure::Case::outcomeUnknownAfterDispatch,
+       "browserProgram.zurireviResponseInvalid",
+       {{5, 6}}},
+      {"press never fully written",
+       nthMouseEvent(2, failing(notWritten)),
+       Failure::Case::outcomeUnknownAfterDispatch,
+       kRefusedCode,
+       {}},
       // The refused release and the attempt after it.
-      {"final release refused", nthMouseEvent(5, failing(refused)), Failure::Case::outcomeUnknownAfterDispatch,
-       kRefusedCode, {{9, 10}, {9, 10}}},
-      {"cancelled during a step", nthMouseEvent(4, failing(Failure::programCancelled())),
-       Failure::Case::programCancelled, "", {{9, 10}}},
+      {"final release refused",
+       nthMouseEvent(5, failing(refused)),
+       Failure::Case::outcomeUnknownAfterDispatch,
+       kRefusedCode,
+       {{9, 10}, {9, 10}}},
+      {"cancelled during a step",
+       nthMouseEvent(4, failing(Failure::programCancelled())),
+       Failure::Case::programCancelled,
+       "",
+       {{9, 10}}},
   };
   for (const auto& c : cases) {
     PointerBed bed;
@@ -160,16 +180,17 @@ TEST(PointerDragScripted, NothingIsDispatchedWhenTheDocumentOrViewportNoLongerFi
     PointerBed bed;
     auto dragged = bed.drag(PointerBed::dragRequest({{5, 6}, {800, 10}}, true));
     ASSERT_FALSE(dragged);
-    EXPECT_EQ(dragged.error(), Failure::pagePointerMoveFailed(BrowserPagePointerMoveFailureKind::geometryInvalid,
-                                                              "AX drag path is outside the active CSS viewport", false));
+    EXPECT_EQ(dragged.error(),
+              Failure::pagePointerMoveFailed(BrowserPagePointerMoveFailureKind::geometryInvalid,
+                                             "AX drag path is outside the active CSS viewport", false));
     EXPECT_TRUE(bed.page.mouseEvents().empty());
   }
   {
     PointerBed bed;
     bed.page.document.loaderID = "loader-2";
     auto moved = move(bed.page, bed.clock, {Page::tab(), {5, 6}, 0},
-                      PointerBed::approvalOf({Page::tab(), Page::firstDocument(), {5, 6}, 0, std::nullopt,
-                                              std::nullopt, false, false}),
+                      PointerBed::approvalOf(
+                          {Page::tab(), Page::firstDocument(), {5, 6}, 0, std::nullopt, std::nullopt, false, false}),
                       *bed.invocation);
     ASSERT_FALSE(moved);
     EXPECT_EQ(reasonOf(moved.error()), "page-document-changed-before-pointer-move");
@@ -203,10 +224,11 @@ TEST(PointerDragScripted, ABindingThatDescribesAnotherRequestIsRefusedBeforeAnyS
 
   // A move binding that carries a path or a wheel delta is no move binding.
   const BrowserPagePointerMoveRequest moveRequest{Page::tab(), {5, 6}, 0};
-  for (auto moveBinding : {BrowserPagePointerMoveBinding{Page::tab(), Page::firstDocument(), {5, 6}, 0, std::nullopt,
-                                                         std::vector<Point>{{5, 6}}, false, false},
-                           BrowserPagePointerMoveBinding{Page::tab(), Page::firstDocument(), {5, 6}, 0,
-                                                         BrowserPageScrollDelta{0, 1}, std::nullopt, false, false}}) {
+  for (auto moveBinding :
+       {BrowserPagePointerMoveBinding{
+            Page::tab(), Page::firstDocument(), {5, 6}, 0, std::nullopt, std::vector<Point>{{5, 6}}, false, false},
+        BrowserPagePointerMoveBinding{
+            Page::tab(), Page::firstDocument(), {5, 6}, 0, BrowserPageScrollDelta{0, 1}, std::nullopt, false, false}}) {
     PointerBed bed;
     BrowserProgramActionApprovalRequest approval;
     approval.binding = std::make_shared<const BrowserPagePointerMoveBinding>(moveBinding);
@@ -219,8 +241,8 @@ TEST(PointerDragScripted, ABindingThatDescribesAnotherRequestIsRefusedBeforeAnyS
 
 TEST(PointerDragScripted, AMoveThatMayHaveLandedReportsItsOutcomeUnknown) {
   const BrowserPagePointerMoveRequest request{Page::tab(), {5, 6}, 2};
-  const auto approval = PointerBed::approvalOf(
-      {Page::tab(), Page::firstDocument(), {5, 6}, 2, std::nullopt, std::nullopt, false, false});
+  const auto approval =
+      PointerBed::approvalOf({Page::tab(), Page::firstDocument(), {5, 6}, 2, std::nullopt, std::nullopt, false, false});
   const Failure refused = Failure::zurireviAPIError("API_ERROR", "no");
   struct Case {
     const char* name;

@@ -45,7 +45,8 @@ class ScriptedPointerPage final : public PageSessionConnection {
   // The "type" of each mouse event sent, in order.
   std::vector<std::string> mouseEvents() const {
     std::vector<std::string> types;
-    for (const auto& command : sent("Input.dispatchMouseEvent")) types.push_back(*command.parameters.findString("type"));
+    for (const auto& command : sent("Input.dispatchMouseEvent"))
+      types.push_back(*command.parameters.findString("type"));
     return types;
   }
 
@@ -72,7 +73,7 @@ class ScriptedPointerPage final : public PageSessionConnection {
     return "unused";
   }
   std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t,
-                                                                                       TimePoint) override {
+                                                                                        TimePoint) override {
     return DebuggerFlatSessionSnapshot{};
   }
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
