@@ -1,6 +1,6 @@
 #include "browser_provider/locator/dom_pointer_scroll/dom_reference_pointer_scroll.hpp"
 
-#include "browser_provider/prepared_sessions/pointer_input/pointer_operation_rules.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
 
 namespace browser_provider {
 

@@ -10,7 +10,7 @@
 
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
-#include "browser_provider/prepared_sessions/pointer_input/pointer_scroll_core.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_scroll_core.hpp"
 #include "browser_provider/prepared_sessions/runner/page_session_connection.hpp"
 #include "foundation/concurrency/clock.hpp"
 

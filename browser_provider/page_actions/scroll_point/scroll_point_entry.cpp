@@ -4,7 +4,7 @@
 #include "browser_provider/page_actions/pointer_move/approved_pointer_call.hpp"
 #include "browser_provider/page_actions/pointer_move/pointer_call_arguments.hpp"
 #include "browser_provider/page_operations/point_scroll/point_scroll.hpp"
-#include "browser_provider/prepared_sessions/pointer_input/pointer_scroll_core.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_scroll_core.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 
 namespace browser_provider {

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
-#include "browser_provider/prepared_sessions/pointer_input/pointer_operation_rules.hpp"
-#include "browser_provider/prepared_sessions/pointer_input/pointer_scroll_core.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_scroll_core.hpp"
 
 namespace browser_provider {
 

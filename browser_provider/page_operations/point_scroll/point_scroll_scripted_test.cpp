@@ -5,7 +5,7 @@
 #include "browser_provider/page_operations/point_scroll/point_scroll.hpp"
 #include "browser_provider/page_operations/pointer_drag/testing/scripted_pointer_page.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
-#include "browser_provider/prepared_sessions/pointer_input/pointer_scroll_core.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_scroll_core.hpp"
 
 namespace browser_provider {
 namespace {

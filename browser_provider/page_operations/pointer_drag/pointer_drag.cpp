@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "browser_provider/page_operations/pointer_drag/css_viewport.hpp"
+#include "browser_provider/page_operations/pointer_input/pointer_mouse_event.hpp"
+#include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
-#include "browser_provider/prepared_sessions/pointer_input/pointer_operation_rules.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 
 namespace browser_provider {
@@ -52,13 +54,21 @@ std::expected<Binding, Failure> approvedMove(const BrowserProgramActionApprovalR
   return *binding;
 }
 
-JsonObject mouseEvent(std::string_view type, BrowserPageScrollPoint point, bool leftButton, int buttons,
-                      std::int64_t modifiers) {
-  JsonObject event{
-      {"type", std::string(type)}, {"x", point.x},          {"y", point.y}, {"button", leftButton ? "left" : "none"},
-      {"buttons", buttons},        {"modifiers", modifiers}};
-  if (type != "mouseMoved") event.emplace("clickCount", 1);
-  return event;
+// A move without a button, a press, a move with the left button held, or a release of it.
+PointerMouseEvent dragEvent(std::string type, BrowserPageScrollPoint point, bool leftButton, std::int64_t buttons,
+                            std::int64_t modifiers) {
+  const bool counted = type != "mouseMoved";
+  return {std::move(type),
+          point,
+          leftButton ? "left" : "none",
+          buttons,
+          counted ? std::optional<std::int64_t>(1) : std::nullopt,
+          modifiers};
+}
+
+Failure staleApproval(const ApprovedPointerCall& call, std::string reason) {
+  return Failure::actionApprovalStale(call.method, call.operationDigest, std::move(reason),
+                                      BrowserProgramJSONValue(call.target.jsonValue()));
 }
 
 // Whether the left button may be down on the page, and where the pointer was last sent.
@@ -70,8 +80,8 @@ struct DragProgress {
 std::expected<void, Failure> sendDragEvents(Session& session, const Binding& binding, const ApprovedPointerCall& call,
                                             DragProgress& progress) {
   const auto& path = *binding.dragPath;
-  const auto send = [&](std::string_view type, BrowserPageScrollPoint point, bool left, int buttons) {
-    return dispatchPointerEvent(session, mouseEvent(type, point, left, buttons, binding.modifiers));
+  const auto send = [&](std::string type, BrowserPageScrollPoint point, bool left, std::int64_t buttons) {
+    return sendPointerMouseEvent(session, dragEvent(std::move(type), point, left, buttons, binding.modifiers));
   };
   const auto verifySourceDocument = [&]() -> std::expected<void, Failure> {
     auto same = showsDocument(session, binding.sourceDocument);
@@ -103,7 +113,7 @@ std::expected<void, Failure> dispatchPointerDrag(Session& session, const Binding
                                                  BrowserProgramInvocationContext& invocation) {
   auto unchanged = showsDocument(session, binding.sourceDocument);
   if (!unchanged) return std::unexpected(std::move(unchanged.error()));
-  if (!*unchanged) return std::unexpected(call.stale("page-document-changed-before-pointer-drag"));
+  if (!*unchanged) return std::unexpected(staleApproval(call, "page-document-changed-before-pointer-drag"));
   if (binding.validateDragPathInViewport) {
     if (auto fits = requirePathInViewport(session, *binding.dragPath); !fits) return fits;
   }
@@ -122,7 +132,7 @@ std::expected<void, Failure> dispatchPointerDrag(Session& session, const Binding
     // what it answers changes nothing in the failure reported.
     try {
       (void)session.sendCommand("Input.dispatchMouseEvent",
-                                mouseEvent("mouseReleased", progress.lastMoved, true, 0, binding.modifiers),
+                                dragEvent("mouseReleased", progress.lastMoved, true, 0, binding.modifiers).parameters(),
                                 session.cleanupDeadline());
     } catch (const std::exception&) {
     }
@@ -136,18 +146,12 @@ std::expected<void, Failure> dispatchPointerMove(Session& session, const Binding
                                                  BrowserProgramInvocationContext& invocation) {
   auto unchanged = showsDocument(session, binding.sourceDocument);
   if (!unchanged) return std::unexpected(std::move(unchanged.error()));
-  if (!*unchanged) return std::unexpected(call.stale("page-document-changed-before-pointer-move"));
+  if (!*unchanged) return std::unexpected(staleApproval(call, "page-document-changed-before-pointer-move"));
   invocation.invalidatePageState(binding.target);
-  std::expected<void, Failure> moved;
-  try {
-    moved = dispatchPointerEvent(session, mouseEvent("mouseMoved", binding.point, false, 0, binding.modifiers));
-  } catch (const std::exception&) {
-    return std::unexpected(call.outcomeUnknown("mouseMoved: unexpected input dispatch failure"));
-  }
-  if (!moved) {
-    return std::unexpected(replacingPointerStageFailure(
-        moved.error(), [&](const std::string& code) { return call.outcomeUnknown("mouseMoved: " + code); }));
-  }
+  auto moved = sendMarkingOutcomeUnknown("mouseMoved", call, [&] {
+    return sendPointerMouseEvent(session, dragEvent("mouseMoved", binding.point, false, 0, binding.modifiers));
+  });
+  if (!moved) return moved;
   auto after = showsDocument(session, binding.sourceDocument);
   if (!after) return std::unexpected(std::move(after.error()));
   if (!*after) return std::unexpected(call.outcomeUnknown("page document changed after pointer move"));
@@ -203,7 +207,7 @@ std::expected<BrowserProgramJSONValue, Failure> dragPath(PageSessionConnection& 
   if (!binding) return std::unexpected(std::move(binding.error()));
   std::int64_t elapsed = 0;
   auto dragged = runPointerSession(connection, clock, binding->target, kMove, elapsed, [&](Session& prepared) {
-    return dispatchPointerDrag(prepared, *binding, ApprovedPointerCall::of(approval, *binding), invocation);
+    return dispatchPointerDrag(prepared, *binding, ApprovedPointerCall::of(approval, binding->target), invocation);
   });
   if (!dragged) return std::unexpected(std::move(dragged.error()));
   return dragResult(*binding, elapsed);
@@ -217,7 +221,7 @@ std::expected<BrowserProgramJSONValue, Failure> move(PageSessionConnection& conn
   if (!binding) return std::unexpected(std::move(binding.error()));
   std::int64_t elapsed = 0;
   auto moved = runPointerSession(connection, clock, binding->target, kMove, elapsed, [&](Session& prepared) {
-    return dispatchPointerMove(prepared, *binding, ApprovedPointerCall::of(approval, *binding), invocation);
+    return dispatchPointerMove(prepared, *binding, ApprovedPointerCall::of(approval, binding->target), invocation);
   });
   if (!moved) return std::unexpected(std::move(moved.error()));
   return moveResult(*binding, elapsed);

@@ -1,9 +1,9 @@
-#include "browser_provider/prepared_sessions/pointer_input/pointer_scroll_core.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_scroll_core.hpp"
 
 #include <cmath>
 #include <exception>
 
-#include "browser_provider/prepared_sessions/pointer_input/pointer_operation_rules.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
 
 namespace browser_provider {
@@ -15,6 +15,20 @@ using Session = CorvaneZurireviDebuggerPageSession;
 using foundation::JsonObject;
 
 Failure violation(const char* message) { return Failure::workerProtocolViolation(message); }
+
+// The approved wheel as its failures name it.
+struct ApprovedWheel {
+  std::string method;
+  std::string operationDigest;
+  BrowserProgramJSONValue target;
+
+  Failure stale(std::string reason) const {
+    return Failure::actionApprovalStale(method, operationDigest, std::move(reason), target);
+  }
+  Failure outcomeUnknown(std::string reason) const {
+    return Failure::outcomeUnknownAfterDispatch(method, operationDigest, std::move(reason), target);
+  }
+};
 
 bool describes(const BrowserPagePointerMoveBinding& binding, const BrowserPagePointerScrollRequest& request) {
   if (!(binding.target == request.target)) return false;
@@ -33,12 +47,16 @@ std::expected<void, Failure> runHook(const PointerScrollHook& hook, Session& ses
 }
 
 std::expected<void, Failure> dispatchScrollPointerMove(Session& session, const BrowserPagePointerMoveBinding& binding) {
-  auto moved = dispatchPointerEvent(session, JsonObject{{"type", "mouseMoved"},
-                                                        {"x", binding.point.x},
-                                                        {"y", binding.point.y},
-                                                        {"button", "none"},
-                                                        {"buttons", 0},
-                                                        {"modifiers", binding.modifiers}});
+  auto moved = session.sendCommand("Input.dispatchMouseEvent", JsonObject{{"type", "mouseMoved"},
+                                                                          {"x", binding.point.x},
+                                                                          {"y", binding.point.y},
+                                                                          {"button", "none"},
+                                                                          {"buttons", 0},
+                                                                          {"modifiers", binding.modifiers}});
+  if (moved && (moved->ifObject() == nullptr || !moved->ifObject()->empty())) {
+    moved =
+        std::unexpected(Failure::zurireviResponseInvalid("Input.dispatchMouseEvent", "mouseMoved response invalid"));
+  }
   if (moved) return {};
   return std::unexpected(replacingPointerStageFailure(moved.error(), [](const std::string& code) {
     return Failure::pageScrollFailed(BrowserPageScrollFailureKind::pointerMoveFailed, code, false, true, false);
@@ -49,7 +67,7 @@ std::expected<void, Failure> dispatchScrollPointerMove(Session& session, const B
 double gestureDistance(double delta) { return delta == 0 ? 0.0 : -delta; }
 
 std::expected<void, Failure> dispatchScrollGesture(Session& session, const BrowserPagePointerMoveBinding& binding,
-                                                   const ApprovedPointerCall& call) {
+                                                   const ApprovedWheel& call) {
   if (!binding.scrollDelta) return std::unexpected(violation("page.scrollPoint delta binding missing"));
   const std::string label = "Input.synthesizeScrollGesture: ";
   std::expected<BrowserProgramJSONValue, Failure> answer;
@@ -111,7 +129,7 @@ std::expected<BrowserPagePointerMoveBinding, Failure> performPointerScroll(
   }
   auto binding = validateScrollPointBinding(request, approval);
   if (!binding) return std::unexpected(std::move(binding.error()));
-  const auto call = ApprovedPointerCall::of(approval, *binding);
+  const ApprovedWheel call{approval.method, approval.operationDigest, binding->target.jsonValue()};
   const auto unchanged = [&]() { return showsDocument(session, binding->sourceDocument); };
 
   auto before = unchanged();

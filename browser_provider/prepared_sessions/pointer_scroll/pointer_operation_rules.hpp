@@ -1,8 +1,7 @@
 #pragma once
 // What the pointer operations (a drag, a move, a wheel at a point) share inside their page session: the
-// approved document checked against the live main frame, the mouse event whose answer must be empty, a
-// failure once input may have landed reported as an outcome the program cannot know, and the members
-// every pointer result carries.
+// session run, the approved document checked against the live main frame, the rule by which a failure
+// becomes the stage's own, and the members every pointer result carries.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -21,27 +20,10 @@ namespace browser_provider {
 std::expected<bool, BrowserProgramFailure> showsDocument(CorvaneZurireviDebuggerPageSession& session,
                                                          const BrowserPageMainFrame& document);
 
-// The approved call a pointer operation serves, as its failures name it: the approval's method and digest
-// and the binding's tab.
-struct ApprovedPointerCall {
-  std::string method;
-  std::string operationDigest;
-  BrowserProgramJSONValue target;
-
-  static ApprovedPointerCall of(const BrowserProgramActionApprovalRequest& approval,
-                                const BrowserPagePointerMoveBinding& binding);
-  BrowserProgramFailure stale(std::string reason) const;
-  BrowserProgramFailure outcomeUnknown(std::string reason) const;
-};
-
 // `failure` with its innermost failure replaced by what `stage` makes of its code; every context stays,
 // and a cancellation or an outcome already unknown passes unchanged.
 BrowserProgramFailure replacingPointerStageFailure(
     const BrowserProgramFailure& failure, const std::function<BrowserProgramFailure(const std::string& code)>& stage);
-
-// One "Input.dispatchMouseEvent" with `parameters`; any answer but an empty object is zurireviResponseInvalid.
-std::expected<void, BrowserProgramFailure> dispatchPointerEvent(CorvaneZurireviDebuggerPageSession& session,
-                                                                const foundation::JsonObject& parameters);
 
 // Whole milliseconds from `start` to now, truncated, never negative.
 std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation::Clock::TimePoint start);

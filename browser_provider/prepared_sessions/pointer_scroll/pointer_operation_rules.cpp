@@ -1,4 +1,4 @@
-#include "browser_provider/prepared_sessions/pointer_input/pointer_operation_rules.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -16,37 +16,12 @@ std::expected<bool, Failure> showsDocument(CorvaneZurireviDebuggerPageSession& s
   return *current == document;
 }
 
-ApprovedPointerCall ApprovedPointerCall::of(const BrowserProgramActionApprovalRequest& approval,
-                                            const BrowserPagePointerMoveBinding& binding) {
-  return {approval.method, approval.operationDigest, binding.target.jsonValue()};
-}
-
-Failure ApprovedPointerCall::stale(std::string reason) const {
-  return Failure::actionApprovalStale(method, operationDigest, std::move(reason), target);
-}
-
-Failure ApprovedPointerCall::outcomeUnknown(std::string reason) const {
-  return Failure::outcomeUnknownAfterDispatch(method, operationDigest, std::move(reason), target);
-}
-
 Failure replacingPointerStageFailure(const Failure& failure,
                                      const std::function<Failure(const std::string& code)>& stage) {
   const auto innermost = failure.innermostFailure().kind();
   const bool passes =
       innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch;
   return passes ? failure : failure.replacingInnermostFailure(stage(failure.code()));
-}
-
-std::expected<void, Failure> dispatchPointerEvent(CorvaneZurireviDebuggerPageSession& session,
-                                                  const foundation::JsonObject& parameters) {
-  auto answer = session.sendCommand("Input.dispatchMouseEvent", parameters);
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  if (answer->ifObject() == nullptr || !answer->ifObject()->empty()) {
-    const std::string* type = findString(parameters, "type");
-    return std::unexpected(Failure::zurireviResponseInvalid(
-        "Input.dispatchMouseEvent", (type != nullptr ? *type : std::string("event")) + " response invalid"));
-  }
-  return {};
 }
 
 std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation::Clock::TimePoint start) {
