@@ -63,7 +63,7 @@ void addDragPathPageActions(PageActionEntries& entries, const PageActionServices
               {.execute =
                    [clock, make](const BrowserOwnedCall& call) {
                      return runApprovedPointerCall(
-                         call, kMethod, make, false, decodeDragPathArguments,
+                         call, {kMethod, make, false, false}, decodeDragPathArguments,
                          [&](PageSessionConnection& pages, const BrowserPagePointerDragRequest& request,
                              const ApprovedPointerMoveCall& approved) {
                            return dragPath(pages, *clock, *approved.approval, request, *approved.invocation);

@@ -18,24 +18,25 @@ std::expected<BrowserPageMainFrame, BrowserProgramFailure> readPointerSourceDocu
 }
 
 std::expected<ApprovedPointerMoveCall, BrowserProgramFailure> approvePointerMoveCall(const BrowserOwnedCall& call,
-                                                                                     std::string_view method,
-                                                                                     PointerMoveApprovalBuilder rebuild,
-                                                                                     const BrowserPageTarget& target,
-                                                                                     bool requiresDelta) {
+                                                                                     const PointerApprovalRule& rule,
+                                                                                     const BrowserPageTarget& target) {
+  const std::string method(rule.method);
   auto binding =
       requireApprovedBinding(call.approvedAction, &BrowserProgramActionApprovalRequest::pointerMoveBinding, method);
-  if (binding && requiresDelta && !(*binding)->scrollDelta) {
-    binding = std::unexpected(pageActionViolation(std::string(method) + " approval binding missing"));
+  if (binding && rule.requiresDelta && !(*binding)->scrollDelta) {
+    binding = std::unexpected(pageActionViolation(method + " approval binding missing"));
   }
   if (!binding) return std::unexpected(std::move(binding.error()));
   const auto& approved = *call.approvedAction;
-  auto rebuilt =
-      requireRebuiltApproval(rebuild(**binding, call.arguments, approved.programSubcallID), approved, method);
-  if (!rebuilt) return std::unexpected(std::move(rebuilt.error()));
-  // The call routing passes the invocation with every pointer call; without one nothing can run.
-  if (call.invocation == nullptr) {
-    return std::unexpected(pageActionViolation(std::string(method) + " invocation context missing"));
+  auto rebuild = rule.rebuild(**binding, call.arguments, approved.programSubcallID);
+  if (!rebuild && rule.unbuiltIsInvalid) {
+    rebuild = std::unexpected(pageActionViolation(method + " approval binding invalid"));
   }
+  if (auto rebuilt = requireRebuiltApproval(rebuild, approved, method); !rebuilt) {
+    return std::unexpected(std::move(rebuilt.error()));
+  }
+  // The call routing passes the invocation with every pointer call; without one nothing can run.
+  if (call.invocation == nullptr) return std::unexpected(pageActionViolation(method + " invocation context missing"));
   auto connection = acquireTargetConnection(call.connections, target);
   if (!connection) return std::unexpected(std::move(connection.error()));
   return ApprovedPointerMoveCall{std::move(*connection), &approved, call.invocation};

@@ -53,24 +53,34 @@ struct ApprovedPointerMoveCall {
   BrowserProgramInvocationContext* invocation = nullptr;
 };
 
-// The approved binding present ("<method> approval binding missing"; with `requiresDelta` also when it has
-// no wheel delta), `rebuild` on it and this call's arguments equal to the approved request ("<method>
-// approval binding invalid"), then the connection of `target`. `method` has no "browser." prefix.
+// How one pointer call checks its approval. `method` has no "browser." prefix.
+struct PointerApprovalRule {
+  std::string_view method;
+  PointerMoveApprovalBuilder rebuild;
+  // A binding without a wheel delta is no approval of this call.
+  bool requiresDelta = false;
+  // A rebuild that forms no request reads as an approval that does not fit the call; otherwise its
+  // failure passes as it is.
+  bool unbuiltIsInvalid = false;
+};
+
+// The approved binding present ("<method> approval binding missing"), the rule's rebuild on it and this
+// call's arguments equal to the approved request ("<method> approval binding invalid"), then the
+// connection of `target`.
 std::expected<ApprovedPointerMoveCall, BrowserProgramFailure> approvePointerMoveCall(const BrowserOwnedCall& call,
-                                                                                     std::string_view method,
-                                                                                     PointerMoveApprovalBuilder rebuild,
-                                                                                     const BrowserPageTarget& target,
-                                                                                     bool requiresDelta = false);
+                                                                                     const PointerApprovalRule& rule,
+                                                                                     const BrowserPageTarget& target);
 
 // An approved pointer call from its arguments to its result: `decode`, the steps above, then `operation`
 // with the page sessions of the connection, the decoded request and what the steps gave.
 template <class Decode, class Operation>
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> runApprovedPointerCall(
-    const BrowserOwnedCall& call, std::string_view method, PointerMoveApprovalBuilder rebuild, bool requiresDelta,
-    Decode&& decode, Operation&& operation) {
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> runApprovedPointerCall(const BrowserOwnedCall& call,
+                                                                                     const PointerApprovalRule& rule,
+                                                                                     Decode&& decode,
+                                                                                     Operation&& operation) {
   auto request = decode(call.arguments);
   if (!request) return std::unexpected(std::move(request.error()));
-  auto approved = approvePointerMoveCall(call, method, rebuild, request->target, requiresDelta);
+  auto approved = approvePointerMoveCall(call, rule, request->target);
   if (!approved) return std::unexpected(std::move(approved.error()));
   BrokerPageSessionConnection pages(call.connections.brokerClient(), *approved->connection);
   return operation(pages, *request, *approved);

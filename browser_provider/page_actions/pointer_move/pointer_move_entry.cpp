@@ -35,7 +35,7 @@ void addPointerMovePageActions(PageActionEntries& entries, const PageActionServi
               {.execute =
                    [clock, make](const BrowserOwnedCall& call) {
                      return runApprovedPointerCall(
-                         call, kMethod, make, false, decodeMoveArguments,
+                         call, {kMethod, make, false, true}, decodeMoveArguments,
                          [&](PageSessionConnection& pages, const BrowserPagePointerMoveRequest& request,
                              const ApprovedPointerMoveCall& approved) {
                            return move(pages, *clock, request, *approved.approval, *approved.invocation);

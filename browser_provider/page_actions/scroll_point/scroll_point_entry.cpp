@@ -79,7 +79,7 @@ void addScrollPointPageActions(PageActionEntries& entries, const PageActionServi
       {.execute =
            [clock, make](const BrowserOwnedCall& call) {
              return runApprovedPointerCall(
-                 call, kMethod, make, true, decodeScrollPointArguments,
+                 call, {kMethod, make, true, true}, decodeScrollPointArguments,
                  [&](PageSessionConnection& pages, const BrowserPagePointerScrollRequest& request,
                      const ApprovedPointerMoveCall& approved) -> std::expected<BrowserProgramJSONValue, Failure> {
                    // The binding's own check, before any session; the operation makes it again in its session.
