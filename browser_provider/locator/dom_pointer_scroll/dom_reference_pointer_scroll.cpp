@@ -14,11 +14,11 @@ BrowserProgramActionApprovalBuild derivedPointerScrollApproval(const DOMReferenc
   return BrowserProgramActionApprovalRequest::makeScrollPoint(binding, scroll.arguments, "dom-" + scroll.subcallSuffix);
 }
 
-std::expected<BrowserPagePointerMoveBinding, Failure> runDOMReferencePointerScroll(
+std::expected<DOMReferencePointerScrollOutcome, Failure> runDOMReferencePointerScroll(
     PageSessionConnection& connection, const foundation::Clock& clock, const DOMReferencePointerScroll& scroll,
     BrowserProgramInvocationContext& invocation) {
   std::int64_t elapsed = 0;
-  return runPointerSession(
+  auto dispatched = runPointerSession(
       connection, clock, scroll.target, CorvaneZurireviPageOperation::scroll, elapsed,
       [&](Session& prepared) -> std::expected<BrowserPagePointerMoveBinding, Failure> {
         auto resolved = scroll.resolvePoint(prepared);
@@ -32,6 +32,8 @@ std::expected<BrowserPagePointerMoveBinding, Failure> runDOMReferencePointerScro
         const BrowserPagePointerScrollRequest request{scroll.target, resolved->point, scroll.delta, 0};
         return performPointerScroll(prepared, scroll.target, invocation, scroll.beforeInput, request, *derived);
       });
+  if (!dispatched) return std::unexpected(std::move(dispatched.error()));
+  return DOMReferencePointerScrollOutcome{std::move(*dispatched), elapsed};
 }
 
 }  // namespace browser_provider

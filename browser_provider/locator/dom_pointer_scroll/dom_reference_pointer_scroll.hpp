@@ -3,6 +3,7 @@
 // the scroll-point approval a wheel at that point would carry and runs the checks of an approved point
 // scroll against it, so the wheel never lands in another document or at another point than the one it
 // was derived for.
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
@@ -40,8 +41,14 @@ struct DOMReferencePointerScroll {
 BrowserProgramActionApprovalBuild derivedPointerScrollApproval(const DOMReferencePointerScroll& scroll,
                                                                const DOMReferenceScrollPoint& resolved);
 
-// The whole step in a scroll page session of its own (10 seconds); the binding dispatched.
-std::expected<BrowserPagePointerMoveBinding, BrowserProgramFailure> runDOMReferencePointerScroll(
+// The binding dispatched, and the session's milliseconds from before its creation to after its cleanup.
+struct DOMReferencePointerScrollOutcome {
+  BrowserPagePointerMoveBinding binding;
+  std::int64_t elapsedMilliseconds = 0;
+};
+
+// The whole step in a scroll page session of its own (10 seconds).
+std::expected<DOMReferencePointerScrollOutcome, BrowserProgramFailure> runDOMReferencePointerScroll(
     PageSessionConnection& connection, const foundation::Clock& clock, const DOMReferencePointerScroll& scroll,
     BrowserProgramInvocationContext& invocation);
 

@@ -50,9 +50,9 @@ TEST(DOMReferencePointerScroll, DerivesTheScrollPointApprovalOfTheResolvedPointA
   auto dispatched = runDOMReferencePointerScroll(bed.page, bed.clock, scroll, *bed.invocation);
   ASSERT_TRUE(dispatched) << dispatched.error().code();
   EXPECT_EQ(bed.events, (std::vector<std::string>{"resolve", "hook after 0 inputs", "hook after 1 inputs"}));
-  EXPECT_EQ(dispatched->point, (BrowserPageScrollPoint{30, 40}));
-  EXPECT_EQ(dispatched->scrollDelta, (BrowserPageScrollDelta{0, 200}));
-  EXPECT_EQ(dispatched->sourceDocument, Page::firstDocument());
+  EXPECT_EQ(dispatched->binding.point, (BrowserPageScrollPoint{30, 40}));
+  EXPECT_EQ(dispatched->binding.scrollDelta, (BrowserPageScrollDelta{0, 200}));
+  EXPECT_EQ(dispatched->binding.sourceDocument, Page::firstDocument());
   const auto derived = derivedPointerScrollApproval(scroll, {{30, 40}, Page::firstDocument()});
   ASSERT_TRUE(derived);
   EXPECT_EQ(derived->method, "browser.page.scrollPoint");
