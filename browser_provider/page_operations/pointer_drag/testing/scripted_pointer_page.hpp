@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
+#include "browser_provider/locator/click/testing/scripted_page_connection.hpp"
 #include "browser_provider/prepared_sessions/runner/page_session_connection.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -67,22 +68,31 @@ class ScriptedPointerPage final : public PageSessionConnection {
     if (method == "Page.getLayoutMetrics") return BrowserProgramJSONValue(layoutMetrics);
     return BrowserProgramJSONValue(foundation::JsonObject{});
   }
-  std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t, TimePoint) override { return {}; }
-  std::expected<void, BrowserProgramFailure> releaseDebuggerLease(std::int64_t, TimePoint) override { return {}; }
-  std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t, TimePoint) override {
-    return "unused";
+  // The lease and the events are the scripted click connection's: always granted, never any event.
+  std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t tab, TimePoint deadline) override {
+    return rest_.acquireDebuggerLease(tab, deadline);
   }
-  std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t,
-                                                                                        TimePoint) override {
-    return DebuggerFlatSessionSnapshot{};
+  std::expected<void, BrowserProgramFailure> releaseDebuggerLease(std::int64_t tab, TimePoint deadline) override {
+    return rest_.releaseDebuggerLease(tab, deadline);
+  }
+  std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tab, TimePoint deadline) override {
+    return rest_.prepareFlatSessions(tab, deadline);
+  }
+  std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t tab,
+                                                                                        TimePoint deadline) override {
+    return rest_.flatSessionSnapshot(tab, deadline);
   }
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
-      const std::string&, TimePoint) override {
-    return std::nullopt;
+      const std::string& subscription, TimePoint deadline) override {
+    return rest_.waitForDebuggerEvent(subscription, deadline);
   }
-  std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string&, TimePoint) override {
-    return {};
+  std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscription,
+                                                                       TimePoint deadline) override {
+    return rest_.unsubscribeDebuggerEvents(subscription, deadline);
   }
+
+ private:
+  ScriptedPageConnection rest_;
 };
 
 }  // namespace browser_provider::testing
