@@ -1,13 +1,20 @@
 // The page calls of each folder of the dispatch; a folder adds its line here.
 #include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/drag_path/drag_path_entry.hpp"
 #include "browser_provider/page_actions/key_press/key_press_page_actions.hpp"
+#include "browser_provider/page_actions/pointer_click/pointer_click_page_actions.hpp"
+#include "browser_provider/page_actions/pointer_move/pointer_move_entry.hpp"
+#include "browser_provider/page_actions/scroll_point/scroll_point_entry.hpp"
 
 namespace browser_provider {
 
 PageActionEntries pageActionEntries(const PageActionServices &services) {
   PageActionEntries entries;
-  (void)services;
   addKeyPressPageActions(entries, services);
+  addPointerClickPageActions(entries, services);
+  addDragPathPageActions(entries, services);
+  addPointerMovePageActions(entries, services);
+  addScrollPointPageActions(entries, services);
   return entries;
 }
 

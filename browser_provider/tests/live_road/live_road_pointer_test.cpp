@@ -1,0 +1,133 @@
+// A program's pointer calls over the whole road: the page action dispatch's entries on the provider's
+// broker client, the provider in broker mode, chromium with the stand-in extension, and the pointer
+// fixture page. Each call's approval is prepared, then the call executed as the service runs it; the page
+// itself says what reached it.
+#include <gtest/gtest.h>
+
+#include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
+#include "browser_provider/page_state/invocation_context_fixtures.hpp"
+#include "browser_provider/service/testing/single_connection.hpp"
+#include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+
+namespace browser_provider {
+namespace {
+
+using namespace live_road;
+
+class LiveRoadPointer : public LiveRoadFixture {
+ protected:
+  void SetUp() override {
+    LiveRoadFixture::SetUp();
+    if (HasFatalFailure()) return;
+    startBrokerWithItsConnection(client_, record_);
+    if (HasFatalFailure()) return;
+    connection_ = std::make_shared<CorvaneZurireviBrowserConnection>(record_, client_);
+    connections_ = std::make_unique<testing::SingleConnection>(connection_, client_);
+    const auto url = pages_->url(stand_ins::kFixtureSiteA, "/pages/pointer_drag.html");
+    int dispatched = 0;
+    const auto created = brokerCall(*client_, brokerTarget(), "tabs", "create", {JsonObject{{"url", url}}}, dispatched);
+    ASSERT_TRUE(created.result) << created.errorCode;
+    const auto tab = brokerTabShowing(*client_, brokerTarget(), url);
+    ASSERT_TRUE(tab) << "no tab shows " << url;
+    tabID_ = *tab;
+    // The page has its handlers once it is loaded.
+    ASSERT_TRUE(firstWithin(10s, [&]() -> std::optional<bool> {
+      return pageValue("document.readyState") == Json("complete") ? std::optional(true) : std::nullopt;
+    }));
+  }
+  void TearDown() override {
+    connections_.reset();
+    connection_.reset();
+    client_.reset();
+    LiveRoadFixture::TearDown();
+  }
+
+  BrowserConnectionBrokerTarget brokerTarget() const { return {record_.browserInstanceID, record_.connectionID}; }
+  Json arguments(JsonObject call) const {
+    call.emplace("target", BrowserPageTarget{record_.browserInstanceID, record_.connectionID, tabID_}.jsonValue());
+    return call;
+  }
+
+  // What `expression` gives in the page, read under a lease of its own between the calls.
+  Json pageValue(std::string_view expression) const {
+    const auto deadline = BrowserConnectionClock::now() + 10s;
+    if (!connection_->acquireDebuggerLease(tabID_, deadline)) return Json("<no lease>");
+    int dispatched = 0;
+    const auto answer =
+        brokerCall(*client_, brokerTarget(), "debugger", "sendCommand", evaluation(tabID_, expression), dispatched);
+    (void)connection_->releaseDebuggerLease(tabID_, deadline);
+    const auto* result = answer.result ? answer.result->find("result") : nullptr;
+    const auto* value = result != nullptr ? result->find("value") : nullptr;
+    return value != nullptr ? *value : Json();
+  }
+
+  std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepare(
+      std::string_view method, const BrowserProgramJSONValue& value) {
+    return dispatch_.prepareApproval(method, value, "subcall-1", *invocation_, *connections_);
+  }
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(
+      std::string_view method, const BrowserProgramJSONValue& value,
+      const BrowserProgramActionApprovalRequest* approved) {
+    return dispatch_.execute(
+        BrowserOwnedCall{method, value, invocation_.get(), approved, nullptr, nullptr, nullptr, *connections_});
+  }
+
+  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client_;
+  std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;
+  std::unique_ptr<testing::SingleConnection> connections_;
+  CorvaneZurireviBrowserDiscoveryRecord record_;
+  PageActionDispatch dispatch_{pageActionEntries({std::make_shared<foundation::SystemClock>(), nullptr})};
+  std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
+  std::int64_t tabID_ = 0;
+};
+
+TEST_F(LiveRoadPointer, ADeclinedDragLeavesTheSliderWhereItWasAndAnApprovedOneMovesIt) {
+  const BrowserProgramJSONValue drag(
+      arguments({{"path", JsonArray{JsonObject{{"x", 30}, {"y", 50}}, JsonObject{{"x", 130}, {"y", 50}},
+                                    JsonObject{{"x", 320}, {"y", 50}}}},
+                 {"validateViewport", true}}));
+  auto approval = prepare("browser.page.dragPath", drag);
+  ASSERT_TRUE(approval) << failureText(approval.error());
+  ASSERT_TRUE(approval->has_value());
+  EXPECT_EQ((*approval)->message, "Corvane Talvo will drag along a path in the selected Chrome tab.");
+
+  // Declined: the call comes without the approval, and nothing reaches the page.
+  auto declined = execute("browser.page.dragPath", drag, nullptr);
+  ASSERT_FALSE(declined);
+  EXPECT_EQ(declined.error(), BrowserProgramFailure::workerProtocolViolation("page.dragPath approval binding missing"));
+  EXPECT_EQ(pageValue("window.pointerLog"), Json(JsonArray{}));
+  EXPECT_EQ(pageValue("document.getElementById('track').dataset.value"), Json("0"));
+
+  auto dragged = execute("browser.page.dragPath", drag, &**approval);
+  ASSERT_TRUE(dragged) << failureText(dragged.error());
+  EXPECT_EQ(pageValue("document.getElementById('track').dataset.value"), Json("75"));
+  EXPECT_EQ(pageValue("window.pointerLog"),
+            Json(JsonArray{"mousemove:0", "mousedown:1", "mousemove:1", "mousemove:1", "mouseup:0"}));
+  EXPECT_EQ(*dragged->find("input")->find("pathPointCount"), Json(3));
+}
+
+TEST_F(LiveRoadPointer, AnApprovedMoveHoversAndAnApprovedWheelAtTheCentreScrollsThePage) {
+  const BrowserProgramJSONValue move(arguments({{"x", 100}, {"y", 150}}));
+  auto moveApproval = prepare("browser.page.move", move);
+  ASSERT_TRUE(moveApproval && moveApproval->has_value()) << failureText(moveApproval.error());
+  auto moved = execute("browser.page.move", move, &**moveApproval);
+  ASSERT_TRUE(moved) << failureText(moved.error());
+  EXPECT_EQ(pageValue("document.getElementById('hover').textContent"), Json("Hovered"));
+
+  const BrowserProgramJSONValue wheel(
+      arguments({{"scrollX", 0}, {"scrollY", 300}, {"point", JsonObject{{"kind", "viewportCenter"}}}}));
+  auto wheelApproval = prepare("browser.page.scrollPoint", wheel);
+  ASSERT_TRUE(wheelApproval && wheelApproval->has_value()) << failureText(wheelApproval.error());
+  // A move's approval is no approval of a wheel.
+  auto refused = execute("browser.page.scrollPoint", wheel, &**moveApproval);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(pageValue("window.scrollY"), Json(0));
+  auto scrolled = execute("browser.page.scrollPoint", wheel, &**wheelApproval);
+  ASSERT_TRUE(scrolled) << failureText(scrolled.error());
+  EXPECT_EQ(pageValue("window.scrollY"), Json(300));
+  EXPECT_EQ(*scrolled->find("input")->find("events"), Json(JsonArray{"mouseMoved", "synthesizeScrollGesture"}));
+}
+
+}  // namespace
+}  // namespace browser_provider
