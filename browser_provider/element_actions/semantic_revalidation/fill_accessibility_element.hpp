@@ -8,21 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "browser_provider/values/failure/browser_program_failure.hpp"
-#include "browser_provider/values/json/browser_program_json_value.hpp"
+#include "browser_provider/element_actions/semantic_revalidation/accessibility_element_read.hpp"
 
 namespace browser_provider {
 
-struct BrowserPageFillAXElement {
-  std::string accessibilityNodeID;
-  std::string role;
-  std::string name;
-  bool disabled = false;
-  friend bool operator==(const BrowserPageFillAXElement&, const BrowserPageFillAXElement&) = default;
-};
+using BrowserPageFillAXElement = BrowserPageAXElement;
 
-inline constexpr std::size_t kFillAXNodesMaximum = 64;
-inline constexpr std::size_t kFillAXPropertiesMaximum = 256;
+inline constexpr std::size_t kFillAXNodesMaximum = kAXNodesMaximum;
+inline constexpr std::size_t kFillAXPropertiesMaximum = kAXPropertiesMaximum;
 
 // The one entry of "nodes" that is `backendNodeID`; none or several is a failure.
 std::expected<BrowserPageFillAXElement, BrowserProgramFailure> parseFillAXNodes(const BrowserProgramJSONValue& answer,

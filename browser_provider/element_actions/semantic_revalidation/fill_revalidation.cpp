@@ -3,8 +3,6 @@
 #include "browser_provider/element_actions/fill_control/fill_control_observation.hpp"
 #include "browser_provider/element_actions/fill_control/fill_value_validation.hpp"
 #include "browser_provider/element_actions/semantic_revalidation/element_binding_frame.hpp"
-#include "browser_provider/locator/frame_scope/routing/browser_locator_frame_routing.hpp"
-#include "browser_provider/locator/frame_scope/routing/frame_locator_failure.hpp"
 
 namespace browser_provider {
 
@@ -43,17 +41,7 @@ std::expected<void, Failure> sameControl(CorvaneZurireviDebuggerPageSession& ses
 
 std::expected<BrowserPageFillAXElement, Failure> revalidateFillElementIdentity(
     CorvaneZurireviDebuggerPageSession& session, const BrowserPageActionElementBinding& binding) {
-  BrowserLocatorFrameRoute route;
-  if (const auto& scope = binding.frameScope) {
-    if (scope->entries.empty()) return staleFrameLocator("frame-locator-empty-path");
-    auto found = resolveFrameRoute(session, *scope, scope->entries.size() - 1);
-    if (!found) return std::unexpected(std::move(found.error()));
-    route = std::move(*found);
-  }
-  auto answer = session.sendCommand(
-      "Accessibility.getPartialAXTree",
-      foundation::JsonObject{{"backendNodeId", binding.backendDOMNodeID}, {"fetchRelatives", false}}, std::nullopt, {},
-      route);
+  auto answer = fetchPartialAXTree(session, binding);
   if (!answer) return std::unexpected(std::move(answer.error()));
   auto element = parseFillAXNodes(*answer, binding.backendDOMNodeID);
   if (!element) return element;

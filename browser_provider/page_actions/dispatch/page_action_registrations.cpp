@@ -1,6 +1,7 @@
 // The page calls of each folder of the dispatch; a folder adds its line here.
 #include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_entries.hpp"
+#include "browser_provider/page_actions/key_press/key_press_page_actions.hpp"
 
 namespace browser_provider {
 
@@ -8,6 +9,7 @@ PageActionEntries pageActionEntries(const PageActionServices &services) {
   PageActionEntries entries;
   (void)services;
   addLocatorActionPageActions(entries, services);
+  addKeyPressPageActions(entries, services);
   return entries;
 }
 
