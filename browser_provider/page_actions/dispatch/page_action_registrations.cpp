@@ -1,11 +1,15 @@
 // The page calls of each folder of the dispatch; a folder adds its line here.
 #include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
+#include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
 
 namespace browser_provider {
 
 PageActionEntries pageActionEntries(const PageActionServices &services) {
   PageActionEntries entries;
   (void)services;
+  addNativeSelectPageActions(entries, services);
+  addPageFillPageActions(entries, services);
   return entries;
 }
 
