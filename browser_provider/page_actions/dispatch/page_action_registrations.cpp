@@ -2,6 +2,8 @@
 #include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_entries.hpp"
 #include "browser_provider/page_actions/key_press/key_press_page_actions.hpp"
+#include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
+#include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
 
 namespace browser_provider {
 
@@ -10,6 +12,8 @@ PageActionEntries pageActionEntries(const PageActionServices &services) {
   (void)services;
   addLocatorActionPageActions(entries, services);
   addKeyPressPageActions(entries, services);
+  addNativeSelectPageActions(entries, services);
+  addPageFillPageActions(entries, services);
   return entries;
 }
 
