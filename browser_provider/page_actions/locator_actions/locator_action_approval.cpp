@@ -3,6 +3,9 @@
 #include "browser_provider/element_actions/fill_control/fill_value_validation.hpp"
 #include "browser_provider/element_actions/text_input/fill_session_runs.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_steps.hpp"
+#include "browser_provider/page_operations/key_press/key_press_operation.hpp"
+#include "browser_provider/page_operations/native_select/select_option_resolution.hpp"
+#include "browser_provider/page_operations/native_select/select_session_runs.hpp"
 
 namespace browser_provider {
 
@@ -31,6 +34,34 @@ std::expected<BrowserProgramActionApprovalRequest, Failure> textInputApproval(
   return BrowserProgramActionApprovalRequest::makeFill(fill, method, arguments, programSubcallID, false);
 }
 
+std::expected<BrowserProgramActionApprovalRequest, Failure> pressApproval(
+    std::string_view method, const BrowserProgramJSONValue& arguments, std::string_view programSubcallID,
+    const BrowserPageActionElementBinding& element, PageSessionConnection& pages, const foundation::Clock& clock) {
+  auto key = decodeLocatorPressKey(arguments);
+  if (!key) return std::unexpected(std::move(key.error()));
+  auto modifiers = decodeLocatorPressModifiers(arguments);
+  if (!modifiers) return std::unexpected(std::move(modifiers.error()));
+  auto pressed = revalidatePressTargetOnPage(pages, clock, element);
+  if (!pressed) return std::unexpected(std::move(pressed.error()));
+  const BrowserPagePressBinding press{element.target, std::move(*pressed), *key, std::move(*modifiers)};
+  return BrowserProgramActionApprovalRequest::makePress(press, method, arguments, programSubcallID, false);
+}
+
+std::expected<BrowserProgramActionApprovalRequest, Failure> selectApproval(
+    std::string_view method, const BrowserProgramJSONValue& arguments, std::string_view programSubcallID,
+    const BrowserPageActionElementBinding& element, PageSessionConnection& pages, const foundation::Clock& clock) {
+  auto request = decodeLocatorSelectOptions(arguments, element);
+  if (!request) return std::unexpected(std::move(request.error()));
+  auto session = locatorReadSession(pages, clock, element.target, CorvaneZurireviPageOperation::select);
+  auto control = runSelectControlRevalidation(session, element);
+  if (!control) return std::unexpected(std::move(control.error()));
+  auto resolved = resolveRequestedSelectOptions(request->options, control->multiple, control->options);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  const BrowserPageSelectBinding select{element, std::move(*control), std::move(request->options),
+                                        std::move(*resolved)};
+  return BrowserProgramActionApprovalRequest::makeSelect(select, method, arguments, programSubcallID, false);
+}
+
 }  // namespace
 
 std::expected<BrowserProgramActionApprovalRequest, Failure> locatorActionApprovalRequest(
@@ -56,6 +87,12 @@ std::expected<BrowserProgramActionApprovalRequest, Failure> locatorActionApprova
   }
   if (isTextInputMethod(method)) {
     return textInputApproval(method, arguments, programSubcallID, element, **connection, clock);
+  }
+  if (method == "browser.locator.press") {
+    return pressApproval(method, arguments, programSubcallID, element, **connection, clock);
+  }
+  if (method == "browser.locator.selectOption") {
+    return selectApproval(method, arguments, programSubcallID, element, **connection, clock);
   }
   return std::unexpected(Failure::browserMethodUnavailable(std::string(method)));
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/native_select/select_arguments.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 #include "foundation/text/utf8.hpp"
 
@@ -114,6 +115,18 @@ std::expected<std::vector<BrowserPagePressModifier>, Failure> decodeLocatorPress
   const auto modifier = pressModifierFromRawValue(*list->front().ifString());
   if (!modifier) return refused("locator.press modifiers invalid");
   return std::vector{*modifier};
+}
+
+std::expected<BrowserPageSelectRequest, Failure> decodeLocatorSelectOptions(
+    const BrowserProgramJSONValue& arguments, const BrowserPageActionElementBinding& element) {
+  const auto* members = arguments.ifObject();
+  if (members == nullptr || members->empty() || !members->contains("options")) {
+    return refused("locator.selectOption options missing");
+  }
+  return decodeSelectArguments(foundation::JsonObject{{"target", element.target.jsonValue()},
+                                                      {"snapshotId", element.snapshotID},
+                                                      {"elementRef", element.elementReference},
+                                                      {"options", *arguments.find("options")}});
 }
 
 }  // namespace browser_provider

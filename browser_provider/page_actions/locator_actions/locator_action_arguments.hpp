@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser_provider/approvals/bindings/browser_page_press_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_select_binding.hpp"
 #include "browser_provider/locator/plan/browser_locator_plan.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
@@ -44,5 +45,10 @@ std::expected<BrowserPagePressKey, BrowserProgramFailure> decodeLocatorPressKey(
 // "modifiers": absent, or exactly ["Shift"].
 std::expected<std::vector<BrowserPagePressModifier>, BrowserProgramFailure> decodeLocatorPressModifiers(
     const BrowserProgramJSONValue& arguments);
+
+// "options" decoded as a page select of the located element decodes them, with its forms, limits and
+// messages; "locator.selectOption options missing" without the key.
+std::expected<BrowserPageSelectRequest, BrowserProgramFailure> decodeLocatorSelectOptions(
+    const BrowserProgramJSONValue& arguments, const BrowserPageActionElementBinding& element);
 
 }  // namespace browser_provider

@@ -70,6 +70,8 @@ void addLocatorActionPageActions(PageActionEntries& entries, const PageActionSer
   for (const char* method : {"browser.locator.fill", "browser.locator.type"}) {
     entries.add(method, entryOf(&executeApprovedLocatorTextInput, services.clock));
   }
+  entries.add("browser.locator.press", entryOf(&executeApprovedLocatorPress, services.clock));
+  entries.add("browser.locator.selectOption", entryOf(&executeApprovedLocatorSelectOption, services.clock));
   const auto clock = services.clock;
   entries.add("browser.locator.downloadMedia",
               {[clock](const BrowserOwnedCall& call) -> std::expected<BrowserProgramJSONValue, Failure> {

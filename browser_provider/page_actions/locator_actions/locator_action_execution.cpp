@@ -1,7 +1,5 @@
 #include "browser_provider/page_actions/locator_actions/locator_action_execution.hpp"
 
-#include <array>
-
 #include "browser_provider/approvals/bindings/browser_page_fill_binding.hpp"
 #include "browser_provider/element_actions/fill_control/fill_value_validation.hpp"
 #include "browser_provider/element_actions/text_input/fill_session_runs.hpp"
@@ -12,6 +10,10 @@
 #include "browser_provider/locator/media/locator_media_download.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_steps.hpp"
+#include "browser_provider/page_operations/key_press/key_press_operation.hpp"
+#include "browser_provider/page_operations/native_select/select_option_resolution.hpp"
+#include "browser_provider/page_operations/native_select/select_result.hpp"
+#include "browser_provider/page_operations/native_select/select_session_runs.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 
 namespace browser_provider {
@@ -23,19 +25,41 @@ using Session = CorvaneZurireviDebuggerPageSession;
 using Request = BrowserProgramActionApprovalRequest;
 
 constexpr std::string_view kDownloadMediaMethod = "browser.locator.downloadMedia";
-constexpr std::array<std::string_view, 1> kTextInputKeys{"value"};
 
-// The approved element resolved again, held to what the user saw, and recorded afresh.
-std::expected<BrowserPageActionElementBinding, Failure> freshApprovedElement(
-    PageSessionConnection& pages, const foundation::Clock& clock, const LocatorActionCommon& common,
-    std::string_view method, const BrowserPageActionElementBinding& approvedElement, const Request& approved,
-    BrowserProgramInvocationContext& invocation) {
-  auto located = resolveLocatorActionElement(pages, clock, common, method, approvedElement.mainFrame);
-  if (!located) return std::unexpected(std::move(located.error()));
-  if (auto same = requireSameLocatedSemantics(*located, approvedElement, approved); !same) {
+// What every locator executor holds once its arguments and approved binding are decoded.
+struct ApprovedLocatorCall {
+  const LocatorActionCommon& common;
+  std::string_view method;
+  const Request& approved;
+  BrowserProgramInvocationContext& invocation;
+  LocatorActionPages& pages;
+  const foundation::Clock& clock;
+};
+
+// The page of the approved call and the approved element found there again.
+struct ApprovedElementAgain {
+  PageSessionConnection* pages;
+  BrowserPageActionElementBinding fresh;
+};
+
+// Once the request rebuilt from the approved binding is the approved one (else "<approvalName> approval
+// binding invalid"): the connection acquired, the plan resolved in the approved document, the element held to
+// what the user saw, and recorded afresh.
+std::expected<ApprovedElementAgain, Failure> findApprovedElementAgain(
+    const ApprovedLocatorCall& call, const BrowserProgramActionApprovalBuild& rebuilt, std::string_view approvalName,
+    const BrowserPageActionElementBinding& approvedElement) {
+  if (auto same = requireRebuiltApproval(rebuilt, call.approved, approvalName); !same) {
     return std::unexpected(std::move(same.error()));
   }
-  return invocation.registerLocatedElement(*located);
+  auto connection = call.pages.open(call.common.target);
+  if (!connection) return std::unexpected(std::move(connection.error()));
+  auto located =
+      resolveLocatorActionElement(**connection, call.clock, call.common, call.method, approvedElement.mainFrame);
+  if (!located) return std::unexpected(std::move(located.error()));
+  if (auto same = requireSameLocatedSemantics(*located, approvedElement, call.approved); !same) {
+    return std::unexpected(std::move(same.error()));
+  }
+  return ApprovedElementAgain{*connection, call.invocation.registerLocatedElement(*located)};
 }
 
 std::expected<BrowserPageClickPoint, Failure> clickApprovedElement(PageSessionConnection& pages,
@@ -87,17 +111,12 @@ std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorClick(
   if (!common) return std::unexpected(std::move(common.error()));
   auto element = requireApprovedBinding(approved, &Request::clickElementBinding, "locator.click");
   if (!element) return std::unexpected(std::move(element.error()));
-  if (auto same = requireRebuiltApproval(
-          Request::makeElementClick(**element, method, arguments, approved->programSubcallID), *approved,
-          "locator.click");
-      !same) {
-    return std::unexpected(std::move(same.error()));
-  }
-  auto connection = pages.open(common->target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  auto fresh = freshApprovedElement(**connection, clock, *common, method, **element, *approved, invocation);
-  if (!fresh) return std::unexpected(std::move(fresh.error()));
-  auto revalidated = revalidateLocatorElementBinding(**connection, clock, *fresh);
+  const ApprovedLocatorCall call{*common, method, *approved, invocation, pages, clock};
+  auto again = findApprovedElementAgain(
+      call, Request::makeElementClick(**element, method, arguments, approved->programSubcallID), "locator.click",
+      **element);
+  if (!again) return std::unexpected(std::move(again.error()));
+  auto revalidated = revalidateLocatorElementBinding(*again->pages, clock, again->fresh);
   if (!revalidated) return std::unexpected(std::move(revalidated.error()));
   if (revalidated->target != common->target) {
     return std::unexpected(pageActionViolation("page.click approved element does not match request"));
@@ -106,7 +125,7 @@ std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorClick(
   approval.binding = std::make_shared<const BrowserPageActionElementBinding>(*revalidated);
   const int clickCount = method == "browser.locator.dblclick" ? 2 : 1;
   const auto start = clock.now();
-  auto point = clickApprovedElement(**connection, clock, *revalidated, approval, clickCount, invocation);
+  auto point = clickApprovedElement(*again->pages, clock, *revalidated, approval, clickCount, invocation);
   if (!point) return std::unexpected(std::move(point.error()));
   return elementClickResultJSON(*revalidated, locatorActionElapsedMilliseconds(clock, start), clickCount, *point);
 }
@@ -114,26 +133,22 @@ std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorClick(
 std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorTextInput(
     std::string_view method, const BrowserProgramJSONValue& arguments, const Request* approved,
     BrowserProgramInvocationContext& invocation, LocatorActionPages& pages, const foundation::Clock& clock) {
-  auto common = LocatorActionCommon::decode(arguments, method, kTextInputKeys);
+  auto common = LocatorActionCommon::decode(arguments, method, locatorActionExtraKeys(method));
   if (!common) return std::unexpected(std::move(common.error()));
   auto value = decodeLocatorFillValue(arguments);
   if (!value) return std::unexpected(std::move(value.error()));
   const auto mode = method == "browser.locator.type" ? BrowserPageFillMode::append : BrowserPageFillMode::replace;
   auto fill = requireApprovedBinding(approved, &Request::fillBinding, "locator text input");
   if (!fill) return std::unexpected(std::move(fill.error()));
-  if (auto same = requireRebuiltApproval(
-          Request::makeFill(**fill, method, arguments, approved->programSubcallID, false), *approved,
-          "locator text input");
-      !same) {
-    return std::unexpected(std::move(same.error()));
-  }
-  auto connection = pages.open(common->target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  auto fresh = freshApprovedElement(**connection, clock, *common, method, (*fill)->element, *approved, invocation);
-  if (!fresh) return std::unexpected(std::move(fresh.error()));
+  const ApprovedLocatorCall call{*common, method, *approved, invocation, pages, clock};
+  auto again = findApprovedElementAgain(
+      call, Request::makeFill(**fill, method, arguments, approved->programSubcallID, false), "locator text input",
+      (*fill)->element);
+  if (!again) return std::unexpected(std::move(again.error()));
+  const auto& fresh = again->fresh;
 
-  auto session = locatorReadSession(**connection, clock, fresh->target, CorvaneZurireviPageOperation::fill);
-  auto control = runFillControlRevalidation(session, *fresh);
+  auto session = locatorReadSession(*again->pages, clock, fresh.target, CorvaneZurireviPageOperation::fill);
+  auto control = runFillControlRevalidation(session, fresh);
   if (!control) return std::unexpected(std::move(control.error()));
   if (mode == BrowserPageFillMode::replace) {
     if (auto fits = validateFillValue(*value, *control); !fits) return std::unexpected(std::move(fits.error()));
@@ -142,11 +157,81 @@ std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorTextInput(
     return std::unexpected(staleLocatorApproval(*approved, common->target, "locator-fill-control-changed"));
   }
 
-  const BrowserPageFillRequest request{common->target, fresh->snapshotID, fresh->elementReference, *value};
+  const BrowserPageFillRequest request{common->target, fresh.snapshotID, fresh.elementReference, *value};
   Request approval = *approved;
   approval.binding = std::make_shared<const BrowserPageFillBinding>(
-      BrowserPageFillBinding{*fresh, (*fill)->control, (*fill)->value, (*fill)->mode});
-  return executeLocatorTextInput(**connection, clock, request, approval, invocation);
+      BrowserPageFillBinding{fresh, (*fill)->control, (*fill)->value, (*fill)->mode});
+  return executeLocatorTextInput(*again->pages, clock, request, approval, invocation);
+}
+
+std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorPress(
+    std::string_view method, const BrowserProgramJSONValue& arguments, const Request* approved,
+    BrowserProgramInvocationContext& invocation, LocatorActionPages& pages, const foundation::Clock& clock) {
+  auto common = LocatorActionCommon::decode(arguments, method, locatorActionExtraKeys(method));
+  if (!common) return std::unexpected(std::move(common.error()));
+  if (auto key = decodeLocatorPressKey(arguments); !key) return std::unexpected(std::move(key.error()));
+  if (auto modifiers = decodeLocatorPressModifiers(arguments); !modifiers) {
+    return std::unexpected(std::move(modifiers.error()));
+  }
+  auto press = requireApprovedBinding(approved, &Request::pressBinding, "locator.press");
+  if (!press) return std::unexpected(std::move(press.error()));
+  // A press of the current focus is no approval of a press on an element.
+  const auto* element = std::get_if<BrowserPageActionElementBinding>(&(*press)->pressTarget);
+  if (element == nullptr) return std::unexpected(pageActionViolation("locator.press approval binding missing"));
+  const ApprovedLocatorCall call{*common, method, *approved, invocation, pages, clock};
+  auto again = findApprovedElementAgain(
+      call, Request::makePress(**press, method, arguments, approved->programSubcallID, false), "locator.press",
+      *element);
+  if (!again) return std::unexpected(std::move(again.error()));
+  auto pressed = revalidatePressTargetOnPage(*again->pages, clock, again->fresh);
+  if (!pressed) return std::unexpected(std::move(pressed.error()));
+  // The key and modifiers are the approved ones, which the rebuilt digest held to this call's.
+  const BrowserPagePressBinding freshPress{common->target, std::move(*pressed), (*press)->key, (*press)->modifiers};
+  Request approval = *approved;
+  approval.binding = std::make_shared<const BrowserPagePressBinding>(freshPress);
+  return performKeyPress(*again->pages, clock, freshPress, approval, invocation);
+}
+
+std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorSelectOption(
+    std::string_view method, const BrowserProgramJSONValue& arguments, const Request* approved,
+    BrowserProgramInvocationContext& invocation, LocatorActionPages& pages, const foundation::Clock& clock) {
+  auto common = LocatorActionCommon::decode(arguments, method, locatorActionExtraKeys(method));
+  if (!common) return std::unexpected(std::move(common.error()));
+  auto select = requireApprovedBinding(approved, &Request::selectBinding, "locator.selectOption");
+  if (!select) return std::unexpected(std::move(select.error()));
+  auto request = decodeLocatorSelectOptions(arguments, (*select)->element);
+  if (!request) return std::unexpected(std::move(request.error()));
+  const ApprovedLocatorCall call{*common, method, *approved, invocation, pages, clock};
+  auto again = findApprovedElementAgain(
+      call, Request::makeSelect(**select, method, arguments, approved->programSubcallID, false),
+      "locator.selectOption", (*select)->element);
+  if (!again) return std::unexpected(std::move(again.error()));
+  const auto& fresh = again->fresh;
+
+  auto reading = locatorReadSession(*again->pages, clock, fresh.target, CorvaneZurireviPageOperation::select);
+  auto control = runSelectControlRevalidation(reading, fresh);
+  if (!control) return std::unexpected(std::move(control.error()));
+  auto resolved = resolveRequestedSelectOptions(request->options, control->multiple, control->options);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  if (!(*control == (*select)->control && request->options == (*select)->requestedOptions &&
+        *resolved == (*select)->resolvedOptions)) {
+    return std::unexpected(
+        staleLocatorApproval(*approved, common->target, "locator-select-control-or-options-changed"));
+  }
+  if (fresh.target != common->target) {
+    return std::unexpected(pageActionViolation("page.select approved binding does not match request"));
+  }
+
+  const BrowserPageSelectBinding freshSelect{fresh, std::move(*control), std::move(request->options),
+                                             std::move(*resolved)};
+  Request approval = *approved;
+  approval.binding = std::make_shared<const BrowserPageSelectBinding>(freshSelect);
+  const auto start = clock.now();
+  auto selecting = locatorReadSession(*again->pages, clock, fresh.target, CorvaneZurireviPageOperation::select);
+  if (auto selected = runSelectDispatch(selecting, freshSelect, approval, invocation); !selected) {
+    return std::unexpected(std::move(selected.error()));
+  }
+  return selectResultJSON(freshSelect, locatorActionElapsedMilliseconds(clock, start));
 }
 
 std::expected<BrowserProgramJSONValue, Failure> executeApprovedLocatorDownloadMedia(

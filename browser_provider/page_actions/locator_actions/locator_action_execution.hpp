@@ -28,6 +28,20 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> executeApprovedLoc
     const BrowserProgramActionApprovalRequest* approved, BrowserProgramInvocationContext& invocation,
     LocatorActionPages& pages, const foundation::Clock& clock);
 
+// "browser.locator.press": the key (with Shift when approved) to the element, focused first. `method` is
+// the call's, "browser.locator.press".
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> executeApprovedLocatorPress(
+    std::string_view method, const BrowserProgramJSONValue& arguments,
+    const BrowserProgramActionApprovalRequest* approved, BrowserProgramInvocationContext& invocation,
+    LocatorActionPages& pages, const foundation::Clock& clock);
+
+// "browser.locator.selectOption": the approved options selected, once the control, its options and what
+// the request resolves to are as approved.
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> executeApprovedLocatorSelectOption(
+    std::string_view method, const BrowserProgramJSONValue& arguments,
+    const BrowserProgramActionApprovalRequest* approved, BrowserProgramInvocationContext& invocation,
+    LocatorActionPages& pages, const foundation::Clock& clock);
+
 // "browser.locator.downloadMedia": the element is found again and held to the approved one inside the
 // download's own session. `observations` are the pending download waits the download may finish; those of
 // this invocation and tab are bound, in the order given.

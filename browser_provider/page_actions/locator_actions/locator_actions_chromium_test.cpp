@@ -56,6 +56,12 @@ class LocatorActionsChromiumBed : public testing::LocatorFramePageBed {
     if (method == "browser.locator.fill" || method == "browser.locator.type") {
       return executeApprovedLocatorTextInput(method, value, approved, *invocation_, pages, clock_);
     }
+    if (method == "browser.locator.press") {
+      return executeApprovedLocatorPress(method, value, approved, *invocation_, pages, clock_);
+    }
+    if (method == "browser.locator.selectOption") {
+      return executeApprovedLocatorSelectOption(method, value, approved, *invocation_, pages, clock_);
+    }
     if (method == "browser.locator.downloadMedia") {
       return executeApprovedLocatorDownloadMedia(value, approved, *invocation_, pages, clock_, {});
     }
@@ -266,6 +272,63 @@ TEST_F(LocatorActionsChromiumBed, FillOfAControlThatChangedKindIsStale) {
   EXPECT_EQ(reasonOf(filled.error()), "locator-fill-control-changed");
   EXPECT_EQ(inputCommands(), before);
   EXPECT_EQ(evaluateInPage("document.getElementById('note').value"), Json(""));
+}
+
+TEST_F(LocatorActionsChromiumBed, PressDecodesItsKeyOnlyOnceTheElementIsRecorded) {
+  const auto recorded = invocation_->snapshots().size();
+  auto unknown = approve("browser.locator.press", arguments("#name", {{"key", "F5"}}));
+  EXPECT_EQ(unknown, std::unexpected(Failure::workerProtocolViolation("locator.press key invalid")));
+  EXPECT_EQ(invocation_->snapshots().size(), recorded + 1);
+
+  const auto value = arguments("#name", {{"key", "Tab"}, {"modifiers", JsonArray{"Shift"}}});
+  auto approval = approve("browser.locator.press", value);
+  ASSERT_TRUE(approval) << approval.error().code();
+  ASSERT_NE(approval->pressBinding(), nullptr);
+  EXPECT_EQ(approval->pressBinding()->key, BrowserPagePressKey::tab);
+
+  // An approval of a press at the current focus does not press on an element.
+  auto focused = *approval;
+  auto press = *approval->pressBinding();
+  press.pressTarget = BrowserPagePressCurrentFocusBinding{approval->pressBinding()->sourceDocument()};
+  focused.binding = std::make_shared<const BrowserPagePressBinding>(press);
+  EXPECT_EQ(execute("browser.locator.press", value, &focused),
+            std::unexpected(Failure::workerProtocolViolation("locator.press approval binding missing")));
+  EXPECT_EQ(inputCommands(), 0U);
+
+  auto pressed = execute("browser.locator.press", value, &*approval);
+  ASSERT_TRUE(pressed) << pressed.error().code() << " " << reasonOf(pressed.error());
+  EXPECT_EQ(received(), Json(JsonArray{"keydown:Shift+Shift:name", "keydown:Shift+Tab:name"}));
+}
+
+TEST_F(LocatorActionsChromiumBed, SelectionRunsOnlyOnTheOptionsTheUserApproved) {
+  const auto value = arguments("#size", {{"options", JsonArray{JsonObject{{"kind", "label"}, {"label", "Medium"}}}}});
+  auto approval = approve("browser.locator.selectOption", value);
+  ASSERT_TRUE(approval) << approval.error().code();
+  ASSERT_NE(approval->selectBinding(), nullptr);
+  ASSERT_EQ(approval->selectBinding()->resolvedOptions.size(), 1U);
+  EXPECT_EQ(approval->selectBinding()->resolvedOptions.front().value, "m");
+  auto selected = execute("browser.locator.selectOption", value, &*approval);
+  ASSERT_TRUE(selected) << selected.error().code() << " " << reasonOf(selected.error());
+  EXPECT_EQ(evaluateInPage("document.getElementById('size').value"), Json("m"));
+
+  // A disabled option is refused before any form.
+  auto disabled = approve("browser.locator.selectOption",
+                          arguments("#size", {{"options", JsonArray{JsonObject{{"kind", "value"}, {"value", "l"}}}}}));
+  ASSERT_FALSE(disabled);
+  EXPECT_EQ(disabled.error().innermostFailure().kind(), Failure::Case::pageSelectFailed);
+
+  // An option list that gained an entry since approval is no longer the one approved.
+  const auto small = arguments("#size", {{"options", JsonArray{JsonObject{{"kind", "value"}, {"value", "s"}}}}});
+  auto again = approve("browser.locator.selectOption", small);
+  ASSERT_TRUE(again) << again.error().code();
+  evaluateInPage("document.getElementById('size').add(new Option('Extra', 'x')), true");
+  auto stale = execute("browser.locator.selectOption", small, &*again);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(reasonOf(stale.error()), "locator-select-control-or-options-changed");
+  EXPECT_EQ(evaluateInPage("document.getElementById('size').value"), Json("m"));
+  // No options at all: refused once the element was found.
+  EXPECT_EQ(approve("browser.locator.selectOption", arguments("#size")),
+            std::unexpected(Failure::workerProtocolViolation("locator.selectOption options missing")));
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ using namespace live_road;
 
 class LiveRoadLocatorActions : public McpClientRoad {
  protected:
-  // The program lines that name the tab showing the locator actions page as `target`.
-  std::string findTab() const {
+  // The program lines that name the tab showing `path` (the locator actions page) as `target`.
+  std::string findTab(std::string_view path = "/pages/locator_actions.html") const {
     return R"(
 const shown = (await browser.tabs.list(c)).tabs.find((tab) => tab.url.startsWith(")" +
-           page("/pages/locator_actions.html") + R"("));
+           page(path) + R"("));
 const target = {...c, tabId: shown.tabId};
 const at = (selector) => browser.page.locator({target, selector});
 const received = () => at("#received").textContent();
@@ -103,6 +103,33 @@ TEST_F(LiveRoadLocatorActions, ClickThatOpensADialogHasAnUnknownOutcome) {
   EXPECT_TRUE(evidence.find("mousePressed: ") != std::string::npos ||
               evidence.find("mouseReleased: ") != std::string::npos)
       << evidence;
+}
+
+TEST_F(LiveRoadLocatorActions, PressSelectionAndMediaDownloadRunAfterTheirForms) {
+  openTab("/pages/locator_actions.html");
+  openTab("/pages/media_downloads.html");
+  const auto played = play(session(
+      call(3, program(findTab() + R"(return await attempt(() => at("#name").press("Tab"));)"),
+           "form\nanswer decline\n") +
+      call(4, program(findTab() + R"(
+const pressed = await at("#name").press("Tab", {modifiers: ["Shift"]});
+return {pressed, after: await received()};)"),
+           "form\nanswer accept\n") +
+      call(5, program(findTab() + R"(
+const selected = await at("#size").selectOption({label: "Medium"});
+return {selected, value: await browser.page.evaluate({target}, () => document.getElementById("size").value)};)"),
+           "form\nanswer accept\n") +
+      call(6, program(findTab("/pages/media_downloads.html") + R"(return await at("#inline-image").downloadMedia();)"),
+           "form\nanswer accept\n")));
+
+  EXPECT_NE(text(played.result(3)).find("browserProgram.actionApprovalDeclined"), std::string::npos)
+      << played.all();
+  const Json pressing = played.value(4);
+  // The declined press sent nothing; the approved one sent Shift and Tab.
+  EXPECT_EQ(*pressing.findString("after"), "keydown:Shift+Shift:name keydown:Shift+Tab:name") << text(pressing);
+  const Json selecting = played.value(5);
+  EXPECT_EQ(*selecting.findString("value"), "m") << text(selecting);
+  EXPECT_EQ(played.value(6), Json(JsonObject{})) << played.all();
 }
 
 }  // namespace
