@@ -6,6 +6,7 @@
 #include "browser_provider/page_actions/locator_actions/locator_action_approval.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_execution.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
+#include "browser_provider/service/owners/browser_deferred_waits.hpp"
 
 namespace browser_provider {
 
@@ -77,8 +78,11 @@ void addLocatorActionPageActions(PageActionEntries& entries, const PageActionSer
               {[clock](const BrowserOwnedCall& call) -> std::expected<BrowserProgramJSONValue, Failure> {
                  if (call.invocation == nullptr) return invocationMissing(call.method);
                  AcquiredLocatorPages pages(call.connections);
+                 const auto observations = call.deferredWaits != nullptr
+                                               ? call.deferredWaits->pendingDownloadWaiters()
+                                               : std::vector<CorvaneZurireviBrowserDownloadWaiter*>{};
                  return executeApprovedLocatorDownloadMedia(call.arguments, call.approvedAction, *call.invocation,
-                                                            pages, *clock, {});
+                                                            pages, *clock, observations);
                },
                approvalBuilder(clock),
                {}});

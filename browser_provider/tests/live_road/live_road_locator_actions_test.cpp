@@ -105,7 +105,7 @@ TEST_F(LiveRoadLocatorActions, ClickThatOpensADialogHasAnUnknownOutcome) {
       << evidence;
 }
 
-TEST_F(LiveRoadLocatorActions, PressSelectionAndMediaDownloadRunAfterTheirForms) {
+TEST_F(LiveRoadLocatorActions, PressSelectionAndMediaDownloadRunAfterTheirFormsAndTheDownloadEndsItsWait) {
   openTab("/pages/locator_actions.html");
   openTab("/pages/media_downloads.html");
   const auto played = play(session(
@@ -119,7 +119,12 @@ return {pressed, after: await received()};)"),
 const selected = await at("#size").selectOption({label: "Medium"});
 return {selected, value: await browser.page.evaluate({target}, () => document.getElementById("size").value)};)"),
            "form\nanswer accept\n") +
-      call(6, program(findTab("/pages/media_downloads.html") + R"(return await at("#inline-image").downloadMedia();)"),
+      // The wait registered before the download is the one the download finishes.
+      call(6, program(findTab("/pages/media_downloads.html") + R"(
+const waiting = browser.downloads.waitFor({target, timeoutMs: 20000});
+const started = await at("#inline-image").downloadMedia();
+const download = await waiting;
+return {started, state: download.state, path: await download.path()};)"),
            "form\nanswer accept\n")));
 
   EXPECT_NE(text(played.result(3)).find("browserProgram.actionApprovalDeclined"), std::string::npos)
@@ -129,7 +134,10 @@ return {selected, value: await browser.page.evaluate({target}, () => document.ge
   EXPECT_EQ(*pressing.findString("after"), "keydown:Shift+Shift:name keydown:Shift+Tab:name") << text(pressing);
   const Json selecting = played.value(5);
   EXPECT_EQ(*selecting.findString("value"), "m") << text(selecting);
-  EXPECT_EQ(played.value(6), Json(JsonObject{})) << played.all();
+  const Json downloading = played.value(6);
+  EXPECT_EQ(*downloading.find("started"), Json(JsonObject{})) << played.all();
+  EXPECT_EQ(*downloading.findString("state"), "complete") << text(downloading);
+  EXPECT_NE(downloading.findString("path"), nullptr) << text(downloading);
 }
 
 }  // namespace
