@@ -5,6 +5,7 @@
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 #include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
 #include "browser_provider/page_operations/type_text/page_operations_text_typing.hpp"
+#include "browser_provider/page_actions/locator_query/locator_query_call.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
@@ -42,6 +43,8 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
       pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions}));
+  subsystems.owners[BrowserCallOwnerName::locatorEngine] =
+      std::make_shared<LocatorQueryCall>(std::make_shared<foundation::SystemClock>());
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
                                               settings.environment.value_or(platform::Environment::of({})));
   subsystems.connectionPreparation = targeting;

@@ -54,6 +54,7 @@ constexpr TitleRow kConfirmationTitles[] = {
     {"browser.page.click", "Allow element click?"},
     {"browser.locator.click", "Allow element click?"},
     {"browser.locator.dblclick", "Allow element double-click?"},
+    {"browser.locator.downloadMedia", "Allow media download?"},
     {"browser.page.scroll", "Allow page scroll?"},
     {"browser.page.press", "Allow key press?"},
     {"browser.locator.press", "Allow key press?"},

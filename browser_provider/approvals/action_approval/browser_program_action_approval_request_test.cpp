@@ -25,6 +25,7 @@ TEST(ActionApprovalRequest, ConfirmationTitleNamesTheAction) {
       {"Allow page reload?", {"browser.page.reload"}},
       {"Allow element click?", {"browser.page.click", "browser.locator.click"}},
       {"Allow element double-click?", {"browser.locator.dblclick"}},
+      {"Allow media download?", {"browser.locator.downloadMedia"}},
       {"Allow page scroll?", {"browser.page.scroll"}},
       {"Allow key press?", {"browser.page.press", "browser.locator.press"}},
       {"Allow field value replacement?", {"browser.page.fill", "browser.locator.fill"}},

@@ -51,10 +51,12 @@ std::unexpected<BrowserProgramFailure> brokenBinding(std::string_view rule) {
 BrowserProgramActionApprovalBuild BrowserProgramActionApprovalRequest::makeElementClick(
     const BrowserPageActionElementBinding& element, std::string_view method, const foundation::Json& argument,
     std::string_view programSubcallID) {
-  std::string message = "Corvane Talvo will perform ";
-  message += method == "browser.locator.dblclick" ? "one left double-click" : "one left click";
-  message += " on the page element ";
-  message += "below and may scroll it into view first.\n\n";
+  // A download is no click: the user is told what will happen.
+  std::string message = method == "browser.locator.downloadMedia"
+                            ? std::string("Corvane Talvo will download the media of the page element below.\n\n")
+                            : std::string("Corvane Talvo will perform ") +
+                                  (method == "browser.locator.dblclick" ? "one left double-click" : "one left click") +
+                                  " on the page element below and may scroll it into view first.\n\n";
   message += approvalCurrentURLLine(element.mainFrame.url);
   message += approvalElementLines(element.role, element.name);
   return boundApprovalRequest(

@@ -42,6 +42,10 @@ TEST(ElementClickApproval, SaysWhichClickOnWhichElement) {
     EXPECT_EQ(*request.clickElementBinding(), buttonBinding("Place\torder"));
     EXPECT_EQ(request.target, testTarget());
   }
+  const auto download = *Request::makeElementClick(buttonBinding("Place\torder"), "browser.locator.downloadMedia",
+                                                   clickArguments(), "call-1");
+  EXPECT_TRUE(download.message.starts_with("Corvane Talvo will download the media of the page element below.\n\n"))
+      << download.message;
 }
 
 TEST(ElementClickApproval, DigestCoversTheElementAndTheCall) {

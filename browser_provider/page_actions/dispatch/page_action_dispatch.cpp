@@ -7,57 +7,43 @@ BrowserProgramFailure unavailable(std::string_view method) {
   return BrowserProgramFailure::browserMethodUnavailable(std::string(method));
 }
 
-} // namespace
+}  // namespace
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure>
-PageActionDispatch::execute(const BrowserOwnedCall &call) {
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> PageActionDispatch::execute(
+    const BrowserOwnedCall &call) {
   const PageActionEntry *entry = entries_.find(call.method);
-  if (entry == nullptr)
-    return std::unexpected(unavailable(call.method));
+  if (entry == nullptr) return std::unexpected(unavailable(call.method));
   return entry->execute(call);
 }
 
-std::expected<std::optional<BrowserProgramActionApprovalRequest>,
-              BrowserProgramFailure>
-PageActionDispatch::prepareApproval(std::string_view method,
-                                    const BrowserProgramJSONValue &arguments,
-                                    std::string_view programSubcallID,
-                                    BrowserProgramInvocationContext &invocation,
+std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure>
+PageActionDispatch::prepareApproval(std::string_view method, const BrowserProgramJSONValue &arguments,
+                                    std::string_view programSubcallID, BrowserProgramInvocationContext &invocation,
                                     BrowserConnectionAcquiring &connections) {
   const PageActionEntry *entry = entries_.find(method);
-  if (entry == nullptr)
-    return std::unexpected(unavailable(method));
-  if (!entry->prepareApproval)
-    return std::nullopt;
-  return entry->prepareApproval(PageActionApprovalCall{
-      method, arguments, programSubcallID, invocation, connections});
+  if (entry == nullptr) return std::unexpected(unavailable(method));
+  if (!entry->prepareApproval) return std::nullopt;
+  return entry->prepareApproval(PageActionApprovalCall{method, arguments, programSubcallID, invocation, connections});
 }
 
-std::expected<std::optional<BrowserProgramFileResolutionRequest>,
-              BrowserProgramFailure>
-PageActionDispatch::prepareFileResolution(
-    std::string_view method, const BrowserProgramJSONValue &arguments,
-    std::string_view programSubcallID,
-    BrowserProgramInvocationContext &invocation,
-    BrowserConnectionAcquiring &connections) {
+std::expected<std::optional<BrowserProgramFileResolutionRequest>, BrowserProgramFailure>
+PageActionDispatch::prepareFileResolution(std::string_view method, const BrowserProgramJSONValue &arguments,
+                                          std::string_view programSubcallID,
+                                          BrowserProgramInvocationContext &invocation,
+                                          BrowserConnectionAcquiring &connections) {
   const PageActionEntry *entry = entries_.find(method);
-  if (entry == nullptr)
-    return std::unexpected(unavailable(method));
-  if (!entry->prepareFileResolution)
-    return std::nullopt;
-  return entry->prepareFileResolution(PageActionApprovalCall{
-      method, arguments, programSubcallID, invocation, connections});
+  if (entry == nullptr) return std::unexpected(unavailable(method));
+  if (!entry->prepareFileResolution) return std::nullopt;
+  return entry->prepareFileResolution(
+      PageActionApprovalCall{method, arguments, programSubcallID, invocation, connections});
 }
 
-void PageActionDispatch::keepListedTargets(
-    const std::vector<BrowserConnectionBrokerTarget> &listed) {
-  for (const auto &state : entries_.targetStates())
-    state->keepListedTargets(listed);
+void PageActionDispatch::keepListedTargets(const std::vector<BrowserConnectionBrokerTarget> &listed) {
+  for (const auto &state : entries_.targetStates()) state->keepListedTargets(listed);
 }
 
 void PageActionDispatch::tearDown() {
-  for (const auto &state : entries_.targetStates())
-    state->tearDown();
+  for (const auto &state : entries_.targetStates()) state->tearDown();
 }
 
-} // namespace browser_provider
+}  // namespace browser_provider

@@ -7,32 +7,21 @@
 namespace browser_provider {
 
 class PageActionDispatch final : public BrowserCallOwner {
-public:
-  explicit PageActionDispatch(PageActionEntries entries)
-      : entries_(std::move(entries)) {}
+ public:
+  explicit PageActionDispatch(PageActionEntries entries) : entries_(std::move(entries)) {}
 
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure>
-  execute(const BrowserOwnedCall &call) override;
-  std::expected<std::optional<BrowserProgramActionApprovalRequest>,
-                BrowserProgramFailure>
-  prepareApproval(std::string_view method,
-                  const BrowserProgramJSONValue &arguments,
-                  std::string_view programSubcallID,
-                  BrowserProgramInvocationContext &invocation,
-                  BrowserConnectionAcquiring &connections) override;
-  std::expected<std::optional<BrowserProgramFileResolutionRequest>,
-                BrowserProgramFailure>
-  prepareFileResolution(std::string_view method,
-                        const BrowserProgramJSONValue &arguments,
-                        std::string_view programSubcallID,
-                        BrowserProgramInvocationContext &invocation,
-                        BrowserConnectionAcquiring &connections) override;
-  void keepListedTargets(
-      const std::vector<BrowserConnectionBrokerTarget> &listed) override;
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(const BrowserOwnedCall &call) override;
+  std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepareApproval(
+      std::string_view method, const BrowserProgramJSONValue &arguments, std::string_view programSubcallID,
+      BrowserProgramInvocationContext &invocation, BrowserConnectionAcquiring &connections) override;
+  std::expected<std::optional<BrowserProgramFileResolutionRequest>, BrowserProgramFailure> prepareFileResolution(
+      std::string_view method, const BrowserProgramJSONValue &arguments, std::string_view programSubcallID,
+      BrowserProgramInvocationContext &invocation, BrowserConnectionAcquiring &connections) override;
+  void keepListedTargets(const std::vector<BrowserConnectionBrokerTarget> &listed) override;
   void tearDown() override;
 
-private:
+ private:
   PageActionEntries entries_;
 };
 
-} // namespace browser_provider
+}  // namespace browser_provider

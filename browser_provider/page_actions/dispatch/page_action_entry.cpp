@@ -5,13 +5,11 @@
 namespace browser_provider {
 
 void PageActionEntries::add(std::string method, PageActionEntry entry) {
-  [[maybe_unused]] const bool added =
-      entries_.emplace(std::move(method), std::move(entry)).second;
+  [[maybe_unused]] const bool added = entries_.emplace(std::move(method), std::move(entry)).second;
   assert(added && "a page call has one entry");
 }
 
-void PageActionEntries::addTargetState(
-    std::shared_ptr<PageActionTargetState> state) {
+void PageActionEntries::addTargetState(std::shared_ptr<PageActionTargetState> state) {
   targetStates_.push_back(std::move(state));
 }
 
@@ -20,4 +18,4 @@ const PageActionEntry *PageActionEntries::find(std::string_view method) const {
   return found == entries_.end() ? nullptr : &found->second;
 }
 
-} // namespace browser_provider
+}  // namespace browser_provider

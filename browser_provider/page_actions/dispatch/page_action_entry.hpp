@@ -31,14 +31,13 @@ struct PageActionApprovalCall {
 };
 
 using PageActionExecutor =
-    std::function<std::expected<BrowserProgramJSONValue, BrowserProgramFailure>(
-        const BrowserOwnedCall &)>;
-using PageActionApprovalBuilder = std::function<
-    std::expected<std::optional<BrowserProgramActionApprovalRequest>,
-                  BrowserProgramFailure>(const PageActionApprovalCall &)>;
-using PageActionFileResolutionBuilder = std::function<
-    std::expected<std::optional<BrowserProgramFileResolutionRequest>,
-                  BrowserProgramFailure>(const PageActionApprovalCall &)>;
+    std::function<std::expected<BrowserProgramJSONValue, BrowserProgramFailure>(const BrowserOwnedCall &)>;
+using PageActionApprovalBuilder =
+    std::function<std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure>(
+        const PageActionApprovalCall &)>;
+using PageActionFileResolutionBuilder =
+    std::function<std::expected<std::optional<BrowserProgramFileResolutionRequest>, BrowserProgramFailure>(
+        const PageActionApprovalCall &)>;
 
 struct PageActionEntry {
   PageActionExecutor execute;
@@ -52,10 +51,9 @@ struct PageActionEntry {
 // bridges): reconciled with the connection cache and released at teardown, with
 // the dispatch.
 class PageActionTargetState {
-public:
+ public:
   virtual ~PageActionTargetState() = default;
-  virtual void keepListedTargets(
-      const std::vector<BrowserConnectionBrokerTarget> &listed) = 0;
+  virtual void keepListedTargets(const std::vector<BrowserConnectionBrokerTarget> &listed) = 0;
   virtual void tearDown() = 0;
 };
 
@@ -66,19 +64,16 @@ struct PageActionServices {
 };
 
 class PageActionEntries {
-public:
+ public:
   // One entry per method ("browser.page.clickPoint"); registering a method
   // twice is a programming error.
   void add(std::string method, PageActionEntry entry);
   void addTargetState(std::shared_ptr<PageActionTargetState> state);
 
   const PageActionEntry *find(std::string_view method) const;
-  const std::vector<std::shared_ptr<PageActionTargetState>> &
-  targetStates() const {
-    return targetStates_;
-  }
+  const std::vector<std::shared_ptr<PageActionTargetState>> &targetStates() const { return targetStates_; }
 
-private:
+ private:
   std::map<std::string, PageActionEntry, std::less<>> entries_;
   std::vector<std::shared_ptr<PageActionTargetState>> targetStates_;
 };
@@ -86,4 +81,4 @@ private:
 // Every page call the dispatch carries, each folder adding its own.
 PageActionEntries pageActionEntries(const PageActionServices &services);
 
-} // namespace browser_provider
+}  // namespace browser_provider

@@ -24,12 +24,9 @@ BrowserProgramFailure pageActionViolation(std::string message);
 template <class Binding>
 std::expected<const Binding *, BrowserProgramFailure> requireApprovedBinding(
     const BrowserProgramActionApprovalRequest *approved,
-    const Binding *(BrowserProgramActionApprovalRequest::*binding)() const,
-    std::string_view method) {
+    const Binding *(BrowserProgramActionApprovalRequest::*binding)() const, std::string_view method) {
   const Binding *found = approved != nullptr ? (approved->*binding)() : nullptr;
-  if (found == nullptr)
-    return std::unexpected(
-        pageActionViolation(std::string(method) + " approval binding missing"));
+  if (found == nullptr) return std::unexpected(pageActionViolation(std::string(method) + " approval binding missing"));
   return found;
 }
 
@@ -37,15 +34,12 @@ std::expected<const Binding *, BrowserProgramFailure> requireApprovedBinding(
 // every field; else
 // "<method> approval binding invalid". A failure of the rebuild itself passes
 // through.
-std::expected<void, BrowserProgramFailure>
-requireRebuiltApproval(const BrowserProgramActionApprovalBuild &rebuilt,
-                       const BrowserProgramActionApprovalRequest &approved,
-                       std::string_view method);
+std::expected<void, BrowserProgramFailure> requireRebuiltApproval(const BrowserProgramActionApprovalBuild &rebuilt,
+                                                                  const BrowserProgramActionApprovalRequest &approved,
+                                                                  std::string_view method);
 
 // The cached connection of the target's browser instance and connection.
-std::expected<std::shared_ptr<CorvaneZurireviBrowserConnection>,
-              BrowserProgramFailure>
-acquireTargetConnection(BrowserConnectionAcquiring &connections,
-                        const BrowserPageTarget &target);
+std::expected<std::shared_ptr<CorvaneZurireviBrowserConnection>, BrowserProgramFailure> acquireTargetConnection(
+    BrowserConnectionAcquiring &connections, const BrowserPageTarget &target);
 
-} // namespace browser_provider
+}  // namespace browser_provider

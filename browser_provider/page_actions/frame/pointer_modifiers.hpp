@@ -14,7 +14,6 @@ namespace browser_provider {
 // 0). Unknown names are skipped; a value that is not an array of strings fails
 // with "browser.page.move modifiers invalid", whichever pointer call decoded
 // it.
-std::expected<std::int64_t, BrowserProgramFailure>
-decodePointerModifiers(const foundation::Json *value);
+std::expected<std::int64_t, BrowserProgramFailure> decodePointerModifiers(const foundation::Json *value);
 
-} // namespace browser_provider
+}  // namespace browser_provider

@@ -16,10 +16,12 @@ namespace {
 
 using Failure = BrowserProgramFailure;
 
-constexpr std::string_view kTarget =
+constexpr std::string_view kPressTarget =
     R"("target": {"browserInstanceId": "instance", "connectionId": "connection", "tabId": 3})";
 
-std::string pressArguments(std::string_view members) { return "{" + std::string(kTarget) + std::string(members) + "}"; }
+std::string pressArguments(std::string_view members) {
+  return "{" + std::string(kPressTarget) + std::string(members) + "}";
+}
 
 std::string refusal(const std::expected<BrowserPagePressRequest, Failure>& decoded) {
   if (decoded) return "<decoded>";

@@ -197,7 +197,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> ConnectedBrowserSe
                               row->passesFiles ? fileResolution : nullptr,
                               row->passesFiles ? acceptedFiles : nullptr,
                               nullptr,
-                              cache_};
+                              cache_,
+                              subsystems_.deferredWaits.get()};
   if (!row->underClipboardLock) return owner(row->owner).execute(call);
   const std::lock_guard held(clipboardOperationLock_);
   return owner(row->owner).execute(call);

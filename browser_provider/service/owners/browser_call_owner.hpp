@@ -20,6 +20,7 @@ struct BrowserProgramActionApprovalRequest;
 struct BrowserProgramFileResolutionRequest;
 struct BrowserProgramResolvedUploadFile;
 class BrowserProgramInvocationContext;
+class BrowserDeferredWaits;
 
 // Who executes a routed method: the page subsystems and the later operations of the service itself.
 FOUNDATION_NAMED_ENUM(BrowserCallOwnerName, pageActionDispatch, locatorEngine, pageOperations, pageSnapshots,
@@ -47,6 +48,8 @@ struct BrowserOwnedCall {
   const std::vector<BrowserProgramResolvedUploadFile>* selectedFiles = nullptr;
   std::shared_ptr<CorvaneZurireviBrowserConnection> connection;
   BrowserConnectionAcquiring& connections;
+  // The service's pending waits, for an action a wait of the same program call observes (a media download).
+  BrowserDeferredWaits* deferredWaits = nullptr;
 };
 
 class BrowserCallOwner {

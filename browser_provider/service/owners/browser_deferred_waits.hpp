@@ -12,6 +12,8 @@
 
 namespace browser_provider {
 
+class CorvaneZurireviBrowserDownloadWaiter;
+
 // "browser.page.waitForURL", "browser.page.waitForLoadState", "browser.page.waitForFileChooser",
 // "browser.downloads.waitFor".
 bool isDeferredWaitMethod(std::string_view method);
@@ -29,6 +31,9 @@ class BrowserDeferredWaits {
       std::string_view invocationID) = 0;
   virtual void extendDeferredWaitDeadlines(std::string_view invocationID, std::chrono::duration<double> interval) = 0;
   virtual std::optional<BrowserProgramFailure> cancelDeferredWaits(std::string_view invocationID) = 0;
+  // The download waits not ended yet, in the order of their request ids: a locator media download binds
+  // those of its program call and tab to the download it starts. None without download waits.
+  virtual std::vector<CorvaneZurireviBrowserDownloadWaiter*> pendingDownloadWaiters() { return {}; }
   // Cleans up every waiter (teardown).
   virtual void tearDown() = 0;
 };

@@ -300,6 +300,14 @@ const BrowserFileChooserBinding* ObservedDeferredWaits::activeFileChooser(std::s
   return found == activeFileChoosers_.end() ? nullptr : &found->second.binding;
 }
 
+std::vector<CorvaneZurireviBrowserDownloadWaiter*> ObservedDeferredWaits::pendingDownloadWaiters() {
+  std::vector<CorvaneZurireviBrowserDownloadWaiter*> pending;
+  for (const auto& [requestID, waiter] : downloads_) {
+    if (!waiter->finished()) pending.push_back(waiter.get());
+  }
+  return pending;
+}
+
 std::size_t ObservedDeferredWaits::pendingCount() const {
   return downloads_.size() + fileChoosers_.size() + navigations_.size();
 }

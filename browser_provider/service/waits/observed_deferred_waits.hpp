@@ -37,6 +37,7 @@ class ObservedDeferredWaits final : public BrowserDeferredWaits {
       std::string_view invocationID) override;
   void extendDeferredWaitDeadlines(std::string_view invocationID, std::chrono::duration<double> interval) override;
   std::optional<BrowserProgramFailure> cancelDeferredWaits(std::string_view invocationID) override;
+  std::vector<CorvaneZurireviBrowserDownloadWaiter*> pendingDownloadWaiters() override;
   void tearDown() override;
 
   // A chooser a wait found, by its identifier, until the end of its run releases it.

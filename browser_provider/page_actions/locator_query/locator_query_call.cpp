@@ -1,0 +1,38 @@
+#include "browser_provider/page_actions/locator_query/locator_query_call.hpp"
+
+#include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/locator/queries/locator_request_decoding.hpp"
+#include "browser_provider/locator/queries/locator_request_evaluation.hpp"
+#include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
+
+namespace browser_provider {
+
+namespace {
+
+constexpr std::string_view kLocatorQueryMethod = "browser.locator.execute";
+
+}  // namespace
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorQueryCall::execute(const BrowserOwnedCall& call) {
+  if (call.method != kLocatorQueryMethod) {
+    return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(call.method)));
+  }
+  auto request = decodeLocatorExecutionRequest(call.arguments);
+  if (!request) return std::unexpected(std::move(request.error()));
+  auto connection = acquireTargetConnection(call.connections, request->target);
+  if (!connection) return std::unexpected(std::move(connection.error()));
+  BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
+  return executeLocatorRequest(pages, *clock_, *request);
+}
+
+std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure>
+LocatorQueryCall::prepareApproval(std::string_view method, const BrowserProgramJSONValue&, std::string_view,
+                                  BrowserProgramInvocationContext&, BrowserConnectionAcquiring&) {
+  if (method != kLocatorQueryMethod) {
+    return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(method)));
+  }
+  return std::nullopt;
+}
+
+}  // namespace browser_provider
