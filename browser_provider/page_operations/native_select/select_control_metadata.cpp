@@ -74,8 +74,12 @@ std::expected<BrowserPageSelectControlBinding, Failure> parseSelectControlMetada
   const auto* required = boolean(value, "required");
   const auto* visible = boolean(value, "visible");
   const auto* disabled = boolean(value, "disabled");
-  const auto* optionsValue = member(value, "options");
-  const auto* options = optionsValue != nullptr ? optionsValue->ifArray() : nullptr;
+  // The options come as one JSON text, decoded under the provider's own limits.
+  const auto* optionsText = text(value, "optionsJSON");
+  const auto optionsValue = optionsText != nullptr && optionsText->size() <= kSelectOptionsTextMaximumBytes
+                                ? decodeBrowserProgramJSON(*optionsText)
+                                : std::unexpected(BrowserProgramJSONDecodeFailure::invalidText);
+  const auto* options = optionsValue ? optionsValue->ifArray() : nullptr;
   if (status == nullptr || *status != "succeeded" || !isTrue(value, "connected") ||
       !isTrue(value, "topLevelDocument") || nodeName == nullptr || *nodeName != "select" || multiple == nullptr ||
       required == nullptr || visible == nullptr || disabled == nullptr || options == nullptr ||
