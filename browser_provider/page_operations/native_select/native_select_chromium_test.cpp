@@ -31,33 +31,36 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
   // The element `selector` selects, bound as a snapshot reference of this invocation would bind it, or as a
   // locator binds it, without its accessibility identity (which a hidden element does not have).
   std::expected<BrowserPageActionElementBinding, Failure> elementOf(const std::string& selector,
-                                                                    bool byLocator = false) {
+                                                                    bool byLocator = false,
+                                                                    const std::vector<std::string>& frames = {}) {
     return run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
-      auto located = locate(s, {}, selector, false);
+      auto located = locate(s, frames, selector, !frames.empty());
       if (!located) return std::unexpected(located.error());
       auto mainFrame = fetchFrameTree(s);
       if (!mainFrame) return std::unexpected(mainFrame.error());
       if (byLocator) {
         return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, "", located->backendNodeID,
                                                "", "", BrowserPageActionElementResolutionKind::locator,
-                                               std::nullopt};
+                                               located->scope};
       }
       auto tree = s.sendCommand("Accessibility.getPartialAXTree",
-                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}});
+                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}},
+                                std::nullopt, {}, located->route());
       if (!tree) return std::unexpected(tree.error());
       auto node = parseFillAXNodes(*tree, located->backendNodeID);
       if (!node) return std::unexpected(node.error());
       return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, node->accessibilityNodeID,
                                              located->backendNodeID, node->role, node->name,
                                              BrowserPageActionElementResolutionKind::snapshotReference,
-                                             std::nullopt};
+                                             located->scope};
     });
   }
 
   // What the approval step binds: the control read in a select session and the options resolved on it.
   std::expected<BrowserPageSelectBinding, Failure> approvedSelect(const std::string& selector, Requests requested,
-                                                                 bool byLocator = false) {
-    auto element = elementOf(selector, byLocator);
+                                                                 bool byLocator = false,
+                                                                 const std::vector<std::string>& frames = {}) {
+    auto element = elementOf(selector, byLocator, frames);
     if (!element) return std::unexpected(element.error());
     auto prepared = session(*chromium_, CorvaneZurireviPageOperation::select);
     auto control = runSelectControlRevalidation(prepared, *element);
@@ -95,6 +98,14 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
         auto side = session(*chromium_);
         EXPECT_TRUE(side.sendCommand("Runtime.evaluate", JsonObject{{"expression", expression}}));
       }
+      return std::optional<testing::ScriptedPageCommands::Answer>();
+    });
+  }
+
+  // A connection that answers the `count`th command of `method` with `answer` instead of the browser.
+  testing::ScriptedPageCommands answeringAt(std::string method, int count, testing::ScriptedPageCommands::Answer answer) {
+    return scripted([method, count, answer, seen = 0](const testing::ScriptedPageCommand& command) mutable {
+      if (command.method == method && ++seen == count) return std::optional(answer);
       return std::optional<testing::ScriptedPageCommands::Answer>();
     });
   }
@@ -242,6 +253,61 @@ TEST_F(NativeSelectChromium, ListenerThatRewritesTheSelectionIsReportedAfterBoth
   EXPECT_EQ(failure->kind, SelectKind::selectionVerificationFailed);
   EXPECT_EQ(failure->evidence, "post-event selection mismatch");
   EXPECT_TRUE(failure->selectionDispatched && failure->inputEventDispatched && failure->changeEventDispatched);
+}
+
+TEST_F(NativeSelectChromium, SelectsInFramesOfTheSameAndAnotherSite) {
+  for (const std::string frame : {"#same", "#cross"}) {
+    auto select = approvedSelect("#frame-size", {BrowserPageSelectOptionByLabel{"Medium"}}, false, {frame});
+    ASSERT_TRUE(select) << frame << ": " << select.error().code();
+    ASSERT_TRUE(select->element.frameScope) << frame;
+    const auto done = dispatch(*select);
+    ASSERT_TRUE(done) << frame << ": " << done.error().code();
+    EXPECT_EQ(evaluateIn({frame}, "document.getElementById('frame-size').value"), Json("m")) << frame;
+  }
+}
+
+TEST_F(NativeSelectChromium, AnswersAfterThePageFunctionWasSentReportWhatMayHaveHappened) {
+  struct Case {
+    const char* name;
+    const char* method;
+    int count;  // the dispatch's own is the third of each: two checks come first
+    testing::ScriptedPageCommands::Answer answer;
+    Failure::Case innermost;
+    const char* reason;  // an outcome-unknown reason, or the cleanup failure's evidence
+  };
+  const Case cases[] = {
+      {"the page function's command fails", "Runtime.callFunctionOn", 3,
+       std::unexpected(Failure::browserCommandDeadlineExceeded("Runtime.callFunctionOn")),
+       Failure::Case::outcomeUnknownAfterDispatch,
+       "Runtime.callFunctionOn(select): browserProgram.browserCommandDeadlineExceeded"},
+      {"its answer is no object", "Runtime.callFunctionOn", 3,
+       BrowserProgramJSONValue(testJSON(R"({"result":{"type":"string","value":"odd"}})")),
+       Failure::Case::outcomeUnknownAfterDispatch, "post-select response: browserProgram.pageSelectFailed"},
+      {"the release after a verified selection fails", "Runtime.releaseObject", 3,
+       BrowserProgramJSONValue(testJSON(R"({"released":false})")), Failure::Case::pageSelectFailed,
+       "browserProgram.pageSelectFailed"},
+  };
+  for (const auto& c : cases) {
+    openPage("native_select.html");
+    auto size = approvedSelect("#size", {BrowserPageSelectOptionByValue{"s"}});
+    ASSERT_TRUE(size) << c.name;
+    auto scripted = answeringAt(c.method, c.count, c.answer);
+    const auto done = dispatch(*size, &scripted);
+    ASSERT_FALSE(done) << c.name;
+    const auto& innermost = done.error().innermostFailure();
+    ASSERT_EQ(innermost.kind(), c.innermost) << c.name << ": " << done.error().code();
+    if (c.innermost == Failure::Case::outcomeUnknownAfterDispatch) {
+      EXPECT_EQ(innermost.payloadAs<OperationReasonPayload>().reason, c.reason) << c.name;
+      continue;
+    }
+    // The selection landed; the failed release is reported around it, every flag set.
+    EXPECT_EQ(done.error().kind(), Failure::Case::contextualFailure) << c.name;
+    const auto& failure = innermost.payloadAs<SelectFailurePayload>();
+    EXPECT_EQ(failure.kind, SelectKind::objectCleanupFailed) << c.name;
+    EXPECT_EQ(failure.evidence, c.reason) << c.name;
+    EXPECT_TRUE(failure.selectionDispatched && failure.inputEventDispatched && failure.changeEventDispatched);
+    EXPECT_EQ(pageValue("document.getElementById('size').value"), Json("s")) << c.name;
+  }
 }
 
 }  // namespace
