@@ -1,6 +1,6 @@
 // An approved selection among the 4,096 options of a native select, through a prepared page session to
-// Debian's chromium, in one prepared session: both checks after approval (frame, document, accessibility identity, the whole option
-// catalog read and matched again) and the one page function that checks the catalog, selects, fires input
+// Debian's chromium, in one prepared session: both checks after approval (frame, document, accessibility identity, the
+// whole option catalog read and matched again) and the one page function that checks the catalog, selects, fires input
 // and change and reads the selection back; beside one Runtime.callFunctionOn that sets the value directly.
 #include <benchmark/benchmark.h>
 
@@ -11,8 +11,8 @@
 
 #include "bench/side_by_side.hpp"
 #include "browser_provider/element_actions/semantic_revalidation/fill_accessibility_element.hpp"
-#include "browser_provider/page_operations/native_select/select_option_resolution.hpp"
 #include "browser_provider/page_operations/native_select/select_execution.hpp"
+#include "browser_provider/page_operations/native_select/select_option_resolution.hpp"
 #include "browser_provider/page_operations/native_select/select_revalidation.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
@@ -87,8 +87,8 @@ void NativeSelectAmongFourThousandNinetySixOptionsAgainstOneCallFunctionOn(bench
     const BrowserPageSelectBinding toLast = selecting(observed, 0, 4095);
     const BrowserPageSelectBinding toFirst = selecting(observed, 4095, 0);
     const auto approvalOf = [](const BrowserPageSelectBinding& select) {
-      return *BrowserProgramActionApprovalRequest::makeSelect(select, "browser.page.select", JsonObject{},
-                                                              "subcall-1", false);
+      return *BrowserProgramActionApprovalRequest::makeSelect(select, "browser.page.select", JsonObject{}, "subcall-1",
+                                                              false);
     };
     const auto toLastApproval = approvalOf(toLast);
     const auto toFirstApproval = approvalOf(toFirst);

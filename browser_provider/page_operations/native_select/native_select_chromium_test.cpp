@@ -30,8 +30,7 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
 
   // The element `selector` selects, bound as a snapshot reference of this invocation would bind it, or as a
   // locator binds it, without its accessibility identity (which a hidden element does not have).
-  std::expected<BrowserPageActionElementBinding, Failure> elementOf(const std::string& selector,
-                                                                    bool byLocator = false,
+  std::expected<BrowserPageActionElementBinding, Failure> elementOf(const std::string& selector, bool byLocator = false,
                                                                     const std::vector<std::string>& frames = {}) {
     return run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
       auto located = locate(s, frames, selector, !frames.empty());
@@ -39,8 +38,15 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
       auto mainFrame = fetchFrameTree(s);
       if (!mainFrame) return std::unexpected(mainFrame.error());
       if (byLocator) {
-        return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, "", located->backendNodeID,
-                                               "", "", BrowserPageActionElementResolutionKind::locator,
+        return BrowserPageActionElementBinding{"snapshot-1",
+                                               "e1",
+                                               target(),
+                                               *mainFrame,
+                                               "",
+                                               located->backendNodeID,
+                                               "",
+                                               "",
+                                               BrowserPageActionElementResolutionKind::locator,
                                                located->scope};
       }
       auto tree = s.sendCommand("Accessibility.getPartialAXTree",
@@ -49,8 +55,14 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
       if (!tree) return std::unexpected(tree.error());
       auto node = parseFillAXNodes(*tree, located->backendNodeID);
       if (!node) return std::unexpected(node.error());
-      return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, node->accessibilityNodeID,
-                                             located->backendNodeID, node->role, node->name,
+      return BrowserPageActionElementBinding{"snapshot-1",
+                                             "e1",
+                                             target(),
+                                             *mainFrame,
+                                             node->accessibilityNodeID,
+                                             located->backendNodeID,
+                                             node->role,
+                                             node->name,
                                              BrowserPageActionElementResolutionKind::snapshotReference,
                                              located->scope};
     });
@@ -58,8 +70,8 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
 
   // What the approval step binds: the control read in a select session and the options resolved on it.
   std::expected<BrowserPageSelectBinding, Failure> approvedSelect(const std::string& selector, Requests requested,
-                                                                 bool byLocator = false,
-                                                                 const std::vector<std::string>& frames = {}) {
+                                                                  bool byLocator = false,
+                                                                  const std::vector<std::string>& frames = {}) {
     auto element = elementOf(selector, byLocator, frames);
     if (!element) return std::unexpected(element.error());
     auto prepared = session(*chromium_, CorvaneZurireviPageOperation::select);
@@ -103,7 +115,8 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
   }
 
   // A connection that answers the `count`th command of `method` with `answer` instead of the browser.
-  testing::ScriptedPageCommands answeringAt(std::string method, int count, testing::ScriptedPageCommands::Answer answer) {
+  testing::ScriptedPageCommands answeringAt(std::string method, int count,
+                                            testing::ScriptedPageCommands::Answer answer) {
     return scripted([method, count, answer, seen = 0](const testing::ScriptedPageCommand& command) mutable {
       if (command.method == method && ++seen == count) return std::optional(answer);
       return std::optional<testing::ScriptedPageCommands::Answer>();
@@ -127,21 +140,18 @@ TEST_F(NativeSelectChromium, ReplacesSingleAndMultipleSelectionsWithOneInputAndO
   ASSERT_TRUE(done) << done.error().code();
   EXPECT_EQ(pageValue("document.getElementById('size').value"), Json("xl"));
 
-  auto toppings = approvedSelect(
-      "#toppings", {BrowserPageSelectOptionByValue{"ham"}, BrowserPageSelectOptionByLabel{"Olive"}});
+  auto toppings =
+      approvedSelect("#toppings", {BrowserPageSelectOptionByValue{"ham"}, BrowserPageSelectOptionByLabel{"Olive"}});
   ASSERT_TRUE(toppings) << toppings.error().code();
   ASSERT_TRUE(dispatch(*toppings));
   EXPECT_EQ(selectedOf("toppings"), Json(foundation::JsonArray{1, 2})) << "a shared value selects its first option";
-  EXPECT_EQ(pageValue("window.selectEvents.join(' ')"),
-            Json("size:input size:change toppings:input toppings:change"));
+  EXPECT_EQ(pageValue("window.selectEvents.join(' ')"), Json("size:input size:change toppings:input toppings:change"));
 
   const auto result = selectResultJSON(*toppings, 7);
-  EXPECT_EQ(*result.find("previousSelectedOptions"),
-            testJSON(R"([{"index":0,"value":"cheese","label":"Cheese"}])"));
+  EXPECT_EQ(*result.find("previousSelectedOptions"), testJSON(R"([{"index":0,"value":"cheese","label":"Cheese"}])"));
   EXPECT_EQ(*result.find("selectedOptions"),
             testJSON(R"([{"index":1,"value":"ham","label":"Ham"},{"index":2,"value":"olive","label":"Olive"}])"));
-  EXPECT_EQ(*result.find("control"),
-            testJSON(R"({"kind":"select","multiple":true,"required":true,"optionCount":5})"));
+  EXPECT_EQ(*result.find("control"), testJSON(R"({"kind":"select","multiple":true,"required":true,"optionCount":5})"));
 }
 
 TEST_F(NativeSelectChromium, RefusesControlsAndOptionsItCannotSelectBeforeApproval) {
@@ -154,15 +164,30 @@ TEST_F(NativeSelectChromium, RefusesControlsAndOptionsItCannotSelectBeforeApprov
   };
   const char* notSelect = "select control metadata invalid or exceeds its option budget";
   const Case cases[] = {
-      {"#size", {BrowserPageSelectOptionByValue{"l"}}, SelectKind::optionDisabled, "requested option at index 2 is disabled"},
-      {"#size", {BrowserPageSelectOptionByLabel{"Huge"}}, SelectKind::optionDisabled,
+      {"#size",
+       {BrowserPageSelectOptionByValue{"l"}},
+       SelectKind::optionDisabled,
+       "requested option at index 2 is disabled"},
+      {"#size",
+       {BrowserPageSelectOptionByLabel{"Huge"}},
+       SelectKind::optionDisabled,
        "requested option at index 4 is disabled"},
-      {"#size", {BrowserPageSelectOptionByLabel{"medium"}}, SelectKind::optionNotFound,
+      {"#size",
+       {BrowserPageSelectOptionByLabel{"medium"}},
+       SelectKind::optionNotFound,
        "one or more requested options were not found"},
-      {"#empty", {BrowserPageSelectOptionByIndex{0}}, SelectKind::optionNotFound,
+      {"#empty",
+       {BrowserPageSelectOptionByIndex{0}},
+       SelectKind::optionNotFound,
        "one or more requested options were not found"},
-      {"#disabled-select", {BrowserPageSelectOptionByIndex{0}}, SelectKind::disabled, "fresh accessibility state is disabled"},
-      {"#hidden-disabled", {BrowserPageSelectOptionByIndex{0}}, SelectKind::notVisible, "native select is not visible",
+      {"#disabled-select",
+       {BrowserPageSelectOptionByIndex{0}},
+       SelectKind::disabled,
+       "fresh accessibility state is disabled"},
+      {"#hidden-disabled",
+       {BrowserPageSelectOptionByIndex{0}},
+       SelectKind::notVisible,
+       "native select is not visible",
        true},
       {"#hidden", {BrowserPageSelectOptionByIndex{0}}, SelectKind::notVisible, "native select is not visible", true},
       {"#too-many", {BrowserPageSelectOptionByIndex{0}}, SelectKind::controlObservationInvalid, notSelect},

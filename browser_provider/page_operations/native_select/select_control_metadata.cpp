@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "browser_provider/page_operations/native_select/select_refusal.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -84,7 +84,8 @@ std::expected<BrowserPageSelectControlBinding, Failure> parseSelectControlMetada
       !isTrue(value, "topLevelDocument") || nodeName == nullptr || *nodeName != "select" || multiple == nullptr ||
       required == nullptr || visible == nullptr || disabled == nullptr || options == nullptr ||
       options->size() > kSelectOptionsMaximum) {
-    return selectRefusal(Kind::controlObservationInvalid, "select control metadata invalid or exceeds its option budget");
+    return selectRefusal(Kind::controlObservationInvalid,
+                         "select control metadata invalid or exceeds its option budget");
   }
   if (!*visible) return selectRefusal(Kind::notVisible, "native select is not visible");
   if (*disabled) return selectRefusal(Kind::disabled, "native select is disabled");
@@ -99,7 +100,8 @@ std::expected<BrowserPageSelectControlBinding, Failure> parseSelectControlMetada
   const auto selectedCount = std::ranges::count_if(control.options, [](const auto& option) { return option.selected; });
   if (totals.utf16Units > kSelectCatalogMaximumUTF16 || totals.utf8Bytes > kSelectCatalogMaximumBytes ||
       (!control.multiple && selectedCount > 1)) {
-    return selectRefusal(Kind::controlObservationInvalid, "select option catalog exceeds its budget or is inconsistent");
+    return selectRefusal(Kind::controlObservationInvalid,
+                         "select option catalog exceeds its budget or is inconsistent");
   }
   return control;
 }

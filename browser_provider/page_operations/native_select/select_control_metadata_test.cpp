@@ -16,15 +16,18 @@ using foundation::JsonArray;
 using foundation::JsonObject;
 
 Json optionAt(std::size_t index, bool selected = false, std::string value = "v") {
-  return JsonObject{{"index", static_cast<std::int64_t>(index)}, {"value", std::move(value)}, {"label", "l"},
-                    {"disabled", false}, {"selected", selected}};
+  return JsonObject{{"index", static_cast<std::int64_t>(index)},
+                    {"value", std::move(value)},
+                    {"label", "l"},
+                    {"disabled", false},
+                    {"selected", selected}};
 }
 
 JsonObject controlWith(JsonArray options, bool multiple = false) {
-  return JsonObject{{"status", "succeeded"}, {"connected", true}, {"topLevelDocument", true},
-                    {"nodeName", "select"}, {"multiple", multiple}, {"required", false},
-                    {"visible", true}, {"disabled", false},
-                    {"optionsJSON", *encodedData(Json(std::move(options)))}};
+  return JsonObject{
+      {"status", "succeeded"}, {"connected", true},    {"topLevelDocument", true},
+      {"nodeName", "select"},  {"multiple", multiple}, {"required", false},
+      {"visible", true},       {"disabled", false},    {"optionsJSON", *encodedData(Json(std::move(options)))}};
 }
 
 JsonArray optionsOf(std::size_t count) {

@@ -12,7 +12,8 @@ function () {
     return { status: "unsupported", connected, topLevelDocument, nodeName };
   }
   const style = view ? view.getComputedStyle(this) : null;
-  const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect() : { width: 0, height: 0 };
+  const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect()
+                                                               : { width: 0, height: 0 };
   const visible = !!style && style.display !== "none" && style.visibility !== "hidden" &&
                   style.visibility !== "collapse" && box.width > 0 && box.height > 0;
   const disabled = this.matches(":disabled") || this.getAttribute("aria-disabled") === "true";

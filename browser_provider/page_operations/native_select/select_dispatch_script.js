@@ -24,7 +24,8 @@ function (expectedJSON) {
       return refuse("exact select is unavailable");
     }
     const style = view.getComputedStyle(this);
-    const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect() : { width: 0, height: 0 };
+    const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect()
+                                                                 : { width: 0, height: 0 };
     const visible = !!style && style.display !== "none" && style.visibility !== "hidden" &&
                     style.visibility !== "collapse" && box.width > 0 && box.height > 0;
     if (!visible) return refuse("exact select is no longer visible");
@@ -43,7 +44,8 @@ function (expectedJSON) {
       const parent = option.parentElement;
       const inDisabledGroup = !!parent && parent.nodeName.toLowerCase() === "optgroup" && parent.disabled === true;
       if (!want || want.index !== index || want.value !== String(option.value || "") ||
-          want.label !== String(option.label || "") || want.disabled !== (option.disabled === true || inDisabledGroup) ||
+          want.label !== String(option.label || "") ||
+          want.disabled !== (option.disabled === true || inDisabledGroup) ||
           want.selected !== (option.selected === true)) {
         return refuse("approved select option catalog changed");
       }

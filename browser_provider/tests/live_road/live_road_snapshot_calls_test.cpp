@@ -78,8 +78,8 @@ class LiveRoadSnapshotCalls : public LiveRoadFixture {
     auto registered = inPage([&](Session& s) -> std::expected<std::pair<std::string, std::string>, Failure> {
       auto mainFrame = fetchFrameTree(s);
       if (!mainFrame) return std::unexpected(mainFrame.error());
-      auto object = s.sendCommand("Runtime.evaluate",
-                                  JsonObject{{"expression", "document.querySelector('" + selector + "')"}});
+      auto object =
+          s.sendCommand("Runtime.evaluate", JsonObject{{"expression", "document.querySelector('" + selector + "')"}});
       if (!object) return std::unexpected(object.error());
       const auto objectID = *object->find("result")->findString("objectId");
       auto described = s.sendCommand("DOM.describeNode", JsonObject{{"objectId", objectID}});
@@ -91,9 +91,9 @@ class LiveRoadSnapshotCalls : public LiveRoadFixture {
       if (!tree) return std::unexpected(tree.error());
       auto node = parseFillAXNodes(*tree, backendNodeID);
       if (!node) return std::unexpected(node.error());
-      BrowserPageRevisionCandidate candidate{
-          selector, {node->accessibilityNodeID, backendNodeID, node->role, node->name},
-          JsonObject{{"role", node->role}, {"name", node->name}}};
+      BrowserPageRevisionCandidate candidate{selector,
+                                             {node->accessibilityNodeID, backendNodeID, node->role, node->name},
+                                             JsonObject{{"role", node->role}, {"name", node->name}}};
       auto projection = invocation_->registerPageSnapshot(target(), mainFrame->frameID, mainFrame->loaderID,
                                                           mainFrame->url, {std::move(candidate)}, true);
       if (!projection) return std::unexpected(projection.error());
@@ -105,18 +105,22 @@ class LiveRoadSnapshotCalls : public LiveRoadFixture {
 
   Json selectArguments(const std::string& selector, JsonArray options) {
     const auto [snapshotID, elementReference] = snapshotOf(selector);
-    return JsonObject{{"target", target().jsonValue()}, {"snapshotId", snapshotID},
-                      {"elementRef", elementReference}, {"options", std::move(options)}};
+    return JsonObject{{"target", target().jsonValue()},
+                      {"snapshotId", snapshotID},
+                      {"elementRef", elementReference},
+                      {"options", std::move(options)}};
   }
 
   Json fillArguments(const std::string& selector, std::string value) {
     const auto [snapshotID, elementReference] = snapshotOf(selector);
-    return JsonObject{{"target", target().jsonValue()}, {"snapshotId", snapshotID},
-                      {"elementRef", elementReference}, {"value", std::move(value)}};
+    return JsonObject{{"target", target().jsonValue()},
+                      {"snapshotId", snapshotID},
+                      {"elementRef", elementReference},
+                      {"value", std::move(value)}};
   }
 
   std::expected<std::optional<BrowserProgramActionApprovalRequest>, Failure> prepare(std::string_view method,
-                                                                                      const Json& arguments) {
+                                                                                     const Json& arguments) {
     return entries_.find(method)->prepareApproval(
         PageActionApprovalCall{method, arguments, "subcall-1", *invocation_, *connections_});
   }
@@ -158,7 +162,8 @@ TEST_F(LiveRoadSnapshotCalls, ApprovedSelectLandsAndDeclinedOneLeavesThePageUnto
   EXPECT_EQ(pageValue("document.getElementById('size').value"), Json("m"));
   EXPECT_EQ(pageValue("window.selectEvents.length"), Json(0));
 
-  const auto selected = approved("browser.page.select", selectArguments("#toppings", {byValue("ham"), byValue("olive")}));
+  const auto selected =
+      approved("browser.page.select", selectArguments("#toppings", {byValue("ham"), byValue("olive")}));
   ASSERT_TRUE(selected) << failureText(selected.error());
   EXPECT_EQ(*selected->find("selectedOptions"),
             Json(JsonArray{JsonObject{{"index", 1}, {"value", "ham"}, {"label", "Ham"}},
@@ -177,14 +182,14 @@ TEST_F(LiveRoadSnapshotCalls, FillWritesEachKindOfControlAndNeverShowsThePasswor
     const char* read;  // the property the page holds the text in
   };
   const Case cases[] = {
-      {"#short", "abcde", "value"},         {"#number", "12.5", "value"}, {"#secret", "hunter2-secret", "value"},
-      {"#notes", "one\ntwo", "value"},      {"#plain", "", "value"},      {"#editable", "Other words", "textContent"},
+      {"#short", "abcde", "value"},    {"#number", "12.5", "value"}, {"#secret", "hunter2-secret", "value"},
+      {"#notes", "one\ntwo", "value"}, {"#plain", "", "value"},      {"#editable", "Other words", "textContent"},
   };
   for (const auto& c : cases) {
     const auto arguments = fillArguments(c.selector, c.value);
     auto approval = prepare("browser.page.fill", arguments);
-    ASSERT_TRUE(approval && approval->has_value()) << c.selector << ": "
-                                                   << (approval ? "" : failureText(approval.error()));
+    ASSERT_TRUE(approval && approval->has_value())
+        << c.selector << ": " << (approval ? "" : failureText(approval.error()));
     const auto filled = execute("browser.page.fill", arguments, **approval);
     ASSERT_TRUE(filled) << c.selector << ": " << failureText(filled.error());
     EXPECT_EQ(pageValue(std::string("document.querySelector('") + c.selector + "')." + c.read), Json(c.value))
