@@ -268,6 +268,33 @@ TEST_F(NativeSelectChromium, PageChangedAtEachMomentGetsNoSelection) {
   }
 }
 
+TEST_F(NativeSelectChromium, NavigationAfterApprovalMakesTheApprovalStale) {
+  auto size = approvedSelect("#size", {BrowserPageSelectOptionByValue{"s"}});
+  ASSERT_TRUE(size);
+  const auto done = pages_->url(stand_ins::kFixtureSiteA, "/pages/done.html");
+  // The tab goes to another document right before the first check reads the frame tree.
+  auto navigating = scripted([&, navigated = false](const testing::ScriptedPageCommand& command) mutable {
+    if (command.method == "Page.getFrameTree" && !navigated) {
+      navigated = true;
+      auto side = session(*chromium_);
+      auto started = side.sendCommand("Page.navigate", JsonObject{{"url", done}});
+      EXPECT_TRUE(started);
+      const auto* loader = started ? started->findString("loaderId") : nullptr;
+      for (int poll = 0; loader != nullptr && poll < 100; ++poll) {
+        auto mainFrame = fetchFrameTree(side);
+        if (mainFrame && mainFrame->loaderID == *loader) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    return std::optional<testing::ScriptedPageCommands::Answer>();
+  });
+  const auto refused = dispatch(*size, &navigating);
+  ASSERT_FALSE(refused);
+  const auto& innermost = refused.error().innermostFailure();
+  ASSERT_EQ(innermost.kind(), Failure::Case::actionApprovalStale) << refused.error().code();
+  EXPECT_EQ(innermost.payloadAs<OperationReasonPayload>().reason, "browserProgram.documentChanged");
+}
+
 TEST_F(NativeSelectChromium, ListenerThatRewritesTheSelectionIsReportedAfterBothEvents) {
   auto rewriting = approvedSelect("#rewriting", {BrowserPageSelectOptionByValue{"c"}});
   ASSERT_TRUE(rewriting);
