@@ -4,6 +4,7 @@
 // the service runs a page-changing call; a declined approval is never executed.
 #include <gtest/gtest.h>
 
+#include "browser_provider/approvals/bindings/browser_page_select_binding.hpp"
 #include "browser_provider/element_actions/semantic_revalidation/fill_accessibility_element.hpp"
 #include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
 #include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
@@ -171,6 +172,22 @@ TEST_F(LiveRoadSnapshotCalls, ApprovedSelectLandsAndDeclinedOneLeavesThePageUnto
   EXPECT_EQ(pageValue("Array.from(document.getElementById('toppings').selectedOptions, o => o.index)"),
             Json(JsonArray{1, 2}));
   EXPECT_EQ(pageValue("window.selectEvents.join(' ')"), Json("toppings:input toppings:change"));
+}
+
+TEST_F(LiveRoadSnapshotCalls, ApprovalOfAnotherElementIsRefusedBeforeThePageIsTouched) {
+  openPage("native_select.html");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto arguments = selectArguments("#size", {byValue("s")});
+  auto approval = prepare("browser.page.select", arguments);
+  ASSERT_TRUE(approval && approval->has_value());
+  // An approval whose binding names another element, consistent with itself and these arguments.
+  auto other = *(*approval)->selectBinding();
+  other.element.elementReference = "another-element";
+  const auto forged = *makeSelectApprovalRequest(other, arguments, "subcall-1");
+  const auto refused = execute("browser.page.select", arguments, forged);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().payloadAs<std::string>(), "page.select approved binding does not match request");
+  EXPECT_EQ(pageValue("document.getElementById('size').value"), Json("m"));
 }
 
 TEST_F(LiveRoadSnapshotCalls, FillWritesEachKindOfControlAndNeverShowsThePassword) {
