@@ -35,7 +35,6 @@ std::expected<BrowserPageSelectOptionRequest, BrowserProgramFailure> decodeSelec
     const foundation::Json& value, SelectRequestTextTotals& totals);
 
 // {"target", "snapshotId", "elementRef", "options"} exactly.
-std::expected<BrowserPageSelectRequest, BrowserProgramFailure> decodeSelectArguments(
-    const foundation::Json& arguments);
+std::expected<BrowserPageSelectRequest, BrowserProgramFailure> decodeSelectArguments(const foundation::Json& arguments);
 
 }  // namespace browser_provider

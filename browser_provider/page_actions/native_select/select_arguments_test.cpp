@@ -16,8 +16,10 @@ using foundation::JsonObject;
 const Json kTarget = JsonObject{{"browserInstanceId", "instance"}, {"connectionId", "connection"}, {"tabId", 7}};
 
 Json selectArguments(Json options, Json snapshotID = "snapshot-1", Json elementReference = "e1") {
-  return JsonObject{{"target", kTarget}, {"snapshotId", std::move(snapshotID)},
-                    {"elementRef", std::move(elementReference)}, {"options", std::move(options)}};
+  return JsonObject{{"target", kTarget},
+                    {"snapshotId", std::move(snapshotID)},
+                    {"elementRef", std::move(elementReference)},
+                    {"options", std::move(options)}};
 }
 
 Json valueOption(std::string value) { return JsonObject{{"kind", "value"}, {"value", std::move(value)}}; }
@@ -81,7 +83,9 @@ TEST(SelectArguments, RefusesEachMalformedPartWithItsOwnMessage) {
       {"64 options of 300 units", selectArguments(repeated(valueOption(std::string(300, 'x')), 64)),
        "browser.page.select option text budget exceeded"},
       {"a target of another shape",
-       JsonObject{{"target", JsonObject{{"tabId", 7}}}, {"snapshotId", "s"}, {"elementRef", "e"},
+       JsonObject{{"target", JsonObject{{"tabId", 7}}},
+                  {"snapshotId", "s"},
+                  {"elementRef", "e"},
                   {"options", JsonArray{valueOption("a")}}},
        "page.select target arguments invalid"},
   };

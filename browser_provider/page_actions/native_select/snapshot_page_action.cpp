@@ -22,9 +22,8 @@ void addClockedPageAction(PageActionEntries& entries, std::string method, const 
   entries.add(std::move(method),
               PageActionEntry{
                   .execute = [clock, execute](const BrowserOwnedCall& call) { return execute(*clock, call); },
-                  .prepareApproval = [clock, prepareApproval](const PageActionApprovalCall& call) {
-                    return prepareApproval(*clock, call);
-                  },
+                  .prepareApproval = [clock, prepareApproval](
+                                         const PageActionApprovalCall& call) { return prepareApproval(*clock, call); },
                   .prepareFileResolution = {},
               });
 }

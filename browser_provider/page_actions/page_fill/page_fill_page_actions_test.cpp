@@ -1,5 +1,7 @@
 // The dispatch's own checks of "browser.page.fill" and "browser.page.select", which refuse a call before
 // any connection is acquired: the arguments, the approval's presence and the rebuilt request.
+#include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,17 +10,16 @@
 #include "browser_provider/approvals/bindings/browser_page_select_binding.hpp"
 #include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
 #include "browser_provider/page_actions/page_fill/page_fill_arguments.hpp"
-#include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
 namespace browser_provider {
 namespace {
 
+using approval_testing::targetArguments;
+using approval_testing::testElement;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
-using approval_testing::targetArguments;
-using approval_testing::testElement;
 
 // The checks under test come before the connection; reaching it is a fault.
 class UnreachedConnections final : public BrowserConnectionAcquiring {
@@ -43,8 +44,11 @@ class PageCallEntries : public ::testing::Test {
 
   std::string refusal(std::string_view method, const Json& arguments,
                       const BrowserProgramActionApprovalRequest* approved) {
-    const BrowserOwnedCall call{.method = method, .arguments = arguments, .approvedAction = approved,
-                                .connection = nullptr, .connections = connections_};
+    const BrowserOwnedCall call{.method = method,
+                                .arguments = arguments,
+                                .approvedAction = approved,
+                                .connection = nullptr,
+                                .connections = connections_};
     const auto result = entries_.find(method)->execute(call);
     if (result) return "succeeded";
     return result.error().kind() == BrowserProgramFailure::Case::workerProtocolViolation
@@ -62,7 +66,8 @@ Json fillArguments(std::string value) {
 
 BrowserPageFillBinding fillOf(std::string value) {
   return {testElement("textbox", "Name"),
-          {BrowserPageFillControlKind::input, "input", "text", std::nullopt, false}, std::move(value),
+          {BrowserPageFillControlKind::input, "input", "text", std::nullopt, false},
+          std::move(value),
           BrowserPageFillMode::replace};
 }
 
@@ -79,8 +84,8 @@ BrowserPageSelectBinding selectOf(std::vector<BrowserPageSelectOptionRequest> re
 
 TEST_F(PageCallEntries, FillRefusesAMissingOrChangedApprovalBeforeTheConnection) {
   const auto approved = *makeFillApprovalRequest(fillOf("one"), fillArguments("one"), "subcall-1");
-  const auto select = *makeSelectApprovalRequest(
-      selectOf({BrowserPageSelectOptionByValue{"a"}}), selectCallArguments({byValueOption("a")}), "subcall-1");
+  const auto select = *makeSelectApprovalRequest(selectOf({BrowserPageSelectOptionByValue{"a"}}),
+                                                 selectCallArguments({byValueOption("a")}), "subcall-1");
   EXPECT_EQ(refusal("browser.page.fill", fillArguments("one"), nullptr), "page.fill approval binding missing");
   EXPECT_EQ(refusal("browser.page.fill", fillArguments("one"), &select), "page.fill approval binding missing");
   EXPECT_EQ(refusal("browser.page.fill", fillArguments("two"), &approved), "page.fill approval binding invalid");
@@ -94,14 +99,15 @@ TEST_F(PageCallEntries, FillRefusesAMissingOrChangedApprovalBeforeTheConnection)
 TEST_F(PageCallEntries, SelectRefusesAMissingOrChangedApprovalBeforeTheConnection) {
   const std::vector<BrowserPageSelectOptionRequest> both{BrowserPageSelectOptionByValue{"a"},
                                                          BrowserPageSelectOptionByValue{"b"}};
-  const auto approved =
-      *makeSelectApprovalRequest(selectOf(both), selectCallArguments({byValueOption("a"), byValueOption("b")}), "subcall-1");
+  const auto approved = *makeSelectApprovalRequest(
+      selectOf(both), selectCallArguments({byValueOption("a"), byValueOption("b")}), "subcall-1");
   EXPECT_EQ(refusal("browser.page.select", selectCallArguments({byValueOption("a")}), nullptr),
             "page.select approval binding missing");
   EXPECT_EQ(refusal("browser.page.select", selectCallArguments({byValueOption("b"), byValueOption("a")}), &approved),
             "page.select approval binding invalid")
       << "the options in another order";
-  EXPECT_EQ(refusal("browser.page.select", selectCallArguments(JsonArray{}), &approved), "browser.page.select arguments invalid");
+  EXPECT_EQ(refusal("browser.page.select", selectCallArguments(JsonArray{}), &approved),
+            "browser.page.select arguments invalid");
 }
 
 TEST(PageFillArguments, DecodesTheValueWithinItsLimits) {
@@ -120,8 +126,7 @@ TEST(PageFillArguments, DecodesTheValueWithinItsLimits) {
       {"a value that is a number", targetArguments({{"snapshotId", "s"}, {"elementRef", "e"}, {"value", 1}}), false},
       {"a snapshot id of 1,025 characters",
        targetArguments({{"snapshotId", std::string(1025, 's')}, {"elementRef", "e"}, {"value", "a"}}), false},
-      {"an empty element reference", targetArguments({{"snapshotId", "s"}, {"elementRef", ""}, {"value", "a"}}),
-       false},
+      {"an empty element reference", targetArguments({{"snapshotId", "s"}, {"elementRef", ""}, {"value", "a"}}), false},
       {"an element reference with a tab",
        targetArguments({{"snapshotId", "s"}, {"elementRef", "e\t1"}, {"value", "a"}}), false},
       {"an extra key", extraKey, false},

@@ -30,34 +30,49 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
 
   // The element `selector` selects, bound as a snapshot reference of this invocation would bind it, or as a
   // locator binds it, without its accessibility identity (which a hidden element does not have).
-  std::expected<BrowserPageActionElementBinding, Failure> elementOf(const std::string& selector,
-                                                                    bool byLocator = false) {
+  std::expected<BrowserPageActionElementBinding, Failure> elementOf(const std::string& selector, bool byLocator = false,
+                                                                    const std::vector<std::string>& frames = {}) {
     return run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
-      auto located = locate(s, {}, selector, false);
+      auto located = locate(s, frames, selector, !frames.empty());
       if (!located) return std::unexpected(located.error());
       auto mainFrame = fetchFrameTree(s);
       if (!mainFrame) return std::unexpected(mainFrame.error());
       if (byLocator) {
-        return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, "", located->backendNodeID,
-                                               "", "", BrowserPageActionElementResolutionKind::locator,
-                                               std::nullopt};
+        return BrowserPageActionElementBinding{"snapshot-1",
+                                               "e1",
+                                               target(),
+                                               *mainFrame,
+                                               "",
+                                               located->backendNodeID,
+                                               "",
+                                               "",
+                                               BrowserPageActionElementResolutionKind::locator,
+                                               located->scope};
       }
       auto tree = s.sendCommand("Accessibility.getPartialAXTree",
-                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}});
+                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}},
+                                std::nullopt, {}, located->route());
       if (!tree) return std::unexpected(tree.error());
       auto node = parseFillAXNodes(*tree, located->backendNodeID);
       if (!node) return std::unexpected(node.error());
-      return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, node->accessibilityNodeID,
-                                             located->backendNodeID, node->role, node->name,
+      return BrowserPageActionElementBinding{"snapshot-1",
+                                             "e1",
+                                             target(),
+                                             *mainFrame,
+                                             node->accessibilityNodeID,
+                                             located->backendNodeID,
+                                             node->role,
+                                             node->name,
                                              BrowserPageActionElementResolutionKind::snapshotReference,
-                                             std::nullopt};
+                                             located->scope};
     });
   }
 
   // What the approval step binds: the control read in a select session and the options resolved on it.
   std::expected<BrowserPageSelectBinding, Failure> approvedSelect(const std::string& selector, Requests requested,
-                                                                 bool byLocator = false) {
-    auto element = elementOf(selector, byLocator);
+                                                                  bool byLocator = false,
+                                                                  const std::vector<std::string>& frames = {}) {
+    auto element = elementOf(selector, byLocator, frames);
     if (!element) return std::unexpected(element.error());
     auto prepared = session(*chromium_, CorvaneZurireviPageOperation::select);
     auto control = runSelectControlRevalidation(prepared, *element);
@@ -99,6 +114,15 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
     });
   }
 
+  // A connection that answers the `count`th command of `method` with `answer` instead of the browser.
+  testing::ScriptedPageCommands answeringAt(std::string method, int count,
+                                            testing::ScriptedPageCommands::Answer answer) {
+    return scripted([method, count, answer, seen = 0](const testing::ScriptedPageCommand& command) mutable {
+      if (command.method == method && ++seen == count) return std::optional(answer);
+      return std::optional<testing::ScriptedPageCommands::Answer>();
+    });
+  }
+
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
 };
 
@@ -116,21 +140,18 @@ TEST_F(NativeSelectChromium, ReplacesSingleAndMultipleSelectionsWithOneInputAndO
   ASSERT_TRUE(done) << done.error().code();
   EXPECT_EQ(pageValue("document.getElementById('size').value"), Json("xl"));
 
-  auto toppings = approvedSelect(
-      "#toppings", {BrowserPageSelectOptionByValue{"ham"}, BrowserPageSelectOptionByLabel{"Olive"}});
+  auto toppings =
+      approvedSelect("#toppings", {BrowserPageSelectOptionByValue{"ham"}, BrowserPageSelectOptionByLabel{"Olive"}});
   ASSERT_TRUE(toppings) << toppings.error().code();
   ASSERT_TRUE(dispatch(*toppings));
   EXPECT_EQ(selectedOf("toppings"), Json(foundation::JsonArray{1, 2})) << "a shared value selects its first option";
-  EXPECT_EQ(pageValue("window.selectEvents.join(' ')"),
-            Json("size:input size:change toppings:input toppings:change"));
+  EXPECT_EQ(pageValue("window.selectEvents.join(' ')"), Json("size:input size:change toppings:input toppings:change"));
 
   const auto result = selectResultJSON(*toppings, 7);
-  EXPECT_EQ(*result.find("previousSelectedOptions"),
-            testJSON(R"([{"index":0,"value":"cheese","label":"Cheese"}])"));
+  EXPECT_EQ(*result.find("previousSelectedOptions"), testJSON(R"([{"index":0,"value":"cheese","label":"Cheese"}])"));
   EXPECT_EQ(*result.find("selectedOptions"),
             testJSON(R"([{"index":1,"value":"ham","label":"Ham"},{"index":2,"value":"olive","label":"Olive"}])"));
-  EXPECT_EQ(*result.find("control"),
-            testJSON(R"({"kind":"select","multiple":true,"required":true,"optionCount":5})"));
+  EXPECT_EQ(*result.find("control"), testJSON(R"({"kind":"select","multiple":true,"required":true,"optionCount":5})"));
 }
 
 TEST_F(NativeSelectChromium, RefusesControlsAndOptionsItCannotSelectBeforeApproval) {
@@ -143,15 +164,30 @@ TEST_F(NativeSelectChromium, RefusesControlsAndOptionsItCannotSelectBeforeApprov
   };
   const char* notSelect = "select control metadata invalid or exceeds its option budget";
   const Case cases[] = {
-      {"#size", {BrowserPageSelectOptionByValue{"l"}}, SelectKind::optionDisabled, "requested option at index 2 is disabled"},
-      {"#size", {BrowserPageSelectOptionByLabel{"Huge"}}, SelectKind::optionDisabled,
+      {"#size",
+       {BrowserPageSelectOptionByValue{"l"}},
+       SelectKind::optionDisabled,
+       "requested option at index 2 is disabled"},
+      {"#size",
+       {BrowserPageSelectOptionByLabel{"Huge"}},
+       SelectKind::optionDisabled,
        "requested option at index 4 is disabled"},
-      {"#size", {BrowserPageSelectOptionByLabel{"medium"}}, SelectKind::optionNotFound,
+      {"#size",
+       {BrowserPageSelectOptionByLabel{"medium"}},
+       SelectKind::optionNotFound,
        "one or more requested options were not found"},
-      {"#empty", {BrowserPageSelectOptionByIndex{0}}, SelectKind::optionNotFound,
+      {"#empty",
+       {BrowserPageSelectOptionByIndex{0}},
+       SelectKind::optionNotFound,
        "one or more requested options were not found"},
-      {"#disabled-select", {BrowserPageSelectOptionByIndex{0}}, SelectKind::disabled, "fresh accessibility state is disabled"},
-      {"#hidden-disabled", {BrowserPageSelectOptionByIndex{0}}, SelectKind::notVisible, "native select is not visible",
+      {"#disabled-select",
+       {BrowserPageSelectOptionByIndex{0}},
+       SelectKind::disabled,
+       "fresh accessibility state is disabled"},
+      {"#hidden-disabled",
+       {BrowserPageSelectOptionByIndex{0}},
+       SelectKind::notVisible,
+       "native select is not visible",
        true},
       {"#hidden", {BrowserPageSelectOptionByIndex{0}}, SelectKind::notVisible, "native select is not visible", true},
       {"#too-many", {BrowserPageSelectOptionByIndex{0}}, SelectKind::controlObservationInvalid, notSelect},
@@ -232,6 +268,33 @@ TEST_F(NativeSelectChromium, PageChangedAtEachMomentGetsNoSelection) {
   }
 }
 
+TEST_F(NativeSelectChromium, NavigationAfterApprovalMakesTheApprovalStale) {
+  auto size = approvedSelect("#size", {BrowserPageSelectOptionByValue{"s"}});
+  ASSERT_TRUE(size);
+  const auto done = pages_->url(stand_ins::kFixtureSiteA, "/pages/done.html");
+  // The tab goes to another document right before the first check reads the frame tree.
+  auto navigating = scripted([&, navigated = false](const testing::ScriptedPageCommand& command) mutable {
+    if (command.method == "Page.getFrameTree" && !navigated) {
+      navigated = true;
+      auto side = session(*chromium_);
+      auto started = side.sendCommand("Page.navigate", JsonObject{{"url", done}});
+      EXPECT_TRUE(started);
+      const auto* loader = started ? started->findString("loaderId") : nullptr;
+      for (int poll = 0; loader != nullptr && poll < 100; ++poll) {
+        auto mainFrame = fetchFrameTree(side);
+        if (mainFrame && mainFrame->loaderID == *loader) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    return std::optional<testing::ScriptedPageCommands::Answer>();
+  });
+  const auto refused = dispatch(*size, &navigating);
+  ASSERT_FALSE(refused);
+  const auto& innermost = refused.error().innermostFailure();
+  ASSERT_EQ(innermost.kind(), Failure::Case::actionApprovalStale) << refused.error().code();
+  EXPECT_EQ(innermost.payloadAs<OperationReasonPayload>().reason, "browserProgram.documentChanged");
+}
+
 TEST_F(NativeSelectChromium, ListenerThatRewritesTheSelectionIsReportedAfterBothEvents) {
   auto rewriting = approvedSelect("#rewriting", {BrowserPageSelectOptionByValue{"c"}});
   ASSERT_TRUE(rewriting);
@@ -242,6 +305,61 @@ TEST_F(NativeSelectChromium, ListenerThatRewritesTheSelectionIsReportedAfterBoth
   EXPECT_EQ(failure->kind, SelectKind::selectionVerificationFailed);
   EXPECT_EQ(failure->evidence, "post-event selection mismatch");
   EXPECT_TRUE(failure->selectionDispatched && failure->inputEventDispatched && failure->changeEventDispatched);
+}
+
+TEST_F(NativeSelectChromium, SelectsInFramesOfTheSameAndAnotherSite) {
+  for (const std::string frame : {"#same", "#cross"}) {
+    auto select = approvedSelect("#frame-size", {BrowserPageSelectOptionByLabel{"Medium"}}, false, {frame});
+    ASSERT_TRUE(select) << frame << ": " << select.error().code();
+    ASSERT_TRUE(select->element.frameScope) << frame;
+    const auto done = dispatch(*select);
+    ASSERT_TRUE(done) << frame << ": " << done.error().code();
+    EXPECT_EQ(evaluateIn({frame}, "document.getElementById('frame-size').value"), Json("m")) << frame;
+  }
+}
+
+TEST_F(NativeSelectChromium, AnswersAfterThePageFunctionWasSentReportWhatMayHaveHappened) {
+  struct Case {
+    const char* name;
+    const char* method;
+    int count;  // the dispatch's own is the third of each: two checks come first
+    testing::ScriptedPageCommands::Answer answer;
+    Failure::Case innermost;
+    const char* reason;  // an outcome-unknown reason, or the cleanup failure's evidence
+  };
+  const Case cases[] = {
+      {"the page function's command fails", "Runtime.callFunctionOn", 3,
+       std::unexpected(Failure::browserCommandDeadlineExceeded("Runtime.callFunctionOn")),
+       Failure::Case::outcomeUnknownAfterDispatch,
+       "Runtime.callFunctionOn(select): browserProgram.browserCommandDeadlineExceeded"},
+      {"its answer is no object", "Runtime.callFunctionOn", 3,
+       BrowserProgramJSONValue(testJSON(R"({"result":{"type":"string","value":"odd"}})")),
+       Failure::Case::outcomeUnknownAfterDispatch, "post-select response: browserProgram.pageSelectFailed"},
+      {"the release after a verified selection fails", "Runtime.releaseObject", 3,
+       BrowserProgramJSONValue(testJSON(R"({"released":false})")), Failure::Case::pageSelectFailed,
+       "browserProgram.pageSelectFailed"},
+  };
+  for (const auto& c : cases) {
+    openPage("native_select.html");
+    auto size = approvedSelect("#size", {BrowserPageSelectOptionByValue{"s"}});
+    ASSERT_TRUE(size) << c.name;
+    auto scripted = answeringAt(c.method, c.count, c.answer);
+    const auto done = dispatch(*size, &scripted);
+    ASSERT_FALSE(done) << c.name;
+    const auto& innermost = done.error().innermostFailure();
+    ASSERT_EQ(innermost.kind(), c.innermost) << c.name << ": " << done.error().code();
+    if (c.innermost == Failure::Case::outcomeUnknownAfterDispatch) {
+      EXPECT_EQ(innermost.payloadAs<OperationReasonPayload>().reason, c.reason) << c.name;
+      continue;
+    }
+    // The selection landed; the failed release is reported around it, every flag set.
+    EXPECT_EQ(done.error().kind(), Failure::Case::contextualFailure) << c.name;
+    const auto& failure = innermost.payloadAs<SelectFailurePayload>();
+    EXPECT_EQ(failure.kind, SelectKind::objectCleanupFailed) << c.name;
+    EXPECT_EQ(failure.evidence, c.reason) << c.name;
+    EXPECT_TRUE(failure.selectionDispatched && failure.inputEventDispatched && failure.changeEventDispatched);
+    EXPECT_EQ(pageValue("document.getElementById('size').value"), Json("s")) << c.name;
+  }
 }
 
 }  // namespace

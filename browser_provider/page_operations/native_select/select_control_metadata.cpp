@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "browser_provider/page_operations/native_select/select_refusal.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -74,13 +74,18 @@ std::expected<BrowserPageSelectControlBinding, Failure> parseSelectControlMetada
   const auto* required = boolean(value, "required");
   const auto* visible = boolean(value, "visible");
   const auto* disabled = boolean(value, "disabled");
-  const auto* optionsValue = member(value, "options");
-  const auto* options = optionsValue != nullptr ? optionsValue->ifArray() : nullptr;
+  // The options come as one JSON text, decoded under the provider's own limits.
+  const auto* optionsText = text(value, "optionsJSON");
+  const auto optionsValue = optionsText != nullptr && optionsText->size() <= kSelectOptionsTextMaximumBytes
+                                ? decodeBrowserProgramJSON(*optionsText)
+                                : std::unexpected(BrowserProgramJSONDecodeFailure::invalidText);
+  const auto* options = optionsValue ? optionsValue->ifArray() : nullptr;
   if (status == nullptr || *status != "succeeded" || !isTrue(value, "connected") ||
       !isTrue(value, "topLevelDocument") || nodeName == nullptr || *nodeName != "select" || multiple == nullptr ||
       required == nullptr || visible == nullptr || disabled == nullptr || options == nullptr ||
       options->size() > kSelectOptionsMaximum) {
-    return selectRefusal(Kind::controlObservationInvalid, "select control metadata invalid or exceeds its option budget");
+    return selectRefusal(Kind::controlObservationInvalid,
+                         "select control metadata invalid or exceeds its option budget");
   }
   if (!*visible) return selectRefusal(Kind::notVisible, "native select is not visible");
   if (*disabled) return selectRefusal(Kind::disabled, "native select is disabled");
@@ -95,7 +100,8 @@ std::expected<BrowserPageSelectControlBinding, Failure> parseSelectControlMetada
   const auto selectedCount = std::ranges::count_if(control.options, [](const auto& option) { return option.selected; });
   if (totals.utf16Units > kSelectCatalogMaximumUTF16 || totals.utf8Bytes > kSelectCatalogMaximumBytes ||
       (!control.multiple && selectedCount > 1)) {
-    return selectRefusal(Kind::controlObservationInvalid, "select option catalog exceeds its budget or is inconsistent");
+    return selectRefusal(Kind::controlObservationInvalid,
+                         "select option catalog exceeds its budget or is inconsistent");
   }
   return control;
 }

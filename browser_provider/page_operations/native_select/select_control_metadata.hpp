@@ -15,6 +15,10 @@ inline constexpr std::size_t kSelectOptionTextMaximumUTF16 = 4'096;
 inline constexpr std::size_t kSelectOptionTextMaximumBytes = 16'384;
 inline constexpr std::size_t kSelectCatalogMaximumUTF16 = 262'144;
 inline constexpr std::size_t kSelectCatalogMaximumBytes = 1'048'576;
+// The options' JSON text: the catalog's texts, each character escaped at most six bytes wide, and the
+// members of every option.
+inline constexpr std::size_t kSelectOptionsTextMaximumBytes =
+    6 * kSelectCatalogMaximumBytes + kSelectOptionsMaximum * 128;
 
 // The running sizes of the option texts read so far.
 struct SelectCatalogTotals {
@@ -26,8 +30,9 @@ struct SelectCatalogTotals {
 std::expected<BrowserPageSelectOptionState, BrowserProgramFailure> parseSelectOptionMetadata(
     const foundation::Json& entry, std::int64_t position, SelectCatalogTotals& totals);
 
-// The control of the script's value object. A hidden control is notVisible before a disabled one is
-// disabled; any other shape, the page's own budget answers included, is controlObservationInvalid.
+// The control of the script's value object, its options in the JSON text "optionsJSON". A hidden control is notVisible
+// before a disabled one is disabled; any other shape, the page's own budget answers included, is
+// controlObservationInvalid.
 std::expected<BrowserPageSelectControlBinding, BrowserProgramFailure> parseSelectControlMetadata(
     const foundation::JsonObject& value);
 

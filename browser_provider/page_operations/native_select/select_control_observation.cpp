@@ -39,8 +39,8 @@ std::expected<BrowserPageSelectControlBinding, Failure> observeSelectControl(
     control = readControl(session, instance, *element, scope);
   } catch (const std::exception&) {
     control = std::unexpected(Failure::pageSelectFailed(BrowserPageSelectFailureKind::controlObservationInvalid,
-                                                        "unexpected select control observation failure", false,
-                                                        false, false));
+                                                        "unexpected select control observation failure", false, false,
+                                                        false));
   }
   return mergeObservationRelease(std::move(control), releaseElementObject(session, instance, *element));
 }

@@ -1,6 +1,7 @@
 // Called on the element a selection would change: whether it is a native select that can be changed now,
-// and its options as the page shows them, within the option budget. In a frame the test of its document is
-// rewritten to compare it with the document of the world the function runs in.
+// and its options as the page shows them, within the option budget. The options travel as one JSON text:
+// the browser returns thousands of small objects by value several times slower than one string. In a frame
+// the test of its document is rewritten to compare it with the document of the world the function runs in.
 function () {
   const document = this.ownerDocument;
   const view = document ? document.defaultView : null;
@@ -11,7 +12,8 @@ function () {
     return { status: "unsupported", connected, topLevelDocument, nodeName };
   }
   const style = view ? view.getComputedStyle(this) : null;
-  const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect() : { width: 0, height: 0 };
+  const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect()
+                                                               : { width: 0, height: 0 };
   const visible = !!style && style.display !== "none" && style.visibility !== "hidden" &&
                   style.visibility !== "collapse" && box.width > 0 && box.height > 0;
   const disabled = this.matches(":disabled") || this.getAttribute("aria-disabled") === "true";
@@ -33,5 +35,5 @@ function () {
                    selected: option.selected === true });
   }
   return { status: "succeeded", connected, topLevelDocument, nodeName, multiple: this.multiple === true,
-           required: this.required === true, visible, disabled, options };
+           required: this.required === true, visible, disabled, optionsJSON: JSON.stringify(options) };
 }

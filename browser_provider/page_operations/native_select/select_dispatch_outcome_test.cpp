@@ -14,15 +14,14 @@ BrowserPageSelectBinding twoResolved() {
   BrowserPageSelectBinding select;
   select.control = {.multiple = true, .required = false, .visible = true, .options = {}};
   for (std::int64_t index = 0; index < 4; ++index) {
-    select.control.options.push_back({.index = index, .value = "v", .label = "l", .disabled = false,
-                                      .selected = false});
+    select.control.options.push_back(
+        {.index = index, .value = "v", .label = "l", .disabled = false, .selected = false});
   }
   select.resolvedOptions = {select.control.options[1], select.control.options[3]};
   return select;
 }
 
 TEST(SelectDispatchOutcome, ReportsHowFarTheSelectionGot) {
-
   struct Case {
     const char* name;
     const char* outcome;

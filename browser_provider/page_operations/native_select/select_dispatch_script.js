@@ -1,15 +1,22 @@
-// Called on the approved select with the approved catalog as its argument: checks that the control still
+// Called on the approved select with the approved catalog as its argument, in JSON text (one string reaches
+// the page much faster than thousands of small objects): checks that the control still
 // is what the user approved, replaces its selection, fires one input and one change event and reads the
 // selection back, all in one call so nothing of the page runs between the check and the change. Every
 // refusal before the change leaves the page as it was. In a frame the document tests are rewritten as in
 // the control observation.
-function (expected) {
+function (expectedJSON) {
   let selectionDispatched = false;
   let inputEventDispatched = false;
   let changeEventDispatched = false;
   const refuse = (evidence) => ({ status: "failed", evidence, selectionDispatched, inputEventDispatched,
                                   changeEventDispatched, verified: false, selectedIndexes: [] });
   try {
+    let expected = null;
+    try {
+      expected = typeof expectedJSON === "string" ? JSON.parse(expectedJSON) : null;
+    } catch (error) {
+      expected = null;
+    }
     const document = this.ownerDocument;
     const view = document ? document.defaultView : null;
     const nodeName = typeof this.nodeName === "string" ? this.nodeName.toLowerCase() : "";
@@ -17,7 +24,8 @@ function (expected) {
       return refuse("exact select is unavailable");
     }
     const style = view.getComputedStyle(this);
-    const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect() : { width: 0, height: 0 };
+    const box = typeof this.getBoundingClientRect === "function" ? this.getBoundingClientRect()
+                                                                 : { width: 0, height: 0 };
     const visible = !!style && style.display !== "none" && style.visibility !== "hidden" &&
                     style.visibility !== "collapse" && box.width > 0 && box.height > 0;
     if (!visible) return refuse("exact select is no longer visible");
@@ -36,7 +44,8 @@ function (expected) {
       const parent = option.parentElement;
       const inDisabledGroup = !!parent && parent.nodeName.toLowerCase() === "optgroup" && parent.disabled === true;
       if (!want || want.index !== index || want.value !== String(option.value || "") ||
-          want.label !== String(option.label || "") || want.disabled !== (option.disabled === true || inDisabledGroup) ||
+          want.label !== String(option.label || "") ||
+          want.disabled !== (option.disabled === true || inDisabledGroup) ||
           want.selected !== (option.selected === true)) {
         return refuse("approved select option catalog changed");
       }
@@ -50,7 +59,10 @@ function (expected) {
       return refuse("approved selected option indexes are invalid");
     }
     selectionDispatched = true;
-    for (let index = 0; index < list.length; index += 1) list[index].selected = false;
+    // Only the options selected now need clearing: each write to an option makes the control update itself.
+    for (let index = 0; index < list.length; index += 1) {
+      if (list[index].selected) list[index].selected = false;
+    }
     for (const index of desired) list[index].selected = true;
     this.dispatchEvent(new Event("input", { bubbles: true, composed: true }));
     inputEventDispatched = true;

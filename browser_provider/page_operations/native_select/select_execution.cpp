@@ -45,9 +45,10 @@ bool flag(const JsonObject& value, std::string_view name) {
 std::expected<BrowserProgramJSONValue, Failure> sendDispatch(const SelectDispatch& dispatch) {
   const auto sent = [&]() -> std::expected<BrowserProgramJSONValue, Failure> {
     if (auto live = verifyFrame(dispatch); !live) return std::unexpected(std::move(live.error()));
+    const auto expected = encodedData(selectExpectationJSON(dispatch.select));
+    if (!expected) return std::unexpected(dispatch.outcomeUnknown("select expectation not encodable"));
     auto answer = callElementScript(dispatch.session, dispatch.element,
-                                    ElementScriptCall{selectDispatchScript(), selectExpectationJSON(dispatch.select),
-                                                      true});
+                                    ElementScriptCall{selectDispatchScript(), foundation::Json(*expected), true});
     if (!answer) return answer;
     if (auto live = verifyFrame(dispatch); !live) return std::unexpected(std::move(live.error()));
     return answer;

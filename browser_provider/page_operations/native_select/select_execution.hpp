@@ -16,7 +16,8 @@ namespace browser_provider {
 std::string_view selectDispatchScript();
 
 // The catalog the page function checks the control against: the approved control's "multiple", "required"
-// and "options", and the resolved options' positions as "selectedIndexes".
+// and "options", and the resolved options' positions as "selectedIndexes"; the page function receives it
+// as JSON text.
 foundation::Json selectExpectationJSON(const BrowserPageSelectBinding& select);
 
 // The page function's answer read: success only with every flag set, "verified" and exactly the resolved

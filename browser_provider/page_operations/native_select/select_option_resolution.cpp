@@ -39,7 +39,8 @@ std::expected<std::vector<BrowserPageSelectOptionState>, Failure> resolveRequest
     const auto matchesOption = [&](const BrowserPageSelectOptionRequest* request) { return matches(*request, option); };
     if (std::ranges::none_of(remaining, matchesOption)) continue;
     if (option.disabled) {
-      return selectRefusal(Kind::optionDisabled, "requested option at index " + std::to_string(option.index) + " is disabled");
+      return selectRefusal(Kind::optionDisabled,
+                           "requested option at index " + std::to_string(option.index) + " is disabled");
     }
     resolved.push_back(option);
     // A single select takes this one option; the requests that matched nothing do not count against it.

@@ -13,14 +13,17 @@ using Requests = std::vector<BrowserPageSelectOptionRequest>;
 using SelectKind = BrowserPageSelectFailureKind;
 
 BrowserPageSelectOptionState option(std::int64_t index, std::string value, std::string label, bool disabled = false) {
-  return {.index = index, .value = std::move(value), .label = std::move(label), .disabled = disabled,
-          .selected = false};
+  return {
+      .index = index, .value = std::move(value), .label = std::move(label), .disabled = disabled, .selected = false};
 }
 
 // Six options; option 3 repeats option 0's value, option 5 is disabled.
 Options catalog() {
-  return {option(0, "s", "Small"),         option(1, "m", "Medium"), option(2, "l", "Large"),
-          option(3, "s", "Small again"),   option(4, "caf\u00e9", "Caf\u00e9"),
+  return {option(0, "s", "Small"),
+          option(1, "m", "Medium"),
+          option(2, "l", "Large"),
+          option(3, "s", "Small again"),
+          option(4, "caf\u00e9", "Caf\u00e9"),
           option(5, "x", "Gone", true)};
 }
 
@@ -72,14 +75,26 @@ TEST(SelectOptionResolution, RefusesMissingAndDisabledOptionsWithTheirTexts) {
   const Case cases[] = {
       {"no options at all", false, {byIndex(0)}, {}, SelectKind::optionNotFound, missing},
       {"no requests", true, {}, catalog(), SelectKind::optionNotFound, missing},
-      {"a multiple select with a request left over", true, {byValue("m"), byValue("none")}, catalog(),
-       SelectKind::optionNotFound, missing},
+      {"a multiple select with a request left over",
+       true,
+       {byValue("m"), byValue("none")},
+       catalog(),
+       SelectKind::optionNotFound,
+       missing},
       {"letter case matters", false, {byLabel("small")}, catalog(), SelectKind::optionNotFound, missing},
       {"nothing is trimmed", false, {byLabel(" Small")}, catalog(), SelectKind::optionNotFound, missing},
       {"an index past the end", false, {byIndex(6)}, catalog(), SelectKind::optionNotFound, missing},
-      {"a disabled option names its own position", true, {byLabel("Gone"), byIndex(0)}, catalog(),
-       SelectKind::optionDisabled, "requested option at index 5 is disabled"},
-      {"a single select refuses a disabled first match", false, {byValue("x")}, catalog(), SelectKind::optionDisabled,
+      {"a disabled option names its own position",
+       true,
+       {byLabel("Gone"), byIndex(0)},
+       catalog(),
+       SelectKind::optionDisabled,
+       "requested option at index 5 is disabled"},
+      {"a single select refuses a disabled first match",
+       false,
+       {byValue("x")},
+       catalog(),
+       SelectKind::optionDisabled,
        "requested option at index 5 is disabled"},
   };
   for (const auto& c : cases) {
