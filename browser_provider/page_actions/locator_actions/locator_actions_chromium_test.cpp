@@ -78,7 +78,7 @@ class LocatorActionsChromiumBed : public testing::LocatorFramePageBed {
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
 };
 
-std::string reasonOf(const Failure& failure) {
+std::string locatorReasonOf(const Failure& failure) {
   const auto& innermost = failure.innermostFailure();
   if (innermost.kind() == Failure::Case::actionApprovalStale ||
       innermost.kind() == Failure::Case::outcomeUnknownAfterDispatch) {
@@ -103,7 +103,7 @@ TEST_F(LocatorActionsChromiumBed, ClickApprovalBindsTheRecordedElementAndTheClic
   EXPECT_EQ(inputCommands(), 0U);
 
   auto clicked = execute("browser.locator.click", value, &*approval);
-  ASSERT_TRUE(clicked) << clicked.error().code() << " " << reasonOf(clicked.error());
+  ASSERT_TRUE(clicked) << clicked.error().code() << " " << locatorReasonOf(clicked.error());
   EXPECT_EQ(*clicked->findString("operation"), "click");
   EXPECT_EQ(*clicked->find("input")->find("events"), Json(JsonArray{"mouseMoved", "mousePressed", "mouseReleased"}));
   // The element was recorded afresh for the call.
@@ -223,7 +223,7 @@ TEST_F(LocatorActionsChromiumBed, ElementThatChangedSinceApprovalGetsNoInput) {
     ASSERT_FALSE(clicked);
     EXPECT_EQ(clicked.error().innermostFailure().kind(), test.failure) << clicked.error().code();
     if (*test.reason != '\0') {
-      EXPECT_EQ(reasonOf(clicked.error()), test.reason);
+      EXPECT_EQ(locatorReasonOf(clicked.error()), test.reason);
     }
     EXPECT_EQ(inputCommands(), before);
     EXPECT_EQ(received(), Json(JsonArray{}));
@@ -236,7 +236,7 @@ TEST_F(LocatorActionsChromiumBed, ReRenderedElementWithTheSameMeaningIsClicked) 
   ASSERT_TRUE(approval) << approval.error().code();
   evaluateInPage("window.replaceSave('Save'), true");
   auto clicked = execute("browser.locator.dblclick", value, &*approval);
-  ASSERT_TRUE(clicked) << clicked.error().code() << " " << reasonOf(clicked.error());
+  ASSERT_TRUE(clicked) << clicked.error().code() << " " << locatorReasonOf(clicked.error());
   EXPECT_EQ(*clicked->findString("operation"), "doubleClick");
   EXPECT_EQ(received(), Json(JsonArray{"mousedown:save", "mouseup:save", "click:save", "mousedown:save",
                                        "mouseup:save", "click:save", "dblclick:save"}));
@@ -247,14 +247,14 @@ TEST_F(LocatorActionsChromiumBed, FillReplacesAndTypeAppends) {
   auto fill = approve("browser.locator.fill", fillValue);
   ASSERT_TRUE(fill) << fill.error().code();
   auto filled = execute("browser.locator.fill", fillValue, &*fill);
-  ASSERT_TRUE(filled) << filled.error().code() << " " << reasonOf(filled.error());
+  ASSERT_TRUE(filled) << filled.error().code() << " " << locatorReasonOf(filled.error());
   EXPECT_EQ(evaluateInPage("document.getElementById('name').value"), Json("Bea"));
 
   const auto typeValue = arguments("#name", {{"value", " Cox"}});
   auto type = approve("browser.locator.type", typeValue);
   ASSERT_TRUE(type) << type.error().code();
   auto typed = execute("browser.locator.type", typeValue, &*type);
-  ASSERT_TRUE(typed) << typed.error().code() << " " << reasonOf(typed.error());
+  ASSERT_TRUE(typed) << typed.error().code() << " " << locatorReasonOf(typed.error());
   EXPECT_EQ(evaluateInPage("document.getElementById('name').value"), Json("Bea Cox"));
   // The value never appears in a result.
   EXPECT_EQ(foundation::writeJson(*typed).value_or("").find("Cox"), std::string::npos);
@@ -269,7 +269,7 @@ TEST_F(LocatorActionsChromiumBed, FillOfAControlThatChangedKindIsStale) {
   const auto before = inputCommands();
   auto filled = execute("browser.locator.fill", value, &*approval);
   ASSERT_FALSE(filled);
-  EXPECT_EQ(reasonOf(filled.error()), "locator-fill-control-changed");
+  EXPECT_EQ(locatorReasonOf(filled.error()), "locator-fill-control-changed");
   EXPECT_EQ(inputCommands(), before);
   EXPECT_EQ(evaluateInPage("document.getElementById('note').value"), Json(""));
 }
@@ -296,7 +296,7 @@ TEST_F(LocatorActionsChromiumBed, PressDecodesItsKeyOnlyOnceTheElementIsRecorded
   EXPECT_EQ(inputCommands(), 0U);
 
   auto pressed = execute("browser.locator.press", value, &*approval);
-  ASSERT_TRUE(pressed) << pressed.error().code() << " " << reasonOf(pressed.error());
+  ASSERT_TRUE(pressed) << pressed.error().code() << " " << locatorReasonOf(pressed.error());
   EXPECT_EQ(received(), Json(JsonArray{"keydown:Shift+Shift:name", "keydown:Shift+Tab:name"}));
 }
 
@@ -308,7 +308,7 @@ TEST_F(LocatorActionsChromiumBed, SelectionRunsOnlyOnTheOptionsTheUserApproved) 
   ASSERT_EQ(approval->selectBinding()->resolvedOptions.size(), 1U);
   EXPECT_EQ(approval->selectBinding()->resolvedOptions.front().value, "m");
   auto selected = execute("browser.locator.selectOption", value, &*approval);
-  ASSERT_TRUE(selected) << selected.error().code() << " " << reasonOf(selected.error());
+  ASSERT_TRUE(selected) << selected.error().code() << " " << locatorReasonOf(selected.error());
   EXPECT_EQ(evaluateInPage("document.getElementById('size').value"), Json("m"));
 
   // A disabled option is refused before any form.
@@ -324,7 +324,7 @@ TEST_F(LocatorActionsChromiumBed, SelectionRunsOnlyOnTheOptionsTheUserApproved) 
   evaluateInPage("document.getElementById('size').add(new Option('Extra', 'x')), true");
   auto stale = execute("browser.locator.selectOption", small, &*again);
   ASSERT_FALSE(stale);
-  EXPECT_EQ(reasonOf(stale.error()), "locator-select-control-or-options-changed");
+  EXPECT_EQ(locatorReasonOf(stale.error()), "locator-select-control-or-options-changed");
   EXPECT_EQ(evaluateInPage("document.getElementById('size').value"), Json("m"));
   // No options at all: refused once the element was found.
   EXPECT_EQ(approve("browser.locator.selectOption", arguments("#size")),

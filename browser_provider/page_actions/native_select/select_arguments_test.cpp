@@ -13,10 +13,10 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 
-const Json kTarget = JsonObject{{"browserInstanceId", "instance"}, {"connectionId", "connection"}, {"tabId", 7}};
+const Json kSelectTarget = JsonObject{{"browserInstanceId", "instance"}, {"connectionId", "connection"}, {"tabId", 7}};
 
 Json selectArguments(Json options, Json snapshotID = "snapshot-1", Json elementReference = "e1") {
-  return JsonObject{{"target", kTarget},
+  return JsonObject{{"target", kSelectTarget},
                     {"snapshotId", std::move(snapshotID)},
                     {"elementRef", std::move(elementReference)},
                     {"options", std::move(options)}};

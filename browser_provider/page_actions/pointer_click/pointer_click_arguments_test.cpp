@@ -11,10 +11,10 @@
 namespace browser_provider {
 namespace {
 
-constexpr std::string_view kTarget = R"("target": {"browserInstanceId": "b", "connectionId": "c", "tabId": 7})";
+constexpr std::string_view kClickTarget = R"("target": {"browserInstanceId": "b", "connectionId": "c", "tabId": 7})";
 
 std::string withTarget(std::string_view members) {
-  return "{" + std::string(kTarget) + (members.empty() ? "" : ", ") + std::string(members) + "}";
+  return "{" + std::string(kClickTarget) + (members.empty() ? "" : ", ") + std::string(members) + "}";
 }
 
 TEST(PointerClickArgumentsTest, RefusalsNameTheFirstCheckThatFails) {
