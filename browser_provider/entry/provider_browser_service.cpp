@@ -29,7 +29,7 @@ BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSett
 std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const BrowserServiceSettings& settings,
                                                                      std::string signingTeamIdentifier) {
   BrowserServiceSubsystems subsystems;
-  (void)addPerTabOwners(subsystems);
+  const auto closedTabs = addPerTabOwners(subsystems);
   subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
   subsystems.owners[BrowserCallOwnerName::sessionGroupStorage] = std::make_shared<SessionGroupStorageCall>(
       SessionGroupStorageCall::storageFromEnvironment(settings.environment.value_or(platform::Environment::of({}))));
@@ -40,7 +40,8 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
-      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions}));
+      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions,
+                                           [closedTabs] { return closedTabs->clipboardBridges; }}));
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
                                               settings.environment.value_or(platform::Environment::of({})));
   subsystems.connectionPreparation = targeting;

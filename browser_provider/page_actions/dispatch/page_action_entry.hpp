@@ -21,6 +21,8 @@
 
 namespace browser_provider {
 
+class PersistentClipboardBridgeTable;
+
 // A call as the approval routing hands it over, before the user saw it.
 struct PageActionApprovalCall {
   std::string_view method;
@@ -63,6 +65,8 @@ public:
 struct PageActionServices {
   std::shared_ptr<const foundation::Clock> clock;
   std::shared_ptr<BrowserElementActions> elementActions;
+  // The tabs' clipboard bridges, which the tab close shares; none until the service has built them.
+  std::function<std::shared_ptr<PersistentClipboardBridgeTable>()> clipboardBridges;
 };
 
 class PageActionEntries {
