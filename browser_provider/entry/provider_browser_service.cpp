@@ -39,9 +39,12 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
+  // The service makes its waits when it is built; the uploads reach them from then on.
+  const auto waits = std::make_shared<std::weak_ptr<BrowserDeferredWaits>>();
   subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
       pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions,
-                                           [closedTabs] { return closedTabs->clipboardBridges; }}));
+                                           [closedTabs] { return closedTabs->clipboardBridges; },
+                                           [waits] { return waits->lock(); }, settings.developmentFileUploadsEnabled}));
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
                                               settings.environment.value_or(platform::Environment::of({})));
   subsystems.connectionPreparation = targeting;
@@ -49,6 +52,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   auto service = std::make_shared<ConnectedBrowserService>(
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
   targeting->attach(service->connectionCache());
+  *waits = service->deferredWaits();
   elementActions->attach(service->connectionCache().brokerClient());
   return service;
 }

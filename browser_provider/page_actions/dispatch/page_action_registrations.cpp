@@ -2,6 +2,7 @@
 #include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
 #include "browser_provider/page_actions/clipboard/clipboard_page_actions.hpp"
 #include "browser_provider/page_actions/paste/paste_page_actions.hpp"
+#include "browser_provider/page_actions/file_chooser_uploads/file_chooser_uploads.hpp"
 
 namespace browser_provider {
 
@@ -10,6 +11,7 @@ PageActionEntries pageActionEntries(const PageActionServices &services) {
   (void)services;
   addClipboardPageActions(entries, services);
   addPastePageActions(entries, services);
+  addFileChooserUploadPageActions(entries, services);
   return entries;
 }
 

@@ -213,7 +213,7 @@ std::vector<BrowserProgramDeferredBrowserCompletion> ObservedDeferredWaits::coll
     const BrowserFileChooserBinding& binding = **result;
     completions.push_back({requestID, BrowserProgramJSONValue(foundation::JsonObject{
                                           {"fileChooserId", binding.identifier}, {"isMultiple", binding.isMultiple}})});
-    activeFileChoosers_.insert_or_assign(binding.identifier, ActiveFileChooser{binding, std::move(connection)});
+    activeFileChoosers_.insert_or_assign(binding.identifier, BrowserActiveFileChooser{binding, std::move(connection)});
     return true;
   });
   visitInvocation(navigations_, invocationID, [&](const std::string& requestID, auto& waiter) {
@@ -298,6 +298,20 @@ void ObservedDeferredWaits::tearDown() {
 const BrowserFileChooserBinding* ObservedDeferredWaits::activeFileChooser(std::string_view identifier) const {
   const auto found = activeFileChoosers_.find(identifier);
   return found == activeFileChoosers_.end() ? nullptr : &found->second.binding;
+}
+
+std::optional<BrowserActiveFileChooser> ObservedDeferredWaits::findActiveFileChooser(std::string_view identifier) const {
+  const auto found = activeFileChoosers_.find(identifier);
+  if (found == activeFileChoosers_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<BrowserActiveFileChooser> ObservedDeferredWaits::takeActiveFileChooser(std::string_view identifier) {
+  const auto found = activeFileChoosers_.find(identifier);
+  if (found == activeFileChoosers_.end()) return std::nullopt;
+  auto taken = std::move(found->second);
+  activeFileChoosers_.erase(found);
+  return taken;
 }
 
 std::size_t ObservedDeferredWaits::pendingCount() const {

@@ -39,8 +39,10 @@ class ObservedDeferredWaits final : public BrowserDeferredWaits {
   std::optional<BrowserProgramFailure> cancelDeferredWaits(std::string_view invocationID) override;
   void tearDown() override;
 
-  // A chooser a wait found, by its identifier, until the end of its run releases it.
+  // A chooser a wait found, by its identifier, until the end of its run releases it or an upload takes it.
   const BrowserFileChooserBinding* activeFileChooser(std::string_view identifier) const;
+  std::optional<BrowserActiveFileChooser> findActiveFileChooser(std::string_view identifier) const override;
+  std::optional<BrowserActiveFileChooser> takeActiveFileChooser(std::string_view identifier) override;
   // The waits still pending (all kinds).
   std::size_t pendingCount() const;
 
@@ -66,11 +68,7 @@ class ObservedDeferredWaits final : public BrowserDeferredWaits {
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserFileChooserWaiter>, std::less<>> fileChoosers_;
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserNavigationWaiter>, std::less<>> navigations_;
   // The connection each active chooser's lease was taken on, beside its binding.
-  struct ActiveFileChooser {
-    BrowserFileChooserBinding binding;
-    std::shared_ptr<CorvaneZurireviBrowserConnection> connection;
-  };
-  std::map<std::string, ActiveFileChooser, std::less<>> activeFileChoosers_;
+  std::map<std::string, BrowserActiveFileChooser, std::less<>> activeFileChoosers_;
   // The connection of each pending file chooser wait, for the chooser it finds.
   std::map<std::string, std::shared_ptr<CorvaneZurireviBrowserConnection>, std::less<>> fileChooserConnections_;
 };
