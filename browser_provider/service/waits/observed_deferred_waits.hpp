@@ -6,6 +6,7 @@
 // time an invocation spends in a user's form moves its pending waiters' deadlines later by as much.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -67,7 +68,9 @@ class ObservedDeferredWaits final : public BrowserDeferredWaits {
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserDownloadWaiter>, std::less<>> downloads_;
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserFileChooserWaiter>, std::less<>> fileChoosers_;
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserNavigationWaiter>, std::less<>> navigations_;
-  // The connection each active chooser's lease was taken on, beside its binding.
+  // The connection each active chooser's lease was taken on, beside its binding. An upload takes its chooser
+  // on the thread of its own call, so the map has a lock of its own.
+  mutable std::mutex activeFileChoosersLock_;
   std::map<std::string, BrowserActiveFileChooser, std::less<>> activeFileChoosers_;
   // The connection of each pending file chooser wait, for the chooser it finds.
   std::map<std::string, std::shared_ptr<CorvaneZurireviBrowserConnection>, std::less<>> fileChooserConnections_;

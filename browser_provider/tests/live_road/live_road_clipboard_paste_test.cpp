@@ -121,7 +121,7 @@ TEST_F(LiveRoadClipboardPaste, AWriteThenAReadGiveBackTheItemsAndAPasteInsertsTh
   EXPECT_EQ(extra.error(), BrowserProgramFailure::workerProtocolViolation("paste fields invalid"));
 }
 
-TEST_F(LiveRoadClipboardPaste, ABridgeThatStoppedWorkingIsReplacedAndATabsCloseRemovesIt) {
+TEST_F(LiveRoadClipboardPaste, AClosedBridgeIsReplacedAndATabsCloseRemovesIt) {
   const auto tab = openTab("paste_targets.html");
   ASSERT_GT(tab, 0);
   ASSERT_TRUE(clipboard(tab, textItems("first")));
