@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser_provider/persistent_observers/clipboard_bridge/testing/clipboard_probe_call.hpp"
-#include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
+#include "browser_provider/persistent_observers/clipboard_bridge/testing/scripted_bridged_page.hpp"
 #include "browser_provider/service/testing/single_connection.hpp"
 
 namespace browser_provider {
@@ -14,19 +13,6 @@ using foundation::Json;
 using foundation::JsonObject;
 using testing::kObservedTabID;
 using testing::ScriptedObservedTab;
-
-void answerAsAPageWithItsBridge(ScriptedObservedTab& tab, Json tabAnswer) {
-  tab.with([&](auto& state) {
-    state.tab = std::move(tabAnswer);
-    state.commandResults["Page.addScriptToEvaluateOnNewDocument"] = JsonObject{{"identifier", "script-7"}};
-    state.commandResults["Runtime.evaluate"] = JsonObject{{"result", JsonObject{{"type", "boolean"}, {"value", true}}}};
-    state.operationResults["connection.status"] = JsonObject{{"isLive", true}};
-    state.onCommand = [](auto& changed, const std::string& method, const JsonObject& parameters) {
-      const auto call = method == "Runtime.evaluate" ? testing::clipboardProbeCallOf(parameters) : std::nullopt;
-      if (call) changed.events.push_back(testing::clipboardProbeEvent(*call, 1));
-    };
-  });
-}
 
 TEST(TabClipboardBridge, OnlyTheTabNamedGetsABridge) {
   const struct {
@@ -44,7 +30,8 @@ TEST(TabClipboardBridge, OnlyTheTabNamedGetsABridge) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedObservedTab tab;
-    answerAsAPageWithItsBridge(tab, c.tabAnswer);
+    testing::answerAsABridgedPage(tab);
+    tab.with([&](auto& state) { state.tab = c.tabAnswer; });
     testing::SingleConnection connections(tab.connection(), tab.broker());
     PersistentClipboardBridgeTable bridges(tab.broker());
     const BrowserPageTarget target{"instance-1", "connection-1", kObservedTabID};
