@@ -111,5 +111,19 @@ TEST(PersistentClipboardBridgeTable, AClosedTabsBridgeLeavesTheTableEvenWhenItsU
   EXPECT_TRUE(table.close(tableTarget()).has_value());
 }
 
+TEST(PersistentClipboardBridgeTable, BridgesOfConnectionsNoLongerListedLeaveWithoutPageCommands) {
+  ScriptedObservedTab tab;
+  testing::answerAsABridgedPage(tab);
+  Table table(tab.broker());
+  ASSERT_TRUE(table.ensure(tableTarget(1), tab.connection()).has_value());
+  ASSERT_TRUE(table.ensure(tableTarget(2), tab.connection()).has_value());
+  const auto leaving = table.find(tableTarget(2));
+  table.keepListedConnections({{"instance-1", "connection-1"}, {"instance-2", "connection-2"}});
+  EXPECT_EQ(table.size(), 1U);
+  EXPECT_NE(table.find(tableTarget(1)), nullptr);
+  EXPECT_TRUE(leaving->closed());
+  EXPECT_EQ(tab.count("sendCommand Runtime.removeBinding"), 0U);
+}
+
 }  // namespace
 }  // namespace browser_provider
