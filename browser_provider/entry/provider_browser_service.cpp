@@ -31,7 +31,7 @@ BrowserServiceConfiguration browserServiceConfiguration(const BrowserServiceSett
 std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const BrowserServiceSettings& settings,
                                                                      std::string signingTeamIdentifier) {
   BrowserServiceSubsystems subsystems;
-  (void)addPerTabOwners(subsystems);
+  const auto closedTabs = addPerTabOwners(subsystems);
   subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
   subsystems.owners[BrowserCallOwnerName::sessionGroupStorage] = std::make_shared<SessionGroupStorageCall>(
       SessionGroupStorageCall::storageFromEnvironment(settings.environment.value_or(platform::Environment::of({}))));
@@ -41,8 +41,12 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
+  // The service makes its waits when it is built; the uploads reach them from then on.
+  const auto waits = std::make_shared<std::weak_ptr<BrowserDeferredWaits>>();
   subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
-      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions}));
+      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions,
+                                           [closedTabs] { return closedTabs->clipboardBridges; },
+                                           [waits] { return waits->lock(); }, settings.developmentFileUploadsEnabled}));
   subsystems.owners[BrowserCallOwnerName::locatorEngine] =
       std::make_shared<LocatorQueryCall>(std::make_shared<foundation::SystemClock>());
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
@@ -52,6 +56,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   auto service = std::make_shared<ConnectedBrowserService>(
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
   targeting->attach(service->connectionCache());
+  *waits = service->deferredWaits();
   elementActions->attach(service->connectionCache().brokerClient());
   elementActions->attach(pageOperationsTextTyping());
   return service;

@@ -21,6 +21,9 @@
 
 namespace browser_provider {
 
+class BrowserDeferredWaits;
+class PersistentClipboardBridgeTable;
+
 // A call as the approval routing hands it over, before the user saw it.
 struct PageActionApprovalCall {
   std::string_view method;
@@ -61,6 +64,12 @@ class PageActionTargetState {
 struct PageActionServices {
   std::shared_ptr<const foundation::Clock> clock;
   std::shared_ptr<BrowserElementActions> elementActions;
+  // The tabs' clipboard bridges, which the tab close shares; none until the service has built them.
+  std::function<std::shared_ptr<PersistentClipboardBridgeTable>()> clipboardBridges = {};
+  // The waits of the service's programs, whose file choosers the uploads take; none until the service exists.
+  std::function<std::shared_ptr<BrowserDeferredWaits>()> deferredWaits = {};
+  // The provider was started with development file uploads (honoured only where the build has the switches).
+  bool developmentFileUploads = false;
 };
 
 class PageActionEntries {

@@ -1,10 +1,13 @@
 // The page calls of each folder of the dispatch; a folder adds its line here.
 #include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/clipboard/clipboard_page_actions.hpp"
 #include "browser_provider/page_actions/drag_path/drag_path_entry.hpp"
+#include "browser_provider/page_actions/file_chooser_uploads/file_chooser_uploads.hpp"
 #include "browser_provider/page_actions/key_press/key_press_page_actions.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_entries.hpp"
 #include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
 #include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
+#include "browser_provider/page_actions/paste/paste_page_actions.hpp"
 #include "browser_provider/page_actions/pointer_click/pointer_click_page_actions.hpp"
 #include "browser_provider/page_actions/pointer_move/pointer_move_entry.hpp"
 #include "browser_provider/page_actions/scroll_point/scroll_point_entry.hpp"
@@ -21,6 +24,9 @@ PageActionEntries pageActionEntries(const PageActionServices& services) {
   addLocatorActionPageActions(entries, services);
   addNativeSelectPageActions(entries, services);
   addPageFillPageActions(entries, services);
+  addClipboardPageActions(entries, services);
+  addPastePageActions(entries, services);
+  addFileChooserUploadPageActions(entries, services);
   return entries;
 }
 

@@ -1,5 +1,7 @@
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge_table.hpp"
 
+#include <algorithm>
+
 namespace browser_provider {
 namespace {
 
@@ -82,6 +84,26 @@ std::expected<void, BrowserProgramFailure> PersistentClipboardBridgeTable::close
         BrowserProgramFailure::zurireviResponseInvalid("browser.page.clipboard", "cleanup-failed: " + *failure));
   }
   return {};
+}
+
+void PersistentClipboardBridgeTable::keepListedConnections(const std::vector<BrowserConnectionBrokerTarget>& listed) {
+  std::vector<std::shared_ptr<Bridge>> gone;
+  {
+    const std::lock_guard held(lock_);
+    for (auto entry = bridges_.begin(); entry != bridges_.end();) {
+      const auto& target = entry->second->target();
+      const bool kept = std::any_of(listed.begin(), listed.end(), [&](const BrowserConnectionBrokerTarget& listing) {
+        return listing.browserInstanceID == target.browserInstanceID && listing.connectionID == target.connectionID;
+      });
+      if (kept) {
+        ++entry;
+        continue;
+      }
+      gone.push_back(std::move(entry->second));
+      entry = bridges_.erase(entry);
+    }
+  }
+  for (const auto& bridge : gone) (void)bridge->uninstall(true);
 }
 
 void PersistentClipboardBridgeTable::tearDown() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge.hpp"
 
@@ -37,6 +38,9 @@ class PersistentClipboardBridgeTable {
   // the uninstallation is zurireviResponseInvalid ("browser.page.clipboard", "cleanup-failed: <text>"); the
   // entry is removed either way.
   std::expected<void, BrowserProgramFailure> close(const BrowserPageTarget& target);
+  // The bridges of connections no longer listed leave the table, uninstalled without page commands (their
+  // connection is gone).
+  void keepListedConnections(const std::vector<BrowserConnectionBrokerTarget>& listed);
   // Uninstalls every bridge (the service's end).
   void tearDown();
 

@@ -4,8 +4,7 @@
 
 #include <functional>
 
-#include "browser_provider/persistent_observers/clipboard_bridge/testing/clipboard_probe_call.hpp"
-#include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
+#include "browser_provider/persistent_observers/clipboard_bridge/testing/scripted_bridged_page.hpp"
 
 namespace browser_provider {
 namespace {
@@ -18,18 +17,6 @@ using Table = PersistentClipboardBridgeTable;
 // The scripted tab under another connection id: a distinct table key on the same connection object.
 BrowserPageTarget tableTarget(int connection = 1) {
   return {"instance-1", "connection-" + std::to_string(connection), kObservedTabID};
-}
-
-void answerAsALivePage(ScriptedObservedTab& tab, bool live = true) {
-  tab.with([&](auto& state) {
-    state.commandResults["Page.addScriptToEvaluateOnNewDocument"] = JsonObject{{"identifier", "script-7"}};
-    state.commandResults["Runtime.evaluate"] = JsonObject{{"result", JsonObject{{"type", "boolean"}, {"value", true}}}};
-    state.operationResults["connection.status"] = JsonObject{{"isLive", live}};
-    state.onCommand = [](auto& changed, const std::string& method, const JsonObject& parameters) {
-      const auto call = method == "Runtime.evaluate" ? testing::clipboardProbeCallOf(parameters) : std::nullopt;
-      if (call) changed.events.push_back(testing::clipboardProbeEvent(*call, 1));
-    };
-  });
 }
 
 TEST(PersistentClipboardBridgeTable, AWorkingBridgeIsKeptAndAStaleOneReplaced) {
@@ -49,7 +36,7 @@ TEST(PersistentClipboardBridgeTable, AWorkingBridgeIsKeptAndAStaleOneReplaced) {
        true, 1},
       {"connection no longer live",
        [](auto& tab, auto&) {
-         answerAsALivePage(tab, false);
+         testing::answerAsABridgedPage(tab, false);
          return tab.connection();
        },
        true, 0},
@@ -62,7 +49,7 @@ TEST(PersistentClipboardBridgeTable, AWorkingBridgeIsKeptAndAStaleOneReplaced) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedObservedTab tab;
-    answerAsALivePage(tab);
+    testing::answerAsABridgedPage(tab);
     Table table(tab.broker());
     auto first = table.ensure(tableTarget(), tab.connection());
     ASSERT_TRUE(first.has_value()) << clipboardBridgeFailureText(first.error());
@@ -80,7 +67,7 @@ TEST(PersistentClipboardBridgeTable, AWorkingBridgeIsKeptAndAStaleOneReplaced) {
 
 TEST(PersistentClipboardBridgeTable, OnlyWorkingBridgesCountAgainstTheLimit) {
   ScriptedObservedTab tab;
-  answerAsALivePage(tab);
+  testing::answerAsABridgedPage(tab);
   Table table(tab.broker());
   for (int connection = 1; connection <= 64; ++connection) {
     ASSERT_TRUE(table.ensure(tableTarget(connection), tab.connection()).has_value()) << connection;
@@ -100,7 +87,7 @@ TEST(PersistentClipboardBridgeTable, OnlyWorkingBridgesCountAgainstTheLimit) {
 
 TEST(PersistentClipboardBridgeTable, AClosedTabsBridgeLeavesTheTableEvenWhenItsUninstallFails) {
   ScriptedObservedTab tab;
-  answerAsALivePage(tab);
+  testing::answerAsABridgedPage(tab);
   Table table(tab.broker());
   EXPECT_TRUE(table.close(tableTarget()).has_value());  // no bridge: nothing to do
 
@@ -122,6 +109,20 @@ TEST(PersistentClipboardBridgeTable, AClosedTabsBridgeLeavesTheTableEvenWhenItsU
   tab.fail("debugger.lease.discardGoneTab", BrowserProgramFailure::zurireviResponseInvalid(
                                                 "debugger.lease.discardGoneTab", "broker-client-lease-not-active"));
   EXPECT_TRUE(table.close(tableTarget()).has_value());
+}
+
+TEST(PersistentClipboardBridgeTable, BridgesOfConnectionsNoLongerListedLeaveWithoutPageCommands) {
+  ScriptedObservedTab tab;
+  testing::answerAsABridgedPage(tab);
+  Table table(tab.broker());
+  ASSERT_TRUE(table.ensure(tableTarget(1), tab.connection()).has_value());
+  ASSERT_TRUE(table.ensure(tableTarget(2), tab.connection()).has_value());
+  const auto leaving = table.find(tableTarget(2));
+  table.keepListedConnections({{"instance-1", "connection-1"}, {"instance-2", "connection-2"}});
+  EXPECT_EQ(table.size(), 1U);
+  EXPECT_NE(table.find(tableTarget(1)), nullptr);
+  EXPECT_TRUE(leaving->closed());
+  EXPECT_EQ(tab.count("sendCommand Runtime.removeBinding"), 0U);
 }
 
 }  // namespace

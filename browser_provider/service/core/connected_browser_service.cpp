@@ -155,7 +155,10 @@ std::expected<std::optional<BrowserProgramFileResolutionRequest>, BrowserProgram
 ConnectedBrowserService::makeFileResolutionRequest(std::string_view method, const BrowserProgramJSONValue& arguments,
                                                    std::string_view requestID,
                                                    BrowserProgramInvocationContext& context) {
-  if (method != "browser.fileChooser.setFiles") return std::nullopt;
+  // The development upload route always asks the user too, whatever the environment says.
+  if (method != "browser.fileChooser.setFiles" && method != "browser.fileChooser.setDevelopmentFiles") {
+    return std::nullopt;
+  }
   return owner(Owner::pageActionDispatch).prepareFileResolution(method, arguments, requestID, context, cache_);
 }
 

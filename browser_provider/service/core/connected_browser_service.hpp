@@ -63,6 +63,8 @@ class ConnectedBrowserService final : public CorvaneZurireviBrowserService {
 
   const BrowserServiceConfiguration& configuration() const { return configuration_; }
   BrowserConnectionCache& connectionCache() { return cache_; }
+  // The waits of the service's programs, with the file choosers they found.
+  const std::shared_ptr<BrowserDeferredWaits>& deferredWaits() const { return subsystems_.deferredWaits; }
 
  private:
   BrowserCallOwner& owner(BrowserCallOwnerName name);

@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, 5> kObserveOnlyMethods{
     "browser.page.axState", "browser.page.inspect", "browser.page.visibleText", "browser.page.screenshot",
     "browser.page.waitFor"};
 
-constexpr std::array<std::string_view, 33> kSideEffectMethods{
+constexpr std::array<std::string_view, 34> kSideEffectMethods{
     "browser.page.paste",
     "browser.page.axClick",
     "browser.page.axCanonicalScroll",
@@ -44,6 +44,7 @@ constexpr std::array<std::string_view, 33> kSideEffectMethods{
     "browser.locator.selectOption",
     "browser.locator.setChecked",
     "browser.fileChooser.setFiles",
+    "browser.fileChooser.setDevelopmentFiles",
 };
 
 }  // namespace

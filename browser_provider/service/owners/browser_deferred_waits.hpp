@@ -3,10 +3,12 @@
 // of the invocation and complete later.
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "browser_provider/approvals/upload/browser_file_chooser_binding.hpp"
 #include "browser_provider/service/browser_program_deferred_browser_completion.hpp"
 #include "browser_provider/service/owners/browser_call_owner.hpp"
 
@@ -17,6 +19,12 @@ class CorvaneZurireviBrowserDownloadWaiter;
 // "browser.page.waitForURL", "browser.page.waitForLoadState", "browser.page.waitForFileChooser",
 // "browser.downloads.waitFor".
 bool isDeferredWaitMethod(std::string_view method);
+
+// A file chooser a wait found, with the connection its debugger lease was taken on.
+struct BrowserActiveFileChooser {
+  BrowserFileChooserBinding binding;
+  std::shared_ptr<CorvaneZurireviBrowserConnection> connection;
+};
 
 class BrowserDeferredWaits {
  public:
@@ -36,6 +44,13 @@ class BrowserDeferredWaits {
   virtual std::vector<CorvaneZurireviBrowserDownloadWaiter*> pendingDownloadWaiters() { return {}; }
   // Cleans up every waiter (teardown).
   virtual void tearDown() = 0;
+
+  // The active chooser of `identifier`, left active; none for waits that find no choosers.
+  virtual std::optional<BrowserActiveFileChooser> findActiveFileChooser(std::string_view) const {
+    return std::nullopt;
+  }
+  // The same, no longer active: its lease is the taker's to give back. A chooser is taken once.
+  virtual std::optional<BrowserActiveFileChooser> takeActiveFileChooser(std::string_view) { return std::nullopt; }
 };
 
 }  // namespace browser_provider

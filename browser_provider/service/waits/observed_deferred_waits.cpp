@@ -213,7 +213,8 @@ std::vector<BrowserProgramDeferredBrowserCompletion> ObservedDeferredWaits::coll
     const BrowserFileChooserBinding& binding = **result;
     completions.push_back({requestID, BrowserProgramJSONValue(foundation::JsonObject{
                                           {"fileChooserId", binding.identifier}, {"isMultiple", binding.isMultiple}})});
-    activeFileChoosers_.insert_or_assign(binding.identifier, ActiveFileChooser{binding, std::move(connection)});
+    const std::lock_guard held(activeFileChoosersLock_);
+    activeFileChoosers_.insert_or_assign(binding.identifier, BrowserActiveFileChooser{binding, std::move(connection)});
     return true;
   });
   visitInvocation(navigations_, invocationID, [&](const std::string& requestID, auto& waiter) {
@@ -238,17 +239,23 @@ void ObservedDeferredWaits::extendDeferredWaitDeadlines(std::string_view invocat
 }
 
 std::vector<Failure> ObservedDeferredWaits::releaseActiveFileChoosers(std::string_view invocationID) {
-  std::vector<Failure> failures;
-  for (auto entry = activeFileChoosers_.begin(); entry != activeFileChoosers_.end();) {
-    if (entry->second.binding.invocationID != invocationID) {
-      ++entry;
-      continue;
+  std::vector<BrowserActiveFileChooser> released;
+  {
+    const std::lock_guard held(activeFileChoosersLock_);
+    for (auto entry = activeFileChoosers_.begin(); entry != activeFileChoosers_.end();) {
+      if (entry->second.binding.invocationID != invocationID) {
+        ++entry;
+        continue;
+      }
+      released.push_back(std::move(entry->second));
+      entry = activeFileChoosers_.erase(entry);
     }
-    const auto active = std::move(entry->second);
-    entry = activeFileChoosers_.erase(entry);
-    const auto released = active.connection->releaseDebuggerLease(
-        active.binding.target.tabID, std::chrono::steady_clock::now() + kChooserReleaseTime);
-    if (!released) failures.push_back(released.error());
+  }
+  std::vector<Failure> failures;
+  for (const auto& active : released) {
+    const auto done = active.connection->releaseDebuggerLease(active.binding.target.tabID,
+                                                              std::chrono::steady_clock::now() + kChooserReleaseTime);
+    if (!done) failures.push_back(done.error());
   }
   return failures;
 }
@@ -284,18 +291,23 @@ void ObservedDeferredWaits::tearDown() {
   for (auto& [id, waiter] : downloads_) (void)waiter->cancel();
   for (auto& [id, waiter] : fileChoosers_) (void)waiter->cancel();
   for (auto& [id, waiter] : navigations_) (void)waiter->cancel();
-  for (auto& [id, active] : activeFileChoosers_) {
-    (void)active.connection->releaseDebuggerLease(active.binding.target.tabID,
-                                                  std::chrono::steady_clock::now() + kChooserReleaseTime);
+  std::map<std::string, BrowserActiveFileChooser, std::less<>> active;
+  {
+    const std::lock_guard held(activeFileChoosersLock_);
+    active.swap(activeFileChoosers_);
+  }
+  for (auto& [id, chooser] : active) {
+    (void)chooser.connection->releaseDebuggerLease(chooser.binding.target.tabID,
+                                                   std::chrono::steady_clock::now() + kChooserReleaseTime);
   }
   downloads_.clear();
   fileChoosers_.clear();
   fileChooserConnections_.clear();
   navigations_.clear();
-  activeFileChoosers_.clear();
 }
 
 const BrowserFileChooserBinding* ObservedDeferredWaits::activeFileChooser(std::string_view identifier) const {
+  const std::lock_guard held(activeFileChoosersLock_);
   const auto found = activeFileChoosers_.find(identifier);
   return found == activeFileChoosers_.end() ? nullptr : &found->second.binding;
 }
@@ -306,6 +318,22 @@ std::vector<CorvaneZurireviBrowserDownloadWaiter*> ObservedDeferredWaits::pendin
     if (!waiter->finished()) pending.push_back(waiter.get());
   }
   return pending;
+}
+
+std::optional<BrowserActiveFileChooser> ObservedDeferredWaits::findActiveFileChooser(std::string_view identifier) const {
+  const std::lock_guard held(activeFileChoosersLock_);
+  const auto found = activeFileChoosers_.find(identifier);
+  if (found == activeFileChoosers_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<BrowserActiveFileChooser> ObservedDeferredWaits::takeActiveFileChooser(std::string_view identifier) {
+  const std::lock_guard held(activeFileChoosersLock_);
+  const auto found = activeFileChoosers_.find(identifier);
+  if (found == activeFileChoosers_.end()) return std::nullopt;
+  auto taken = std::move(found->second);
+  activeFileChoosers_.erase(found);
+  return taken;
 }
 
 std::size_t ObservedDeferredWaits::pendingCount() const {

@@ -6,6 +6,7 @@
 // time an invocation spends in a user's form moves its pending waiters' deadlines later by as much.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,10 @@ class ObservedDeferredWaits final : public BrowserDeferredWaits {
   std::vector<CorvaneZurireviBrowserDownloadWaiter*> pendingDownloadWaiters() override;
   void tearDown() override;
 
-  // A chooser a wait found, by its identifier, until the end of its run releases it.
+  // A chooser a wait found, by its identifier, until the end of its run releases it or an upload takes it.
   const BrowserFileChooserBinding* activeFileChooser(std::string_view identifier) const;
+  std::optional<BrowserActiveFileChooser> findActiveFileChooser(std::string_view identifier) const override;
+  std::optional<BrowserActiveFileChooser> takeActiveFileChooser(std::string_view identifier) override;
   // The waits still pending (all kinds).
   std::size_t pendingCount() const;
 
@@ -66,12 +69,10 @@ class ObservedDeferredWaits final : public BrowserDeferredWaits {
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserDownloadWaiter>, std::less<>> downloads_;
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserFileChooserWaiter>, std::less<>> fileChoosers_;
   std::map<std::string, std::unique_ptr<CorvaneZurireviBrowserNavigationWaiter>, std::less<>> navigations_;
-  // The connection each active chooser's lease was taken on, beside its binding.
-  struct ActiveFileChooser {
-    BrowserFileChooserBinding binding;
-    std::shared_ptr<CorvaneZurireviBrowserConnection> connection;
-  };
-  std::map<std::string, ActiveFileChooser, std::less<>> activeFileChoosers_;
+  // The connection each active chooser's lease was taken on, beside its binding. An upload takes its chooser
+  // on the thread of its own call, so the map has a lock of its own.
+  mutable std::mutex activeFileChoosersLock_;
+  std::map<std::string, BrowserActiveFileChooser, std::less<>> activeFileChoosers_;
   // The connection of each pending file chooser wait, for the chooser it finds.
   std::map<std::string, std::shared_ptr<CorvaneZurireviBrowserConnection>, std::less<>> fileChooserConnections_;
 };
