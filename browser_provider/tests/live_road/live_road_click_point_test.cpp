@@ -49,13 +49,14 @@ class LiveRoadClickPoint : public LiveRoadFixture {
   }
 
   // The client run on one program call whose approval form gets `answer`; the lines it printed.
-  std::vector<std::string> clickThroughTheClient(std::string_view call, std::string_view answer) const {
+  std::vector<std::string> clickThroughTheClient(std::string_view call, std::string_view answer,
+                                                 int y = 40) const {
     const std::string program =
         "const listed = await browser.instances.list({}); const i = listed.instances[0]; "
         "const tab = (await browser.tabs.list({browserInstanceId: i.browserInstanceId, connectionId: i.connectionId}))"
         ".tabs.find((shown) => shown.url === \"" + pageURL() + "\"); "
         "const target = {browserInstanceId: i.browserInstanceId, connectionId: i.connectionId, tabId: tab.tabId}; "
-        "return await browser.page." + std::string(call) + "({target, x: 100, y: 40});";
+        "return await browser.page." + std::string(call) + "({target, x: 100, y: " + std::to_string(y) + "});";
     const auto script = root_.path() / "click_script.txt";
     std::ofstream(script) << "initialize forms 1\nread\ninitialized\ncall 3 " << program << "\nform\nanswer " << answer
                           << "\nread\nclose\nend\n";
@@ -115,6 +116,16 @@ TEST_F(LiveRoadClickPoint, AnApprovedClickLandsOnThePageAndADeclinedOneNever) {
               return title == "Pointer click 3" ? std::optional(title) : std::nullopt;
             }),
             std::optional<std::string>("Pointer click 3"));
+
+  // A button whose press opens a dialog holds the press's answer (until the session's deadline, with no
+  // dialog observer on the tab to interrupt it): the click was dispatched and its outcome is unknown,
+  // named by the press.
+  const auto held = resultOf(clickThroughTheClient("clickPoint", "accept", 280));
+  ASSERT_EQ(*held.find("isError"), Json(true)) << foundation::writeJson(held).value_or("");
+  EXPECT_EQ(*held.find("content")->ifArray()->front().findString("text"), "browserProgram.outcomeUnknownAfterDispatch");
+  const auto* evidence = held.find("structuredContent")->find("details")->findString("evidence");
+  ASSERT_NE(evidence, nullptr) << foundation::writeJson(held).value_or("");
+  EXPECT_TRUE(evidence->starts_with("mousePressed: browserProgram.")) << *evidence;
 }
 
 }  // namespace
