@@ -20,6 +20,7 @@
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
 #include "browser_provider/page_actions/pointer_click/pointer_click_arguments.hpp"
 #include "browser_provider/page_operations/pointer_click/page_pointer_clicker.hpp"
+#include "browser_provider/page_operations/pointer_input/testing/forwarding_page_connection.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/prepared_sessions/frames/prepared_main_frame_read.hpp"
@@ -32,10 +33,11 @@ namespace {
 using namespace wayfern::bench::browser_road;
 using Clock = std::chrono::steady_clock;
 
-// The page connection of the clicker, noting when the answer of the last mouse event came back.
-class AcknowledgementClock final : public PageSessionConnection {
+// The page connection of the clicker, noting when its first mouse event went out and when the answer of
+// the last one came back.
+class AcknowledgementClock final : public browser_provider::testing::ForwardingPageConnection {
  public:
-  explicit AcknowledgementClock(PageSessionConnection& inner) : inner_(&inner) {}
+  using ForwardingPageConnection::ForwardingPageConnection;
 
   std::optional<Clock::time_point> firstMove;
   std::optional<Clock::time_point> lastRelease;
@@ -43,34 +45,9 @@ class AcknowledgementClock final : public PageSessionConnection {
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> call(const JsonObject& arguments) override {
     const auto type = mouseEventType(arguments);
     if (type == "mouseMoved") firstMove = Clock::now();
-    auto answer = inner_->call(arguments);
+    auto answer = ForwardingPageConnection::call(arguments);
     if (type == "mouseReleased") lastRelease = Clock::now();
     return answer;
-  }
-  std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t tab, TimePoint deadline) override {
-    return inner_->acquireDebuggerLease(tab, deadline);
-  }
-  std::expected<void, BrowserProgramFailure> releaseDebuggerLease(std::int64_t tab, TimePoint deadline) override {
-    return inner_->releaseDebuggerLease(tab, deadline);
-  }
-  std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tab, TimePoint deadline) override {
-    return inner_->prepareFlatSessions(tab, deadline);
-  }
-  std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t tab,
-                                                                                       TimePoint deadline) override {
-    return inner_->flatSessionSnapshot(tab, deadline);
-  }
-  std::expected<std::string, BrowserProgramFailure> subscribeDebuggerEvents(std::int64_t tab,
-                                                                           TimePoint deadline) override {
-    return inner_->subscribeDebuggerEvents(tab, deadline);
-  }
-  std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
-      const std::string& subscription, TimePoint deadline) override {
-    return inner_->waitForDebuggerEvent(subscription, deadline);
-  }
-  std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscription,
-                                                                      TimePoint deadline) override {
-    return inner_->unsubscribeDebuggerEvents(subscription, deadline);
   }
 
  private:
@@ -81,8 +58,6 @@ class AcknowledgementClock final : public PageSessionConnection {
     const auto* type = array->at(2).findString("type");
     return type != nullptr ? *type : "";
   }
-
-  PageSessionConnection* inner_;
 };
 
 // The click the benchmark approves: the counter of the pointer click page.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/pointer_input/testing/forwarding_page_connection.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "foundation/json/json_text.hpp"
@@ -33,6 +34,15 @@ std::string reasonOf(const Failure& failure) {
   if (innermost.kind() == Failure::Case::workerProtocolViolation) return innermost.payloadAs<std::string>();
   return failure.code();
 }
+
+// The browser, but ending an event subscription fails.
+class FailingUnsubscription final : public testing::ForwardingPageConnection {
+ public:
+  using ForwardingPageConnection::ForwardingPageConnection;
+  std::expected<void, Failure> unsubscribeDebuggerEvents(const std::string&, TimePoint) override {
+    return std::unexpected(Failure::bridgeDisconnected());
+  }
+};
 
 class PagePointerClicker : public testing::LocatorFramePageBed {
  protected:
@@ -253,6 +263,34 @@ TEST_F(PagePointerClicker, ABindingThatIsNotExactlyTheRequestSendsNothing) {
   EXPECT_EQ(reasonOf(clicked.error()), "derived pointer click binding invalid");
   EXPECT_EQ(mouseEvents(), 0U);
   EXPECT_EQ(sentCount("Page.getFrameTree"), readsBefore);
+}
+
+}  // namespace
+}  // namespace browser_provider
+
+namespace browser_provider {
+namespace {
+
+TEST_F(PagePointerClicker, AnEventSubscriptionThatWillNotEndIsReportedWithoutHidingWhatCameFirst) {
+  // After a click that landed: the click may have happened, so its outcome is unknown.
+  FailingUnsubscription failing(*chromium_);
+  auto clicked = click(approvedClick({100, 40}), &failing);
+  ASSERT_FALSE(clicked);
+  EXPECT_EQ(clicked.error().kind(), Failure::Case::contextualFailure);
+  EXPECT_EQ(reasonOf(clicked.error()), "debugger event unsubscribe: browserProgram.bridgeDisconnected");
+  EXPECT_EQ(pointerLog(), "mousedown:0:1:true:false mouseup:0:1:true:false click:0:1:true:false");
+  // After a click that failed before its input: that failure stays the cause.
+  auto answered = scripted([](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
+    if (command.method != "Page.enable") return std::nullopt;
+    return Answer(Json(JsonObject{{"x", 1}}));
+  });
+  FailingUnsubscription failingToo(answered);
+  auto refused = click(approvedClick({100, 40}), &failingToo);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), Failure::Case::contextualFailure);
+  EXPECT_EQ(refused.error().code(), "browserProgram.zurireviResponseInvalid");
+  const auto details = foundation::writeJson(refused.error().detailsJSON()).value_or("");
+  EXPECT_NE(details.find("debuggerEventUnsubscribe"), std::string::npos) << details;
 }
 
 }  // namespace
