@@ -76,6 +76,12 @@ class PagePointerClicker : public testing::LocatorFramePageBed {
     return log.ifString() != nullptr ? *log.ifString() : "<no log>";
   }
   std::size_t mouseEvents() const { return sentCount("Input.dispatchMouseEvent"); }
+  // An inspection of the tab recorded in the invocation, as a program's earlier call leaves one.
+  void recordInspection(const BrowserPageMainFrame& document) {
+    ASSERT_TRUE(invocation_->registerPageSnapshot(target(), document.frameID, document.loaderID, document.url,
+                                                  {page_state_testing::revisionCandidate("counter")}, false));
+  }
+  bool inspectionKept() const { return invocation_->revisions().contains(target()); }
 
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
 };
@@ -103,8 +109,11 @@ TEST_F(PagePointerClicker, ClicksOfEachButtonAndDoubleClicksLandAsTrustedEvents)
     SCOPED_TRACE(c.log);
     (void)evaluateInPage("window.pointerLog = []");
     const auto source = currentDocument();
+    recordInspection(source);
     auto clicked = click(approvedClick({100, 40}, c.clickCount, c.button, c.modifiers));
     ASSERT_TRUE(clicked) << clicked.error().code() << " " << reasonOf(clicked.error());
+    // What the program read of the page before the click no longer resolves.
+    EXPECT_FALSE(inspectionKept());
     EXPECT_EQ(pointerLog(), c.log);
     EXPECT_EQ(*clicked->findString("operation"), c.clickCount == 2 ? "doubleClickPoint" : "clickPoint");
     const Json& input = *clicked->find("input");
@@ -130,6 +139,7 @@ TEST_F(PagePointerClicker, AnApprovalOfAReplacedDocumentIsStaleAndSendsNoInput) 
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(currentDocument().loaderID, before.loaderID);
+  recordInspection(currentDocument());
   auto clicked = click(produced);
   ASSERT_FALSE(clicked);
   EXPECT_EQ(clicked.error().kind(), Failure::Case::actionApprovalStale);
@@ -137,6 +147,7 @@ TEST_F(PagePointerClicker, AnApprovalOfAReplacedDocumentIsStaleAndSendsNoInput) 
   EXPECT_EQ(clicked.error().payloadAs<OperationReasonPayload>().method, "browser.page.clickPoint");
   EXPECT_EQ(mouseEvents(), 0U);
   EXPECT_EQ(pointerLog(), "");
+  EXPECT_TRUE(inspectionKept());
 }
 
 TEST_F(PagePointerClicker, TheNavigationAClickStartsIsObserved) {
