@@ -51,7 +51,10 @@ foundation::JsonObject peerValidationEvidenceJSON(const BrowserProgramFailure& f
   const auto details = failure.detailsJSON();
   foundation::JsonObject object = details.ifObject() != nullptr ? *details.ifObject() : foundation::JsonObject{};
   if (record != nullptr) object.insert_or_assign("publishedHostPid", std::int64_t{record->hostProcessIdentifier});
-  if (const auto stage = peerCheckStage(failure.kind())) object.insert_or_assign("stage", std::string(*stage));
+  // A failure the broker wrapped in its context still names the peer check that failed inside it.
+  if (const auto stage = peerCheckStage(failure.innermostFailure().kind())) {
+    object.insert_or_assign("stage", std::string(*stage));
+  }
   return object;
 }
 
@@ -63,8 +66,8 @@ BrowserConnectionIssue connectionIssueOf(const BrowserProgramFailure& failure,
     issue.connectionID = identifier(record->connectionID);
   }
   issue.reason = failure.code();
-  if (failure.kind() == Case::discoveryRecordInvalid) {
-    issue.evidence = failure.payloadAs<DiscoveryFailurePayload>().reason;
+  if (const auto& innermost = failure.innermostFailure(); innermost.kind() == Case::discoveryRecordInvalid) {
+    issue.evidence = innermost.payloadAs<DiscoveryFailurePayload>().reason;
   }
   issue.details = BrowserProgramJSONValue(foundation::Json(peerValidationEvidenceJSON(failure, record)));
   return issue;

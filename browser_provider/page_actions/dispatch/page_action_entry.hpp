@@ -4,6 +4,7 @@
 // request of an upload, and the executor the call routing calls with what the
 // user approved. Every entry decodes its arguments itself, each time it is
 // called: the dispatch keeps nothing between the two calls.
+#include <cassert>
 #include <expected>
 #include <functional>
 #include <map>
@@ -75,11 +76,18 @@ struct PageActionServices {
 class PageActionEntries {
  public:
   // One entry per method ("browser.page.clickPoint"); registering a method
-  // twice is a programming error.
-  void add(std::string method, PageActionEntry entry);
-  void addTargetState(std::shared_ptr<PageActionTargetState> state);
+  // twice is a programming error. Defined here, so that a folder's entries
+  // link without the dispatch, which links them.
+  void add(std::string method, PageActionEntry entry) {
+    [[maybe_unused]] const bool added = entries_.emplace(std::move(method), std::move(entry)).second;
+    assert(added && "a page call has one entry");
+  }
+  void addTargetState(std::shared_ptr<PageActionTargetState> state) { targetStates_.push_back(std::move(state)); }
 
-  const PageActionEntry *find(std::string_view method) const;
+  const PageActionEntry *find(std::string_view method) const {
+    const auto found = entries_.find(method);
+    return found == entries_.end() ? nullptr : &found->second;
+  }
   const std::vector<std::shared_ptr<PageActionTargetState>> &targetStates() const { return targetStates_; }
 
  private:

@@ -208,6 +208,18 @@ class LiveRoadFixture : public ::testing::Test {
     record = *held;
   }
 
+  // What the provider's modes are started with, as the runtime and the application start them, once the
+  // broker runs.
+  std::vector<std::string> providerEnvironment() const {
+    std::vector<std::string> environment = session_->clientEnvironment();
+    environment.push_back(std::string(broker_variable::socket) + "=" + brokerSocket_);
+    environment.push_back(std::string(broker_variable::nonce) + "=" + std::string(testing::kBrokerNonce));
+    environment.push_back(std::string(broker_variable::runtimeGeneration) + "=" +
+                          std::string(testing::kStarterGeneration));
+    for (const auto& [name, value] : homes()) environment.push_back(name + "=" + value);
+    return environment;
+  }
+
   // What the broker wrote to its standard error so far, for a failure message.
   std::string brokerDiagnostics() const {
     std::string lines;

@@ -67,17 +67,6 @@ class McpClientRoad : public LiveRoadFixture {
     LiveRoadFixture::TearDown();
   }
 
-  // What the provider's modes are started with, as the runtime and the application start them.
-  std::vector<std::string> providerEnvironment() const {
-    std::vector<std::string> environment = session_->clientEnvironment();
-    environment.push_back(std::string(broker_variable::socket) + "=" + brokerSocket_);
-    environment.push_back(std::string(broker_variable::nonce) + "=" + std::string(testing::kBrokerNonce));
-    environment.push_back(std::string(broker_variable::runtimeGeneration) + "=" +
-                          std::string(testing::kStarterGeneration));
-    for (const auto& [name, value] : homes()) environment.push_back(name + "=" + value);
-    return environment;
-  }
-
   // The client run on `script` against the package's provider, its environment with `more`.
   Played play(const std::string& script, const std::vector<std::string>& more = {}) const {
     const auto file = root_.path() / "script.txt";

@@ -42,8 +42,9 @@ class ChromiumDebuggingPipe {
 
  private:
   explicit ChromiumDebuggingPipe(platform::ChildProcess browser);
-  // One more message read into `events_` or returned when it is an answer; none by `deadline`.
-  std::optional<foundation::JsonObject> readMessage(TimePoint deadline);
+  // The next answer; events read on the way are queued. With `untilEvent` it stops, with nothing, as soon
+  // as it queued one. None by `deadline`.
+  std::optional<foundation::JsonObject> readMessage(TimePoint deadline, bool untilEvent = false);
 
   platform::ChildProcess browser_;
   std::int64_t nextID_ = 1;
