@@ -12,7 +12,7 @@ namespace {
 
 using Failure = BrowserProgramFailure;
 using Page = testing::ScriptedPointerPage;
-using Answer = std::optional<std::expected<BrowserProgramJSONValue, Failure>>;
+using ScrollAnswer = std::optional<std::expected<BrowserProgramJSONValue, Failure>>;
 using foundation::Json;
 using foundation::JsonObject;
 
@@ -150,7 +150,7 @@ TEST(PointScrollScripted, EachStagesFailureSaysHowFarTheInputGot) {
   };
   for (const auto& c : cases) {
     ScrollBed bed;
-    bed.page.answer = [&](const Page::Command& command, std::size_t) -> Answer {
+    bed.page.answer = [&](const Page::Command& command, std::size_t) -> ScrollAnswer {
       if (command.method != c.failingMethod) return std::nullopt;
       if (c.failure) return std::unexpected(*c.failure);
       bed.page.document.loaderID = "loader-2";
@@ -212,7 +212,7 @@ TEST(PointScrollScripted, TheApprovalsCentreComesFromTheVisualViewportOfOneDocum
   for (const auto& c : cases) {
     ScrollBed bed;
     bed.page.layoutMetrics = c.metrics;
-    bed.page.answer = [&](const Page::Command& command, std::size_t) -> Answer {
+    bed.page.answer = [&](const Page::Command& command, std::size_t) -> ScrollAnswer {
       if (c.navigates && command.method == "Page.getLayoutMetrics") bed.page.document.loaderID = "loader-2";
       return std::nullopt;
     };

@@ -40,7 +40,7 @@ struct PointerBed {
   }
 };
 
-std::string reasonOf(const Failure& failure) {
+std::string dragReasonOf(const Failure& failure) {
   return failure.innermostFailure().payloadAs<OperationReasonPayload>().reason;
 }
 
@@ -160,7 +160,7 @@ TEST(PointerDragScripted, OnceThePressMayHaveLandedAReleaseIsAttemptedAndTheOutc
     ASSERT_FALSE(dragged) << c.name;
     EXPECT_EQ(dragged.error().innermostFailure().kind(), c.innermost) << c.name << ": " << dragged.error().code();
     if (c.innermost == Failure::Case::outcomeUnknownAfterDispatch) {
-      EXPECT_EQ(reasonOf(dragged.error()), c.reason) << c.name;
+      EXPECT_EQ(dragReasonOf(dragged.error()), c.reason) << c.name;
     }
     EXPECT_EQ(releasePoints(bed.page), c.releases) << c.name;
   }
@@ -173,7 +173,7 @@ TEST(PointerDragScripted, NothingIsDispatchedWhenTheDocumentOrViewportNoLongerFi
     auto dragged = bed.drag(PointerBed::dragRequest({{5, 6}}));
     ASSERT_FALSE(dragged);
     EXPECT_EQ(dragged.error().kind(), Failure::Case::actionApprovalStale);
-    EXPECT_EQ(reasonOf(dragged.error()), "page-document-changed-before-pointer-drag");
+    EXPECT_EQ(dragReasonOf(dragged.error()), "page-document-changed-before-pointer-drag");
     EXPECT_TRUE(bed.page.mouseEvents().empty());
   }
   {
@@ -193,7 +193,7 @@ TEST(PointerDragScripted, NothingIsDispatchedWhenTheDocumentOrViewportNoLongerFi
                           {Page::tab(), Page::firstDocument(), {5, 6}, 0, std::nullopt, std::nullopt, false, false}),
                       *bed.invocation);
     ASSERT_FALSE(moved);
-    EXPECT_EQ(reasonOf(moved.error()), "page-document-changed-before-pointer-move");
+    EXPECT_EQ(dragReasonOf(moved.error()), "page-document-changed-before-pointer-move");
     EXPECT_TRUE(bed.page.mouseEvents().empty());
   }
 }
@@ -263,7 +263,7 @@ TEST(PointerDragScripted, AMoveThatMayHaveLandedReportsItsOutcomeUnknown) {
     auto moved = move(bed.page, bed.clock, request, approval, *bed.invocation);
     ASSERT_FALSE(moved) << c.name;
     EXPECT_EQ(moved.error().kind(), Failure::Case::outcomeUnknownAfterDispatch) << c.name;
-    EXPECT_EQ(reasonOf(moved.error()), c.reason) << c.name;
+    EXPECT_EQ(dragReasonOf(moved.error()), c.reason) << c.name;
     EXPECT_EQ(moved.error().innermostFailure().payloadAs<OperationReasonPayload>().method, "browser.page.move");
   }
 }
