@@ -4,6 +4,7 @@
 #include "browser_provider/entry/provider_source_targeting.hpp"
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 #include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
+#include "browser_provider/page_operations/owner/page_operations_owner.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
@@ -39,8 +40,12 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::domElements] = std::make_shared<DOMElementCalls>(elementActions);
   subsystems.owners[BrowserCallOwnerName::textTyping] = std::make_shared<TextTypingCall>(elementActions);
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
-  subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
-      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions}));
+  const auto clock = std::make_shared<foundation::SystemClock>();
+  subsystems.owners[BrowserCallOwnerName::pageActionDispatch] =
+      std::make_shared<PageActionDispatch>(pageActionEntries(PageActionServices{clock, elementActions}));
+  const auto pageOperations = std::make_shared<PageOperationsOwner>(clock);
+  subsystems.owners[BrowserCallOwnerName::pageOperations] = pageOperations;
+  subsystems.historyReading = pageOperations;
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
                                               settings.environment.value_or(platform::Environment::of({})));
   subsystems.connectionPreparation = targeting;
@@ -49,6 +54,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
       browserServiceConfiguration(settings, std::move(signingTeamIdentifier)), std::move(subsystems));
   targeting->attach(service->connectionCache());
   elementActions->attach(service->connectionCache().brokerClient());
+  pageOperations->attach(service->connectionCache().brokerClient());
   return service;
 }
 

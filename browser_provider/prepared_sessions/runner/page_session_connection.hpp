@@ -34,6 +34,15 @@ class PageSessionConnection {
                                                                                TimePoint deadline) = 0;
   virtual std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(
       std::int64_t tabID, TimePoint deadline) = 0;
+  // Subscribes to every DevTools event of the tab ("debugger.subscribe" without an event filter, not a
+  // source of dialog interruptions); the subscription's identifier. A connection that cannot subscribe
+  // refuses.
+  virtual std::expected<std::string, BrowserProgramFailure> subscribeDebuggerEvents(std::int64_t tabID,
+                                                                                    TimePoint deadline) {
+    (void)tabID;
+    (void)deadline;
+    return std::unexpected(BrowserProgramFailure::browserMethodUnavailable("debugger.subscribe"));
+  }
   // The next event of the subscription, or none when the deadline came first.
   virtual std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
       const std::string& subscriptionID, TimePoint deadline) = 0;

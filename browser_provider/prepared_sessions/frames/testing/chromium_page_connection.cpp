@@ -128,6 +128,12 @@ std::expected<DebuggerFlatSessionSnapshot, Failure> ChromiumPageConnection::flat
   return registry_.snapshot(tabID);
 }
 
+std::expected<std::string, Failure> ChromiumPageConnection::subscribeDebuggerEvents(std::int64_t tabID, TimePoint) {
+  if (!tabs_.contains(tabID)) return extensionError("No tab with the id");
+  subscriptions.push_back("events-of-tab-" + std::to_string(tabID));
+  return subscriptions.back();
+}
+
 std::expected<std::optional<BrowserProgramJSONValue>, Failure> ChromiumPageConnection::waitForDebuggerEvent(
     const std::string&, TimePoint deadline) {
   auto event = takeEvent(deadline);

@@ -29,6 +29,9 @@ class ChromiumPageConnection final : public PageSessionConnection {
   std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tabID, TimePoint deadline) override;
   std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t tabID,
                                                                                        TimePoint deadline) override;
+  // Every event of the browser's sessions of the tab already reaches `waitForDebuggerEvent`.
+  std::expected<std::string, BrowserProgramFailure> subscribeDebuggerEvents(std::int64_t tabID,
+                                                                            TimePoint deadline) override;
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
       const std::string& subscriptionID, TimePoint deadline) override;
   std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscriptionID,
@@ -36,6 +39,7 @@ class ChromiumPageConnection final : public PageSessionConnection {
 
   // Every DevTools command sent for a page session: method and flat session (none: the tab's root).
   std::vector<std::pair<std::string, std::optional<std::string>>> commands;
+  std::vector<std::string> subscriptions;
   std::vector<std::string> endedSubscriptions;
 
  private:
