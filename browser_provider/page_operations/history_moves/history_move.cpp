@@ -36,7 +36,8 @@ std::expected<BrowserProgramJSONValue, Failure> moveInHistory(PageSessionConnect
                                                               target.jsonValue()));
         }
         const auto& destination = approvedTransition->destinationEntry;
-        const auto move = [&]() -> std::expected<void, Failure> {
+        // The answer says nothing of the document the entry shows.
+        const auto move = [&]() -> std::expected<bool, Failure> {
           auto answer = prepared.sendCommand("Page.navigateToHistoryEntry",
                                              foundation::JsonObject{{"entryId", destination.entryID}});
           if (!answer) return std::unexpected(markingOutcomeUnknown(answer.error(), approved));
@@ -44,7 +45,7 @@ std::expected<BrowserProgramJSONValue, Failure> moveInHistory(PageSessionConnect
             return std::unexpected(
                 Failure::pageNavigationObservationInvalid("Page.navigateToHistoryEntry-response-invalid"));
           }
-          return {};
+          return false;
         };
         return replaceDocument(prepared, invocation, previous, destination.url,
                                "unexpected-history-navigation-failure", move);

@@ -36,8 +36,9 @@ std::expected<BrowserPageNavigationCompletion, BrowserProgramFailure> replaceDoc
           return std::unexpected(std::move(enabled.error()));
         }
         invocation.invalidatePageState(session.target());
-        if (auto sent = command(); !sent) return std::unexpected(std::move(sent.error()));
-        auto trigger = awaitNavigationCompletion(session, subscription, previous, requestedURL);
+        auto sent = command();
+        if (!sent) return std::unexpected(std::move(sent.error()));
+        auto trigger = awaitNavigationCompletion(session, subscription, previous, requestedURL, *sent);
         if (!trigger) return std::unexpected(std::move(trigger.error()));
         auto current = fetchFrameTree(session);
         if (!current) return std::unexpected(std::move(current.error()));

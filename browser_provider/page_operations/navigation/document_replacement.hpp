@@ -49,8 +49,9 @@ auto runDocumentReplacementSession(PageSessionConnection& connection, const foun
   });
 }
 
-// Sends the command that replaces the document; its failures as the caller maps them.
-using DocumentReplacementCommand = std::function<std::expected<void, BrowserProgramFailure>()>;
+// Sends the command that replaces the document; its failures as the caller maps them. True when the
+// browser's answer announced a new document.
+using DocumentReplacementCommand = std::function<std::expected<bool, BrowserProgramFailure>()>;
 
 // From `previous`, the document read before anything was sent, towards `requestedURL`. A foreign error
 // after the subscription becomes pageNavigationObservationInvalid `unexpectedEvidence`.

@@ -39,7 +39,7 @@ std::optional<std::string> navigatedFrameURL(const foundation::JsonObject& frame
 
 std::expected<PageDebuggerEvent, BrowserProgramFailure> awaitNavigationCompletion(
     CorvaneZurireviDebuggerPageSession& session, const std::string& subscriptionID,
-    const BrowserPageMainFrame& previous, std::string_view requestedURL) {
+    const BrowserPageMainFrame& previous, std::string_view requestedURL, bool newDocumentAnnounced) {
   std::string_view state = kWaitingForStart;
   const auto deadlinePassed = [&] { return session.clock().now() >= session.deadline(); };
   while (true) {
@@ -54,7 +54,7 @@ std::expected<PageDebuggerEvent, BrowserProgramFailure> awaitNavigationCompletio
     if (event.method == "Page.navigatedWithinDocument") {
       // A frame of the page moving within its own document is not the navigation asked for.
       const std::string* url = foundation::findString(parameters, "url");
-      if (url != nullptr && isFrame(foundation::findString(parameters, "frameId"), previous) &&
+      if (!newDocumentAnnounced && url != nullptr && isFrame(foundation::findString(parameters, "frameId"), previous) &&
           movesTowards(*url, previous, requestedURL)) {
         return std::move(**next);
       }

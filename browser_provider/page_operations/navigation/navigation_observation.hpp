@@ -17,9 +17,11 @@ inline constexpr std::int64_t kNavigationTimeoutMilliseconds = 10'000;
 // The event that ended the wait for the navigation from `previous` to `requestedURL`, read from the
 // subscription until the session's deadline. Failures name `requestedURL`: pageNavigationBlocked, and
 // pageNavigationTimedOut with the last state ("waitingForNavigationStart" or "navigationStarted").
+// `newDocumentAnnounced`: the browser said the navigation loads a new document (its answer named a
+// loader), so a history push of the page it leaves does not end the wait.
 std::expected<PageDebuggerEvent, BrowserProgramFailure> awaitNavigationCompletion(
     CorvaneZurireviDebuggerPageSession& session, const std::string& subscriptionID,
-    const BrowserPageMainFrame& previous, std::string_view requestedURL);
+    const BrowserPageMainFrame& previous, std::string_view requestedURL, bool newDocumentAnnounced = false);
 
 // A "Page.navigationBlocked" that stops a wait: any block but one whose "resourceType" is "subFrame".
 bool blocksMainFrame(const PageDebuggerEvent& event);

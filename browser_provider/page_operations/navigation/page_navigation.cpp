@@ -45,10 +45,14 @@ std::expected<BrowserProgramJSONValue, Failure> navigatePage(PageSessionConnecti
       connection, clock, request.target, start,
       [&](CorvaneZurireviDebuggerPageSession& prepared,
           const BrowserPageMainFrame& previous) -> std::expected<BrowserPageNavigationCompletion, Failure> {
-        const auto navigate = [&]() -> std::expected<void, Failure> {
+        const auto navigate = [&]() -> std::expected<bool, Failure> {
           auto answer = prepared.sendCommand("Page.navigate", foundation::JsonObject{{"url", request.url}});
           if (!answer) return std::unexpected(markingOutcomeUnknown(answer.error(), approved));
-          return validateNavigateResponse(*answer, request.url, previous.frameID);
+          if (auto valid = validateNavigateResponse(*answer, request.url, previous.frameID); !valid) {
+            return std::unexpected(std::move(valid.error()));
+          }
+          // The browser names a loader only for a navigation to a new document.
+          return answer->findString("loaderId") != nullptr;
         };
         return replaceDocument(prepared, invocation, previous, request.url, "unexpected-navigation-failure", navigate);
       });
