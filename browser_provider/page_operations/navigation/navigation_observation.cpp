@@ -66,6 +66,9 @@ std::expected<PageDebuggerEvent, BrowserProgramFailure> awaitNavigationCompletio
       const auto url = object != nullptr ? navigatedFrameURL(*object) : std::nullopt;
       started = url && isFrame(foundation::findString(*object, "id"), previous) &&
                 movesTowards(*url, previous, requestedURL);
+      // A document restored from the back-forward cache is complete already: no load event follows.
+      const std::string* type = foundation::findString(parameters, "type");
+      if (started && type != nullptr && *type == "BackForwardCacheRestore") return std::move(**next);
     } else if (state == kStarted &&
                (event.method == "Page.domContentEventFired" || event.method == "Page.loadEventFired")) {
       return std::move(**next);

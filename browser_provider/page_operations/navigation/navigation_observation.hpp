@@ -1,7 +1,8 @@
 #pragma once
 // How a navigation is seen to end: the main frame starts a new document and its DOM content or load event
 // follows, or the main frame moves within its document. Only the main frame's events count: a sub-frame's
-// hash change or history push never ends the wait, nor does a sub-frame's blocked navigation.
+// hash change or history push never ends the wait, nor does a sub-frame's blocked navigation. A document the
+// browser restores from its back-forward cache fires no load event: its main-frame navigation ends the wait.
 #include <expected>
 #include <string>
 #include <string_view>
