@@ -63,10 +63,9 @@ std::expected<BrowserPageTarget, Failure> decodeReloadArguments(const BrowserPro
 
 void addPageReloadActions(PageActionEntries& entries, const PageActionServices& services) {
   const std::shared_ptr<const foundation::Clock> clock = services.clock;
-  entries.add("browser.page.reload",
-              PageActionEntry{[clock](const BrowserOwnedCall& call) { return executeApprovedReload(*clock, call); },
-                              [clock](const PageActionApprovalCall& call) { return prepareReloadApproval(*clock, call); },
-                              {}});
+  const auto execute = [clock](const BrowserOwnedCall& call) { return executeApprovedReload(*clock, call); };
+  const auto approve = [clock](const PageActionApprovalCall& call) { return prepareReloadApproval(*clock, call); };
+  entries.add("browser.page.reload", PageActionEntry{execute, approve, {}});
 }
 
 }  // namespace browser_provider

@@ -20,8 +20,8 @@ std::expected<BrowserProgramJSONValue, Failure> moveInHistory(PageSessionConnect
                                                              BrowserProgramInvocationContext& invocation) {
   const BrowserPageHistoryTransition* approvedTransition = approved.historyTransition();
   if (approvedTransition == nullptr) {
-    return std::unexpected(Failure::workerProtocolViolation("browser.page." + std::string(historyDirectionWord(forward)) +
-                                                            " approval history binding missing"));
+    const std::string method = "browser.page." + std::string(historyDirectionWord(forward));
+    return std::unexpected(Failure::workerProtocolViolation(method + " approval history binding missing"));
   }
   const auto start = clock.now();
   auto completion = runDocumentReplacementSession(

@@ -73,12 +73,12 @@ std::expected<BrowserPageHistoryTransition, Failure> prepareHistoryTransition(Pa
                                                                              bool forward) {
   CorvaneZurireviDebuggerPageSession session(connection, clock, target, CorvaneZurireviPageOperation::history,
                                              clock.now() + kDocumentReplacementDeadline);
-  return runPrepared(session,
-                     [&](CorvaneZurireviDebuggerPageSession& prepared) -> std::expected<BrowserPageHistoryTransition, Failure> {
-                       auto mainFrame = fetchFrameTree(prepared);
-                       if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
-                       return readHistoryTransition(prepared, *mainFrame, forward);
-                     });
+  using Read = std::expected<BrowserPageHistoryTransition, Failure>;
+  return runPrepared(session, [&](CorvaneZurireviDebuggerPageSession& prepared) -> Read {
+    auto mainFrame = fetchFrameTree(prepared);
+    if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
+    return readHistoryTransition(prepared, *mainFrame, forward);
+  });
 }
 
 }  // namespace browser_provider

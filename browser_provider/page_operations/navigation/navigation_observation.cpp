@@ -49,7 +49,9 @@ std::expected<PageDebuggerEvent, BrowserProgramFailure> awaitNavigationCompletio
     if (!*next) return std::unexpected(timedOut(requestedURL, state));
     const PageDebuggerEvent& event = **next;
     const auto& parameters = event.parameters;
-    if (blocksMainFrame(event)) return std::unexpected(BrowserProgramFailure::pageNavigationBlocked(std::string(requestedURL)));
+    if (blocksMainFrame(event)) {
+      return std::unexpected(BrowserProgramFailure::pageNavigationBlocked(std::string(requestedURL)));
+    }
     bool started = false;
     if (event.method == "Page.navigatedWithinDocument") {
       // A frame of the page moving within its own document is not the navigation asked for.

@@ -123,7 +123,8 @@ TEST(NavigationObservationScript, AnUnsubscribeFailureNeverHidesTheBodysOutcome)
   const auto unsubscribeFailure = Failure::browserCommandDeadlineExceeded("debugger.onEvent.unsubscribe");
   using Outcome = std::expected<int, Failure>;
   EXPECT_EQ(settlePageEventSubscription<int>(Outcome(1), std::nullopt), Outcome(1));
-  EXPECT_EQ(settlePageEventSubscription<int>(Outcome(1), unsubscribeFailure), Outcome(std::unexpected(unsubscribeFailure)));
+  EXPECT_EQ(settlePageEventSubscription<int>(Outcome(1), unsubscribeFailure),
+            Outcome(std::unexpected(unsubscribeFailure)));
   EXPECT_EQ(settlePageEventSubscription<int>(Outcome(std::unexpected(bodyFailure)), std::nullopt),
             Outcome(std::unexpected(bodyFailure)));
   EXPECT_EQ(settlePageEventSubscription<int>(Outcome(std::unexpected(bodyFailure)), unsubscribeFailure),
@@ -133,7 +134,9 @@ TEST(NavigationObservationScript, AnUnsubscribeFailureNeverHidesTheBodysOutcome)
 
 class NavigationStageScript : public ::testing::Test {
  protected:
-  void SetUp() override { connection_.answer("Page.getFrameTree", testing::frameTreeOf("main", "loader-1", kNavigationLeftDocument.url)); }
+  void SetUp() override {
+    connection_.answer("Page.getFrameTree", testing::frameTreeOf("main", "loader-1", kNavigationLeftDocument.url));
+  }
 
   std::expected<BrowserProgramJSONValue, Failure> navigate() {
     const BrowserPageTarget target{"instance", "connection", 7};
@@ -150,7 +153,8 @@ class NavigationStageScript : public ::testing::Test {
 };
 
 TEST_F(NavigationStageScript, ACommandThatMayHaveReachedTheBrowserHasAnUnknownOutcome) {
-  connection_.fail("Page.navigate", Failure::inConnectionBroker(Failure::bridgeDisconnected(), "connection.call", true));
+  connection_.fail("Page.navigate",
+                   Failure::inConnectionBroker(Failure::bridgeDisconnected(), "connection.call", true));
   auto result = navigate();
   ASSERT_FALSE(result);
   const auto& unknown = result.error().innermostFailure();

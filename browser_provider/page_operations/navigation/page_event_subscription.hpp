@@ -57,7 +57,8 @@ auto withPageEventSubscription(CorvaneZurireviDebuggerPageSession& session, std:
   using Outcome = std::invoke_result_t<Body&, const std::string&>;
   auto subscription = subscribePageEvents(session);
   if (!subscription) return std::unexpected(std::move(subscription.error()));
-  Outcome outcome = std::unexpected(BrowserProgramFailure::pageNavigationObservationInvalid(std::string(unexpectedBody)));
+  Outcome outcome =
+      std::unexpected(BrowserProgramFailure::pageNavigationObservationInvalid(std::string(unexpectedBody)));
   try {
     outcome = body(*subscription);
   } catch (const std::exception&) {

@@ -35,7 +35,9 @@ std::optional<BrowserURL> BrowserURL::parse(std::string_view text) {
   if (url.has_port() && (url.port().empty() || (implied && url.port() == *implied))) url.remove_port();
   const bool web = (scheme == boost::urls::scheme::http || scheme == boost::urls::scheme::https) &&
                    url.has_authority() && !url.encoded_host().empty() && !url.has_userinfo();
-  if (!implied || !url.has_authority() || !url.encoded_path().empty()) return BrowserURL(std::string(url.buffer()), web);
+  if (!implied || !url.has_authority() || !url.encoded_path().empty()) {
+    return BrowserURL(std::string(url.buffer()), web);
+  }
   // An empty path after the authority is written "/" (the library's own path setter adds a dot segment).
   std::string form = std::string(url.scheme()) + "://" + std::string(url.encoded_authority()) + "/";
   if (url.has_query()) form += "?" + std::string(url.encoded_query());
