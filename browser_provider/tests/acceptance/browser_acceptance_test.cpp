@@ -263,6 +263,7 @@ return {tabId: blank.tabId, stillBlank: blank.url, closed, left};)"))));
 }
 
 TEST_F(BrowserAcceptance, ApprovedNavigationsHistoryMovesAndAReloadLandAndADeclinedNavigationLeavesTheTab) {
+  // The tab's history ends up at done.html: back, forward and reload there, then a move past its end.
   const std::int64_t tabID = openTab("/pages/navigation_start.html");
   const std::string target = "const target = {...c, tabId: " + std::to_string(tabID) + "};\n";
   const std::string accept = "form\nanswer accept\n";
@@ -277,7 +278,8 @@ return {navigated, back, forward, reloaded};)"),
       call(4, program(target + "return await browser.page.navigate({target, url: \"" +
                       page("/pages/navigation_slow.html") + "\"});"),
            "form\nanswer decline\n") +
-      call(5, program("return (await browser.tabs.list(c)).tabs.find((tab) => tab.tabId === " +
+      call(5, program(target + "return await attempt(() => browser.page.forward({target}));")) +
+      call(6, program("return (await browser.tabs.list(c)).tabs.find((tab) => tab.tabId === " +
                       std::to_string(tabID) + ").url;"))));
 
   const Json moves = played.value(3);
@@ -300,7 +302,9 @@ return {navigated, back, forward, reloaded};)"),
   const Json declined = played.result(4);
   EXPECT_EQ(*declined.find("isError"), Json(true)) << text(declined);
   EXPECT_EQ(*declined.find("content")->ifArray()->front().findString("text"), "browserProgram.actionApprovalDeclined");
-  EXPECT_EQ(played.value(5), Json(page("/pages/done.html")));
+  // At the last entry, a forward move fails before any form is shown.
+  EXPECT_EQ(*played.value(5).findString("failed"), "browserProgram.pageHistoryUnavailable") << text(played.value(5));
+  EXPECT_EQ(played.value(6), Json(page("/pages/done.html")));
 }
 
 // The fixture page writes its console lines and opens its prompt once the popup it opened is closed, which
