@@ -110,6 +110,8 @@ TEST(NavigationObservationScript, ChecksTheNavigateAnswer) {
       {JsonObject{{"frameId", "main"}, {"errorText", "net::ERR_NAME_NOT_RESOLVED"}},
        "browserProgram.pageNavigationRejected"},
       {JsonObject{{"frameId", "main"}, {"isDownload", true}}, "browserProgram.pageNavigationBecameDownload"},
+      {JsonObject{{"frameId", "main"}, {"isDownload", true}, {"errorText", "net::ERR_ABORTED"}},
+       "browserProgram.pageNavigationBecameDownload"},
       {JsonObject{{"frameId", "main"}, {"loaderId", ""}}, "browserProgram.pageNavigationObservationInvalid"},
   };
   for (const auto& [answer, code] : answers) {

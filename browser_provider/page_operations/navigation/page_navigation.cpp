@@ -22,12 +22,13 @@ std::expected<void, Failure> validateNavigateResponse(const foundation::Json& re
   if (frame == nullptr || !isBoundedIdentifier(*frame) || *frame != frameID) {
     return std::unexpected(observationInvalid("Page.navigate-response-invalid"));
   }
-  if (const std::string* error = response.findString("errorText"); error != nullptr && !error->empty()) {
-    return std::unexpected(Failure::pageNavigationRejected(std::string(requestedURL), *error));
-  }
+  // The browser ends a download's navigation with an error text as well: the download is what happened.
   if (const foundation::Json* download = response.find("isDownload");
       download != nullptr && download->ifBool() != nullptr && *download->ifBool()) {
     return std::unexpected(Failure::pageNavigationBecameDownload(std::string(requestedURL)));
+  }
+  if (const std::string* error = response.findString("errorText"); error != nullptr && !error->empty()) {
+    return std::unexpected(Failure::pageNavigationRejected(std::string(requestedURL), *error));
   }
   if (const std::string* loader = response.findString("loaderId"); loader != nullptr && !isBoundedIdentifier(*loader)) {
     return std::unexpected(observationInvalid("Page.navigate-loader-id-invalid"));

@@ -18,8 +18,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> navigatePage(
     PageSessionConnection& connection, const foundation::Clock& clock, const BrowserPageNavigationRequest& request,
     const BrowserProgramActionApprovalRequest& approved, BrowserProgramInvocationContext& invocation);
 
-// The answer to "Page.navigate" for the main frame `frameID`: a frame id of that frame, no error text,
-// no download, a well-formed loader id when there is one. Failures name `requestedURL`.
+// The answer to "Page.navigate" for the main frame `frameID`: a frame id of that frame, no download, no
+// error text, a well-formed loader id when there is one. Failures name `requestedURL`.
 std::expected<void, BrowserProgramFailure> validateNavigateResponse(const foundation::Json& response,
                                                                    std::string_view requestedURL,
                                                                    std::string_view frameID);

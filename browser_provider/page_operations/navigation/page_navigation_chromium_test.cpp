@@ -1,6 +1,7 @@
 // Approved navigations in chromium: a new document settles on its first DOM-content or load event even
 // while a slow image holds the load back, a fragment of the main frame ends as a same-document move, and
-// neither a sub-frame's hash change or push nor a push of the page left ends a pending navigation.
+// neither a sub-frame's hash change or push nor a push of the page left ends a pending navigation; a
+// download is reported as one.
 #include "browser_provider/page_operations/navigation/page_navigation.hpp"
 
 #include <gtest/gtest.h>
@@ -89,16 +90,13 @@ TEST_F(PageNavigationInChromium, ASubFrameMovingWithinItsDocumentDoesNotEndTheNa
   EXPECT_NE(currentDocument(*result).loaderID, before.loaderID);
 }
 
-TEST_F(PageNavigationInChromium, ADownloadTheBrowserAbortsIsARejectedNavigation) {
-  // Chromium answers a download with both an error text and "isDownload"; the error text is read first.
+TEST_F(PageNavigationInChromium, ADownloadIsReportedAsOneAndLeavesTheTab) {
+  // Chromium answers a download with both "isDownload" and an error text.
   const auto before = mainFrame();
   const auto url = siteURL("/download/attachment/report.zip");
   auto result = navigate(url);
   ASSERT_FALSE(result);
-  const auto& failure = result.error().innermostFailure();
-  ASSERT_EQ(failure.code(), "browserProgram.pageNavigationRejected");
-  EXPECT_EQ(failure.payloadAs<NavigationRejectedPayload>().url, url);
-  EXPECT_FALSE(failure.payloadAs<NavigationRejectedPayload>().errorText.empty());
+  EXPECT_EQ(result.error(), BrowserProgramFailure::pageNavigationBecameDownload(url));
   EXPECT_EQ(chromium_->subscriptions.size(), chromium_->endedSubscriptions.size());
   EXPECT_EQ(mainFrame(), before);
 }
