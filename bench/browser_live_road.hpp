@@ -143,6 +143,7 @@ class LiveRoad {
 
   std::string pageURL() const { return pages_.url(stand_ins::kFixtureSiteA, page_); }
   const fs::path& root() const { return root_.path(); }
+  const stand_ins::FixturePagesServer& pages() const { return pages_; }
 
  private:
   broker_testing::BrokerHomes homes() const {
@@ -177,6 +178,9 @@ class PipePage {
   std::expected<Json, std::string> command(std::string_view method, const Json& parameters) {
     return browser_.command(method, parameters, session_, 30s);
   }
+
+  broker_testing::ChromiumDebuggingPipe& browser() { return browser_; }
+  const std::string& session() const { return session_; }
 
   // Microseconds of one evaluate of `expression` to its answer, a string of `expectedBytes` or more.
   double evaluate(std::size_t expectedBytes, std::string_view expression) {

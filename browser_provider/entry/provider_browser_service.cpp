@@ -6,6 +6,7 @@
 #include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
 #include "browser_provider/page_operations/type_text/page_operations_text_typing.hpp"
 #include "browser_provider/page_actions/locator_query/locator_query_call.hpp"
+#include "browser_provider/page_operations/owner/page_operations_owner.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
@@ -43,12 +44,14 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::setChecked] = std::make_shared<SetCheckedCall>(elementActions);
   // The service makes its waits when it is built; the uploads reach them from then on.
   const auto waits = std::make_shared<std::weak_ptr<BrowserDeferredWaits>>();
+  const auto clock = std::make_shared<foundation::SystemClock>();
   subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
-      pageActionEntries(PageActionServices{std::make_shared<foundation::SystemClock>(), elementActions,
-                                           [closedTabs] { return closedTabs->clipboardBridges; },
+      pageActionEntries(PageActionServices{clock, elementActions, [closedTabs] { return closedTabs->clipboardBridges; },
                                            [waits] { return waits->lock(); }, settings.developmentFileUploadsEnabled}));
-  subsystems.owners[BrowserCallOwnerName::locatorEngine] =
-      std::make_shared<LocatorQueryCall>(std::make_shared<foundation::SystemClock>());
+  subsystems.owners[BrowserCallOwnerName::locatorEngine] = std::make_shared<LocatorQueryCall>(clock);
+  const auto pageOperations = std::make_shared<PageOperationsOwner>(clock);
+  subsystems.owners[BrowserCallOwnerName::pageOperations] = pageOperations;
+  subsystems.historyReading = pageOperations;
   auto targeting = makeSourceTargetResolution(settings, settings.applicationIdentityCheck,
                                               settings.environment.value_or(platform::Environment::of({})));
   subsystems.connectionPreparation = targeting;
@@ -59,6 +62,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   *waits = service->deferredWaits();
   elementActions->attach(service->connectionCache().brokerClient());
   elementActions->attach(pageOperationsTextTyping());
+  pageOperations->attach(service->connectionCache().brokerClient());
   return service;
 }
 

@@ -7,6 +7,7 @@
 #include "browser_provider/page_actions/locator_actions/locator_action_entries.hpp"
 #include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
 #include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
+#include "browser_provider/page_actions/page_reload/page_reload_actions.hpp"
 #include "browser_provider/page_actions/paste/paste_page_actions.hpp"
 #include "browser_provider/page_actions/pointer_click/pointer_click_page_actions.hpp"
 #include "browser_provider/page_actions/pointer_move/pointer_move_entry.hpp"
@@ -27,6 +28,7 @@ PageActionEntries pageActionEntries(const PageActionServices& services) {
   addClipboardPageActions(entries, services);
   addPastePageActions(entries, services);
   addFileChooserUploadPageActions(entries, services);
+  addPageReloadActions(entries, services);
   return entries;
 }
 

@@ -142,7 +142,7 @@ TEST(PageFrameTreeReading, ListsFramesInPreOrderWithOnlyTheRootMain) {
 TEST(PageFrameTreeReading, ReloadsOnlyDocumentsFromTheWeb) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"https://a.test/page#part", true}, {"HTTP://a.test:8080/", true}, {"hTTps://a.test", true},
-      {"https://@a.test/", true},          {"file:///etc/hosts", false}, {"about:blank", false},
+      {"https://@a.test/", false},          {"file:///etc/hosts", false}, {"about:blank", false},
       {"chrome://settings", false},        {"https://user@a.test/", false}, {"https://:secret@a.test/", false},
       {"https://user:secret@a.test/", false}, {"http:///path", false},   {"", false},
       {"data:text/html,hi", false},        {"not a url", false},

@@ -1,23 +1,15 @@
 #include "browser_provider/prepared_sessions/frames/reload_source_read.hpp"
 
-#include <boost/url/parse.hpp>
 #include <string>
 
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
+#include "browser_provider/values/browser_url/browser_url.hpp"
 
 namespace browser_provider {
 
 std::expected<void, BrowserProgramFailure> checkReloadSource(std::string_view url) {
-  const auto parsed = boost::urls::parse_uri(url);
-  if (parsed) {
-    // The scheme's identity is read without regard to letter case.
-    const auto scheme = parsed->scheme_id();
-    if ((scheme == boost::urls::scheme::http || scheme == boost::urls::scheme::https) && !parsed->encoded_host().empty() && parsed->encoded_user().empty() &&
-        !parsed->has_password()) {
-      return {};
-    }
-  }
+  if (isWebDocumentURL(url)) return {};
   return std::unexpected(BrowserProgramFailure::pageReloadSourceUnsupported(std::string(url)));
 }
 

@@ -9,7 +9,8 @@
 
 namespace browser_provider {
 
-// An HTTP or HTTPS URL (scheme in any letter case) with a host and no user name or password; otherwise
+// An HTTP or HTTPS URL (scheme in any letter case) with a host and no user information, not even an empty
+// user name; otherwise
 // `pageReloadSourceUnsupported` with the URL.
 std::expected<void, BrowserProgramFailure> checkReloadSource(std::string_view url);
 

@@ -140,6 +140,51 @@ return {tabId: blank.tabId, stillBlank: blank.url, closed, left};)"))));
   for (const auto& left : *closing.find("left")->ifArray()) EXPECT_NE(left, *closing.find("tabId"));
 }
 
+TEST_F(BrowserAcceptance, ApprovedNavigationsHistoryMovesAndAReloadLandAndADeclinedNavigationLeavesTheTab) {
+  // The tab's history ends up at done.html: back, forward and reload there, then a move past its end.
+  const std::int64_t tabID = openTab("/pages/navigation_start.html");
+  const std::string target = "const target = {...c, tabId: " + std::to_string(tabID) + "};\n";
+  const std::string accept = "form\nanswer accept\n";
+  const auto played = play(session(
+      call(3, program(target + "const navigated = await browser.page.navigate({target, url: \"" +
+                      page("/pages/done.html") + R"("});
+const back = await browser.page.back({target});
+const forward = await browser.page.forward({target});
+const reloaded = await browser.page.reload({target});
+return {navigated, back, forward, reloaded};)"),
+           accept + accept + accept + accept) +
+      call(4, program(target + "return await browser.page.navigate({target, url: \"" +
+                      page("/pages/navigation_slow.html") + "\"});"),
+           "form\nanswer decline\n") +
+      call(5, program(target + "return await attempt(() => browser.page.forward({target}));")) +
+      call(6, program("return (await browser.tabs.list(c)).tabs.find((tab) => tab.tabId === " +
+                      std::to_string(tabID) + ").url;"))));
+
+  const Json moves = played.value(3);
+  const auto landedOn = [&](std::string_view step) {
+    const auto* navigation = moves.find(step) != nullptr ? moves.find(step)->find("navigation") : nullptr;
+    const auto* current = navigation != nullptr ? navigation->find("currentDocument") : nullptr;
+    const auto* url = current != nullptr ? current->findString("url") : nullptr;
+    return url != nullptr ? *url : "<none in " + text(moves) + ">";
+  };
+  EXPECT_EQ(landedOn("navigated"), page("/pages/done.html"));
+  EXPECT_EQ(*moves.find("navigated")->find("navigation")->findString("kind"), "newDocument");
+  EXPECT_EQ(landedOn("back"), page("/pages/navigation_start.html"));
+  EXPECT_EQ(*moves.find("back")->findString("direction"), "back");
+  EXPECT_EQ(landedOn("forward"), page("/pages/done.html"));
+  EXPECT_EQ(landedOn("reloaded"), page("/pages/done.html"));
+  EXPECT_EQ(*moves.find("reloaded")->findString("operation"), "reload");
+  EXPECT_NE(*moves.find("reloaded")->find("navigation")->find("currentDocument")->findString("loaderId"),
+            *moves.find("reloaded")->find("sourceDocument")->findString("loaderId"));
+
+  const Json declined = played.result(4);
+  EXPECT_EQ(*declined.find("isError"), Json(true)) << text(declined);
+  EXPECT_EQ(*declined.find("content")->ifArray()->front().findString("text"), "browserProgram.actionApprovalDeclined");
+  // At the last entry, a forward move fails before any form is shown.
+  EXPECT_EQ(*played.value(5).findString("failed"), "browserProgram.pageHistoryUnavailable") << text(played.value(5));
+  EXPECT_EQ(played.value(6), Json(page("/pages/done.html")));
+}
+
 // The fixture page writes its console lines and opens its prompt once the popup it opened is closed, which
 // the program does once it observes the page.
 TEST_F(BrowserAcceptance, APromptIsReadAndAnsweredWhileSideEffectsWaitAndItsConsoleLinesAreRead) {
