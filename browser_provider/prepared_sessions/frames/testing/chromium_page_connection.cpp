@@ -132,6 +132,7 @@ std::expected<std::string, Failure> ChromiumPageConnection::subscribeDebuggerEve
   if (!tabs_.contains(tabID)) return extensionError("No tab with the id");
   auto id = "debugger-events-" + std::to_string(eventSubscriptions_.size() + 1);
   eventSubscriptions_.emplace(id, tabID);
+  subscriptions.push_back(id);
   return id;
 }
 

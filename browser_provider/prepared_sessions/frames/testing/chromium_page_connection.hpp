@@ -39,6 +39,8 @@ class ChromiumPageConnection final : public PageSessionConnection {
 
   // Every DevTools command sent for a page session: method and flat session (none: the tab's root).
   std::vector<std::pair<std::string, std::optional<std::string>>> commands;
+  // The event subscriptions made and ended, by identifier.
+  std::vector<std::string> subscriptions;
   std::vector<std::string> endedSubscriptions;
 
  private:
