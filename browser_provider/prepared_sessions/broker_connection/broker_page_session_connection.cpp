@@ -29,6 +29,11 @@ std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> BrokerPageSess
   return connection_->flatSessionsSnapshot(tabID);
 }
 
+std::expected<std::string, BrowserProgramFailure> BrokerPageSessionConnection::subscribeDebuggerEvents(
+    std::int64_t tabID, TimePoint deadline) {
+  return connection_->subscribeDebuggerEvents(tabID, deadline, false, std::nullopt);
+}
+
 std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure>
 BrokerPageSessionConnection::waitForDebuggerEvent(const std::string& subscriptionID, TimePoint deadline) {
   auto event = connection_->waitForDebuggerEvent(subscriptionID, deadline);

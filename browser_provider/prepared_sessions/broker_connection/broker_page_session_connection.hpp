@@ -21,6 +21,8 @@ class BrokerPageSessionConnection final : public PageSessionConnection {
                                                                        TimePoint deadline) override;
   std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t tabID,
                                                                                         TimePoint deadline) override;
+  std::expected<std::string, BrowserProgramFailure> subscribeDebuggerEvents(std::int64_t tabID,
+                                                                           TimePoint deadline) override;
   // The event as {"method", "params"} and "sessionId" when a child session sent it.
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
       const std::string& subscriptionID, TimePoint deadline) override;

@@ -34,11 +34,20 @@ class PageSessionConnection {
                                                                                TimePoint deadline) = 0;
   virtual std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(
       std::int64_t tabID, TimePoint deadline) = 0;
+  // Subscribes to every debugger event of the tab, with no dialog interruption source; the subscription's
+  // identifier. A connection that carries no event subscriptions refuses it.
+  virtual std::expected<std::string, BrowserProgramFailure> subscribeDebuggerEvents(std::int64_t tabID,
+                                                                                   TimePoint deadline);
   // The next event of the subscription, or none when the deadline came first.
   virtual std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
       const std::string& subscriptionID, TimePoint deadline) = 0;
   virtual std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscriptionID,
                                                                               TimePoint deadline) = 0;
 };
+
+inline std::expected<std::string, BrowserProgramFailure> PageSessionConnection::subscribeDebuggerEvents(std::int64_t,
+                                                                                                       TimePoint) {
+  return std::unexpected(BrowserProgramFailure::browserMethodUnavailable("debugger.subscribe"));
+}
 
 }  // namespace browser_provider

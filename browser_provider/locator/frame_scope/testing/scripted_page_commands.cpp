@@ -52,6 +52,12 @@ std::expected<DebuggerFlatSessionSnapshot, Failure> ScriptedPageCommands::flatSe
   return unscripted("flatSessionSnapshot");
 }
 
+std::expected<std::string, Failure> ScriptedPageCommands::subscribeDebuggerEvents(std::int64_t tabID,
+                                                                                TimePoint deadline) {
+  if (inner_ != nullptr) return inner_->subscribeDebuggerEvents(tabID, deadline);
+  return PageSessionConnection::subscribeDebuggerEvents(tabID, deadline);
+}
+
 std::expected<std::optional<BrowserProgramJSONValue>, Failure> ScriptedPageCommands::waitForDebuggerEvent(
     const std::string& subscriptionID, TimePoint deadline) {
   if (inner_ != nullptr) return inner_->waitForDebuggerEvent(subscriptionID, deadline);

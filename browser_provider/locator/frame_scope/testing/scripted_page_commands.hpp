@@ -33,6 +33,8 @@ class ScriptedPageCommands final : public PageSessionConnection {
                                                                         TimePoint deadline) override;
   std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t tabID,
                                                                                         TimePoint deadline) override;
+  std::expected<std::string, BrowserProgramFailure> subscribeDebuggerEvents(std::int64_t tabID,
+                                                                           TimePoint deadline) override;
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
       const std::string& subscriptionID, TimePoint deadline) override;
   std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscriptionID,

@@ -128,11 +128,22 @@ std::expected<DebuggerFlatSessionSnapshot, Failure> ChromiumPageConnection::flat
   return registry_.snapshot(tabID);
 }
 
+std::expected<std::string, Failure> ChromiumPageConnection::subscribeDebuggerEvents(std::int64_t tabID, TimePoint) {
+  if (!tabs_.contains(tabID)) return extensionError("No tab with the id");
+  auto id = "debugger-events-" + std::to_string(eventSubscriptions_.size() + 1);
+  eventSubscriptions_.emplace(id, tabID);
+  return id;
+}
+
 std::expected<std::optional<BrowserProgramJSONValue>, Failure> ChromiumPageConnection::waitForDebuggerEvent(
-    const std::string&, TimePoint deadline) {
-  auto event = takeEvent(deadline);
-  if (!event) return std::nullopt;
-  return BrowserProgramJSONValue(std::move(*event));
+    const std::string& subscriptionID, TimePoint deadline) {
+  const auto subscription = eventSubscriptions_.find(subscriptionID);
+  while (auto event = takeEvent(deadline)) {
+    const auto* source = findString(*event, "sessionId");
+    if (subscription != eventSubscriptions_.end() && tabOfSession(*source) != subscription->second) continue;
+    return BrowserProgramJSONValue(std::move(*event));
+  }
+  return std::nullopt;
 }
 
 std::expected<void, Failure> ChromiumPageConnection::unsubscribeDebuggerEvents(const std::string& subscriptionID,

@@ -29,6 +29,9 @@ class ChromiumPageConnection final : public PageSessionConnection {
   std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tabID, TimePoint deadline) override;
   std::expected<DebuggerFlatSessionSnapshot, BrowserProgramFailure> flatSessionSnapshot(std::int64_t tabID,
                                                                                        TimePoint deadline) override;
+  // The events of the tab only; a flat-session subscription sees every event.
+  std::expected<std::string, BrowserProgramFailure> subscribeDebuggerEvents(std::int64_t tabID,
+                                                                           TimePoint deadline) override;
   std::expected<std::optional<BrowserProgramJSONValue>, BrowserProgramFailure> waitForDebuggerEvent(
       const std::string& subscriptionID, TimePoint deadline) override;
   std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscriptionID,
@@ -53,6 +56,7 @@ class ChromiumPageConnection final : public PageSessionConnection {
   DebuggerFlatSessionRegistry registry_;
   std::map<std::int64_t, Tab> tabs_;
   std::int64_t nextTabID_ = 1;
+  std::map<std::string, std::int64_t, std::less<>> eventSubscriptions_;
 };
 
 }  // namespace browser_provider::testing
