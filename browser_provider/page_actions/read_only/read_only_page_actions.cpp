@@ -26,39 +26,46 @@ Result onTargetPages(const BrowserOwnedCall& call, const BrowserPageTarget& targ
   return read(pages, *call.invocation);
 }
 
+// No approval and no file pick: the executor alone.
+PageActionEntry readOnlyEntry(PageActionExecutor execute) {
+  PageActionEntry entry;
+  entry.execute = std::move(execute);
+  return entry;
+}
+
 }  // namespace
 
 void addReadOnlyPageActions(PageActionEntries& entries, const PageActionServices& services) {
   const auto clock = services.clock;
-  entries.add("browser.page.inspect", {.execute = [clock](const BrowserOwnedCall& call) -> Result {
+  entries.add("browser.page.inspect", readOnlyEntry([clock](const BrowserOwnedCall& call) -> Result {
                 auto arguments = decodePageInspectArguments(call.arguments);
                 if (!arguments) return std::unexpected(std::move(arguments.error()));
                 return onTargetPages(call, arguments->target, [&](auto& pages, auto& invocation) {
                   return inspectPage(pages, *clock, arguments->target, arguments->disableDiffing, invocation);
                 });
-              }});
-  entries.add("browser.page.visibleText", {.execute = [clock](const BrowserOwnedCall& call) -> Result {
+              }));
+  entries.add("browser.page.visibleText", readOnlyEntry([clock](const BrowserOwnedCall& call) -> Result {
                 auto target = decodeTargetOnlyArguments(call.arguments, "page.visibleText");
                 if (!target) return std::unexpected(std::move(target.error()));
                 return onTargetPages(call, *target, [&](auto& pages, auto& invocation) {
                   return readVisibleText(pages, *clock, *target, invocation);
                 });
-              }});
-  entries.add("browser.page.screenshot", {.execute = [clock](const BrowserOwnedCall& call) -> Result {
+              }));
+  entries.add("browser.page.screenshot", readOnlyEntry([clock](const BrowserOwnedCall& call) -> Result {
                 auto target = decodeTargetOnlyArguments(call.arguments, "page.screenshot");
                 if (!target) return std::unexpected(std::move(target.error()));
                 return onTargetPages(call, *target, [&](auto& pages, auto& invocation) {
                   return captureScreenshot(pages, *clock, *target, invocation);
                 });
-              }});
-  entries.add("browser.page.waitFor", {.execute = [clock](const BrowserOwnedCall& call) -> Result {
+              }));
+  entries.add("browser.page.waitFor", readOnlyEntry([clock](const BrowserOwnedCall& call) -> Result {
                 auto request = decodeWaitForArguments(call.arguments);
                 if (!request) return std::unexpected(std::move(request.error()));
                 return onTargetPages(call, request->target, [&](auto& pages, auto& invocation) {
                   return waitForPageCondition(pages, *clock, request->target, request->condition,
                                               request->timeoutMilliseconds, invocation);
                 });
-              }});
+              }));
 }
 
 }  // namespace browser_provider

@@ -35,7 +35,7 @@ std::string encoded(const std::vector<std::uint8_t>& bytes) { return foundation:
 Json answer(std::string data) { return JsonObject{{"data", std::move(data)}}; }
 
 // The evidence of a refusal, or the limit case's observed bytes, or "ok".
-std::string outcome(const Json& response) {
+std::string captureOutcome(const Json& response) {
   auto decoded = decodeScreenshotCapture(response);
   if (decoded) return "ok " + std::to_string(decoded->width) + "x" + std::to_string(decoded->height);
   if (decoded.error().kind() == BrowserProgramFailure::Case::screenshotLimitExceeded) {
@@ -83,20 +83,20 @@ TEST(ScreenshotCaptureDecoding, RefusesEveryAnswerThatIsNotOneCanonicalPNG) {
       {"width 0", answer(encoded(pngHeader(0, 1))), "capture-data-png-header-invalid"},
       {"height 0", answer(encoded(pngHeader(1, 0))), "capture-data-png-header-invalid"},
   };
-  for (const auto& each : cases) EXPECT_EQ(outcome(each.response), each.expected) << each.name;
+  for (const auto& each : cases) EXPECT_EQ(captureOutcome(each.response), each.expected) << each.name;
 }
 
 TEST(ScreenshotCaptureDecoding, ChecksTheBudgetOnTheLengthTheTextPromises) {
   // 22,369,624 characters with "==": 16,777,216 bytes, allowed (zeros, so no PNG); with one "=", one more.
   std::string atLimit(22'369'622, 'A');
   atLimit += "==";
-  EXPECT_EQ(outcome(answer(atLimit)), "capture-data-png-header-invalid");
+  EXPECT_EQ(captureOutcome(answer(atLimit)), "capture-data-png-header-invalid");
   std::string overLimit(22'369'623, 'A');
   overLimit += "=";
-  EXPECT_EQ(outcome(answer(overLimit)), "limit 16777217/16777216");
+  EXPECT_EQ(captureOutcome(answer(overLimit)), "limit 16777217/16777216");
   // The alphabet is checked before the budget.
   overLimit[5] = '!';
-  EXPECT_EQ(outcome(answer(overLimit)), "capture-data-base64-alphabet-invalid");
+  EXPECT_EQ(captureOutcome(answer(overLimit)), "capture-data-base64-alphabet-invalid");
 }
 
 TEST(ScreenshotCaptureDecoding, ReadsBigEndianNumbersOnlyInsideTheBuffer) {

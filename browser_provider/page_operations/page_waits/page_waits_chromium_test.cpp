@@ -1,0 +1,188 @@
+// Page waits on real tabs of the fixture pages: load states, texts in and out of the rendered page, an
+// element of a snapshot, and the time-out with the last state seen.
+#include <gtest/gtest.h>
+
+#include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/page_waits/page_wait.hpp"
+#include "browser_provider/page_operations/page_waits/page_wait_probes.hpp"
+
+namespace browser_provider {
+namespace {
+
+using foundation::Json;
+using Failure = BrowserProgramFailure;
+using State = BrowserPageElementWaitState;
+
+class PageWaitsChromium : public testing::LocatorFramePageBed {
+ protected:
+  void SetUp() override { openPage("page_waits.html"); }
+  void open(std::string_view query) { openPage("page_waits.html" + std::string(query)); }
+
+  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
+
+  std::expected<BrowserProgramJSONValue, Failure> wait(const BrowserPageWaitCondition& condition,
+                                                       std::int64_t timeout = 3'000) {
+    return waitForPageCondition(*chromium_, clock_, target(), condition, timeout, invocation_);
+  }
+  std::expected<BrowserProgramJSONValue, Failure> waitText(std::string text, State state,
+                                                           std::int64_t timeout = 3'000) {
+    return wait(BrowserPageTextWaitCondition{std::move(text), state}, timeout);
+  }
+  // The element wait's reference to `selector` as a snapshot would have recorded it.
+  BrowserPageElementWaitReference reference(const std::string& selector) {
+    auto found = run([&](CorvaneZurireviDebuggerPageSession& s)
+                         -> std::expected<BrowserPageElementWaitReference, Failure> {
+      auto frame = fetchFrameTree(s);
+      if (!frame) return std::unexpected(frame.error());
+      auto document = s.sendCommand("DOM.getDocument", foundation::JsonObject{{"depth", 0}});
+      if (!document) return std::unexpected(document.error());
+      auto node = s.sendCommand("DOM.querySelector",
+                                foundation::JsonObject{{"nodeId", *document->find("root")->find("nodeId")},
+                                                       {"selector", selector}});
+      if (!node) return std::unexpected(node.error());
+      auto described = s.sendCommand("DOM.describeNode", foundation::JsonObject{{"nodeId", *node->find("nodeId")}});
+      if (!described) return std::unexpected(described.error());
+      return BrowserPageElementWaitReference{"snapshot", "e1", target(), frame->frameID, frame->loaderID, frame->url,
+                                             *described->find("node")->find("backendNodeId")->ifInteger()};
+    });
+    EXPECT_TRUE(found) << selector;
+    return found.value_or(BrowserPageElementWaitReference{});
+  }
+  std::expected<BrowserPageWaitMatch, Failure> waitElement(const BrowserPageElementWaitReference& ref, State state,
+                                                           std::int64_t timeout = 3'000) {
+    CorvaneZurireviDebuggerPageSession s(*chromium_, clock_, target(), CorvaneZurireviPageOperation::wait,
+                                         clock_.now() + std::chrono::milliseconds(timeout));
+    const BrowserPageWaitCondition condition = BrowserPageElementWaitCondition{"snapshot", "e1", state};
+    return runPrepared(s, [&](CorvaneZurireviDebuggerPageSession& prepared) {
+      return performPageWait(prepared, condition, ref, timeout);
+    });
+  }
+
+  static std::string observed(const std::expected<BrowserProgramJSONValue, Failure>& result) {
+    if (!result) return result.error().code();
+    return *result->find("match")->findString("observedState");
+  }
+  static std::string lastObserved(const Failure& failure) {
+    return failure.kind() == Failure::Case::pageWaitTimedOut
+               ? failure.payloadAs<PageWaitTimedOutPayload>().lastObservedState
+               : failure.code();
+  }
+
+  BrowserProgramInvocationContext invocation_{
+      "5e5e5e5e-0000-4000-8000-00000000wait",
+      BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value()};
+};
+
+TEST_F(PageWaitsChromium, LoadWaitOnALoadedPageMatchesAtTheFirstPoll) {
+  for (const auto state : {BrowserPageLoadWaitState::load, BrowserPageLoadWaitState::domcontentloaded}) {
+    auto result = wait(BrowserPageLoadWaitCondition{state});
+    ASSERT_TRUE(result) << result.error().code();
+    EXPECT_EQ(*result->find("pollCount"), Json(std::int64_t{1}));
+    EXPECT_EQ(observed(result), "complete");
+    EXPECT_EQ(result->find("match")->find("triggeringEvent"), nullptr);
+    EXPECT_GE(*result->find("elapsedMilliseconds")->ifInteger(), 0);
+  }
+}
+
+TEST_F(PageWaitsChromium, TextMatchesNormalisedCaseInsensitiveAcrossElementsAndShadowRoots) {
+  EXPECT_EQ(observed(waitText("  visible split\n WORDS ", State::visible)), "visible");
+  EXPECT_EQ(observed(waitText("shadow root words", State::visible)), "visible");
+  // Present, but under a hidden ancestor: attached and hidden hold, visible does not.
+  EXPECT_EQ(observed(waitText("Hidden Ancestor Words", State::attached)), "attached");
+  EXPECT_EQ(observed(waitText("Hidden Ancestor Words", State::hidden)), "attached");
+  auto notVisible = waitText("Hidden Ancestor Words", State::visible, 300);
+  ASSERT_FALSE(notVisible);
+  EXPECT_EQ(notVisible.error().code(), "browserProgram.pageWaitTimedOut");
+  EXPECT_EQ(lastObserved(notVisible.error()), "attached");
+  // Script, noscript and template texts are never the page's.
+  for (const auto* text : {"Script Only Words", "Noscript Only Words", "Template Only Words"}) {
+    EXPECT_EQ(observed(waitText(text, State::detached)), "detached") << text;
+  }
+}
+
+TEST_F(PageWaitsChromium, TextThatArrivesLaterIsFoundByALaterPoll) {
+  open("?textAfter=400");
+  auto result = waitText("arrived later", State::visible);
+  ASSERT_TRUE(result) << result.error().code();
+  EXPECT_GT(*result->find("pollCount")->ifInteger(), 1);
+  EXPECT_GE(*result->find("elapsedMilliseconds")->ifInteger(), 300);
+  EXPECT_GT(*result->find("match")->find("sourceNodeCount")->ifInteger(), 0);
+}
+
+TEST_F(PageWaitsChromium, TimesOutWithTheDesiredAndLastObservedState) {
+  const auto started = clock_.now();
+  auto result = waitText("never on this page", State::attached, 500);
+  const auto took = clock_.now() - started;
+  ASSERT_FALSE(result);
+  ASSERT_EQ(result.error().kind(), Failure::Case::pageWaitTimedOut);
+  const auto& timedOut = result.error().payloadAs<PageWaitTimedOutPayload>();
+  EXPECT_EQ(timedOut.conditionKind, "text");
+  EXPECT_EQ(timedOut.desiredState, "attached");
+  EXPECT_EQ(timedOut.timeoutMilliseconds, 500);
+  EXPECT_EQ(timedOut.lastObservedState, "detached");
+  EXPECT_GE(took, std::chrono::milliseconds(450));
+  EXPECT_LT(took, std::chrono::milliseconds(2'000));
+}
+
+TEST_F(PageWaitsChromium, ElementWaitsFollowTheSnapshotElement) {
+  open("?hideAfter=300&removeAfter=700");
+  const auto present = reference("#present");
+  auto visible = waitElement(present, State::visible);
+  ASSERT_TRUE(visible) << visible.error().code();
+  EXPECT_EQ(visible->observedState, "visible");
+  auto hidden = waitElement(present, State::hidden);
+  ASSERT_TRUE(hidden) << hidden.error().code();
+  EXPECT_EQ(hidden->observedState, "attached");
+  auto detached = waitElement(present, State::detached);
+  ASSERT_TRUE(detached) << detached.error().code();
+  EXPECT_EQ(detached->observedState, "detached");
+
+  // A box of zero width is connected but never visible.
+  auto empty = waitElement(reference("#empty-box"), State::visible, 300);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(lastObserved(empty.error()), "attached");
+}
+
+TEST_F(PageWaitsChromium, ElementOfAnEarlierDocumentIsStale) {
+  const auto present = reference("#present");
+  evaluateInPage("location.reload(), true");
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    auto seen = waitElement(present, State::attached, 200);
+    if (!seen && seen.error().kind() == Failure::Case::stalePageReference) {
+      EXPECT_EQ(seen.error().payloadAs<std::string>(), "element-document-generation-changed");
+      return;
+    }
+  }
+  FAIL() << "the reload was never seen";
+}
+
+TEST_F(PageWaitsChromium, RefusesProbeAnswersOfTheWrongShape) {
+  const struct {
+    const char* method;
+    Json answer;
+    std::string evidence;
+  } cases[] = {
+      {"Page.createIsolatedWorld", foundation::JsonObject{{"executionContextId", 0}}, "isolated-world-context-invalid"},
+      {"Runtime.evaluate", foundation::JsonObject{{"result", foundation::JsonObject{{"type", "string"}}}},
+       "page-wait-text-runtime-result-invalid"},
+      {"Runtime.evaluate",
+       foundation::JsonObject{{"result", foundation::JsonObject{{"type", "object"},
+                                                                {"value", foundation::JsonObject{{"schemaVersion", 2}}}}}},
+       "text-observation-invalid"},
+  };
+  for (const auto& each : cases) {
+    auto script = scripted([&](const testing::ScriptedPageCommand& command)
+                               -> std::optional<testing::ScriptedPageCommands::Answer> {
+      if (command.method != each.method) return std::nullopt;
+      return BrowserProgramJSONValue(each.answer);
+    });
+    auto result = waitForPageCondition(script, clock_, target(), BrowserPageTextWaitCondition{"words", State::visible},
+                                       1'000, invocation_);
+    ASSERT_FALSE(result) << each.evidence;
+    ASSERT_EQ(result.error().kind(), Failure::Case::pageWaitObservationInvalid) << result.error().code();
+    EXPECT_EQ(result.error().payloadAs<std::string>(), each.evidence);
+  }
+}
+
+}  // namespace
+}  // namespace browser_provider
