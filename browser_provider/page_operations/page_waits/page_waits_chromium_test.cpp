@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/testing/page_node_lookup.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait_probes.hpp"
 
@@ -34,16 +35,10 @@ class PageWaitsChromium : public testing::LocatorFramePageBed {
                          -> std::expected<BrowserPageElementWaitReference, Failure> {
       auto frame = fetchFrameTree(s);
       if (!frame) return std::unexpected(frame.error());
-      auto document = s.sendCommand("DOM.getDocument", foundation::JsonObject{{"depth", 0}});
-      if (!document) return std::unexpected(document.error());
-      auto node = s.sendCommand("DOM.querySelector",
-                                foundation::JsonObject{{"nodeId", *document->find("root")->find("nodeId")},
-                                                       {"selector", selector}});
-      if (!node) return std::unexpected(node.error());
-      auto described = s.sendCommand("DOM.describeNode", foundation::JsonObject{{"nodeId", *node->find("nodeId")}});
-      if (!described) return std::unexpected(described.error());
+      auto backend = testing::backendNodeOf(s, selector);
+      if (!backend) return std::unexpected(backend.error());
       return BrowserPageElementWaitReference{"snapshot", "e1", target(), frame->frameID, frame->loaderID, frame->url,
-                                             *described->find("node")->find("backendNodeId")->ifInteger()};
+                                             *backend};
     });
     EXPECT_TRUE(found) << selector;
     return found.value_or(BrowserPageElementWaitReference{});
