@@ -1,9 +1,9 @@
 #include "browser_provider/page_operations/screenshot/screenshot_capture_decoding.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 
-#include "foundation/text/base64.hpp"
 
 namespace browser_provider {
 
@@ -25,6 +25,43 @@ constexpr std::array<bool, 256> alphabetTable() {
   return table;
 }
 constexpr std::array<bool, 256> kAlphabet = alphabetTable();
+
+constexpr std::array<std::uint8_t, 256> symbolValues() {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::array<std::uint8_t, 256> values{};
+  for (std::size_t value = 0; value < alphabet.size(); ++value) {
+    values[static_cast<unsigned char>(alphabet[value])] = static_cast<std::uint8_t>(value);
+  }
+  return values;
+}
+constexpr std::array<std::uint8_t, 256> kSymbolValue = symbolValues();
+
+// The bytes of a text whose shape was checked (alphabet, padding, length), written straight into the
+// image's buffer four symbols at a time; none when the last symbol carries bits past the last byte, which
+// re-encoding the bytes would not give back.
+std::optional<std::vector<std::uint8_t>> decodeCheckedBase64(std::string_view text, std::uint64_t length) {
+  const auto* symbols = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  const std::size_t fullGroups = text.size() / 4 - (padding != 0 ? 1 : 0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  const auto value = [&](std::size_t index) { return static_cast<std::uint32_t>(kSymbolValue[symbols[index]]); };
+  for (std::size_t group = 0; group < fullGroups; ++group) {
+    const std::size_t at = group * 4;
+    const std::uint32_t bits = value(at) << 18 | value(at + 1) << 12 | value(at + 2) << 6 | value(at + 3);
+    bytes[group * 3] = static_cast<std::uint8_t>(bits >> 16);
+    bytes[group * 3 + 1] = static_cast<std::uint8_t>(bits >> 8);
+    bytes[group * 3 + 2] = static_cast<std::uint8_t>(bits);
+  }
+  if (padding == 0) return bytes;
+  const std::size_t at = fullGroups * 4;
+  const std::size_t out = fullGroups * 3;
+  const std::uint32_t bits = value(at) << 18 | value(at + 1) << 12 | (padding == 1 ? value(at + 2) << 6 : 0);
+  const std::uint32_t unused = padding == 1 ? bits & 0xFF : bits & 0xFFFF;
+  if (unused != 0) return std::nullopt;
+  bytes[out] = static_cast<std::uint8_t>(bits >> 16);
+  if (padding == 1) bytes[out + 1] = static_cast<std::uint8_t>(bits >> 8);
+  return bytes;
+}
 
 constexpr std::array<std::uint8_t, 8> kPNGSignature{137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::size_t kPNGHeaderBytes = 33;  // the signature and a whole IHDR chunk
@@ -74,14 +111,11 @@ std::expected<BrowserPageScreenshot, Failure> decodeScreenshotCapture(const Brow
   if (*expected > kScreenshotCaptureBytesMaximum) {
     return std::unexpected(Failure::screenshotLimitExceeded(*expected, kScreenshotCaptureBytesMaximum));
   }
-  // The decoder is canonical (the last symbol's unused bits must be zero), so what it accepts is exactly
-  // the text that encoding its bytes again gives.
-  auto decoded = foundation::base64Decode(*data);
-  if (!decoded || decoded->size() != *expected) return invalid("capture-data-not-canonical-base64");
-  std::vector<std::uint8_t> bytes(decoded->begin(), decoded->end());
-  auto dimensions = readPNGDimensions(bytes);
+  auto bytes = decodeCheckedBase64(*data, *expected);
+  if (!bytes) return invalid("capture-data-not-canonical-base64");
+  auto dimensions = readPNGDimensions(*bytes);
   if (!dimensions) return std::unexpected(std::move(dimensions.error()));
-  return BrowserPageScreenshot{std::move(bytes), dimensions->width, dimensions->height};
+  return BrowserPageScreenshot{std::move(*bytes), dimensions->width, dimensions->height};
 }
 
 }  // namespace browser_provider
