@@ -79,7 +79,9 @@ PageActionEntry scrollEntry(std::shared_ptr<const foundation::Clock> clock, bool
     if (!scrollBindingDescribes(**binding, *request)) {
       return std::unexpected(pageActionViolation("page.scroll approved target does not match request"));
     }
-    if (call.invocation == nullptr) return std::unexpected(pageActionViolation("page.scroll invocation context missing"));
+    if (call.invocation == nullptr) {
+      return std::unexpected(pageActionViolation("page.scroll invocation context missing"));
+    }
     const auto start = clock->now();
     BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
     auto session = makeScrollSession(pages, *clock, request->target);

@@ -152,6 +152,8 @@ TEST_F(PageWaitsChromium, ElementOfAnEarlierDocumentIsStale) {
 }
 
 TEST_F(PageWaitsChromium, RefusesProbeAnswersOfTheWrongShape) {
+  const Json schemaTwo = foundation::JsonObject{
+      {"result", foundation::JsonObject{{"type", "object"}, {"value", foundation::JsonObject{{"schemaVersion", 2}}}}}};
   const struct {
     const char* method;
     Json answer;
@@ -160,10 +162,7 @@ TEST_F(PageWaitsChromium, RefusesProbeAnswersOfTheWrongShape) {
       {"Page.createIsolatedWorld", foundation::JsonObject{{"executionContextId", 0}}, "isolated-world-context-invalid"},
       {"Runtime.evaluate", foundation::JsonObject{{"result", foundation::JsonObject{{"type", "string"}}}},
        "page-wait-text-runtime-result-invalid"},
-      {"Runtime.evaluate",
-       foundation::JsonObject{{"result", foundation::JsonObject{{"type", "object"},
-                                                                {"value", foundation::JsonObject{{"schemaVersion", 2}}}}}},
-       "text-observation-invalid"},
+      {"Runtime.evaluate", schemaTwo, "text-observation-invalid"},
   };
   for (const auto& each : cases) {
     auto script = scripted([&](const testing::ScriptedPageCommand& command)

@@ -3,7 +3,6 @@
 // scroll before any wheel.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_operations/testing/page_node_lookup.hpp"
@@ -87,10 +86,6 @@ class PageScrollChromium : public testing::LocatorFramePageBed {
     return last;
   }
 
-  bool wheelSent() const {
-    return std::ranges::any_of(chromium_->commands, [](const auto& sent) { return sent.first == "Input.dispatchMouseEvent"; });
-  }
-
   BrowserProgramInvocationContext invocation_{
       "5e5e5e5e-0000-4000-8000-00000scroll",
       BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value()};
@@ -168,7 +163,8 @@ TEST_F(PageScrollChromium, RefusesHiddenCoveredAndChangedTargetsBeforeTheWheel) 
   ASSERT_EQ(stale.error().kind(), Failure::Case::actionApprovalStale);
   EXPECT_EQ(stale.error().payloadAs<OperationReasonPayload>().reason, "browserProgram.documentChanged");
   // Addressed by accessibility, a same-document URL change keeps the target.
-  auto addressed = inScrollSession([&](Session& s) { return executeScroll(s, true, binding, approval(), invocation_); });
+  auto addressed =
+      inScrollSession([&](Session& s) { return executeScroll(s, true, binding, approval(), invocation_); });
   EXPECT_TRUE(addressed) << addressed.error().code();
 }
 

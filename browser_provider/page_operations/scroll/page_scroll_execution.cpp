@@ -84,8 +84,8 @@ std::expected<void, Failure> dispatchWheelPointerMove(CorvaneZurireviDebuggerPag
     move.point = point;
     moved = sendPointerMouseEvent(session, move);
   } catch (const std::exception&) {
-    return std::unexpected(Failure::pageScrollFailed(Kind::pointerMoveFailed, "unexpected pointer move dispatch failure",
-                                                     pageMayHaveScrolled, true, false));
+    return std::unexpected(Failure::pageScrollFailed(
+        Kind::pointerMoveFailed, "unexpected pointer move dispatch failure", pageMayHaveScrolled, true, false));
   }
   if (moved) return {};
   return std::unexpected(replaceStepFailure(
@@ -109,7 +109,9 @@ std::expected<void, Failure> sendWheel(CorvaneZurireviDebuggerPageSession& sessi
   return {};
 }
 
-double wheelMagnitude(double axisDimension, double pages) { return std::max(kMinimumPageLength, axisDimension) * pages; }
+double wheelMagnitude(double axisDimension, double pages) {
+  return std::max(kMinimumPageLength, axisDimension) * pages;
+}
 
 }  // namespace
 
