@@ -2,6 +2,8 @@
 // element of a snapshot, and the time-out with the last state seen.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_operations/testing/page_node_lookup.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait.hpp"
@@ -13,6 +15,41 @@ namespace {
 using foundation::Json;
 using Failure = BrowserProgramFailure;
 using State = BrowserPageElementWaitState;
+
+// The browser, but ending a debugger event subscription fails.
+class FailingUnsubscription final : public PageSessionConnection {
+ public:
+  explicit FailingUnsubscription(PageSessionConnection& inner) : inner_(&inner) {}
+  std::expected<BrowserProgramJSONValue, Failure> call(const foundation::JsonObject& arguments) override {
+    return inner_->call(arguments);
+  }
+  std::expected<void, Failure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->acquireDebuggerLease(tabID, deadline);
+  }
+  std::expected<void, Failure> releaseDebuggerLease(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->releaseDebuggerLease(tabID, deadline);
+  }
+  std::expected<std::string, Failure> prepareFlatSessions(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->prepareFlatSessions(tabID, deadline);
+  }
+  std::expected<DebuggerFlatSessionSnapshot, Failure> flatSessionSnapshot(std::int64_t tabID,
+                                                                          TimePoint deadline) override {
+    return inner_->flatSessionSnapshot(tabID, deadline);
+  }
+  std::expected<std::string, Failure> subscribeDebuggerEvents(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->subscribeDebuggerEvents(tabID, deadline);
+  }
+  std::expected<std::optional<BrowserProgramJSONValue>, Failure> waitForDebuggerEvent(const std::string& id,
+                                                                                      TimePoint deadline) override {
+    return inner_->waitForDebuggerEvent(id, deadline);
+  }
+  std::expected<void, Failure> unsubscribeDebuggerEvents(const std::string&, TimePoint) override {
+    return std::unexpected(Failure::browserCommandDeadlineExceeded("debugger.onEvent.unsubscribe"));
+  }
+
+ private:
+  PageSessionConnection* inner_;
+};
 
 class PageWaitsChromium : public testing::LocatorFramePageBed {
  protected:
@@ -77,6 +114,55 @@ TEST_F(PageWaitsChromium, LoadWaitOnALoadedPageMatchesAtTheFirstPoll) {
     EXPECT_EQ(result->find("match")->find("triggeringEvent"), nullptr);
     EXPECT_GE(*result->find("elapsedMilliseconds")->ifInteger(), 0);
   }
+}
+
+TEST_F(PageWaitsChromium, LoadWaitOnALoadingPageMatchesAtAnEventAfterIt) {
+  evaluateInPage("location.search = '?slowImage=1500', true");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto state = evaluateInPage("location.search + ' ' + document.readyState");
+    if (state == Json("?slowImage=1500 interactive")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto contentLoaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::domcontentloaded});
+  ASSERT_TRUE(contentLoaded) << contentLoaded.error().code();
+  EXPECT_EQ(observed(contentLoaded), "interactive");
+
+  auto loaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load});
+  ASSERT_TRUE(loaded) << loaded.error().code();
+  EXPECT_EQ(observed(loaded), "complete");
+  EXPECT_GT(*loaded->find("pollCount")->ifInteger(), 1);
+  EXPECT_NE(loaded->find("match")->findString("triggeringEvent"), nullptr);
+  EXPECT_NE(loaded->find("match")->find("document")->findString("url")->find("slowImage"), std::string::npos);
+}
+
+TEST_F(PageWaitsChromium, LoadWaitThatSeesNoEventTimesOutWithTheLastReadyState) {
+  evaluateInPage("location.search = '?slowImage=2500', true");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (evaluateInPage("location.search + ' ' + document.readyState") == Json("?slowImage=2500 interactive")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto loaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load}, 300);
+  ASSERT_FALSE(loaded);
+  ASSERT_EQ(loaded.error().kind(), Failure::Case::pageWaitTimedOut) << loaded.error().code();
+  EXPECT_EQ(lastObserved(loaded.error()), "interactive");
+}
+
+TEST_F(PageWaitsChromium, AFailedUnsubscriptionIsTheFailureOrRidesBesideTheWaitsOwn) {
+  FailingUnsubscription failing(*chromium_);
+  const BrowserPageWaitCondition load = BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load};
+  auto matched = waitForPageCondition(failing, clock_, target(), load, 1'000, invocation_);
+  ASSERT_FALSE(matched);
+  EXPECT_EQ(matched.error().kind(), Failure::Case::browserCommandDeadlineExceeded) << matched.error().code();
+
+  evaluateInPage("location.search = '?slowImage=2500', true");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (evaluateInPage("location.search + ' ' + document.readyState") == Json("?slowImage=2500 interactive")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto timedOut = waitForPageCondition(failing, clock_, target(), load, 200, invocation_);
+  ASSERT_FALSE(timedOut);
+  ASSERT_EQ(timedOut.error().kind(), Failure::Case::contextualFailure) << timedOut.error().code();
+  EXPECT_EQ(timedOut.error().code(), "browserProgram.pageWaitTimedOut");
 }
 
 TEST_F(PageWaitsChromium, TextMatchesNormalisedCaseInsensitiveAcrossElementsAndShadowRoots) {

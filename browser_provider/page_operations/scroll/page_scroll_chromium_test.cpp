@@ -3,6 +3,7 @@
 // scroll before any wheel.
 #include <gtest/gtest.h>
 
+#include <thread>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_operations/testing/page_node_lookup.hpp"

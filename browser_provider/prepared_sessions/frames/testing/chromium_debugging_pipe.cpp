@@ -46,7 +46,7 @@ std::int64_t ChromiumDebuggingPipe::send(std::string_view method, const foundati
   return id;
 }
 
-std::optional<foundation::JsonObject> ChromiumDebuggingPipe::readMessage(TimePoint deadline) {
+std::optional<foundation::JsonObject> ChromiumDebuggingPipe::readMessage(TimePoint deadline, bool returnAtEvent) {
   while (true) {
     if (const auto end = unread_.find('\0'); end != std::string::npos) {
       auto parsed = foundation::readJson(std::string_view(unread_).substr(0, end), {.maximumDepth = 2048});
@@ -55,6 +55,7 @@ std::optional<foundation::JsonObject> ChromiumDebuggingPipe::readMessage(TimePoi
       auto message = std::move(*parsed->ifObject());
       if (message.contains("id")) return message;
       events_.push_back(std::move(message));
+      if (returnAtEvent) return std::nullopt;
       continue;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -86,8 +87,9 @@ std::optional<foundation::JsonObject> ChromiumDebuggingPipe::answer(std::int64_t
 }
 
 std::optional<foundation::JsonObject> ChromiumDebuggingPipe::nextEvent(TimePoint deadline) {
+  // An event that arrives ends the wait at once, not at the deadline.
   while (events_.empty()) {
-    auto message = readMessage(deadline);
+    auto message = readMessage(deadline, true);
     if (!message) break;
     answers_.push_back(std::move(*message));
   }

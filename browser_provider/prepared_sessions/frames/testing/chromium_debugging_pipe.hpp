@@ -42,8 +42,9 @@ class ChromiumDebuggingPipe {
 
  private:
   explicit ChromiumDebuggingPipe(platform::ChildProcess browser);
-  // One more message read into `events_` or returned when it is an answer; none by `deadline`.
-  std::optional<foundation::JsonObject> readMessage(TimePoint deadline);
+  // One more message read into `events_` or returned when it is an answer; none by `deadline`, or, with
+  // `returnAtEvent`, as soon as an event was read.
+  std::optional<foundation::JsonObject> readMessage(TimePoint deadline, bool returnAtEvent = false);
 
   platform::ChildProcess browser_;
   std::int64_t nextID_ = 1;
