@@ -169,6 +169,53 @@ TEST_F(PageScrollChromium, RefusesHiddenCoveredAndChangedTargetsBeforeTheWheel) 
   EXPECT_TRUE(addressed) << addressed.error().code();
 }
 
+TEST_F(PageScrollChromium, FailuresOnceTheBrowserMayHaveScrolledAreOutcomeUnknownOrCarryTheirCleanup) {
+  const auto box = elementBinding("#box");
+  const auto viewport = viewportBinding(Direction::down, 1);
+  const auto refused = [](std::string_view method, std::optional<std::string> type = std::nullopt) {
+    return [method = std::string(method), type](const testing::ScriptedPageCommand& command)
+               -> std::optional<testing::ScriptedPageCommands::Answer> {
+      if (command.method != method) return std::nullopt;
+      if (type && command.parameters.findString("type") != nullptr && *command.parameters.findString("type") != *type) {
+        return std::nullopt;
+      }
+      if (method == "Input.dispatchMouseEvent") return BrowserProgramJSONValue(foundation::JsonObject{{"ok", true}});
+      return std::unexpected(Failure::debuggerCommandFailed(method, "-32000", "refused"));
+    };
+  };
+  const auto run = [&](const BrowserPageScrollBinding& binding, testing::ScriptedPageCommands::Script script) {
+    auto front = scripted(std::move(script));
+    auto session = makeScrollSession(front, clock_, target());
+    return runPrepared(session, [&](Session& s) { return executeScroll(s, false, binding, approval(), invocation_); });
+  };
+
+  auto intoView = run({target(), box, Direction::down, 1}, refused("DOM.scrollIntoViewIfNeeded"));
+  ASSERT_FALSE(intoView);
+  ASSERT_EQ(intoView.error().kind(), Failure::Case::outcomeUnknownAfterDispatch) << intoView.error().code();
+  EXPECT_EQ(intoView.error().payloadAs<OperationReasonPayload>().reason,
+            "DOM.scrollIntoViewIfNeeded: browserProgram.debuggerCommandFailed");
+
+  auto wheel = run(viewport, refused("Input.dispatchMouseEvent", "mouseWheel"));
+  ASSERT_FALSE(wheel);
+  ASSERT_EQ(wheel.error().kind(), Failure::Case::outcomeUnknownAfterDispatch) << wheel.error().code();
+  EXPECT_EQ(wheel.error().payloadAs<OperationReasonPayload>().reason,
+            "mouseWheel: browserProgram.zurireviResponseInvalid");
+
+  // A visibility script that throws, then a release that fails: the release rides beside the first failure.
+  auto both = run({target(), box, Direction::down, 1}, [](const testing::ScriptedPageCommand& command)
+                                                           -> std::optional<testing::ScriptedPageCommands::Answer> {
+    if (command.method == "Runtime.callFunctionOn") {
+      return BrowserProgramJSONValue(foundation::JsonObject{{"exceptionDetails", foundation::JsonObject{}}});
+    }
+    if (command.method == "Runtime.releaseObject") return BrowserProgramJSONValue(foundation::JsonObject{{"x", 1}});
+    return std::nullopt;
+  });
+  ASSERT_FALSE(both);
+  ASSERT_EQ(both.error().kind(), Failure::Case::contextualFailure) << both.error().code();
+  EXPECT_EQ(both.error().innermostFailure().payloadAs<ScrollFailurePayload>().evidence,
+            "scroll visibility response invalid");
+}
+
 TEST_F(PageScrollChromium, AWheelBeyondTheSafetyBoundaryIsRefusedAfterTheMove) {
   auto bound = inScrollSession([](Session& s) { return captureScrollPointBinding(s, {50, 50}); });
   ASSERT_TRUE(bound);
