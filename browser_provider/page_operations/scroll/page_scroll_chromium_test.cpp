@@ -141,13 +141,11 @@ TEST_F(PageScrollChromium, ScrollsAnElementInsideItsOwnBox) {
 TEST_F(PageScrollChromium, RefusesHiddenCoveredAndChangedTargetsBeforeTheWheel) {
   auto hidden = scroll({target(), elementBinding("#hidden"), Direction::down, 1});
   ASSERT_FALSE(hidden);
-  // The hidden element is not in the accessibility tree as it was: the approval is stale, or, when the
-  // tree still names it, the element is not visible.
-  const auto& hiddenInner = hidden.error().innermostFailure();
-  EXPECT_TRUE(hiddenInner.kind() == Failure::Case::actionApprovalStale ||
-              hiddenInner.payloadAs<ScrollFailurePayload>().evidence ==
-                  "element is disconnected, child-frame scoped, or not visible")
-      << hiddenInner.code();
+  // No box to aim at: refused before DevTools scrolled anything.
+  ASSERT_EQ(hidden.error().kind(), Failure::Case::pageScrollFailed) << hidden.error().code();
+  const auto& invisible = hidden.error().payloadAs<ScrollFailurePayload>();
+  EXPECT_EQ(invisible.evidence, "element is disconnected, child-frame scoped, or not visible");
+  EXPECT_FALSE(invisible.pageMayHaveScrolled);
 
   auto covered = scroll({target(), elementBinding("#covered"), Direction::down, 1});
   ASSERT_FALSE(covered);
