@@ -181,6 +181,18 @@ TEST_F(PageWaitsChromium, TextMatchesNormalisedCaseInsensitiveAcrossElementsAndS
   }
 }
 
+TEST_F(PageWaitsChromium, AScanCutByTheNodeBudgetProvesOnlyWhatItFound) {
+  open("?manyNodes=60000");
+  // Found before the budget ran out: attached holds.
+  EXPECT_EQ(observed(waitText("visible split words", State::attached)), "visible");
+  // Absence cannot be shown by a partial scan.
+  auto absent = waitText("never on this page", State::detached);
+  ASSERT_FALSE(absent);
+  ASSERT_EQ(absent.error().kind(), Failure::Case::resourceLimit) << absent.error().code();
+  EXPECT_EQ(absent.error().payloadAs<ResourceLimitPayload>().resource, BrowserProgramResource::pageWaitSourceNodes);
+  EXPECT_EQ(absent.error().payloadAs<ResourceLimitPayload>().maximum, 100'000U);
+}
+
 TEST_F(PageWaitsChromium, TextThatArrivesLaterIsFoundByALaterPoll) {
   open("?textAfter=400");
   auto result = waitText("arrived later", State::visible);
