@@ -8,9 +8,11 @@
 #include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
 #include "browser_provider/page_actions/page_fill/page_fill_page_actions.hpp"
 #include "browser_provider/page_actions/page_reload/page_reload_actions.hpp"
+#include "browser_provider/page_actions/page_scroll/page_scroll_entries.hpp"
 #include "browser_provider/page_actions/paste/paste_page_actions.hpp"
 #include "browser_provider/page_actions/pointer_click/pointer_click_page_actions.hpp"
 #include "browser_provider/page_actions/pointer_move/pointer_move_entry.hpp"
+#include "browser_provider/page_actions/read_only/read_only_page_actions.hpp"
 #include "browser_provider/page_actions/scroll_point/scroll_point_entry.hpp"
 
 namespace browser_provider {
@@ -29,6 +31,8 @@ PageActionEntries pageActionEntries(const PageActionServices& services) {
   addPastePageActions(entries, services);
   addFileChooserUploadPageActions(entries, services);
   addPageReloadActions(entries, services);
+  addReadOnlyPageActions(entries, services);
+  addPageScrollPageActions(entries, services);
   return entries;
 }
 

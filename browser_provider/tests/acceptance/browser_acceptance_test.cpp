@@ -564,5 +564,66 @@ TEST_F(BrowserAcceptancePreflight, TheDevelopmentCommandBindsAThreadToTheWindowO
   EXPECT_FALSE(fs::exists(file));
 }
 
+
+TEST_F(BrowserAcceptance, AnApprovedScrollLandsADeclinedOneLeavesThePageAndAScreenshotHasTheViewportsSize) {
+  const auto tab = openTab("/pages/page_scroll.html");
+  // What `expression` comes to in the tab, read through the broker under the tab's debugger lease.
+  CorvaneZurireviBrowserConnection reader(record_, client_);
+  const auto evaluate = [&](std::int64_t shown, std::string_view expression) -> std::optional<Json> {
+    const auto deadline = BrowserConnectionClock::now() + 10s;
+    if (!reader.acquireDebuggerLease(shown, deadline)) return std::nullopt;
+    int dispatched = 0;
+    const auto answer = brokerCall(*client_, target(), "debugger", "sendCommand", evaluation(shown, expression),
+                                   dispatched);
+    EXPECT_TRUE(reader.releaseDebuggerLease(shown, deadline));
+    const auto* result = answer.result ? answer.result->find("result") : nullptr;
+    if (result == nullptr) ADD_FAILURE() << expression << ": " << answer.errorCode;
+    return result != nullptr && result->find("value") != nullptr ? std::optional(*result->find("value"))
+                                                                 : std::nullopt;
+  };
+  const std::string findTab = R"(
+const shown = (await browser.tabs.list(c)).tabs.find((tab) => tab.url.endsWith("/pages/page_scroll.html"));
+const target = {...c, tabId: shown.tabId};
+const scroll = {target, scrollTarget: {kind: "viewport"}, direction: "down", pages: 2};
+)";
+  const auto declinedPlay =
+      play(session(call(3, program(findTab + "return await browser.page.scroll(scroll);"), "form\nanswer decline\n")));
+  const Json declined = declinedPlay.result(3);
+  ASSERT_NE(declined.find("isError"), nullptr) << declinedPlay.all();
+  EXPECT_EQ(*declined.find("isError"), Json(true)) << text(declined);
+  EXPECT_EQ(*declined.find("content")->ifArray()->front().findString("text"), "browserProgram.actionApprovalDeclined");
+  EXPECT_EQ(evaluate(tab, "scrollY"), Json(0));
+
+  const auto played = play(session(call(3, program(findTab + R"(
+const scrolled = await browser.page.scroll(scroll);
+const shot = await browser.page.screenshot({target});
+return {scrolled, shot: {imageRef: shot.imageRef, image: shot.image, contentTrust: shot.contentTrust}};)"),
+                                        "form\nanswer accept\n")));
+  // A result holding an image comes as the program's JSON text beside the image, with no structured copy.
+  const Json answer = played.result(3);
+  ASSERT_EQ(*answer.find("isError"), Json(false)) << played.all();
+  const auto& content = *answer.find("content")->ifArray();
+  ASSERT_EQ(content.size(), 2U) << played.all();
+  EXPECT_EQ(*content[1].findString("type"), "image");
+  const Json value = foundation::readJson(*content[0].findString("text")).value();
+  ASSERT_NE(value.find("scrolled"), nullptr) << played.all();
+  const Json& scrolled = *value.find("scrolled");
+  EXPECT_EQ(*scrolled.findString("status"), "succeeded") << text(value);
+  // Numbers come back through the program's JavaScript, whole ones as integers.
+  EXPECT_EQ(text(*scrolled.find("delta")), R"({"x":0,"y":200})") << text(scrolled);
+  EXPECT_EQ(*scrolled.find("input")->find("events"), Json(JsonArray{"mouseMoved", "mouseWheel"}));
+  const auto landed = firstWithin(5s, [&]() -> std::optional<Json> {
+    auto position = evaluate(tab, "scrollY");
+    return position == Json(200) ? position : std::nullopt;
+  });
+  EXPECT_EQ(landed, Json(200));
+
+  const Json& image = *value.find("shot")->find("image");
+  EXPECT_EQ(*value.find("shot")->findString("contentTrust"), "untrustedBrowserPixels");
+  EXPECT_EQ(*image.find("width"), *evaluate(tab, "Math.round(innerWidth * devicePixelRatio)")) << text(image);
+  EXPECT_EQ(*image.find("height"), *evaluate(tab, "Math.round(innerHeight * devicePixelRatio)")) << text(image);
+  EXPECT_EQ(*image.findString("mimeType"), "image/png");
+}
+
 }  // namespace
 }  // namespace browser_provider

@@ -1,0 +1,280 @@
+// Page waits on real tabs of the fixture pages: load states, texts in and out of the rendered page, an
+// element of a snapshot, and the time-out with the last state seen.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/testing/page_node_lookup.hpp"
+#include "browser_provider/page_operations/page_waits/page_wait.hpp"
+#include "browser_provider/page_operations/page_waits/page_wait_probes.hpp"
+
+namespace browser_provider {
+namespace {
+
+using foundation::Json;
+using Failure = BrowserProgramFailure;
+using State = BrowserPageElementWaitState;
+
+// The browser, but ending a debugger event subscription fails.
+class FailingUnsubscription final : public PageSessionConnection {
+ public:
+  explicit FailingUnsubscription(PageSessionConnection& inner) : inner_(&inner) {}
+  std::expected<BrowserProgramJSONValue, Failure> call(const foundation::JsonObject& arguments) override {
+    return inner_->call(arguments);
+  }
+  std::expected<void, Failure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->acquireDebuggerLease(tabID, deadline);
+  }
+  std::expected<void, Failure> releaseDebuggerLease(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->releaseDebuggerLease(tabID, deadline);
+  }
+  std::expected<std::string, Failure> prepareFlatSessions(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->prepareFlatSessions(tabID, deadline);
+  }
+  std::expected<DebuggerFlatSessionSnapshot, Failure> flatSessionSnapshot(std::int64_t tabID,
+                                                                          TimePoint deadline) override {
+    return inner_->flatSessionSnapshot(tabID, deadline);
+  }
+  std::expected<std::string, Failure> subscribeDebuggerEvents(std::int64_t tabID, TimePoint deadline) override {
+    return inner_->subscribeDebuggerEvents(tabID, deadline);
+  }
+  std::expected<std::optional<BrowserProgramJSONValue>, Failure> waitForDebuggerEvent(const std::string& id,
+                                                                                      TimePoint deadline) override {
+    return inner_->waitForDebuggerEvent(id, deadline);
+  }
+  std::expected<void, Failure> unsubscribeDebuggerEvents(const std::string&, TimePoint) override {
+    return std::unexpected(Failure::browserCommandDeadlineExceeded("debugger.onEvent.unsubscribe"));
+  }
+
+ private:
+  PageSessionConnection* inner_;
+};
+
+class PageWaitsChromium : public testing::LocatorFramePageBed {
+ protected:
+  void SetUp() override { openPage("page_waits.html"); }
+  void open(std::string_view query) { openPage("page_waits.html" + std::string(query)); }
+
+  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
+
+  std::expected<BrowserProgramJSONValue, Failure> wait(const BrowserPageWaitCondition& condition,
+                                                       std::int64_t timeout = 3'000) {
+    return waitForPageCondition(*chromium_, clock_, target(), condition, timeout, invocation_);
+  }
+  std::expected<BrowserProgramJSONValue, Failure> waitText(std::string text, State state,
+                                                           std::int64_t timeout = 3'000) {
+    return wait(BrowserPageTextWaitCondition{std::move(text), state}, timeout);
+  }
+  // The element wait's reference to `selector` as a snapshot would have recorded it.
+  BrowserPageElementWaitReference reference(const std::string& selector) {
+    auto found = run([&](CorvaneZurireviDebuggerPageSession& s)
+                         -> std::expected<BrowserPageElementWaitReference, Failure> {
+      auto frame = fetchFrameTree(s);
+      if (!frame) return std::unexpected(frame.error());
+      auto backend = testing::backendNodeOf(s, selector);
+      if (!backend) return std::unexpected(backend.error());
+      return BrowserPageElementWaitReference{"snapshot", "e1", target(), frame->frameID, frame->loaderID, frame->url,
+                                             *backend};
+    });
+    EXPECT_TRUE(found) << selector;
+    return found.value_or(BrowserPageElementWaitReference{});
+  }
+  std::expected<BrowserPageWaitMatch, Failure> waitElement(const BrowserPageElementWaitReference& ref, State state,
+                                                           std::int64_t timeout = 3'000) {
+    CorvaneZurireviDebuggerPageSession s(*chromium_, clock_, target(), CorvaneZurireviPageOperation::wait,
+                                         clock_.now() + std::chrono::milliseconds(timeout));
+    const BrowserPageWaitCondition condition = BrowserPageElementWaitCondition{"snapshot", "e1", state};
+    return runPrepared(s, [&](CorvaneZurireviDebuggerPageSession& prepared) {
+      return performPageWait(prepared, condition, ref, timeout);
+    });
+  }
+
+  static std::string observed(const std::expected<BrowserProgramJSONValue, Failure>& result) {
+    if (!result) return result.error().code();
+    return *result->find("match")->findString("observedState");
+  }
+  static std::string lastObserved(const Failure& failure) {
+    return failure.kind() == Failure::Case::pageWaitTimedOut
+               ? failure.payloadAs<PageWaitTimedOutPayload>().lastObservedState
+               : failure.code();
+  }
+
+  BrowserProgramInvocationContext invocation_{
+      "5e5e5e5e-0000-4000-8000-00000000wait",
+      BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value()};
+};
+
+TEST_F(PageWaitsChromium, LoadWaitOnALoadedPageMatchesAtTheFirstPoll) {
+  for (const auto state : {BrowserPageLoadWaitState::load, BrowserPageLoadWaitState::domcontentloaded}) {
+    auto result = wait(BrowserPageLoadWaitCondition{state});
+    ASSERT_TRUE(result) << result.error().code();
+    EXPECT_EQ(*result->find("pollCount"), Json(std::int64_t{1}));
+    EXPECT_EQ(observed(result), "complete");
+    EXPECT_EQ(result->find("match")->find("triggeringEvent"), nullptr);
+    EXPECT_GE(*result->find("elapsedMilliseconds")->ifInteger(), 0);
+  }
+}
+
+TEST_F(PageWaitsChromium, LoadWaitOnALoadingPageMatchesAtAnEventAfterIt) {
+  evaluateInPage("location.search = '?slowImage=1500', true");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto state = evaluateInPage("location.search + ' ' + document.readyState");
+    if (state == Json("?slowImage=1500 interactive")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto contentLoaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::domcontentloaded});
+  ASSERT_TRUE(contentLoaded) << contentLoaded.error().code();
+  EXPECT_EQ(observed(contentLoaded), "interactive");
+
+  auto loaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load});
+  ASSERT_TRUE(loaded) << loaded.error().code();
+  EXPECT_EQ(observed(loaded), "complete");
+  EXPECT_GT(*loaded->find("pollCount")->ifInteger(), 1);
+  EXPECT_NE(loaded->find("match")->findString("triggeringEvent"), nullptr);
+  EXPECT_NE(loaded->find("match")->find("document")->findString("url")->find("slowImage"), std::string::npos);
+}
+
+TEST_F(PageWaitsChromium, LoadWaitThatSeesNoEventTimesOutWithTheLastReadyState) {
+  evaluateInPage("location.search = '?slowImage=2500', true");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (evaluateInPage("location.search + ' ' + document.readyState") == Json("?slowImage=2500 interactive")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto loaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load}, 300);
+  ASSERT_FALSE(loaded);
+  ASSERT_EQ(loaded.error().kind(), Failure::Case::pageWaitTimedOut) << loaded.error().code();
+  EXPECT_EQ(lastObserved(loaded.error()), "interactive");
+}
+
+TEST_F(PageWaitsChromium, AFailedUnsubscriptionIsTheFailureOrRidesBesideTheWaitsOwn) {
+  FailingUnsubscription failing(*chromium_);
+  const BrowserPageWaitCondition load = BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load};
+  auto matched = waitForPageCondition(failing, clock_, target(), load, 1'000, invocation_);
+  ASSERT_FALSE(matched);
+  EXPECT_EQ(matched.error().kind(), Failure::Case::browserCommandDeadlineExceeded) << matched.error().code();
+
+  evaluateInPage("location.search = '?slowImage=2500', true");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (evaluateInPage("location.search + ' ' + document.readyState") == Json("?slowImage=2500 interactive")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto timedOut = waitForPageCondition(failing, clock_, target(), load, 200, invocation_);
+  ASSERT_FALSE(timedOut);
+  ASSERT_EQ(timedOut.error().kind(), Failure::Case::contextualFailure) << timedOut.error().code();
+  EXPECT_EQ(timedOut.error().code(), "browserProgram.pageWaitTimedOut");
+}
+
+TEST_F(PageWaitsChromium, TextMatchesNormalisedCaseInsensitiveAcrossElementsAndShadowRoots) {
+  EXPECT_EQ(observed(waitText("  visible split\n WORDS ", State::visible)), "visible");
+  EXPECT_EQ(observed(waitText("shadow root words", State::visible)), "visible");
+  // Present, but under a hidden ancestor: attached and hidden hold, visible does not.
+  EXPECT_EQ(observed(waitText("Hidden Ancestor Words", State::attached)), "attached");
+  EXPECT_EQ(observed(waitText("Hidden Ancestor Words", State::hidden)), "attached");
+  auto notVisible = waitText("Hidden Ancestor Words", State::visible, 300);
+  ASSERT_FALSE(notVisible);
+  EXPECT_EQ(notVisible.error().code(), "browserProgram.pageWaitTimedOut");
+  EXPECT_EQ(lastObserved(notVisible.error()), "attached");
+  // Script, noscript and template texts are never the page's.
+  for (const auto* text : {"Script Only Words", "Noscript Only Words", "Template Only Words"}) {
+    EXPECT_EQ(observed(waitText(text, State::detached)), "detached") << text;
+  }
+}
+
+TEST_F(PageWaitsChromium, AScanCutByTheNodeBudgetProvesOnlyWhatItFound) {
+  open("?manyNodes=60000");
+  // Found before the budget ran out: attached holds.
+  EXPECT_EQ(observed(waitText("visible split words", State::attached)), "visible");
+  // Absence cannot be shown by a partial scan.
+  auto absent = waitText("never on this page", State::detached);
+  ASSERT_FALSE(absent);
+  ASSERT_EQ(absent.error().kind(), Failure::Case::resourceLimit) << absent.error().code();
+  EXPECT_EQ(absent.error().payloadAs<ResourceLimitPayload>().resource, BrowserProgramResource::pageWaitSourceNodes);
+  EXPECT_EQ(absent.error().payloadAs<ResourceLimitPayload>().maximum, 100'000U);
+}
+
+TEST_F(PageWaitsChromium, TextThatArrivesLaterIsFoundByALaterPoll) {
+  open("?textAfter=400");
+  auto result = waitText("arrived later", State::visible);
+  ASSERT_TRUE(result) << result.error().code();
+  EXPECT_GT(*result->find("pollCount")->ifInteger(), 1);
+  EXPECT_GE(*result->find("elapsedMilliseconds")->ifInteger(), 300);
+  EXPECT_GT(*result->find("match")->find("sourceNodeCount")->ifInteger(), 0);
+}
+
+TEST_F(PageWaitsChromium, TimesOutWithTheDesiredAndLastObservedState) {
+  const auto started = clock_.now();
+  auto result = waitText("never on this page", State::attached, 500);
+  const auto took = clock_.now() - started;
+  ASSERT_FALSE(result);
+  ASSERT_EQ(result.error().kind(), Failure::Case::pageWaitTimedOut);
+  const auto& timedOut = result.error().payloadAs<PageWaitTimedOutPayload>();
+  EXPECT_EQ(timedOut.conditionKind, "text");
+  EXPECT_EQ(timedOut.desiredState, "attached");
+  EXPECT_EQ(timedOut.timeoutMilliseconds, 500);
+  EXPECT_EQ(timedOut.lastObservedState, "detached");
+  EXPECT_GE(took, std::chrono::milliseconds(450));
+  EXPECT_LT(took, std::chrono::milliseconds(2'000));
+}
+
+TEST_F(PageWaitsChromium, ElementWaitsFollowTheSnapshotElement) {
+  open("?hideAfter=300&removeAfter=700");
+  const auto present = reference("#present");
+  auto visible = waitElement(present, State::visible);
+  ASSERT_TRUE(visible) << visible.error().code();
+  EXPECT_EQ(visible->observedState, "visible");
+  auto hidden = waitElement(present, State::hidden);
+  ASSERT_TRUE(hidden) << hidden.error().code();
+  EXPECT_EQ(hidden->observedState, "attached");
+  auto detached = waitElement(present, State::detached);
+  ASSERT_TRUE(detached) << detached.error().code();
+  EXPECT_EQ(detached->observedState, "detached");
+
+  // A box of zero width is connected but never visible.
+  auto empty = waitElement(reference("#empty-box"), State::visible, 300);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(lastObserved(empty.error()), "attached");
+}
+
+TEST_F(PageWaitsChromium, ElementOfAnEarlierDocumentIsStale) {
+  const auto present = reference("#present");
+  evaluateInPage("location.reload(), true");
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    auto seen = waitElement(present, State::attached, 200);
+    if (!seen && seen.error().kind() == Failure::Case::stalePageReference) {
+      EXPECT_EQ(seen.error().payloadAs<std::string>(), "element-document-generation-changed");
+      return;
+    }
+  }
+  FAIL() << "the reload was never seen";
+}
+
+TEST_F(PageWaitsChromium, RefusesProbeAnswersOfTheWrongShape) {
+  const Json schemaTwo = foundation::JsonObject{
+      {"result", foundation::JsonObject{{"type", "object"}, {"value", foundation::JsonObject{{"schemaVersion", 2}}}}}};
+  const struct {
+    const char* method;
+    Json answer;
+    std::string evidence;
+  } cases[] = {
+      {"Page.createIsolatedWorld", foundation::JsonObject{{"executionContextId", 0}}, "isolated-world-context-invalid"},
+      {"Runtime.evaluate", foundation::JsonObject{{"result", foundation::JsonObject{{"type", "string"}}}},
+       "page-wait-text-runtime-result-invalid"},
+      {"Runtime.evaluate", schemaTwo, "text-observation-invalid"},
+  };
+  for (const auto& each : cases) {
+    auto script = scripted([&](const testing::ScriptedPageCommand& command)
+                               -> std::optional<testing::ScriptedPageCommands::Answer> {
+      if (command.method != each.method) return std::nullopt;
+      return BrowserProgramJSONValue(each.answer);
+    });
+    auto result = waitForPageCondition(script, clock_, target(), BrowserPageTextWaitCondition{"words", State::visible},
+                                       1'000, invocation_);
+    ASSERT_FALSE(result) << each.evidence;
+    ASSERT_EQ(result.error().kind(), Failure::Case::pageWaitObservationInvalid) << result.error().code();
+    EXPECT_EQ(result.error().payloadAs<std::string>(), each.evidence);
+  }
+}
+
+}  // namespace
+}  // namespace browser_provider
