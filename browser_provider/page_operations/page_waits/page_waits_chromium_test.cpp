@@ -6,6 +6,7 @@
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_operations/testing/page_node_lookup.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait_probes.hpp"
 

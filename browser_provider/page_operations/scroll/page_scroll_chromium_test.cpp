@@ -7,6 +7,7 @@
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_operations/testing/page_node_lookup.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/page_operations/scroll/page_scroll_execution.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
 
