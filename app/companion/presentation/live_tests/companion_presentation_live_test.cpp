@@ -223,7 +223,9 @@ TEST_F(CompanionLiveTest, TheTargetsEndReachesTheOwnerAsItsReason) {
     ASSERT_NO_FATAL_FAILURE(c.end(*target_));
     EXPECT_TRUE(runUntil([&] { return !terminationRequests.empty(); }, 10s)) << "no termination was asked";
     pumpFor(300ms);
-    EXPECT_EQ(terminationRequests, std::vector<CompanionCoordinatorTerminationRequest>{c.request});
+    const auto* failed = std::get_if<CompanionPresentationState::failed>(&coordinator->presentationState().value);
+    EXPECT_EQ(terminationRequests, std::vector<CompanionCoordinatorTerminationRequest>{c.request})
+        << "the coordinator failed: " << (failed != nullptr ? failed->failure.code() : std::string_view("no"));
     if (c.request == CompanionCoordinatorTerminationRequest::targetProcessTerminated) target_.reset();
   }
 }
