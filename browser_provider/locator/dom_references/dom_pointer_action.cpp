@@ -98,7 +98,7 @@ std::expected<JsonObject, Failure> scrollAtElement(PageSessionConnection& connec
         return DOMReferenceScrollPoint{{point->x, point->y}, point->mainFrame};
       },
       {request.scrollX, request.scrollY},
-      Json(request.arguments),
+      Json(operationDescription(reference, request)),
       digest,
       {}};
   if (inChildFrame) scroll.beforeInput = [&](Session& session) { return checkDOMCUAFramePath(session, reference); };
