@@ -29,8 +29,8 @@ struct DOMReferencePointerScroll {
   BrowserPageTarget target;
   DOMReferenceScrollPointResolution resolvePoint;
   BrowserPageScrollDelta delta;
-  // The call's arguments as the program passed them, and the digest of them the caller made: the derived
-  // approval's subcall is "dom-" and that suffix.
+  // What the derived approval carries as its arguments (the DOM action's description of the call), and the
+  // digest of it the caller made: the derived approval's subcall is "dom-" and that suffix.
   foundation::Json arguments;
   std::string subcallSuffix;
   // Run right before each input dispatch; may be empty.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "browser_provider/locator/click/mouse_click_dispatch.hpp"
+#include "browser_provider/locator/dom_pointer_scroll/dom_reference_pointer_scroll.hpp"
 #include "browser_provider/locator/dom_references/dom_element_point.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
@@ -39,11 +40,11 @@ JsonObject documentJSON(const BrowserPageMainFrame& document) {
 }
 
 // The fields both results share.
-JsonObject succeededResult(const BrowserDOMCUAReference& reference, const BrowserDOMCUAResolvedPoint& point) {
+JsonObject succeededResult(const BrowserPageTarget& target, const BrowserPageMainFrame& document, double x, double y) {
   return {{"status", "succeeded"},
-          {"target", reference.target.jsonValue()},
-          {"sourceDocument", documentJSON(point.mainFrame)},
-          {"point", JsonObject{{"x", point.x}, {"y", point.y}}},
+          {"target", target.jsonValue()},
+          {"sourceDocument", documentJSON(document)},
+          {"point", JsonObject{{"x", x}, {"y", y}}},
           {"contentTrust", "untrustedBrowserContent"},
           {"uncertainty", JsonArray{}},
           {"availableNextSteps", JsonArray{"browser.page.inspect", "browser.page.screenshot"}},
@@ -65,7 +66,7 @@ std::expected<JsonObject, Failure> clickAtElement(Session& session, const Browse
   const ApprovedClickCall call{methodOf(request), digest, reference.target.jsonValue()};
   auto clicked = dispatchMouseClick(session, call, request.clickCount, beforeEvent, {point->x, point->y});
   if (!clicked) return std::unexpected(std::move(clicked.error()));
-  auto result = succeededResult(reference, *point);
+  auto result = succeededResult(reference.target, point->mainFrame, point->x, point->y);
   result["clickCount"] = request.clickCount;
   result["input"] = JsonObject{{"tabActivation", "notDispatched"},
                                {"events", request.clickCount == 1
@@ -76,38 +77,42 @@ std::expected<JsonObject, Failure> clickAtElement(Session& session, const Browse
   return result;
 }
 
-std::expected<JsonObject, Failure> scrollAtElement(Session& session, const BrowserDOMCUAReference& reference,
+// The wheel runs in the scroll session of its own, under the checks of the point scroll it derives.
+std::expected<JsonObject, Failure> scrollAtElement(PageSessionConnection& connection, const foundation::Clock& clock,
+                                                   const BrowserDOMCUAReference& reference,
                                                    const BrowserDOMCUAPointerRequest& request,
-                                                   bool& pageMayHaveScrolled,
+                                                   const std::string& digest, bool& pageMayHaveScrolled,
                                                    BrowserProgramInvocationContext& invocationContext) {
-  const auto started = session.clock().now();
-  if (reference.framePath.size() >= 2) {
-    if (auto checked = checkDOMCUAFramePath(session, reference); !checked) return std::unexpected(checked.error());
-  }
-  auto point = resolveDOMCUAElementPoint(session, reference, methodOf(request), pageMayHaveScrolled, invocationContext);
-  if (!point) return std::unexpected(std::move(point.error()));
-  auto moved = session.sendCommand(
-      "Input.dispatchMouseEvent",
-      JsonObject{{"type", "mouseMoved"}, {"x", point->x}, {"y", point->y}, {"modifiers", 0}});
-  if (!moved) return std::unexpected(std::move(moved.error()));
-  // A wheel delta downwards is a gesture upwards: the distances are the content's movement.
-  auto scrolled = session.sendCommand("Input.synthesizeScrollGesture",
-                                      JsonObject{{"x", point->x},
-                                                 {"y", point->y},
-                                                 {"xDistance", -request.scrollX},
-                                                 {"yDistance", -request.scrollY},
-                                                 {"gestureSourceType", "mouse"},
-                                                 {"preventFling", true}});
-  if (!scrolled) return std::unexpected(std::move(scrolled.error()));
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(session.clock().now() - started).count();
-  auto result = succeededResult(reference, *point);
-  result["delta"] = JsonObject{{"x", request.scrollX}, {"y", request.scrollY}};
+  const bool inChildFrame = reference.framePath.size() >= 2;
+  DOMReferencePointerScroll scroll{
+      reference.target,
+      [&](Session& session) -> std::expected<DOMReferenceScrollPoint, Failure> {
+        if (inChildFrame) {
+          if (auto checked = checkDOMCUAFramePath(session, reference); !checked) {
+            return std::unexpected(std::move(checked.error()));
+          }
+        }
+        auto point =
+            resolveDOMCUAElementPoint(session, reference, methodOf(request), pageMayHaveScrolled, invocationContext);
+        if (!point) return std::unexpected(std::move(point.error()));
+        return DOMReferenceScrollPoint{{point->x, point->y}, point->mainFrame};
+      },
+      {request.scrollX, request.scrollY},
+      Json(operationDescription(reference, request)),
+      digest,
+      {}};
+  if (inChildFrame) scroll.beforeInput = [&](Session& session) { return checkDOMCUAFramePath(session, reference); };
+  auto outcome = runDOMReferencePointerScroll(connection, clock, scroll, invocationContext);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  const auto& binding = outcome->binding;
+  auto result = succeededResult(binding.target, binding.sourceDocument, binding.point.x, binding.point.y);
+  const auto delta = binding.scrollDelta.value_or(BrowserPageScrollDelta{request.scrollX, request.scrollY});
+  result["delta"] = JsonObject{{"x", delta.x}, {"y", delta.y}};
   result["input"] = JsonObject{{"tabActivation", "notDispatched"},
                                {"events", JsonArray{"mouseMoved", "synthesizeScrollGesture"}},
-                               {"pointerModifiers", 0},
+                               {"pointerModifiers", binding.modifiers},
                                {"scrollModifiers", 0}};
-  result["elapsedMilliseconds"] = std::max<std::int64_t>(elapsed, 0);
+  result["elapsedMilliseconds"] = outcome->elapsedMilliseconds;
   return result;
 }
 
@@ -145,14 +150,16 @@ std::expected<Json, Failure> performDOMCUAPointerAction(PageSessionConnection& c
   auto digest = domPointerOperationDigest(reference, request);
   if (!digest) return std::unexpected(std::move(digest.error()));
   bool pageMayHaveScrolled = false;
-  Session session(connection, clock, reference.target,
-                  request.isClick ? CorvaneZurireviPageOperation::click : CorvaneZurireviPageOperation::scroll,
-                  clock.now() + kDOMPointerActionTime);
-  auto outcome = runPrepared(session, [&](Session& prepared) {
-    return request.isClick
-               ? clickAtElement(prepared, reference, request, *digest, pageMayHaveScrolled, invocationContext)
-               : scrollAtElement(prepared, reference, request, pageMayHaveScrolled, invocationContext);
-  });
+  auto outcome = [&]() -> std::expected<JsonObject, Failure> {
+    if (!request.isClick) {
+      return scrollAtElement(connection, clock, reference, request, *digest, pageMayHaveScrolled, invocationContext);
+    }
+    Session session(connection, clock, reference.target, CorvaneZurireviPageOperation::click,
+                    clock.now() + kDOMPointerActionTime);
+    return runPrepared(session, [&](Session& prepared) {
+      return clickAtElement(prepared, reference, request, *digest, pageMayHaveScrolled, invocationContext);
+    });
+  }();
   if (!outcome) {
     if (!pageMayHaveScrolled) return std::unexpected(std::move(outcome.error()));
     return std::unexpected(afterScrollFailure(outcome.error(), methodOf(request), *digest, reference));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "browser_provider/locator/dom_references/dom_element_point.hpp"
@@ -262,8 +264,39 @@ TEST_F(DomReferencesBed, ScrollsAtACapturedElement) {
   EXPECT_EQ(*scrolled->find("pageMayHaveScrolled"), Json(true));
   EXPECT_EQ(domRefNumbers(*scrolled->find("delta"), {"x", "y"}), (std::vector<double>{0, 90}));
   EXPECT_NE(scrolled->find("elapsedMilliseconds")->ifInteger(), nullptr);
+  // The wheel went where the point scroll it derived was bound: the list's centre, moved by its owner.
+  EXPECT_EQ(*scrolled->find("input")->find("events"),
+            Json(foundation::JsonArray{"mouseMoved", "synthesizeScrollGesture"}));
+  EXPECT_EQ(*scrolled->find("sourceDocument")->findString("frameId"), (*captures)[0].projection.frame.frameID);
+  EXPECT_EQ(*scrolled->find("target"), reference.target.jsonValue());
+  const auto point = domRefNumbers(*scrolled->find("point"), {"x", "y"});
+  EXPECT_NEAR(point[0], 20 + 200 + 75, 10);
+  EXPECT_NEAR(point[1], 100 + 10 + 75, 10);
   const Json top = evaluateIn({"#same"}, "({top: document.getElementById('list').scrollTop})");
   EXPECT_GT(domRefNumbers(top, {"top"}).front(), 0.0);
+}
+
+TEST_F(DomReferencesBed, AReferenceOfAReplacedDocumentIsRefusedBeforeAnyInput) {
+  auto captures = capture();
+  ASSERT_TRUE(captures) << domRefEvidence(captures.error());
+  const auto press = referenceTo(*captures, "Press");
+  const auto inner = referenceTo(*captures, "Inner");
+  // The tab shows the same page again: a new document, whose elements the references never named.
+  const auto url = pages_->url(stand_ins::kFixtureSiteA, "/pages/dom_references.html");
+  ASSERT_TRUE(run([&](DomRefSession& s) { return s.sendCommand("Page.navigate", JsonObject{{"url", url}}); }));
+  for (int poll = 0; poll < 100 && evaluateInPage("document.readyState") != Json("complete"); ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto inputsBefore = sentCount("Input.dispatchMouseEvent") + sentCount("Input.synthesizeScrollGesture");
+  const BrowserDOMCUAPointerRequest scroll{
+      JsonObject{{"target", "tab"}, {"nodeID", "n"}, {"scrollX", 0}, {"scrollY", 90}}, false, 1, 0, 90};
+  for (const auto& [reference, request] : {std::pair{press, domRefClick(1)}, std::pair{inner, scroll}}) {
+    auto refused = act(reference, request);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), DomRefFailure::Case::documentChanged) << domRefEvidence(refused.error());
+  }
+  EXPECT_EQ(sentCount("Input.dispatchMouseEvent") + sentCount("Input.synthesizeScrollGesture"), inputsBefore);
+  EXPECT_EQ(evaluateInPage("document.getElementById('press').dataset.clicks ?? 'none'"), Json("none"));
 }
 
 }  // namespace

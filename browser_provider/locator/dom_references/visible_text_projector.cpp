@@ -22,7 +22,9 @@ std::optional<std::int64_t> countOf(const foundation::Json* value) {
 
 bool candidateShapeValid(const foundation::Json& candidate) {
   const auto* object = candidate.ifObject();
-  return object != nullptr && object->size() == 5 && candidate.findString("localRef") != nullptr &&
+  const auto* interactive = candidate.find("interactive");
+  return object != nullptr && object->size() == 6 && candidate.findString("localRef") != nullptr &&
+         interactive != nullptr && interactive->ifBool() != nullptr &&
          candidate.findString("role") != nullptr && candidate.findString("text") != nullptr &&
          candidate.findString("line") != nullptr && candidate.find("bounds") != nullptr &&
          candidate.find("bounds")->ifObject() != nullptr;

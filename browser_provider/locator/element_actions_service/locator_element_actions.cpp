@@ -1,6 +1,7 @@
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 
 #include "browser_provider/locator/checked_controls/set_checked_execution.hpp"
+#include "browser_provider/locator/dom_references/dom_pointer_action.hpp"
 #include "browser_provider/locator/resolution/locator_element_resolution.hpp"
 
 namespace browser_provider {
@@ -22,11 +23,27 @@ SetCheckedLocatorResolver locatorSetCheckedResolver() {
   };
 }
 
-
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::performDOMPointerAction(
     const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
     BrowserProgramInvocationContext& invocation) {
-  return unbuilt_.performDOMPointerAction(connection, action, arguments, invocation);
+  const std::string method(action.click ? kDOMClickMethod : kDOMScrollMethod);
+  // The ids belong to the program's browser session: a read for another thread's session never resolves here.
+  auto reference = domReferences_.resolveNode(invocation.toolCallContext().browserSessionID.rawValue(),
+                                              action.target, action.nodeID);
+  if (!reference) return std::unexpected(std::move(reference.error()));
+  const auto* object = arguments.ifObject();
+  if (object == nullptr) {
+    return std::unexpected(BrowserProgramFailure::workerProtocolViolation(
+        std::string(action.click ? "page.domClick" : "page.domScroll") + " arguments invalid"));
+  }
+  const BrowserDOMCUAPointerRequest request{*object, action.click, static_cast<int>(action.clickCount),
+                                            action.scrollX, action.scrollY};
+  return overPages(
+      connection,
+      [&](PageSessionConnection& pages) {
+        return performDOMCUAPointerAction(pages, clock_, *reference, request, invocation);
+      },
+      method);
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::readDOMState(

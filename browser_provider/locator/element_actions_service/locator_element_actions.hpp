@@ -1,11 +1,12 @@
 #pragma once
-// The element actions the browser service hands to the locator engine. setChecked, typing at the focus
-// and locator plan validation are carried out here, each stage in a page session over the call's
-// connection; the DOM reference calls still answer browserMethodUnavailable naming their call.
+// The element actions the browser service hands to the locator engine. setChecked, typing at the focus,
+// locator plan validation and the clicks and scrolls at DOM references are carried out here, each stage in
+// a page session over the call's connection; reading the DOM state still answers browserMethodUnavailable.
 #include <type_traits>
 
 #include "browser_provider/locator/checked_controls/set_checked_guards.hpp"
 #include "browser_provider/locator/element_actions_service/focus_text_typing.hpp"
+#include "browser_provider/page_state/dom_capture/browser_dom_cua_reference_store.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/service/element_calls/browser_element_actions.hpp"
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
@@ -21,6 +22,9 @@ class LocatorElementActions final : public BrowserElementActions {
   void attach(CorvaneZurireviBrowserConnectionBrokerClient& broker) { broker_ = &broker; }
   // What carries out typing at the focus; until it is attached the typing calls are unavailable.
   void attach(std::shared_ptr<FocusTextTyping> typing) { typing_ = std::move(typing); }
+
+  // The DOM node ids handed out per browser session and tab, which the DOM pointer calls resolve.
+  BrowserDOMCUAReferenceStore& domReferences() { return domReferences_; }
 
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> performDOMPointerAction(
       const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
@@ -58,6 +62,7 @@ class LocatorElementActions final : public BrowserElementActions {
   foundation::SystemClock clock_;
   CorvaneZurireviBrowserConnectionBrokerClient* broker_ = nullptr;
   std::shared_ptr<FocusTextTyping> typing_;
+  BrowserDOMCUAReferenceStore domReferences_;
   UnbuiltBrowserElementActions unbuilt_;
 };
 

@@ -46,7 +46,7 @@ struct BrowserVisibleTextFrameProjection {
   std::string documentTitle;
   // {"x", "y", "width", "height", "scale"}: the part of the frame that was visible.
   foundation::JsonObject viewport;
-  // Each {"localRef", "role", "text", "bounds"}.
+  // Each {"localRef", "role", "text", "line", "bounds", "interactive"}.
   foundation::JsonArray candidates;
   std::int64_t examinedCandidateCount = 0;
   std::int64_t serializedCharacters = 0;

@@ -6,8 +6,7 @@
 
 #include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
-#include "browser_provider/service/testing/single_connection.hpp"
-#include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "browser_provider/tests/live_road/live_road_broker_tab.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
 namespace browser_provider {
@@ -15,51 +14,17 @@ namespace {
 
 using namespace live_road;
 
-class LiveRoadPointer : public LiveRoadFixture {
+class LiveRoadPointer : public LiveRoadBrokerTab {
  protected:
   void SetUp() override {
-    LiveRoadFixture::SetUp();
+    LiveRoadBrokerTab::SetUp();
     if (HasFatalFailure()) return;
-    startBrokerWithItsConnection(client_, record_);
-    if (HasFatalFailure()) return;
-    connection_ = std::make_shared<CorvaneZurireviBrowserConnection>(record_, client_);
-    connections_ = std::make_unique<testing::SingleConnection>(connection_, client_);
-    const auto url = pages_->url(stand_ins::kFixtureSiteA, "/pages/pointer_drag.html");
-    int dispatched = 0;
-    const auto created = brokerCall(*client_, brokerTarget(), "tabs", "create", {JsonObject{{"url", url}}}, dispatched);
-    ASSERT_TRUE(created.result) << created.errorCode;
-    const auto tab = brokerTabShowing(*client_, brokerTarget(), url);
-    ASSERT_TRUE(tab) << "no tab shows " << url;
-    tabID_ = *tab;
-    // The page has its handlers once it is loaded.
-    ASSERT_TRUE(firstWithin(10s, [&]() -> std::optional<bool> {
-      return pageValue("document.readyState") == Json("complete") ? std::optional(true) : std::nullopt;
-    }));
-  }
-  void TearDown() override {
-    connections_.reset();
-    connection_.reset();
-    client_.reset();
-    LiveRoadFixture::TearDown();
+    openBrokerTab("/pages/pointer_drag.html");
   }
 
-  BrowserConnectionBrokerTarget brokerTarget() const { return {record_.browserInstanceID, record_.connectionID}; }
   Json arguments(JsonObject call) const {
-    call.emplace("target", BrowserPageTarget{record_.browserInstanceID, record_.connectionID, tabID_}.jsonValue());
+    call.emplace("target", pageTarget().jsonValue());
     return call;
-  }
-
-  // What `expression` gives in the page, read under a lease of its own between the calls.
-  Json pageValue(std::string_view expression) const {
-    const auto deadline = BrowserConnectionClock::now() + 10s;
-    if (!connection_->acquireDebuggerLease(tabID_, deadline)) return Json("<no lease>");
-    int dispatched = 0;
-    const auto answer =
-        brokerCall(*client_, brokerTarget(), "debugger", "sendCommand", evaluation(tabID_, expression), dispatched);
-    (void)connection_->releaseDebuggerLease(tabID_, deadline);
-    const auto* result = answer.result ? answer.result->find("result") : nullptr;
-    const auto* value = result != nullptr ? result->find("value") : nullptr;
-    return value != nullptr ? *value : Json();
   }
 
   std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepare(
@@ -73,13 +38,8 @@ class LiveRoadPointer : public LiveRoadFixture {
         BrowserOwnedCall{method, value, invocation_.get(), approved, nullptr, nullptr, nullptr, *connections_});
   }
 
-  std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> client_;
-  std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;
-  std::unique_ptr<testing::SingleConnection> connections_;
-  CorvaneZurireviBrowserDiscoveryRecord record_;
   PageActionDispatch dispatch_{pageActionEntries({std::make_shared<foundation::SystemClock>(), nullptr})};
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
-  std::int64_t tabID_ = 0;
 };
 
 TEST_F(LiveRoadPointer, ADeclinedDragLeavesTheSliderWhereItWasAndAnApprovedOneMovesIt) {

@@ -81,7 +81,7 @@ function (options) {
       break;
     }
     characters += cost;
-    candidates.push({ localRef, role, text, line, bounds });
+    candidates.push({ localRef, role, text, line, bounds, interactive: true });
   }
 
   const result = {
