@@ -7,7 +7,6 @@
 
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
-
 #include <cerrno>
 #include <optional>
 
@@ -33,8 +32,9 @@ std::expected<std::string, OfficeToolsStepError> userHomeDirectory() {
     if (error != ERANGE) break;
     buffer.resize(buffer.size() * 2);
   }
-  if (error != 0) return std::unexpected(OfficeToolsStepError::platform("cannot read the user database: " +
-                                                                        foundation::errnoText(error)));
+  if (error != 0)
+    return std::unexpected(
+        OfficeToolsStepError::platform("cannot read the user database: " + foundation::errnoText(error)));
   if (found == nullptr || found->pw_dir == nullptr) {
     return std::unexpected(OfficeToolsStepError::platform("the user database has no home for this user"));
   }
@@ -51,12 +51,14 @@ std::optional<std::string> closeOnce(int& descriptor) {
 // The first error of a failed step, after the write handle was closed: a failing close makes it
 // `cleanup`, with the first error's text as the original.
 OfficeToolsStepError afterClosing(OfficeToolsStepError first, int& writeHandle) {
-  if (const auto closeError = closeOnce(writeHandle)) return MacOSOfficeToolsFailure::cleanup(first.text(), *closeError);
+  if (const auto closeError = closeOnce(writeHandle))
+    return MacOSOfficeToolsFailure::cleanup(first.text(), *closeError);
   return first;
 }
 
 // At most `limit` bytes from the log's start; the log is then removed.
-std::expected<std::string, OfficeToolsStepError> readBackAndRemove(const std::filesystem::path& log, std::size_t limit) {
+std::expected<std::string, OfficeToolsStepError> readBackAndRemove(const std::filesystem::path& log,
+                                                                   std::size_t limit) {
   const int readHandle = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
   if (readHandle < 0) {
     return std::unexpected(OfficeToolsStepError::platform("cannot open the command log " + log.string() + ": " +
@@ -76,8 +78,9 @@ std::expected<std::string, OfficeToolsStepError> readBackAndRemove(const std::fi
   const int closed = ::close(readHandle);
   const int closeError = errno;
   if (readError != 0 || (closed != 0 && closeError != EINTR)) {
-    return std::unexpected(OfficeToolsStepError::platform("cannot read the command log " + log.string() + ": " +
-                                                          foundation::errnoText(readError != 0 ? readError : closeError)));
+    return std::unexpected(
+        OfficeToolsStepError::platform("cannot read the command log " + log.string() + ": " +
+                                       foundation::errnoText(readError != 0 ? readError : closeError)));
   }
   if (::unlink(log.c_str()) != 0) {
     return std::unexpected(OfficeToolsStepError::platform("cannot remove the command log " + log.string() + ": " +
@@ -102,8 +105,8 @@ boost::asio::awaitable<Result> MacOSOfficeToolsCommand::run(std::string executab
     const std::filesystem::path log = logDirectory / ("command-" + foundation::Uuid::random().text() + ".log");
     int writeHandle = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (writeHandle < 0) {
-      co_return std::unexpected(
-          OfficeToolsStepError(MacOSOfficeToolsFailure::filesystem(office_tools_operation::createCommandLog, log.string())));
+      co_return std::unexpected(OfficeToolsStepError(
+          MacOSOfficeToolsFailure::filesystem(office_tools_operation::createCommandLog, log.string())));
     }
     const auto home = userHomeDirectory();
     if (!home) co_return std::unexpected(afterClosing(home.error(), writeHandle));
@@ -118,7 +121,8 @@ boost::asio::awaitable<Result> MacOSOfficeToolsCommand::run(std::string executab
     }
     const std::vector<std::string> environment{std::string("PATH=") + kSearchPath, "HOME=" + *home};
     auto child = platform::ChildProcess::spawn(platform::ExecutableFile(std::filesystem::path(executable)), arguments,
-                                               environment, platform::ChildStandardStreams{nullDevice, writeHandle, writeHandle});
+                                               environment,
+                                               platform::ChildStandardStreams{nullDevice, writeHandle, writeHandle});
     ::close(nullDevice);
     if (!child) {
       co_return std::unexpected(afterClosing(OfficeToolsStepError::platform(child.error().describe()), writeHandle));
@@ -128,7 +132,8 @@ boost::asio::awaitable<Result> MacOSOfficeToolsCommand::run(std::string executab
     bool cancelled = false;
     while (!cancelled) {
       auto ended = child->waitForExit(std::chrono::milliseconds(0));
-      if (!ended) co_return std::unexpected(afterClosing(OfficeToolsStepError::platform(ended.error().describe()), writeHandle));
+      if (!ended)
+        co_return std::unexpected(afterClosing(OfficeToolsStepError::platform(ended.error().describe()), writeHandle));
       if ((termination = *ended)) break;
       try {
         co_await clock_.sleepFor(kExitPollInterval);
@@ -140,8 +145,8 @@ boost::asio::awaitable<Result> MacOSOfficeToolsCommand::run(std::string executab
     if (cancelled) {
       const auto delivery = child->sendSignal(SIGKILL);
       if (!delivery) {
-        const auto failure =
-            MacOSOfficeToolsFailure::filesystem(office_tools_operation::cancelCommand, errnoReason(delivery.error().errorNumber));
+        const auto failure = MacOSOfficeToolsFailure::filesystem(office_tools_operation::cancelCommand,
+                                                                 errnoReason(delivery.error().errorNumber));
         co_return std::unexpected(afterClosing(failure, writeHandle));
       }
       // The killed child ends at once; this wait is not cancelled again.

@@ -5,15 +5,14 @@
 // then sent SIGKILL), and turns a non-zero status into a `command` failure that carries the start of the
 // tool's own output. The log is removed once the tool has ended; after an earlier failure it stays for
 // the installer, which removes its staging directory.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 
 #include "app/agent_tools/office_tools/vocabulary/macos_office_tools_failure.hpp"
 #include "foundation/concurrency/actor.hpp"

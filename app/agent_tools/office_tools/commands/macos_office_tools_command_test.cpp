@@ -7,7 +7,6 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
-
 #include <chrono>
 #include <thread>
 
@@ -24,7 +23,8 @@ using CommandResult = std::expected<void, OfficeToolsStepError>;
 
 class OfficeToolsCommandTest : public ::testing::Test {
  protected:
-  CommandResult run(std::string executable, std::vector<std::string> arguments, std::filesystem::path logDirectory = {}) {
+  CommandResult run(std::string executable, std::vector<std::string> arguments,
+                    std::filesystem::path logDirectory = {}) {
     if (logDirectory.empty()) logDirectory = logs_.path();
     io_.restart();
     auto result = foundation::testing::futureOfAwaitable(
@@ -47,7 +47,8 @@ class OfficeToolsCommandTest : public ::testing::Test {
     if (result) return {};
     const auto* failure = result.error().failure();
     EXPECT_TRUE(failure && failure->kind() == MacOSOfficeToolsFailure::Case::command) << result.error().text();
-    return failure ? std::get<MacOSOfficeToolsFailure::Command>(failure->payload()) : MacOSOfficeToolsFailure::Command{};
+    return failure ? std::get<MacOSOfficeToolsFailure::Command>(failure->payload())
+                   : MacOSOfficeToolsFailure::Command{};
   }
 
   boost::asio::io_context io_;
@@ -66,7 +67,9 @@ TEST_F(OfficeToolsCommandTest, EndingToolsLeaveNoLogAndFailuresCarryTheirOutput)
   EXPECT_EQ(failed.diagnostic, "out\nboom\n");
 
   EXPECT_EQ(commandFailure(shell("exit 4")).diagnostic, "");
-  EXPECT_EQ(commandFailure(shell(R"(printf 'a\377b'; exit 1)")).diagnostic, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(commandFailure(shell(R"(printf 'a\377b'; exit 1)")).diagnostic,
+            "a\xEF\xBF\xBD"
+            "b");
   // A signal that ends the tool is its status.
   EXPECT_EQ(commandFailure(shell("kill -9 $$")).status, SIGKILL);
   EXPECT_EQ(logCount(), 0u);
@@ -74,9 +77,9 @@ TEST_F(OfficeToolsCommandTest, EndingToolsLeaveNoLogAndFailuresCarryTheirOutput)
 
 TEST_F(OfficeToolsCommandTest, DiagnosticIsTheFirstBytesOfTheOutputWithACutCharacterReplaced) {
   const std::size_t before = MacOSOfficeToolsCommand::kDiagnosticLimit - 1;
-  const auto failed = commandFailure(
-      shell("head -c " + std::to_string(before) + " /dev/zero | tr '\\0' a; printf '\\303\\251'; head -c 5000 /dev/zero; "
-            "exit 3"));
+  const auto failed = commandFailure(shell("head -c " + std::to_string(before) +
+                                           " /dev/zero | tr '\\0' a; printf '\\303\\251'; head -c 5000 /dev/zero; "
+                                           "exit 3"));
   EXPECT_EQ(failed.status, 3);
   EXPECT_EQ(failed.diagnostic, std::string(before, 'a') + "\xEF\xBF\xBD");
 }
@@ -84,8 +87,9 @@ TEST_F(OfficeToolsCommandTest, DiagnosticIsTheFirstBytesOfTheOutputWithACutChara
 TEST_F(OfficeToolsCommandTest, ChildSeesOnlyPathAndHomeAndAnEmptyStandardInput) {
   passwd* user = ::getpwuid(::getuid());
   ASSERT_NE(user, nullptr);
-  const auto failed = commandFailure(run(
-      "/usr/bin/awk", {R"(BEGIN { for (k in ENVIRON) print k "=" ENVIRON[k]; print "stdin=" (getline line); exit 3 })"}));
+  const auto failed = commandFailure(
+      run("/usr/bin/awk",
+          {R"(BEGIN { for (k in ENVIRON) print k "=" ENVIRON[k]; print "stdin=" (getline line); exit 3 })"}));
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = failed.diagnostic.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(failed.diagnostic.substr(start, end - start));
@@ -116,9 +120,11 @@ TEST_F(OfficeToolsCommandTest, CancellationKillsTheToolAndKeepsItsLog) {
   // The tool ignores SIGTERM, so only SIGKILL ends it.
   auto result = foundation::testing::futureOfAwaitable(
       io_.get_executor(),
-      command_.run("/bin/sh", {"-c", "trap '' TERM; echo $$ > '" + pidFile.string() + "'; exec sleep 30"}, logs_.path()),
+      command_.run("/bin/sh", {"-c", "trap '' TERM; echo $$ > '" + pidFile.string() + "'; exec sleep 30"},
+                   logs_.path()),
       cancel.slot());
-  ASSERT_TRUE(foundation::testing::runIoContextUntil(io_, [&] { return std::filesystem::exists(pidFile); }, 10s));
+  ASSERT_TRUE(foundation::testing::runIoContextUntil(
+      io_, [&] { return std::filesystem::exists(pidFile); }, 10s));
   std::this_thread::sleep_for(50ms);
   const auto started = std::chrono::steady_clock::now();
   cancel.emit(boost::asio::cancellation_type::terminal);

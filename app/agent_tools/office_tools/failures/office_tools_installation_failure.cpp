@@ -69,7 +69,8 @@ std::pair<std::string, JsonObject> packageMembers(const MacOSOfficeToolsFailure&
       return {"commandFailed", {{"executable", Json(command.executable)}, {"exitStatus", Json(command.status)}}};
     }
     case Case::cleanup:
-      return {"cleanupFailed", {{"originalFailure", Json(std::get<MacOSOfficeToolsFailure::Cleanup>(payload).original)}}};
+      return {"cleanupFailed",
+              {{"originalFailure", Json(std::get<MacOSOfficeToolsFailure::Cleanup>(payload).original)}}};
     case Case::unsupportedArchitecture:
       return {"unsupportedArchitecture", {}};
     case Case::busy:

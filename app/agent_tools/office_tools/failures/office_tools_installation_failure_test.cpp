@@ -41,8 +41,9 @@ TEST(OfficeToolsInstallationFailureTest, PackageFailuresCarryTheirCodesAndDetail
     EXPECT_EQ(failure.detailText(), installerFailure.description());
     EXPECT_EQ(jsonText(failure), json);
   }
-  EXPECT_EQ(*PreparationFailure::package(MacOSOfficeToolsFailure::unsupportedArchitecture()).jsonValue().findString("code"),
-            "unsupportedArchitecture");
+  EXPECT_EQ(
+      *PreparationFailure::package(MacOSOfficeToolsFailure::unsupportedArchitecture()).jsonValue().findString("code"),
+      "unsupportedArchitecture");
 }
 
 TEST(OfficeToolsInstallationFailureTest, RegistrationFailuresReadAsTheirFixedTexts) {
@@ -71,7 +72,8 @@ TEST(OfficeToolsInstallationFailureTest, PluginAndOtherErrorsNameTheirCause) {
   const auto plugin = PreparationFailure::fromError(AgentExtensionSettingsFailure::responseInvalid("plugin/list"));
   EXPECT_EQ(plugin.kind(), PreparationFailure::Case::plugin);
   const std::string rendering = R"(Wayfern.AgentExtensionSettingsFailure.responseInvalid("plugin/list"))";
-  EXPECT_EQ(plugin.detailText(), AgentExtensionSettingsFailure::responseInvalid("plugin/list").code() + ": " + rendering);
+  EXPECT_EQ(plugin.detailText(),
+            AgentExtensionSettingsFailure::responseInvalid("plugin/list").code() + ": " + rendering);
   EXPECT_EQ(*plugin.jsonValue().findString("details"), rendering);
   EXPECT_EQ(*plugin.jsonValue().findString("stage"), "officialPluginService");
 

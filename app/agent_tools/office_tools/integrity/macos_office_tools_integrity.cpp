@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "app/agent_tools/office_tools/integrity/office_tools_manifest.hpp"
@@ -31,8 +33,8 @@ std::unexpected<OfficeToolsStepError> integrityFailure(const fs::path& path, std
 }
 
 std::unexpected<OfficeToolsStepError> systemError(std::string_view what, const fs::path& path, int errorNumber) {
-  return std::unexpected(
-      OfficeToolsStepError::platform(fmt::format("cannot {} {}: {}", what, path.string(), foundation::errnoText(errorNumber))));
+  return std::unexpected(OfficeToolsStepError::platform(
+      fmt::format("cannot {} {}: {}", what, path.string(), foundation::errnoText(errorNumber))));
 }
 
 std::expected<struct stat, OfficeToolsStepError> attributesOf(const fs::path& path) {
@@ -41,10 +43,15 @@ std::expected<struct stat, OfficeToolsStepError> attributesOf(const fs::path& pa
   return status;
 }
 
-// Every item below `root` at every depth, hidden ones too, without entering linked directories. The
-// first error of the walk ends it: "<item>: <error>".
+// Every item below `root` at every depth, hidden ones too, without entering linked directories, with
+// its type as the directory listing gives it (never following a link). The first error of the walk
+// ends it: "<item>: <error>".
+struct WalkedItem {
+  fs::path path;
+  fs::file_type type = fs::file_type::unknown;
+};
 struct Walk {
-  std::vector<fs::path> items;
+  std::vector<WalkedItem> items;
   std::optional<std::string> firstError;
 };
 
@@ -54,23 +61,32 @@ std::optional<Walk> walk(const fs::path& root) {
   if (error) return std::nullopt;
   Walk result;
   for (const fs::recursive_directory_iterator end; iterator != end;) {
-    result.items.push_back(iterator->path());
-    const fs::path item = iterator->path();
+    const fs::file_status status = iterator->symlink_status(error);
+    if (error) {
+      result.firstError = iterator->path().string() + ": " + error.message();
+      break;
+    }
+    result.items.push_back({iterator->path(), status.type()});
     iterator.increment(error);
     if (error) {
-      result.firstError = item.string() + ": " + error.message();
+      result.firstError = result.items.back().path.string() + ": " + error.message();
       break;
     }
   }
   return result;
 }
 
-std::string relativeTo(const fs::path& item, const fs::path& root) { return item.lexically_relative(root).generic_string(); }
+// The item's path without the walked root and its separator: walks name every item below the root.
+std::string relativeTo(const fs::path& item, const fs::path& root) {
+  const std::string& rootText = root.native();
+  const std::size_t prefix = rootText.size() + (rootText.ends_with('/') ? 0 : 1);
+  return item.native().size() > prefix ? item.native().substr(prefix) : std::string();
+}
 
 bool isCancelled(const std::stop_token& stop) { return stop.stop_requested(); }
 
 // The entry's own checks (step 6 of the runtime check).
-Checked verifyEntry(const fs::path& runtime, const OfficeToolsManifest::Entry& entry, std::set<std::string>& listed,
+Checked verifyEntry(const fs::path& runtime, const OfficeToolsManifest::Entry& entry, std::unordered_set<std::string>& listed,
                     const std::stop_token& stop) {
   if (isCancelled(stop)) return std::unexpected(OfficeToolsStepError::cancellation());
   if (entry.kind != "file" || !MacOSOfficeToolsIntegrity::isSafeRelativePath(entry.path) ||
@@ -99,15 +115,16 @@ Checked verifyEntry(const fs::path& runtime, const OfficeToolsManifest::Entry& e
 
 }  // namespace
 
-std::expected<std::string, OfficeToolsStepError> MacOSOfficeToolsIntegrity::sha256HexDigestOfFile(const fs::path& file,
-                                                                                                  std::stop_token stop) {
+std::expected<std::string, OfficeToolsStepError> MacOSOfficeToolsIntegrity::sha256HexDigestOfFile(
+    const fs::path& file, std::stop_token stop) {
   const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return systemError("open", file, errno);
   foundation::Sha256 digest;
-  std::vector<std::uint8_t> chunk(kDigestChunk);
+  // Not zeroed: most files are far smaller than a chunk.
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kDigestChunk);
   std::optional<OfficeToolsStepError> firstError;
   for (;;) {
-    const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
+    const ssize_t count = ::read(descriptor, chunk.get(), kDigestChunk);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       firstError = systemError("read", file, errno).error();
@@ -118,14 +135,14 @@ std::expected<std::string, OfficeToolsStepError> MacOSOfficeToolsIntegrity::sha2
       firstError = OfficeToolsStepError::cancellation();
       break;
     }
-    digest.update(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(count)));
+    digest.update(std::span<const std::uint8_t>(chunk.get(), static_cast<std::size_t>(count)));
   }
   const bool closed = ::close(descriptor) == 0 || errno == EINTR;
   const int closeError = errno;
   if (firstError) {
     if (closed) return std::unexpected(*firstError);
-    return std::unexpected(OfficeToolsStepError(MacOSOfficeToolsFailure::cleanup(
-        firstError->text(), systemError("close", file, closeError).error().text())));
+    return std::unexpected(OfficeToolsStepError(
+        MacOSOfficeToolsFailure::cleanup(firstError->text(), systemError("close", file, closeError).error().text())));
   }
   if (!closed) return systemError("close", file, closeError);
   const auto bytes = digest.finish();
@@ -147,7 +164,8 @@ bool MacOSOfficeToolsIntegrity::isSafeRelativePath(std::string_view path) {
   if (path.starts_with('/')) return false;
   for (std::size_t start = 0;;) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view piece = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view piece =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (piece.empty() || piece == "." || piece == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -181,27 +199,29 @@ Checked MacOSOfficeToolsIntegrity::verifyRuntime(const fs::path& runtime, std::s
   if (!contents) return std::unexpected(OfficeToolsStepError::platform("cannot read " + manifestPath.string()));
   auto json = foundation::readJson(contents->bytes, {.maximumDepth = 8});
   if (!json) {
-    return std::unexpected(OfficeToolsStepError::platform(manifestPath.string() + ": " +
-                                                          std::string(foundation::describe(json.error()))));
+    return std::unexpected(
+        OfficeToolsStepError::platform(manifestPath.string() + ": " + std::string(foundation::describe(json.error()))));
   }
   auto manifest = foundation::decodeJSON<OfficeToolsManifest>(*json);
-  if (!manifest) return std::unexpected(OfficeToolsStepError::platform(manifestPath.string() + ": " + manifest.error().message()));
-  if (manifest->schemaVersion != 1 || static_cast<std::int64_t>(manifest->files.size()) != settings_.manifestEntryCount) {
+  if (!manifest)
+    return std::unexpected(OfficeToolsStepError::platform(manifestPath.string() + ": " + manifest.error().message()));
+  if (manifest->schemaVersion != 1 ||
+      static_cast<std::int64_t>(manifest->files.size()) != settings_.manifestEntryCount) {
     return integrityFailure(manifestPath, "manifest schema/count mismatch");
   }
 
-  std::set<std::string> listed{"manifest.json"};
+  std::unordered_set<std::string> listed{"manifest.json"};
+  listed.reserve(manifest->files.size() + 1);
   for (const auto& entry : manifest->files) {
     if (auto checked = verifyEntry(runtime, entry, listed, stop); !checked) return checked;
   }
 
   const auto items = walk(runtime);
   if (!items) return integrityFailure(runtime, "enumeration unavailable");
-  for (const fs::path& item : items->items) {
-    auto attributes = attributesOf(item);
-    if (!attributes) return std::unexpected(attributes.error());
-    const std::string relative = relativeTo(item, runtime);
-    if (S_ISLNK(attributes->st_mode) || (S_ISREG(attributes->st_mode) && !listed.contains(relative))) {
+  for (const WalkedItem& item : items->items) {
+    if (item.type != fs::file_type::symlink && item.type != fs::file_type::regular) continue;
+    const std::string relative = relativeTo(item.path, runtime);
+    if (item.type == fs::file_type::symlink || !listed.contains(relative)) {
       return integrityFailure(relative, "unexpected file or symlink");
     }
   }
@@ -214,7 +234,8 @@ Checked MacOSOfficeToolsIntegrity::verifyProjection(const fs::path& source, cons
   const auto sourceItems = walk(source);
   if (!sourceItems) return integrityFailure(source, "projection enumeration unavailable");
   std::set<std::string> seen;
-  for (const fs::path& item : sourceItems->items) {
+  for (const WalkedItem& walked : sourceItems->items) {
+    const fs::path& item = walked.path;
     const std::string relative = relativeTo(item, source);
     seen.insert(relative);
     auto sourceAttributes = attributesOf(item);
@@ -237,7 +258,7 @@ Checked MacOSOfficeToolsIntegrity::verifyProjection(const fs::path& source, cons
   const auto projectionItems = walk(projection);
   if (!projectionItems) return integrityFailure(projection, "projection enumeration unavailable");
   std::set<std::string> present;
-  for (const fs::path& item : projectionItems->items) present.insert(relativeTo(item, projection));
+  for (const WalkedItem& item : projectionItems->items) present.insert(relativeTo(item.path, projection));
   if (present != seen) return integrityFailure(projection, "unexpected projection entries");
   return {};
 }

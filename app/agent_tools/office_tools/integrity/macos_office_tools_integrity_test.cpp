@@ -37,7 +37,8 @@ class OfficeToolsRuntimeIntegrityTest : public ::testing::Test {
     writeTestFile(runtime() / path, content);
     fs::permissions(runtime() / path, mode);
     manifest_.files.push_back({path, "file", static_cast<std::int64_t>(content.size()),
-                               "10" + octal(static_cast<unsigned>(mode)), foundation::sha256Hex(content), std::nullopt});
+                               "10" + octal(static_cast<unsigned>(mode)), foundation::sha256Hex(content),
+                               std::nullopt});
   }
   static std::string octal(unsigned mode) {
     char text[8];
@@ -100,7 +101,8 @@ TEST_F(OfficeToolsRuntimeIntegrityTest, EntriesMustBeSafeUniqueFilesWithTheirTyp
       {"mode empty after the two", [](auto& entry) { entry.mode = "10"; }},
       {"other mode", [](auto& entry) { entry.mode = "100700"; }},
       {"other size", [](auto& entry) { entry.size += 1; }},
-      {"upper-case digest", [](auto& entry) {
+      {"upper-case digest",
+       [](auto& entry) {
          for (char& c : entry.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
        }},
   };
@@ -143,11 +145,14 @@ TEST_F(OfficeToolsRuntimeIntegrityTest, ListedExtendedAttributesMustBePresentWit
     GTEST_SKIP() << "this file system refuses user extended attributes (errno " << errno << "); "
                  << "the other integrity tests still ran";
   }
-  manifest_.files[0].extendedAttributes = std::map<std::string, std::string>{{"user.signature", foundation::sha256Hex("sig")}};
+  manifest_.files[0].extendedAttributes =
+      std::map<std::string, std::string>{{"user.signature", foundation::sha256Hex("sig")}};
   EXPECT_EQ(verify(), "passed");
-  manifest_.files[0].extendedAttributes = std::map<std::string, std::string>{{"user.signature", foundation::sha256Hex("other")}};
+  manifest_.files[0].extendedAttributes =
+      std::map<std::string, std::string>{{"user.signature", foundation::sha256Hex("other")}};
   EXPECT_EQ(verify(), "signature attribute mismatch: user.signature");
-  manifest_.files[0].extendedAttributes = std::map<std::string, std::string>{{"user.missing", foundation::sha256Hex("")}};
+  manifest_.files[0].extendedAttributes =
+      std::map<std::string, std::string>{{"user.missing", foundation::sha256Hex("")}};
   EXPECT_EQ(verify(), "getxattr user.missing errno=" + std::to_string(ENODATA));
   EXPECT_EQ(failedPath_, file.string());
   ASSERT_EQ(::lsetxattr(file.c_str(), "user.empty", "", 0, 0), 0);
@@ -198,7 +203,8 @@ TEST(OfficeToolsProjectionTest, ProjectionMustMirrorTheSourceExceptLinkTargets) 
   fs::permissions(projection / "bin/office-tools", fs::perms(0755));
 
   writeTestFile(projection / "skills/a/SKILL.md", "SKILL");
-  EXPECT_EQ(integrityReason(MacOSOfficeToolsIntegrity::verifyProjection(source, projection)), "projection content mismatch");
+  EXPECT_EQ(integrityReason(MacOSOfficeToolsIntegrity::verifyProjection(source, projection)),
+            "projection content mismatch");
   writeTestFile(projection / "skills/a/SKILL.md", "skill");
 
   writeTestFile(projection / ".extra", "");

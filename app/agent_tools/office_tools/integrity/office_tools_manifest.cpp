@@ -37,8 +37,8 @@ foundation::Decoded<OfficeToolsManifest::Entry> decodeEntry(const Json& json) {
     entry.extendedAttributes.emplace();
     for (const auto& [name, digest] : *map) {
       if (!digest.ifString()) {
-        return std::unexpected(foundation::insideKey(
-            foundation::insideKey(foundation::typeMismatch("a string"), name), "extendedAttributes"));
+        return std::unexpected(foundation::insideKey(foundation::insideKey(foundation::typeMismatch("a string"), name),
+                                                     "extendedAttributes"));
       }
       entry.extendedAttributes->emplace(name, *digest.ifString());
     }
@@ -51,8 +51,11 @@ foundation::Decoded<OfficeToolsManifest::Entry> decodeEntry(const Json& json) {
 foundation::Json toJSON(const OfficeToolsManifest& manifest) {
   foundation::JsonArray files;
   for (const auto& entry : manifest.files) {
-    foundation::JsonObject object{{"path", Json(entry.path)}, {"kind", Json(entry.kind)}, {"size", Json(entry.size)},
-                                  {"mode", Json(entry.mode)}, {"sha256", Json(entry.sha256)}};
+    foundation::JsonObject object{{"path", Json(entry.path)},
+                                  {"kind", Json(entry.kind)},
+                                  {"size", Json(entry.size)},
+                                  {"mode", Json(entry.mode)},
+                                  {"sha256", Json(entry.sha256)}};
     if (entry.extendedAttributes) {
       foundation::JsonObject attributes;
       for (const auto& [name, digest] : *entry.extendedAttributes) attributes.emplace(name, Json(digest));
@@ -60,10 +63,12 @@ foundation::Json toJSON(const OfficeToolsManifest& manifest) {
     }
     files.emplace_back(std::move(object));
   }
-  return Json(foundation::JsonObject{{"schemaVersion", Json(manifest.schemaVersion)}, {"files", Json(std::move(files))}});
+  return Json(
+      foundation::JsonObject{{"schemaVersion", Json(manifest.schemaVersion)}, {"files", Json(std::move(files))}});
 }
 
-foundation::Decoded<OfficeToolsManifest> fromJSON(const foundation::Json& json, foundation::JsonTag<OfficeToolsManifest>) {
+foundation::Decoded<OfficeToolsManifest> fromJSON(const foundation::Json& json,
+                                                  foundation::JsonTag<OfficeToolsManifest>) {
   const auto* object = json.ifObject();
   if (object == nullptr) return std::unexpected(foundation::typeMismatch("an object"));
   FOUNDATION_TRY(schemaVersion, integerMember(*object, "schemaVersion"));
@@ -75,7 +80,8 @@ foundation::Decoded<OfficeToolsManifest> fromJSON(const foundation::Json& json, 
   for (std::size_t index = 0; index < files->ifArray()->size(); ++index) {
     auto entry = decodeEntry((*files->ifArray())[index]);
     if (!entry) {
-      return std::unexpected(foundation::insideKey(foundation::insideKey(entry.error(), std::to_string(index)), "files"));
+      return std::unexpected(
+          foundation::insideKey(foundation::insideKey(entry.error(), std::to_string(index)), "files"));
     }
     manifest.files.push_back(std::move(*entry));
   }

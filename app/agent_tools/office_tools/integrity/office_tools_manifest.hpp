@@ -30,7 +30,8 @@ struct OfficeToolsManifest {
 
 // A missing required member or one of another JSON type fails; members not named here are ignored.
 foundation::Json toJSON(const OfficeToolsManifest& manifest);
-foundation::Decoded<OfficeToolsManifest> fromJSON(const foundation::Json& json, foundation::JsonTag<OfficeToolsManifest>);
+foundation::Decoded<OfficeToolsManifest> fromJSON(const foundation::Json& json,
+                                                  foundation::JsonTag<OfficeToolsManifest>);
 
 // The permission bits a mode text gives: the digits after its first two characters, octal, within 16
 // bits; nothing for an empty or other text.

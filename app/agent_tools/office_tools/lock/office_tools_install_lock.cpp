@@ -7,7 +7,6 @@
 
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
-
 #include <cerrno>
 
 #include "foundation/concurrency/cancellation.hpp"
@@ -71,7 +70,8 @@ std::expected<void, MacOSOfficeToolsFailure> OfficeToolsInstallLock::closeInstal
   if (lockDescriptor_ < 0) return {};
   const int descriptor = std::exchange(lockDescriptor_, -1);
   if (::close(descriptor) != 0 && errno != EINTR) {
-    return std::unexpected(MacOSOfficeToolsFailure::filesystem(office_tools_operation::closeInstallLock, errnoReason(errno)));
+    return std::unexpected(
+        MacOSOfficeToolsFailure::filesystem(office_tools_operation::closeInstallLock, errnoReason(errno)));
   }
   return {};
 }

@@ -6,12 +6,11 @@
 //
 // It belongs to the installer and is used on the installer's strand; while it sleeps between attempts
 // or awaits the network, other work of that strand runs.
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
-
-#include <boost/asio/awaitable.hpp>
 
 #include "app/agent_tools/office_tools/vocabulary/macos_office_tools_failure.hpp"
 #include "app/agent_tools/office_tools/vocabulary/macos_office_tools_progress.hpp"

@@ -36,9 +36,9 @@ else:
     if sys.argv[3]:
         open(sys.argv[3], "w").close()
 )";
-  return platform::ChildProcess::spawn("/usr/bin/python3",
-                                       {"-c", script, lockFile.string(), std::to_string(holdSeconds), launcher.string()},
-                                       {"PATH=/usr/bin:/bin"})
+  return platform::ChildProcess::spawn(
+             "/usr/bin/python3", {"-c", script, lockFile.string(), std::to_string(holdSeconds), launcher.string()},
+             {"PATH=/usr/bin:/bin"})
       .value();
 }
 
@@ -95,8 +95,10 @@ TEST_F(OfficeToolsInstallLockTest, WaitingPollsUntilTheHolderEndsAndCancellation
   expectLocked(keeper);
   boost::asio::cancellation_signal cancel;
   io_.restart();
-  auto waiting = foundation::testing::futureOfAwaitable(io_.get_executor(), lock_.lockInstallation([] {}), cancel.slot());
-  foundation::testing::runIoContextUntil(io_, [] { return false; }, 300ms);
+  auto waiting =
+      foundation::testing::futureOfAwaitable(io_.get_executor(), lock_.lockInstallation([] {}), cancel.slot());
+  foundation::testing::runIoContextUntil(
+      io_, [] { return false; }, 300ms);
   cancel.emit(boost::asio::cancellation_type::terminal);
   const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(waiting), 5s, "the cancelled wait");
   ASSERT_FALSE(cancelled);
@@ -111,7 +113,8 @@ TEST_F(OfficeToolsInstallLockTest, LinkAtTheLockPathIsNeverFollowed) {
   std::filesystem::create_symlink(root_.path() / "elsewhere", lock_.lockFile());
   const auto opened = wait(lock_.lockInstallation());
   ASSERT_FALSE(opened);
-  EXPECT_EQ(officeToolsFailure(opened.error()), MacOSOfficeToolsFailure::filesystem("openInstallLock", "errno=" + std::to_string(ELOOP)));
+  EXPECT_EQ(officeToolsFailure(opened.error()),
+            MacOSOfficeToolsFailure::filesystem("openInstallLock", "errno=" + std::to_string(ELOOP)));
   EXPECT_TRUE(std::filesystem::is_symlink(lock_.lockFile()));
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "elsewhere"));
 }
@@ -122,13 +125,14 @@ TEST_F(OfficeToolsInstallLockTest, NetworkWaitGivesTheLockUpAndAnswersWhetherThe
   std::vector<Progress> reported;
   std::optional<platform::ChildProcess> other;
   // While this run waits for the network, another process takes the lock and installs the runtime.
-  OfficeToolsInstallLock::NetworkWait network = [&]() -> boost::asio::awaitable<std::expected<void, OfficeToolsStepError>> {
+  OfficeToolsInstallLock::NetworkWait network =
+      [&]() -> boost::asio::awaitable<std::expected<void, OfficeToolsStepError>> {
     other.emplace(otherInstaller(lock_.lockFile(), 0.6, launcher));
     expectLocked(*other);
     co_return std::expected<void, OfficeToolsStepError>{};
   };
-  const auto missing = wait(lock_.waitForNetworkAndRelock(launcher, [&](Progress progress) { reported.push_back(progress); },
-                                                          network));
+  const auto missing = wait(lock_.waitForNetworkAndRelock(
+      launcher, [&](Progress progress) { reported.push_back(progress); }, network));
   ASSERT_TRUE(missing) << missing.error().text();
   EXPECT_FALSE(*missing);
   EXPECT_EQ(reported, (std::vector<Progress>{Progress::of(Progress::Case::waitingForNetwork),
@@ -138,10 +142,12 @@ TEST_F(OfficeToolsInstallLockTest, NetworkWaitGivesTheLockUpAndAnswersWhetherThe
   // Nobody else: no waitingForInstaller, and the runtime is still missing.
   std::filesystem::remove(launcher);
   reported.clear();
-  OfficeToolsInstallLock::NetworkWait ready = []() -> boost::asio::awaitable<std::expected<void, OfficeToolsStepError>> {
+  OfficeToolsInstallLock::NetworkWait ready =
+      []() -> boost::asio::awaitable<std::expected<void, OfficeToolsStepError>> {
     co_return std::expected<void, OfficeToolsStepError>{};
   };
-  EXPECT_EQ(wait(lock_.waitForNetworkAndRelock(launcher, [&](Progress progress) { reported.push_back(progress); }, ready)),
+  EXPECT_EQ(wait(lock_.waitForNetworkAndRelock(
+                launcher, [&](Progress progress) { reported.push_back(progress); }, ready)),
             true);
   EXPECT_EQ(reported, (std::vector<Progress>{Progress::of(Progress::Case::waitingForNetwork)}));
 }

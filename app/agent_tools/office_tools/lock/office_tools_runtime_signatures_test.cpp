@@ -20,14 +20,15 @@ class OfficeToolsRuntimeSignaturesTest : public ::testing::Test {
     VadedCodeSigningManifest manifest{codeSigningTeamIdentifier(maker_.publicKey), {}};
     for (const auto& subject : kOfficeToolsSignatureSubjects) add(manifest, subject.path, subject.identifier);
     add(manifest, std::string(kOfficeToolsApplicationPath) + "/Contents/CodeResources", kOfficeToolsTicketIdentifier);
-    EXPECT_TRUE(writeSignedVadedCodeSigningManifest(manifest, maker_.privateKey, runtime() / kOfficeToolsCodeManifestPath));
+    EXPECT_TRUE(
+        writeSignedVadedCodeSigningManifest(manifest, maker_.privateKey, runtime() / kOfficeToolsCodeManifestPath));
   }
 
   void add(VadedCodeSigningManifest& manifest, std::string_view path, std::string_view identifier) {
     const std::string content = "content of " + std::string(identifier);
     foundation::testing::writeTestFile(runtime() / path, content);
-    manifest.entries.push_back({std::string(path), std::string(identifier),
-                                *VadedRuntimeDigest::make(foundation::sha256Hex(content)), false});
+    manifest.entries.push_back(
+        {std::string(path), std::string(identifier), *VadedRuntimeDigest::make(foundation::sha256Hex(content)), false});
   }
   static OfficeToolsReleaseSettings settingsFor(const CodeSigningKeyPair& keys) {
     OfficeToolsReleaseSettings settings;
@@ -75,7 +76,8 @@ TEST_F(OfficeToolsRuntimeSignaturesTest, ChangedFileIsRefusedAndLaterOnesAreNotC
 TEST_F(OfficeToolsRuntimeSignaturesTest, MissingTicketIsNamedWithItsPath) {
   const fs::path ticket = runtime() / kOfficeToolsApplicationPath / "Contents/CodeResources";
   fs::remove(ticket);
-  EXPECT_EQ(refusal(settingsFor(maker_)), std::pair(ticket.string(), std::string("stapled application ticket missing")));
+  EXPECT_EQ(refusal(settingsFor(maker_)),
+            std::pair(ticket.string(), std::string("stapled application ticket missing")));
   foundation::testing::writeTestFile(ticket, "another ticket");
   EXPECT_EQ(refusal(settingsFor(maker_)).first, ticket.string());
 }

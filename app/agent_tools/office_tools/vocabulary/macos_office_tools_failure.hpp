@@ -83,7 +83,9 @@ class OfficeToolsStepError {
 
   OfficeToolsStepError(MacOSOfficeToolsFailure failure) : error_(std::move(failure)) {}
   static OfficeToolsStepError cancellation() { return OfficeToolsStepError(Cancellation{}); }
-  static OfficeToolsStepError platform(std::string text) { return OfficeToolsStepError(PlatformError{std::move(text)}); }
+  static OfficeToolsStepError platform(std::string text) {
+    return OfficeToolsStepError(PlatformError{std::move(text)});
+  }
 
   const MacOSOfficeToolsFailure* failure() const { return std::get_if<MacOSOfficeToolsFailure>(&error_); }
   bool isCancellation() const { return std::holds_alternative<Cancellation>(error_); }

@@ -31,7 +31,8 @@ struct SettingsRecord {
 FOUNDATION_JSON_RECORD(SettingsRecord, archiveSize, archiveSHA256, manifestSHA256, manifestEntryCount, teamIdentifier,
                        codeSigningPublicKey, designArchiveSHA256)
 
-std::expected<OfficeToolsReleaseSettings, std::string> decodeSettingsText(std::string_view text, std::string_view origin) {
+std::expected<OfficeToolsReleaseSettings, std::string> decodeSettingsText(std::string_view text,
+                                                                          std::string_view origin) {
   auto json = foundation::readJson(text);
   if (!json) return std::unexpected(std::string(origin) + ": " + std::string(foundation::describe(json.error())));
   auto settings = foundation::decodeJSON<OfficeToolsReleaseSettings>(*json);
@@ -42,8 +43,12 @@ std::expected<OfficeToolsReleaseSettings, std::string> decodeSettingsText(std::s
 }  // namespace
 
 foundation::Json toJSON(const OfficeToolsReleaseSettings& settings) {
-  return toJSON(SettingsRecord{settings.archiveSize, settings.archiveSHA256, settings.manifestSHA256,
-                               settings.manifestEntryCount, settings.teamIdentifier, settings.codeSigningPublicKey,
+  return toJSON(SettingsRecord{settings.archiveSize,
+                               settings.archiveSHA256,
+                               settings.manifestSHA256,
+                               settings.manifestEntryCount,
+                               settings.teamIdentifier,
+                               settings.codeSigningPublicKey,
                                {settings.designArchiveSHA256.begin(), settings.designArchiveSHA256.end()}});
 }
 
@@ -51,14 +56,15 @@ foundation::Decoded<OfficeToolsReleaseSettings> fromJSON(const foundation::Json&
                                                          foundation::JsonTag<OfficeToolsReleaseSettings>) {
   FOUNDATION_TRY(record, foundation::decodeJSON<SettingsRecord>(json));
   if (record.archiveSize < 0 && record.archiveSize != -1) {
-    return std::unexpected(foundation::insideKey(foundation::dataCorrupted("a byte count, or -1 for none"), "archiveSize"));
+    return std::unexpected(
+        foundation::insideKey(foundation::dataCorrupted("a byte count, or -1 for none"), "archiveSize"));
   }
   if (record.manifestEntryCount < 0) {
     return std::unexpected(foundation::insideKey(foundation::dataCorrupted("a count"), "manifestEntryCount"));
   }
-  for (const auto& [value, key] : {std::pair{&record.archiveSHA256, "archiveSHA256"},
-                                   std::pair{&record.manifestSHA256, "manifestSHA256"},
-                                   std::pair{&record.codeSigningPublicKey, "codeSigningPublicKey"}}) {
+  for (const auto& [value, key] :
+       {std::pair{&record.archiveSHA256, "archiveSHA256"}, std::pair{&record.manifestSHA256, "manifestSHA256"},
+        std::pair{&record.codeSigningPublicKey, "codeSigningPublicKey"}}) {
     if (!foundation::isSha256Hex(*value)) {
       return std::unexpected(foundation::insideKey(foundation::dataCorrupted("64 lowercase hexadecimal digits"), key));
     }
@@ -67,12 +73,17 @@ foundation::Decoded<OfficeToolsReleaseSettings> fromJSON(const foundation::Json&
     return std::unexpected(
         foundation::insideKey(foundation::dataCorrupted("10 upper-case letters or digits"), "teamIdentifier"));
   }
-  if (record.designArchiveSHA256.size() != 2 ||
-      !foundation::isSha256Hex(record.designArchiveSHA256[0]) || !foundation::isSha256Hex(record.designArchiveSHA256[1])) {
-    return std::unexpected(foundation::insideKey(foundation::dataCorrupted("two SHA-256 digests"), "designArchiveSHA256"));
+  if (record.designArchiveSHA256.size() != 2 || !foundation::isSha256Hex(record.designArchiveSHA256[0]) ||
+      !foundation::isSha256Hex(record.designArchiveSHA256[1])) {
+    return std::unexpected(
+        foundation::insideKey(foundation::dataCorrupted("two SHA-256 digests"), "designArchiveSHA256"));
   }
-  return OfficeToolsReleaseSettings{record.archiveSize, record.archiveSHA256, record.manifestSHA256,
-                                    record.manifestEntryCount, record.teamIdentifier, record.codeSigningPublicKey,
+  return OfficeToolsReleaseSettings{record.archiveSize,
+                                    record.archiveSHA256,
+                                    record.manifestSHA256,
+                                    record.manifestEntryCount,
+                                    record.teamIdentifier,
+                                    record.codeSigningPublicKey,
                                     {record.designArchiveSHA256[0], record.designArchiveSHA256[1]}};
 }
 
@@ -84,7 +95,8 @@ bool officeToolsReleaseSettingsOverridable() {
 #endif
 }
 
-std::expected<OfficeToolsReleaseSettings, std::string> officeToolsReleaseSettings(const platform::Environment& environment) {
+std::expected<OfficeToolsReleaseSettings, std::string> officeToolsReleaseSettings(
+    const platform::Environment& environment) {
   if (officeToolsReleaseSettingsOverridable()) {
     if (const auto overridePath = environment.value(kOfficeToolsTestReleaseSettingsVariable)) {
       auto contents = foundation::readRegularFile(*overridePath, kSettingsFileLimit);

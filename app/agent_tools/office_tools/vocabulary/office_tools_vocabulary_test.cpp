@@ -64,9 +64,15 @@ TEST(OfficeToolsReleaseSettingsTest, BuildResourceDecodesAndTestBuildsHonourTheO
   EXPECT_EQ(built->archiveSize, -1);  // this build has no published package
 
   foundation::testing::TemporaryDirectory directory;
-  OfficeToolsReleaseSettings settings{1234, std::string(64, 'a'), std::string(64, 'b'), 7, "ABCDEFGHIJ",
-                                      std::string(64, 'c'), {std::string(64, 'd'), std::string(64, 'e')}};
-  foundation::testing::writeTestFile(directory.path() / "settings.json", foundation::writeJson(toJSON(settings)).value());
+  OfficeToolsReleaseSettings settings{1234,
+                                      std::string(64, 'a'),
+                                      std::string(64, 'b'),
+                                      7,
+                                      "ABCDEFGHIJ",
+                                      std::string(64, 'c'),
+                                      {std::string(64, 'd'), std::string(64, 'e')}};
+  foundation::testing::writeTestFile(directory.path() / "settings.json",
+                                     foundation::writeJson(toJSON(settings)).value());
   const auto overridden = officeToolsReleaseSettings(platform::Environment::of(
       {{std::string(kOfficeToolsTestReleaseSettingsVariable), (directory.path() / "settings.json").string()}}));
   ASSERT_TRUE(overridden) << overridden.error();
@@ -74,8 +80,13 @@ TEST(OfficeToolsReleaseSettingsTest, BuildResourceDecodesAndTestBuildsHonourTheO
 }
 
 TEST(OfficeToolsReleaseSettingsTest, MalformedSettingsAreRefused) {
-  const OfficeToolsReleaseSettings good{1, std::string(64, 'a'), std::string(64, 'b'), 7, "ABCDEFGHIJ",
-                                        std::string(64, 'c'), {std::string(64, 'd'), std::string(64, 'e')}};
+  const OfficeToolsReleaseSettings good{1,
+                                        std::string(64, 'a'),
+                                        std::string(64, 'b'),
+                                        7,
+                                        "ABCDEFGHIJ",
+                                        std::string(64, 'c'),
+                                        {std::string(64, 'd'), std::string(64, 'e')}};
   std::vector<OfficeToolsReleaseSettings> bad(5, good);
   bad[0].archiveSHA256 = std::string(64, 'A');
   bad[1].teamIdentifier = "abcdefghij";
