@@ -32,9 +32,10 @@ std::expected<std::string, OfficeToolsStepError> userHomeDirectory() {
     if (error != ERANGE) break;
     buffer.resize(buffer.size() * 2);
   }
-  if (error != 0)
+  if (error != 0) {
     return std::unexpected(
         OfficeToolsStepError::platform("cannot read the user database: " + foundation::errnoText(error)));
+  }
   if (found == nullptr || found->pw_dir == nullptr) {
     return std::unexpected(OfficeToolsStepError::platform("the user database has no home for this user"));
   }
@@ -51,8 +52,9 @@ std::optional<std::string> closeOnce(int& descriptor) {
 // The first error of a failed step, after the write handle was closed: a failing close makes it
 // `cleanup`, with the first error's text as the original.
 OfficeToolsStepError afterClosing(OfficeToolsStepError first, int& writeHandle) {
-  if (const auto closeError = closeOnce(writeHandle))
+  if (const auto closeError = closeOnce(writeHandle)) {
     return MacOSOfficeToolsFailure::cleanup(first.text(), *closeError);
+  }
   return first;
 }
 
@@ -132,8 +134,9 @@ boost::asio::awaitable<Result> MacOSOfficeToolsCommand::run(std::string executab
     bool cancelled = false;
     while (!cancelled) {
       auto ended = child->waitForExit(std::chrono::milliseconds(0));
-      if (!ended)
+      if (!ended) {
         co_return std::unexpected(afterClosing(OfficeToolsStepError::platform(ended.error().describe()), writeHandle));
+      }
       if ((termination = *ended)) break;
       try {
         co_await clock_.sleepFor(kExitPollInterval);

@@ -203,8 +203,9 @@ Checked MacOSOfficeToolsIntegrity::verifyRuntime(const fs::path& runtime, std::s
         OfficeToolsStepError::platform(manifestPath.string() + ": " + std::string(foundation::describe(json.error()))));
   }
   auto manifest = foundation::decodeJSON<OfficeToolsManifest>(*json);
-  if (!manifest)
+  if (!manifest) {
     return std::unexpected(OfficeToolsStepError::platform(manifestPath.string() + ": " + manifest.error().message()));
+  }
   if (manifest->schemaVersion != 1 ||
       static_cast<std::int64_t>(manifest->files.size()) != settings_.manifestEntryCount) {
     return integrityFailure(manifestPath, "manifest schema/count mismatch");
