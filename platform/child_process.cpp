@@ -84,15 +84,21 @@ struct ExecRequest {
   char* const* environment;
 };
 
+// The child's ends of its standard input, output and error.
+using ChildEnds = std::array<int, 3>;
+
+ChildEnds childEndsOf(const std::array<Pipe, 3>& pipes) {
+  return {pipes[0].readEnd, pipes[1].writeEnd, pipes[2].writeEnd};
+}
+
 // The child between fork and exec: only async-signal-safe calls, nothing allocated. It takes its
-// descriptors 0, 1 and 2 from the pipes, resets every signal and execs; when something fails, the
+// descriptors 0, 1 and 2 from `sources`, resets every signal and execs; when something fails, the
 // error number goes back through `report` and the child exits.
-[[noreturn]] void runChild(const ExecRequest& request, const std::array<Pipe, 3>& pipes, int report) {
+[[noreturn]] void runChild(const ExecRequest& request, const ChildEnds& sources, int report) {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   // SIGKILL, SIGSTOP and the C library's own signals refuse; they are at their default anyway.
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) ::sigaction(signalNumber, &defaultAction, nullptr);
-  const std::array<int, 3> sources{pipes[0].readEnd, pipes[1].writeEnd, pipes[2].writeEnd};
   int error = 0;
   if (request.ownProcessGroup && ::setpgid(0, 0) != 0) error = errno;
   for (int target = 0; target < 3 && error == 0; ++target) {
@@ -115,7 +121,7 @@ struct ExecRequest {
 
 // Starts the child; 0, or the error number of what failed (in the child: of its exec).
 int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<std::string> argv,
-                std::vector<std::string> environment, const std::array<Pipe, 3>& pipes, ProcessGroup group) {
+                std::vector<std::string> environment, const ChildEnds& childEnds, ProcessGroup group) {
   const std::vector<char*> argvPointers = nullTerminated(argv);
   const std::vector<char*> environmentPointers = nullTerminated(environment);
   const bool opened = executable.descriptor() >= 0;
@@ -131,7 +137,7 @@ int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<
   ::sigfillset(&allSignals);
   ::pthread_sigmask(SIG_SETMASK, &allSignals, &previous);
   const pid_t child = ::fork();
-  if (child == 0) runChild(request, pipes, report[1]);
+  if (child == 0) runChild(request, childEnds, report[1]);
   const int forkError = errno;
   // Also from this side, so the group exists before this function returns whichever runs first; once
   // the child has run its exec this fails harmlessly, the child having made its group already.
@@ -151,6 +157,25 @@ int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   return childError;
+}
+
+std::vector<std::string> argvOf(const ExecutableFile& executable, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv;
+  argv.reserve(arguments.size() + 1);
+  argv.push_back(executable.path().string());
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+// The child's pidfd, opened while it is ours and not yet reaped, so its process id cannot have been
+// reused here; a child that cannot be known that way is killed and reaped.
+std::expected<int, ChildProcessFailure> pidDescriptorOfNewChild(pid_t processID) {
+  const int pidDescriptor = openPidDescriptor(processID);
+  if (pidDescriptor >= 0) return pidDescriptor;
+  const int error = errno;
+  ::kill(processID, SIGKILL);
+  ::waitpid(processID, nullptr, 0);
+  return std::unexpected(ChildProcessFailure{ChildFailureKind::pidDescriptorFailed, error});
 }
 
 ChildTermination terminationFrom(const siginfo_t& info) {
@@ -183,35 +208,37 @@ std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const Execu
                                                                      StandardErrorTarget standardError) {
   auto pipes = makePipes(standardError);
   if (!pipes) return std::unexpected(pipes.error());
-  std::vector<std::string> argv;
-  argv.reserve(arguments.size() + 1);
-  argv.push_back(executable.path().string());
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-
   pid_t processID = -1;
-  const int spawnError = forkAndExec(processID, executable, std::move(argv), environment, *pipes, group);
+  const int spawnError =
+      forkAndExec(processID, executable, argvOf(executable, arguments), environment, childEndsOf(*pipes), group);
   // The child's ends now live in the child (or nowhere).
   closeDescriptor((*pipes)[0].readEnd);
   closeDescriptor((*pipes)[1].writeEnd);
   closeDescriptor((*pipes)[2].writeEnd);
-  if (spawnError != 0) {
+  const auto pidDescriptor =
+      spawnError != 0 ? std::unexpected(ChildProcessFailure{ChildFailureKind::spawnFailed, spawnError})
+                      : pidDescriptorOfNewChild(processID);
+  if (!pidDescriptor) {
     closeDescriptor((*pipes)[0].writeEnd);
     closeDescriptor((*pipes)[1].readEnd);
     closeDescriptor((*pipes)[2].readEnd);
-    return std::unexpected(ChildProcessFailure{ChildFailureKind::spawnFailed, spawnError});
+    return std::unexpected(pidDescriptor.error());
   }
-  // The child is ours and not yet reaped, so its process id cannot have been reused here.
-  const int pidDescriptor = openPidDescriptor(processID);
-  if (pidDescriptor < 0) {
-    const int error = errno;
-    ::kill(processID, SIGKILL);
-    ::waitpid(processID, nullptr, 0);
-    closeDescriptor((*pipes)[0].writeEnd);
-    closeDescriptor((*pipes)[1].readEnd);
-    closeDescriptor((*pipes)[2].readEnd);
-    return std::unexpected(ChildProcessFailure{ChildFailureKind::pidDescriptorFailed, error});
-  }
-  return ChildProcess(processID, pidDescriptor, (*pipes)[0].writeEnd, (*pipes)[1].readEnd, (*pipes)[2].readEnd);
+  return ChildProcess(processID, *pidDescriptor, (*pipes)[0].writeEnd, (*pipes)[1].readEnd, (*pipes)[2].readEnd);
+}
+
+std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const ExecutableFile& executable,
+                                                                     const std::vector<std::string>& arguments,
+                                                                     const std::vector<std::string>& environment,
+                                                                     const ChildStandardStreams& streams,
+                                                                     ProcessGroup group) {
+  pid_t processID = -1;
+  const int spawnError = forkAndExec(processID, executable, argvOf(executable, arguments), environment,
+                                     {streams.input, streams.output, streams.error}, group);
+  if (spawnError != 0) return std::unexpected(ChildProcessFailure{ChildFailureKind::spawnFailed, spawnError});
+  auto pidDescriptor = pidDescriptorOfNewChild(processID);
+  if (!pidDescriptor) return std::unexpected(pidDescriptor.error());
+  return ChildProcess(processID, *pidDescriptor, -1, -1, -1);
 }
 
 ChildProcess::ChildProcess(pid_t processID, int pidDescriptor, int standardInput, int standardOutput, int standardError)

@@ -48,6 +48,14 @@ enum class ProcessGroup { inherited, own };
 // diagnostics nobody reads (an unread pipe would block the child once full).
 enum class StandardErrorTarget { pipe, nullDevice };
 
+// Descriptors of the caller's that the child takes as its standard input, output and error (one may
+// serve several); they stay open here and remain the caller's, who should hold them close-on-exec.
+struct ChildStandardStreams {
+  int input;
+  int output;
+  int error;
+};
+
 class ChildProcess {
  public:
   // Runs `executable` with argv `executable's path, arguments...` and exactly `environment`
@@ -60,6 +68,13 @@ class ChildProcess {
                                                                 const std::vector<std::string>& environment,
                                                                 ProcessGroup group = ProcessGroup::inherited,
                                                                 StandardErrorTarget standardError = StandardErrorTarget::pipe);
+  // The same with the child's standard streams on the caller's descriptors: no pipe is made, so a
+  // child writing a file of its own output never waits for a reader.
+  static std::expected<ChildProcess, ChildProcessFailure> spawn(const ExecutableFile& executable,
+                                                                const std::vector<std::string>& arguments,
+                                                                const std::vector<std::string>& environment,
+                                                                const ChildStandardStreams& streams,
+                                                                ProcessGroup group = ProcessGroup::inherited);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;

@@ -94,6 +94,26 @@ TEST(ChildProcess, AStandardErrorOnTheNullDeviceNeverFillsUp) {
   EXPECT_EQ(exitWithin(*chatty, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 0));
 }
 
+TEST(ChildProcess, StandardStreamsOnTheCallersDescriptorsNeedNoReader) {
+  foundation::testing::TemporaryDirectory directory;
+  const auto log = directory.path() / "output.log";
+  const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(output, 0);
+  ASSERT_GE(input, 0);
+  // 1 MiB into the file, in the order written, and end of file from the input.
+  auto writer = ChildProcess::spawn(ExecutableFile("/bin/sh"),
+                                    {"-c", "echo first; head -c 1048576 /dev/zero >&2; read line || echo end >&2"},
+                                    {"PATH=/usr/bin:/bin"}, ChildStandardStreams{input, output, output});
+  ::close(input);
+  ::close(output);
+  ASSERT_TRUE(writer.has_value()) << writer.error().describe();
+  EXPECT_EQ(writer->standardInput(), -1);
+  EXPECT_EQ(writer->standardOutput(), -1);
+  EXPECT_EQ(exitWithin(*writer, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 0));
+  EXPECT_EQ(foundation::testing::readTestFile(log), "first\n" + std::string(1048576, '\0') + "end\n");
+}
+
 TEST(ChildProcess, SignalsGoToTheChildUntilItIsReaped) {
   ChildProcess child = spawnOrFail("/bin/cat", {});
   EXPECT_EQ(exitWithin(child, 0ms), std::optional<ChildTermination>());  // still waiting for input

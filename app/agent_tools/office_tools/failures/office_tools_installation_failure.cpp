@@ -1,0 +1,171 @@
+#include "app/agent_tools/office_tools/failures/office_tools_installation_failure.hpp"
+
+#include <fmt/format.h>
+
+#include "app/agent_tools/office_tools/vocabulary/office_tools_release.hpp"
+#include "foundation/text/failure_text.hpp"
+
+namespace wayfern {
+namespace {
+
+using foundation::Json;
+using foundation::JsonObject;
+
+Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string result;
+  for (const std::string& text : texts) {
+    if (!result.empty()) result += ", ";
+    result += text;
+  }
+  return result;
+}
+
+// The payload of an extensions failure in its rendering: texts quoted, numbers plain, nested failures
+// by their case.
+void addPayload(foundation::FailureText&, const std::monostate&) {}
+void addPayload(foundation::FailureText& text, const std::string& value) { text.text("", value); }
+void addPayload(foundation::FailureText& text, std::int64_t value) { text.integer("", value); }
+void addPayload(foundation::FailureText& text, const AgentExtensionSettingsFailure::ResourceNotAdvertised& resource) {
+  text.text("server", resource.server).text("uri", resource.uri);
+}
+void addPayload(foundation::FailureText& text, const AgentExtensionSettingsFailure::PostWrite& postWrite) {
+  text.text("name", postWrite.name).raw("failure", postWrite.failure.code());
+}
+template <class Nested>
+void addPayload(foundation::FailureText& text, const Nested& nested) {
+  if constexpr (foundation::NamedEnum<Nested>) {
+    text.raw("", foundation::caseName(nested));
+  } else if constexpr (std::is_enum_v<Nested>) {
+    text.integer("", static_cast<std::int64_t>(nested));
+  } else {
+    text.raw("", foundation::caseName(nested.kind()));
+  }
+}
+
+std::string debugRendering(const AgentExtensionSettingsFailure& failure) {
+  foundation::FailureText text(failure.kind());
+  std::visit([&text](const auto& payload) { addPayload(text, payload); }, failure.payload());
+  return text.qualified("AgentExtensionSettingsFailure");
+}
+
+// The "code" of an installer failure and the members only its case has.
+std::pair<std::string, JsonObject> packageMembers(const MacOSOfficeToolsFailure& failure) {
+  using Case = MacOSOfficeToolsFailure::Case;
+  const auto& payload = failure.payload();
+  switch (failure.kind()) {
+    case Case::download:
+      return {"downloadFailed", {}};
+    case Case::httpStatus:
+      return {"httpStatus", {{"httpStatus", Json(std::get<std::int64_t>(payload))}}};
+    case Case::integrity:
+      return {"integrityFailed", {{"path", Json(std::get<MacOSOfficeToolsFailure::Integrity>(payload).path)}}};
+    case Case::filesystem:
+      return {"filesystemFailed",
+              {{"operation", Json(std::get<MacOSOfficeToolsFailure::Filesystem>(payload).operation)}}};
+    case Case::command: {
+      const auto& command = std::get<MacOSOfficeToolsFailure::Command>(payload);
+      return {"commandFailed", {{"executable", Json(command.executable)}, {"exitStatus", Json(command.status)}}};
+    }
+    case Case::cleanup:
+      return {"cleanupFailed",
+              {{"originalFailure", Json(std::get<MacOSOfficeToolsFailure::Cleanup>(payload).original)}}};
+    case Case::unsupportedArchitecture:
+      return {"unsupportedArchitecture", {}};
+    case Case::busy:
+      return {"installationBusy", {}};
+    case Case::cancelled:
+      return {"installationCancelled", {}};
+  }
+  return {std::string(foundation::caseName(failure.kind())), {}};
+}
+
+}  // namespace
+
+FOUNDATION_DEFINE_FAILURE_CASES(OfficeToolsInstallationFailure, OFFICE_TOOLS_INSTALLATION_FAILURE_CASES);
+
+OfficeToolsInstallationFailure OfficeToolsInstallationFailure::fromError(MacOSOfficeToolsFailure failure) {
+  return package(std::move(failure));
+}
+
+OfficeToolsInstallationFailure OfficeToolsInstallationFailure::fromError(AgentExtensionSettingsFailure failure) {
+  return plugin(std::move(failure));
+}
+
+OfficeToolsInstallationFailure OfficeToolsInstallationFailure::fromError(std::string description) {
+  return preparation(std::move(description));
+}
+
+std::string officeToolsPluginFailureText(const AgentExtensionSettingsFailure& failure) {
+  return failure.code() + ": " + debugRendering(failure);
+}
+
+std::string OfficeToolsInstallationFailure::detailText() const {
+  switch (kind_) {
+    case Case::package:
+      return std::get<MacOSOfficeToolsFailure>(payload_).description();
+    case Case::plugin:
+      return officeToolsPluginFailureText(std::get<AgentExtensionSettingsFailure>(payload_));
+    case Case::preparation:
+      return std::get<std::string>(payload_);
+    case Case::blocked:
+      return std::get<AgentPluginInstallBlockReason>(payload_).code();
+    case Case::selectionConflict: {
+      const auto& conflict = std::get<SelectionConflict>(payload_);
+      return fmt::format("Office plugin conflict: expected {} at {}; observed {} at {}.", conflict.expectedPath,
+                         kOfficeToolsPluginVersion, conflict.observedPath.value_or("missing"),
+                         conflict.version.value_or("unknown"));
+    }
+    case Case::registrationUnconfirmed:
+      return "Office skills not confirmed: " + joined(std::get<std::vector<std::string>>(payload_));
+  }
+  return std::string(foundation::caseName(kind_));
+}
+
+Json OfficeToolsInstallationFailure::jsonValue() const {
+  JsonObject object;
+  const auto stage = [&object](std::string_view stageName, std::string code) {
+    object["stage"] = Json(stageName);
+    object["code"] = Json(std::move(code));
+  };
+  switch (kind_) {
+    case Case::package: {
+      auto [code, members] = packageMembers(std::get<MacOSOfficeToolsFailure>(payload_));
+      object = std::move(members);
+      stage("sharedPackage", std::move(code));
+      object["details"] = Json(detailText());
+      break;
+    }
+    case Case::plugin:
+      stage("officialPluginService", std::get<AgentExtensionSettingsFailure>(payload_).code());
+      object["details"] = Json(debugRendering(std::get<AgentExtensionSettingsFailure>(payload_)));
+      break;
+    case Case::preparation:
+      stage("prepareInstallation", "preparationFailed");
+      object["details"] = Json(std::get<std::string>(payload_));
+      break;
+    case Case::blocked:
+      stage("officialPluginService", std::get<AgentPluginInstallBlockReason>(payload_).code());
+      break;
+    case Case::selectionConflict: {
+      const auto& conflict = std::get<SelectionConflict>(payload_);
+      stage("officialPluginService", "officePluginSelectionConflict");
+      object["expectedMarketplacePath"] = Json(conflict.expectedPath);
+      object["observedMarketplacePath"] = textOrNull(conflict.observedPath);
+      object["expectedVersion"] = Json(kOfficeToolsPluginVersion);
+      object["observedVersion"] = textOrNull(conflict.version);
+      break;
+    }
+    case Case::registrationUnconfirmed: {
+      stage("officialPluginService", "officeSkillsNotConfirmed");
+      foundation::JsonArray skills;
+      for (const std::string& skill : std::get<std::vector<std::string>>(payload_)) skills.emplace_back(skill);
+      object["loadedSkills"] = Json(std::move(skills));
+      break;
+    }
+  }
+  return Json(std::move(object));
+}
+
+}  // namespace wayfern

@@ -1,0 +1,68 @@
+// The office tools runtime check over 10,000 listed files against a plain loop that reads each file's
+// attributes (lstat) and SHA-256 the same way, measured in the same run. The goals: under 2 s, and at
+// most 1.5 times the plain loop.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/agent_tools/office_tools/integrity/macos_office_tools_integrity.hpp"
+#include "app/agent_tools/office_tools/integrity/office_tools_manifest.hpp"
+#include "bench/side_by_side.hpp"
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFiles = 10'000;
+
+// A runtime of 10,000 files of 1 to 16 KiB in 100 folders, with its manifest and matching settings.
+struct Runtime {
+  foundation::testing::TemporaryDirectory directory;
+  wayfern::OfficeToolsReleaseSettings settings;
+  std::vector<fs::path> files;
+
+  Runtime() {
+    wayfern::OfficeToolsManifest manifest{1, {}};
+    for (int index = 0; index < kFiles; ++index) {
+      const std::string path = "lib/part-" + std::to_string(index % 100) + "/file-" + std::to_string(index) + ".js";
+      const std::string content(1024 * (1 + index % 16), static_cast<char>('a' + index % 26));
+      foundation::testing::writeTestFile(root() / path, content);
+      fs::permissions(root() / path, fs::perms(0644));
+      manifest.files.push_back({path, "file", static_cast<std::int64_t>(content.size()), "100644",
+                                foundation::sha256Hex(content), std::nullopt});
+      files.push_back(root() / path);
+    }
+    const std::string text = foundation::writeJson(toJSON(manifest)).value();
+    foundation::testing::writeTestFile(root() / "manifest.json", text);
+    settings.manifestSHA256 = foundation::sha256Hex(text);
+    settings.manifestEntryCount = kFiles;
+  }
+  fs::path root() const { return directory.path() / "office-tools"; }
+};
+
+void OfficeToolsRuntimeCheckAgainstLstatAndDigestLoop(benchmark::State& state) {
+  static const Runtime runtime;
+  const wayfern::MacOSOfficeToolsIntegrity integrity(runtime.settings);
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] {
+        if (!integrity.verifyRuntime(runtime.root())) std::abort();  // a failing check measures nothing
+      },
+      [&] {
+        for (const fs::path& file : runtime.files) {
+          struct stat status {};
+          if (::lstat(file.c_str(), &status) != 0) std::abort();
+          auto digest = foundation::sha256HexOfFile(file);
+          benchmark::DoNotOptimize(digest);
+        }
+      });
+}
+
+}  // namespace
+
+BENCHMARK(OfficeToolsRuntimeCheckAgainstLstatAndDigestLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
