@@ -2,7 +2,7 @@
 
 #include "browser_provider/element_actions/fill_control/fill_control_observation.hpp"
 #include "browser_provider/element_actions/fill_control/fill_value_validation.hpp"
-#include "browser_provider/element_actions/semantic_revalidation/element_binding_frame.hpp"
+#include "browser_provider/locator/element_binding_frame/element_binding_frame.hpp"
 
 namespace browser_provider {
 

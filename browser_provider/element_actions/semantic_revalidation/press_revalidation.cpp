@@ -1,6 +1,6 @@
 #include "browser_provider/element_actions/semantic_revalidation/press_revalidation.hpp"
 
-#include "browser_provider/element_actions/semantic_revalidation/element_binding_frame.hpp"
+#include "browser_provider/locator/element_binding_frame/element_binding_frame.hpp"
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 

@@ -30,17 +30,6 @@ bool passesUnchanged(const Failure& failure) {
 
 }  // namespace
 
-std::expected<void, Failure> verifyElementBindingFrame(CorvaneZurireviDebuggerPageSession& session,
-                                                       const BrowserPageActionElementBinding& binding) {
-  if (binding.frameScope) {
-    if (auto live = resolveTargetFrame(session, *binding.frameScope); !live) return live;
-  }
-  auto mainFrame = fetchFrameTree(session);
-  if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
-  if (*mainFrame != binding.mainFrame) return std::unexpected(Failure::documentChanged());
-  return {};
-}
-
 std::expected<BrowserPageActionElementBinding, Failure> revalidateElementBinding(
     CorvaneZurireviDebuggerPageSession& session, const BrowserPageActionElementBinding& binding,
     bool refreshMainFrame) {

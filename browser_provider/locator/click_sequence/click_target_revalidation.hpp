@@ -6,15 +6,12 @@
 #include <expected>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/locator/element_binding_frame/element_binding_frame.hpp"
 #include "browser_provider/locator/click_sequence/click_accessibility_node.hpp"
 #include "browser_provider/page_state/element_binding/browser_page_action_element_binding.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {
-
-// The frame scope, when there is one, resolves; the main frame's id, loader and url are the binding's.
-std::expected<void, BrowserProgramFailure> verifyElementBindingFrame(CorvaneZurireviDebuggerPageSession& session,
-                                                                     const BrowserPageActionElementBinding& binding);
 
 // With `refreshMainFrame`, only the main frame's id and loader must match and the binding takes the live url
 // (a same-document navigation keeps the element); otherwise `verifyElementBindingFrame`. Snapshot bindings

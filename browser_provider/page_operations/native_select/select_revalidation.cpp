@@ -1,6 +1,6 @@
 #include "browser_provider/page_operations/native_select/select_revalidation.hpp"
 
-#include "browser_provider/element_actions/semantic_revalidation/element_binding_frame.hpp"
+#include "browser_provider/locator/element_binding_frame/element_binding_frame.hpp"
 #include "browser_provider/element_actions/semantic_revalidation/select_accessibility_element.hpp"
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/page_operations/native_select/select_control_observation.hpp"

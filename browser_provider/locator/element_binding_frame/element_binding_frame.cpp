@@ -1,4 +1,4 @@
-#include "browser_provider/element_actions/semantic_revalidation/element_binding_frame.hpp"
+#include "browser_provider/locator/element_binding_frame/element_binding_frame.hpp"
 
 #include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
