@@ -25,10 +25,10 @@ namespace wayfern {
 
 // Read from the information dictionary and the running system by the composition.
 struct UpdaterConfiguration {
-  std::optional<std::string> feedURL;
-  std::optional<std::string> publicKeyBase64;
-  std::optional<std::string> build;
-  std::string systemVersion;
+  std::optional<std::string> feedURL = {};
+  std::optional<std::string> publicKeyBase64 = {};
+  std::optional<std::string> build = {};
+  std::string systemVersion = {};
   UpdateTransport transport = {};
 };
 
