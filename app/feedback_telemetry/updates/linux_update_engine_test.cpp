@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/feedback_telemetry/updates/linux_update_engine.hpp"
+#include "app/feedback_telemetry/updates/update_test_fixtures.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -24,40 +25,10 @@
 namespace wayfern {
 namespace {
 
+using namespace update_testing;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr const char* kProgram = "Contents/MacOS/corvane-talvo";
-
-void writeProgram(const fs::path& path, const std::string& body) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A package tree of the new build packed as the maker packs it; its program records its start.
-std::string packedNewBuild(const fs::path& scratch) {
-  const fs::path tree = scratch / "new-build";
-  writeProgram(tree / kProgram, "echo \"build 101 started\" > \"$(dirname \"$0\")/../../relaunched\"");
-  fs::create_directories(tree / "Contents/Resources");
-  std::ofstream(tree / "Contents/Info.json") << "{\"CFBundleVersion\": \"101\"}\n";
-  const fs::path archive = scratch / "new-build.tar.gz";
-  auto tar = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/tar"),
-                                           {"--create", "--gzip", "--file", archive.string(), "--directory",
-                                            tree.string(), "."},
-                                           {"PATH=/usr/bin:/bin"});
-  EXPECT_TRUE(tar.has_value());
-  const auto ended = tar->waitForExit(30s);
-  EXPECT_TRUE(ended && *ended && (*ended)->status == 0);
-  return readFile(archive);
-}
 
 class LinuxUpdateEngineTest : public ::testing::Test {
  protected:
@@ -117,12 +88,7 @@ TEST_F(LinuxUpdateEngineTest, DownloadsVerifiesSwapsAndRelaunchesOnceTheOldProce
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(fs::exists(tree.root / "relaunched")) << "started before the old process ended";
 
-  ASSERT_TRUE(oldProcess->sendSignal(SIGTERM).has_value());
-  ASSERT_TRUE(oldProcess->waitForExit(5s).has_value());
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(tree.root / "relaunched") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(readFile(tree.root / "relaunched"), "build 101 started\n");
+  expectRelaunchAfterTheEndOf(*oldProcess, tree);
 }
 
 TEST_F(LinuxUpdateEngineTest, RefusesAnArchiveThatIsNotTheOneTheFeedSigned) {

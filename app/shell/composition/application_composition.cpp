@@ -139,8 +139,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                                        .package = inputs.package,
                                                                        .environment = inputs.environment,
                                                                        .main = main,
-                                                                       .transfers = httpTransfers_})
-                                                .driver);
+                                                                       .transfers = httpTransfers_}));
   record("updates", std::nullopt);
   auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_, goneThreads);
   spawn(history.listChanges->followForGoneThreads());

@@ -22,17 +22,23 @@ constexpr const char* kRelaunchHelperName = "corvane-talvo-relaunch";
 // The update model's interface over the updater; it also keeps what the updater's life depends on.
 class SignedFeedUpdateDriver final : public WayfernApplicationUpdating {
  public:
-  SignedFeedUpdateDriver(std::shared_ptr<MacOSApplicationUpdater> updater,
+  SignedFeedUpdateDriver(std::shared_ptr<MacOSApplicationUpdater> updater, boost::asio::any_io_executor main,
                          std::shared_ptr<platform::http::HttpTransferThread> transfers,
                          std::unique_ptr<platform::LoginSessionNotifications> wake)
-      : transfers_(std::move(transfers)), updater_(std::move(updater)), wake_(std::move(wake)) {}
+      : transfers_(std::move(transfers)), main_(std::move(main)), updater_(std::move(updater)), wake_(std::move(wake)) {}
 
   void setEventHandler(EventHandler handler) override { updater_->setEventHandler(std::move(handler)); }
   void start() override { updater_->start(); }
   std::expected<void, WayfernUpdateFailure> installUpdate() override { return updater_->installAvailableUpdate(); }
+  void applicationBecameActive() override {
+    boost::asio::post(main_, [weak = std::weak_ptr<MacOSApplicationUpdater>(updater_)] {
+      if (auto alive = weak.lock()) alive->applicationBecameActive();
+    });
+  }
 
  private:
   std::shared_ptr<platform::http::HttpTransferThread> transfers_;
+  boost::asio::any_io_executor main_;
   std::shared_ptr<MacOSApplicationUpdater> updater_;
   std::unique_ptr<platform::LoginSessionNotifications> wake_;
 };
@@ -59,7 +65,7 @@ std::filesystem::path updateCacheDirectory(const platform::Environment& environm
 
 }  // namespace
 
-ComposedApplicationUpdates composeApplicationUpdates(const ApplicationUpdateInputs& inputs) {
+std::shared_ptr<WayfernApplicationUpdating> composeApplicationUpdates(const ApplicationUpdateInputs& inputs) {
   UpdaterConfiguration configuration{.systemVersion = systemVersion()};
   if (inputs.bundle) {
     configuration.feedURL = inputs.bundle->string(kUpdateFeedURLKey);
@@ -92,7 +98,7 @@ ComposedApplicationUpdates composeApplicationUpdates(const ApplicationUpdateInpu
             if (auto alive = weak.lock()) alive->systemWoke();
           });
         });
-  return {std::make_shared<SignedFeedUpdateDriver>(updater, inputs.transfers, std::move(wake)), updater};
+  return std::make_shared<SignedFeedUpdateDriver>(updater, inputs.main, inputs.transfers, std::move(wake));
 }
 
 }  // namespace wayfern

@@ -1,7 +1,7 @@
 #pragma once
 // The application updater as the update model drives it: the signed feed and its key come from the
 // information dictionary, the engine replaces the package the program runs from, and a wake of the
-// machine (the login manager's PrepareForSleep(false)) asks for a check.
+// machine (the login manager's PrepareForSleep(false)) or a window becoming active asks for a check.
 #include <boost/asio/any_io_executor.hpp>
 
 #include <memory>
@@ -28,11 +28,7 @@ struct ApplicationUpdateInputs {
   std::shared_ptr<platform::http::HttpTransferThread> transfers;
 };
 
-struct ComposedApplicationUpdates {
-  std::shared_ptr<WayfernApplicationUpdating> driver;  // for the update model
-  std::shared_ptr<MacOSApplicationUpdater> updater;    // for the activation source
-};
-
-ComposedApplicationUpdates composeApplicationUpdates(const ApplicationUpdateInputs& inputs);
+// The driver of the update model.
+std::shared_ptr<WayfernApplicationUpdating> composeApplicationUpdates(const ApplicationUpdateInputs& inputs);
 
 }  // namespace wayfern
