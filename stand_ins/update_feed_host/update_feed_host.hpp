@@ -1,6 +1,7 @@
 #pragma once
 // The maker's update host for tests: HTTPS on the test certificate authority under the host name
-// `kHostName`, which clients reach through their connect-to table. It serves what each path was given (feeds, archives, redirects, odd answers) and 404 elsewhere.
+// `kHostName`, which clients reach through their connect-to table. It serves what each path was given
+// (feeds, archives, redirects, odd answers) and 404 elsewhere.
 #include <map>
 #include <mutex>
 #include <string>

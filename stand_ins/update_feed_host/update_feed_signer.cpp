@@ -53,7 +53,9 @@ std::string FeedSigningKey::sign(std::string_view message) const {
   return signature;
 }
 
-std::string FeedSigningKey::signBase64(std::string_view message) const { return foundation::base64Encode(sign(message)); }
+std::string FeedSigningKey::signBase64(std::string_view message) const {
+  return foundation::base64Encode(sign(message));
+}
 
 std::string feedDocument(const std::vector<FeedItem>& items) {
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" xmlns:f=\"" +

@@ -30,13 +30,13 @@ TEST(ApplicationUpdateEndToEnd, AnUpdateIsDownloadedVerifiedSwappedAndRelaunched
   stand_ins::UpdateFeedHost host;
   const std::string archive = packedNewBuild(scratch.path());
   host.serveBody("/archives/talvo-101.tar.gz", archive);
-  host.serveBody("/feed.xml", stand_ins::signedFeed(
-                                  stand_ins::feedDocument({{.build = "101",
-                                                            .displayVersion = "1.101",
-                                                            .enclosureURL = host.url("/archives/talvo-101.tar.gz"),
-                                                            .archiveSignature = key.signBase64(archive),
-                                                            .length = static_cast<std::int64_t>(archive.size())}}),
-                                  key));
+  host.serveBody("/feed.xml",
+                 stand_ins::signedFeed(stand_ins::feedDocument({{.build = "101",
+                                                                 .displayVersion = "1.101",
+                                                                 .enclosureURL = host.url("/archives/talvo-101.tar.gz"),
+                                                                 .archiveSignature = key.signBase64(archive),
+                                                                 .length = static_cast<std::int64_t>(archive.size())}}),
+                                       key));
   const UpdateTransport transport{.trust = {.certificateAuthorityFile = stand_ins::testCaCertificate()},
                                   .connectTo = host.connectTo()};
   auto oldProcess = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/sleep"), {"30"}, {});
@@ -54,10 +54,14 @@ TEST(ApplicationUpdateEndToEnd, AnUpdateIsDownloadedVerifiedSwappedAndRelaunched
       transfers.multi(), oldProcess->processID());
   int quits = 0;
   auto updater = MacOSApplicationUpdater::create(
-      {.feedURL = host.url("/feed.xml"), .publicKeyBase64 = key.publicKeyBase64(), .build = "100",
-       .systemVersion = "12.5.0", .transport = transport},
-      {.mainExecutor = main.get_executor(), .transfers = &transfers.multi(), .engine = engine,
-       .quitForRelaunch = [&] { ++quits; }});
+      {.feedURL = host.url("/feed.xml"),
+       .publicKeyBase64 = key.publicKeyBase64(),
+       .build = "100",
+       .systemVersion = "12.5.0",
+       .transport = transport},
+      {.mainExecutor = main.get_executor(), .transfers = &transfers.multi(), .engine = engine, .quitForRelaunch = [&] {
+         ++quits;
+       }});
   std::vector<WayfernUpdateEvent> events;
   updater->setEventHandler([&](const WayfernUpdateEvent& event) { events.push_back(event); });
   const auto settle = [&] {

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -55,8 +59,8 @@ boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine
                                                     "The build name of the update is not usable as a folder name."));
   const auto length = updateArchiveLength(release.enclosure.length, settings_.maximumArchiveBytes);
   if (!length)
-    co_return std::unexpected(UpdateEngineError::of(UpdateEngineError::kArchiveRejected,
-                                                    "The update's enclosure names no usable length."));
+    co_return std::unexpected(
+        UpdateEngineError::of(UpdateEngineError::kArchiveRejected, "The update's enclosure names no usable length."));
 
   // Held only up to the length the signed feed names; a longer answer ends the transfer.
   platform::http::HttpTransferRequest request{.url = release.enclosure.url,
@@ -64,20 +68,34 @@ boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine
   request.profile.totalTimeout = std::chrono::milliseconds(0);
   request.profile.idleTimeout = std::chrono::seconds(60);
   auto limit = platform::http::HttpBodyLimit::atMost(static_cast<std::size_t>(*length));
-  limit.readsBodyOf = [](const platform::http::HttpResponse& head) { return head.status == 200 || (head.status >= 300 && head.status < 400); };
+  limit.readsBodyOf = [](const platform::http::HttpResponse& head) {
+    return head.status == 200 || (head.status >= 300 && head.status < 400);
+  };
   const auto result = co_await platform::http::exchangeHttp(transfers_, std::move(request), std::move(limit));
   if (result.response.bodyExceedsLimit)
     co_return std::unexpected(UpdateEngineError::of(UpdateEngineError::kArchiveRejected,
                                                     "The update archive is longer than the feed names."));
   if (!result.outcome.succeeded() && !result.response.bodyRefused)
-    co_return std::unexpected(downloadFailed("The update archive could not be downloaded: " + result.outcome.codeText()));
-  if (result.response.status != 200)
     co_return std::unexpected(
-        downloadFailed("The update server returned HTTP " + std::to_string(result.response.status) + " for the archive."));
-  if (auto verified = verifyUpdateArchive(result.response.body, *length, release.enclosure.archiveSignature,
-                                          settings_.publicKey);
+        downloadFailed("The update archive could not be downloaded: " + result.outcome.codeText()));
+  if (result.response.status != 200)
+    co_return std::unexpected(downloadFailed("The update server returned HTTP " +
+                                             std::to_string(result.response.status) + " for the archive."));
+  // Verifying and unpacking take seconds for a large archive: off the caller's executor, then back.
+  const auto caller = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::post(work_, boost::asio::use_awaitable);
+  auto prepared = prepareStaged(release, result.response.body, *length);
+  co_await boost::asio::post(caller, boost::asio::use_awaitable);
+  co_return prepared;
+}
+
+std::expected<void, UpdateEngineError> LinuxUpdateEngine::prepareStaged(const UpdateFeedRelease& release,
+                                                                        std::string_view archiveBytes,
+                                                                        std::uint64_t length) const {
+  if (auto verified =
+          verifyUpdateArchive(archiveBytes, length, release.enclosure.archiveSignature, settings_.publicKey);
       !verified)
-    co_return std::unexpected(verified.error());
+    return std::unexpected(verified.error());
 
   std::error_code error;
   const fs::path folder = settings_.cacheDirectory / release.build;
@@ -86,19 +104,19 @@ boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine
   const fs::path archive = folder / "update.tar.gz";
   {
     std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-    out.write(result.response.body.data(), static_cast<std::streamsize>(result.response.body.size()));
+    out.write(archiveBytes.data(), static_cast<std::streamsize>(archiveBytes.size()));
     if (!out.flush())
-      co_return std::unexpected(downloadFailed("The update archive could not be written to " + archive.string() + "."));
+      return std::unexpected(downloadFailed("The update archive could not be written to " + archive.string() + "."));
   }
   const fs::path staged = stagingPathFor(settings_.tree, release.build);
   auto unpacked = unpackUpdateArchive(archive, staged);
   fs::remove_all(folder, error);
-  if (!unpacked) co_return std::unexpected(unpacked.error());
+  if (!unpacked) return std::unexpected(unpacked.error());
   if (auto layout = checkStagedLayout(settings_.tree, staged); !layout) {
     fs::remove_all(staged, error);
-    co_return std::unexpected(layout.error());
+    return std::unexpected(layout.error());
   }
-  co_return std::expected<void, UpdateEngineError>{};
+  return {};
 }
 
 void LinuxUpdateEngine::discardStaged(const UpdateFeedRelease& release) {

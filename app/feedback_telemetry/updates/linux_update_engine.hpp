@@ -6,6 +6,8 @@
 // build once this process has ended.
 #include <sys/types.h>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -20,7 +22,7 @@ namespace wayfern {
 struct LinuxUpdateEngineSettings {
   UpdateInstallTree tree;
   PackageManagement packages = {};
-  std::vector<std::uint8_t> publicKey;  // the feed's key signs the archives too
+  std::vector<std::uint8_t> publicKey;   // the feed's key signs the archives too
   std::filesystem::path cacheDirectory;  // $XDG_CACHE_HOME/corvane-talvo/updates
   std::filesystem::path relaunchHelper;  // corvane-talvo-relaunch
   UpdateTransport transport = {};
@@ -39,11 +41,15 @@ class LinuxUpdateEngine final : public ApplicationUpdateEngine {
   std::expected<void, UpdateEngineError> installAndRelaunch(const UpdateFeedRelease& release) override;
 
  private:
+  // On the engine's own thread: the archive checked, kept, unpacked and its layout checked.
+  std::expected<void, UpdateEngineError> prepareStaged(const UpdateFeedRelease& release, std::string_view archiveBytes,
+                                                       std::uint64_t length) const;
   std::expected<void, UpdateEngineError> relaunch();
 
   const LinuxUpdateEngineSettings settings_;
   platform::http::HttpMulti& transfers_;
   const pid_t relaunchAfter_;
+  boost::asio::thread_pool work_{1};
 };
 
 // A build names folders: letters, digits, ".", "_", "+" and "-", at most 128, never "." or "..".

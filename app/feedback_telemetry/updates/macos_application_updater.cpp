@@ -75,11 +75,16 @@ WayfernUpdateFailure checkFailed(std::int64_t code, std::string message) {
 
 std::string_view checkTriggerText(Trigger trigger) {
   switch (trigger) {
-    case Trigger::startup: return "startup";
-    case Trigger::install: return "install";
-    case Trigger::timer: return "timer";
-    case Trigger::foreground: return "foreground";
-    case Trigger::wake: return "wake";
+    case Trigger::startup:
+      return "startup";
+    case Trigger::install:
+      return "install";
+    case Trigger::timer:
+      return "timer";
+    case Trigger::foreground:
+      return "foreground";
+    case Trigger::wake:
+      return "wake";
   }
   return "startup";
 }
@@ -276,7 +281,8 @@ bool MacOSApplicationUpdater::handleInstallLocationError(const UpdateEngineError
 void MacOSApplicationUpdater::handleEngineFailure(const UpdateEngineError& error) {
   if (flags_.releaseWithdrawn) return;
   flags_.installationRequested = false;
-  if (error.code != UpdateEngineError::kInstallationCancelled) recordNonFatalError(reportableOf(error), kUpdaterOperation);
+  if (error.code != UpdateEngineError::kInstallationCancelled)
+    recordNonFatalError(reportableOf(error), kUpdaterOperation);
   const WayfernUpdateFailure failure = checkFailed(error.code, error.message);
   if (availableUpdate_) {
     emit({WayfernUpdateEvent::retryableFailure{{availableUpdate_->displayVersion, availableUpdate_->build}, failure}});

@@ -45,13 +45,13 @@ class RecordingEngine final : public ApplicationUpdateEngine {
 
 class ApplicationUpdaterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host.serveBody("/feed.xml", feedOffering("101"));
-  }
+  void SetUp() override { host.serveBody("/feed.xml", feedOffering("101")); }
 
   std::string feedOffering(const std::string& build, const FeedSigningKey* signer = nullptr) {
-    const FeedItem item{.build = build, .displayVersion = "1." + build,
-                        .enclosureURL = host.url("/archives/talvo-" + build + ".tar.gz"), .archiveSignature = "c2ln"};
+    const FeedItem item{.build = build,
+                        .displayVersion = "1." + build,
+                        .enclosureURL = host.url("/archives/talvo-" + build + ".tar.gz"),
+                        .archiveSignature = "c2ln"};
     return stand_ins::signedFeed(stand_ins::feedDocument({item}), signer ? *signer : key);
   }
 
@@ -65,12 +65,11 @@ class ApplicationUpdaterTest : public ::testing::Test {
   }
 
   std::shared_ptr<MacOSApplicationUpdater> makeUpdater(UpdaterConfiguration config) {
-    auto made = MacOSApplicationUpdater::create(
-        std::move(config), {.mainExecutor = io.get_executor(),
-                            .transfers = &transfers.multi(),
-                            .engine = engine,
-                            .quitForRelaunch = [this] { ++quits; },
-                            .now = [this] { return clock; }});
+    auto made = MacOSApplicationUpdater::create(std::move(config), {.mainExecutor = io.get_executor(),
+                                                                    .transfers = &transfers.multi(),
+                                                                    .engine = engine,
+                                                                    .quitForRelaunch = [this] { ++quits; },
+                                                                    .now = [this] { return clock; }});
     made->setEventHandler([this](const WayfernUpdateEvent& event) { events.push_back(event); });
     return made;
   }
@@ -110,10 +109,8 @@ TEST_F(ApplicationUpdaterTest, AnInvalidConfigurationReportsOnceAndNeverChecks) 
   for (auto change : std::vector<std::function<void(UpdaterConfiguration&)>>{
            [](auto& c) { c.feedURL = "http://corvane-talvo.invalid/feed.xml"; },
            [](auto& c) { c.feedURL = "corvane-talvo.invalid/feed.xml"; },
-           [&](auto& c) { c.publicKeyBase64 = shortKey; },
-           [&](auto& c) { c.publicKeyBase64 = longKey; },
-           [](auto& c) { c.publicKeyBase64 = " " + *c.publicKeyBase64; },
-           [](auto& c) { c.build.reset(); }}) {
+           [&](auto& c) { c.publicKeyBase64 = shortKey; }, [&](auto& c) { c.publicKeyBase64 = longKey; },
+           [](auto& c) { c.publicKeyBase64 = " " + *c.publicKeyBase64; }, [](auto& c) { c.build.reset(); }}) {
     events.clear();
     UpdaterConfiguration config = configuration();
     change(config);
@@ -174,7 +171,8 @@ TEST_F(ApplicationUpdaterTest, AFeedSignedWithAnotherKeyIsRefusedAndTheRecoveryI
   auto updater = makeUpdater(configuration());
   updater->start();
   settle(*updater);
-  const WayfernUpdateFailure refused{WayfernUpdateFailure::checkFailed{2, "The update feed signature could not be verified."}};
+  const WayfernUpdateFailure refused{
+      WayfernUpdateFailure::checkFailed{2, "The update feed signature could not be verified."}};
   EXPECT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::failed{refused}}));
   EXPECT_TRUE(engine->staged.empty());
   ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));

@@ -42,12 +42,15 @@ boost::asio::awaitable<MacOSUpdateFeed::Result> MacOSUpdateFeed::fetchRelease(pl
   platform::http::HttpTransferRequest request{.url = url, .profile = updateHttpProfile(transport)};
   auto limit = platform::http::HttpBodyLimit::atMost(update_feed::kMaximumFeedBytes);
   // A redirect's head passes so that the library follows it; only a 200's body is read.
-  limit.readsBodyOf = [](const platform::http::HttpResponse& head) { return head.status == 200 || isRedirect(head.status); };
+  limit.readsBodyOf = [](const platform::http::HttpResponse& head) {
+    return head.status == 200 || isRedirect(head.status);
+  };
   platform::http::HttpExchangeResult result;
   try {
     result = co_await platform::http::exchangeHttp(multi, std::move(request), std::move(limit));
   } catch (const boost::system::system_error& failure) {
-    if (failure.code() == boost::asio::error::operation_aborted) co_return std::unexpected(UpdateFeedError{UpdateFeedCancelled{}});
+    if (failure.code() == boost::asio::error::operation_aborted)
+      co_return std::unexpected(UpdateFeedError{UpdateFeedCancelled{}});
     throw;
   }
   const auto& response = result.response;
@@ -58,11 +61,13 @@ boost::asio::awaitable<MacOSUpdateFeed::Result> MacOSUpdateFeed::fetchRelease(pl
     if (failure == HttpTransferFailure::unsupportedScheme)
       co_return std::unexpected(UpdateFeedError::feed(Case::invalidResponse));
     co_return std::unexpected(UpdateFeedError{UpdateFeedTransferFailure{
-        failure, result.outcome.code, result.outcome.errorText.empty() ? result.outcome.codeText() : result.outcome.errorText}});
+        failure, result.outcome.code,
+        result.outcome.errorText.empty() ? result.outcome.codeText() : result.outcome.errorText}});
   }
   // A redirect still standing as the answer pointed somewhere other than "https".
   if (isRedirect(response.status)) co_return std::unexpected(UpdateFeedError::feed(Case::invalidResponse));
-  if (response.status != 200) co_return std::unexpected(UpdateFeedError{MacOSUpdateFeedHTTPStatusFailure{response.status}});
+  if (response.status != 200)
+    co_return std::unexpected(UpdateFeedError{MacOSUpdateFeedHTTPStatusFailure{response.status}});
   co_return parseRelease(response.body);
 }
 

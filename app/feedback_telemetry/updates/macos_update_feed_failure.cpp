@@ -32,14 +32,18 @@ std::int64_t UpdateFeedError::code() const {
 
 std::string UpdateFeedError::message() const {
   struct {
-    std::string operator()(const MacOSUpdateFeedFailure& f) const { return std::string(updateFeedFailureText(f.value)); }
+    std::string operator()(const MacOSUpdateFeedFailure& f) const {
+      return std::string(updateFeedFailureText(f.value));
+    }
     std::string operator()(const MacOSUpdateFeedHTTPStatusFailure& f) const {
       return "The update server returned HTTP " + std::to_string(f.status) + ".";
     }
     std::string operator()(const UpdateFeedTransferFailure& f) const {
       return "The update feed could not be fetched: " + f.detail;
     }
-    std::string operator()(const UpdateFeedXMLFailure& f) const { return "The update feed is not valid XML: " + f.message; }
+    std::string operator()(const UpdateFeedXMLFailure& f) const {
+      return "The update feed is not valid XML: " + f.message;
+    }
     std::string operator()(const UpdateFeedCancelled&) const { return "The update feed check was cancelled."; }
   } visitor;
   return std::visit(visitor, value);

@@ -58,13 +58,13 @@ std::expected<void, UpdateEngineError> unpackUpdateArchive(const fs::path& archi
   std::error_code error;
   fs::remove_all(staged, error);
   if (!fs::create_directory(staged, error) || error)
-    return std::unexpected(unpackFailed(staged, "The staging folder " + staged.string() + " could not be made: " +
-                                                    error.message() + "."));
-  auto tar = platform::ChildProcess::spawn(
-      platform::ExecutableFile("/usr/bin/tar"),
-      {"--extract", "--gzip", "--file", archive.string(), "--directory", staged.string(), "--no-same-owner",
-       "--delay-directory-restore"},
-      {"PATH=/usr/bin:/bin", "LC_ALL=C"}, platform::ProcessGroup::own, platform::StandardErrorTarget::nullDevice);
+    return std::unexpected(
+        unpackFailed(staged, "The staging folder " + staged.string() + " could not be made: " + error.message() + "."));
+  auto tar = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/tar"),
+                                           {"--extract", "--gzip", "--file", archive.string(), "--directory",
+                                            staged.string(), "--no-same-owner", "--delay-directory-restore"},
+                                           {"PATH=/usr/bin:/bin", "LC_ALL=C"}, platform::ProcessGroup::own,
+                                           platform::StandardErrorTarget::nullDevice);
   if (!tar) return std::unexpected(unpackFailed(staged, "tar could not be started: " + tar.error().describe()));
   tar->closeStandardInput();
   tar->closeStandardOutput();
@@ -75,8 +75,8 @@ std::expected<void, UpdateEngineError> unpackUpdateArchive(const fs::path& archi
     return std::unexpected(unpackFailed(staged, "tar did not finish unpacking the update archive."));
   }
   if ((*ended)->kind != platform::ChildTermination::Kind::exited || (*ended)->status != 0)
-    return std::unexpected(unpackFailed(staged, "tar could not unpack the update archive (status " +
-                                                    std::to_string((*ended)->status) + ")."));
+    return std::unexpected(unpackFailed(
+        staged, "tar could not unpack the update archive (status " + std::to_string((*ended)->status) + ")."));
   return {};
 }
 

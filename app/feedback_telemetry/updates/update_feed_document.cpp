@@ -78,8 +78,8 @@ bool hasOnlyAllowedAttributes(const xmlNode* enclosure) {
     const std::string_view name = nameOf(a->name);
     const bool plain = a->ns == nullptr && (name == format::kEnclosureURL || name == format::kEnclosureLength ||
                                             name == format::kEnclosureType);
-    const bool ours = inOurNamespace(a->ns) && (name == format::kArchiveSignature ||
-                                                name == format::kOperatingSystem || name == format::kInstallationType);
+    const bool ours = inOurNamespace(a->ns) && (name == format::kArchiveSignature || name == format::kOperatingSystem ||
+                                                name == format::kInstallationType);
     if (!plain && !ours) return false;
   }
   return true;

@@ -30,8 +30,8 @@ inline constexpr std::string_view kReleaseNotesLink = "releaseNotesLink";
 inline constexpr std::string_view kFullReleaseNotesLink = "fullReleaseNotesLink";
 inline constexpr std::string_view kTags = "tags";
 inline constexpr std::array<std::string_view, 10> kItemElements = {
-    kBuildVersion,     kDisplayVersion,       kMinimumSystemVersion, kMaximumSystemVersion, kMinimumUpdateVersion,
-    kHardwareRequirements, kUpdateChannel,    kReleaseNotesLink,     kFullReleaseNotesLink, kTags};
+    kBuildVersion,         kDisplayVersion, kMinimumSystemVersion, kMaximumSystemVersion, kMinimumUpdateVersion,
+    kHardwareRequirements, kUpdateChannel,  kReleaseNotesLink,     kFullReleaseNotesLink, kTags};
 
 // Enclosure attributes: three of RSS 2.0 (no namespace) and three of ours.
 inline constexpr std::string_view kEnclosureURL = "url";

@@ -39,10 +39,8 @@ FeedItem item(std::string build, std::string extra = {}) {
 }
 
 MacOSUpdateFeed feedAt(std::string url = "https://corvane-talvo.invalid/feed.xml") {
-  return MacOSUpdateFeed{.url = std::move(url),
-                         .publicKey = makerKey().publicKey(),
-                         .hostBuild = "100",
-                         .systemVersion = "12.5.0"};
+  return MacOSUpdateFeed{
+      .url = std::move(url), .publicKey = makerKey().publicKey(), .hostBuild = "100", .systemVersion = "12.5.0"};
 }
 
 std::string signedWithMarker(std::string_view content, std::string_view block) {
@@ -61,20 +59,29 @@ TEST(UpdateFeedSignature, AcceptsOnlyTheMakersSignatureOverTheWholeContent) {
   } cases[] = {
       {"as signed", stand_ins::signedFeed(content, makerKey()), true},
       {"trailing bytes after the block", stand_ins::signedFeed(content, makerKey()) + "\ntrailing", true},
-      {"length with a plus sign", signedWithMarker(content, "length: +" + length + "\ned25519Signature: " + signature + "\n"), true},
-      {"colons before the key", signedWithMarker(content, "::length:" + length + "\ned25519Signature:\t" + signature + "\n"), true},
+      {"length with a plus sign",
+       signedWithMarker(content, "length: +" + length + "\ned25519Signature: " + signature + "\n"), true},
+      {"colons before the key",
+       signedWithMarker(content, "::length:" + length + "\ned25519Signature:\t" + signature + "\n"), true},
       {"another key", stand_ins::signedFeed(content, otherKey), false},
       {"one byte changed", "X" + stand_ins::signedFeed(content, makerKey()).substr(1), false},
       {"no block", content, false},
-      {"no comment end", signedWithMarker(content, "length: " + length + "\ned25519Signature: " + signature + "\n").substr(
-           0, content.size() + 40), false},
-      {"carriage returns", signedWithMarker(content, "length: " + length + "\r\ned25519Signature: " + signature + "\r\n"), false},
-      {"blank before the colon", signedWithMarker(content, "length : " + length + "\ned25519Signature: " + signature + "\n"), false},
+      {"no comment end",
+       signedWithMarker(content, "length: " + length + "\ned25519Signature: " + signature + "\n")
+           .substr(0, content.size() + 40),
+       false},
+      {"carriage returns",
+       signedWithMarker(content, "length: " + length + "\r\ned25519Signature: " + signature + "\r\n"), false},
+      {"blank before the colon",
+       signedWithMarker(content, "length : " + length + "\ned25519Signature: " + signature + "\n"), false},
       {"wrong length", signedWithMarker(content, "length: 12\ned25519Signature: " + signature + "\n"), false},
-      {"repeated key", signedWithMarker(content, "length: " + length + "\nlength: " + length + "\ned25519Signature: " +
-                                                     signature + "\n"), false},
+      {"repeated key",
+       signedWithMarker(content,
+                        "length: " + length + "\nlength: " + length + "\ned25519Signature: " + signature + "\n"),
+       false},
       {"signature not Base64", signedWithMarker(content, "length: " + length + "\ned25519Signature: @@@@\n"), false},
-      {"line without value", signedWithMarker(content, "length: " + length + "\ned25519Signature: " + signature + "\nx:\n"), false},
+      {"line without value",
+       signedWithMarker(content, "length: " + length + "\ned25519Signature: " + signature + "\nx:\n"), false},
   };
   for (const auto& c : cases) {
     const auto verified = verifiedFeedContent(c.feed, makerKey().publicKey());
@@ -107,23 +114,36 @@ TEST(UpdateFeedDocument, PicksTheNewestEligibleReleaseAndRefusesMalformedItems) 
       {"same build as running is skipped", {item("100")}, std::nullopt},
       {"older build is skipped", {item("99")}, std::nullopt},
       {"a channel item is skipped even when newest", {item("105", channel), item("101")}, "101"},
-      {"another system is skipped", {FeedItem{.build = "104", .enclosureURL = item("1").enclosureURL,
-                                             .archiveSignature = "c2ln", .os = "other"}}, std::nullopt},
-      {"too new a system is skipped", {item("104", "<f:minimumSystemVersion>13</f:minimumSystemVersion>")}, std::nullopt},
-      {"too old a system is skipped", {item("104", "<f:maximumSystemVersion>12.4</f:maximumSystemVersion>")}, std::nullopt},
-      {"minimum update version above the running build", {item("104", "<f:minimumUpdateVersion>101</f:minimumUpdateVersion>")},
+      {"another system is skipped",
+       {FeedItem{.build = "104", .enclosureURL = item("1").enclosureURL, .archiveSignature = "c2ln", .os = "other"}},
        std::nullopt},
-      {"other hardware fails the feed", {item("101"), item("104", "<f:hardwareRequirements>arm64</f:hardwareRequirements>")},
-       std::nullopt, true},
+      {"too new a system is skipped",
+       {item("104", "<f:minimumSystemVersion>13</f:minimumSystemVersion>")},
+       std::nullopt},
+      {"too old a system is skipped",
+       {item("104", "<f:maximumSystemVersion>12.4</f:maximumSystemVersion>")},
+       std::nullopt},
+      {"minimum update version above the running build",
+       {item("104", "<f:minimumUpdateVersion>101</f:minimumUpdateVersion>")},
+       std::nullopt},
+      {"other hardware fails the feed",
+       {item("101"), item("104", "<f:hardwareRequirements>arm64</f:hardwareRequirements>")},
+       std::nullopt,
+       true},
       {"unknown element of the namespace", {item("101", "<f:sneaky>1</f:sneaky>")}, std::nullopt, true},
       {"repeated build version", {item("101", "<f:buildVersion>102</f:buildVersion>")}, std::nullopt, true},
-      {"plain http enclosure", {FeedItem{.build = "101", .enclosureURL = "http://corvane-talvo.invalid/a.tar.xz",
-                                        .archiveSignature = "c2ln"}}, std::nullopt, true},
-      {"an empty archive signature is left to the engine", {FeedItem{.build = "101", .enclosureURL = item("1").enclosureURL, .archiveSignature = ""}}, "101"},
+      {"plain http enclosure",
+       {FeedItem{.build = "101", .enclosureURL = "http://corvane-talvo.invalid/a.tar.xz", .archiveSignature = "c2ln"}},
+       std::nullopt,
+       true},
+      {"an empty archive signature is left to the engine",
+       {FeedItem{.build = "101", .enclosureURL = item("1").enclosureURL, .archiveSignature = ""}},
+       "101"},
       {"repeated release notes are harmless", {item("101", "<f:tags/><f:tags/>")}, "101"},
   };
   for (const auto& c : cases) {
-    const auto release = readFeedRelease(stand_ins::feedDocument(c.items), {.hostBuild = "100", .systemVersion = "12.5.0"});
+    const auto release =
+        readFeedRelease(stand_ins::feedDocument(c.items), {.hostBuild = "100", .systemVersion = "12.5.0"});
     if (c.unsupported) {
       ASSERT_FALSE(release.has_value()) << c.name;
       EXPECT_EQ(release.error(), UpdateFeedError::feed(FeedCase::unsupportedFeed)) << c.name;
@@ -158,7 +178,8 @@ TEST(UpdateFeedDocument, RefusesDeclarationsOversizedChannelsAndOtherDocuments) 
 class UpdateFeedFetch : public ::testing::Test {
  protected:
   MacOSUpdateFeed::Result fetch(MacOSUpdateFeed feed) {
-    feed.transport = {.trust = {.certificateAuthorityFile = stand_ins::testCaCertificate()}, .connectTo = host.connectTo()};
+    feed.transport = {.trust = {.certificateAuthorityFile = stand_ins::testCaCertificate()},
+                      .connectTo = host.connectTo()};
     boost::asio::io_context io;
     auto result = foundation::testing::futureOfAwaitable(io.get_executor(), feed.fetchRelease(transfers.multi()));
     io.run_for(20s);

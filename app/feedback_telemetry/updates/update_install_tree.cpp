@@ -53,17 +53,20 @@ std::string systemText(int number) { return std::strerror(number); }
 std::expected<UpdateInstallTree, UpdateEngineError> UpdateInstallTree::ofExecutable(const fs::path& executable) {
   const auto packages = platform::locatePackages(executable);
   if (!packages)
-    return std::unexpected(refused(UpdateEngineError::kTreeNotWritable, packages.error().describe(), kNotWritableSuggestion));
-  return UpdateInstallTree{.root = packages->main.root(), .executable = executable.lexically_relative(packages->main.root())};
+    return std::unexpected(
+        refused(UpdateEngineError::kTreeNotWritable, packages.error().describe(), kNotWritableSuggestion));
+  return UpdateInstallTree{.root = packages->main.root(),
+                           .executable = executable.lexically_relative(packages->main.root())};
 }
 
-std::expected<void, UpdateEngineError> checkReplaceable(const UpdateInstallTree& tree, const PackageManagement& packages) {
+std::expected<void, UpdateEngineError> checkReplaceable(const UpdateInstallTree& tree,
+                                                        const PackageManagement& packages) {
   for (const fs::path& prefix : packages.systemPrefixes)
     if (isWithin(tree.root, prefix))
-      return std::unexpected(refused(UpdateEngineError::kTreeManagedByPackages,
-                                     "The install tree " + tree.root.string() + " is under the system prefix " +
-                                         prefix.string() + ".",
-                                     kPackagedSuggestion));
+      return std::unexpected(
+          refused(UpdateEngineError::kTreeManagedByPackages,
+                  "The install tree " + tree.root.string() + " is under the system prefix " + prefix.string() + ".",
+                  kPackagedSuggestion));
   if (listedByPackageManager(tree.root / tree.executable, packages.packageListDirectory))
     return std::unexpected(refused(UpdateEngineError::kTreeManagedByPackages,
                                    "The install tree " + tree.root.string() + " belongs to an installed package.",
@@ -93,14 +96,16 @@ fs::path previousTreePath(const UpdateInstallTree& tree) {
 std::expected<void, UpdateEngineError> checkStagedLayout(const UpdateInstallTree& tree, const fs::path& staged) {
   struct stat status {};
   const fs::path executable = staged / tree.executable;
-  if (::lstat(staged.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      ::lstat(executable.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & S_IXUSR) == 0)
+  if (::lstat(staged.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || ::lstat(executable.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode) || (status.st_mode & S_IXUSR) == 0)
     return std::unexpected(UpdateEngineError::of(
         UpdateEngineError::kUnpackFailed, "The update archive holds no program at " + tree.executable.string() + "."));
   return {};
 }
 
-int renamePath(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
+int renamePath(const fs::path& from, const fs::path& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
 
 std::expected<void, UpdateEngineError> swapInStagedTree(const UpdateInstallTree& tree, const fs::path& staged,
                                                         const RenameStep& rename) {

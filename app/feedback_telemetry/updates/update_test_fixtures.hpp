@@ -42,10 +42,9 @@ inline std::string packedNewBuild(const fs::path& scratch) {
   fs::create_directories(tree / "Contents/Resources");
   std::ofstream(tree / "Contents/Info.json") << "{\"CFBundleVersion\": \"101\"}\n";
   const fs::path archive = scratch / "new-build.tar.gz";
-  auto tar = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/tar"),
-                                           {"--create", "--gzip", "--file", archive.string(), "--directory",
-                                            tree.string(), "."},
-                                           {"PATH=/usr/bin:/bin"});
+  auto tar = platform::ChildProcess::spawn(
+      platform::ExecutableFile("/usr/bin/tar"),
+      {"--create", "--gzip", "--file", archive.string(), "--directory", tree.string(), "."}, {"PATH=/usr/bin:/bin"});
   EXPECT_TRUE(tar.has_value());
   const auto ended = tar->waitForExit(30s);
   EXPECT_TRUE(ended && *ended && (*ended)->status == 0);

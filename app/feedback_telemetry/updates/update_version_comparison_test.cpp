@@ -11,10 +11,14 @@ TEST(UpdateVersionComparison, OrdersNumbersAsNumbersAndIgnoresTrailingZeros) {
     const char* b;
     VersionOrder order;
   } rows[] = {
-      {"2.10", "2.9", VersionOrder::descending}, {"2.0", "2", VersionOrder::same},
-      {"2.0.1", "2.0", VersionOrder::descending}, {"007", "7", VersionOrder::same},
-      {"1.2.3", "1.2.4", VersionOrder::ascending}, {"100", "99", VersionOrder::descending},
-      {"1.0a", "1.0b", VersionOrder::ascending}, {"15.3.0", "15.3", VersionOrder::same},
+      {"2.10", "2.9", VersionOrder::descending},
+      {"2.0", "2", VersionOrder::same},
+      {"2.0.1", "2.0", VersionOrder::descending},
+      {"007", "7", VersionOrder::same},
+      {"1.2.3", "1.2.4", VersionOrder::ascending},
+      {"100", "99", VersionOrder::descending},
+      {"1.0a", "1.0b", VersionOrder::ascending},
+      {"15.3.0", "15.3", VersionOrder::same},
       {"12345678901234567890", "9", VersionOrder::descending},
   };
   for (const Row& row : rows) {

@@ -25,7 +25,10 @@ class SignedFeedUpdateDriver final : public WayfernApplicationUpdating {
   SignedFeedUpdateDriver(std::shared_ptr<MacOSApplicationUpdater> updater, boost::asio::any_io_executor main,
                          std::shared_ptr<platform::http::HttpTransferThread> transfers,
                          std::unique_ptr<platform::LoginSessionNotifications> wake)
-      : transfers_(std::move(transfers)), main_(std::move(main)), updater_(std::move(updater)), wake_(std::move(wake)) {}
+      : transfers_(std::move(transfers)),
+        main_(std::move(main)),
+        updater_(std::move(updater)),
+        wake_(std::move(wake)) {}
 
   void setEventHandler(EventHandler handler) override { updater_->setEventHandler(std::move(handler)); }
   void start() override { updater_->start(); }
@@ -49,7 +52,8 @@ std::string systemVersion() {
   std::string version;
   for (std::string line; std::getline(release, line);)
     if (line.starts_with("VERSION_ID=")) version = line.substr(11);
-  if (version.size() >= 2 && version.front() == '"' && version.back() == '"') version = version.substr(1, version.size() - 2);
+  if (version.size() >= 2 && version.front() == '"' && version.back() == '"')
+    version = version.substr(1, version.size() - 2);
   if (version.empty()) version = "0";
   for (auto dots = std::count(version.begin(), version.end(), '.'); dots < 2; ++dots) version += ".0";
   return version;
@@ -77,12 +81,11 @@ std::shared_ptr<WayfernApplicationUpdating> composeApplicationUpdates(const Appl
     if (const auto decoded = foundation::base64Decode(*configuration.publicKeyBase64))
       publicKey.assign(decoded->begin(), decoded->end());
   auto engine = std::make_shared<LinuxUpdateEngine>(
-      LinuxUpdateEngineSettings{
-          .tree = {.root = inputs.package.root(),
-                   .executable = std::filesystem::path("Contents") / "MacOS" / kExecutableName},
-          .publicKey = std::move(publicKey),
-          .cacheDirectory = updateCacheDirectory(inputs.environment),
-          .relaunchHelper = inputs.package.helpersDirectory() / kRelaunchHelperName},
+      LinuxUpdateEngineSettings{.tree = {.root = inputs.package.root(),
+                                         .executable = std::filesystem::path("Contents") / "MacOS" / kExecutableName},
+                                .publicKey = std::move(publicKey),
+                                .cacheDirectory = updateCacheDirectory(inputs.environment),
+                                .relaunchHelper = inputs.package.helpersDirectory() / kRelaunchHelperName},
       inputs.transfers->multi());
   // The relaunch waits for this process to end: the ordered shut-down that SIGTERM asks for.
   auto updater = MacOSApplicationUpdater::create(std::move(configuration),
@@ -91,13 +94,13 @@ std::shared_ptr<WayfernApplicationUpdating> composeApplicationUpdates(const Appl
                                                   .engine = std::move(engine),
                                                   .quitForRelaunch = [] { ::kill(::getpid(), SIGTERM); }});
   auto wake = platform::LoginSessionNotifications::start(
-        {.systemBusAddress = std::nullopt, .sessionBusAddress = std::string(), .loginSessionPath = std::nullopt},
-        [main = inputs.main, weak = std::weak_ptr<MacOSApplicationUpdater>(updater)](std::string_view name) {
-          if (name != platform::workspace_notification::didWake) return;
-          boost::asio::post(main, [weak] {
-            if (auto alive = weak.lock()) alive->systemWoke();
-          });
+      {.systemBusAddress = std::nullopt, .sessionBusAddress = std::string(), .loginSessionPath = std::nullopt},
+      [main = inputs.main, weak = std::weak_ptr<MacOSApplicationUpdater>(updater)](std::string_view name) {
+        if (name != platform::workspace_notification::didWake) return;
+        boost::asio::post(main, [weak] {
+          if (auto alive = weak.lock()) alive->systemWoke();
         });
+      });
   return std::make_shared<SignedFeedUpdateDriver>(updater, inputs.main, inputs.transfers, std::move(wake));
 }
 
