@@ -227,5 +227,43 @@ TEST_F(ApplicationUpdaterTest, ATreeItCannotReplaceIsReportedOnce) {
   EXPECT_EQ(updater->installAvailableUpdate().error(), WayfernUpdateFailure{WayfernUpdateFailure::noAvailableUpdate{}});
 }
 
+TEST_F(ApplicationUpdaterTest, ATriggerDuringARunningCheckIsDroppedAndAnInstallRequestIsHonouredByIt) {
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  host.serve("/feed.xml", {.status = 200, .body = feedOffering("101"), .delay = std::chrono::milliseconds(300)});
+  clock += 1h;
+  updater->timerFired();
+  ASSERT_TRUE(updater->isChecking());
+  clock += 20min;
+  updater->applicationBecameActive();  // dropped, not queued
+  ASSERT_TRUE(updater->installAvailableUpdate().has_value());
+  settle(*updater);
+  EXPECT_EQ(feedRequests(), 2u);
+  EXPECT_EQ(engine->installed, std::vector<std::string>{"101"});
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ApplicationUpdaterTest, ASecondFeedFailureNamesTheFirstAndAHeldUpdateStaysRetryable) {
+  testing::ScopedRecordingClient client;
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  host.serve("/feed.xml", {.status = 503});
+  for (int failure = 0; failure < 2; ++failure) {
+    clock += 1h;
+    updater->timerFired();
+    settle(*updater);
+  }
+  const WayfernUpdateFailure unavailable{WayfernUpdateFailure::checkFailed{503, "The update server returned HTTP 503."}};
+  EXPECT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::retryableFailure{{"1.101", "101"}, unavailable}}));
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));
+  const auto reports = client->callsOf<platform::NonFatalExceptionModel>();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].reason.find("previous_feed_failure_id"), std::string::npos) << reports[0].reason;
+  EXPECT_NE(reports[1].reason.find("previous_feed_failure_id"), std::string::npos) << reports[1].reason;
+  EXPECT_NE(reports[1].reason.find("503"), std::string::npos) << reports[1].reason;
+}
+
 }  // namespace
 }  // namespace wayfern
