@@ -25,15 +25,17 @@ const SignedFeed& feedOf100Items() {
     SignedFeed made;
     std::vector<stand_ins::FeedItem> items;
     for (int build = 101; build <= 200; ++build)
-      items.push_back({.build = std::to_string(build),
-                       .displayVersion = "1." + std::to_string(build),
-                       .enclosureURL = "https://corvane-talvo.invalid/archives/talvo-" + std::to_string(build) + ".tar.gz",
-                       .archiveSignature = made.key.signBase64(std::to_string(build)),
-                       .length = 48'000'000 + build,
-                       .extraElements = "<description>Fixes and improvements for build " + std::to_string(build) +
-                                        ".</description>\n<f:releaseNotesLink>https://corvane-talvo.invalid/notes/" +
-                                        std::to_string(build) + "</f:releaseNotesLink>\n"
-                                        "<f:minimumSystemVersion>11.0</f:minimumSystemVersion>\n"});
+      items.push_back(
+          {.build = std::to_string(build),
+           .displayVersion = "1." + std::to_string(build),
+           .enclosureURL = "https://corvane-talvo.invalid/archives/talvo-" + std::to_string(build) + ".tar.gz",
+           .archiveSignature = made.key.signBase64(std::to_string(build)),
+           .length = 48'000'000 + build,
+           .extraElements = "<description>Fixes and improvements for build " + std::to_string(build) +
+                            ".</description>\n<f:releaseNotesLink>https://corvane-talvo.invalid/notes/" +
+                            std::to_string(build) +
+                            "</f:releaseNotesLink>\n"
+                            "<f:minimumSystemVersion>11.0</f:minimumSystemVersion>\n"});
     made.bytes = stand_ins::signedFeed(stand_ins::feedDocument(items), made.key);
     return made;
   }();
