@@ -20,6 +20,8 @@ class WayfernApplicationUpdating {
   // Starts installing the offered update, whose progress and outcome arrive as events; the refusal
   // otherwise (noAvailableUpdate, installationSessionInProgress, ...).
   virtual std::expected<void, WayfernUpdateFailure> installUpdate() = 0;
+  // Any thread: a window of the application became the active one, a moment to look for updates.
+  virtual void applicationBecameActive() {}
 };
 
 }  // namespace wayfern

@@ -27,6 +27,8 @@ class WayfernUpdateModel final : public std::enable_shared_from_this<WayfernUpda
 
   // Starts the driver the first time only.
   void start();
+  // Any thread: passed to the driver, which may check for updates.
+  void applicationBecameActive() { provider_->applicationBecameActive(); }
   void handleUpdateEvent(const WayfernUpdateEvent& event);
   // From available or retryableFailure only: installing, then whatever the driver answers.
   void installAvailableUpdate();

@@ -4,7 +4,6 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "app/home_settings/update/unconfigured_update_driver.hpp"
 
 namespace wayfern {
 namespace {
@@ -173,22 +172,6 @@ TEST_F(WayfernUpdateModelTest, EventsAfterTheModelIsGoneAreDropped) {
   WayfernUpdateModel::create(driver, {});
   driver->emit({UpdateEvent::checking{}});  // no model to reach; nothing happens
   SUCCEED();
-}
-
-TEST(UnconfiguredUpdateDriverTest, ItReportsOnTheMainExecutorThatItCannotUpdate) {
-  boost::asio::io_context main;
-  auto driver = std::make_shared<UnconfiguredUpdateDriver>(main.get_executor());
-  std::vector<std::string> operations;
-  auto model = WayfernUpdateModel::create(
-      driver, [&](const UpdateFailure&, std::string_view operation) { operations.emplace_back(operation); });
-  model->start();
-  model->start();
-  EXPECT_EQ(model->phase(), (UpdatePhase{UpdatePhase::idle{}})) << "events arrive on the main executor, not inside start";
-  main.run();
-  EXPECT_EQ(model->phase(),
-            (UpdatePhase{UpdatePhase::failed{{UpdateFailure::configuration{std::string(UnconfiguredUpdateDriver::kConfigurationMessage)}}}}));
-  EXPECT_EQ(operations, std::vector<std::string>{"update"});
-  EXPECT_EQ(driver->installUpdate().error(), kNoOfferedUpdate);
 }
 
 TEST(UpdateFailureReportingTest, FailuresReadAsTheirCasesWithPayloads) {

@@ -161,7 +161,9 @@ void WayfernApplication::launch() {
                         },
                         .conversationMapped = [] { logApplicationEvent("conversation window mapped"); },
                         .windowBecameKey = [this, model] {
-                          if (!terminationRunning_) composition_->spawn(model->refreshCorvaneAccountOnWindowActivation());
+                          if (terminationRunning_) return;
+                          composition_->spawn(model->refreshCorvaneAccountOnWindowActivation());
+                          if (const auto& updates = model->updates()) updates->applicationBecameActive();
                         },
                         .makeHomeActions = [this, model] { return makeHomeActions(model); },
                         .homeRegistered =

@@ -18,11 +18,11 @@
 #include "app/home_settings/mascot_appearance/mascot_appearance_service.hpp"
 #include "app/home_settings/mascot_preferences/mascot_visibility_preference_model.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
-#include "app/home_settings/update/unconfigured_update_driver.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/runtime_composition/computer_program_desktop_of_session.hpp"
 #include "app/shell/composition/agent_extension_settings_composition.hpp"
 #include "app/shell/composition/analytics_configuration.hpp"
+#include "app/shell/composition/application_update_composition.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
@@ -134,9 +134,13 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   auto runtime = composeRuntime(inputs, account, settings);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
-  // The updater can only say that it cannot update: this build has no update feed.
-  auto updates = WayfernUpdateModel::create(std::make_shared<UnconfiguredUpdateDriver>(main));
-  record("updates", "no update feed in this build");
+  // Updates come from the signed feed the information dictionary names; without one the model shows why.
+  auto updates = WayfernUpdateModel::create(composeApplicationUpdates({.bundle = bundle_ ? &*bundle_ : nullptr,
+                                                                       .package = inputs.package,
+                                                                       .environment = inputs.environment,
+                                                                       .main = main,
+                                                                       .transfers = httpTransfers_}));
+  record("updates", std::nullopt);
   auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_, goneThreads);
   spawn(history.listChanges->followForGoneThreads());
   record("conversationHistory", std::nullopt);

@@ -10,7 +10,7 @@
 #include "app/conversation/desktop_services/display_tests/main_context_run.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
-#include "app/home_settings/update/unconfigured_update_driver.hpp"
+#include "app/feedback_telemetry/updates/macos_application_updater.hpp"
 #include "app/shell/composition/testing/composition_test_inputs.hpp"
 #include "platform/file_user_defaults.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -216,7 +216,7 @@ TEST_F(ApplicationCompositionTest, TheFirstLaunchRegistersLaunchAtLoginAndTheUpd
                                      "[Desktop Entry]\nType=Application\nName=Corvane Talvo\nExec=corvane-talvo %U\n");
   auto composition = compose(packageRoot.path(), true);
   EXPECT_EQ(reasonOf(*composition, "launchAtLogin"), "available");
-  EXPECT_EQ(reasonOf(*composition, "updates"), "no update feed in this build");
+  EXPECT_EQ(reasonOf(*composition, "updates"), "available");
   composition->run(composition->appModel()->start()).get();
 
   const auto entry = home_.path() / "config" / "autostart" / "ai.corvane.talvo.desktop";
@@ -236,7 +236,7 @@ TEST_F(ApplicationCompositionTest, TheFirstLaunchRegistersLaunchAtLoginAndTheUpd
   }
   EXPECT_EQ(composition->run(updatePhaseOf(updates)).get(),
             (WayfernUpdatePhase{WayfernUpdatePhase::failed{
-                {WayfernUpdateFailure::configuration{std::string(UnconfiguredUpdateDriver::kConfigurationMessage)}}}}));
+                {WayfernUpdateFailure::configuration{std::string(kInvalidUpdateConfiguration)}}}}));
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
 }
 

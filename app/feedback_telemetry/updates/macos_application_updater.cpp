@@ -1,0 +1,314 @@
+#include "app/feedback_telemetry/updates/macos_application_updater.hpp"
+
+#include <boost/asio/this_coro.hpp>
+
+#include <map>
+#include <utility>
+
+#include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
+#include "app/feedback_telemetry/telemetry/reportable_error.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
+#include "app/feedback_telemetry/updates/update_feed_format.hpp"
+#include "app/feedback_telemetry/updates/update_version_comparison.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/text/base64.hpp"
+#include "foundation/text/uuid.hpp"
+
+namespace wayfern {
+namespace {
+
+using Trigger = MacOSApplicationUpdater::CheckTrigger;
+
+bool isThrottled(Trigger trigger) {
+  return trigger == Trigger::timer || trigger == Trigger::foreground || trigger == Trigger::wake;
+}
+
+std::optional<MacOSUpdateFeed> feedOf(const UpdaterConfiguration& configuration) {
+  if (!configuration.feedURL || !configuration.publicKeyBase64 || !configuration.build || configuration.build->empty())
+    return std::nullopt;
+  // The scheme as written: "HTTPS" or a missing scheme is refused like "http".
+  if (!configuration.feedURL->starts_with("https://") || configuration.feedURL->size() == 8) return std::nullopt;
+  const auto key = foundation::base64Decode(*configuration.publicKeyBase64);
+  if (!key || key->size() != 32) return std::nullopt;
+  return MacOSUpdateFeed{.url = *configuration.feedURL,
+                         .publicKey = std::vector<std::uint8_t>(key->begin(), key->end()),
+                         .hostBuild = *configuration.build,
+                         .systemVersion = configuration.systemVersion,
+                         .transport = configuration.transport};
+}
+
+ReportableError reportableOf(const UpdateFeedError& error) {
+  ReportableError reportable;
+  reportable.code = error.code();
+  reportable.localizedDescription = error.message();
+  reportable.description = error.message();
+  reportable.isExpectedOutcome = error.isCancellation();
+  if (std::holds_alternative<MacOSUpdateFeedHTTPStatusFailure>(error.value)) {
+    reportable.domain = std::string(MacOSUpdateFeedHTTPStatusFailure::kDomain);
+  } else if (std::holds_alternative<UpdateFeedTransferFailure>(error.value)) {
+    reportable.domain = "ai.corvane.talvo.update_feed.transfer";
+  } else if (std::holds_alternative<UpdateFeedXMLFailure>(error.value)) {
+    reportable.domain = "ai.corvane.talvo.update_feed.xml";
+  } else {
+    reportable.domain = "Wayfern.MacOSUpdateFeed.Failure";
+  }
+  reportable.debugDescription = reportable.domain + "(" + std::to_string(reportable.code) + ")";
+  return reportable;
+}
+
+ReportableError reportableOf(const UpdateEngineError& error) {
+  ReportableError reportable;
+  reportable.domain = error.domain;
+  reportable.code = error.code;
+  reportable.localizedDescription = error.message;
+  reportable.description = error.message;
+  reportable.debugDescription = error.domain + "(" + std::to_string(error.code) + ")";
+  return reportable;
+}
+
+WayfernUpdateFailure checkFailed(std::int64_t code, std::string message) {
+  return {WayfernUpdateFailure::checkFailed{code, std::move(message)}};
+}
+
+}  // namespace
+
+std::string_view checkTriggerText(Trigger trigger) {
+  switch (trigger) {
+    case Trigger::startup:
+      return "startup";
+    case Trigger::install:
+      return "install";
+    case Trigger::timer:
+      return "timer";
+    case Trigger::foreground:
+      return "foreground";
+    case Trigger::wake:
+      return "wake";
+  }
+  return "startup";
+}
+
+std::shared_ptr<MacOSApplicationUpdater> MacOSApplicationUpdater::create(UpdaterConfiguration configuration,
+                                                                         Dependencies dependencies) {
+  return std::shared_ptr<MacOSApplicationUpdater>(
+      new MacOSApplicationUpdater(std::move(configuration), std::move(dependencies)));
+}
+
+MacOSApplicationUpdater::MacOSApplicationUpdater(UpdaterConfiguration configuration, Dependencies dependencies)
+    : configuration_(std::move(configuration)), dependencies_(std::move(dependencies)) {}
+
+void MacOSApplicationUpdater::emit(WayfernUpdateEvent event) {
+  if (eventHandler_) eventHandler_(event);
+}
+
+void MacOSApplicationUpdater::start() {
+  if (flags_.hasStarted) return;
+  flags_.hasStarted = true;
+  auto feed = feedOf(configuration_);
+  if (!feed || !dependencies_.engine || !dependencies_.transfers) {
+    emit({WayfernUpdateEvent::failed{{WayfernUpdateFailure::configuration{std::string(kInvalidUpdateConfiguration)}}}});
+    return;
+  }
+  feed_ = std::move(feed);
+  scheduleTimer();
+  check(Trigger::startup);
+}
+
+void MacOSApplicationUpdater::scheduleTimer() {
+  timer_ = std::make_unique<boost::asio::steady_timer>(dependencies_.mainExecutor, kUpdateCheckInterval);
+  timer_->async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+    auto self = weak.lock();
+    if (error || !self) return;
+    self->timerFired();
+    self->scheduleTimer();
+  });
+}
+
+void MacOSApplicationUpdater::check(Trigger trigger) {
+  if (!feed_ || flags_.checkRunning || flags_.installing) return;
+  const auto now = dependencies_.now();
+  if (isThrottled(trigger) && lastCheck_ && now - *lastCheck_ < kUpdateCheckThrottle) return;
+  lastCheck_ = now;
+  if (!availableUpdate_) emit({WayfernUpdateEvent::checking{}});
+  flags_.checkRunning = true;
+  foundation::spawnTask(dependencies_.mainExecutor, runFeedCheck(trigger), "update feed check");
+}
+
+boost::asio::awaitable<void> MacOSApplicationUpdater::runFeedCheck(Trigger trigger) {
+  // Only weak while suspended: an updater that goes away meanwhile is not revived.
+  std::weak_ptr<MacOSApplicationUpdater> weak = weak_from_this();
+  const MacOSUpdateFeed feed = *feed_;
+  platform::http::HttpMulti& transfers = *dependencies_.transfers;
+  auto release = co_await feed.fetchRelease(transfers);
+  auto self = weak.lock();
+  if (!self) co_return;
+  if (!release) {
+    self->handleFeedFailure(release.error(), trigger);
+  } else {
+    co_await self->applyFeedRelease(std::move(*release), trigger);
+  }
+  self->flags_.checkRunning = false;
+}
+
+boost::asio::awaitable<void> MacOSApplicationUpdater::applyFeedRelease(std::optional<UpdateFeedRelease> release,
+                                                                       Trigger trigger) {
+  if (!release) {
+    // No eligible release newer than the running build: whatever is held or staged goes.
+    flags_.releaseWithdrawn = true;
+    feedFailure_.reset();
+    if (availableUpdate_) dependencies_.engine->discardStaged(*availableUpdate_);
+    availableUpdate_.reset();
+    flags_.installationRequested = false;
+    logRecovery(trigger);
+    emit({WayfernUpdateEvent::upToDate{std::chrono::system_clock::now()}});
+    co_return;
+  }
+  if (availableUpdate_ && isNewerVersion(availableUpdate_->build, release->build)) {
+    // The held build is newer than the feed confirms.
+    handleFeedFailure(UpdateFeedError::feed(MacOSUpdateFeedFailure::Case::unsupportedFeed), trigger);
+    co_return;
+  }
+  flags_.releaseWithdrawn = false;
+  feedFailure_.reset();
+  minimumBuild_ = release->build;
+  logRecovery(trigger);
+  if (availableUpdate_ && isNewerVersion(release->build, availableUpdate_->build)) {
+    dependencies_.engine->discardStaged(*availableUpdate_);
+    availableUpdate_.reset();
+    emit({WayfernUpdateEvent::checking{}});
+  }
+  if (availableUpdate_) {
+    if (flags_.installationRequested) {
+      installHeldUpdate();
+    } else {
+      publishAvailableUpdate();
+    }
+    co_return;
+  }
+  if (flags_.requiresApplicationsFolder) co_return;
+  if (auto replaceable = dependencies_.engine->checkReplaceable(); !replaceable) {
+    if (!handleInstallLocationError(replaceable.error())) handleEngineFailure(replaceable.error());
+    co_return;
+  }
+  co_await stageAndPublish(std::move(*release));
+}
+
+boost::asio::awaitable<void> MacOSApplicationUpdater::stageAndPublish(UpdateFeedRelease release) {
+  std::weak_ptr<MacOSApplicationUpdater> weak = weak_from_this();
+  auto engine = dependencies_.engine;
+  auto staged = co_await engine->stage(release);
+  auto self = weak.lock();
+  if (!self) co_return;
+  if (!staged) {
+    if (!self->handleInstallLocationError(staged.error())) self->handleEngineFailure(staged.error());
+    co_return;
+  }
+  // A newer confirmed build or a withdrawn release while this one downloaded: this one is not offered.
+  if (self->flags_.releaseWithdrawn || self->minimumBuild_ != release.build) {
+    engine->discardStaged(release);
+    co_return;
+  }
+  self->availableUpdate_ = std::move(release);
+  if (self->flags_.installationRequested) {
+    self->installHeldUpdate();
+  } else {
+    self->publishAvailableUpdate();
+  }
+}
+
+void MacOSApplicationUpdater::installHeldUpdate() {
+  flags_.installing = true;
+  auto installed = dependencies_.engine->installAndRelaunch(*availableUpdate_);
+  if (!installed) {
+    flags_.installing = false;
+    flags_.installationRequested = false;
+    if (!handleInstallLocationError(installed.error())) handleEngineFailure(installed.error());
+    return;
+  }
+  if (dependencies_.quitForRelaunch) dependencies_.quitForRelaunch();
+}
+
+void MacOSApplicationUpdater::logRecovery(Trigger trigger) {
+  if (!lastFeedFailureID_) return;
+  TelemetryTextParameters parameters{{"previous_feed_failure_id", *lastFeedFailureID_},
+                                     {"trigger", std::string(checkTriggerText(trigger))}};
+  foundation::JsonObject event;
+  for (auto& [name, value] : validateTelemetryParameters(parameters)) event[name] = value;
+  logTelemetryEvent("update_feed_recovered", std::move(event));
+  lastFeedFailureID_.reset();
+}
+
+void MacOSApplicationUpdater::handleFeedFailure(const UpdateFeedError& error, Trigger trigger) {
+  flags_.installationRequested = false;
+  if (!error.isCancellation()) {
+    const std::string identifier = foundation::Uuid::random().text();
+    std::map<std::string, std::string> parameters{{"feed_failure_id", identifier},
+                                                  {"trigger", std::string(checkTriggerText(trigger))}};
+    if (lastFeedFailureID_) parameters["previous_feed_failure_id"] = *lastFeedFailureID_;
+    if (const auto* status = std::get_if<MacOSUpdateFeedHTTPStatusFailure>(&error.value)) {
+      parameters["http_status"] = std::to_string(status->status);
+    } else if (const auto* transfer = std::get_if<UpdateFeedTransferFailure>(&error.value)) {
+      parameters["url_error_code"] = std::to_string(transfer->libraryCode);
+    }
+    lastFeedFailureID_ = identifier;
+    recordNonFatalError(reportableOf(error), kUpdaterOperation, std::move(parameters));
+  }
+  feedFailure_ = checkFailed(error.code(), error.message());
+  if (availableUpdate_) {
+    publishAvailableUpdate();
+  } else {
+    emit({WayfernUpdateEvent::failed{*feedFailure_}});
+  }
+}
+
+bool MacOSApplicationUpdater::handleInstallLocationError(const UpdateEngineError& error) {
+  if (error.domain != UpdateEngineError::kDomain ||
+      (error.code != UpdateEngineError::kTreeNotWritable && error.code != UpdateEngineError::kTreeManagedByPackages))
+    return false;
+  if (flags_.requiresApplicationsFolder) return true;
+  flags_.requiresApplicationsFolder = true;
+  if (availableUpdate_) dependencies_.engine->discardStaged(*availableUpdate_);
+  availableUpdate_.reset();
+  flags_.installationRequested = false;
+  recordNonFatalError(reportableOf(error), kUpdaterOperation);
+  std::optional<std::string> suggestion = error.recoverySuggestion;
+  if (suggestion && suggestion->find_first_not_of(" \t\r\n") == std::string::npos) suggestion.reset();
+  emit({WayfernUpdateEvent::requiresApplicationsFolder{std::move(suggestion)}});
+  return true;
+}
+
+void MacOSApplicationUpdater::handleEngineFailure(const UpdateEngineError& error) {
+  if (flags_.releaseWithdrawn) return;
+  flags_.installationRequested = false;
+  if (error.code != UpdateEngineError::kInstallationCancelled)
+    recordNonFatalError(reportableOf(error), kUpdaterOperation);
+  const WayfernUpdateFailure failure = checkFailed(error.code, error.message);
+  if (availableUpdate_) {
+    emit({WayfernUpdateEvent::retryableFailure{{availableUpdate_->displayVersion, availableUpdate_->build}, failure}});
+  } else {
+    emit({WayfernUpdateEvent::failed{failure}});
+  }
+}
+
+void MacOSApplicationUpdater::publishAvailableUpdate() {
+  const WayfernAvailableUpdate update{availableUpdate_->displayVersion, availableUpdate_->build};
+  if (feedFailure_) {
+    emit({WayfernUpdateEvent::retryableFailure{update, *feedFailure_}});
+  } else {
+    emit({WayfernUpdateEvent::available{update}});
+  }
+}
+
+std::expected<void, WayfernUpdateFailure> MacOSApplicationUpdater::installAvailableUpdate() {
+  if (flags_.requiresApplicationsFolder || !availableUpdate_)
+    return std::unexpected(WayfernUpdateFailure{WayfernUpdateFailure::noAvailableUpdate{}});
+  if (flags_.installationRequested) return {};
+  if (flags_.installing)
+    return std::unexpected(WayfernUpdateFailure{WayfernUpdateFailure::installationSessionInProgress{}});
+  flags_.installationRequested = true;
+  check(Trigger::install);
+  return {};
+}
+
+}  // namespace wayfern
