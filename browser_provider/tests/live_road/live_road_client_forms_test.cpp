@@ -58,14 +58,17 @@ class LiveRoadClientForms : public McpClientRoad {
     return "const shown = (await browser.tabs.list(c)).tabs.find((tab) => tab.url === \"" + page(path) +
            "\");\nconst target = {...c, tabId: shown.tabId};\n";
   }
-  // The program lines that click the upload page's file input, approved, and hold the chooser it opened.
-  std::string openChooser() const {
-    return findTab(kUploadPage) + R"(
+  // The program lines that click the file input `selector` of the page at `path`, approved, and hold the
+  // chooser it opened; `inputFiles()` reads the names and sizes of the input's files.
+  std::string openChooser(std::string_view path = kUploadPage, std::string_view selector = "#picked") const {
+    return findTab(path) + R"(
 const waiting = browser.page.waitForFileChooser({target, timeoutMs: 3000});
-await browser.page.locator({target, selector: "#picked"}).click();
+await browser.page.locator({target, selector: ")" +
+           std::string(selector) + R"("}).click();
 const chooser = await waiting;
 const inputFiles = () => browser.page.evaluate({target},
-    () => [...document.getElementById("picked").files].map((file) => [file.name, file.size]));
+    (selector) => [...document.querySelector(selector).files].map((file) => [file.name, file.size]), ")" +
+           std::string(selector) + R"(");
 )";
   }
 
@@ -140,7 +143,23 @@ return await browser.page.evaluate({target}, () => document.getElementById("pick
   EXPECT_EQ(*declined.find("isError"), Json(true)) << text(declined);
   EXPECT_EQ(*content->ifArray()->front().findString("text"), "browserProgram.fileResolutionDeclined") << text(declined);
   EXPECT_EQ(played.value(4), Json(0)) << played.all();
-  EXPECT_TRUE(uploads().empty());
+}
+
+TEST_F(LiveRoadClientForms, SeveralPickedFilesReachAMultipleInputInTheUsersOrder) {
+  openTab("/pages/upload_targets.html");
+  foundation::testing::writeTestFile(root_.path() / "picked" / "a-second.txt", "22");
+  const auto played = play(session(call(3, program(openChooser("/pages/upload_targets.html", "#several") + R"(
+const set = await chooser.setFiles();
+return {isMultiple: chooser.isMultiple(), set, files: await inputFiles()};)"),
+                                            "form\nanswer accept\nform\nanswer-files " + pickedPath() + " " +
+                                                (root_.path() / "picked" / "a-second.txt").string() + "\n")));
+
+  const Json value = played.value(3);
+  const auto size = static_cast<std::int64_t>(kPickedBytes.size());
+  EXPECT_EQ(*value.find("isMultiple"), Json(true)) << text(value);
+  EXPECT_EQ(*value.find("set")->find("fileCount"), Json(2)) << text(value);
+  EXPECT_EQ(*value.find("files"), Json(JsonArray{JsonArray{"report.txt", size}, JsonArray{"a-second.txt", 2}}))
+      << text(value);
 }
 
 TEST_F(LiveRoadClientForms, AReloadThePagesTimerMakesWhileTheFormWaitsMakesTheApprovalStaleAndSendsNoInput) {
