@@ -18,6 +18,16 @@ constexpr std::string_view kUploadPage = "/pages/upload_form.html";
 constexpr std::string_view kReloadPage = "/pages/approval_wait_reload.html";
 constexpr std::string_view kPickedBytes = "bytes of the user's pick\r\n--not-a-boundary\r\n";
 
+// The member at `path` inside `value`; null when a step is missing.
+Json memberAt(const Json& value, std::initializer_list<std::string_view> path) {
+  const Json* found = &value;
+  for (const auto name : path) {
+    found = found->find(name);
+    if (found == nullptr) return nullptr;
+  }
+  return *found;
+}
+
 // One part of a multipart/form-data body: its header lines and its content.
 struct FormPart {
   std::string headers;
@@ -98,16 +108,16 @@ return {isMultiple: chooser.isMultiple(), set, again, files, sent};)"),
 
   const Json value = played.value(3);
   const auto size = static_cast<std::int64_t>(kPickedBytes.size());
-  EXPECT_EQ(*value.find("isMultiple"), Json(false)) << text(value);
+  EXPECT_EQ(memberAt(value, {"isMultiple"}), Json(false)) << text(value);
   // The result names the file and its size, never its path.
-  EXPECT_EQ(*value.find("set")->find("fileCount"), Json(1)) << text(value);
-  EXPECT_EQ(*value.find("set")->find("files"), Json(JsonArray{JsonObject{{"name", "report.txt"}, {"byteCount", size}}}))
+  EXPECT_EQ(memberAt(value, {"set", "fileCount"}), Json(1)) << text(value);
+  EXPECT_EQ(memberAt(value, {"set", "files"}), Json(JsonArray{JsonObject{{"name", "report.txt"}, {"byteCount", size}}}))
       << text(value);
-  EXPECT_EQ(*value.find("files"), Json(JsonArray{JsonArray{"report.txt", size}}));
+  EXPECT_EQ(memberAt(value, {"files"}), Json(JsonArray{JsonArray{"report.txt", size}}));
   // The chooser served once: a second pick for it fails before any form.
-  EXPECT_EQ(*value.find("again")->findString("failed"), "browserProgram.browserFileUploadFailed") << text(value);
-  EXPECT_NE(text(*value.find("again")).find("file-chooser-id-not-active"), std::string::npos) << text(value);
-  EXPECT_EQ(*value.find("sent")->findString("operation"), "click") << text(value);
+  EXPECT_EQ(memberAt(value, {"again", "failed"}), Json("browserProgram.browserFileUploadFailed")) << text(value);
+  EXPECT_NE(text(memberAt(value, {"again"})).find("file-chooser-id-not-active"), std::string::npos) << text(value);
+  EXPECT_EQ(memberAt(value, {"sent", "operation"}), Json("click")) << text(value);
 
   const auto received = uploads();
   ASSERT_EQ(received.size(), 1U) << played.all();
@@ -140,7 +150,7 @@ return await browser.page.evaluate({target}, () => document.getElementById("pick
   const Json declined = played.result(3);
   const Json* content = declined.find("content");
   ASSERT_TRUE(content != nullptr && content->ifArray() != nullptr && !content->ifArray()->empty()) << played.all();
-  EXPECT_EQ(*declined.find("isError"), Json(true)) << text(declined);
+  EXPECT_EQ(memberAt(declined, {"isError"}), Json(true)) << text(declined);
   EXPECT_EQ(*content->ifArray()->front().findString("text"), "browserProgram.fileResolutionDeclined") << text(declined);
   EXPECT_EQ(played.value(4), Json(0)) << played.all();
 }
@@ -156,32 +166,31 @@ return {isMultiple: chooser.isMultiple(), set, files: await inputFiles()};)"),
 
   const Json value = played.value(3);
   const auto size = static_cast<std::int64_t>(kPickedBytes.size());
-  EXPECT_EQ(*value.find("isMultiple"), Json(true)) << text(value);
-  EXPECT_EQ(*value.find("set")->find("fileCount"), Json(2)) << text(value);
-  EXPECT_EQ(*value.find("files"), Json(JsonArray{JsonArray{"report.txt", size}, JsonArray{"a-second.txt", 2}}))
+  EXPECT_EQ(memberAt(value, {"isMultiple"}), Json(true)) << text(value);
+  EXPECT_EQ(memberAt(value, {"set", "fileCount"}), Json(2)) << text(value);
+  EXPECT_EQ(memberAt(value, {"files"}), Json(JsonArray{JsonArray{"report.txt", size}, JsonArray{"a-second.txt", 2}}))
       << text(value);
 }
 
 TEST_F(LiveRoadClientForms, AReloadThePagesTimerMakesWhileTheFormWaitsMakesTheApprovalStaleAndSendsNoInput) {
   openTab(kReloadPage);
   const std::string target = findTab(kReloadPage);
-  // The page reloads itself 1.5 s after the program arms its timer, while the client keeps the form open for
-  // 5 s.
+  // The page reloads itself 2 s after the program arms its timer (the form is up well before), while the client
+  // keeps the form open for 6 s.
   const auto played = play(session(
       call(3, program(target + R"(
-await browser.page.evaluate({target}, () => { document.body.dataset.reloadAfter = "1500"; return true; });
+await browser.page.evaluate({target}, () => { document.body.dataset.reloadAfter = "2000"; return true; });
 return await attempt(() => browser.page.clickPoint({target, x: 140, y: 80}));)"),
-           "form\nwait 5000\nanswer accept\n") +
+           "form\nwait 6000\nanswer accept\n") +
       call(4, program(target + R"(
 return await browser.page.evaluate({target},
     () => ({loads: sessionStorage.getItem("loads"), inputs: sessionStorage.getItem("inputs")}));)"))));
 
   const Json stale = played.value(3);
-  EXPECT_EQ(*stale.findString("failed"), "browserProgram.actionApprovalStale") << text(stale);
-  const Json* details = stale.find("evidence") != nullptr ? stale.find("evidence")->find("details") : nullptr;
-  ASSERT_NE(details, nullptr) << text(stale);
-  EXPECT_EQ(*details->findString("staleReason"), "page-document-changed-before-pointer-click") << text(stale);
-  EXPECT_EQ(*details->find("dispatched"), Json(false)) << text(stale);
+  EXPECT_EQ(memberAt(stale, {"failed"}), Json("browserProgram.actionApprovalStale")) << text(stale);
+  EXPECT_EQ(memberAt(stale, {"evidence", "details", "staleReason"}), Json("page-document-changed-before-pointer-click"))
+      << text(stale);
+  EXPECT_EQ(memberAt(stale, {"evidence", "details", "dispatched"}), Json(false)) << text(stale);
   // The page loaded twice and received no input at all.
   EXPECT_EQ(played.value(4), Json(JsonObject{{"loads", "2"}, {"inputs", nullptr}})) << played.all();
 }
