@@ -35,6 +35,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <expected>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,7 +139,7 @@ std::expected<std::string, std::string> filesAnswer(const foundation::Json& form
   std::istringstream words(paths);
   for (std::string path; words >> path;) files.push_back(path);
   const auto support = platform::ApplicationLocations().applicationSupport();
-  if (!support) return std::unexpected("directory-invalid");
+  if (!support) return std::unexpected("application-support-unavailable");
   const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   auto token = mcp_client::issueUploadAuthorization(*params, files, *support, now);
   if (!token) return std::unexpected(token.error());
