@@ -17,6 +17,13 @@
 //   answer <how> [token]      answers the last form: accept (with the content its kind asks for; the file
 //                             form's token is the step's last word), decline, cancel, error (a JSON-RPC
 //                             error) or malformed (an action the forms refuse)
+//   answer-files <path>...    answers the last form, a file form, as the application does once the user
+//                             picked these files (paths without blanks): writes the one-time record for
+//                             them, bound to the form's resolution id and digest, in the folder of the
+//                             application's data the environment names, and accepts with its token; a
+//                             request or file the application would refuse prints "refused <reason>"
+//                             (status 3). The paths are never printed.
+//   wait <milliseconds>       does nothing for that long (a form left open while the page changes)
 //   ping-during-form <id>     a ping whose answer must be the very next line: prints "pong <id>"
 //   close                     ends the server's input
 //   end                       waits for the server's end: prints "exit <status>" or "signal <number>",
@@ -25,14 +32,21 @@
 // run with status 2; a form step that reads something else prints "unexpected <text>" (status 3); a
 // malformed step, status 4. After the last step, when the server has ended, its standard error, if any,
 // is printed as "stderr <text>".
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <expected>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/json/json_text.hpp"
+#include "platform/application_locations.hpp"
 #include "platform/broken_pipe_signal.hpp"
 #include "stand_ins/mcp_client/mcp_client_session.hpp"
+#include "stand_ins/mcp_client/upload_authorization.hpp"
 
 namespace {
 
@@ -117,6 +131,23 @@ std::optional<std::string> formAnswer(const foundation::Json& formRequest, const
   return text(std::move(response));
 }
 
+// The accept of the last form with the token of the record written for `paths`, or the refusal's reason.
+std::expected<std::string, std::string> filesAnswer(const foundation::Json& formRequest, const std::string& paths) {
+  const foundation::Json* params = formRequest.find("params");
+  if (params == nullptr) return std::unexpected("not-a-file-form");
+  std::vector<std::string> files;
+  std::istringstream words(paths);
+  for (std::string path; words >> path;) files.push_back(path);
+  const auto support = platform::ApplicationLocations().applicationSupport();
+  if (!support) return std::unexpected("application-support-unavailable");
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto token = mcp_client::issueUploadAuthorization(*params, files, *support, now);
+  if (!token) return std::unexpected(token.error());
+  auto answer = formAnswer(formRequest, "accept", *token);
+  if (!answer) return std::unexpected("not-a-file-form");
+  return *answer;
+}
+
 int runStep(mcp_client::McpClientSession& session, const Step& step, foundation::Json& lastForm) {
   const auto send = [&](const std::string& line) { return session.sendLine(line) ? 0 : (std::printf("closed\n"), 0); };
   const auto next = [&]() -> std::optional<std::string> {
@@ -163,6 +194,21 @@ int runStep(mcp_client::McpClientSession& session, const Step& step, foundation:
     auto answer = formAnswer(lastForm, step.rest.substr(0, blank), blank == std::string::npos ? "" : step.rest.substr(blank + 1));
     if (!answer) return 4;
     return send(*answer);
+  }
+  if (step.word == "answer-files") {
+    auto answer = filesAnswer(lastForm, step.rest);
+    if (!answer) {
+      std::printf("refused %s\n", answer.error().c_str());
+      return 3;
+    }
+    return send(*answer);
+  }
+  if (step.word == "wait") {
+    std::int64_t milliseconds = 0;
+    const auto [end, error] = std::from_chars(step.rest.data(), step.rest.data() + step.rest.size(), milliseconds);
+    if (error != std::errc() || end != step.rest.data() + step.rest.size() || milliseconds < 0) return 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return 0;
   }
   if (step.word == "ping-during-form") {
     send(request(step.rest, "ping"));
