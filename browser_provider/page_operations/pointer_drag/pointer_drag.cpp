@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "browser_provider/page_operations/pointer_drag/css_viewport.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_mouse_event.hpp"
 #include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -137,8 +138,7 @@ std::expected<void, Failure> dispatchPointerDrag(Session& session, const Binding
     } catch (const std::exception&) {
     }
   }
-  return std::unexpected(
-      replacingPointerStageFailure(sent.error(), [&](const std::string& code) { return call.outcomeUnknown(code); }));
+  return std::unexpected(replaceStepFailure(sent.error(), call.outcomeUnknown(sent.error().code())));
 }
 
 std::expected<void, Failure> dispatchPointerMove(Session& session, const Binding& binding,

@@ -1,5 +1,7 @@
 #include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
 
+#include "browser_provider/values/failure/step_failure.hpp"
+
 namespace browser_provider {
 
 BrowserProgramFailure ApprovedPointerCall::outcomeUnknown(std::string reason) const {
@@ -9,7 +11,7 @@ BrowserProgramFailure ApprovedPointerCall::outcomeUnknown(std::string reason) co
 
 BrowserProgramFailure markingOutcomeUnknown(const BrowserProgramFailure& failure, const ApprovedPointerCall& call,
                                             std::string reason) {
-  return failure.mapInnermostFailure([&](const BrowserProgramFailure&) { return call.outcomeUnknown(reason); });
+  return replaceStepFailure(failure, call.outcomeUnknown(std::move(reason)));
 }
 
 BrowserProgramFailure mouseEventOutcomeUnknown(const BrowserProgramFailure& failure, std::string_view eventType,

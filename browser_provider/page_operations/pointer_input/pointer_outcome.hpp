@@ -1,6 +1,6 @@
 #pragma once
 // How a pointer operation reports a failure once its input may have reached the page: the outcome is
-// unknown to the program, named by the approved call. A cancellation always passes as it is.
+// unknown to the program, named by the approved call. A cancellation or an outcome already unknown passes as it is.
 #include <exception>
 #include <expected>
 #include <string>
@@ -25,7 +25,7 @@ struct ApprovedPointerCall {
 };
 
 // `failure` with its innermost failure replaced by outcomeUnknownAfterDispatch with `reason`, every
-// context kept; a cancellation is returned unchanged.
+// context kept; a cancellation or an outcome already unknown is returned unchanged.
 BrowserProgramFailure markingOutcomeUnknown(const BrowserProgramFailure& failure, const ApprovedPointerCall& call,
                                             std::string reason);
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <exception>
 
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
 #include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
 
 namespace browser_provider {
@@ -47,20 +49,16 @@ std::expected<void, Failure> runHook(const PointerScrollHook& hook, Session& ses
 }
 
 std::expected<void, Failure> dispatchScrollPointerMove(Session& session, const BrowserPagePointerMoveBinding& binding) {
-  auto moved = session.sendCommand("Input.dispatchMouseEvent", JsonObject{{"type", "mouseMoved"},
-                                                                          {"x", binding.point.x},
-                                                                          {"y", binding.point.y},
-                                                                          {"button", "none"},
-                                                                          {"buttons", 0},
-                                                                          {"modifiers", binding.modifiers}});
-  if (moved && (moved->ifObject() == nullptr || !moved->ifObject()->empty())) {
-    moved =
-        std::unexpected(Failure::zurireviResponseInvalid("Input.dispatchMouseEvent", "mouseMoved response invalid"));
-  }
+  auto moved = sendPointerMouseEvent(session, PointerMouseEvent{.type = "mouseMoved",
+                                                                 .point = binding.point,
+                                                                 .button = "none",
+                                                                 .buttons = 0,
+                                                                 .clickCount = std::nullopt,
+                                                                 .modifiers = binding.modifiers});
   if (moved) return {};
-  return std::unexpected(replacingPointerStageFailure(moved.error(), [](const std::string& code) {
-    return Failure::pageScrollFailed(BrowserPageScrollFailureKind::pointerMoveFailed, code, false, true, false);
-  }));
+  return std::unexpected(replaceStepFailure(
+      moved.error(), Failure::pageScrollFailed(BrowserPageScrollFailureKind::pointerMoveFailed, moved.error().code(),
+                                               false, true, false)));
 }
 
 // A gesture's distance is the content's movement, the opposite of the wheel's delta.
@@ -87,8 +85,7 @@ std::expected<void, Failure> dispatchScrollGesture(Session& session, const Brows
     answer = std::unexpected(Failure::zurireviResponseInvalid("Input.synthesizeScrollGesture", "response invalid"));
   }
   if (answer) return {};
-  return std::unexpected(replacingPointerStageFailure(
-      answer.error(), [&](const std::string& code) { return call.outcomeUnknown(label + code); }));
+  return std::unexpected(replaceStepFailure(answer.error(), call.outcomeUnknown(label + answer.error().code())));
 }
 
 }  // namespace
