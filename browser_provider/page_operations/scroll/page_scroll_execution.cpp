@@ -6,10 +6,10 @@
 
 #include "browser_provider/element_actions/semantic_revalidation/scroll_revalidation.hpp"
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
 #include "browser_provider/page_operations/scroll/element_scroll_preparation.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
 #include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_outcome.hpp"
 #include "browser_provider/prepared_sessions/runner/untrusted_page_result.hpp"
 #include "browser_provider/values/failure/step_failure.hpp"
 

@@ -12,7 +12,7 @@
 
 namespace browser_provider {
 
-// The approved call as an outcome-unknown failure names it.
+// The approved call as its stale-approval and outcome-unknown failures name it.
 struct ApprovedPointerCall {
   std::string method;
   std::string operationDigest;
@@ -22,6 +22,8 @@ struct ApprovedPointerCall {
     return {approval.method, approval.operationDigest, target};
   }
   BrowserProgramFailure outcomeUnknown(std::string reason) const;
+  // Before any input: the approval no longer holds, with `reason`.
+  BrowserProgramFailure stale(std::string reason) const;
 };
 
 // `failure` with its innermost failure replaced by outcomeUnknownAfterDispatch with `reason`, every

@@ -1,4 +1,4 @@
-#include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_outcome.hpp"
 
 #include "browser_provider/values/failure/step_failure.hpp"
 
@@ -7,6 +7,11 @@ namespace browser_provider {
 BrowserProgramFailure ApprovedPointerCall::outcomeUnknown(std::string reason) const {
   return BrowserProgramFailure::outcomeUnknownAfterDispatch(method, operationDigest, std::move(reason),
                                                             BrowserProgramJSONValue(target.jsonValue()));
+}
+
+BrowserProgramFailure ApprovedPointerCall::stale(std::string reason) const {
+  return BrowserProgramFailure::actionApprovalStale(method, operationDigest, std::move(reason),
+                                                    BrowserProgramJSONValue(target.jsonValue()));
 }
 
 BrowserProgramFailure markingOutcomeUnknown(const BrowserProgramFailure& failure, const ApprovedPointerCall& call,
