@@ -3,6 +3,7 @@
 #include "browser_provider/element_actions/fill_control/fill_control_observation.hpp"
 #include "browser_provider/element_actions/fill_control/fill_value_validation.hpp"
 #include "browser_provider/locator/element_binding_frame/element_binding_frame.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -10,11 +11,6 @@ namespace {
 
 using Failure = BrowserProgramFailure;
 using Case = Failure::Case;
-
-bool passesUnchanged(const Failure& failure) {
-  const auto innermost = failure.innermostFailure().kind();
-  return innermost == Case::programCancelled || innermost == Case::outcomeUnknownAfterDispatch;
-}
 
 // The frame, the document and, for an element taken from a snapshot, its accessibility identity.
 std::expected<void, Failure> revalidateElement(CorvaneZurireviDebuggerPageSession& session,
@@ -66,7 +62,7 @@ std::expected<void, Failure> revalidateApprovedFill(CorvaneZurireviDebuggerPageS
                                                     const BrowserPageFillBinding& fill,
                                                     const BrowserProgramActionApprovalRequest& approval) {
   auto checked = sameControl(session, fill, "fill-control-metadata-changed", true);
-  if (checked || passesUnchanged(checked.error())) return checked;
+  if (checked || passesStepFailureUnchanged(checked.error())) return checked;
   const auto stale = Failure::actionApprovalStale(approval.method, approval.operationDigest, checked.error().code(),
                                                   fill.element.target.jsonValue());
   return std::unexpected(checked.error().replacingInnermostFailure(stale));
@@ -75,7 +71,7 @@ std::expected<void, Failure> revalidateApprovedFill(CorvaneZurireviDebuggerPageS
 std::expected<void, Failure> revalidateFillBeforeBackgroundDispatch(CorvaneZurireviDebuggerPageSession& session,
                                                                     const BrowserPageFillBinding& fill) {
   auto checked = sameControl(session, fill, "fill-control-changed-before-background-dispatch", false);
-  if (checked || passesUnchanged(checked.error()) ||
+  if (checked || passesStepFailureUnchanged(checked.error()) ||
       checked.error().innermostFailure().kind() == Case::pageFillFailed) {
     return checked;
   }

@@ -3,6 +3,7 @@
 #include "browser_provider/locator/element_binding_frame/element_binding_frame.hpp"
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 

@@ -4,6 +4,7 @@
 
 #include "browser_provider/element_actions/text_input/fill_input_steps.hpp"
 #include "browser_provider/locator/frame_worlds/frame_owner_focus.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 

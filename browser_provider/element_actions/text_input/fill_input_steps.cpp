@@ -10,6 +10,7 @@
 #include "browser_provider/locator/page_scripts/element_objects/fill_verification_script.hpp"
 #include "browser_provider/locator/page_scripts/element_objects/type_focus_script.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 

@@ -1,5 +1,6 @@
 #include "browser_provider/element_actions/text_input/fill_result.hpp"
 
+#include "browser_provider/prepared_sessions/runner/untrusted_page_result.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -23,25 +24,22 @@ BrowserProgramJSONValue fillResultJSON(const BrowserPageFillBinding& fill, std::
       {"insertion", replace && fill.value.empty() ? "Input.dispatchKeyEvent(Delete)" : "Input.insertText"},
       {"verified", true},
   };
-  return JsonObject{
-      {"status", "succeeded"},
-      {"target", element.target.jsonValue()},
-      {"operation", replace ? "fill" : "type"},
-      {"sourceDocument", element.mainFrame.jsonValue()},
-      {"fillTarget", JsonObject{{"snapshotId", element.snapshotID},
-                                {"elementRef", element.elementReference},
-                                {"role", element.role},
-                                {"name", element.name}}},
-      {"control", std::move(control)},
-      {"valueLength", static_cast<std::int64_t>(foundation::text::utf16Length(fill.value))},
-      {"input", input},
-      {"elapsedMilliseconds", elapsedMilliseconds < 0 ? 0 : elapsedMilliseconds},
-      {"contentTrust", "untrustedBrowserContent"},
-      {"uncertainty", JsonArray{}},
-      {"availableNextSteps", JsonArray{"browser.page.waitFor", "browser.page.inspect", "browser.page.visibleText",
-                                       "browser.tabs.list", "browser.page.screenshot"}},
-      {"decisionRequired", false},
-  };
+  return untrustedPageResult(
+      {
+          {"status", "succeeded"},
+          {"target", element.target.jsonValue()},
+          {"operation", replace ? "fill" : "type"},
+          {"sourceDocument", element.mainFrame.jsonValue()},
+          {"fillTarget", JsonObject{{"snapshotId", element.snapshotID},
+                                    {"elementRef", element.elementReference},
+                                    {"role", element.role},
+                                    {"name", element.name}}},
+          {"control", std::move(control)},
+          {"valueLength", static_cast<std::int64_t>(foundation::text::utf16Length(fill.value))},
+          {"input", input},
+      },
+      elapsedMilliseconds, JsonArray{"browser.page.waitFor", "browser.page.inspect", "browser.page.visibleText",
+                                     "browser.tabs.list", "browser.page.screenshot"});
 }
 
 }  // namespace browser_provider

@@ -2,6 +2,7 @@
 
 #include "browser_provider/locator/checked_controls/checked_control_observation.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -39,10 +40,7 @@ std::expected<SetCheckedObservedTarget, Failure> verifyClickedControl(
     return SetCheckedObservedTarget{std::move(*element), std::move(*control)};
   }();
   if (!observed) {
-    const auto innermost = observed.error().innermostFailure().kind();
-    if (innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch) {
-      return observed;
-    }
+    if (passesStepFailureUnchanged(observed.error())) return observed;
     return std::unexpected(Failure::outcomeUnknownAfterDispatch(
         approval.method, approval.operationDigest, "checked-state verification: " + observed.error().code(),
         binding.target.jsonValue()));

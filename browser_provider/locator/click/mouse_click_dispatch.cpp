@@ -1,5 +1,7 @@
 #include "browser_provider/locator/click/mouse_click_dispatch.hpp"
 
+#include "browser_provider/values/failure/step_failure.hpp"
+
 #include <array>
 #include <exception>
 #include <set>
@@ -7,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "browser_provider/locator/click/click_stage_failure.hpp"
 
 namespace browser_provider {
 
@@ -77,9 +78,8 @@ std::expected<void, Failure> dispatchMouseClick(CorvaneZurireviDebuggerPageSessi
       return std::unexpected(unknownOutcome(std::string(event.type) + ": unexpected input dispatch failure"));
     }
     if (!sent) {
-      return std::unexpected(replacingClickStageFailure(sent.error(), [&](const std::string& code) {
-        return unknownOutcome(std::string(event.type) + ": " + code);
-      }));
+      return std::unexpected(
+          replaceStepFailure(sent.error(), unknownOutcome(std::string(event.type) + ": " + sent.error().code())));
     }
   }
   return {};

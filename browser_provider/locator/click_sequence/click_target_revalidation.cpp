@@ -4,6 +4,7 @@
 #include "browser_provider/locator/frame_scope/routing/frame_locator_failure.hpp"
 #include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -23,9 +24,7 @@ std::expected<void, Failure> checkTarget(CorvaneZurireviDebuggerPageSession& ses
 }
 
 bool passesUnchanged(const Failure& failure) {
-  const auto innermost = failure.innermostFailure().kind();
-  return innermost == Case::pageClickFailed || innermost == Case::programCancelled ||
-         innermost == Case::outcomeUnknownAfterDispatch;
+  return passesStepFailureUnchanged(failure) || failure.innermostFailure().kind() == Case::pageClickFailed;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "browser_provider/locator/frame_scope/routing/frame_locator_failure.hpp"
 #include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
 #include "browser_provider/locator/frame_worlds/locator_isolated_world.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -54,15 +55,6 @@ std::expected<void, Failure> dispatchFocus(CorvaneZurireviDebuggerPageSession& s
 }
 
 }  // namespace
-
-Failure replaceStepFailure(const Failure& failure, Failure replacement, std::optional<Failure::Case> keptCase) {
-  const auto innermost = failure.innermostFailure().kind();
-  if (innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch ||
-      innermost == keptCase) {
-    return failure;
-  }
-  return failure.replacingInnermostFailure(replacement);
-}
 
 std::expected<ElementObject, Failure> resolveElementObject(CorvaneZurireviDebuggerPageSession& session,
                                                            const ElementObjectInstance& instance,

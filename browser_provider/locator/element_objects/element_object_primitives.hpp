@@ -28,11 +28,6 @@ struct ElementObject {
   bool frameScoped = false;
 };
 
-// `failure` with its innermost failure replaced by `replacement`, every context kept; a cancellation or an
-// outcome-unknown failure is kept as it is, and so is one whose innermost case is `keptCase`.
-BrowserProgramFailure replaceStepFailure(const BrowserProgramFailure& failure, BrowserProgramFailure replacement,
-                                         std::optional<BrowserProgramFailure::Case> keptCase = std::nullopt);
-
 // The element `backendNodeID`, in the last frame of `scope` when one is given (and the instance takes
 // scopes). A scope that no longer leads to a live frame fails with its own stale reference.
 std::expected<ElementObject, BrowserProgramFailure> resolveElementObject(

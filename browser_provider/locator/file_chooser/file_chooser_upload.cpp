@@ -10,6 +10,7 @@
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 #include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -33,11 +34,6 @@ Failure uploadFailed(const BrowserFileChooserBinding& binding, Kind kind, std::s
 
 PersistentTabChannel channelOf(const FileChooserConnection& road, const BrowserFileChooserBinding& binding) {
   return PersistentTabChannel(binding.target, road.connection, road.broker);
-}
-
-// `failure` with `replacement` as its innermost failure, unless that is a cancellation or an unknown outcome.
-Failure replaced(const Failure& failure, Failure replacement) {
-  return replaceStepFailure(failure, std::move(replacement), std::nullopt);
 }
 
 // The node's attributes as lower-cased names and their values, when every pair is two texts and no name comes twice.
@@ -86,7 +82,8 @@ std::expected<void, Failure> recheckFiles(const BrowserFileChooserBinding& bindi
     if (fresh && *fresh == file) continue;
     const Failure failure =
         fresh ? uploadFailed(binding, Kind::fileSelectionInvalid, "selected-file-changed") : std::move(fresh.error());
-    return std::unexpected(replaced(failure, uploadFailed(binding, Kind::fileSelectionInvalid, failure.code())));
+    return std::unexpected(
+        replaceStepFailure(failure, uploadFailed(binding, Kind::fileSelectionInvalid, failure.code())));
   }
   return {};
 }
@@ -132,11 +129,11 @@ std::expected<void, Failure> checkAndSetFiles(const FileChooserConnection& road,
     auto set = sendSetFileInputFiles(road, binding, files, deadline, dispatched);
     if (set) return {};
     const Failure& failure = set.error();
-    return std::unexpected(dispatched
-                               ? replaced(failure, Failure::outcomeUnknownAfterDispatch(
-                                                       std::string(kSetFilesMethod), std::string(operationDigest),
-                                                       failure.code(), binding.target.jsonValue()))
-                               : replaced(failure, uploadFailed(binding, Kind::uploadDispatchFailed, failure.code())));
+    return std::unexpected(replaceStepFailure(
+        failure, dispatched ? Failure::outcomeUnknownAfterDispatch(std::string(kSetFilesMethod),
+                                                                   std::string(operationDigest), failure.code(),
+                                                                   binding.target.jsonValue())
+                            : uploadFailed(binding, Kind::uploadDispatchFailed, failure.code())));
   } catch (const std::exception&) {
     return std::unexpected(
         uploadFailed(binding, Kind::uploadDispatchFailed, "unexpected-file-upload-failure", dispatched));
@@ -252,7 +249,7 @@ std::expected<BrowserProgramJSONValue, Failure> uploadFilesToFileInput(
                                            std::string(kSetFilesMethod), std::string(operationDigest),
                                            "debugger-cleanup-failed-" + release->code(), binding.target.jsonValue())
                                      : uploadFailed(binding, Kind::cleanupFailed, release->code());
-  return std::unexpected(cleanup(replaced(*release, instead)));
+  return std::unexpected(cleanup(replaceStepFailure(*release, instead)));
 }
 
 std::optional<Failure> releaseFileChooserLease(const FileChooserConnection& road,
@@ -261,7 +258,7 @@ std::optional<Failure> releaseFileChooserLease(const FileChooserConnection& road
     auto released =
         road.connection->releaseDebuggerLease(binding.target.tabID, BrowserConnectionClock::now() + kLeaseReleaseTime);
     if (released) return std::nullopt;
-    return replaced(released.error(), uploadFailed(binding, Kind::cleanupFailed, released.error().code()));
+    return replaceStepFailure(released.error(), uploadFailed(binding, Kind::cleanupFailed, released.error().code()));
   } catch (const std::exception&) {
     return uploadFailed(binding, Kind::cleanupFailed, "unexpected-file-chooser-release-failure");
   }

@@ -6,6 +6,7 @@
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/locator/resolution/locator_element_resolution.hpp"
 #include "browser_provider/page_waiters/downloads/browser_download_waiter.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 

@@ -8,6 +8,7 @@
 #include "browser_provider/locator/media/media_page_scripts.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -144,11 +145,7 @@ std::expected<BrowserProgramJSONValue, Failure> downloadInline(CorvaneZurireviDe
 
 // A failure of the trigger command or of the frame checks around it: the page may already be downloading.
 Failure afterTriggerFailure(const MediaDownloadTrigger& trigger, const Failure& failure) {
-  const auto innermost = failure.innermostFailure().kind();
-  if (innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch) {
-    return failure;
-  }
-  return failure.replacingInnermostFailure(unknownOutcome(trigger, std::string(kTriggerPrefix) + failure.code()));
+  return replaceStepFailure(failure, unknownOutcome(trigger, std::string(kTriggerPrefix) + failure.code()));
 }
 
 std::expected<BrowserProgramJSONValue, Failure> downloadDirect(CorvaneZurireviDebuggerPageSession& session,

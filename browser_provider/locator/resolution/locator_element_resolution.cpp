@@ -11,6 +11,7 @@
 #include "browser_provider/locator/resolution/frame_plan_resolution.hpp"
 #include "browser_provider/locator/resolution/located_element_object.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -92,10 +93,7 @@ struct Attempt {
 }  // namespace
 
 Failure locatorReadFailure(const Failure& failure, std::string_view method, const BrowserPageTarget& target) {
-  const auto innermost = failure.innermostFailure().kind();
-  if (innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch) {
-    return failure;
-  }
+  if (passesStepFailureUnchanged(failure)) return failure;
   const auto details = failure.detailsJSON();
   const auto* evidence = details.findString("evidence");
   const bool strict = failure.code().find("pageWaitObservationInvalid") != std::string::npos && evidence != nullptr &&

@@ -4,7 +4,7 @@
 // service's call routing holds its clipboard lock around the call.
 #include <expected>
 
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge_table.hpp"
 
 namespace browser_provider {

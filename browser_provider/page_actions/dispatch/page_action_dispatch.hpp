@@ -2,7 +2,7 @@
 // The owner of the page calls the routing tables give the page action dispatch:
 // each call goes to its method's entry; a method without one answers
 // browserMethodUnavailable, so nothing unbuilt reports done.
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 
 namespace browser_provider {
 
@@ -23,5 +23,8 @@ class PageActionDispatch final : public BrowserCallOwner {
  private:
   PageActionEntries entries_;
 };
+
+// Every page call the dispatch carries, each folder adding its own.
+PageActionEntries pageActionEntries(const PageActionServices &services);
 
 }  // namespace browser_provider

@@ -1,5 +1,5 @@
 // The page calls of each folder of the dispatch; a folder adds its line here.
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
 #include "browser_provider/page_actions/clipboard/clipboard_page_actions.hpp"
 #include "browser_provider/page_actions/drag_path/drag_path_entry.hpp"
 #include "browser_provider/page_actions/file_chooser_uploads/file_chooser_uploads.hpp"

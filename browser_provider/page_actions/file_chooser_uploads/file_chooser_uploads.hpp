@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 #include "browser_provider/service/owners/browser_deferred_waits.hpp"
 
 namespace browser_provider {

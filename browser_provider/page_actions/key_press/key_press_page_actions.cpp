@@ -1,6 +1,8 @@
 #include "browser_provider/page_actions/key_press/key_press_page_actions.hpp"
 
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/frame/snapshot_page_action.hpp"
+#include "browser_provider/page_actions/frame/target_pages.hpp"
 #include "browser_provider/page_actions/key_press/press_arguments.hpp"
 #include "browser_provider/page_operations/key_press/key_press_operation.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
@@ -20,26 +22,28 @@ constexpr std::string_view kPressFamily = "page.press";
 std::expected<BrowserPagePressTargetBinding, Failure> livePressTarget(const PageActionApprovalCall& call,
                                                                       const BrowserPagePressRequest& request,
                                                                       const foundation::Clock& clock) {
-  auto connection = acquireTargetConnection(call.connections, request.target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
-  if (const auto* element = std::get_if<BrowserPagePressElementRequest>(&request.pressTarget)) {
-    auto bound = call.invocation.resolveElementReference(element->snapshotID, element->elementReference,
-                                                         request.target);
-    if (!bound) return std::unexpected(std::move(bound.error()));
-    auto live = revalidatePressTargetOnPage(pages, clock, *bound);
-    if (!live) return std::unexpected(std::move(live.error()));
-    return std::move(*live);
-  }
-  CorvaneZurireviDebuggerPageSession session(pages, clock, request.target, CorvaneZurireviPageOperation::press,
-                                             clock.now() + kKeyPressOperationTime);
-  auto mainFrame = runMainFrameRead(session);
-  if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
-  return BrowserPagePressCurrentFocusBinding{std::move(*mainFrame)};
+  return withTargetPages(
+      call.connections, request.target,
+      [&](PageSessionConnection& pages) -> std::expected<BrowserPagePressTargetBinding, Failure> {
+        if (const auto* element = std::get_if<BrowserPagePressElementRequest>(&request.pressTarget)) {
+          auto bound = call.invocation.resolveElementReference(element->snapshotID, element->elementReference,
+                                                               request.target);
+          if (!bound) return std::unexpected(std::move(bound.error()));
+          auto live = revalidatePressTargetOnPage(pages, clock, *bound);
+          if (!live) return std::unexpected(std::move(live.error()));
+          return std::move(*live);
+        }
+        CorvaneZurireviDebuggerPageSession session(pages, clock, request.target,
+                                                   CorvaneZurireviPageOperation::press,
+                                                   clock.now() + kKeyPressOperationTime);
+        auto mainFrame = runMainFrameRead(session);
+        if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
+        return BrowserPagePressCurrentFocusBinding{std::move(*mainFrame)};
+      });
 }
 
-std::expected<std::optional<Approval>, Failure> preparePressApproval(const PageActionApprovalCall& call,
-                                                                     const foundation::Clock& clock) {
+std::expected<std::optional<Approval>, Failure> preparePressApproval(const foundation::Clock& clock,
+                                                                     const PageActionApprovalCall& call) {
   auto request = decodePressArguments(call.arguments);
   if (!request) return std::unexpected(std::move(request.error()));
   auto pressTarget = livePressTarget(call, *request, clock);
@@ -63,8 +67,8 @@ bool describes(const BrowserPagePressBinding& press, const BrowserPagePressReque
   return element == nullptr;
 }
 
-std::expected<BrowserProgramJSONValue, Failure> executeApprovedPress(const BrowserOwnedCall& call,
-                                                                     const foundation::Clock& clock) {
+std::expected<BrowserProgramJSONValue, Failure> executeApprovedPress(const foundation::Clock& clock,
+                                                                     const BrowserOwnedCall& call) {
   auto request = decodePressArguments(call.arguments);
   if (!request) return std::unexpected(std::move(request.error()));
   auto press = requireApprovedBinding(call.invocation != nullptr ? call.approvedAction : nullptr,
@@ -94,15 +98,7 @@ BrowserProgramActionApprovalBuild pagePressApprovalRequest(const BrowserPagePres
 }
 
 void addKeyPressPageActions(PageActionEntries& entries, const PageActionServices& services) {
-  const auto clock = services.clock;
-  entries.add(std::string(kPressMethod),
-              PageActionEntry{
-                  .execute = [clock](const BrowserOwnedCall& call) { return executeApprovedPress(call, *clock); },
-                  .prepareApproval = [clock](const PageActionApprovalCall& call) {
-                    return preparePressApproval(call, *clock);
-                  },
-                  .prepareFileResolution = nullptr,
-              });
+  addClockedPageAction(entries, std::string(kPressMethod), services, executeApprovedPress, preparePressApproval);
 }
 
 }  // namespace browser_provider

@@ -4,7 +4,7 @@
 // approved call proves that the approval is this call's, then presses in a page session of its own.
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
 #include "browser_provider/approvals/bindings/browser_page_press_binding.hpp"
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 
 namespace browser_provider {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "browser_provider/page_actions/frame/snapshot_element_reference.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
-#include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
 
@@ -13,8 +13,6 @@ namespace {
 using Failure = BrowserProgramFailure;
 using foundation::Json;
 using foundation::JsonObject;
-
-constexpr std::size_t kPressReferenceMaximumCharacters = 1'024;
 
 std::unexpected<Failure> pressViolation(std::string message) {
   return std::unexpected(Failure::workerProtocolViolation(std::move(message)));
@@ -28,15 +26,9 @@ bool hasExactKeys(const JsonObject& object, std::initializer_list<std::string_vi
   return true;
 }
 
-bool isControl(char32_t scalar) { return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F); }
-
-// A snapshot id or element reference: not empty, at most 1,024 characters, none of them a control.
 const std::string* pressReference(const JsonObject& object, std::string_view key) {
   const auto* text = foundation::findString(object, key);
-  if (text == nullptr || text->empty()) return nullptr;
-  const auto scalars = foundation::text::scalars(*text);
-  if (scalars.size() > kPressReferenceMaximumCharacters || std::ranges::any_of(scalars, isControl)) return nullptr;
-  return text;
+  return text != nullptr && isValidSnapshotReference(*text) ? text : nullptr;
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ TEST(PagePressArguments, RefusesEveryOtherShapeWithItsMessage) {
       {pressArguments(R"(, "pressTarget": {"kind": "element", "snapshotId": "s1", "elementRef": "e\t1"},)"
                       R"( "key": "Enter")"),
        "browser.page.press element target invalid"},
+      {pressArguments(R"(, "pressTarget": {"kind": "element", "snapshotId": "s1", "elementRef": "e\u200B1"},)"
+                      R"( "key": "Enter")"),
+       "browser.page.press element target invalid"},
       {pressArguments(R"(, "pressTarget": {"kind": "element", "snapshotId": "s1", "elementRef": ")" + longReference +
                       R"("}, "key": "Enter")"),
        "browser.page.press element target invalid"},

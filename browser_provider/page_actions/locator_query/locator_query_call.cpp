@@ -3,8 +3,7 @@
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
 #include "browser_provider/locator/queries/locator_request_decoding.hpp"
 #include "browser_provider/locator/queries/locator_request_evaluation.hpp"
-#include "browser_provider/page_actions/frame/page_action_frame.hpp"
-#include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
+#include "browser_provider/page_actions/frame/target_pages.hpp"
 
 namespace browser_provider {
 
@@ -20,10 +19,9 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorQueryCall::
   }
   auto request = decodeLocatorExecutionRequest(call.arguments);
   if (!request) return std::unexpected(std::move(request.error()));
-  auto connection = acquireTargetConnection(call.connections, request->target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
-  return executeLocatorRequest(pages, *clock_, *request);
+  return withTargetPages(call.connections, request->target, [&](PageSessionConnection& pages) {
+    return executeLocatorRequest(pages, *clock_, *request);
+  });
 }
 
 std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure>

@@ -4,8 +4,8 @@
 
 #include "browser_provider/approvals/bindings/browser_page_select_binding.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/frame/snapshot_page_action.hpp"
 #include "browser_provider/page_actions/native_select/select_arguments.hpp"
-#include "browser_provider/page_actions/native_select/snapshot_page_action.hpp"
 #include "browser_provider/page_operations/native_select/select_option_resolution.hpp"
 #include "browser_provider/page_operations/native_select/select_result.hpp"
 #include "browser_provider/page_operations/native_select/select_session_runs.hpp"

@@ -2,7 +2,7 @@
 // "browser.page.select" in the page action dispatch: the approval binds the control the snapshot reference
 // names, as the page shows it, and the options the request resolves to; the approved call rebuilds that
 // request, checks that it describes this call and selects in a page session of its own.
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 
 namespace browser_provider {
 

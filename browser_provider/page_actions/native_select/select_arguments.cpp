@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "browser_provider/page_actions/native_select/snapshot_element_reference.hpp"
+#include "browser_provider/page_actions/frame/snapshot_element_reference.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "foundation/text/utf8.hpp"

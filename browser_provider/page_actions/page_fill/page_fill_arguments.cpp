@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "browser_provider/page_actions/native_select/snapshot_element_reference.hpp"
+#include "browser_provider/page_actions/frame/snapshot_element_reference.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 #include "foundation/text/utf8.hpp"
 

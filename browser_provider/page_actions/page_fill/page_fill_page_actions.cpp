@@ -5,7 +5,7 @@
 #include "browser_provider/element_actions/text_input/fill_session_runs.hpp"
 #include "browser_provider/element_actions/text_input/locator_text_input.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
-#include "browser_provider/page_actions/native_select/snapshot_page_action.hpp"
+#include "browser_provider/page_actions/frame/snapshot_page_action.hpp"
 #include "browser_provider/page_actions/page_fill/page_fill_arguments.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"

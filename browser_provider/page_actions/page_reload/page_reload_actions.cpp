@@ -1,6 +1,8 @@
 #include "browser_provider/page_actions/page_reload/page_reload_actions.hpp"
 
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/frame/target_pages.hpp"
+#include "browser_provider/page_actions/frame/snapshot_page_action.hpp"
 #include "browser_provider/page_operations/reload/page_reload.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
@@ -17,10 +19,9 @@ std::expected<std::optional<BrowserProgramActionApprovalRequest>, Failure> prepa
     const foundation::Clock& clock, const PageActionApprovalCall& call) {
   auto target = decodeReloadArguments(call.arguments);
   if (!target) return std::unexpected(std::move(target.error()));
-  auto connection = acquireTargetConnection(call.connections, *target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
-  auto source = prepareReloadSource(pages, clock, *target);
+  auto source = withTargetPages(call.connections, *target, [&](PageSessionConnection& pages) {
+    return prepareReloadSource(pages, clock, *target);
+  });
   if (!source) return std::unexpected(std::move(source.error()));
   auto request = BrowserProgramActionApprovalRequest::makeReload(*target, *source, call.arguments,
                                                                  call.programSubcallID);
@@ -62,10 +63,7 @@ std::expected<BrowserPageTarget, Failure> decodeReloadArguments(const BrowserPro
 }
 
 void addPageReloadActions(PageActionEntries& entries, const PageActionServices& services) {
-  const std::shared_ptr<const foundation::Clock> clock = services.clock;
-  const auto execute = [clock](const BrowserOwnedCall& call) { return executeApprovedReload(*clock, call); };
-  const auto approve = [clock](const PageActionApprovalCall& call) { return prepareReloadApproval(*clock, call); };
-  entries.add("browser.page.reload", PageActionEntry{execute, approve, {}});
+  addClockedPageAction(entries, "browser.page.reload", services, executeApprovedReload, prepareReloadApproval);
 }
 
 }  // namespace browser_provider

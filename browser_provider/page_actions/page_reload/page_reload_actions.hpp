@@ -3,7 +3,7 @@
 // tab shows, and the approved reload of exactly that document.
 #include <expected>
 
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 
 namespace browser_provider {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "browser_provider/page_actions/frame/snapshot_element_reference.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
 
@@ -16,15 +17,7 @@ std::unexpected<Failure> refused(std::string_view message) {
   return std::unexpected(Failure::workerProtocolViolation(std::string(message)));
 }
 
-// Non-empty, at most 1,024 characters, no control character.
-bool validReference(const std::string* text) {
-  if (text == nullptr || text->empty() || text->size() > 1'024) return false;
-  for (const char c : *text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
-}
+bool validReference(const std::string* text) { return text != nullptr && isValidSnapshotReference(*text); }
 
 std::optional<BrowserPageScrollDirection> direction(const JsonObject& object) {
   const auto* text = findString(object, "direction");

@@ -20,6 +20,13 @@ std::string scrollOutcome(std::string_view rest, bool accessibilityCoordinates =
          std::to_string(decoded->pages);
 }
 
+// `count` characters of two bytes each.
+std::string twoByteCharacters(int count) {
+  std::string text;
+  for (int index = 0; index < count; ++index) text += "\xC3\xA9";
+  return text;
+}
+
 TEST(PageScrollArguments, DecodeStrictlyInTheOrderOfTheChecks) {
   const std::string viewport = R"(, "scrollTarget": {"kind": "viewport"})";
   const std::string point = R"(, "scrollTarget": {"kind": "point", "x": 10, "y": 20.5})";
@@ -51,6 +58,15 @@ TEST(PageScrollArguments, DecodeStrictlyInTheOrderOfTheChecks) {
        false, "browser.page.scroll element target invalid"},
       {R"(, "scrollTarget": {"kind": "element", "snapshotId": "", "elementRef": "e1"}, "direction": "down")", false,
        "browser.page.scroll element target invalid"},
+      // A format character is refused like a control; the limit counts characters, not bytes.
+      {R"(, "scrollTarget": {"kind": "element", "snapshotId": "s\u200B", "elementRef": "e1"}, "direction": "down")",
+       false, "browser.page.scroll element target invalid"},
+      {R"(, "scrollTarget": {"kind": "element", "snapshotId": "s", "elementRef": ")" + twoByteCharacters(1'024) +
+           R"("}, "direction": "down")",
+       false, "ok element down 1.000000"},
+      {R"(, "scrollTarget": {"kind": "element", "snapshotId": "s", "elementRef": ")" + twoByteCharacters(1'025) +
+           R"("}, "direction": "down")",
+       false, "browser.page.scroll element target invalid"},
       {R"(, "scrollTarget": {"kind": "window"}, "direction": "down")", false,
        "browser.page.scroll scrollTarget kind invalid"},
       {R"(, "scrollTarget": 5, "direction": "down")", false, "browser.page.scroll scrollTarget invalid"},

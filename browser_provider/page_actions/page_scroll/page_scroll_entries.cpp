@@ -2,6 +2,7 @@
 
 #include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/frame/target_pages.hpp"
 #include "browser_provider/page_actions/page_scroll/page_scroll_arguments.hpp"
 #include "browser_provider/page_operations/scroll/page_scroll_execution.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
@@ -51,10 +52,9 @@ PageActionEntry scrollEntry(std::shared_ptr<const foundation::Clock> clock, bool
       -> std::expected<std::optional<Request>, Failure> {
     auto request = decodeScrollArguments(call.arguments, accessibilityCoordinates);
     if (!request) return std::unexpected(std::move(request.error()));
-    auto connection = acquireTargetConnection(call.connections, request->target);
-    if (!connection) return std::unexpected(std::move(connection.error()));
-    BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
-    auto scrollTarget = bindScrollTarget(pages, *clock, *request, call.invocation);
+    auto scrollTarget = withTargetPages(call.connections, request->target, [&](PageSessionConnection& pages) {
+      return bindScrollTarget(pages, *clock, *request, call.invocation);
+    });
     if (!scrollTarget) return std::unexpected(std::move(scrollTarget.error()));
     const BrowserPageScrollBinding binding{request->target, std::move(*scrollTarget), request->direction,
                                            request->pages};

@@ -4,7 +4,7 @@
 // no approval. Once the paste command may have reached the page, a failure is an outcome unknown.
 #include <expected>
 
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 #include "browser_provider/page_actions/paste/paste_page_work.hpp"
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge_table.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The paste call of the page action dispatch.
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 
 namespace browser_provider {
 

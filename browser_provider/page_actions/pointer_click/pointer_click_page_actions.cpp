@@ -5,6 +5,7 @@
 
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/frame/target_pages.hpp"
 #include "browser_provider/page_actions/pointer_click/pointer_click_arguments.hpp"
 #include "browser_provider/page_operations/pointer_click/page_pointer_clicker.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
@@ -34,12 +35,11 @@ std::expected<std::optional<BrowserProgramActionApprovalRequest>, Failure> click
     const PointerClickMethod& method, const PageActionApprovalCall& call, const foundation::Clock& clock) {
   auto request = decodePointerClickArguments(call.arguments, method.clickCount, method.name);
   if (!request) return std::unexpected(std::move(request.error()));
-  auto connection = acquireTargetConnection(call.connections, request->target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
-  CorvaneZurireviDebuggerPageSession session(pages, clock, request->target, CorvaneZurireviPageOperation::move,
-                                             clock.now() + kApprovalReadTime);
-  auto sourceDocument = runMainFrameRead(session);
+  auto sourceDocument = withTargetPages(call.connections, request->target, [&](PageSessionConnection& pages) {
+    CorvaneZurireviDebuggerPageSession session(pages, clock, request->target, CorvaneZurireviPageOperation::move,
+                                               clock.now() + kApprovalReadTime);
+    return runMainFrameRead(session);
+  });
   if (!sourceDocument) return std::unexpected(std::move(sourceDocument.error()));
   const BrowserPagePointerClickBinding binding{request->target,    std::move(*sourceDocument), request->point,
                                                request->button,    request->modifiers,         request->clickCount};

@@ -6,24 +6,14 @@
 #include <expected>
 #include <memory>
 #include <string_view>
-#include <type_traits>
 
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/frame/target_pages.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 
 namespace browser_provider {
-
-// `body` on the page sessions of the target's cached connection.
-template <class Body>
-auto withTargetPages(BrowserConnectionAcquiring& connections, const BrowserPageTarget& target, Body&& body)
-    -> std::invoke_result_t<Body&, PageSessionConnection&> {
-  auto connection = acquireTargetConnection(connections, target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  BrokerPageSessionConnection pages(connections.brokerClient(), **connection);
-  return body(pages);
-}
 
 // The main-frame document of the target, read in a move session of its own (10 seconds).
 std::expected<BrowserPageMainFrame, BrowserProgramFailure> readPointerSourceDocument(

@@ -1,11 +1,11 @@
 #include "browser_provider/page_actions/read_only/read_only_page_actions.hpp"
 
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
+#include "browser_provider/page_actions/frame/target_pages.hpp"
 #include "browser_provider/page_actions/read_only/read_only_arguments.hpp"
 #include "browser_provider/page_operations/inspection/page_inspection_readers.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait.hpp"
 #include "browser_provider/page_operations/screenshot/page_screenshot.hpp"
-#include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 
 namespace browser_provider {
@@ -20,10 +20,8 @@ template <class Read>
 Result onTargetPages(const BrowserOwnedCall& call, const BrowserPageTarget& target, Read&& read) {
   if (call.invocation == nullptr) return std::unexpected(pageActionViolation(std::string(call.method) +
                                                                              " invocation context missing"));
-  auto connection = acquireTargetConnection(call.connections, target);
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  BrokerPageSessionConnection pages(call.connections.brokerClient(), **connection);
-  return read(pages, *call.invocation);
+  return withTargetPages(call.connections, target,
+                         [&](PageSessionConnection& pages) -> Result { return read(pages, *call.invocation); });
 }
 
 // No approval and no file pick: the executor alone.

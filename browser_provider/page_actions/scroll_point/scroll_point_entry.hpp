@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
 
 namespace browser_provider {
 

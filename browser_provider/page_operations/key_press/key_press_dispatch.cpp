@@ -11,6 +11,7 @@
 #include "browser_provider/page_operations/key_press/press_focus_script.hpp"
 #include "browser_provider/page_operations/key_press/press_input_events.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 

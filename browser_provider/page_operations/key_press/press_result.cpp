@@ -1,6 +1,7 @@
 #include "browser_provider/page_operations/key_press/press_result.hpp"
 
 #include "browser_provider/page_operations/key_press/press_input_events.hpp"
+#include "browser_provider/prepared_sessions/runner/untrusted_page_result.hpp"
 
 namespace browser_provider {
 
@@ -24,22 +25,19 @@ BrowserProgramJSONValue pressResultJSON(const BrowserPagePressBinding& press, st
   JsonObject input{{"tabActivation", "notDispatched"},
                    {"focus", element != nullptr ? "DOM.focus" : "currentFocus"},
                    {"events", std::move(events)}};
-  return JsonObject{
-      {"status", "succeeded"},
-      {"target", press.target.jsonValue()},
-      {"operation", "press"},
-      {"sourceDocument", press.sourceDocument().jsonValue()},
-      {"pressTarget", std::move(pressTarget)},
-      {"key", rawValue(press.key)},
-      {"modifiers", std::move(modifiers)},
-      {"input", std::move(input)},
-      {"elapsedMilliseconds", elapsedMilliseconds < 0 ? 0 : elapsedMilliseconds},
-      {"contentTrust", "untrustedBrowserContent"},
-      {"uncertainty", JsonArray{}},
-      {"availableNextSteps", JsonArray{"browser.page.inspect", "browser.page.waitFor", "browser.page.visibleText",
-                                       "browser.tabs.list", "browser.page.screenshot"}},
-      {"decisionRequired", false},
-  };
+  return untrustedPageResult(
+      {
+          {"status", "succeeded"},
+          {"target", press.target.jsonValue()},
+          {"operation", "press"},
+          {"sourceDocument", press.sourceDocument().jsonValue()},
+          {"pressTarget", std::move(pressTarget)},
+          {"key", rawValue(press.key)},
+          {"modifiers", std::move(modifiers)},
+          {"input", std::move(input)},
+      },
+      elapsedMilliseconds, JsonArray{"browser.page.inspect", "browser.page.waitFor", "browser.page.visibleText",
+                                     "browser.tabs.list", "browser.page.screenshot"});
 }
 
 }  // namespace browser_provider

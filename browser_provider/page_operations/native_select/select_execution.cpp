@@ -7,6 +7,7 @@
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 
 namespace browser_provider {

@@ -1,5 +1,7 @@
 #include "browser_provider/page_operations/native_select/select_result.hpp"
 
+#include "browser_provider/prepared_sessions/runner/untrusted_page_result.hpp"
+
 namespace browser_provider {
 
 using foundation::JsonArray;
@@ -19,32 +21,29 @@ JsonArray optionsJSON(const std::vector<BrowserPageSelectOptionState>& options) 
 
 BrowserProgramJSONValue selectResultJSON(const BrowserPageSelectBinding& select, std::int64_t elapsedMilliseconds) {
   const auto& element = select.element;
-  return JsonObject{
-      {"status", "succeeded"},
-      {"target", element.target.jsonValue()},
-      {"operation", "select"},
-      {"sourceDocument", element.mainFrame.jsonValue()},
-      {"selectTarget", JsonObject{{"snapshotId", element.snapshotID},
-                                  {"elementRef", element.elementReference},
-                                  {"role", element.role},
-                                  {"name", element.name}}},
-      {"control", JsonObject{{"kind", "select"},
-                             {"multiple", select.control.multiple},
-                             {"required", select.control.required},
-                             {"optionCount", static_cast<std::int64_t>(select.control.options.size())}}},
-      {"previousSelectedOptions", optionsJSON(selectedOptionStates(select.control.options))},
-      {"selectedOptions", optionsJSON(select.resolvedOptions)},
-      {"input", JsonObject{{"tabActivation", "notDispatched"},
-                           {"selection", "Runtime.callFunctionOn"},
-                           {"events", JsonArray{"input", "change"}},
-                           {"verified", true}}},
-      {"elapsedMilliseconds", elapsedMilliseconds < 0 ? 0 : elapsedMilliseconds},
-      {"contentTrust", "untrustedBrowserContent"},
-      {"uncertainty", JsonArray{}},
-      {"availableNextSteps", JsonArray{"browser.page.waitFor", "browser.page.inspect", "browser.page.visibleText",
-                                       "browser.tabs.list", "browser.page.screenshot"}},
-      {"decisionRequired", false},
-  };
+  return untrustedPageResult(
+      {
+          {"status", "succeeded"},
+          {"target", element.target.jsonValue()},
+          {"operation", "select"},
+          {"sourceDocument", element.mainFrame.jsonValue()},
+          {"selectTarget", JsonObject{{"snapshotId", element.snapshotID},
+                                      {"elementRef", element.elementReference},
+                                      {"role", element.role},
+                                      {"name", element.name}}},
+          {"control", JsonObject{{"kind", "select"},
+                                 {"multiple", select.control.multiple},
+                                 {"required", select.control.required},
+                                 {"optionCount", static_cast<std::int64_t>(select.control.options.size())}}},
+          {"previousSelectedOptions", optionsJSON(selectedOptionStates(select.control.options))},
+          {"selectedOptions", optionsJSON(select.resolvedOptions)},
+          {"input", JsonObject{{"tabActivation", "notDispatched"},
+                               {"selection", "Runtime.callFunctionOn"},
+                               {"events", JsonArray{"input", "change"}},
+                               {"verified", true}}},
+      },
+      elapsedMilliseconds, JsonArray{"browser.page.waitFor", "browser.page.inspect", "browser.page.visibleText",
+                                     "browser.tabs.list", "browser.page.screenshot"});
 }
 
 }  // namespace browser_provider

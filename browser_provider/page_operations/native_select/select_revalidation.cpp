@@ -5,6 +5,7 @@
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/page_operations/native_select/select_control_observation.hpp"
 #include "browser_provider/page_operations/native_select/select_option_resolution.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 

@@ -2,6 +2,7 @@
 
 #include "browser_provider/page_operations/navigation/navigation_observation.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -21,7 +22,9 @@ foundation::Json BrowserPageNavigationCompletion::jsonValue() const {
 BrowserProgramFailure markingOutcomeUnknown(const BrowserProgramFailure& failure,
                                             const BrowserProgramActionApprovalRequest& approved) {
   if (!failure.brokerRequestWasFullyWritten()) return failure;
-  return failure.asOutcomeUnknownAfterDispatch(approved.method, approved.operationDigest, approved.target.jsonValue());
+  return replaceStepFailure(failure, BrowserProgramFailure::outcomeUnknownAfterDispatch(
+                                         approved.method, approved.operationDigest, failure.code(),
+                                         approved.target.jsonValue()));
 }
 
 std::expected<BrowserPageNavigationCompletion, BrowserProgramFailure> replaceDocument(

@@ -61,7 +61,8 @@ std::expected<BrowserPageNavigationCompletion, BrowserProgramFailure> replaceDoc
     const DocumentReplacementCommand& command);
 
 // A command's failure once its broker request may have reached the browser: outcomeUnknownAfterDispatch
-// of the approved request (a cancellation passes unchanged); otherwise the failure as it came.
+// of the approved request (a cancellation or an outcome already unknown passes unchanged); otherwise the
+// failure as it came.
 BrowserProgramFailure markingOutcomeUnknown(const BrowserProgramFailure& failure,
                                             const BrowserProgramActionApprovalRequest& approved);
 

@@ -8,8 +8,8 @@
 
 #include "browser_provider/page_operations/pointer_click/click_navigation_observation.hpp"
 #include "browser_provider/page_operations/pointer_click/pointer_click_events.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_outcome.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 
 namespace browser_provider {
@@ -50,8 +50,7 @@ std::expected<void, Failure> requireSourceDocument(Session& session, const Brows
   auto mainFrame = fetchFrameTree(session);
   if (!mainFrame) return std::unexpected(std::move(mainFrame.error()));
   if (*mainFrame == binding.sourceDocument) return {};
-  return std::unexpected(Failure::actionApprovalStale(call.method, call.operationDigest, std::move(reason),
-                                                      BrowserProgramJSONValue(call.target.jsonValue())));
+  return std::unexpected(call.stale(std::move(reason)));
 }
 
 std::expected<void, Failure> enablePageEvents(Session& session) {

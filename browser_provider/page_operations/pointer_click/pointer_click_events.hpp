@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_mouse_event.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
 
 namespace browser_provider {
 

@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "browser_provider/page_operations/pointer_drag/css_viewport.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_mouse_event.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
 #include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_outcome.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -66,11 +67,6 @@ PointerMouseEvent dragEvent(std::string type, BrowserPageScrollPoint point, bool
           modifiers};
 }
 
-Failure staleApproval(const ApprovedPointerCall& call, std::string reason) {
-  return Failure::actionApprovalStale(call.method, call.operationDigest, std::move(reason),
-                                      BrowserProgramJSONValue(call.target.jsonValue()));
-}
-
 // Whether the left button may be down on the page, and where the pointer was last sent.
 struct DragProgress {
   bool buttonHeld = false;
@@ -113,7 +109,7 @@ std::expected<void, Failure> dispatchPointerDrag(Session& session, const Binding
                                                  BrowserProgramInvocationContext& invocation) {
   auto unchanged = showsDocument(session, binding.sourceDocument);
   if (!unchanged) return std::unexpected(std::move(unchanged.error()));
-  if (!*unchanged) return std::unexpected(staleApproval(call, "page-document-changed-before-pointer-drag"));
+  if (!*unchanged) return std::unexpected(call.stale("page-document-changed-before-pointer-drag"));
   if (binding.validateDragPathInViewport) {
     if (auto fits = requirePathInViewport(session, *binding.dragPath); !fits) return fits;
   }
@@ -137,8 +133,7 @@ std::expected<void, Failure> dispatchPointerDrag(Session& session, const Binding
     } catch (const std::exception&) {
     }
   }
-  return std::unexpected(
-      replacingPointerStageFailure(sent.error(), [&](const std::string& code) { return call.outcomeUnknown(code); }));
+  return std::unexpected(replaceStepFailure(sent.error(), call.outcomeUnknown(sent.error().code())));
 }
 
 std::expected<void, Failure> dispatchPointerMove(Session& session, const Binding& binding,
@@ -146,7 +141,7 @@ std::expected<void, Failure> dispatchPointerMove(Session& session, const Binding
                                                  BrowserProgramInvocationContext& invocation) {
   auto unchanged = showsDocument(session, binding.sourceDocument);
   if (!unchanged) return std::unexpected(std::move(unchanged.error()));
-  if (!*unchanged) return std::unexpected(staleApproval(call, "page-document-changed-before-pointer-move"));
+  if (!*unchanged) return std::unexpected(call.stale("page-document-changed-before-pointer-move"));
   invocation.invalidatePageState(binding.target);
   auto moved = sendMarkingOutcomeUnknown("mouseMoved", call, [&] {
     return sendPointerMouseEvent(session, dragEvent("mouseMoved", binding.point, false, 0, binding.modifiers));

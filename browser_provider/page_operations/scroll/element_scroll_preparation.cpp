@@ -5,6 +5,7 @@
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
 #include "browser_provider/prepared_sessions/runner/session_clock_pause.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 

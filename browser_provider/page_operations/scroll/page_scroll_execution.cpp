@@ -6,10 +6,12 @@
 
 #include "browser_provider/element_actions/semantic_revalidation/scroll_revalidation.hpp"
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_mouse_event.hpp"
-#include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
 #include "browser_provider/page_operations/scroll/element_scroll_preparation.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_outcome.hpp"
+#include "browser_provider/prepared_sessions/runner/untrusted_page_result.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -183,24 +185,22 @@ BrowserProgramJSONValue scrollResultJSON(const BrowserPageScrollBinding& binding
           }},
       binding.scrollTarget);
   const auto delta = scrollDelta(binding.direction, wheelMagnitude(preparation.axisDimension, binding.pages));
-  return BrowserProgramJSONValue(JsonObject{
-      {"status", "succeeded"},
-      {"target", binding.target.jsonValue()},
-      {"operation", "scroll"},
-      {"sourceDocument", binding.sourceDocument().jsonValue()},
-      {"scrollTarget", scrollTarget},
-      {"direction", std::string(foundation::caseName(binding.direction))},
-      {"pages", binding.pages},
-      {"point", preparation.point.jsonValue()},
-      {"delta", delta.jsonValue()},
-      {"input", JsonObject{{"tabActivation", "notDispatched"},
-                           {"events", JsonArray{"mouseMoved", "mouseWheel"}},
-                           {"modifiers", 0}}},
-      {"elapsedMilliseconds", std::max<std::int64_t>(elapsedMilliseconds, 0)},
-      {"contentTrust", "untrustedBrowserContent"},
-      {"uncertainty", JsonArray{}},
-      {"availableNextSteps", JsonArray{"browser.page.inspect", "browser.page.visibleText", "browser.page.screenshot"}},
-      {"decisionRequired", false}});
+  return BrowserProgramJSONValue(untrustedPageResult(
+      {
+          {"status", "succeeded"},
+          {"target", binding.target.jsonValue()},
+          {"operation", "scroll"},
+          {"sourceDocument", binding.sourceDocument().jsonValue()},
+          {"scrollTarget", scrollTarget},
+          {"direction", std::string(foundation::caseName(binding.direction))},
+          {"pages", binding.pages},
+          {"point", preparation.point.jsonValue()},
+          {"delta", delta.jsonValue()},
+          {"input", JsonObject{{"tabActivation", "notDispatched"},
+                               {"events", JsonArray{"mouseMoved", "mouseWheel"}},
+                               {"modifiers", 0}}},
+      },
+      elapsedMilliseconds, JsonArray{"browser.page.inspect", "browser.page.visibleText", "browser.page.screenshot"}));
 }
 
 }  // namespace browser_provider

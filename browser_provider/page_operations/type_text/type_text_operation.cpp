@@ -6,6 +6,8 @@
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/prepared_sessions/frames/prepared_main_frame_read.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
+#include "browser_provider/prepared_sessions/runner/untrusted_page_result.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -116,22 +118,19 @@ std::expected<BrowserProgramJSONValue, Failure> performTypeText(PageSessionConne
 
 BrowserProgramJSONValue typeTextResultJSON(const BrowserPageTextInputBinding& binding,
                                            std::int64_t elapsedMilliseconds) {
-  return JsonObject{
-      {"status", "succeeded"},
-      {"target", binding.target.jsonValue()},
-      {"operation", "typeText"},
-      {"sourceDocument", binding.sourceDocument.jsonValue()},
-      {"textLength", static_cast<std::int64_t>(foundation::text::utf16Length(binding.text))},
-      {"input", JsonObject{{"tabActivation", "notDispatched"},
-                           {"focus", "currentFocus"},
-                           {"dispatch", kInsertText},
-                           {"responseObserved", true}}},
-      {"elapsedMilliseconds", elapsedMilliseconds < 0 ? 0 : elapsedMilliseconds},
-      {"contentTrust", "untrustedBrowserContent"},
-      {"uncertainty", JsonArray{}},
-      {"availableNextSteps", JsonArray{"browser.page.inspect", "browser.page.visibleText", "browser.page.screenshot"}},
-      {"decisionRequired", false},
-  };
+  return untrustedPageResult(
+      {
+          {"status", "succeeded"},
+          {"target", binding.target.jsonValue()},
+          {"operation", "typeText"},
+          {"sourceDocument", binding.sourceDocument.jsonValue()},
+          {"textLength", static_cast<std::int64_t>(foundation::text::utf16Length(binding.text))},
+          {"input", JsonObject{{"tabActivation", "notDispatched"},
+                               {"focus", "currentFocus"},
+                               {"dispatch", kInsertText},
+                               {"responseObserved", true}}},
+      },
+      elapsedMilliseconds, JsonArray{"browser.page.inspect", "browser.page.visibleText", "browser.page.screenshot"});
 }
 
 }  // namespace browser_provider

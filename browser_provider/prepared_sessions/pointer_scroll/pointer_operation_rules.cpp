@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/runner/untrusted_page_result.hpp"
 
 namespace browser_provider {
 
@@ -16,14 +17,6 @@ std::expected<bool, Failure> showsDocument(CorvaneZurireviDebuggerPageSession& s
   return *current == document;
 }
 
-Failure replacingPointerStageFailure(const Failure& failure,
-                                     const std::function<Failure(const std::string& code)>& stage) {
-  const auto innermost = failure.innermostFailure().kind();
-  const bool passes =
-      innermost == Failure::Case::programCancelled || innermost == Failure::Case::outcomeUnknownAfterDispatch;
-  return passes ? failure : failure.replacingInnermostFailure(stage(failure.code()));
-}
-
 std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation::Clock::TimePoint start) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
   return std::max<std::int64_t>(elapsed, 0);
@@ -31,15 +24,12 @@ std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation
 
 foundation::JsonObject pointerResult(std::string_view operation, const BrowserPagePointerMoveBinding& binding,
                                      std::int64_t elapsedMilliseconds) {
-  return {{"status", "succeeded"},
-          {"target", binding.target.jsonValue()},
-          {"operation", std::string(operation)},
-          {"sourceDocument", binding.sourceDocument.jsonValue()},
-          {"elapsedMilliseconds", elapsedMilliseconds},
-          {"contentTrust", "untrustedBrowserContent"},
-          {"uncertainty", foundation::JsonArray{}},
-          {"availableNextSteps", foundation::JsonArray{"browser.page.inspect", "browser.page.screenshot"}},
-          {"decisionRequired", false}};
+  return untrustedPageResult({{"status", "succeeded"},
+                              {"target", binding.target.jsonValue()},
+                              {"operation", std::string(operation)},
+                              {"sourceDocument", binding.sourceDocument.jsonValue()}},
+                             elapsedMilliseconds,
+                             foundation::JsonArray{"browser.page.inspect", "browser.page.screenshot"});
 }
 
 }  // namespace browser_provider

@@ -1,11 +1,10 @@
 #pragma once
 // What the pointer operations (a drag, a move, a wheel at a point) share inside their page session: the
-// session run, the approved document checked against the live main frame, the rule by which a failure
-// becomes the stage's own, and the members every pointer result carries.
+// session run, the approved document checked against the live main frame, and the members every pointer
+// result carries.
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +18,6 @@ namespace browser_provider {
 // Whether the tab's main frame still shows `document` (frame id, loader id and URL); a failed read passes.
 std::expected<bool, BrowserProgramFailure> showsDocument(CorvaneZurireviDebuggerPageSession& session,
                                                          const BrowserPageMainFrame& document);
-
-// `failure` with its innermost failure replaced by what `stage` makes of its code; every context stays,
-// and a cancellation or an outcome already unknown passes unchanged.
-BrowserProgramFailure replacingPointerStageFailure(
-    const BrowserProgramFailure& failure, const std::function<BrowserProgramFailure(const std::string& code)>& stage);
 
 // Whole milliseconds from `start` to now, truncated, never negative.
 std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation::Clock::TimePoint start);

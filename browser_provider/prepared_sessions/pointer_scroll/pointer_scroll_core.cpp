@@ -1,9 +1,11 @@
 #include "browser_provider/prepared_sessions/pointer_scroll/pointer_scroll_core.hpp"
 
 #include <cmath>
-#include <exception>
 
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
 #include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_outcome.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
 
 namespace browser_provider {
@@ -15,20 +17,6 @@ using Session = CorvaneZurireviDebuggerPageSession;
 using foundation::JsonObject;
 
 Failure violation(const char* message) { return Failure::workerProtocolViolation(message); }
-
-// The approved wheel as its failures name it.
-struct ApprovedWheel {
-  std::string method;
-  std::string operationDigest;
-  BrowserProgramJSONValue target;
-
-  Failure stale(std::string reason) const {
-    return Failure::actionApprovalStale(method, operationDigest, std::move(reason), target);
-  }
-  Failure outcomeUnknown(std::string reason) const {
-    return Failure::outcomeUnknownAfterDispatch(method, operationDigest, std::move(reason), target);
-  }
-};
 
 bool describes(const BrowserPagePointerMoveBinding& binding, const BrowserPagePointerScrollRequest& request) {
   if (!(binding.target == request.target)) return false;
@@ -47,48 +35,39 @@ std::expected<void, Failure> runHook(const PointerScrollHook& hook, Session& ses
 }
 
 std::expected<void, Failure> dispatchScrollPointerMove(Session& session, const BrowserPagePointerMoveBinding& binding) {
-  auto moved = session.sendCommand("Input.dispatchMouseEvent", JsonObject{{"type", "mouseMoved"},
-                                                                          {"x", binding.point.x},
-                                                                          {"y", binding.point.y},
-                                                                          {"button", "none"},
-                                                                          {"buttons", 0},
-                                                                          {"modifiers", binding.modifiers}});
-  if (moved && (moved->ifObject() == nullptr || !moved->ifObject()->empty())) {
-    moved =
-        std::unexpected(Failure::zurireviResponseInvalid("Input.dispatchMouseEvent", "mouseMoved response invalid"));
-  }
+  auto moved = sendPointerMouseEvent(session, PointerMouseEvent{.type = "mouseMoved",
+                                                                 .point = binding.point,
+                                                                 .button = "none",
+                                                                 .buttons = 0,
+                                                                 .clickCount = std::nullopt,
+                                                                 .modifiers = binding.modifiers});
   if (moved) return {};
-  return std::unexpected(replacingPointerStageFailure(moved.error(), [](const std::string& code) {
-    return Failure::pageScrollFailed(BrowserPageScrollFailureKind::pointerMoveFailed, code, false, true, false);
-  }));
+  return std::unexpected(replaceStepFailure(
+      moved.error(), Failure::pageScrollFailed(BrowserPageScrollFailureKind::pointerMoveFailed, moved.error().code(),
+                                               false, true, false)));
 }
 
 // A gesture's distance is the content's movement, the opposite of the wheel's delta.
 double gestureDistance(double delta) { return delta == 0 ? 0.0 : -delta; }
 
 std::expected<void, Failure> dispatchScrollGesture(Session& session, const BrowserPagePointerMoveBinding& binding,
-                                                   const ApprovedWheel& call) {
+                                                   const ApprovedPointerCall& call) {
   if (!binding.scrollDelta) return std::unexpected(violation("page.scrollPoint delta binding missing"));
-  const std::string label = "Input.synthesizeScrollGesture: ";
-  std::expected<BrowserProgramJSONValue, Failure> answer;
-  try {
-    answer = session.sendCommand("Input.synthesizeScrollGesture",
-                                 JsonObject{{"x", binding.point.x},
-                                            {"y", binding.point.y},
-                                            {"xDistance", gestureDistance(binding.scrollDelta->x)},
-                                            {"yDistance", gestureDistance(binding.scrollDelta->y)},
-                                            {"gestureSourceType", "mouse"},
-                                            {"preventFling", true},
-                                            {"speed", 8000}});
-  } catch (const std::exception&) {
-    return std::unexpected(call.outcomeUnknown(label + "unexpected input dispatch failure"));
-  }
-  if (answer && (answer->ifObject() == nullptr || !answer->ifObject()->empty())) {
-    answer = std::unexpected(Failure::zurireviResponseInvalid("Input.synthesizeScrollGesture", "response invalid"));
-  }
-  if (answer) return {};
-  return std::unexpected(replacingPointerStageFailure(
-      answer.error(), [&](const std::string& code) { return call.outcomeUnknown(label + code); }));
+  return sendMarkingOutcomeUnknown("Input.synthesizeScrollGesture", call, [&]() -> std::expected<void, Failure> {
+    auto answer = session.sendCommand("Input.synthesizeScrollGesture",
+                                      JsonObject{{"x", binding.point.x},
+                                                 {"y", binding.point.y},
+                                                 {"xDistance", gestureDistance(binding.scrollDelta->x)},
+                                                 {"yDistance", gestureDistance(binding.scrollDelta->y)},
+                                                 {"gestureSourceType", "mouse"},
+                                                 {"preventFling", true},
+                                                 {"speed", 8000}});
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    if (answer->ifObject() == nullptr || !answer->ifObject()->empty()) {
+      return std::unexpected(Failure::zurireviResponseInvalid("Input.synthesizeScrollGesture", "response invalid"));
+    }
+    return {};
+  });
 }
 
 }  // namespace
@@ -129,7 +108,7 @@ std::expected<BrowserPagePointerMoveBinding, Failure> performPointerScroll(
   }
   auto binding = validateScrollPointBinding(request, approval);
   if (!binding) return std::unexpected(std::move(binding.error()));
-  const ApprovedWheel call{approval.method, approval.operationDigest, binding->target.jsonValue()};
+  const auto call = ApprovedPointerCall::of(approval, binding->target);
   const auto unchanged = [&]() { return showsDocument(session, binding->sourceDocument); };
 
   auto before = unchanged();

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "browser_provider/values/failure/step_failure.hpp"
+
 namespace browser_provider {
 
 namespace {
-
-using Case = BrowserProgramFailure::Case;
 
 // The operation's own failure for a cleanup that failed after its input went out; none for the
 // operations that report the cleanup failure unchanged.
@@ -56,12 +56,8 @@ BrowserProgramFailure detachFailure(CorvaneZurireviPageOperation operation,
                                     const BrowserProgramFailure& cleanupFailure) {
   auto replacement = inputOperationFailure(operation, cleanupFailure.code());
   if (!replacement) return cleanupFailure;
-  const auto innermost = cleanupFailure.innermostFailure().kind();
-  auto cause = innermost == Case::programCancelled || innermost == Case::outcomeUnknownAfterDispatch
-                   ? cleanupFailure
-                   : cleanupFailure.replacingInnermostFailure(*replacement);
-  return BrowserProgramFailure::withCleanupFailure(std::move(cause), std::string(kPageSessionCleanupStage),
-                                                   cleanupFailure);
+  return BrowserProgramFailure::withCleanupFailure(replaceStepFailure(cleanupFailure, *replacement),
+                                                   std::string(kPageSessionCleanupStage), cleanupFailure);
 }
 
 }  // namespace browser_provider

@@ -1,8 +1,10 @@
 #include "browser_provider/values/failure/browser_program_failure.hpp"
+#include "browser_provider/values/failure/step_failure.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 
@@ -336,6 +338,48 @@ TEST(BrowserProgramFailure, ForwardedCodesAreDistinctFromTheCasesCodes) {
     EXPECT_TRUE(code.starts_with("browserProgram.")) << code;
     for (const auto kind : foundation::allCases<ProgramFailure::Case>()) {
       EXPECT_NE(code, "browserProgram." + std::string(foundation::caseName(kind)));
+    }
+  }
+}
+
+ProgramFailure stepOutcomeUnknown(std::string reason) {
+  return ProgramFailure::outcomeUnknownAfterDispatch("browser.page.move", "digest", std::move(reason), kTarget);
+}
+
+ProgramFailure stepInCleanup(ProgramFailure cause) {
+  return ProgramFailure::withCleanupFailure(std::move(cause), "pageSessionCleanup",
+                                            ProgramFailure::bridgeDisconnected());
+}
+
+TEST(StepFailureMapping, OnlyCancellationOutcomeUnknownAndTheKeptCasePassUnchanged) {
+  struct Row {
+    std::string_view name;
+    ProgramFailure failure;
+    std::optional<ProgramFailure::Case> keptCase;
+    bool passes;
+  };
+  const Row rows[] = {
+      {"plain failure", ProgramFailure::documentChanged(), std::nullopt, false},
+      {"failure under a cleanup context", stepInCleanup(ProgramFailure::documentChanged()), std::nullopt, false},
+      {"cancellation", ProgramFailure::programCancelled(), std::nullopt, true},
+      {"cancellation under a cleanup context", stepInCleanup(ProgramFailure::programCancelled()), std::nullopt, true},
+      {"outcome already unknown", stepOutcomeUnknown("Input.dispatchMouseEvent: x"), std::nullopt, true},
+      {"outcome unknown under a cleanup context", stepInCleanup(stepOutcomeUnknown("y")), std::nullopt, true},
+      {"the kept case", ProgramFailure::documentChanged(), ProgramFailure::Case::documentChanged, true},
+      {"another case than the kept one", ProgramFailure::bridgeDisconnected(), ProgramFailure::Case::documentChanged,
+       false},
+  };
+  const ProgramFailure replacement = stepOutcomeUnknown("stage: replaced");
+  for (const auto& row : rows) {
+    EXPECT_EQ(passesStepFailureUnchanged(row.failure),
+              row.passes && row.keptCase != row.failure.innermostFailure().kind())
+        << row.name;
+    const auto mapped = replaceStepFailure(row.failure, replacement, row.keptCase);
+    const auto& expected = row.passes ? row.failure : row.failure.replacingInnermostFailure(replacement);
+    EXPECT_EQ(mapped.detailsJSON(), expected.detailsJSON()) << row.name;
+    EXPECT_EQ(mapped.code(), expected.code()) << row.name;
+    if (!row.passes) {
+      EXPECT_EQ(mapped.innermostFailure().detailsJSON(), replacement.detailsJSON()) << row.name;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "browser_provider/page_actions/native_select/snapshot_element_reference.hpp"
+#include "browser_provider/page_actions/frame/snapshot_element_reference.hpp"
 
 #include "foundation/text/utf8.hpp"
 

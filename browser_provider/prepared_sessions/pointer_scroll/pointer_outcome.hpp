@@ -1,6 +1,6 @@
 #pragma once
 // How a pointer operation reports a failure once its input may have reached the page: the outcome is
-// unknown to the program, named by the approved call. A cancellation always passes as it is.
+// unknown to the program, named by the approved call. A cancellation or an outcome already unknown passes as it is.
 #include <exception>
 #include <expected>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace browser_provider {
 
-// The approved call as an outcome-unknown failure names it.
+// The approved call as its stale-approval and outcome-unknown failures name it.
 struct ApprovedPointerCall {
   std::string method;
   std::string operationDigest;
@@ -22,10 +22,12 @@ struct ApprovedPointerCall {
     return {approval.method, approval.operationDigest, target};
   }
   BrowserProgramFailure outcomeUnknown(std::string reason) const;
+  // Before any input: the approval no longer holds, with `reason`.
+  BrowserProgramFailure stale(std::string reason) const;
 };
 
 // `failure` with its innermost failure replaced by outcomeUnknownAfterDispatch with `reason`, every
-// context kept; a cancellation is returned unchanged.
+// context kept; a cancellation or an outcome already unknown is returned unchanged.
 BrowserProgramFailure markingOutcomeUnknown(const BrowserProgramFailure& failure, const ApprovedPointerCall& call,
                                             std::string reason);
 

@@ -1,4 +1,4 @@
-#include "browser_provider/page_operations/pointer_input/pointer_mouse_event.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_mouse_event.hpp"
 
 #include <set>
 

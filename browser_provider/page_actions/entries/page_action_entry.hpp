@@ -76,8 +76,7 @@ struct PageActionServices {
 class PageActionEntries {
  public:
   // One entry per method ("browser.page.clickPoint"); registering a method
-  // twice is a programming error. Defined here, so that a folder's entries
-  // link without the dispatch, which links them.
+  // twice is a programming error.
   void add(std::string method, PageActionEntry entry) {
     [[maybe_unused]] const bool added = entries_.emplace(std::move(method), std::move(entry)).second;
     assert(added && "a page call has one entry");
@@ -94,8 +93,5 @@ class PageActionEntries {
   std::map<std::string, PageActionEntry, std::less<>> entries_;
   std::vector<std::shared_ptr<PageActionTargetState>> targetStates_;
 };
-
-// Every page call the dispatch carries, each folder adding its own.
-PageActionEntries pageActionEntries(const PageActionServices &services);
 
 }  // namespace browser_provider

@@ -1,4 +1,4 @@
-#include "browser_provider/page_actions/native_select/snapshot_page_action.hpp"
+#include "browser_provider/page_actions/frame/snapshot_page_action.hpp"
 
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "browser_provider/page_actions/dispatch/page_action_entry.hpp"
+#include "browser_provider/page_actions/entries/page_action_entry.hpp"
+#include "browser_provider/page_state/element_binding/browser_page_action_element_binding.hpp"
 
 namespace browser_provider {
 

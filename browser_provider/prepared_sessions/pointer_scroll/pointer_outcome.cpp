@@ -1,4 +1,6 @@
-#include "browser_provider/page_operations/pointer_input/pointer_outcome.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_outcome.hpp"
+
+#include "browser_provider/values/failure/step_failure.hpp"
 
 namespace browser_provider {
 
@@ -7,9 +9,14 @@ BrowserProgramFailure ApprovedPointerCall::outcomeUnknown(std::string reason) co
                                                             BrowserProgramJSONValue(target.jsonValue()));
 }
 
+BrowserProgramFailure ApprovedPointerCall::stale(std::string reason) const {
+  return BrowserProgramFailure::actionApprovalStale(method, operationDigest, std::move(reason),
+                                                    BrowserProgramJSONValue(target.jsonValue()));
+}
+
 BrowserProgramFailure markingOutcomeUnknown(const BrowserProgramFailure& failure, const ApprovedPointerCall& call,
                                             std::string reason) {
-  return failure.mapInnermostFailure([&](const BrowserProgramFailure&) { return call.outcomeUnknown(reason); });
+  return replaceStepFailure(failure, call.outcomeUnknown(std::move(reason)));
 }
 
 BrowserProgramFailure mouseEventOutcomeUnknown(const BrowserProgramFailure& failure, std::string_view eventType,
