@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/test_chromium.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace browser_provider::testing {
 
@@ -45,35 +42,17 @@ class ClickPageBed : public ::testing::Test {
   bool leased_ = false;
 };
 
-struct ClickPageBedBrowser {
-  foundation::testing::TemporaryDirectory profile;
-  std::optional<ChromiumDebuggingPipe> browser;
-  std::unique_ptr<stand_ins::FixturePagesServer> pages;
-};
-inline ClickPageBedBrowser* clickPageBedBrowser = nullptr;
+inline void ClickPageBed::SetUpTestSuite() { startTestChromium(); }
 
-inline void ClickPageBed::SetUpTestSuite() {
-  if (clickPageBedBrowser != nullptr) return;
-  clickPageBedBrowser = new ClickPageBedBrowser();
-  auto started = ChromiumDebuggingPipe::start(clickPageBedBrowser->profile.path());
-  ASSERT_TRUE(started) << started.error();
-  clickPageBedBrowser->browser.emplace(std::move(*started));
-  clickPageBedBrowser->pages =
-      std::make_unique<stand_ins::FixturePagesServer>(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES"));
-}
-
-inline void ClickPageBed::TearDownTestSuite() {
-  delete clickPageBedBrowser;
-  clickPageBedBrowser = nullptr;
-}
+inline void ClickPageBed::TearDownTestSuite() { stopTestChromium(); }
 
 inline void ClickPageBed::TearDown() {
   if (leased_) (void)connection_->releaseDebuggerLease(tabID_, clock_.now() + std::chrono::seconds(2));
 }
 
 inline void ClickPageBed::open(std::string_view name) {
-  ASSERT_TRUE(clickPageBedBrowser != nullptr && clickPageBedBrowser->browser);
-  connection_.emplace(*clickPageBedBrowser->browser);
+  ASSERT_NE(testChromiumBrowser(), nullptr);
+  connection_.emplace(*testChromiumBrowser());
   auto tab = connection_->openTab(pageURL(stand_ins::kFixtureSiteA, name));
   ASSERT_TRUE(tab) << tab.error();
   tabID_ = *tab;
@@ -89,7 +68,7 @@ inline CorvaneZurireviDebuggerPageSession ClickPageBed::session(std::chrono::mil
 inline BrowserPageTarget ClickPageBed::pageTarget() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
 
 inline std::string ClickPageBed::pageURL(std::string_view site, std::string_view name) const {
-  return clickPageBedBrowser->pages->url(site, "/pages/" + std::string(name));
+  return testFixturePages()->url(site, "/pages/" + std::string(name));
 }
 
 inline foundation::Json ClickPageBed::evaluate(std::string_view expression, const std::optional<std::string>& route) {
