@@ -10,7 +10,6 @@
 #include "browser_provider/locator/element_objects/testing/element_object_page_bed.hpp"
 #include "browser_provider/locator/frame_scope/routing/browser_locator_frame_routing.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
-#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
 
 namespace browser_provider {
@@ -32,22 +31,7 @@ class FillTextInputBed : public testing::ElementObjectPageBed {
     BrowserPageFillBinding fill;
     fill.value = std::move(value);
     fill.mode = mode;
-    auto element = run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
-      auto located = locate(s, frames, selector, !frames.empty());
-      if (!located) return std::unexpected(located.error());
-      auto mainFrame = fetchFrameTree(s);
-      if (!mainFrame) return std::unexpected(mainFrame.error());
-      auto tree = s.sendCommand("Accessibility.getPartialAXTree",
-                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}},
-                                std::nullopt, {}, located->route());
-      if (!tree) return std::unexpected(tree.error());
-      auto node = parseFillAXNodes(*tree, located->backendNodeID);
-      if (!node) return std::unexpected(node.error());
-      return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, node->accessibilityNodeID,
-                                             located->backendNodeID, node->role, node->name,
-                                             BrowserPageActionElementResolutionKind::snapshotReference,
-                                             located->scope};
-    });
+    auto element = run([&](Session& s) { return bindElement(s, frames, selector, parseFillAXNodes); });
     EXPECT_TRUE(element) << selector << ": " << element.error().code();
     if (!element) return fill;
     fill.element = *element;
@@ -57,8 +41,6 @@ class FillTextInputBed : public testing::ElementObjectPageBed {
     if (control) fill.control = *control;
     return fill;
   }
-
-  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
 
   static BrowserProgramActionApprovalRequest approval(const BrowserPageFillBinding& fill, std::string method) {
     BrowserProgramActionApprovalRequest request;

@@ -89,7 +89,7 @@ class LocatorAccessibilityIdentityInChromium : public testing::ClickPageBed {};
 
 TEST_F(LocatorAccessibilityIdentityInChromium, ReadsTheBrowsersOwnNodeOfAnElement) {
   open("click_targets.html");
-  const auto target = pageTarget().jsonValue();
+  const auto targetJSON = target().jsonValue();
   struct Case {
     const char* name;
     const char* element;
@@ -112,8 +112,8 @@ TEST_F(LocatorAccessibilityIdentityInChromium, ReadsTheBrowsersOwnNodeOfAnElemen
                                       foundation::JsonObject{{"backendNodeId", backendNodeID},
                                                              {"fetchRelatives", test.fetchRelatives}});
     ASSERT_TRUE(answer) << test.name << ": " << answer.error().code();
-    auto identity =
-        readLocatorAccessibilityIdentity(*answer, backendNodeID, "browser.locator.click", "fallback", "fallback", target);
+    auto identity = readLocatorAccessibilityIdentity(*answer, backendNodeID, "browser.locator.click", "fallback",
+                                                     "fallback", targetJSON);
     if (test.roleAndName) {
       ASSERT_TRUE(identity) << test.name << ": " << encodedData(identity.error().detailsJSON()).value_or("");
       EXPECT_FALSE(identity->accessibilityNodeID.empty()) << test.name;
@@ -121,7 +121,7 @@ TEST_F(LocatorAccessibilityIdentityInChromium, ReadsTheBrowsersOwnNodeOfAnElemen
     } else {
       EXPECT_EQ(identity, std::unexpected(Failure::locatorResolutionFailed(
                               "browser.locator.click", BrowserLocatorResolutionFailureKind::observationInvalid,
-                              test.evidence, target)))
+                              test.evidence, targetJSON)))
           << test.name;
     }
   }

@@ -8,11 +8,8 @@
 #include <thread>
 
 #include "browser_provider/locator/page_script/browser_locator_execution_request.hpp"
-#include "browser_provider/prepared_sessions/frames/testing/chromium_debugging_pipe.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/test_chromium.hpp"
 #include "foundation/json/json_text.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace browser_provider {
 namespace {
@@ -48,12 +45,10 @@ std::string thrown(std::string_view message) { return "Uncaught (in promise) Err
 class LocatorPageScriptBed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    profile_ = new foundation::testing::TemporaryDirectory();
-    auto started = testing::ChromiumDebuggingPipe::start(profile_->path());
-    ASSERT_TRUE(started) << started.error();
-    browser_ = new testing::ChromiumDebuggingPipe(std::move(*started));
-    pages_ = new stand_ins::FixturePagesServer(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES"));
-    const std::string url = pages_->url(stand_ins::kFixtureSiteA, "/pages/locator_plans.html");
+    testing::startTestChromium();
+    browser_ = testing::testChromiumBrowser();
+    ASSERT_NE(browser_, nullptr);
+    const std::string url = testing::testFixturePages()->url(stand_ins::kFixtureSiteA, "/pages/locator_plans.html");
     auto created = browser_->command("Target.createTarget", JsonObject{{"url", url}});
     ASSERT_TRUE(created) << created.error();
     auto attached = browser_->command("Target.attachToTarget",
@@ -76,9 +71,8 @@ class LocatorPageScriptBed : public ::testing::Test {
   static void TearDownTestSuite() {
     delete mainFrame_;
     delete session_;
-    delete pages_;
-    delete browser_;
-    delete profile_;
+    testing::stopTestChromium();
+    browser_ = nullptr;
   }
 
   static BrowserLocatorExecutionRequest request(Operation operation, std::optional<std::string_view> planText) {
@@ -121,9 +115,7 @@ class LocatorPageScriptBed : public ::testing::Test {
     return evaluate(ids);
   }
 
-  static inline foundation::testing::TemporaryDirectory* profile_ = nullptr;
   static inline testing::ChromiumDebuggingPipe* browser_ = nullptr;
-  static inline stand_ins::FixturePagesServer* pages_ = nullptr;
   static inline std::string* session_ = nullptr;
   static inline std::string* mainFrame_ = nullptr;
 };

@@ -31,8 +31,6 @@ BrowserLocatorPlan resolutionPlan(std::string_view text) {
 
 class LocatorResolutionBed : public testing::LocatorFramePageBed {
  protected:
-  BrowserPageTarget target() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
-
   Failure resolutionFailure(ResolutionKind kind, std::string evidence) const {
     return Failure::locatorResolutionFailed(std::string(kResolutionMethod), kind, std::move(evidence),
                                             target().jsonValue());

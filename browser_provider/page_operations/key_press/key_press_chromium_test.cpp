@@ -27,26 +27,11 @@ class KeyPressBed : public testing::ElementObjectPageBed {
  protected:
   void SetUp() override { openPage("key_press.html"); }
 
-  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
-
   // The element `selector` selects, in the frame `frames` reach, as a snapshot or a locator binds it.
   BrowserPageActionElementBinding elementOf(const std::string& selector,
                                             Resolution kind = Resolution::snapshotReference,
                                             const std::vector<std::string>& frames = {}) {
-    auto element = run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
-      auto located = locate(s, frames, selector, !frames.empty());
-      if (!located) return std::unexpected(located.error());
-      auto mainFrame = fetchFrameTree(s);
-      if (!mainFrame) return std::unexpected(mainFrame.error());
-      auto tree = s.sendCommand("Accessibility.getPartialAXTree",
-                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}},
-                                std::nullopt, {}, located->route());
-      if (!tree) return std::unexpected(tree.error());
-      auto node = parsePressAXNodes(*tree, located->backendNodeID);
-      if (!node) return std::unexpected(node.error());
-      return BrowserPageActionElementBinding{"snapshot-1", "e1", target(), *mainFrame, node->accessibilityNodeID,
-                                             located->backendNodeID, node->role, node->name, kind, located->scope};
-    });
+    auto element = run([&](Session& s) { return bindElement(s, frames, selector, parsePressAXNodes, kind); });
     EXPECT_TRUE(element) << selector << ": " << element.error().code();
     return element.value_or(BrowserPageActionElementBinding{});
   }

@@ -32,39 +32,9 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
   // locator binds it, without its accessibility identity (which a hidden element does not have).
   std::expected<BrowserPageActionElementBinding, Failure> elementOf(const std::string& selector, bool byLocator = false,
                                                                     const std::vector<std::string>& frames = {}) {
-    return run([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
-      auto located = locate(s, frames, selector, !frames.empty());
-      if (!located) return std::unexpected(located.error());
-      auto mainFrame = fetchFrameTree(s);
-      if (!mainFrame) return std::unexpected(mainFrame.error());
-      if (byLocator) {
-        return BrowserPageActionElementBinding{"snapshot-1",
-                                               "e1",
-                                               target(),
-                                               *mainFrame,
-                                               "",
-                                               located->backendNodeID,
-                                               "",
-                                               "",
-                                               BrowserPageActionElementResolutionKind::locator,
-                                               located->scope};
-      }
-      auto tree = s.sendCommand("Accessibility.getPartialAXTree",
-                                JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}},
-                                std::nullopt, {}, located->route());
-      if (!tree) return std::unexpected(tree.error());
-      auto node = parseFillAXNodes(*tree, located->backendNodeID);
-      if (!node) return std::unexpected(node.error());
-      return BrowserPageActionElementBinding{"snapshot-1",
-                                             "e1",
-                                             target(),
-                                             *mainFrame,
-                                             node->accessibilityNodeID,
-                                             located->backendNodeID,
-                                             node->role,
-                                             node->name,
-                                             BrowserPageActionElementResolutionKind::snapshotReference,
-                                             located->scope};
+    return run([&](Session& s) {
+      return byLocator ? bindElement(s, frames, selector, nullptr, BrowserPageActionElementResolutionKind::locator)
+                       : bindElement(s, frames, selector, parseFillAXNodes);
     });
   }
 
@@ -81,8 +51,6 @@ class NativeSelectChromium : public testing::ElementObjectPageBed {
     if (!resolved) return std::unexpected(resolved.error());
     return BrowserPageSelectBinding{*element, *control, std::move(requested), std::move(*resolved)};
   }
-
-  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
 
   static BrowserProgramActionApprovalRequest approval(const BrowserPageSelectBinding& select) {
     return *BrowserProgramActionApprovalRequest::makeSelect(select, "browser.page.select", JsonObject{}, "subcall-1",

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/pointer_input/testing/forwarding_page_connection.hpp"
 #include "browser_provider/page_operations/testing/page_node_lookup.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait.hpp"
@@ -17,47 +18,19 @@ using foundation::Json;
 using Failure = BrowserProgramFailure;
 using State = BrowserPageElementWaitState;
 
-// The browser, but ending a debugger event subscription fails.
-class FailingUnsubscription final : public PageSessionConnection {
+// The browser, but ending a debugger event subscription runs out of time.
+class WaitsFailingUnsubscription final : public testing::ForwardingPageConnection {
  public:
-  explicit FailingUnsubscription(PageSessionConnection& inner) : inner_(&inner) {}
-  std::expected<BrowserProgramJSONValue, Failure> call(const foundation::JsonObject& arguments) override {
-    return inner_->call(arguments);
-  }
-  std::expected<void, Failure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) override {
-    return inner_->acquireDebuggerLease(tabID, deadline);
-  }
-  std::expected<void, Failure> releaseDebuggerLease(std::int64_t tabID, TimePoint deadline) override {
-    return inner_->releaseDebuggerLease(tabID, deadline);
-  }
-  std::expected<std::string, Failure> prepareFlatSessions(std::int64_t tabID, TimePoint deadline) override {
-    return inner_->prepareFlatSessions(tabID, deadline);
-  }
-  std::expected<DebuggerFlatSessionSnapshot, Failure> flatSessionSnapshot(std::int64_t tabID,
-                                                                          TimePoint deadline) override {
-    return inner_->flatSessionSnapshot(tabID, deadline);
-  }
-  std::expected<std::string, Failure> subscribeDebuggerEvents(std::int64_t tabID, TimePoint deadline) override {
-    return inner_->subscribeDebuggerEvents(tabID, deadline);
-  }
-  std::expected<std::optional<BrowserProgramJSONValue>, Failure> waitForDebuggerEvent(const std::string& id,
-                                                                                      TimePoint deadline) override {
-    return inner_->waitForDebuggerEvent(id, deadline);
-  }
+  using ForwardingPageConnection::ForwardingPageConnection;
   std::expected<void, Failure> unsubscribeDebuggerEvents(const std::string&, TimePoint) override {
     return std::unexpected(Failure::browserCommandDeadlineExceeded("debugger.onEvent.unsubscribe"));
   }
-
- private:
-  PageSessionConnection* inner_;
 };
 
 class PageWaitsChromium : public testing::LocatorFramePageBed {
  protected:
   void SetUp() override { openPage("page_waits.html"); }
   void open(std::string_view query) { openPage("page_waits.html" + std::string(query)); }
-
-  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
 
   std::expected<BrowserProgramJSONValue, Failure> wait(const BrowserPageWaitCondition& condition,
                                                        std::int64_t timeout = 3'000) {
@@ -149,7 +122,7 @@ TEST_F(PageWaitsChromium, LoadWaitThatSeesNoEventTimesOutWithTheLastReadyState) 
 }
 
 TEST_F(PageWaitsChromium, AFailedUnsubscriptionIsTheFailureOrRidesBesideTheWaitsOwn) {
-  FailingUnsubscription failing(*chromium_);
+  WaitsFailingUnsubscription failing(*chromium_);
   const BrowserPageWaitCondition load = BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load};
   auto matched = waitForPageCondition(failing, clock_, target(), load, 1'000, invocation_);
   ASSERT_FALSE(matched);

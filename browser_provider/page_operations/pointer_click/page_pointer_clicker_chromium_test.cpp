@@ -48,7 +48,6 @@ class PagePointerClicker : public testing::LocatorFramePageBed {
  protected:
   void SetUp() override { openPage("pointer_click.html"); }
 
-  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
   BrowserPageMainFrame currentDocument() {
     auto read = run([](CorvaneZurireviDebuggerPageSession& s) { return fetchFrameTree(s); });
     EXPECT_TRUE(read) << (read ? "" : read.error().code());

@@ -22,16 +22,16 @@ class PointerChromiumBed : public testing::ClickPageBed {
   // The pointer page in a tab of its own whose debugger each operation leases for itself.
   void openPointerPage() {
     open("pointer_drag.html");
-    ASSERT_TRUE(connection_->releaseDebuggerLease(tabID_, clock_.now() + std::chrono::seconds(2)));
+    ASSERT_TRUE(chromium_->releaseDebuggerLease(tabID_, clock_.now() + std::chrono::seconds(2)));
   }
   std::expected<BrowserPagePointerMoveBinding, Failure> approvedDrag(const BrowserPagePointerDragRequest& request) {
-    auto document = prepareDragPath(*connection_, clock_, request);
+    auto document = prepareDragPath(*chromium_, clock_, request);
     if (!document) return std::unexpected(document.error());
     return BrowserPagePointerMoveBinding{request.target, *document,    request.path.front(),     request.modifiers,
                                          std::nullopt,   request.path, request.validateViewport, false};
   }
   std::expected<BrowserPageMainFrame, Failure> currentDocument() {
-    auto reading = prepareDragPath(*connection_, clock_, {pageTarget(), {{0, 0}}, 0, false});
+    auto reading = prepareDragPath(*chromium_, clock_, {target(), {{0, 0}}, 0, false});
     return reading;
   }
   // What `expression` gives in the page, read under a lease of its own between the operations.
@@ -47,12 +47,12 @@ class PointerChromiumBed : public testing::ClickPageBed {
 
 TEST_F(PointerChromiumBed, ADragAlongThePathMovesTheSliderAndThePageSeesEachEventInOrder) {
   openPointerPage();
-  const BrowserPagePointerDragRequest request{pageTarget(), {{30, 50}, {120, 50}, {220, 50}}, 0, true};
+  const BrowserPagePointerDragRequest request{target(), {{30, 50}, {120, 50}, {220, 50}}, 0, true};
   auto binding = approvedDrag(request);
   ASSERT_TRUE(binding) << binding.error().code();
   const auto approval = Request::makeDragPath(*binding, JsonObject{}, "call-1");
   ASSERT_TRUE(approval);
-  auto dragged = dragPath(*connection_, clock_, *approval, request, *invocation_);
+  auto dragged = dragPath(*chromium_, clock_, *approval, request, *invocation_);
   ASSERT_TRUE(dragged) << dragged.error().code();
   EXPECT_EQ(pageValue("document.getElementById('track').dataset.value"), Json("50"));
   EXPECT_EQ(pageValue("window.pointerLog"),
@@ -63,7 +63,7 @@ TEST_F(PointerChromiumBed, ADragAlongThePathMovesTheSliderAndThePageSeesEachEven
 
 TEST_F(PointerChromiumBed, AnApprovalOfADocumentThatWasReloadedSendsNothing) {
   openPointerPage();
-  const BrowserPagePointerDragRequest request{pageTarget(), {{30, 50}, {220, 50}}, 0, false};
+  const BrowserPagePointerDragRequest request{target(), {{30, 50}, {220, 50}}, 0, false};
   auto binding = approvedDrag(request);
   ASSERT_TRUE(binding) << binding.error().code();
   const auto approval = Request::makeDragPath(*binding, JsonObject{}, "call-1");
@@ -76,7 +76,7 @@ TEST_F(PointerChromiumBed, AnApprovalOfADocumentThatWasReloadedSendsNothing) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  auto dragged = dragPath(*connection_, clock_, *approval, request, *invocation_);
+  auto dragged = dragPath(*chromium_, clock_, *approval, request, *invocation_);
   ASSERT_FALSE(dragged);
   EXPECT_EQ(dragged.error().kind(), Failure::Case::actionApprovalStale);
   EXPECT_EQ(dragged.error().payloadAs<OperationReasonPayload>().reason, "page-document-changed-before-pointer-drag");
@@ -88,10 +88,10 @@ TEST_F(PointerChromiumBed, AMoveHoversTheElementUnderThePoint) {
   openPointerPage();
   auto document = currentDocument();
   ASSERT_TRUE(document) << document.error().code();
-  const BrowserPagePointerMoveBinding binding{pageTarget(), *document,    {100, 150}, 0,
+  const BrowserPagePointerMoveBinding binding{target(), *document,    {100, 150}, 0,
                                               std::nullopt, std::nullopt, false,      false};
   const auto approval = Request::makePointerMove(binding, JsonObject{}, "call-1");
-  auto moved = move(*connection_, clock_, {pageTarget(), {100, 150}, 0}, *approval, *invocation_);
+  auto moved = move(*chromium_, clock_, {target(), {100, 150}, 0}, *approval, *invocation_);
   ASSERT_TRUE(moved) << moved.error().code();
   EXPECT_EQ(pageValue("document.getElementById('hover').textContent"), Json("Hovered"));
   EXPECT_EQ(pageValue("window.pointerLog"), Json(JsonArray{"mousemove:0"}));
@@ -102,21 +102,21 @@ TEST_F(PointerChromiumBed, AWheelAtAPointOrAtTheCentreScrollsTheLongPageByItsDel
   openPointerPage();
   auto document = currentDocument();
   ASSERT_TRUE(document) << document.error().code();
-  const BrowserPagePointerScrollRequest atPoint{pageTarget(), Point{300, 300}, {0, 400}, 0};
+  const BrowserPagePointerScrollRequest atPoint{target(), Point{300, 300}, {0, 400}, 0};
   const BrowserPagePointerMoveBinding pointBinding{
-      pageTarget(), *document, {300, 300}, 0, BrowserPageScrollDelta{0, 400}, std::nullopt, false, false};
-  auto scrolled = scrollPoint(*connection_, clock_, pageTarget(), *invocation_, atPoint,
+      target(), *document, {300, 300}, 0, BrowserPageScrollDelta{0, 400}, std::nullopt, false, false};
+  auto scrolled = scrollPoint(*chromium_, clock_, target(), *invocation_, atPoint,
                               *Request::makeScrollPoint(pointBinding, JsonObject{}, "call-1"));
   ASSERT_TRUE(scrolled) << scrolled.error().code();
   EXPECT_EQ(pageValue("window.scrollY"), Json(400));
 
-  auto center = prepareViewportCenter(*connection_, clock_, pageTarget());
+  auto center = prepareViewportCenter(*chromium_, clock_, target());
   ASSERT_TRUE(center) << center.error().code();
   EXPECT_GT(center->center.x, 0);
-  const BrowserPagePointerScrollRequest atCenter{pageTarget(), BrowserPagePointerViewportCenter{}, {0, 200}, 0};
+  const BrowserPagePointerScrollRequest atCenter{target(), BrowserPagePointerViewportCenter{}, {0, 200}, 0};
   const BrowserPagePointerMoveBinding centreBinding{
-      pageTarget(), center->mainFrame, center->center, 0, BrowserPageScrollDelta{0, 200}, std::nullopt, false, true};
-  auto again = scrollPoint(*connection_, clock_, pageTarget(), *invocation_, atCenter,
+      target(), center->mainFrame, center->center, 0, BrowserPageScrollDelta{0, 200}, std::nullopt, false, true};
+  auto again = scrollPoint(*chromium_, clock_, target(), *invocation_, atCenter,
                            *Request::makeScrollPoint(centreBinding, JsonObject{}, "call-2"));
   ASSERT_TRUE(again) << again.error().code();
   EXPECT_EQ(pageValue("window.scrollY"), Json(600));

@@ -14,7 +14,6 @@ using foundation::JsonObject;
 class ScreenshotChromium : public testing::LocatorFramePageBed {
  protected:
   void SetUp() override { openPage("page_scroll.html"); }
-  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
   BrowserProgramInvocationContext invocation_{
       "5e5e5e5e-0000-4000-8000-0000000shots",
       BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value()};

@@ -5,8 +5,7 @@
 
 #include <thread>
 
-#include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
-#include "browser_provider/page_operations/testing/page_node_lookup.hpp"
+#include "browser_provider/locator/element_objects/testing/element_object_page_bed.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/page_operations/scroll/page_scroll_execution.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
@@ -19,11 +18,9 @@ using Failure = BrowserProgramFailure;
 using Session = CorvaneZurireviDebuggerPageSession;
 using Direction = BrowserPageScrollDirection;
 
-class PageScrollChromium : public testing::LocatorFramePageBed {
+class PageScrollChromium : public testing::ElementObjectPageBed {
  protected:
   void SetUp() override { openPage("page_scroll.html"); }
-  BrowserPageTarget target() const { return {"instance", "connection", tabID_}; }
-
   template <class Step>
   auto inScrollSession(Step&& step) {
     auto session = makeScrollSession(*chromium_, clock_, target());
@@ -38,28 +35,7 @@ class PageScrollChromium : public testing::LocatorFramePageBed {
 
   // The element `selector` selects, bound as a snapshot reference would bind it.
   BrowserPageActionElementBinding elementBinding(const std::string& selector) {
-    auto bound = inScrollSession([&](Session& s) -> std::expected<BrowserPageActionElementBinding, Failure> {
-      auto frame = fetchFrameTree(s);
-      if (!frame) return std::unexpected(frame.error());
-      auto found = testing::backendNodeOf(s, selector);
-      if (!found) return std::unexpected(found.error());
-      const auto backend = *found;
-      auto tree = s.sendCommand("Accessibility.getPartialAXTree",
-                                foundation::JsonObject{{"backendNodeId", backend}, {"fetchRelatives", false}});
-      if (!tree) return std::unexpected(tree.error());
-      auto identity = parseScrollAXNodes(*tree, backend);
-      if (!identity) return std::unexpected(identity.error());
-      BrowserPageActionElementBinding binding;
-      binding.snapshotID = "snapshot";
-      binding.elementReference = selector;
-      binding.target = target();
-      binding.mainFrame = *frame;
-      binding.accessibilityNodeID = identity->accessibilityNodeID;
-      binding.backendDOMNodeID = backend;
-      binding.role = identity->role;
-      binding.name = identity->name;
-      return binding;
-    });
+    auto bound = inScrollSession([&](Session& s) { return bindElement(s, {}, selector, parseScrollAXNodes); });
     EXPECT_TRUE(bound) << selector << ": " << (bound ? "" : bound.error().code());
     return bound.value_or(BrowserPageActionElementBinding{});
   }

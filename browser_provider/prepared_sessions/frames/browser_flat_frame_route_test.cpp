@@ -10,9 +10,9 @@
 #include "browser_provider/prepared_sessions/frames/prepared_main_frame_read.hpp"
 #include "browser_provider/prepared_sessions/frames/reload_source_read.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/test_chromium.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/temporary_directory.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
 namespace browser_provider {
@@ -44,16 +44,14 @@ stand_ins::StandInResponse framedPages(const stand_ins::StandInRequest& request)
 class FlatFrameRouteBed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    profile_ = new foundation::testing::TemporaryDirectory();
-    auto started = testing::ChromiumDebuggingPipe::start(profile_->path());
-    ASSERT_TRUE(started) << started.error();
-    browser_ = new testing::ChromiumDebuggingPipe(std::move(*started));
     server_ = new stand_ins::LoopbackHttpsServer(std::nullopt, framedPages);
+    testing::startTestChromium(false);
+    browser_ = testing::testChromiumBrowser();
   }
   static void TearDownTestSuite() {
+    testing::stopTestChromium();
+    browser_ = nullptr;
     delete server_;
-    delete browser_;
-    delete profile_;
   }
   void SetUp() override {
     ASSERT_NE(browser_, nullptr);
@@ -80,7 +78,6 @@ class FlatFrameRouteBed : public ::testing::Test {
     return static_cast<std::size_t>(std::ranges::count_if(connection_->commands, [&](const auto& c) { return c.first == method; }));
   }
 
-  static inline foundation::testing::TemporaryDirectory* profile_ = nullptr;
   static inline testing::ChromiumDebuggingPipe* browser_ = nullptr;
   static inline stand_ins::LoopbackHttpsServer* server_ = nullptr;
   static inline int tabsOpened_ = 0;

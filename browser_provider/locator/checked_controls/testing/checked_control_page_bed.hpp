@@ -26,8 +26,6 @@ class CheckedControlPageBed : public ElementObjectPageBed {
  protected:
   void SetUp() override { openPage("checked_controls.html"); }
 
-  BrowserPageTarget target() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
-
   // The element `selector` selects in the frame `frames` reach, as a strict resolution reports it.
   std::expected<BrowserPageLocatedElement, BrowserProgramFailure> locateControl(
       CorvaneZurireviDebuggerPageSession& session, const std::vector<std::string>& frames,

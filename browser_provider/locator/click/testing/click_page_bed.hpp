@@ -1,27 +1,20 @@
 #pragma once
-// For tests: Debian's chromium, headless, started once per test program, showing the fixture pages; each
-// test opens a page in a tab of its own and works in a click page session that holds the tab's debugger.
+// For tests: the frame page bed whose tab's debugger the bed holds while a test works in click page
+// sessions on it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
+#include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
-#include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace browser_provider::testing {
 
-class ClickPageBed : public ::testing::Test {
+class ClickPageBed : public LocatorFramePageBed {
  protected:
-  static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void TearDown() override;
 
   // The fixture page `name` of site A, loaded in a new tab whose debugger the bed then holds.
@@ -35,61 +28,29 @@ class ClickPageBed : public ::testing::Test {
   // The id of the frame the iframe element `expression` gives holds.
   std::string frameOwnedBy(std::string_view expression);
   std::string pageURL(std::string_view site, std::string_view name) const;
-  BrowserPageTarget pageTarget() const;
-
-  foundation::SystemClock clock_;
-  std::optional<ChromiumPageConnection> connection_;
-  std::int64_t tabID_ = 0;
 
  private:
   bool leased_ = false;
 };
 
-struct ClickPageBedBrowser {
-  foundation::testing::TemporaryDirectory profile;
-  std::optional<ChromiumDebuggingPipe> browser;
-  std::unique_ptr<stand_ins::FixturePagesServer> pages;
-};
-inline ClickPageBedBrowser* clickPageBedBrowser = nullptr;
-
-inline void ClickPageBed::SetUpTestSuite() {
-  if (clickPageBedBrowser != nullptr) return;
-  clickPageBedBrowser = new ClickPageBedBrowser();
-  auto started = ChromiumDebuggingPipe::start(clickPageBedBrowser->profile.path());
-  ASSERT_TRUE(started) << started.error();
-  clickPageBedBrowser->browser.emplace(std::move(*started));
-  clickPageBedBrowser->pages =
-      std::make_unique<stand_ins::FixturePagesServer>(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES"));
-}
-
-inline void ClickPageBed::TearDownTestSuite() {
-  delete clickPageBedBrowser;
-  clickPageBedBrowser = nullptr;
-}
-
 inline void ClickPageBed::TearDown() {
-  if (leased_) (void)connection_->releaseDebuggerLease(tabID_, clock_.now() + std::chrono::seconds(2));
+  if (leased_) (void)chromium_->releaseDebuggerLease(tabID_, clock_.now() + std::chrono::seconds(2));
 }
 
 inline void ClickPageBed::open(std::string_view name) {
-  ASSERT_TRUE(clickPageBedBrowser != nullptr && clickPageBedBrowser->browser);
-  connection_.emplace(*clickPageBedBrowser->browser);
-  auto tab = connection_->openTab(pageURL(stand_ins::kFixtureSiteA, name));
-  ASSERT_TRUE(tab) << tab.error();
-  tabID_ = *tab;
+  openPage(name);
+  if (::testing::Test::HasFatalFailure()) return;
   auto leasing = session();
   ASSERT_TRUE(leasing.acquireDebuggerLease());
   leased_ = true;
 }
 
 inline CorvaneZurireviDebuggerPageSession ClickPageBed::session(std::chrono::milliseconds left) {
-  return {*connection_, clock_, pageTarget(), CorvaneZurireviPageOperation::click, clock_.now() + left};
+  return {*chromium_, clock_, target(), CorvaneZurireviPageOperation::click, clock_.now() + left};
 }
 
-inline BrowserPageTarget ClickPageBed::pageTarget() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
-
 inline std::string ClickPageBed::pageURL(std::string_view site, std::string_view name) const {
-  return clickPageBedBrowser->pages->url(site, "/pages/" + std::string(name));
+  return pages_->url(site, "/pages/" + std::string(name));
 }
 
 inline foundation::Json ClickPageBed::evaluate(std::string_view expression, const std::optional<std::string>& route) {

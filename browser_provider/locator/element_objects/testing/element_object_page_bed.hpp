@@ -5,9 +5,12 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_state/element_binding/browser_page_action_element_binding.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 
 namespace browser_provider::testing {
 
@@ -26,8 +29,8 @@ class ElementObjectPageBed : public LocatorFramePageBed {
   // for until the session's deadline.
   template <class Body>
   auto runWithin(std::chrono::milliseconds left, Body&& body) {
-    CorvaneZurireviDebuggerPageSession prepared(*chromium_, clock_, BrowserPageTarget{"instance", "connection", tabID_},
-                                                CorvaneZurireviPageOperation::inspect, clock_.now() + left);
+    CorvaneZurireviDebuggerPageSession prepared(*chromium_, clock_, target(), CorvaneZurireviPageOperation::inspect,
+                                                clock_.now() + left);
     return runPrepared(prepared, body);
   }
 
@@ -54,6 +57,35 @@ class ElementObjectPageBed : public LocatorFramePageBed {
     LocatedElement located{std::nullopt, *backend->ifInteger()};
     if (scoped || !frames.empty()) located.scope = std::move(*scope);
     return located;
+  }
+
+  // The element `selector` selects in the frame `frames` reach, bound as snapshot "snapshot-1" or a locator
+  // binds it, with the role and name `readAX` (one of the element actions' readers of a partial tree)
+  // finds; with `nullptr` for `readAX`, without an accessibility identity, as a hidden element has none.
+  template <class ReadAX>
+  std::expected<BrowserPageActionElementBinding, BrowserProgramFailure> bindElement(
+      CorvaneZurireviDebuggerPageSession& session, const std::vector<std::string>& frames,
+      const std::string& selector, ReadAX&& readAX,
+      BrowserPageActionElementResolutionKind kind = BrowserPageActionElementResolutionKind::snapshotReference) const {
+    auto located = locate(session, frames, selector, !frames.empty());
+    if (!located) return std::unexpected(located.error());
+    auto mainFrame = fetchFrameTree(session);
+    if (!mainFrame) return std::unexpected(mainFrame.error());
+    BrowserPageActionElementBinding binding{"snapshot-1", "e1", target(), *mainFrame, "", located->backendNodeID,
+                                            "", "", kind, located->scope};
+    if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<ReadAX>>) {
+      auto tree = session.sendCommand(
+          "Accessibility.getPartialAXTree",
+          foundation::JsonObject{{"backendNodeId", located->backendNodeID}, {"fetchRelatives", false}}, std::nullopt,
+          {}, located->route());
+      if (!tree) return std::unexpected(tree.error());
+      auto node = readAX(*tree, located->backendNodeID);
+      if (!node) return std::unexpected(node.error());
+      binding.accessibilityNodeID = node->accessibilityNodeID;
+      binding.role = node->role;
+      binding.name = node->name;
+    }
+    return binding;
   }
 };
 

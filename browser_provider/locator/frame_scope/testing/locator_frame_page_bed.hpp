@@ -17,11 +17,9 @@
 #include "browser_provider/values/frame_scope/browser_locator_frame_scope.hpp"
 #include "browser_provider/locator/frame_scope/testing/scripted_page_commands.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
+#include "browser_provider/prepared_sessions/frames/testing/test_chromium.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 
 namespace browser_provider::testing {
 
@@ -32,6 +30,8 @@ class LocatorFramePageBed : public ::testing::Test {
 
   // Opens `page` of site-a in a new tab of its own.
   void openPage(std::string_view page);
+  // The test's tab, as a page call names it.
+  BrowserPageTarget target() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
   CorvaneZurireviDebuggerPageSession session(
       PageSessionConnection& connection,
       CorvaneZurireviPageOperation operation = CorvaneZurireviPageOperation::inspect);
@@ -52,7 +52,6 @@ class LocatorFramePageBed : public ::testing::Test {
   // The number of commands of `method` the browser was sent so far.
   std::size_t sentCount(std::string_view method) const;
 
-  static inline foundation::testing::TemporaryDirectory* profile_ = nullptr;
   static inline ChromiumDebuggingPipe* browser_ = nullptr;
   static inline stand_ins::FixturePagesServer* pages_ = nullptr;
   foundation::SystemClock clock_;
@@ -86,20 +85,15 @@ std::expected<std::string, BrowserProgramFailure> elementObjectIn(CorvaneZurirev
 
 // The fixture's steps; here rather than in the library, so GoogleTest is linked once, into the test program.
 inline void LocatorFramePageBed::SetUpTestSuite() {
-  profile_ = new foundation::testing::TemporaryDirectory();
-  auto started = ChromiumDebuggingPipe::start(profile_->path());
-  ASSERT_TRUE(started) << started.error();
-  browser_ = new ChromiumDebuggingPipe(std::move(*started));
-  pages_ = new stand_ins::FixturePagesServer(foundation::testing::buildPath("STAND_IN_FIXTURE_PAGES"));
+  startTestChromium();
+  browser_ = testChromiumBrowser();
+  pages_ = testFixturePages();
 }
 
 inline void LocatorFramePageBed::TearDownTestSuite() {
-  delete pages_;
-  delete browser_;
-  delete profile_;
+  stopTestChromium();
   pages_ = nullptr;
   browser_ = nullptr;
-  profile_ = nullptr;
 }
 
 inline void LocatorFramePageBed::openPage(std::string_view page) {
@@ -112,8 +106,7 @@ inline void LocatorFramePageBed::openPage(std::string_view page) {
 
 inline CorvaneZurireviDebuggerPageSession LocatorFramePageBed::session(PageSessionConnection& connection,
                                                                        CorvaneZurireviPageOperation operation) {
-  return {connection, clock_, BrowserPageTarget{"instance", "connection", tabID_}, operation,
-          clock_.now() + std::chrono::seconds(15)};
+  return {connection, clock_, target(), operation, clock_.now() + std::chrono::seconds(15)};
 }
 
 inline foundation::Json LocatorFramePageBed::evaluateIn(const std::vector<std::string>& selectors,

@@ -12,7 +12,6 @@ namespace browser_provider::testing {
 
 class DocumentReplacementPageBed : public LocatorFramePageBed {
  protected:
-  BrowserPageTarget target() const { return BrowserPageTarget{"instance", "connection", tabID_}; }
   std::string siteURL(std::string_view path) const { return pages_->url(stand_ins::kFixtureSiteA, path); }
 
   static BrowserProgramActionApprovalRequest navigationApproval(const BrowserPageTarget& target,
