@@ -157,6 +157,11 @@ TEST_F(CompanionConversationPageTest, ANewTaskAfterTheFirstThreadGetsAPageAndAWo
 
   auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made_->conversation);
   const auto first = host->currentItem();
+  // The answer can show while the first message's conversation change is still settling; a new task is
+  // refused until it has.
+  const auto firstPage = std::dynamic_pointer_cast<CompanionConversationWebPage>(first);
+  ASSERT_NE(firstPage, nullptr);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return !firstPage->hasActiveConversationMutation(); }, 30s));
   EXPECT_EQ(made_->conversationSwitchController->requestNewTask(), CompanionConversationNewTaskRequestOutcome::started);
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return host->currentItem() != first && !host->stagedItem(); }, 60s))
       << "the new task's page was not promoted";
