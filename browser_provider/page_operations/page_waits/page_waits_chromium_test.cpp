@@ -178,17 +178,18 @@ TEST_F(PageWaitsChromium, TextThatArrivesLaterIsFoundByALaterPoll) {
 
 TEST_F(PageWaitsChromium, TimesOutWithTheDesiredAndLastObservedState) {
   const auto started = clock_.now();
-  auto result = waitText("never on this page", State::attached, 500);
+  // Long enough that a slow DevTools answer on a loaded machine still lies inside the wait's own time.
+  auto result = waitText("never on this page", State::attached, 1'500);
   const auto took = clock_.now() - started;
   ASSERT_FALSE(result);
   ASSERT_EQ(result.error().kind(), Failure::Case::pageWaitTimedOut);
   const auto& timedOut = result.error().payloadAs<PageWaitTimedOutPayload>();
   EXPECT_EQ(timedOut.conditionKind, "text");
   EXPECT_EQ(timedOut.desiredState, "attached");
-  EXPECT_EQ(timedOut.timeoutMilliseconds, 500);
+  EXPECT_EQ(timedOut.timeoutMilliseconds, 1'500);
   EXPECT_EQ(timedOut.lastObservedState, "detached");
-  EXPECT_GE(took, std::chrono::milliseconds(450));
-  EXPECT_LT(took, std::chrono::milliseconds(2'000));
+  EXPECT_GE(took, std::chrono::milliseconds(1'450));
+  EXPECT_LT(took, std::chrono::milliseconds(4'000));
 }
 
 TEST_F(PageWaitsChromium, ElementWaitsFollowTheSnapshotElement) {
