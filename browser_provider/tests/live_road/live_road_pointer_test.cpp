@@ -4,6 +4,8 @@
 // itself says what reached it.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/tests/live_road/live_road_broker_tab.hpp"
@@ -77,6 +79,15 @@ TEST_F(LiveRoadPointer, AnApprovedMoveHoversAndAnApprovedWheelAtTheCentreScrolls
 
   const BrowserProgramJSONValue wheel(
       arguments({{"scrollX", 0}, {"scrollY", 300}, {"point", JsonObject{{"kind", "viewportCenter"}}}}));
+  // The approval binds the viewport's centre: the window is let settle first, as a freshly started browser's
+  // may still be resized by the window manager (an approval taken during that is rightly stale).
+  const auto viewport = [&] { return pageValue("window.visualViewport.width + 'x' + window.visualViewport.height"); };
+  for (auto [last, round] = std::pair{viewport(), 0}; round < 20; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto now = viewport();
+    if (now == last) break;
+    last = std::move(now);
+  }
   auto wheelApproval = prepare("browser.page.scrollPoint", wheel);
   ASSERT_TRUE(wheelApproval && wheelApproval->has_value()) << failureText(wheelApproval.error());
   // A move's approval is no approval of a wheel.
