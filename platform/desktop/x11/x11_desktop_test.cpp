@@ -492,10 +492,14 @@ TEST_F(X11DesktopTest, AStillDesktopsWindowListIsAnsweredWithoutTheServerAndEach
        }},
       {"another program's window opens",
        [&] {
+         const auto windowsBefore = readAfresh().value_or(WindowRecordList{}).size();
          auto started = ChildProcess::spawn(ExecutableFile("/usr/bin/xeyes"), {"-geometry", "150x100+600+500"},
                                             session_->clientEnvironment());
          ASSERT_TRUE(started);
          eyes.emplace(std::move(*started));
+         // Managing the window first changes the others' records: the change is made once it is listed.
+         ASSERT_TRUE(posted_.runUntil(
+             [&] { return readAfresh().value_or(WindowRecordList{}).size() == windowsBefore + 1; }));
        }},
       {"another program's window closes",
        [&] {
