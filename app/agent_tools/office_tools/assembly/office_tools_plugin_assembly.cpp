@@ -58,7 +58,8 @@ constexpr std::array<std::string_view, 3> kPluginManifests = {".vaded-plugin/plu
                                                               "package.json"};
 
 std::unexpected<OfficeToolsStepError> integrity(std::string path, std::string_view reason) {
-  return std::unexpected(OfficeToolsStepError(MacOSOfficeToolsFailure::integrity(std::move(path), std::string(reason))));
+  return std::unexpected(
+      OfficeToolsStepError(MacOSOfficeToolsFailure::integrity(std::move(path), std::string(reason))));
 }
 
 Assembled writePlainFile(const fs::path& file, std::string_view text) {
@@ -93,7 +94,8 @@ Assembled copyAppResource(const fs::path& resources, std::string_view name, std:
   const fs::path source = resourceFile(resources, name, extension);
   std::error_code error;
   if (!fs::is_regular_file(source, error)) {
-    return integrity(std::string(name) + "." + std::string(extension), OfficeToolsPluginAssembly::kMissingResourceReason);
+    return integrity(std::string(name) + "." + std::string(extension),
+                     OfficeToolsPluginAssembly::kMissingResourceReason);
   }
   if (!fs::copy_file(source, destination, fs::copy_options::none, error)) {
     return officeToolsFileError("cannot copy " + source.string() + " to", destination, error);
@@ -145,8 +147,8 @@ Assembled prepareFiles(const fs::path& runtimeRoot, const fs::path& plugin,
     }
   }
   for (const AuthoringFile& file : kAuthoringFiles) {
-    const fs::path destination = plugin / "skills" / file.skill / file.folder /
-                                 (std::string(file.name) + "." + std::string(file.extension));
+    const fs::path destination =
+        plugin / "skills" / file.skill / file.folder / (std::string(file.name) + "." + std::string(file.extension));
     if (auto copied = copyAppResource(resources.directory, file.name, file.extension, destination); !copied) {
       return copied;
     }
@@ -227,10 +229,17 @@ std::string officeToolsFontConfiguration(std::string_view text, const fs::path& 
   std::string escaped;
   for (char character : fontFolder.string()) {
     switch (character) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      default: escaped += character;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += character;
     }
   }
   std::string result;
@@ -254,24 +263,25 @@ std::expected<fs::path, platform::LocationFailure> userFontFolder(const platform
 OfficeToolsPluginAssembly::OfficeToolsPluginAssembly(const boost::asio::any_io_executor& executor,
                                                      foundation::Clock& clock, foundation::BlockingExecutor& blocking,
                                                      Resources resources, OfficeToolsReleaseSettings settings)
-    : executor_(executor), clock_(clock), blocking_(blocking), resources_(std::move(resources)),
+    : executor_(executor),
+      clock_(clock),
+      blocking_(blocking),
+      resources_(std::move(resources)),
       settings_(std::move(settings)) {}
 
 boost::asio::awaitable<Assembled> OfficeToolsPluginAssembly::assemblePlugin(MacOSOfficeToolsInstallation installation,
                                                                             fs::path destination) {
   const fs::path runtimeRoot = installation.runtimeRoot;
   const Resources resources = resources_;
-  auto preparing = blocking_.run([runtimeRoot, destination, resources] {
-    return prepareFiles(runtimeRoot, destination, resources);
-  });
+  auto preparing = blocking_.run(
+      [runtimeRoot, destination, resources] { return prepareFiles(runtimeRoot, destination, resources); });
   if (auto prepared = co_await std::move(preparing); !prepared) co_return prepared;
 
   for (std::size_t index = 0; index < kDesignArchives.size(); ++index) {
     const std::string_view name = kDesignArchives[index];
     const std::string pinned = settings_.designArchiveSHA256[index];
-    auto checking = blocking_.run([directory = resources.directory, name, pinned] {
-      return pinnedDesignArchive(directory, name, pinned);
-    });
+    auto checking = blocking_.run(
+        [directory = resources.directory, name, pinned] { return pinnedDesignArchive(directory, name, pinned); });
     auto archive = co_await std::move(checking);
     if (!archive) co_return std::unexpected(archive.error());
     // Without --no-same-owner a superuser's run would hand the files to the archive's owners.
@@ -283,9 +293,8 @@ boost::asio::awaitable<Assembled> OfficeToolsPluginAssembly::assemblePlugin(MacO
   }
 
   const OfficeToolsReleaseSettings settings = settings_;
-  auto writing = blocking_.run([runtimeRoot, destination, settings] {
-    return writeManifests(runtimeRoot, destination, settings);
-  });
+  auto writing = blocking_.run(
+      [runtimeRoot, destination, settings] { return writeManifests(runtimeRoot, destination, settings); });
   co_return co_await std::move(writing);
 }
 

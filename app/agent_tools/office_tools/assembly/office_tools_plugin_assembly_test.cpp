@@ -47,7 +47,8 @@ class OfficeToolsPluginAssemblyTest : public ::testing::Test {
          staging().string(), fontConfiguration, output.string()},
         {"PATH=/usr/bin:/bin"});
     EXPECT_TRUE(child);
-    EXPECT_EQ(child->waitForExit(20s).value(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+    EXPECT_EQ(child->waitForExit(20s).value(),
+              (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
     return readTestFile(output);
   }
 
@@ -68,18 +69,21 @@ TEST_F(OfficeToolsPluginAssemblyTest, PluginHoldsItsLauncherFontsSkillsDesignsAn
             "#!/bin/sh\n"
             "plugin_root=$(CDPATH= cd -- \"$(dirname -- \"$0\")/..\" && pwd) || exit 1\n"
             "export FONTCONFIG_FILE=\"${FONTCONFIG_FILE:-$plugin_root/fontconfig/fonts.conf}\"\n"
-            "exec '" + quotedRuntime + "' \"$@\"\n");
+            "exec '" +
+                quotedRuntime + "' \"$@\"\n");
   EXPECT_EQ(foundation::testing::permissionBits(plugin() / "bin/office-tools"), 0755u);
   EXPECT_EQ(launch(""), "FONTCONFIG_FILE=" + (plugin() / "fontconfig/fonts.conf").string() + "\n[a b]\n[c'd]\n");
   EXPECT_EQ(launch("/etc/custom.conf"), "FONTCONFIG_FILE=/etc/custom.conf\n[a b]\n[c'd]\n");
 
-  EXPECT_EQ(readTestFile(plugin() / "fontconfig/fonts.conf"),
-            "<fontconfig><dir>/home/u&amp;&lt;me&gt;/fonts</dir><dir>/home/u&amp;&lt;me&gt;/fonts/x</dir></fontconfig>\n");
+  EXPECT_EQ(
+      readTestFile(plugin() / "fontconfig/fonts.conf"),
+      "<fontconfig><dir>/home/u&amp;&lt;me&gt;/fonts</dir><dir>/home/u&amp;&lt;me&gt;/fonts/x</dir></fontconfig>\n");
   EXPECT_EQ(readTestFile(plugin() / "skills/documents/upstream-guidance.md"), "upstream guidance of documents\n");
   EXPECT_EQ(readTestFile(plugin() / "skills/documents/SKILL.md"), "guidance OfficeDocumentsSkill\n");
-  for (const char* file : {"skills/documents/SKILL.md", "skills/documents/scripts/office_document_design.py",
-                           "skills/spreadsheets/examples/office_sheet_design.mjs",
-                           "skills/presentations/examples/office_charts.py", "skills/documents/scripts/office_themes.json"}) {
+  for (const char* file :
+       {"skills/documents/SKILL.md", "skills/documents/scripts/office_document_design.py",
+        "skills/spreadsheets/examples/office_sheet_design.mjs", "skills/presentations/examples/office_charts.py",
+        "skills/documents/scripts/office_themes.json"}) {
     EXPECT_EQ(foundation::testing::permissionBits(plugin() / file), 0644u) << file;
   }
   EXPECT_TRUE(fs::is_regular_file(plugin() / "design/OfficeDezuzorad.tar.txt"));
@@ -90,7 +94,8 @@ TEST_F(OfficeToolsPluginAssemblyTest, PluginHoldsItsLauncherFontsSkillsDesignsAn
   EXPECT_EQ(readTestFile(plugin() / "plugin.json"), R"({"name":"office-tools","version":"0.2.1-app.10"})");
   EXPECT_EQ(readTestFile(plugin() / "package.json"),
             R"({"name":"office-tools","repository":"a\/b","version":"0.2.1-app.10"})");
-  EXPECT_EQ(readTestFile(plugin() / ".vaded-plugin/plugin.json"), R"({"name":"office-tools","version":"0.2.1-app.10"})");
+  EXPECT_EQ(readTestFile(plugin() / ".vaded-plugin/plugin.json"),
+            R"({"name":"office-tools","version":"0.2.1-app.10"})");
   std::string escapedRoot = runtimeRoot().string();
   for (std::size_t at = 0; (at = escapedRoot.find('/', at)) != std::string::npos; at += 2) escapedRoot.insert(at, "\\");
   EXPECT_EQ(readTestFile(plugin() / "shared-runtime.json"),
@@ -110,8 +115,8 @@ TEST_F(OfficeToolsPluginAssemblyTest, MissingOrChangedInputsFailWithWhatWasWrong
     const char* absent;  // what the assembly never reached
   };
   const std::vector<Case> cases = {
-      {"skeleton without provenance", [](const fs::path& runtime, const fs::path&) { fs::remove(runtime / "provenance"); },
-       "", "provenance", "bin"},
+      {"skeleton without provenance",
+       [](const fs::path& runtime, const fs::path&) { fs::remove(runtime / "provenance"); }, "", "provenance", "bin"},
       {"skill without SKILL.md",
        [](const fs::path& runtime, const fs::path&) { fs::remove(runtime / "skills/spreadsheets/SKILL.md"); }, "",
        "SKILL.md", "skills/spreadsheets/SKILL.md"},
@@ -126,7 +131,9 @@ TEST_F(OfficeToolsPluginAssemblyTest, MissingOrChangedInputsFailWithWhatWasWrong
        },
        "OfficeDezuzorad.tar.gz", std::string(OfficeToolsPluginAssembly::kDesignResourceReason), "design"},
       {"manifest that is an array",
-       [](const fs::path& runtime, const fs::path&) { foundation::testing::writeTestFile(runtime / "package.json", "[1]"); },
+       [](const fs::path& runtime, const fs::path&) {
+         foundation::testing::writeTestFile(runtime / "package.json", "[1]");
+       },
        "package.json", std::string(OfficeToolsPluginAssembly::kManifestNotObjectReason), "shared-runtime.json"},
   };
   for (const Case& testCase : cases) {

@@ -70,7 +70,10 @@ struct MacOSOfficeToolsInstaller::RunState {
 MacOSOfficeToolsInstaller::MacOSOfficeToolsInstaller(const boost::asio::any_io_executor& executor,
                                                      foundation::Clock& clock, foundation::BlockingExecutor& blocking,
                                                      Configuration configuration)
-    : Actor(executor), clock_(clock), blocking_(blocking), configuration_(std::move(configuration)),
+    : Actor(executor),
+      clock_(clock),
+      blocking_(blocking),
+      configuration_(std::move(configuration)),
       lock_(configuration_.root, clock) {}
 
 boost::asio::awaitable<std::expected<MacOSOfficeToolsInstallation, MacOSOfficeToolsFailure>>
@@ -96,7 +99,8 @@ boost::asio::awaitable<MacOSOfficeToolsInstaller::Placed> MacOSOfficeToolsInstal
     if (::lstat(root.c_str(), &status) != 0) co_return std::unexpected(made.error());
   }
   struct stat rootStatus {};
-  if (::lstat(root.c_str(), &rootStatus) != 0) co_return officeToolsFileError("cannot read the attributes of", root, errno);
+  if (::lstat(root.c_str(), &rootStatus) != 0)
+    co_return officeToolsFileError("cannot read the attributes of", root, errno);
   if (!S_ISDIR(rootStatus.st_mode)) co_return integrity(root, kCacheRootReason);
 
   if (auto locked = co_await lock_.lockInstallation(); !locked) co_return std::unexpected(locked.error());
@@ -121,7 +125,8 @@ boost::asio::awaitable<MacOSOfficeToolsInstaller::Placed> MacOSOfficeToolsInstal
   }
 
   const fs::path staging = root / (std::string(kStagingPrefix) + foundation::Uuid::random().text());
-  if (::mkdir(staging.c_str(), 0700) != 0) co_return officeToolsFileError("cannot create the directory", staging, errno);
+  if (::mkdir(staging.c_str(), 0700) != 0)
+    co_return officeToolsFileError("cannot create the directory", staging, errno);
   state.pendingRemoval = staging;
 
   bool freshRuntime = false;
@@ -180,8 +185,8 @@ boost::asio::awaitable<std::expected<void, OfficeToolsStepError>> MacOSOfficeToo
 
   progress(Progress::of(Progress::Case::extracting));
   // GNU tar: user.* attributes restored, modes exact whatever the umask, never the archive's owners.
-  std::vector<std::string> arguments{"--xattrs", "--xattrs-include=user.*", "-p", "--no-same-owner", "-xJf",
-                                     archive.string(), "-C", staging.string()};
+  std::vector<std::string> arguments{"--xattrs", "--xattrs-include=user.*", "-p", "--no-same-owner",
+                                     "-xJf",     archive.string(),          "-C", staging.string()};
   MacOSOfficeToolsCommand command(strand(), clock_);
   if (auto ran = co_await command.run(kTarExecutable, std::move(arguments), staging); !ran) co_return ran;
 

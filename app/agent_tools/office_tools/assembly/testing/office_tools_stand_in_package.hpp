@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 // The runtime's launcher prints the font configuration it was given and each argument in brackets.
 inline constexpr const char* kRuntimeLauncherText =
     "#!/bin/sh\necho \"FONTCONFIG_FILE=$FONTCONFIG_FILE\"\nfor argument in \"$@\"; do echo \"[$argument]\"; done\n";
-inline constexpr const char* kFontTemplate = "<fontconfig><dir>__USER_FONTS__</dir><dir>__USER_FONTS__/x</dir></fontconfig>\n";
+inline constexpr const char* kFontTemplate =
+    "<fontconfig><dir>__USER_FONTS__</dir><dir>__USER_FONTS__/x</dir></fontconfig>\n";
 
 inline void runTar(const std::vector<std::string>& arguments) {
   auto child = platform::ChildProcess::spawn("/usr/bin/tar", arguments, {"PATH=/usr/bin:/bin"});
