@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
 #include <cerrno>
 #include <optional>
 
@@ -84,7 +86,17 @@ MacOSOfficeToolsInstaller::install(ProgressReport progress) {
     if (busy_) co_return std::unexpected(MacOSOfficeToolsFailure::busy());
     busy_ = true;
     RunState state;
-    auto placed = co_await runSteps(progress, state);
+    Placed placed = std::unexpected(OfficeToolsStepError::cancellation());
+    // Whatever a step throws still goes through the failure exit: nothing but a failure leaves a run.
+    try {
+      placed = co_await runSteps(progress, state);
+    } catch (const boost::system::system_error& error) {
+      if (error.code() != boost::asio::error::operation_aborted) {
+        placed = std::unexpected(OfficeToolsStepError::platform(error.what()));
+      }
+    } catch (const std::exception& error) {
+      placed = std::unexpected(OfficeToolsStepError::platform(error.what()));
+    }
     if (!placed) co_return std::unexpected(failureExit(placed.error(), state));
     busy_ = false;
     co_return *placed;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
 #include <mutex>
 
@@ -32,29 +33,37 @@ class MacOSOfficeToolsInstallerTest : public ::testing::Test {
   }
 
   MacOSOfficeToolsInstaller::Configuration configuration() {
-    MacOSOfficeToolsInstaller::ArchiveDownload download = [this](std::string url, fs::path destination,
-                                                                 MacOSOfficeToolsInstaller::ProgressReport progress,
-                                                                 MacOSOfficeToolsInstaller::DownloadNetworkWait) {
-      return copyArchive(std::move(url), std::move(destination), std::move(progress));
-    };
-    OfficeToolsInstallLock::NetworkWait network =
-        []() -> boost::asio::awaitable<std::expected<void, OfficeToolsStepError>> {
-      co_return std::expected<void, OfficeToolsStepError>{};
-    };
+    MacOSOfficeToolsInstaller::ArchiveDownload download =
+        [this](std::string url, fs::path destination, MacOSOfficeToolsInstaller::ProgressReport progress,
+               MacOSOfficeToolsInstaller::DownloadNetworkWait networkWait) {
+          return copyArchive(std::move(url), std::move(destination), std::move(progress), std::move(networkWait));
+        };
+    OfficeToolsInstallLock::NetworkWait network = [this] { return networkBack(); };
     return {root(),   package_.settings, "https://downloads.test/archive.tar.xz",
             download, network,           {package_.resources, directory_.path() / "fonts"}};
   }
   boost::asio::awaitable<std::expected<bool, OfficeToolsStepError>> copyArchive(
-      std::string url, fs::path destination, MacOSOfficeToolsInstaller::ProgressReport progress) {
+      std::string url, fs::path destination, MacOSOfficeToolsInstaller::ProgressReport progress,
+      MacOSOfficeToolsInstaller::DownloadNetworkWait networkWait) {
     EXPECT_EQ(url, "https://downloads.test/archive.tar.xz");
     ++downloads_;
     progress(Progress::downloading(0));
+    if (connectionDrops_) {
+      // The connection dropped: the run's network wait decides whether the archive is still wanted.
+      auto wanted = co_await networkWait();
+      if (!wanted || !*wanted) co_return wanted;
+    }
     if (downloadDelay_ > 0ms) co_await clock_.sleepFor(downloadDelay_);
     std::error_code error;
     fs::copy_file(served_, destination, error);
     if (error) co_return std::unexpected(OfficeToolsStepError::platform(error.message()));
     progress(Progress::downloading(static_cast<std::int64_t>(fs::file_size(destination))));
     co_return true;
+  }
+
+  boost::asio::awaitable<std::expected<void, OfficeToolsStepError>> networkBack() {
+    if (whileOffline_) whileOffline_();
+    co_return std::expected<void, OfficeToolsStepError>{};
   }
 
   Installed install(MacOSOfficeToolsInstaller& installer) {
@@ -91,6 +100,8 @@ class MacOSOfficeToolsInstallerTest : public ::testing::Test {
   fs::path served_;
   int downloads_ = 0;
   std::chrono::milliseconds downloadDelay_{0};
+  bool connectionDrops_ = false;
+  std::function<void()> whileOffline_;
   std::mutex mutex_;
   std::vector<Progress> progress_;
   boost::asio::io_context io_;
@@ -183,6 +194,51 @@ TEST_F(MacOSOfficeToolsInstallerTest, RunsAreSerialisedInTheProcessAndAcrossProc
   EXPECT_EQ(stagingDirectories(), std::vector<fs::path>{otherStaging});
   holder.closeStandardInput();
   EXPECT_TRUE(holder.waitForExit(10s).value());
+}
+
+TEST_F(MacOSOfficeToolsInstallerTest, RuntimeInstalledElsewhereDuringTheNetworkWaitIsTakenAsItIs) {
+  // An installation made by "another process" in another cache root, moved in while this run is offline.
+  const fs::path elsewhere = directory_.path() / "elsewhere";
+  auto elsewhereConfiguration = configuration();
+  elsewhereConfiguration.root = elsewhere;
+  MacOSOfficeToolsInstaller other(io_.get_executor(), clock_, blocking_, elsewhereConfiguration);
+  ASSERT_TRUE(install(other));
+  takeProgress();
+  const auto layout = installationLayout(root());
+  whileOffline_ = [&] {
+    fs::create_directories(layout.runtimeRoot.parent_path());
+    fs::copy(installationLayout(elsewhere).runtimeRoot, layout.runtimeRoot, fs::copy_options::recursive);
+  };
+  connectionDrops_ = true;
+  MacOSOfficeToolsInstaller installer(io_.get_executor(), clock_, blocking_, configuration());
+  ASSERT_TRUE(install(installer));
+  using Case = Progress::Case;
+  // No archive checked or unpacked: only the plugin is assembled, for the runtime that arrived.
+  EXPECT_EQ(takeProgress(), (std::vector<Progress>{Progress::downloading(0), Progress::of(Case::waitingForNetwork),
+                                                   Progress::of(Case::preparingPlugin)}));
+  EXPECT_TRUE(fs::is_regular_file(layout.pluginRoot / "bin/office-tools"));
+  EXPECT_TRUE(stagingDirectories().empty());
+}
+
+TEST_F(MacOSOfficeToolsInstallerTest, CancelledRunEndsCancelledAfterItsCleanUp) {
+  downloadDelay_ = 10s;
+  MacOSOfficeToolsInstaller installer(io_.get_executor(), clock_, blocking_, configuration());
+  boost::asio::cancellation_signal cancel;
+  io_.restart();
+  auto running =
+      foundation::testing::futureOfAwaitable(io_.get_executor(), installer.install(recorder()), cancel.slot());
+  foundation::testing::runIoContextUntil(
+      io_, [this] { return downloads_ == 1; }, 10s);
+  EXPECT_EQ(stagingDirectories().size(), 1u);
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(running), 10s, "the cancelled run");
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), MacOSOfficeToolsFailure::cancelled());
+  EXPECT_EQ(code(cancelled.error()), "installationCancelled");
+  EXPECT_TRUE(stagingDirectories().empty());
+  EXPECT_FALSE(installer.busy());
+  downloadDelay_ = 0ms;
+  EXPECT_TRUE(install(installer));
 }
 
 TEST_F(MacOSOfficeToolsInstallerTest, ReusedInstallationMustBeTheUsersOwnAndNoLinks) {
