@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <boost/asio/cancellation_signal.hpp>
@@ -138,6 +139,22 @@ TEST_F(MacOSOfficeToolsInstallerTest, FreshRunPassesEveryStageAndLaterRunsReuseW
   EXPECT_EQ(downloads_, 1);
   EXPECT_EQ(takeProgress(), std::vector<Progress>{Progress::of(Case::preparingPlugin)});
   EXPECT_TRUE(stagingDirectories().empty());
+}
+
+TEST_F(MacOSOfficeToolsInstallerTest, UserAttributesOfThePackageSurviveTheUnpacking) {
+  package_ = office_tools_testing::buildStandInPackage(directory_.path() / "with-attribute", true);
+  if (!package_.extendedAttribute) {
+    GTEST_SKIP() << "this file system refuses user extended attributes (errno " << errno << ")";
+  }
+  served_ = package_.archive;
+  MacOSOfficeToolsInstaller installer(io_.get_executor(), clock_, blocking_, configuration());
+  const auto installed = install(installer);
+  ASSERT_TRUE(installed) << installed.error().description();
+  char value[64] = {};
+  const auto size = ::getxattr((installed->runtimeRoot / "provenance").c_str(), office_tools_testing::kAttributeName,
+                               value, sizeof value);
+  EXPECT_EQ(std::string_view(value, size > 0 ? static_cast<std::size_t>(size) : 0),
+            office_tools_testing::kAttributeValue);
 }
 
 TEST_F(MacOSOfficeToolsInstallerTest, OneChangedByteFailsTheArchiveCheckAndLeavesNoStaging) {

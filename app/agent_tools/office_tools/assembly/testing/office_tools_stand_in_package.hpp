@@ -5,10 +5,13 @@
 // tar.xz by GNU tar; the application resources of the plugin assembly with two design archives; and
 // the release settings that match all of it.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,9 +59,13 @@ struct StandInPackage {
   fs::path archive;    // office-tools.tar.xz
   fs::path resources;  // the application's resources of the assembly
   OfficeToolsReleaseSettings settings;
+  bool extendedAttribute = false;  // whether "provenance" carries kAttributeName (the file system allowed it)
 };
 
-inline void writeRuntimeTree(const fs::path& runtime, OfficeToolsReleaseSettings& settings) {
+inline constexpr const char* kAttributeName = "user.office-tools.origin";
+inline constexpr std::string_view kAttributeValue = "stand-in";
+
+inline void writeRuntimeTree(const fs::path& runtime, OfficeToolsReleaseSettings& settings, bool& extendedAttribute) {
   writeFile(runtime / "bin/office-tools", kRuntimeLauncherText, 0755);
   for (const char* skill : {"documents", "spreadsheets", "presentations"}) {
     writeFile(runtime / "skills" / skill / "SKILL.md", std::string("upstream guidance of ") + skill + "\n");
@@ -68,6 +75,10 @@ inline void writeRuntimeTree(const fs::path& runtime, OfficeToolsReleaseSettings
   writeFile(runtime / "plugin.json", R"({"name":"office-tools"})");
   writeFile(runtime / "package.json", R"({"name":"office-tools","version":"0.0.0","repository":"a/b"})");
   writeFile(runtime / "provenance", "stand-in package\n");
+  if (extendedAttribute) {
+    extendedAttribute = ::setxattr((runtime / "provenance").c_str(), kAttributeName, kAttributeValue.data(),
+                                   kAttributeValue.size(), 0) == 0;
+  }
   writeFile(runtime / "README.md", "Stand-in office tools\n");
 
   const auto maker = generateCodeSigningKeyPair().value();
@@ -94,9 +105,13 @@ inline void writeRuntimeTree(const fs::path& runtime, OfficeToolsReleaseSettings
     char mode[8];
     std::snprintf(mode, sizeof mode, "10%04o", static_cast<unsigned>(status.st_mode & 07777));
     const std::string content = foundation::testing::readTestFile(item.path());
+    std::optional<std::map<std::string, std::string>> attributes;
+    if (extendedAttribute && item.path().filename() == "provenance") {
+      attributes.emplace(std::map<std::string, std::string>{{kAttributeName, foundation::sha256Hex(kAttributeValue)}});
+    }
     manifest.files.push_back({fs::relative(item.path(), runtime).string(), "file",
                               static_cast<std::int64_t>(content.size()), mode, foundation::sha256Hex(content),
-                              std::nullopt});
+                              attributes});
   }
   const std::string manifestText = foundation::writeJson(toJSON(manifest)).value();
   writeFile(runtime / "manifest.json", manifestText);
@@ -127,12 +142,16 @@ inline void writeResources(const fs::path& resources, const fs::path& workspace,
   }
 }
 
-inline StandInPackage buildStandInPackage(const fs::path& workspace) {
+// With `extendedAttribute`, one file carries a user attribute, listed in the manifest, where the file
+// system takes one (the package's `extendedAttribute` says whether it did).
+inline StandInPackage buildStandInPackage(const fs::path& workspace, bool extendedAttribute = false) {
   StandInPackage package;
   const fs::path tree = workspace / "package-tree";
-  writeRuntimeTree(tree / officeToolsRuntimeDirectoryName(), package.settings);
+  package.extendedAttribute = extendedAttribute;
+  writeRuntimeTree(tree / officeToolsRuntimeDirectoryName(), package.settings, package.extendedAttribute);
   package.archive = workspace / "office-tools.tar.xz";
   auto arguments = deterministicTar();
+  if (package.extendedAttribute) arguments.push_back("--xattrs");
   arguments.insert(arguments.end(),
                    {"-cJf", package.archive.string(), "-C", tree.string(), officeToolsRuntimeDirectoryName()});
   runTar(arguments);
