@@ -139,6 +139,17 @@ TEST_F(MacOSOfficeToolsInstallerTest, FreshRunPassesEveryStageAndLaterRunsReuseW
   EXPECT_EQ(downloads_, 1);
   EXPECT_EQ(takeProgress(), std::vector<Progress>{Progress::of(Case::preparingPlugin)});
   EXPECT_TRUE(stagingDirectories().empty());
+
+  // A plugin folder in place without its launcher stays and is compared with what is assembled, which
+  // finds the launcher missing.
+  fs::remove(installed->pluginRoot / "bin/office-tools");
+  const auto differs = install(second);
+  ASSERT_FALSE(differs);
+  EXPECT_EQ(differs.error().kind(), MacOSOfficeToolsFailure::Case::filesystem);
+  EXPECT_NE(differs.error().description().find("bin/office-tools"), std::string::npos)
+      << differs.error().description();
+  EXPECT_TRUE(fs::is_regular_file(installed->pluginRoot / "shared-runtime.json"));
+  EXPECT_TRUE(stagingDirectories().empty());
 }
 
 TEST_F(MacOSOfficeToolsInstallerTest, UserAttributesOfThePackageSurviveTheUnpacking) {
