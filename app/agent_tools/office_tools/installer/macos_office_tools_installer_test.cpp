@@ -1,7 +1,10 @@
 #include "app/agent_tools/office_tools/installer/macos_office_tools_installer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -55,6 +58,7 @@ class MacOSOfficeToolsInstallerTest : public ::testing::Test {
       if (!wanted || !*wanted) co_return wanted;
     }
     if (downloadDelay_ > 0ms) co_await clock_.sleepFor(downloadDelay_);
+    if (failDownload_) co_return std::unexpected(failDownload_(destination));
     std::error_code error;
     fs::copy_file(served_, destination, error);
     if (error) co_return std::unexpected(OfficeToolsStepError::platform(error.message()));
@@ -102,6 +106,7 @@ class MacOSOfficeToolsInstallerTest : public ::testing::Test {
   int downloads_ = 0;
   std::chrono::milliseconds downloadDelay_{0};
   bool connectionDrops_ = false;
+  std::function<OfficeToolsStepError(const fs::path& destination)> failDownload_;
   std::function<void()> whileOffline_;
   std::mutex mutex_;
   std::vector<Progress> progress_;
@@ -146,8 +151,7 @@ TEST_F(MacOSOfficeToolsInstallerTest, FreshRunPassesEveryStageAndLaterRunsReuseW
   const auto differs = install(second);
   ASSERT_FALSE(differs);
   EXPECT_EQ(differs.error().kind(), MacOSOfficeToolsFailure::Case::filesystem);
-  EXPECT_NE(differs.error().description().find("bin/office-tools"), std::string::npos)
-      << differs.error().description();
+  EXPECT_NE(differs.error().description().find("bin/office-tools"), std::string::npos) << differs.error().description();
   EXPECT_TRUE(fs::is_regular_file(installed->pluginRoot / "shared-runtime.json"));
   EXPECT_TRUE(stagingDirectories().empty());
 }
@@ -267,6 +271,43 @@ TEST_F(MacOSOfficeToolsInstallerTest, CancelledRunEndsCancelledAfterItsCleanUp) 
   EXPECT_FALSE(installer.busy());
   downloadDelay_ = 0ms;
   EXPECT_TRUE(install(installer));
+}
+
+// Sets or clears the immutable flag, which keeps even the superuser from removing a file.
+bool setImmutable(const fs::path& file, bool immutable) {
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(descriptor);
+  return done;
+}
+
+TEST_F(MacOSOfficeToolsInstallerTest, StagingThatCannotBeRemovedIsReportedWithTheFailure) {
+  fs::path stuck;
+  bool flagged = false;
+  failDownload_ = [&](const fs::path& destination) {
+    stuck = destination;
+    foundation::testing::writeTestFile(stuck, "partial");
+    flagged = setImmutable(stuck, true);
+    return OfficeToolsStepError(MacOSOfficeToolsFailure::download("connection refused"));
+  };
+  MacOSOfficeToolsInstaller installer(io_.get_executor(), clock_, blocking_, configuration());
+  const auto failed = install(installer);
+  if (flagged) setImmutable(stuck, false);
+  if (!flagged) GTEST_SKIP() << "no immutable flag here (not the superuser, or the file system has none)";
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), MacOSOfficeToolsFailure::Case::cleanup);
+  EXPECT_TRUE(failed.error().description().starts_with("Download: connection refused; cleanup: cannot remove " +
+                                                       stuck.parent_path().string() + ": "))
+      << failed.error().description();
+  EXPECT_EQ(code(failed.error()), "cleanupFailed");
+  EXPECT_FALSE(installer.busy());
+  fs::remove_all(stuck.parent_path());
+  failDownload_ = nullptr;
+  EXPECT_TRUE(install(installer));  // the lock was let go all the same
 }
 
 TEST_F(MacOSOfficeToolsInstallerTest, ReusedInstallationMustBeTheUsersOwnAndNoLinks) {
