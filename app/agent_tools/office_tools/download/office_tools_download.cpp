@@ -273,8 +273,9 @@ boost::asio::awaitable<AttemptResult> transfer(Attempt attempt, std::string url,
 boost::asio::awaitable<std::expected<bool, OfficeToolsStepError>> OfficeToolsDownload::downloadArchive(
     std::string sourceURL, std::filesystem::path destination, Progress progress, NetworkWait networkWait) {
   using Answer = std::expected<bool, OfficeToolsStepError>;
-  const std::filesystem::path partialFile =
-      destination.parent_path() / ("." + destination.filename().string() + "." + foundation::Uuid::random().lowercaseText() + ".part");
+  const std::string partialName =
+      "." + destination.filename().string() + "." + foundation::Uuid::random().lowercaseText() + ".part";
+  const std::filesystem::path partialFile = destination.parent_path() / partialName;
   const Attempt attempt{multi_, profile_, clock_, progress};
   const auto cancelled = [&]() -> Answer {
     removeQuietly(partialFile);
@@ -284,7 +285,9 @@ boost::asio::awaitable<std::expected<bool, OfficeToolsStepError>> OfficeToolsDow
     removeQuietly(partialFile);
     return std::unexpected(std::move(error));
   };
-  const auto isCancelledNow = [](const boost::asio::cancellation_state& state) { return foundation::isCancelled(state); };
+  const auto isCancelledNow = [](const boost::asio::cancellation_state& state) {
+    return foundation::isCancelled(state);
+  };
 
   enum class Kind { fresh, resumed, finalFresh };
   std::optional<ResumeState> resume;

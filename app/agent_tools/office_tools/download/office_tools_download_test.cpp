@@ -43,10 +43,11 @@ class OfficeToolsDownloadTest : public ::testing::Test {
     return profile;
   }
 
-  // Runs one download; the virtual clock moves a second every 10 ms while it runs, so a stalled
-  // transfer meets the stall rule in well under a second.
+  // Runs one download. With `clockRuns`, the virtual clock moves a second every 10 ms once bytes have
+  // come and no more arrive, so a stalled transfer meets the stall rule in under a second and a slow
+  // machine does not make a moving one look stalled.
   Answer download(OfficeToolsDownload::NetworkWait wait = {}, boost::asio::cancellation_slot slot = {},
-                  const std::function<void()>& meanwhile = {}) {
+                  const std::function<void()>& meanwhile = {}, bool clockRuns = false) {
     if (!wait) wait = [this]() -> boost::asio::awaitable<std::expected<bool, OfficeToolsStepError>> {
       ++networkWaits_;
       co_return true;
@@ -61,11 +62,18 @@ class OfficeToolsDownloadTest : public ::testing::Test {
         }, std::move(wait)),
         slot);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::size_t reports = 0;
+    int quietRounds = 0;
     while (result.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {
       io_.poll();
       if (meanwhile) meanwhile();
       std::this_thread::sleep_for(10ms);
-      clock_.advance(1s, [this] { io_.poll(); });
+      const auto steps = progress();
+      quietRounds = steps.size() == reports ? quietRounds + 1 : 0;
+      reports = steps.size();
+      if (clockRuns && quietRounds >= 5 && !steps.empty() && steps.back().received > 0) {
+        clock_.advance(1s, [this] { io_.poll(); });
+      }
     }
     io_.poll();
     if (result.wait_for(0s) != std::future_status::ready) {
@@ -202,7 +210,7 @@ TEST_F(OfficeToolsDownloadTest, SecondDropFailsWithoutAnotherWaitAndKeepsResumeS
 TEST_F(OfficeToolsDownloadTest, StallOfSixtySecondsTimesOut) {
   const DownloadStep stall{.kind = DownloadStep::Kind::stallAfter, .bytes = 50000};
   host_.script(kArchivePath, {stall, stall});
-  const MacOSOfficeToolsFailure failure = failureOf(download());
+  const MacOSOfficeToolsFailure failure = failureOf(download({}, {}, {}, true));
   ASSERT_EQ(failure.kind(), MacOSOfficeToolsFailure::Case::download) << failure.description();
   EXPECT_TRUE(std::get<std::string>(failure.payload()).starts_with("URL error -1001: "));
   // The first stall led to the wait and a resumption, which stalled too.
