@@ -160,8 +160,13 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("homeModel", std::nullopt);
   agentExtensions_.settings = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);
   record("agentExtensionSettings", std::nullopt);
-  agentExtensions_.officeTools = composeOfficeToolsInstallation(agentExtensions_.settings, *officeToolsTool);
-  record("officeToolsInstallation", "installer not built yet");
+  agentExtensions_.officeTools = composeOfficeToolsInstallation(agentExtensions_.settings, *officeToolsTool,
+                                                                {.executor = io_.get_executor(),
+                                                                 .clock = &clock_,
+                                                                 .blocking = &blocking_,
+                                                                 .transfers = httpTransfers_,
+                                                                 .resources = resources});
+  record("officeToolsInstallation", std::nullopt);
   memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);

@@ -1,7 +1,19 @@
 #pragma once
 // The application's office tools: the preparation handle on the GLib main context, beside the extension
 // settings it registers the plugin through, and the agent's tool connected to both.
+#include <filesystem>
 #include <memory>
+
+#include <boost/asio/any_io_executor.hpp>
+
+namespace foundation {
+class BlockingExecutor;
+class Clock;
+}  // namespace foundation
+
+namespace platform::http {
+class HttpTransferThread;
+}
 
 namespace wayfern {
 
@@ -9,8 +21,17 @@ class AgentExtensionSettingsHandle;
 class OfficeToolsDynamicToolDispatcher;
 class OfficeToolsInstallationHandle;
 
-// This build has no installer service: every run fails saying so, and the tool reports that failure.
+// What the installer service is made with, on its first use.
+struct OfficeToolsInstallerParts {
+  boost::asio::any_io_executor executor;  // where its strand runs
+  foundation::Clock* clock = nullptr;               // outlives the handle
+  foundation::BlockingExecutor* blocking = nullptr;  // outlives the handle
+  std::shared_ptr<platform::http::HttpTransferThread> transfers;
+  std::filesystem::path resources;  // the application's resource folder
+};
+
 std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
-    const std::shared_ptr<AgentExtensionSettingsHandle>& extensions, OfficeToolsDynamicToolDispatcher& tool);
+    const std::shared_ptr<AgentExtensionSettingsHandle>& extensions, OfficeToolsDynamicToolDispatcher& tool,
+    OfficeToolsInstallerParts installer);
 
 }  // namespace wayfern

@@ -63,13 +63,6 @@ OfficeToolsInstallationHandle::OfficeToolsInstallationHandle(Dependencies depend
       registerPlugin_(std::move(dependencies.registerPlugin)),
       reportFailure_(std::move(dependencies.reportFailure)) {}
 
-OfficeToolsInstallationHandle::MakeInstaller OfficeToolsInstallationHandle::installerNotBuilt() {
-  return []() -> std::expected<Installer, std::string> {
-    return std::unexpected(std::string(
-        "officeToolsInstallerNotBuilt: this build has no office tools installer; the office tools cannot be prepared"));
-  };
-}
-
 void OfficeToolsInstallationHandle::startInstallation(std::shared_ptr<AgentExtensionSettingsHandle> extensions,
                                                       std::string_view /*trigger*/) {
   if (isStopping_) {

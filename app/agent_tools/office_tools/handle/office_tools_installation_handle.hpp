@@ -51,9 +51,6 @@ class OfficeToolsInstallationHandle : public std::enable_shared_from_this<Office
   OfficeToolsInstallationHandle(const OfficeToolsInstallationHandle&) = delete;
   OfficeToolsInstallationHandle& operator=(const OfficeToolsInstallationHandle&) = delete;
 
-  // A `makeInstaller` for a build without the installer service: it fails saying so.
-  static MakeInstaller installerNotBuilt();
-
   const boost::asio::any_io_executor& mainExecutor() const { return mainExecutor_; }
   // Observed: a change tells the observers.
   const OfficeToolsInstallationPhase& phase() const { return phase_; }

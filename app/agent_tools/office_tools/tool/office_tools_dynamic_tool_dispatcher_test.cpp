@@ -19,7 +19,7 @@
 namespace wayfern {
 namespace {
 
-using Case = OfficeToolsInstallationPhase::Case;
+using PhaseCase = OfficeToolsInstallationPhase::Case;
 using Handle = OfficeToolsInstallationHandle;
 
 const MacOSOfficeToolsInstallation kInstallation{"/data/OfficeTools/0.2.1/linux-x86_64/office-tools-0.2.1-linux-x86_64",
@@ -141,7 +141,7 @@ TEST_F(OfficeToolsHandleTest, LaunchRunsOnceReportsNewestProgressThenRegistersAn
 
   runs_[0].settle(kInstallation);
   settle();
-  EXPECT_EQ(handle->phase().kind, Case::registering);
+  EXPECT_EQ(handle->phase().kind, PhaseCase::registering);
   sinks_[0](MacOSOfficeToolsProgress::downloading(99));  // late: changes nothing
   settle();
   EXPECT_EQ(stageOf(ask().first), "registering");
@@ -149,7 +149,7 @@ TEST_F(OfficeToolsHandleTest, LaunchRunsOnceReportsNewestProgressThenRegistersAn
 
   registrations_[0].settle({});
   settle();
-  EXPECT_EQ(handle->phase().kind, Case::installed);
+  EXPECT_EQ(handle->phase().kind, PhaseCase::installed);
   EXPECT_FALSE(handle->hasTask());
   EXPECT_FALSE(handle->operationID());
   const auto [ready, readySuccess] = ask();
@@ -165,7 +165,7 @@ TEST_F(OfficeToolsHandleTest, CancellingTheDownloadEndsCancelledAndReportsNothin
   settle();
   handle->cancel();
   settle();
-  EXPECT_EQ(handle->phase().kind, Case::cancelled);
+  EXPECT_EQ(handle->phase().kind, PhaseCase::cancelled);
   EXPECT_FALSE(handle->hasTask());
   EXPECT_FALSE(handle->operationID());
   EXPECT_TRUE(reported_.empty());
@@ -177,7 +177,7 @@ TEST_F(OfficeToolsHandleTest, CancellingTheDownloadEndsCancelledAndReportsNothin
   EXPECT_EQ(runs_.size(), 2u);
   runs_[1].settle(std::unexpected(MacOSOfficeToolsFailure::cancelled()));
   settle();
-  EXPECT_EQ(handle->phase().kind, Case::cancelled) << "the installer's own cancellation";
+  EXPECT_EQ(handle->phase().kind, PhaseCase::cancelled) << "the installer's own cancellation";
   EXPECT_TRUE(reported_.empty());
 }
 
@@ -203,7 +203,7 @@ TEST_F(OfficeToolsHandleTest, StopWaitsForTheRegistrationAndGivesItsFailureAndNo
   handle->agentRuntimeStarted(nullptr);
   settle();
   EXPECT_EQ(runs_.size(), 1u);
-  ASSERT_EQ(handle->phase().kind, Case::failed);
+  ASSERT_EQ(handle->phase().kind, PhaseCase::failed);
   EXPECT_EQ(handle->phase().failure->detailText(), OfficeToolsInstallationFailure::preparation("applicationTerminating").detailText());
   auto again = foundation::testing::futureOfAwaitable(io_.get_executor(), handle->stop());
   settle();
@@ -216,20 +216,23 @@ TEST_F(OfficeToolsHandleTest, StoppingWhilePreparingCancelsTheRun) {
   auto stopped = foundation::testing::futureOfAwaitable(io_.get_executor(), handle->stop());
   settle();
   EXPECT_FALSE(stopped.get());
-  EXPECT_EQ(handle->phase().kind, Case::cancelled);
+  EXPECT_EQ(handle->phase().kind, PhaseCase::cancelled);
 }
 
-TEST_F(OfficeToolsHandleTest, ABuildWithoutTheInstallerFailsAndSaysSo) {
-  const auto handle = makeHandle(Handle::installerNotBuilt());
+TEST_F(OfficeToolsHandleTest, AnInstallerThatCannotBeMadeFailsThePreparationWithItsReason) {
+  const auto handle = makeHandle([]() -> std::expected<Handle::Installer, std::string> {
+    return std::unexpected(std::string("no data home: XDG_DATA_HOME"));
+  });
   handle->agentRuntimeStarted(nullptr);
   settle();
-  ASSERT_EQ(handle->phase().kind, Case::failed);
+  ASSERT_EQ(handle->phase().kind, PhaseCase::failed);
   EXPECT_EQ(reported_.size(), 1u);
   const auto [answer, success] = ask();
   EXPECT_FALSE(success);
   EXPECT_EQ(*answer.findString("status"), "failed");
   EXPECT_EQ(*answer.find("error"), handle->phase().failure->jsonValue());
-  EXPECT_NE(handle->phase().failure->detailText().find("officeToolsInstallerNotBuilt"), std::string::npos);
+  EXPECT_EQ(handle->phase().failure->kind(), OfficeToolsInstallationFailure::Case::preparation);
+  EXPECT_NE(handle->phase().failure->detailText().find("no data home: XDG_DATA_HOME"), std::string::npos);
 }
 
 TEST(WorkspaceDependenciesStatusTest, TheReadyObjectNamesEveryPathAndWhichSkillsAreEnabled) {
