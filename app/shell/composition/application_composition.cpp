@@ -165,7 +165,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                                  .clock = &clock_,
                                                                  .blocking = &blocking_,
                                                                  .transfers = httpTransfers_,
-                                                                 .resources = resources});
+                                                                 .resources = resources,
+                                                                 .locations = &locations_});
   record("officeToolsInstallation", std::nullopt);
   memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);

@@ -8,6 +8,7 @@
 #include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/office_tools/vocabulary/office_tools_release.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/application_locations.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "platform/system_log.hpp"
 
@@ -19,9 +20,9 @@ namespace {
 // fails with what is missing.
 OfficeToolsInstallationHandle::MakeInstaller makeInstaller(OfficeToolsInstallerParts parts) {
   return [parts = std::move(parts)]() -> std::expected<OfficeToolsInstallationHandle::Installer, std::string> {
-    auto root = defaultOfficeToolsRoot();
+    auto root = defaultOfficeToolsRoot(*parts.locations);
     if (!root) return std::unexpected(root.error().describe());
-    auto fonts = userFontFolder();
+    auto fonts = userFontFolder(*parts.locations);
     if (!fonts) return std::unexpected(fonts.error().describe());
     auto settings = officeToolsReleaseSettings();
     if (!settings) return std::unexpected(std::move(settings.error()));

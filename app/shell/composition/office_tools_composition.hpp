@@ -11,6 +11,10 @@ class BlockingExecutor;
 class Clock;
 }  // namespace foundation
 
+namespace platform {
+class ApplicationLocations;
+}
+
 namespace platform::http {
 class HttpTransferThread;
 }
@@ -28,6 +32,8 @@ struct OfficeToolsInstallerParts {
   foundation::BlockingExecutor* blocking = nullptr;  // outlives the handle
   std::shared_ptr<platform::http::HttpTransferThread> transfers;
   std::filesystem::path resources;  // the application's resource folder
+  // The data home the cache root and the user's fonts are in; outlives the handle.
+  const platform::ApplicationLocations* locations = nullptr;
 };
 
 std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
