@@ -299,7 +299,8 @@ boost::asio::awaitable<std::expected<bool, OfficeToolsStepError>> OfficeToolsDow
     AttemptResult result;
     std::exception_ptr escaped;
     try {
-      result = co_await transfer(attempt, sourceURL, partialFile, resuming ? &*resume : nullptr);
+      const ResumeState* resumeFrom = resuming ? &*resume : nullptr;
+      result = co_await transfer(attempt, sourceURL, partialFile, resumeFrom);
     } catch (...) {
       escaped = std::current_exception();
     }

@@ -149,9 +149,10 @@ OfficeToolsInstallationHandle::prepare(foundation::Uuid operation,
   auto install = installer();
   if (!install) co_return std::unexpected(OfficeToolsInstallationFailure::fromError(std::move(install.error())));
   const std::weak_ptr<OfficeToolsInstallationHandle> weak = weak_from_this();
-  auto installed = co_await (*install)([weak, executor = mainExecutor_, operation, progress](MacOSOfficeToolsProgress value) {
+  auto report = [weak, executor = mainExecutor_, operation, progress](MacOSOfficeToolsProgress value) {
     progress->put(weak, executor, operation, value, progress);
-  });
+  };
+  auto installed = co_await (*install)(std::move(report));
   progress->close();
   if (!installed) {
     if (installed.error().kind() == MacOSOfficeToolsFailure::Case::cancelled) co_return std::unexpected(std::nullopt);

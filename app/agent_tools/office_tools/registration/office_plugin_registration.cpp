@@ -136,7 +136,10 @@ boost::asio::awaitable<OfficePluginRegistrationResult> registerOfficePlugin(
       co_return backendFailure(std::move(removed.error()));
     }
   }
-  if (auto added = co_await extensions->addMarketplace(installation.pluginRoot.string(), std::nullopt, {}); !added) {
+  std::string marketplaceRoot = installation.pluginRoot.string();
+  std::vector<std::string> noSparsePaths;
+  if (auto added = co_await extensions->addMarketplace(std::move(marketplaceRoot), std::nullopt, std::move(noSparsePaths));
+      !added) {
     co_return backendFailure(std::move(added.error()));
   }
   auto refetched = co_await extensions->loadPluginCatalog(true);
