@@ -234,16 +234,17 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
                                                     .accessTokenProvider = inputs.accessTokenProvider,
                                                     .certificateAuthorityFile = inputs.modelServiceTransport.certificateAuthorityFile,
                                                     .transfers = inputs.modelServiceTransport.transfers};
-  if (!inputs.webResearchLoader.transfers) inputs.webResearchLoader.transfers = inputs.modelServiceTransport.transfers;
-  if (!inputs.webResearchLoader.clock) inputs.webResearchLoader.clock = inputs.clock;
+  if (!inputs.tools.webResearchLoader.transfers) inputs.tools.webResearchLoader.transfers = inputs.modelServiceTransport.transfers;
+  if (!inputs.tools.webResearchLoader.clock) inputs.tools.webResearchLoader.clock = inputs.clock;
   const auto imageReferences = std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(*home);
   auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot),
                                           {imageGenerationExecutor(inputs, modelService, *home), imageReferences},
                                           *inputs.clock, inputs.executor, std::move(inputs.targetWindowLiveness),
                                           modelService,
-                                          {.search = std::move(inputs.webSearch),
+                                          {.search = std::move(inputs.tools.webSearch),
                                            .readers = inputs.processEnvironment.blockingExecutor,
-                                           .loader = std::move(inputs.webResearchLoader)});
+                                           .loader = std::move(inputs.tools.webResearchLoader)},
+                                          std::move(inputs.tools.officeTools));
 
   // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
   const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();

@@ -38,6 +38,7 @@ class InformationDictionary;
 
 namespace wayfern {
 
+class AgentRuntimeDynamicToolDispatching;
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
@@ -125,12 +126,19 @@ struct AgentRuntimeCompositionInputs {
   // What proves a companion's old window closed, handed to the companion runtime's successor handler;
   // none: every successor attachment call answers that the attachment is unavailable.
   std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness = nullptr;
-  // The web search the web research tool sends its searches to in place of the model service's (tests
-  // script their searches); none: the model service's. Its documents are read on the process's blocking
-  // executor.
-  std::shared_ptr<WebSearchExecuting> webSearch = nullptr;
-  // How the web research tool fetches documents (tests reach their fixture hosts on the loopback).
-  WebResearchLoaderOptions webResearchLoader = {};
+  // What the web research and office tools are built with.
+  struct ToolInputs {
+    // The web search the web research tool sends its searches to in place of the model service's (tests
+    // script their searches); none: the model service's. Its documents are read on the process's
+    // blocking executor.
+    std::shared_ptr<WebSearchExecuting> webSearch = nullptr;
+    // How the web research tool fetches documents (tests reach their fixture hosts on the loopback).
+    WebResearchLoaderOptions webResearchLoader = {};
+    // The provider of "load_workspace_dependencies", which the application connects to its office tools;
+    // none: the tool answers that it is unavailable.
+    std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools = nullptr;
+  };
+  ToolInputs tools = {};
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);

@@ -179,9 +179,9 @@ TEST_F(AgentRuntimeEndToEndTest, TheWebResearchToolSearchesAndOpensADocument) {
   web.serve("/a.txt", stand_ins::documentAnswer("text/plain; charset=utf-8", "alpha\nbeta"));
   const auto search = std::make_shared<testing::ScriptedWebSearch>();
   adjustInputs_ = [&](AgentRuntimeCompositionInputs& inputs) {
-    inputs.webSearch = search;
-    inputs.webResearchLoader.connectTo = web.connectTo();
-    inputs.webResearchLoader.allowNonPublicAddresses = true;
+    inputs.tools.webSearch = search;
+    inputs.tools.webResearchLoader.connectTo = web.connectTo();
+    inputs.tools.webResearchLoader.allowNonPublicAddresses = true;
   };
   startTurnCalling({R"("callId": "c1", "namespace": "corvane_talvo_web", "tool": "run",
                       "arguments": {"search_query": [{"q": "x"}], "open": [{"ref_id": "http://docs.test/a.txt"}]})"});

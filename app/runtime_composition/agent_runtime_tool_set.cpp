@@ -21,7 +21,8 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
                                                const AgentRuntimeModelServiceAccess& modelService,
-                                               AgentRuntimeWebResearchInputs webResearch) {
+                                               AgentRuntimeWebResearchInputs webResearch,
+                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -68,7 +69,11 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
       std::make_shared<CompanionSuccessorAttachmentRelay>(executor, std::move(targetWindowLiveness));
   offer(std::make_shared<CompanionSuccessorDynamicToolDispatcher>(tools.companionSuccessorAttachmentRelay),
         CompanionSuccessorDynamicToolDispatcher::toolSpecification());
-  add(std::nullopt, kOfficeToolsTool, officeToolsDescription());
+  if (officeTools) {
+    offer(std::move(officeTools), {officeToolsDescription()});
+  } else {
+    add(std::nullopt, kOfficeToolsTool, officeToolsDescription());
+  }
   return tools;
 }
 

@@ -2,9 +2,8 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. The office tools are not part of this build yet, nor web research
-// without a pool to read documents on: each of their providers takes its own calls and answers them
-// `unavailable`.
+// descriptions offered to the runtime. Web research without a pool to read documents on, and the office
+// tools without the application's provider, take their own calls and answer them `unavailable`.
 #include <memory>
 #include <optional>
 #include <set>
@@ -73,12 +72,14 @@ struct AgentRuntimeToolSet {
 // The watch tool's waits run on `clock`, which outlives the tools. The successor relay runs on
 // `executor` and hands `targetWindowLiveness` to the companion runtime's handler; none: every successor
 // call answers that the attachment is unavailable. The model-service executors run on `executor` too.
+// `officeTools`: the provider of the office tools' one tool, which the application connects later.
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram,
                                                AgentRuntimeImageGenerationParts imageGeneration,
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
                                                const AgentRuntimeModelServiceAccess& modelService,
-                                               AgentRuntimeWebResearchInputs webResearch = {});
+                                               AgentRuntimeWebResearchInputs webResearch = {},
+                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools = nullptr);
 
 }  // namespace wayfern

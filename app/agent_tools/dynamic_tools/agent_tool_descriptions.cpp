@@ -50,8 +50,8 @@ constexpr std::string_view kCompanionSuccessorText = R"json({
 constexpr std::string_view kOfficeToolsText = R"json({
   "type": "function",
   "name": "load_workspace_dependencies",
-  "description": "Loads the built-in office document tools into the workspace before working on documents, spreadsheets or presentations.",
-  "inputSchema": {"type": "object", "properties": {}}
+  "description": "Read the App-prepared local Office workspace dependency state and absolute paths for bundled Node.js, Python, libraries, the shared launcher and Word, Excel and PowerPoint skills. App startup prepares the signed environment in the background. Read the matching enabled Skill before authoring. This read-only query does not download, install, repair, wait for preparation, read or edit user documents, open Microsoft apps or choose a document workflow. Preparing, cancelled and failed states return evidence for a model decision; no alternate runtime or automatic replay.",
+  "inputSchema": {"type": "object", "properties": {}, "additionalProperties": false}
 })json";
 
 }  // namespace

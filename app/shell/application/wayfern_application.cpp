@@ -32,9 +32,11 @@ namespace {
 WayfernApplication* self(gpointer data) { return static_cast<WayfernApplication*>(data); }
 
 // The ordered shut-down after the preparation; the steps of services this build does not have
-// (global shortcut, mascot appearance, companions, office tools) find nothing.
+// (global shortcut, mascot appearance, companions) find nothing. An office tools registration still
+// under way ends before the runtime it talks to.
 boost::asio::awaitable<void> runTermination(std::shared_ptr<AppModel> model) {
   co_await model->prepareForTermination();
+  co_await model->stopOfficeTools();
   // A failed stop does not hold up the termination.
   if (const auto failure = co_await model->stopAgentRuntime()) {
     logApplicationEvent("the agent runtime's stop failed: " + failure->plainText());

@@ -6,6 +6,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/account/account_client/api/development_account_network.hpp"
+#include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
@@ -33,6 +34,7 @@
 #include "app/companion/mascot_overlay/view/mascot_visibility_texts.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
+#include "app/shell/composition/office_tools_composition.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 #include "platform/http/http_transfer_thread.hpp"
@@ -50,7 +52,6 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
-constexpr const char* kServicesNotBuiltAfterTheHistory[] = {"officeToolsInstallation"};
 constexpr const char* kServicesNotBuiltBeforeLaunchAtLogin[] = {"corvaneZurireviBrowserIntegration"};
 // The package's program, which an autostart entry starts.
 constexpr std::string_view kPackagedProgramName = "corvane-talvo";
@@ -132,7 +133,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   composeMascotPresentation(inputs, mascotAppearance);
   composeCompanionApplication(inputs, main);
 
-  auto runtime = composeRuntime(inputs, account, settings);
+  // Connected to the office tools once they are composed, below.
+  auto officeToolsTool = std::make_shared<OfficeToolsDynamicToolDispatcher>();
+  auto runtime = composeRuntime(inputs, account, settings, officeToolsTool);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
   // Updates come from the signed feed the information dictionary names; without one the model shows why.
   auto updates = WayfernUpdateModel::create(composeApplicationUpdates({.bundle = bundle_ ? &*bundle_ : nullptr,
@@ -155,9 +158,16 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                   })});
   homeViewModel_->startHistoryChangeObservation();
   record("homeModel", std::nullopt);
-  agentExtensionSettings_ = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);
+  agentExtensions_.settings = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);
   record("agentExtensionSettings", std::nullopt);
-  for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
+  agentExtensions_.officeTools = composeOfficeToolsInstallation(agentExtensions_.settings, *officeToolsTool,
+                                                                {.executor = io_.get_executor(),
+                                                                 .clock = &clock_,
+                                                                 .blocking = &blocking_,
+                                                                 .transfers = httpTransfers_,
+                                                                 .resources = resources,
+                                                                 .locations = &locations_});
+  record("officeToolsInstallation", std::nullopt);
   memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
@@ -205,7 +215,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
        .mascotVisibility = std::move(mascotVisibility),
        .corvaneAccounts = std::move(account.access),
        .corvaneModelCatalog = std::move(catalog),
-       .signInCallbacks = account.authenticator},
+       .signInCallbacks = account.authenticator,
+       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, agentExtensions_.settings)},
       {.clock = &clock_,
        .blockingExecutor = &blocking_,
        .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {
@@ -243,8 +254,9 @@ void ApplicationComposition::record(std::string name, std::optional<std::string>
   services_.push_back({std::move(name), std::move(unavailableReason)});
 }
 
-AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account,
-                                                           const WayfernSettingsAccess& settings) {
+AgentRuntimeService ApplicationComposition::composeRuntime(
+    const Inputs& inputs, const CorvaneAccountCompositionResult& account, const WayfernSettingsAccess& settings,
+    std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools) {
   if (const auto* failure = account.access.failure()) return {AgentRuntimeCompositionFailure::corvaneAccount(*failure)};
   if (!account.runtimeDependencies || !bundle_) {
     return {AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()};
@@ -284,7 +296,8 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
        .computerProgramDesktop = computerProgramDesktop(inputs.environment),
-       .targetWindowLiveness = onOtherWindows_.companions->targetWindowLiveness()});
+       .targetWindowLiveness = onOtherWindows_.companions->targetWindowLiveness(),
+       .tools = {.officeTools = std::move(officeTools)}});
   vadedHomeURL_ = result.vadedHomeURL;
   onOtherWindows_.companions->attachSuccessorRelay(result.companionSuccessorAttachmentRelay);
   vodidud_.service = result.vodidudModelService;

@@ -24,6 +24,7 @@
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_handle.hpp"
+#include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/application_permissions.hpp"
 #include "app/shell/composition/companion_application/companion_application_launch.hpp"
@@ -106,7 +107,8 @@ class ApplicationComposition {
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
   // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
   // context; no window shows it yet.
-  const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensionSettings_; }
+  const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensions_.settings; }
+  const std::shared_ptr<OfficeToolsInstallationHandle>& officeTools() const { return agentExtensions_.officeTools; }
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
   MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
@@ -132,8 +134,10 @@ class ApplicationComposition {
 
  private:
   void record(std::string name, std::optional<std::string> unavailableReason);
+  // `officeTools`: the provider of the office tools' tool, connected once the office tools are composed.
   AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account,
-                                     const WayfernSettingsAccess& settings);
+                                     const WayfernSettingsAccess& settings,
+                                     std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools);
   // What the VodiDUD connection is built with; none without the user defaults it keeps its guide in.
   std::optional<VodiDUDModelServiceDependencies> vodidudModelServiceDependencies(const Inputs& inputs,
                                                                                  const WayfernSettingsAccess& settings);
@@ -202,7 +206,12 @@ class ApplicationComposition {
   std::unique_ptr<ConversationItemComposition> conversationItems_;
   std::function<WayfernLanguage()> pageLanguage_;  // main context
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
-  std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings_;  // the same
+  // On the GLib main context too: the extension settings and the office tools that register through them.
+  struct AgentExtensions {
+    std::shared_ptr<AgentExtensionSettingsHandle> settings;
+    std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
+  };
+  AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
   std::optional<CorvaneAccountWebConfiguration> accountWeb_;
   std::thread runner_;

@@ -68,6 +68,8 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(reasonOf(*composition, "agentExtensionSettings"), "available");
   ASSERT_TRUE(composition->agentExtensionSettings());
   EXPECT_EQ(composition->agentExtensionSettings()->skillsWorkspaceURL(), composition->vadedHomeURL());
+  EXPECT_EQ(reasonOf(*composition, "officeToolsInstallation"), "available");
+  ASSERT_TRUE(composition->officeTools());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
   // The package's own appearance manifest and figures: the mascot starts on the default, and the home
   // window offers seven distinct appearances.

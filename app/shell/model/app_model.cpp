@@ -51,7 +51,14 @@ boost::asio::awaitable<void> AppModel::prepareForTermination() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
     isPreparingForApplicationTermination_ = true;
     cancelAutomaticRestart();
+    if (services_.officeTools) services_.officeTools->beginStopping();
     co_return;
+  });
+}
+
+boost::asio::awaitable<void> AppModel::stopOfficeTools() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    if (services_.officeTools) co_await services_.officeTools->stop();
   });
 }
 

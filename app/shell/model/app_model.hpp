@@ -32,6 +32,7 @@
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "app/shell/model/agent_runtime_launch_state_observation.hpp"
 #include "app/shell/model/model_task.hpp"
+#include "app/shell/model/office_tools_launch.hpp"
 #include "app/shell/model/window_activation_refresh_throttle.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -86,6 +87,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     // The account's native sign-in, which takes the sign-in links opened while a sign-in runs; present
     // with the account service.
     std::shared_ptr<MacOSCorvaneNativeAuthenticator> signInCallbacks = nullptr;
+    // Started each time the runtime has started, stopped at termination; none where not composed.
+    std::shared_ptr<OfficeToolsLaunch> officeTools = nullptr;
   };
 
   struct Environment {
@@ -126,6 +129,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // The account and catalog observation the start began; each waits for its tasks' end. The catalog
   // stops first, after the agent runtime.
   boost::asio::awaitable<void> stopCorvaneModelCatalog();
+  // The termination's wait for an office tools preparation still under way (after `prepareForTermination`).
+  boost::asio::awaitable<void> stopOfficeTools();
   boost::asio::awaitable<void> stopCorvaneAccountObservation();
   // The mirrored states; observers are called on the strand with the current state at once, then with
   // every different one.

@@ -80,7 +80,7 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
           model->agentRuntimeRecoveredAt_.reset();
         }
         model->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::ready(std::move(*identity)));
-        // The office tools installation starts here once it is built.
+        if (model->services_.officeTools) model->services_.officeTools->agentRuntimeStarted();
         clearOwnSlot(*model);
         co_return;
       }

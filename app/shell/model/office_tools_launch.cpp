@@ -1,0 +1,28 @@
+#include "app/shell/model/office_tools_launch.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
+
+namespace wayfern {
+
+OfficeToolsLaunch::OfficeToolsLaunch(std::shared_ptr<OfficeToolsInstallationHandle> officeTools,
+                                     std::shared_ptr<AgentExtensionSettingsHandle> extensions)
+    : officeTools_(std::move(officeTools)), extensions_(std::move(extensions)) {}
+
+void OfficeToolsLaunch::agentRuntimeStarted() const {
+  boost::asio::post(officeTools_->mainExecutor(),
+                    [officeTools = officeTools_, extensions = extensions_] { officeTools->agentRuntimeStarted(extensions); });
+}
+
+void OfficeToolsLaunch::beginStopping() const {
+  boost::asio::post(officeTools_->mainExecutor(), [officeTools = officeTools_] { officeTools->beginStopping(); });
+}
+
+boost::asio::awaitable<void> OfficeToolsLaunch::stop() const {
+  (void)co_await boost::asio::co_spawn(officeTools_->mainExecutor(), officeTools_->stop(), boost::asio::use_awaitable);
+}
+
+}  // namespace wayfern
