@@ -228,6 +228,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 ApplicationComposition::~ApplicationComposition() {
   // It waits for the model's context to finish its work and for both contexts' threads.
   foundation::assertBlockingAllowed("ApplicationComposition's end");
+  // The office tools' run uses this composition's executors and clock: it ends first.
+  if (agentExtensions_.officeTools) endOfficeToolsInstallation(*agentExtensions_.officeTools);
   // The account and catalog observation end first, as at termination: their tasks hold the services.
   if (appModel_) {
     run(appModel_->stopCorvaneModelCatalog()).get();

@@ -1,5 +1,7 @@
 #include "app/shell/composition/office_tools_composition.hpp"
 
+#include <glib.h>
+
 #include "app/agent_tools/office_tools/download/network_path_monitor.hpp"
 #include "app/agent_tools/office_tools/download/office_tools_download.hpp"
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
@@ -44,7 +46,9 @@ OfficeToolsInstallationHandle::MakeInstaller makeInstaller(OfficeToolsInstallerP
                                                  .download = std::move(fetch),
                                                  .awaitNetwork = std::move(network),
                                                  .resources = {parts.resources, std::move(*fonts)}});
-    return [installer](OfficeToolsInstallationHandle::ProgressSink progress) { return installer->install(std::move(progress)); };
+    return [installer](OfficeToolsInstallationHandle::ProgressSink progress) {
+      return installer->install(std::move(progress));
+    };
   };
 }
 
@@ -57,12 +61,16 @@ std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
       .mainExecutor = GLibMainContextExecutor{},
       .makeInstaller = makeInstaller(std::move(installer)),
       .registerPlugin = registerOfficePlugin,
-      .reportFailure =
-          [](const OfficeToolsInstallationFailure& failure) {
-            platform::SystemLog::process().write("office_tools_install failed: " + failure.detailText());
-          }});
+      .reportFailure = [](const OfficeToolsInstallationFailure& failure) {
+        platform::SystemLog::process().write("office_tools_install failed: " + failure.detailText());
+      }});
   tool.connect(handle, extensions);
   return handle;
+}
+
+void endOfficeToolsInstallation(OfficeToolsInstallationHandle& handle) {
+  handle.beginStopping();
+  while (handle.hasTask()) g_main_context_iteration(nullptr, TRUE);
 }
 
 }  // namespace wayfern

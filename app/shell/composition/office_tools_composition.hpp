@@ -40,4 +40,9 @@ std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
     const std::shared_ptr<AgentExtensionSettingsHandle>& extensions, OfficeToolsDynamicToolDispatcher& tool,
     OfficeToolsInstallerParts installer);
 
+// Before the parts the installer was made with go: no later run starts and a run still under way has
+// ended, so nothing of the composition is used or released on the main context afterwards. On the main
+// thread, outside the loop's dispatch; it turns the GLib main context while it waits.
+void endOfficeToolsInstallation(OfficeToolsInstallationHandle& handle);
+
 }  // namespace wayfern

@@ -13,12 +13,19 @@ OfficeToolsLaunch::OfficeToolsLaunch(std::shared_ptr<OfficeToolsInstallationHand
     : officeTools_(std::move(officeTools)), extensions_(std::move(extensions)) {}
 
 void OfficeToolsLaunch::agentRuntimeStarted() const {
+  // Held weakly: a request still queued when the composition has gone must not be what releases it there.
   boost::asio::post(officeTools_->mainExecutor(),
-                    [officeTools = officeTools_, extensions = extensions_] { officeTools->agentRuntimeStarted(extensions); });
+                    [officeTools = std::weak_ptr(officeTools_), extensions = std::weak_ptr(extensions_)] {
+                      const auto handle = officeTools.lock();
+                      if (auto settings = extensions.lock(); handle && settings)
+                        handle->agentRuntimeStarted(std::move(settings));
+                    });
 }
 
 void OfficeToolsLaunch::beginStopping() const {
-  boost::asio::post(officeTools_->mainExecutor(), [officeTools = officeTools_] { officeTools->beginStopping(); });
+  boost::asio::post(officeTools_->mainExecutor(), [officeTools = std::weak_ptr(officeTools_)] {
+    if (const auto handle = officeTools.lock()) handle->beginStopping();
+  });
 }
 
 boost::asio::awaitable<void> OfficeToolsLaunch::stop() const {
