@@ -112,6 +112,9 @@ class ConversationWindowSignInConversationTest : public ConversationWindowSignIn
     type("Tidy the notes");
     // A message that names none of the scenario's replies gets its greeting, which lists what to try.
     EXPECT_TRUE(agentAnswers().starts_with("Hello from the stand-in runtime.")) << agentAnswers();
+    // As a person would, the next message waits for the turn to end: sent while it runs, it would steer it.
+    EXPECT_EQ(waitFor("document.querySelector('.composer .stop').hidden", [](const std::string& hidden) { return hidden == "true"; }),
+              "true");
     type("And the list");
     EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].length", [](const std::string& count) { return count == "2"; }),
               "2");

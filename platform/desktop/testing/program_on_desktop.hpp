@@ -1,7 +1,10 @@
 #pragma once
 // For display tests: runs a program (xdotool, wmctrl, ...) on a test session's display while the test's
 // own loops keep turning, so the windows it acts on keep answering.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,12 +18,27 @@ namespace platform::testing {
 // Runs the test's loops until `done` holds or the time-out passes; false then.
 using DesktopTestLoop = std::function<bool(const std::function<bool()>& done, std::chrono::milliseconds timeout)>;
 
-// True when the program exits 0 within the time-out.
+// What the program wrote to its standard error, once it has ended.
+inline std::string readEndedProgramsError(int descriptor) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
+// True when the program exits 0 within the time-out; otherwise the test's log says how it ended and what
+// it wrote to its standard error, so a failed step shows its cause.
 inline bool runProgramOnDesktop(const DesktopSession& session, const std::string& program,
                                 const std::vector<std::string>& arguments, const DesktopTestLoop& runUntil,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  std::string command = program;
+  for (const auto& argument : arguments) command += " " + argument;
   auto child = ChildProcess::spawn(program, arguments, session.clientEnvironment());
-  if (!child) return false;
+  if (!child) {
+    std::fprintf(stderr, "%s: not started: %s\n", command.c_str(), child.error().describe().c_str());
+    return false;
+  }
   std::optional<ChildTermination> ended;
   runUntil(
       [&] {
@@ -28,7 +46,15 @@ inline bool runProgramOnDesktop(const DesktopSession& session, const std::string
         return ended.has_value();
       },
       timeout);
-  return ended && *ended == ChildTermination{ChildTermination::Kind::exited, 0};
+  if (ended && *ended == ChildTermination{ChildTermination::Kind::exited, 0}) return true;
+  if (!ended) {
+    std::fprintf(stderr, "%s: still running after %lld ms\n", command.c_str(), static_cast<long long>(timeout.count()));
+  } else {
+    std::fprintf(stderr, "%s: %s %d: %s\n", command.c_str(),
+                 ended->kind == ChildTermination::Kind::exited ? "exited" : "ended by signal", ended->status,
+                 readEndedProgramsError(child->standardError()).c_str());
+  }
+  return false;
 }
 
 }  // namespace platform::testing
