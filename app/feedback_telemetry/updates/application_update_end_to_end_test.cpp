@@ -8,6 +8,7 @@
 #include "app/feedback_telemetry/updates/linux_update_engine.hpp"
 #include "app/feedback_telemetry/updates/macos_application_updater.hpp"
 #include "app/feedback_telemetry/updates/update_test_fixtures.hpp"
+#include "app/feedback_telemetry/updates/user_driver/recording_standard_update_user_driver.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/http/http_transfer_thread.hpp"
@@ -53,31 +54,39 @@ TEST(ApplicationUpdateEndToEnd, AnUpdateIsDownloadedVerifiedSwappedAndRelaunched
                                 .transport = transport},
       transfers.multi(), oldProcess->processID());
   int quits = 0;
+  auto window = std::make_shared<RecordingStandardUpdateUserDriver>();
   auto updater = MacOSApplicationUpdater::create(
       {.feedURL = host.url("/feed.xml"),
        .publicKeyBase64 = key.publicKeyBase64(),
        .build = "100",
        .systemVersion = "12.5.0",
        .transport = transport},
-      {.mainExecutor = main.get_executor(), .transfers = &transfers.multi(), .engine = engine, .quitForRelaunch = [&] {
-         ++quits;
-       }});
+      {.mainExecutor = main.get_executor(),
+       .transfers = &transfers.multi(),
+       .engine = engine,
+       .standardUserDriver = window,
+       .quitForRelaunch = [&] { ++quits; }});
   std::vector<WayfernUpdateEvent> events;
   updater->setEventHandler([&](const WayfernUpdateEvent& event) { events.push_back(event); });
-  const auto settle = [&] {
+  // Runs the main executor until `done` holds.
+  const auto settle = [&](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     do main.run_for(5ms);
-    while (updater->isChecking() && std::chrono::steady_clock::now() < deadline);
+    while (!done() && std::chrono::steady_clock::now() < deadline);
   };
 
   updater->start();
-  settle();
+  settle([&] { return fs::exists(stagingPathFor(tree, "101") / kProgram); });
+  main.run_for(50ms);
   ASSERT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::available{{"1.101", "101"}}}));
   EXPECT_EQ(readFile(tree.root / kProgram), "#!/bin/sh\necho old\n") << "staged, not yet installed";
+  EXPECT_TRUE(fs::exists(stagingPathFor(tree, "101") / kProgram));
+  EXPECT_TRUE(window->shown.empty()) << "staged in the background, without a window";
 
   ASSERT_TRUE(updater->installAvailableUpdate().has_value());
-  settle();
+  settle([&] { return quits > 0; });
   EXPECT_EQ(quits, 1);
+  EXPECT_EQ(window->shown, (std::vector<std::string>{"installing", "installed"}));
   EXPECT_NE(readFile(tree.root / kProgram).find("build 101 started"), std::string::npos);
   EXPECT_FALSE(fs::exists(tree.root / "relaunched")) << "the new build started before the old one ended";
   expectRelaunchAfterTheEndOf(*oldProcess, tree);

@@ -51,13 +51,17 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::checkReplaceable() {
   return wayfern::checkReplaceable(settings_.tree, settings_.packages);
 }
 
-boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine::stage(
+std::optional<std::uint64_t> LinuxUpdateEngine::archiveLength(const UpdateFeedRelease& release) const {
+  return updateArchiveLength(release.enclosure.length, settings_.maximumArchiveBytes);
+}
+
+boost::asio::awaitable<std::expected<std::string, UpdateEngineError>> LinuxUpdateEngine::download(
     const UpdateFeedRelease& release) {
   if (auto replaceable = checkReplaceable(); !replaceable) co_return std::unexpected(replaceable.error());
   if (!isSafeBuildName(release.build))
     co_return std::unexpected(UpdateEngineError::of(UpdateEngineError::kArchiveRejected,
                                                     "The build name of the update is not usable as a folder name."));
-  const auto length = updateArchiveLength(release.enclosure.length, settings_.maximumArchiveBytes);
+  const auto length = archiveLength(release);
   if (!length)
     co_return std::unexpected(
         UpdateEngineError::of(UpdateEngineError::kArchiveRejected, "The update's enclosure names no usable length."));
@@ -71,7 +75,7 @@ boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine
   limit.readsBodyOf = [](const platform::http::HttpResponse& head) {
     return head.status == 200 || (head.status >= 300 && head.status < 400);
   };
-  const auto result = co_await platform::http::exchangeHttp(transfers_, std::move(request), std::move(limit));
+  auto result = co_await platform::http::exchangeHttp(transfers_, std::move(request), std::move(limit));
   if (result.response.bodyExceedsLimit)
     co_return std::unexpected(UpdateEngineError::of(UpdateEngineError::kArchiveRejected,
                                                     "The update archive is longer than the feed names."));
@@ -81,19 +85,27 @@ boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine
   if (result.response.status != 200)
     co_return std::unexpected(downloadFailed("The update server returned HTTP " +
                                              std::to_string(result.response.status) + " for the archive."));
+  co_return std::move(result.response.body);
+}
+
+boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine::unpack(
+    const UpdateFeedRelease& release, std::string archive) {
   // Verifying and unpacking take seconds for a large archive: off the caller's executor, then back.
   const auto caller = co_await boost::asio::this_coro::executor;
   co_await boost::asio::post(work_, boost::asio::use_awaitable);
-  auto prepared = prepareStaged(release, result.response.body, *length);
+  auto prepared = prepareStaged(release, archive);
   co_await boost::asio::post(caller, boost::asio::use_awaitable);
   co_return prepared;
 }
 
 std::expected<void, UpdateEngineError> LinuxUpdateEngine::prepareStaged(const UpdateFeedRelease& release,
-                                                                        std::string_view archiveBytes,
-                                                                        std::uint64_t length) const {
+                                                                        std::string_view archiveBytes) const {
+  const auto length = archiveLength(release);
+  if (!isSafeBuildName(release.build) || !length)
+    return std::unexpected(
+        UpdateEngineError::of(UpdateEngineError::kArchiveRejected, "The update's enclosure is not usable."));
   if (auto verified =
-          verifyUpdateArchive(archiveBytes, length, release.enclosure.archiveSignature, settings_.publicKey);
+          verifyUpdateArchive(archiveBytes, *length, release.enclosure.archiveSignature, settings_.publicKey);
       !verified)
     return std::unexpected(verified.error());
 
@@ -117,6 +129,11 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::prepareStaged(const Up
     return std::unexpected(layout.error());
   }
   return {};
+}
+
+bool LinuxUpdateEngine::isStaged(const UpdateFeedRelease& release) {
+  return isSafeBuildName(release.build) &&
+         checkStagedLayout(settings_.tree, stagingPathFor(settings_.tree, release.build)).has_value();
 }
 
 void LinuxUpdateEngine::discardStaged(const UpdateFeedRelease& release) {
