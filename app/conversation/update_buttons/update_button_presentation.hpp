@@ -12,7 +12,7 @@ namespace wayfern {
 struct UpdateButtonPresentation {
   enum class Action { install, showInstructions, none };
 
-  std::string symbol;  // the design's symbol name; the surface draws the theme's icon for it
+  std::string symbol;  // the design's symbol name, which the surface draws
   std::string title;
   std::string tooltip;
   bool loading = false;  // spinner in place of the symbol, button disabled

@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
@@ -58,13 +60,65 @@ void drawSpinner(GtkDrawingArea* area, cairo_t* cairo, int width, int height, gp
   cairo_stroke(cairo);
 }
 
-}  // namespace
-
-const char* updateButtonIconName(const std::string& symbol) {
-  if (symbol == "folder") return "folder-symbolic";
-  if (symbol == "arrow.clockwise.circle.fill") return "view-refresh-symbolic";
-  return "software-update-available-symbolic";
+// A filled disc with `mark` cut out of it, as the design's ".circle.fill" symbols are.
+void drawCutOutDisc(cairo_t* cairo, double size, const std::function<void()>& mark) {
+  cairo_push_group(cairo);
+  cairo_arc(cairo, size / 2, size / 2, size / 2, 0, 2 * std::numbers::pi);
+  cairo_fill(cairo);
+  cairo_set_operator(cairo, CAIRO_OPERATOR_CLEAR);
+  cairo_set_line_width(cairo, size * 0.12);
+  cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+  mark();
+  cairo_pop_group_to_source(cairo);
+  cairo_paint(cairo);
 }
+
+void drawSymbol(GtkDrawingArea* area, cairo_t* cairo, int width, int height, gpointer data) {
+  const auto& symbol = *static_cast<const std::string*>(data);
+  GdkRGBA color;
+  gtk_style_context_get_color(gtk_widget_get_style_context(GTK_WIDGET(area)), &color);
+  gdk_cairo_set_source_rgba(cairo, &color);
+  const double size = std::min(width, height);
+  const double middle = size / 2;
+  if (symbol == "folder") {
+    // A folder outline: the tab on the leading half of the top edge.
+    cairo_set_line_width(cairo, size * 0.1);
+    cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cairo, size * 0.08, size * 0.2);
+    cairo_line_to(cairo, size * 0.4, size * 0.2);
+    cairo_line_to(cairo, size * 0.5, size * 0.32);
+    cairo_line_to(cairo, size * 0.92, size * 0.32);
+    cairo_line_to(cairo, size * 0.92, size * 0.84);
+    cairo_line_to(cairo, size * 0.08, size * 0.84);
+    cairo_close_path(cairo);
+    cairo_stroke(cairo);
+  } else if (symbol == "arrow.clockwise.circle.fill") {
+    drawCutOutDisc(cairo, size, [&] {
+      const double radius = size * 0.24;
+      cairo_arc(cairo, middle, middle, radius, -0.35 * std::numbers::pi, 1.35 * std::numbers::pi);
+      cairo_stroke(cairo);
+      // The arrowhead at the arc's open end, pointing clockwise.
+      const double tipX = middle + radius * std::cos(-0.35 * std::numbers::pi);
+      const double tipY = middle + radius * std::sin(-0.35 * std::numbers::pi);
+      cairo_move_to(cairo, tipX - size * 0.16, tipY - size * 0.04);
+      cairo_line_to(cairo, tipX, tipY);
+      cairo_line_to(cairo, tipX - size * 0.02, tipY + size * 0.16);
+      cairo_stroke(cairo);
+    });
+  } else {
+    drawCutOutDisc(cairo, size, [&] {
+      cairo_move_to(cairo, middle, size * 0.24);
+      cairo_line_to(cairo, middle, size * 0.74);
+      cairo_move_to(cairo, size * 0.3, size * 0.54);
+      cairo_line_to(cairo, middle, size * 0.74);
+      cairo_line_to(cairo, size * 0.7, size * 0.54);
+      cairo_stroke(cairo);
+    });
+  }
+}
+
+}  // namespace
 
 double WayfernUpdateButtonSurface::spinnerAngle(double secondsSinceReference, bool reduceMotion) {
   if (reduceMotion) return -90;
@@ -77,8 +131,10 @@ WayfernUpdateButtonSurface::WayfernUpdateButtonSurface(GtkWidget* button, bool c
   if (compact) gtk_widget_add_css_class(button_, kCompactCssClass);
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
   gtk_widget_set_valign(row, GTK_ALIGN_CENTER);
-  icon_ = gtk_image_new();
-  gtk_image_set_pixel_size(GTK_IMAGE(icon_), kIconSize);
+  icon_ = gtk_drawing_area_new();
+  gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(icon_), kIconSize);
+  gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(icon_), kIconSize);
+  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(icon_), drawSymbol, &symbol_, nullptr);
   spinner_ = gtk_drawing_area_new();
   gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(spinner_), kIconSize);
   gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(spinner_), kIconSize);
@@ -100,7 +156,10 @@ WayfernUpdateButtonSurface::~WayfernUpdateButtonSurface() = default;
 
 void WayfernUpdateButtonSurface::show(const std::string& symbol, const std::string& title, bool loading,
                                       bool highlighted) {
-  gtk_image_set_from_icon_name(GTK_IMAGE(icon_), updateButtonIconName(symbol));
+  if (symbol != symbol_) {
+    symbol_ = symbol;
+    gtk_widget_queue_draw(icon_);
+  }
   gtk_widget_set_visible(icon_, !loading);
   gtk_widget_set_visible(spinner_, loading);
   if (title_) gtk_label_set_text(GTK_LABEL(title_), title.c_str());

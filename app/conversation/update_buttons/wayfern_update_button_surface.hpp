@@ -1,7 +1,8 @@
 #pragma once
-// What the update button draws: a row of the icon (the theme's symbol, or the spinner while loading)
-// and, unless compact, the title; in the update blue of the scheme, on a rounded shade that deepens when
-// the button is highlighted (hovered or focused) and when it is pressed, never while loading. The
+// What the update button draws: a row of the icon (the design's symbol, drawn in the button's colour, or
+// the spinner while loading) and, unless compact, the title; in the update blue of the scheme, on a
+// rounded shade that deepens when the button is highlighted (hovered or focused) and when it is pressed,
+// never while loading. The
 // spinner turns once every 0.9 s, redrawn at most 30 times a second; it stands still at -90 degrees
 // while the desktop turns animations off. Main thread only.
 #include <string>
@@ -34,14 +35,12 @@ class WayfernUpdateButtonSurface {
 
  private:
   GtkWidget* button_;
+  std::string symbol_;  // what `icon_` draws; the button destroys `icon_` before this goes
   GtkWidget* icon_ = nullptr;
   GtkWidget* spinner_ = nullptr;
   GtkWidget* title_ = nullptr;
   unsigned tick_ = 0;
   long long lastDraw_ = 0;
 };
-
-// The theme icon drawn for a symbol of the design.
-const char* updateButtonIconName(const std::string& symbol);
 
 }  // namespace wayfern

@@ -11,6 +11,7 @@
 
 #include "app/conversation/update_buttons/wayfern_update_button.hpp"
 #include "platform/child_process.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
@@ -121,6 +122,9 @@ TEST_F(UpdateButtonsDisplayTest, OnlyAPhaseWithANextStepShowsTheButtons) {
     SCOPED_TRACE(row.event.value.index());
     updates->send(row.event);
     settle(30ms);
+    // With CT_SCREENSHOT_DIR set, each shown face is saved to look at.
+    if (row.shown)
+      platform::testing::saveWidgetPicture(window, "update-buttons-" + std::to_string(row.event.value.index()) + ".png");
     EXPECT_EQ(gtk_widget_get_mapped(home), row.shown);
     EXPECT_EQ(gtk_widget_get_mapped(companion), row.shown);
   }
