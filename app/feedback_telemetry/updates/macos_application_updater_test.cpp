@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,11 @@ class RecordingEngine final : public ApplicationUpdateEngine {
   boost::asio::awaitable<std::expected<std::string, UpdateEngineError>> download(
       const UpdateFeedRelease& release) override {
     downloaded.push_back(release.build);
+    if (downloadTime.count() > 0) {
+      // Cancelling the awaiting coroutine ends this wait, as it ends a transfer.
+      boost::asio::steady_timer transfer(co_await boost::asio::this_coro::executor, downloadTime);
+      co_await transfer.async_wait(boost::asio::use_awaitable);
+    }
     co_return std::string("archive of ") + release.build;
   }
   boost::asio::awaitable<std::expected<void, UpdateEngineError>> unpack(const UpdateFeedRelease& release,
@@ -53,6 +61,7 @@ class RecordingEngine final : public ApplicationUpdateEngine {
   }
 
   std::optional<UpdateEngineError> refusal, installFailure;
+  std::chrono::milliseconds downloadTime{0};
   std::vector<std::string> downloaded, staged, discarded, installed;
 };
 
@@ -207,6 +216,25 @@ TEST_F(ApplicationUpdaterTest, ANewerConfirmedBuildReplacesTheStagedOneOnce) {
          "possible."}};
   EXPECT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::retryableFailure{{"1.102", "102"}, unconfirmed}}));
   EXPECT_EQ(engine->discarded, std::vector<std::string>{"101"});
+}
+
+TEST_F(ApplicationUpdaterTest, ANewerBuildConfirmedWhileTheOlderDownloadsCancelsTheDownload) {
+  engine->downloadTime = 400ms;
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  ASSERT_EQ(engine->downloaded, std::vector<std::string>{"101"});
+  ASSERT_TRUE(engine->staged.empty()) << "still downloading";
+  host.serveBody("/feed.xml", feedOffering("102"));
+  clock += 1h;
+  updater->timerFired();
+  engine->downloadTime = 0ms;
+  settle(*updater);
+  io.run_for(100ms);
+  EXPECT_EQ(engine->downloaded, (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(engine->staged, std::vector<std::string>{"102"}) << "101 never finished";
+  EXPECT_EQ(events.back(), available("102"));
+  EXPECT_EQ(window->shown, std::vector<std::string>{"dismissed"}) << "the cancelled cycle's end shows nothing";
 }
 
 TEST_F(ApplicationUpdaterTest, AnInstallationErrorIsShownInTheWindowAndHoldsTheSessionUntilItIsClosed) {
