@@ -111,6 +111,7 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::prepareStaged(const Up
 
   std::error_code error;
   const fs::path folder = settings_.cacheDirectory / release.build;
+  fs::remove(stagedMarker(release), error);
   fs::create_directories(folder, error);
   fs::permissions(settings_.cacheDirectory, fs::perms::owner_all, fs::perm_options::replace, error);
   const fs::path archive = folder / "update.tar.gz";
@@ -128,11 +129,26 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::prepareStaged(const Up
     fs::remove_all(staged, error);
     return std::unexpected(layout.error());
   }
+  // Written last: a tree whose unpacking was cut short (the process ended midway) never counts as staged.
+  std::ofstream marker(stagedMarker(release), std::ios::trunc);
+  marker << release.enclosure.archiveSignature;
+  if (!marker.flush())
+    return std::unexpected(downloadFailed("The staged update could not be recorded in " +
+                                          settings_.cacheDirectory.string() + "."));
   return {};
 }
 
+fs::path LinuxUpdateEngine::stagedMarker(const UpdateFeedRelease& release) const {
+  return settings_.cacheDirectory / (release.build + ".staged");
+}
+
 bool LinuxUpdateEngine::isStaged(const UpdateFeedRelease& release) {
-  return isSafeBuildName(release.build) &&
+  if (!isSafeBuildName(release.build)) return false;
+  // Staged from the archive the feed names now: a build signed again is fetched again.
+  std::ifstream marker(stagedMarker(release));
+  std::string signature;
+  std::getline(marker, signature);
+  return marker && signature == release.enclosure.archiveSignature &&
          checkStagedLayout(settings_.tree, stagingPathFor(settings_.tree, release.build)).has_value();
 }
 
@@ -141,6 +157,7 @@ void LinuxUpdateEngine::discardStaged(const UpdateFeedRelease& release) {
   std::error_code ignored;
   fs::remove_all(stagingPathFor(settings_.tree, release.build), ignored);
   fs::remove_all(settings_.cacheDirectory / release.build, ignored);
+  fs::remove(stagedMarker(release), ignored);
 }
 
 std::expected<void, UpdateEngineError> LinuxUpdateEngine::installAndRelaunch(const UpdateFeedRelease& release) {
@@ -150,6 +167,8 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::installAndRelaunch(con
   const fs::path staged = stagingPathFor(settings_.tree, release.build);
   if (auto layout = checkStagedLayout(settings_.tree, staged); !layout) return layout;
   if (auto swapped = swapInStagedTree(settings_.tree, staged); !swapped) return swapped;
+  std::error_code ignored;
+  fs::remove(stagedMarker(release), ignored);
   return relaunch();
 }
 

@@ -51,6 +51,8 @@ class LinuxUpdateEngine final : public ApplicationUpdateEngine {
   std::expected<void, UpdateEngineError> prepareStaged(const UpdateFeedRelease& release,
                                                        std::string_view archiveBytes) const;
   std::optional<std::uint64_t> archiveLength(const UpdateFeedRelease& release) const;
+  // Names the archive a staged tree came from; present only once the tree is complete.
+  std::filesystem::path stagedMarker(const UpdateFeedRelease& release) const;
   std::expected<void, UpdateEngineError> relaunch();
 
   const LinuxUpdateEngineSettings settings_;
