@@ -29,8 +29,15 @@ void UpdateProgressWindow::ensureWindow() {
   gtk_window_set_title(GTK_WINDOW(window_), kTitle);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_default_size(GTK_WINDOW(window_), 380, -1);
-  // Closing it is not the end of the update: it stays until the session dismisses it.
+  // Closing it hides it: a download goes on. An error or notice it holds counts as read, as OK does, so
+  // the session is never left waiting on a window that is gone.
   gtk_window_set_hide_on_close(GTK_WINDOW(window_), TRUE);
+  g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
+                     auto* self = static_cast<UpdateProgressWindow*>(data);
+                     if (auto acknowledge = std::exchange(self->acknowledgement_, nullptr)) acknowledge();
+                     return FALSE;
+                   }),
+                   this);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
   for (auto* margin : {gtk_widget_set_margin_start, gtk_widget_set_margin_end, gtk_widget_set_margin_top,
                        gtk_widget_set_margin_bottom})

@@ -1,6 +1,6 @@
 // The update progress window under a virtual display, driven by the user driver in immediate mode as the
 // session drives it: the download's progress and its Cancel, the unpacking, an error held until OK, the
-// restart notice, and the dismissal that hides it.
+// restart notice, and the dismissal that hides it. With CT_SCREENSHOT_DIR set, its faces are saved.
 #include "app/feedback_telemetry/updates/progress_window/update_progress_window.hpp"
 
 #include <gtk/gtk.h>
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/feedback_telemetry/updates/user_driver/macos_immediate_update_user_driver.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
@@ -48,6 +49,7 @@ TEST_F(UpdateProgressWindowTest, ShowsTheDownloadWithItsProgressAndCancelStopsIt
   EXPECT_EQ(window->status(), "Downloading the update…");
   EXPECT_EQ(window->detail(), "1.0 MB of 4.0 MB");
   EXPECT_DOUBLE_EQ(window->fraction(), 0.25);
+  platform::testing::saveWidgetPicture(window->window(), "update-progress-download.png");
   ASSERT_TRUE(gtk_widget_get_visible(window->cancelButton()));
   g_signal_emit_by_name(window->cancelButton(), "clicked");
   g_signal_emit_by_name(window->cancelButton(), "clicked");
@@ -70,9 +72,21 @@ TEST_F(UpdateProgressWindowTest, AnErrorStaysUntilOKAndTheRestartNoticeEndsByIts
   EXPECT_EQ(window->status(), "The update could not be installed.");
   EXPECT_EQ(window->detail(), "The running build was put back.");
   EXPECT_FALSE(acknowledged);
+  platform::testing::saveWidgetPicture(window->window(), "update-progress-error.png");
   ASSERT_TRUE(gtk_widget_get_visible(window->okButton()));
   g_signal_emit_by_name(window->okButton(), "clicked");
   EXPECT_TRUE(acknowledged);
+  EXPECT_FALSE(gtk_widget_get_visible(window->window()));
+
+  // Closed from the title bar, an error counts as read as well.
+  int closedAcknowledgements = 0;
+  driver.isPerformingImmediateUpdate = true;
+  driver.updaterError(UpdateEngineError::of(UpdateEngineError::kDownloadFailed, "gone"),
+                      [&] { ++closedAcknowledgements; });
+  settle();
+  gtk_window_close(GTK_WINDOW(window->window()));
+  settle();
+  EXPECT_EQ(closedAcknowledgements, 1);
   EXPECT_FALSE(gtk_widget_get_visible(window->window()));
 
   driver.isPerformingImmediateUpdate = true;
