@@ -51,13 +51,17 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::checkReplaceable() {
   return wayfern::checkReplaceable(settings_.tree, settings_.packages);
 }
 
-boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine::stage(
+std::optional<std::uint64_t> LinuxUpdateEngine::archiveLength(const UpdateFeedRelease& release) const {
+  return updateArchiveLength(release.enclosure.length, settings_.maximumArchiveBytes);
+}
+
+boost::asio::awaitable<std::expected<std::string, UpdateEngineError>> LinuxUpdateEngine::download(
     const UpdateFeedRelease& release) {
   if (auto replaceable = checkReplaceable(); !replaceable) co_return std::unexpected(replaceable.error());
   if (!isSafeBuildName(release.build))
     co_return std::unexpected(UpdateEngineError::of(UpdateEngineError::kArchiveRejected,
                                                     "The build name of the update is not usable as a folder name."));
-  const auto length = updateArchiveLength(release.enclosure.length, settings_.maximumArchiveBytes);
+  const auto length = archiveLength(release);
   if (!length)
     co_return std::unexpected(
         UpdateEngineError::of(UpdateEngineError::kArchiveRejected, "The update's enclosure names no usable length."));
@@ -71,7 +75,7 @@ boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine
   limit.readsBodyOf = [](const platform::http::HttpResponse& head) {
     return head.status == 200 || (head.status >= 300 && head.status < 400);
   };
-  const auto result = co_await platform::http::exchangeHttp(transfers_, std::move(request), std::move(limit));
+  auto result = co_await platform::http::exchangeHttp(transfers_, std::move(request), std::move(limit));
   if (result.response.bodyExceedsLimit)
     co_return std::unexpected(UpdateEngineError::of(UpdateEngineError::kArchiveRejected,
                                                     "The update archive is longer than the feed names."));
@@ -81,24 +85,33 @@ boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine
   if (result.response.status != 200)
     co_return std::unexpected(downloadFailed("The update server returned HTTP " +
                                              std::to_string(result.response.status) + " for the archive."));
+  co_return std::move(result.response.body);
+}
+
+boost::asio::awaitable<std::expected<void, UpdateEngineError>> LinuxUpdateEngine::unpack(
+    const UpdateFeedRelease& release, std::string archive) {
   // Verifying and unpacking take seconds for a large archive: off the caller's executor, then back.
   const auto caller = co_await boost::asio::this_coro::executor;
   co_await boost::asio::post(work_, boost::asio::use_awaitable);
-  auto prepared = prepareStaged(release, result.response.body, *length);
+  auto prepared = prepareStaged(release, archive);
   co_await boost::asio::post(caller, boost::asio::use_awaitable);
   co_return prepared;
 }
 
 std::expected<void, UpdateEngineError> LinuxUpdateEngine::prepareStaged(const UpdateFeedRelease& release,
-                                                                        std::string_view archiveBytes,
-                                                                        std::uint64_t length) const {
+                                                                        std::string_view archiveBytes) const {
+  const auto length = archiveLength(release);
+  if (!isSafeBuildName(release.build) || !length)
+    return std::unexpected(
+        UpdateEngineError::of(UpdateEngineError::kArchiveRejected, "The update's enclosure is not usable."));
   if (auto verified =
-          verifyUpdateArchive(archiveBytes, length, release.enclosure.archiveSignature, settings_.publicKey);
+          verifyUpdateArchive(archiveBytes, *length, release.enclosure.archiveSignature, settings_.publicKey);
       !verified)
     return std::unexpected(verified.error());
 
   std::error_code error;
   const fs::path folder = settings_.cacheDirectory / release.build;
+  fs::remove(stagedMarker(release), error);
   fs::create_directories(folder, error);
   fs::permissions(settings_.cacheDirectory, fs::perms::owner_all, fs::perm_options::replace, error);
   const fs::path archive = folder / "update.tar.gz";
@@ -116,7 +129,27 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::prepareStaged(const Up
     fs::remove_all(staged, error);
     return std::unexpected(layout.error());
   }
+  // Written last: a tree whose unpacking was cut short (the process ended midway) never counts as staged.
+  std::ofstream marker(stagedMarker(release), std::ios::trunc);
+  marker << release.enclosure.archiveSignature;
+  if (!marker.flush())
+    return std::unexpected(downloadFailed("The staged update could not be recorded in " +
+                                          settings_.cacheDirectory.string() + "."));
   return {};
+}
+
+fs::path LinuxUpdateEngine::stagedMarker(const UpdateFeedRelease& release) const {
+  return settings_.cacheDirectory / (release.build + ".staged");
+}
+
+bool LinuxUpdateEngine::isStaged(const UpdateFeedRelease& release) {
+  if (!isSafeBuildName(release.build)) return false;
+  // Staged from the archive the feed names now: a build signed again is fetched again.
+  std::ifstream marker(stagedMarker(release));
+  std::string signature;
+  std::getline(marker, signature);
+  return marker && signature == release.enclosure.archiveSignature &&
+         checkStagedLayout(settings_.tree, stagingPathFor(settings_.tree, release.build)).has_value();
 }
 
 void LinuxUpdateEngine::discardStaged(const UpdateFeedRelease& release) {
@@ -124,6 +157,7 @@ void LinuxUpdateEngine::discardStaged(const UpdateFeedRelease& release) {
   std::error_code ignored;
   fs::remove_all(stagingPathFor(settings_.tree, release.build), ignored);
   fs::remove_all(settings_.cacheDirectory / release.build, ignored);
+  fs::remove(stagedMarker(release), ignored);
 }
 
 std::expected<void, UpdateEngineError> LinuxUpdateEngine::installAndRelaunch(const UpdateFeedRelease& release) {
@@ -133,6 +167,8 @@ std::expected<void, UpdateEngineError> LinuxUpdateEngine::installAndRelaunch(con
   const fs::path staged = stagingPathFor(settings_.tree, release.build);
   if (auto layout = checkStagedLayout(settings_.tree, staged); !layout) return layout;
   if (auto swapped = swapInStagedTree(settings_.tree, staged); !swapped) return swapped;
+  std::error_code ignored;
+  fs::remove(stagedMarker(release), ignored);
   return relaunch();
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/feedback_telemetry/updates/application_update_engine.hpp"
@@ -36,14 +38,21 @@ class LinuxUpdateEngine final : public ApplicationUpdateEngine {
                     pid_t relaunchAfter = ::getpid());
 
   std::expected<void, UpdateEngineError> checkReplaceable() override;
-  boost::asio::awaitable<std::expected<void, UpdateEngineError>> stage(const UpdateFeedRelease& release) override;
+  boost::asio::awaitable<std::expected<std::string, UpdateEngineError>> download(
+      const UpdateFeedRelease& release) override;
+  boost::asio::awaitable<std::expected<void, UpdateEngineError>> unpack(const UpdateFeedRelease& release,
+                                                                        std::string archive) override;
+  bool isStaged(const UpdateFeedRelease& release) override;
   void discardStaged(const UpdateFeedRelease& release) override;
   std::expected<void, UpdateEngineError> installAndRelaunch(const UpdateFeedRelease& release) override;
 
  private:
   // On the engine's own thread: the archive checked, kept, unpacked and its layout checked.
-  std::expected<void, UpdateEngineError> prepareStaged(const UpdateFeedRelease& release, std::string_view archiveBytes,
-                                                       std::uint64_t length) const;
+  std::expected<void, UpdateEngineError> prepareStaged(const UpdateFeedRelease& release,
+                                                       std::string_view archiveBytes) const;
+  std::optional<std::uint64_t> archiveLength(const UpdateFeedRelease& release) const;
+  // Names the archive a staged tree came from; present only once the tree is complete.
+  std::filesystem::path stagedMarker(const UpdateFeedRelease& release) const;
   std::expected<void, UpdateEngineError> relaunch();
 
   const LinuxUpdateEngineSettings settings_;

@@ -56,9 +56,17 @@ class LinuxUpdateEngineTest : public ::testing::Test {
                           .archiveSignature = std::move(signature)}};
   }
 
+  // Downloads and unpacks as the update session does.
   std::expected<void, UpdateEngineError> stage(LinuxUpdateEngine& engine, const UpdateFeedRelease& offered) {
     boost::asio::io_context io;
-    auto staged = foundation::testing::futureOfAwaitable(io.get_executor(), engine.stage(offered));
+    auto staged = foundation::testing::futureOfAwaitable(
+        io.get_executor(),
+        [](LinuxUpdateEngine& steps,
+           UpdateFeedRelease release) -> boost::asio::awaitable<std::expected<void, UpdateEngineError>> {
+          auto bytes = co_await steps.download(release);
+          if (!bytes) co_return std::unexpected(bytes.error());
+          co_return co_await steps.unpack(release, std::move(*bytes));
+        }(engine, offered));
     io.run_for(30s);
     return staged.get();
   }
@@ -76,13 +84,20 @@ TEST_F(LinuxUpdateEngineTest, DownloadsVerifiesSwapsAndRelaunchesOnceTheOldProce
   ASSERT_TRUE(oldProcess.has_value());
   LinuxUpdateEngine engine(settings(), transfers.multi(), oldProcess->processID());
   const auto offered = release(key.signBase64(archive));
+  // A tree left beside the package by an unpacking cut short is not taken for a staged one.
+  writeProgram(stagingPathFor(tree, "101") / kProgram, "echo half unpacked");
+  EXPECT_FALSE(engine.isStaged(offered));
   const auto staged = stage(engine, offered);
   ASSERT_TRUE(staged.has_value()) << staged.error().message;
   EXPECT_TRUE(fs::exists(stagingPathFor(tree, "101") / kProgram));
+  EXPECT_TRUE(engine.isStaged(offered));
+  EXPECT_FALSE(engine.isStaged(release(key.signBase64(archive + " "))))
+      << "the same build from another archive is fetched again";
   EXPECT_EQ(readFile(tree.root / kProgram), "#!/bin/sh\necho old\n");
 
   const auto installed = engine.installAndRelaunch(offered);
   ASSERT_TRUE(installed.has_value()) << installed.error().message;
+  EXPECT_FALSE(engine.isStaged(offered));
   EXPECT_NE(readFile(tree.root / kProgram).find("build 101 started"), std::string::npos);
   EXPECT_TRUE(fs::exists(previousTreePath(tree) / kProgram));
   std::this_thread::sleep_for(300ms);

@@ -1,6 +1,6 @@
 #include "app/feedback_telemetry/updates/macos_application_updater.hpp"
 
-#include <boost/asio/this_coro.hpp>
+#include <boost/asio/post.hpp>
 
 #include <map>
 #include <utility>
@@ -67,6 +67,12 @@ ReportableError reportableOf(const UpdateEngineError& error) {
   return reportable;
 }
 
+// The feed's refusal of a find, in the form the cycle's failures take.
+UpdateEngineError unconfirmedUpdate() {
+  const UpdateFeedError failure = UpdateFeedError::feed(MacOSUpdateFeedFailure::Case::unsupportedFeed);
+  return {.domain = "Wayfern.MacOSUpdateFeed.Failure", .code = failure.code(), .message = failure.message()};
+}
+
 WayfernUpdateFailure checkFailed(std::int64_t code, std::string message) {
   return {WayfernUpdateFailure::checkFailed{code, std::move(message)}};
 }
@@ -106,13 +112,39 @@ void MacOSApplicationUpdater::start() {
   if (flags_.hasStarted) return;
   flags_.hasStarted = true;
   auto feed = feedOf(configuration_);
-  if (!feed || !dependencies_.engine || !dependencies_.transfers) {
+  if (!feed || !dependencies_.engine || !dependencies_.transfers || !dependencies_.standardUserDriver) {
     emit({WayfernUpdateEvent::failed{{WayfernUpdateFailure::configuration{std::string(kInvalidUpdateConfiguration)}}}});
     return;
   }
   feed_ = std::move(feed);
+  makeSession();
   scheduleTimer();
   check(Trigger::startup);
+}
+
+void MacOSApplicationUpdater::makeSession() {
+  const std::weak_ptr<MacOSApplicationUpdater> weak = weak_from_this();
+  userDriver_ = std::make_shared<MacOSImmediateUpdateUserDriver>(
+      dependencies_.standardUserDriver,
+      MacOSImmediateUpdateUserDriver::Callbacks{
+          .choose = [weak](const FoundUpdateItem& item) {
+            auto self = weak.lock();
+            return self ? self->chooseUpdateAction(item) : Choice::discard;
+          },
+          .failed = [weak](const UpdateEngineError& error) {
+            if (auto self = weak.lock()) self->handleCycleFailure(error);
+          },
+          .immediateUpdateRejected = [weak](const FoundUpdateItem& item) {
+            if (auto self = weak.lock()) self->rejectInformationOnlyUpdate(item);
+          }});
+  session_ = LinuxUpdateSession::create(dependencies_.mainExecutor, dependencies_.engine, userDriver_,
+                                        {.validUpdateFound = [weak](const FoundUpdateItem& item) {
+                                           if (auto self = weak.lock()) self->handleValidUpdateFound(item);
+                                         },
+                                         .cycleFinished = [weak] {
+                                           if (auto self = weak.lock()) self->handleCycleFinished();
+                                         }},
+                                        dependencies_.quitForRelaunch);
 }
 
 void MacOSApplicationUpdater::scheduleTimer() {
@@ -126,7 +158,8 @@ void MacOSApplicationUpdater::scheduleTimer() {
 }
 
 void MacOSApplicationUpdater::check(Trigger trigger) {
-  if (!feed_ || flags_.checkRunning || flags_.installing) return;
+  if (!feed_ || flags_.checkRunning || flags_.replacementPending || userDriver_->isPerformingImmediateUpdate) return;
+  if (flags_.releaseWithdrawn && session_->sessionInProgress()) return;
   const auto now = dependencies_.now();
   if (isThrottled(trigger) && lastCheck_ && now - *lastCheck_ < kUpdateCheckThrottle) return;
   lastCheck_ = now;
@@ -145,88 +178,128 @@ boost::asio::awaitable<void> MacOSApplicationUpdater::runFeedCheck(Trigger trigg
   if (!self) co_return;
   if (!release) {
     self->handleFeedFailure(release.error(), trigger);
+  } else if (!self->applyFeedRelease(std::move(*release))) {
+    self->handleFeedFailure(UpdateFeedError::feed(MacOSUpdateFeedFailure::Case::unsupportedFeed), trigger);
   } else {
-    co_await self->applyFeedRelease(std::move(*release), trigger);
+    self->logRecovery(trigger);
   }
   self->flags_.checkRunning = false;
 }
 
-boost::asio::awaitable<void> MacOSApplicationUpdater::applyFeedRelease(std::optional<UpdateFeedRelease> release,
-                                                                       Trigger trigger) {
+bool MacOSApplicationUpdater::applyFeedRelease(std::optional<UpdateFeedRelease> release) {
   if (!release) {
     // No eligible release newer than the running build: whatever is held or staged goes.
     flags_.releaseWithdrawn = true;
     feedFailure_.reset();
-    if (availableUpdate_) dependencies_.engine->discardStaged(*availableUpdate_);
     availableUpdate_.reset();
     flags_.installationRequested = false;
-    logRecovery(trigger);
+    flags_.replacementPending = false;
+    userDriver_->isPerformingImmediateUpdate = false;
+    userDriver_->discardActiveUpdate();
     emit({WayfernUpdateEvent::upToDate{std::chrono::system_clock::now()}});
-    co_return;
+    return true;
   }
-  if (availableUpdate_ && isNewerVersion(availableUpdate_->build, release->build)) {
-    // The held build is newer than the feed confirms.
-    handleFeedFailure(UpdateFeedError::feed(MacOSUpdateFeedFailure::Case::unsupportedFeed), trigger);
-    co_return;
-  }
+  if (flags_.cycleFailed && session_->sessionInProgress()) return true;
+  // The session holds a build newer than the feed confirms.
+  if (availableUpdate_ && isNewerVersion(availableUpdate_->build, release->build)) return false;
   flags_.releaseWithdrawn = false;
   feedFailure_.reset();
+  flags_.cycleFailed = false;
+  flags_.replacementRestarted = false;
   minimumBuild_ = release->build;
-  logRecovery(trigger);
-  if (availableUpdate_ && isNewerVersion(release->build, availableUpdate_->build)) {
-    dependencies_.engine->discardStaged(*availableUpdate_);
-    availableUpdate_.reset();
+  confirmedRelease_ = std::move(*release);
+  if (availableUpdate_ && isNewerVersion(confirmedRelease_->build, availableUpdate_->build)) {
+    // The held build is replaced: its cycle ends and a new one looks for the confirmed build.
+    flags_.replacementPending = true;
     emit({WayfernUpdateEvent::checking{}});
+    if (!userDriver_->discardActiveUpdate() && !session_->sessionInProgress())
+      session_->checkForUpdates(*confirmedRelease_);
+    return true;
   }
-  if (availableUpdate_) {
-    if (flags_.installationRequested) {
-      installHeldUpdate();
-    } else {
-      publishAvailableUpdate();
+  if (!flags_.installationRequested && availableUpdate_) publishAvailableUpdate();
+  continueWithFrameworkCheck();
+  return true;
+}
+
+void MacOSApplicationUpdater::continueWithFrameworkCheck() {
+  if (flags_.requiresApplicationsFolder || flags_.releaseWithdrawn || !confirmedRelease_) return;
+  // Takes over an update already found, downloading or staged.
+  if (flags_.installationRequested && userDriver_->performImmediateUpdate()) return;
+  if (session_->sessionInProgress()) return;
+  flags_.cycleFailed = false;
+  session_->checkForUpdates(*confirmedRelease_);
+}
+
+MacOSApplicationUpdater::Choice MacOSApplicationUpdater::chooseUpdateAction(const FoundUpdateItem& item) {
+  if (flags_.releaseWithdrawn) return Choice::discard;
+  if (flags_.requiresApplicationsFolder) return Choice::deferUpdate;
+  if (!item.majorUpgrade) {
+    if (!minimumBuild_ || !isNewerVersion(*minimumBuild_, item.release.build)) {
+      flags_.replacementPending = false;
+      return flags_.installationRequested ? Choice::install : Choice::prepare;
     }
-    co_return;
+    if (!flags_.replacementRestarted) {
+      flags_.replacementPending = true;
+      return Choice::discard;
+    }
   }
-  if (flags_.requiresApplicationsFolder) co_return;
-  if (auto replaceable = dependencies_.engine->checkReplaceable(); !replaceable) {
-    if (!handleInstallLocationError(replaceable.error())) handleEngineFailure(replaceable.error());
-    co_return;
-  }
-  co_await stageAndPublish(std::move(*release));
+  handleCycleFailure(unconfirmedUpdate());
+  return Choice::deferUpdate;
 }
 
-boost::asio::awaitable<void> MacOSApplicationUpdater::stageAndPublish(UpdateFeedRelease release) {
-  std::weak_ptr<MacOSApplicationUpdater> weak = weak_from_this();
-  auto engine = dependencies_.engine;
-  auto staged = co_await engine->stage(release);
-  auto self = weak.lock();
-  if (!self) co_return;
-  if (!staged) {
-    if (!self->handleInstallLocationError(staged.error())) self->handleEngineFailure(staged.error());
-    co_return;
-  }
-  // A newer confirmed build or a withdrawn release while this one downloaded: this one is not offered.
-  if (self->flags_.releaseWithdrawn || self->minimumBuild_ != release.build) {
-    engine->discardStaged(release);
-    co_return;
-  }
-  self->availableUpdate_ = std::move(release);
-  if (self->flags_.installationRequested) {
-    self->installHeldUpdate();
-  } else {
-    self->publishAvailableUpdate();
-  }
+void MacOSApplicationUpdater::handleValidUpdateFound(const FoundUpdateItem& item) {
+  if (flags_.requiresApplicationsFolder || flags_.releaseWithdrawn || item.informationOnly) return;
+  if (minimumBuild_ && isNewerVersion(*minimumBuild_, item.release.build)) return;
+  availableUpdate_ = item.release;
+  if (!flags_.installationRequested) publishAvailableUpdate();
 }
 
-void MacOSApplicationUpdater::installHeldUpdate() {
-  flags_.installing = true;
-  auto installed = dependencies_.engine->installAndRelaunch(*availableUpdate_);
-  if (!installed) {
-    flags_.installing = false;
+void MacOSApplicationUpdater::handleCycleFinished() {
+  if (flags_.releaseWithdrawn) {
     flags_.installationRequested = false;
-    if (!handleInstallLocationError(installed.error())) handleEngineFailure(installed.error());
+    flags_.replacementPending = false;
+    userDriver_->isPerformingImmediateUpdate = false;
     return;
   }
-  if (dependencies_.quitForRelaunch) dependencies_.quitForRelaunch();
+  if (flags_.cycleFailed) return;
+  if (flags_.replacementPending) {
+    flags_.replacementPending = false;
+    flags_.replacementRestarted = true;
+    availableUpdate_.reset();
+    boost::asio::post(dependencies_.mainExecutor, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->continueWithFrameworkCheck();
+    });
+    return;
+  }
+  flags_.installationRequested = false;
+  userDriver_->isPerformingImmediateUpdate = false;
+  if (availableUpdate_) publishAvailableUpdate();
+}
+
+void MacOSApplicationUpdater::handleCycleFailure(const UpdateEngineError& error) {
+  if (handleInstallLocationError(error)) return;
+  if (flags_.releaseWithdrawn) return;
+  flags_.cycleFailed = true;
+  flags_.installationRequested = false;
+  flags_.replacementPending = false;
+  userDriver_->isPerformingImmediateUpdate = false;
+  if (error.domain != UpdateEngineError::kDomain || error.code != UpdateEngineError::kInstallationCancelled)
+    recordNonFatalError(reportableOf(error), kUpdaterOperation);
+  const WayfernUpdateFailure failure = checkFailed(error.code, error.message);
+  if (availableUpdate_) {
+    emit({WayfernUpdateEvent::retryableFailure{{availableUpdate_->displayVersion, availableUpdate_->build}, failure}});
+  } else {
+    emit({WayfernUpdateEvent::failed{failure}});
+  }
+}
+
+void MacOSApplicationUpdater::rejectInformationOnlyUpdate(const FoundUpdateItem& item) {
+  if (flags_.releaseWithdrawn) return;
+  availableUpdate_.reset();
+  flags_.installationRequested = false;
+  flags_.cycleFailed = true;
+  userDriver_->isPerformingImmediateUpdate = false;
+  emit({WayfernUpdateEvent::failed{{WayfernUpdateFailure::updateIsInformationOnly{item.release.displayVersion}}}});
 }
 
 void MacOSApplicationUpdater::logRecovery(Trigger trigger) {
@@ -241,6 +314,7 @@ void MacOSApplicationUpdater::logRecovery(Trigger trigger) {
 
 void MacOSApplicationUpdater::handleFeedFailure(const UpdateFeedError& error, Trigger trigger) {
   flags_.installationRequested = false;
+  userDriver_->isPerformingImmediateUpdate = false;
   if (!error.isCancellation()) {
     const std::string identifier = foundation::Uuid::random().text();
     std::map<std::string, std::string> parameters{{"feed_failure_id", identifier},
@@ -268,27 +342,15 @@ bool MacOSApplicationUpdater::handleInstallLocationError(const UpdateEngineError
     return false;
   if (flags_.requiresApplicationsFolder) return true;
   flags_.requiresApplicationsFolder = true;
-  if (availableUpdate_) dependencies_.engine->discardStaged(*availableUpdate_);
   availableUpdate_.reset();
   flags_.installationRequested = false;
+  flags_.replacementPending = false;
+  userDriver_->isPerformingImmediateUpdate = false;
   recordNonFatalError(reportableOf(error), kUpdaterOperation);
   std::optional<std::string> suggestion = error.recoverySuggestion;
   if (suggestion && suggestion->find_first_not_of(" \t\r\n") == std::string::npos) suggestion.reset();
   emit({WayfernUpdateEvent::requiresApplicationsFolder{std::move(suggestion)}});
   return true;
-}
-
-void MacOSApplicationUpdater::handleEngineFailure(const UpdateEngineError& error) {
-  if (flags_.releaseWithdrawn) return;
-  flags_.installationRequested = false;
-  if (error.code != UpdateEngineError::kInstallationCancelled)
-    recordNonFatalError(reportableOf(error), kUpdaterOperation);
-  const WayfernUpdateFailure failure = checkFailed(error.code, error.message);
-  if (availableUpdate_) {
-    emit({WayfernUpdateEvent::retryableFailure{{availableUpdate_->displayVersion, availableUpdate_->build}, failure}});
-  } else {
-    emit({WayfernUpdateEvent::failed{failure}});
-  }
 }
 
 void MacOSApplicationUpdater::publishAvailableUpdate() {
@@ -304,7 +366,7 @@ std::expected<void, WayfernUpdateFailure> MacOSApplicationUpdater::installAvaila
   if (flags_.requiresApplicationsFolder || !availableUpdate_)
     return std::unexpected(WayfernUpdateFailure{WayfernUpdateFailure::noAvailableUpdate{}});
   if (flags_.installationRequested) return {};
-  if (flags_.installing)
+  if (flags_.cycleFailed && session_->sessionInProgress())
     return std::unexpected(WayfernUpdateFailure{WayfernUpdateFailure::installationSessionInProgress{}});
   flags_.installationRequested = true;
   check(Trigger::install);

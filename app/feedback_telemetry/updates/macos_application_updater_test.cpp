@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "app/feedback_telemetry/updates/macos_application_updater.hpp"
+#include "app/feedback_telemetry/updates/user_driver/recording_standard_update_user_driver.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -29,18 +34,35 @@ class RecordingEngine final : public ApplicationUpdateEngine {
     if (!refusal) return {};
     return std::unexpected(*refusal);
   }
-  boost::asio::awaitable<std::expected<void, UpdateEngineError>> stage(const UpdateFeedRelease& release) override {
+  boost::asio::awaitable<std::expected<std::string, UpdateEngineError>> download(
+      const UpdateFeedRelease& release) override {
+    downloaded.push_back(release.build);
+    if (downloadTime.count() > 0) {
+      // Cancelling the awaiting coroutine ends this wait, as it ends a transfer.
+      boost::asio::steady_timer transfer(co_await boost::asio::this_coro::executor, downloadTime);
+      co_await transfer.async_wait(boost::asio::use_awaitable);
+    }
+    co_return std::string("archive of ") + release.build;
+  }
+  boost::asio::awaitable<std::expected<void, UpdateEngineError>> unpack(const UpdateFeedRelease& release,
+                                                                        std::string) override {
     staged.push_back(release.build);
     co_return std::expected<void, UpdateEngineError>{};
   }
+  bool isStaged(const UpdateFeedRelease& release) override {
+    return std::find(staged.begin(), staged.end(), release.build) != staged.end() &&
+           std::find(discarded.begin(), discarded.end(), release.build) == discarded.end();
+  }
   void discardStaged(const UpdateFeedRelease& release) override { discarded.push_back(release.build); }
   std::expected<void, UpdateEngineError> installAndRelaunch(const UpdateFeedRelease& release) override {
+    if (installFailure) return std::unexpected(*installFailure);
     installed.push_back(release.build);
     return {};
   }
 
-  std::optional<UpdateEngineError> refusal;
-  std::vector<std::string> staged, discarded, installed;
+  std::optional<UpdateEngineError> refusal, installFailure;
+  std::chrono::milliseconds downloadTime{0};
+  std::vector<std::string> downloaded, staged, discarded, installed;
 };
 
 class ApplicationUpdaterTest : public ::testing::Test {
@@ -68,19 +90,21 @@ class ApplicationUpdaterTest : public ::testing::Test {
     auto made = MacOSApplicationUpdater::create(std::move(config), {.mainExecutor = io.get_executor(),
                                                                     .transfers = &transfers.multi(),
                                                                     .engine = engine,
+                                                                    .standardUserDriver = window,
                                                                     .quitForRelaunch = [this] { ++quits; },
                                                                     .now = [this] { return clock; }});
     made->setEventHandler([this](const WayfernUpdateEvent& event) { events.push_back(event); });
     return made;
   }
 
-  // Runs the main executor until the running check has ended.
+  // Runs the main executor until the running check has ended and the cycle it started has moved on.
   void settle(MacOSApplicationUpdater& updater) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     do {
       io.run_for(5ms);
     } while (updater.isChecking() && std::chrono::steady_clock::now() < deadline);
     ASSERT_FALSE(updater.isChecking());
+    io.run_for(30ms);
   }
 
   std::size_t feedRequests() const {
@@ -98,6 +122,8 @@ class ApplicationUpdaterTest : public ::testing::Test {
   platform::http::HttpTransferThread transfers;
   boost::asio::io_context io;
   std::shared_ptr<RecordingEngine> engine = std::make_shared<RecordingEngine>();
+  std::shared_ptr<update_testing::RecordingStandardUpdateUserDriver> window =
+      std::make_shared<update_testing::RecordingStandardUpdateUserDriver>();
   std::vector<WayfernUpdateEvent> events;
   std::chrono::steady_clock::time_point clock{std::chrono::hours(1000)};
   int quits = 0;
@@ -140,6 +166,98 @@ TEST_F(ApplicationUpdaterTest, StagesTheConfirmedReleaseSilentlyAndInstallsItOnR
   EXPECT_EQ(engine->installed, std::vector<std::string>{"101"});
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(feedRequests(), 2u);  // the install request confirmed the feed again
+}
+
+// Nothing reaches the window before the install request: the session's requests are answered silently
+// and the staged update waits behind the held reply.
+const std::vector<std::string> kBackgroundCycle{};
+
+TEST_F(ApplicationUpdaterTest, AStagedUpdateWaitsWithoutAWindowUntilTheInstallRequestShowsTheInstallation) {
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  EXPECT_EQ(engine->downloaded, std::vector<std::string>{"101"});
+  EXPECT_EQ(window->shown, kBackgroundCycle);
+  // The hourly check finds the session still holding the staged update: nothing is fetched again.
+  clock += 1h;
+  updater->timerFired();
+  settle(*updater);
+  EXPECT_EQ(engine->downloaded, std::vector<std::string>{"101"});
+  EXPECT_EQ(window->shown, kBackgroundCycle);
+  EXPECT_EQ(events.back(), available("101"));
+
+  ASSERT_TRUE(updater->installAvailableUpdate().has_value());
+  settle(*updater);
+  EXPECT_EQ(window->shown, (std::vector<std::string>{"installing", "installed"}));
+  EXPECT_EQ(engine->installed, std::vector<std::string>{"101"});
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ApplicationUpdaterTest, ANewerConfirmedBuildReplacesTheStagedOneOnce) {
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  host.serveBody("/feed.xml", feedOffering("102"));
+  clock += 1h;
+  updater->timerFired();
+  settle(*updater);
+  EXPECT_EQ(engine->discarded, std::vector<std::string>{"101"});
+  EXPECT_EQ(engine->staged, (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(events.back(), available("102"));
+  EXPECT_EQ(events[events.size() - 2], WayfernUpdateEvent{WayfernUpdateEvent::checking{}});
+
+  // The feed falling back to 101 while 102 is held: refused, and 102 stays.
+  host.serveBody("/feed.xml", feedOffering("101"));
+  clock += 1h;
+  updater->timerFired();
+  settle(*updater);
+  const WayfernUpdateFailure unconfirmed{WayfernUpdateFailure::checkFailed{
+      3, "The available update could not be safely confirmed. The existing update has been retained where "
+         "possible."}};
+  EXPECT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::retryableFailure{{"1.102", "102"}, unconfirmed}}));
+  EXPECT_EQ(engine->discarded, std::vector<std::string>{"101"});
+}
+
+TEST_F(ApplicationUpdaterTest, ANewerBuildConfirmedWhileTheOlderDownloadsCancelsTheDownload) {
+  engine->downloadTime = 400ms;
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  ASSERT_EQ(engine->downloaded, std::vector<std::string>{"101"});
+  ASSERT_TRUE(engine->staged.empty()) << "still downloading";
+  host.serveBody("/feed.xml", feedOffering("102"));
+  clock += 1h;
+  updater->timerFired();
+  engine->downloadTime = 0ms;
+  settle(*updater);
+  io.run_for(100ms);
+  EXPECT_EQ(engine->downloaded, (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(engine->staged, std::vector<std::string>{"102"}) << "101 never finished";
+  EXPECT_EQ(events.back(), available("102"));
+  EXPECT_EQ(window->shown, std::vector<std::string>{"dismissed"}) << "the cancelled cycle's end shows nothing";
+}
+
+TEST_F(ApplicationUpdaterTest, AnInstallationErrorIsShownInTheWindowAndHoldsTheSessionUntilItIsClosed) {
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  engine->installFailure = UpdateEngineError::of(UpdateEngineError::kSwapFailed, "The swap failed; put back.");
+  ASSERT_TRUE(updater->installAvailableUpdate().has_value());
+  settle(*updater);
+  EXPECT_EQ(window->shown, (std::vector<std::string>{"installing", "error 2004"}));
+  const WayfernUpdateFailure swapFailed{WayfernUpdateFailure::checkFailed{2004, "The swap failed; put back."}};
+  EXPECT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::retryableFailure{{"1.101", "101"}, swapFailed}}));
+  EXPECT_EQ(updater->installAvailableUpdate().error(),
+            WayfernUpdateFailure{WayfernUpdateFailure::installationSessionInProgress{}});
+
+  // Closed: the cycle ends, and the next request starts a new one over the staged build.
+  engine->installFailure.reset();
+  window->errorAcknowledgement();
+  EXPECT_EQ(window->shown.back(), "dismissed");
+  ASSERT_TRUE(updater->installAvailableUpdate().has_value());
+  settle(*updater);
+  EXPECT_EQ(engine->installed, std::vector<std::string>{"101"});
+  EXPECT_EQ(engine->downloaded, std::vector<std::string>{"101"}) << "the staged build is used as it is";
 }
 
 TEST_F(ApplicationUpdaterTest, ThrottlesScheduledChecksOnTheMonotonicClock) {

@@ -16,6 +16,7 @@
 #include "app/home/account/testing/home_account_world.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/home/toolbar/home_sign_in_failure_sheet.hpp"
+#include "app/conversation/update_buttons/wayfern_update_button.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/desktop/gtk/testing/clipboard_reading.hpp"
@@ -74,13 +75,14 @@ class HomeWindowActionsDisplayTest : public ::testing::Test {
     world_.stop();
   }
 
-  void show(const CorvaneAccountAccess& access) {
+  void show(const CorvaneAccountAccess& access, GtkWidget* updateButton = nullptr) {
     model_ = std::make_shared<HomeAccountActionModel>(access);
     actions_ = std::make_unique<HomeWindowActions>(HomeWindowActions::Dependencies{
         .accountModel = model_,
         .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
         .openSettings = [this] { ++settingsOpened_; },
-        .presentBugReport = [this](const FailureFeedbackDraft& draft) { reports_.push_back(draft); }});
+        .presentBugReport = [this](const FailureFeedbackDraft& draft) { reports_.push_back(draft); },
+        .updateButton = updateButton});
     window_ = GTK_WINDOW(gtk_window_new());
     gtk_window_set_default_size(window_, 520, 64);
     GtkWidget* top = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -148,6 +150,43 @@ TEST_F(HomeWindowActionsDisplayTest, WithoutAnAccountServiceTheAccountIsShownUna
   EXPECT_EQ(settingsOpened_, 1);
   EXPECT_EQ(homeEvents(), std::vector<std::string>{"settings_open_clicked"});
   photograph("unavailable");
+}
+
+// The update model's driver, answered by the test: it shares the process with the model.
+class OfferedUpdates final : public WayfernApplicationUpdating {
+ public:
+  void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+  void start() override { handler_({WayfernUpdateEvent::available{{"2.4", "240"}}}); }
+  std::expected<void, WayfernUpdateFailure> installUpdate() override {
+    ++installs;
+    return {};
+  }
+  void send(const WayfernUpdateEvent& event) { handler_(event); }
+  int installs = 0;
+
+ private:
+  EventHandler handler_;
+};
+
+TEST_F(HomeWindowActionsDisplayTest, TheUpdateButtonLeadsTheRowWhileAnUpdateIsAvailable) {
+  auto updates = std::make_shared<OfferedUpdates>();
+  auto model = WayfernUpdateModel::create(updates, [](const WayfernUpdateFailure&, std::string_view) {});
+  GtkWidget* button =
+      WayfernHomeUpdateButton::make(model, WayfernLanguage::english, WayfernLanguagePreference::followSystem);
+  show(CorvaneAccountAccess{CorvaneAccountCompositionFailure::environmentConfigurationMissing()}, button);
+  EXPECT_FALSE(gtk_widget_get_visible(button)) << "idle: nothing to offer";
+  model->start();
+  settle();
+  EXPECT_EQ(gtk_widget_get_first_child(actions_->widget()), button);
+  EXPECT_TRUE(gtk_widget_get_mapped(button));
+  EXPECT_TRUE(showsText(button, "Update"));
+  photograph("update_available");
+  g_signal_emit_by_name(button, "clicked");
+  EXPECT_EQ(updates->installs, 1);
+  updates->send({WayfernUpdateEvent::upToDate{}});
+  settle();
+  EXPECT_FALSE(gtk_widget_get_mapped(button));
+  EXPECT_TRUE(gtk_widget_get_mapped(actions_->settingsButton()));
 }
 
 TEST_F(HomeWindowActionsDisplayTest, TheAccountIsAwaitedThenSignedOutOffersTheSignIn) {

@@ -7,6 +7,7 @@
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
+#include "app/conversation/update_buttons/wayfern_update_button.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home/registration/home_window_registration.hpp"
@@ -465,7 +466,11 @@ std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std
       .openSettings = [this] { openSettings(SettingsPage::general); },
       // This build has no problem-report window yet: the draft is noted in the log.
       .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },
-      .updateButton = nullptr,
+      // The application keeps only the effective language, not the person's choice: the button takes
+      // the updater's suggestion as a language that follows the system would.
+      .updateButton = model->updates() ? WayfernHomeUpdateButton::make(model->updates(), language_,
+                                                                        WayfernLanguagePreference::followSystem)
+                                       : nullptr,
       // The picture comes over the composition's transfer thread, which outlives the windows.
       .avatarFetching = HomeAccountAvatarFetching{.multi = &composition_->httpTransfers()->multi()},
       .language = language_,

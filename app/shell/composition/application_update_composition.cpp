@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/feedback_telemetry/updates/linux_update_engine.hpp"
+#include "app/feedback_telemetry/updates/progress_window/update_progress_window.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/desktop/workspace_events.hpp"
 #include "platform/desktop/x11/login_session_notifications.hpp"
@@ -92,6 +93,7 @@ std::shared_ptr<WayfernApplicationUpdating> composeApplicationUpdates(const Appl
                                                  {.mainExecutor = inputs.main,
                                                   .transfers = &inputs.transfers->multi(),
                                                   .engine = std::move(engine),
+                                                  .standardUserDriver = std::make_shared<UpdateProgressWindow>(),
                                                   .quitForRelaunch = [] { ::kill(::getpid(), SIGTERM); }});
   auto wake = platform::LoginSessionNotifications::start(
       {.systemBusAddress = std::nullopt, .sessionBusAddress = std::string(), .loginSessionPath = std::nullopt},

@@ -8,7 +8,10 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "app/conversation/update_buttons/wayfern_update_button.hpp"
 #include "app/home/gates/home_permission_store.hpp"
+#include "app/home/toolbar/home_window_actions.hpp"
+#include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
@@ -199,6 +202,43 @@ TEST_F(HomeViewTest, WhileLaunchingOnlyTheProgressShowsYetTheGateStillCovers) {
   store.recordGatedAction(AccessibilityGatedAction::newTask);
   EXPECT_EQ(view->column(), nullptr);
   EXPECT_EQ(homeChildren(view->gateLayer()).size(), 1u);
+}
+
+// The update model's driver, answered by the test; it offers one update once started.
+class HomeViewOfferedUpdates final : public WayfernApplicationUpdating {
+ public:
+  void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+  void start() override { handler_({WayfernUpdateEvent::available{{"2.4", "240"}}}); }
+  std::expected<void, WayfernUpdateFailure> installUpdate() override { return {}; }
+
+ private:
+  EventHandler handler_;
+};
+
+// The window as a person sees it while an update waits: the update button leads the top row's controls.
+TEST_F(HomeViewAppearanceTest, TheUpdateButtonLeadsTheTopRowWhileAnUpdateIsAvailable) {
+  auto updates = WayfernUpdateModel::create(std::make_shared<HomeViewOfferedUpdates>(),
+                                            [](const WayfernUpdateFailure&, std::string_view) {});
+  GtkWidget* button =
+      WayfernHomeUpdateButton::make(updates, WayfernLanguage::english, WayfernLanguagePreference::followSystem);
+  HomeWindowActions actions({.accountModel = std::make_shared<HomeAccountActionModel>(CorvaneAccountAccess{
+                                 CorvaneAccountCompositionFailure::environmentConfigurationMissing()}),
+                             .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
+                             .openSettings = [] {},
+                             .presentBugReport = [](const FailureFeedbackDraft&) {},
+                             .updateButton = button});
+  view.reset();
+  view.emplace(gates, store, HomeViewActions{[this] { ++opens; }, [] {}},
+               HomeViewParts{actions.widget(), nullptr, recent, &picker});
+  gtk_window_set_child(GTK_WINDOW(window), view->widget());
+  view->setState(readyState(WayfernLanguage::english));
+  updates->start();
+  showAndPicture(std::getenv("GTK_THEME") ? "home-update-available-dark.png" : "home-update-available-light.png");
+  EXPECT_TRUE(gtk_widget_get_mapped(button));
+  EXPECT_EQ(gtk_widget_get_first_child(actions.widget()), button);
+  EXPECT_TRUE(homeTreeHasLabel(button, "Update"));
+  view.reset();
+  gtk_window_set_child(GTK_WINDOW(window), nullptr);
 }
 
 TEST(HomeViewRulesTest, RecentCardWarningsAndOpenFollowTheirInputs) {
