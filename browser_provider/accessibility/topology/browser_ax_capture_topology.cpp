@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "browser_provider/accessibility/canonical_model/browser_ax_canonical_model.hpp"
+
 namespace browser_provider {
 
 std::optional<std::int64_t> BrowserAXSource::tabID() const {
@@ -17,7 +19,7 @@ std::optional<std::string> BrowserAXSource::childTargetID() const {
 }
 
 std::string BrowserAXSource::sourceKey() const {
-  if (const auto* id = std::get_if<std::int64_t>(&value_)) return "tab:" + std::to_string(*id);
+  if (const auto* id = std::get_if<std::int64_t>(&value_)) return browserAXCanonicalTabSourceKey(*id);
   return std::get<std::string>(value_);
 }
 
