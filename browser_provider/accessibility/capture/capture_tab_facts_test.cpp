@@ -28,6 +28,11 @@ struct TabFactsBed {
 
 BrowserProgramJSONValue facts(foundation::JsonObject members) { return BrowserProgramJSONValue(std::move(members)); }
 
+BrowserProgramJSONValue withMember(foundation::JsonObject members, const std::string& key, foundation::Json value) {
+  members[key] = std::move(value);
+  return facts(std::move(members));
+}
+
 std::string factsEvidence(const BrowserProgramFailure& failure) {
   return failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid
              ? failure.payloadAs<SnapshotInvalidPayload>().evidence
@@ -36,11 +41,7 @@ std::string factsEvidence(const BrowserProgramFailure& failure) {
 
 TEST(AXCaptureTabFacts, TheFirstReadingNeedsTheTabAWindowAndTheActiveFlag) {
   const foundation::JsonObject good{{"id", kFactsTab}, {"windowId", 3}, {"active", true}, {"url", "https://a.test/"}};
-  const auto with = [&](std::string key, foundation::Json value) {
-    auto changed = good;
-    changed[key] = std::move(value);
-    return facts(changed);
-  };
+  const auto with = [&](std::string key, foundation::Json value) { return withMember(good, key, std::move(value)); };
   auto without = good;
   without.erase("active");
   const std::vector<BrowserProgramJSONValue> refused{
@@ -71,11 +72,7 @@ TEST(AXCaptureTabFacts, TheFirstReadingNeedsTheTabAWindowAndTheActiveFlag) {
 
 TEST(AXCaptureTabFacts, TheSecondReadingMustShowTheSameTabWindowAndURL) {
   const foundation::JsonObject first{{"id", kFactsTab}, {"windowId", 3}, {"active", false}, {"url", "https://a.test/"}};
-  const auto with = [&](std::string key, foundation::Json value) {
-    auto changed = first;
-    changed[key] = std::move(value);
-    return facts(changed);
-  };
+  const auto with = [&](std::string key, foundation::Json value) { return withMember(first, key, std::move(value)); };
   auto noURL = first;
   noURL.erase("url");
   struct Case {
