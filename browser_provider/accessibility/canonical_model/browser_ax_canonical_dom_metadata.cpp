@@ -8,6 +8,7 @@
 
 #include "browser_provider/accessibility/canonical_model/browser_ax_canonical_model.hpp"
 #include "browser_provider/accessibility/canonical_model/credential_field_pattern.hpp"
+#include "browser_provider/accessibility/canonical_model/devtools_reply_members.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -31,12 +32,8 @@ constexpr std::array<std::string_view, 4> kMetadataAttributes{"id", "class", "ro
 constexpr std::array<std::string_view, 7> kCredentialHintAttributes{"type",        "autocomplete", "id",   "name",
                                                                     "placeholder", "aria-label",   "title"};
 
-std::unexpected<Failure> invalid(std::string evidence) {
+std::unexpected<Failure> domSnapshotInvalid(std::string evidence) {
   return std::unexpected(Failure::pageSnapshotInvalid("browser.ax.canonical.dom", std::move(evidence)));
-}
-
-bool isNonEmptyObject(const Json* value) {
-  return value != nullptr && value->ifObject() != nullptr && !value->ifObject()->empty();
 }
 
 const JsonArray* arrayMember(const Json& object, std::string_view name) {
@@ -69,9 +66,9 @@ std::optional<double> boundedCoordinate(const Json& value) {
 std::expected<std::string_view, Failure> stringTableEntry(const Json* value, bool allowNone, const Strings& strings) {
   if (value == nullptr) return std::string_view();
   const auto index = integerValue(*value);
-  if (!index) return invalid("string-table-index-invalid");
+  if (!index) return domSnapshotInvalid("string-table-index-invalid");
   if (allowNone && value->ifInteger() != nullptr && *index == -1) return std::string_view();
-  if (*index < 0 || static_cast<std::uint64_t>(*index) >= strings.size()) return invalid("string-table-index-invalid");
+  if (*index < 0 || static_cast<std::uint64_t>(*index) >= strings.size()) return domSnapshotInvalid("string-table-index-invalid");
   return strings[static_cast<std::size_t>(*index)];
 }
 
@@ -79,13 +76,13 @@ std::expected<double, Failure> scrollOffset(const Json& document, std::string_vi
   const auto* member = document.find(key);
   if (member == nullptr) return 0.0;
   const auto offset = boundedCoordinate(*member);
-  if (!offset) return invalid("scroll-offset-invalid");
+  if (!offset) return domSnapshotInvalid("scroll-offset-invalid");
   return *offset;
 }
 
 // The frame id text of a document, or the failure of its "frameId" member.
 std::expected<std::string_view, Failure> documentFrameID(const Json& document, const Strings& strings) {
-  if (!isNonEmptyObject(&document) || document.find("frameId") == nullptr) return invalid("document-frame-id-missing");
+  if (!isNonEmptyObject(&document) || document.find("frameId") == nullptr) return domSnapshotInvalid("document-frame-id-missing");
   return stringTableEntry(document.find("frameId"), false, strings);
 }
 
@@ -94,10 +91,10 @@ std::expected<void, Failure> checkForeignDocument(const Json& document,
                                                   const std::unordered_set<std::int64_t>& selected) {
   const auto* nodes = document.find("nodes");
   const auto* backends = isNonEmptyObject(nodes) ? arrayMember(*nodes, "backendNodeId") : nullptr;
-  if (!isNonEmptyObject(&document) || backends == nullptr) return invalid("document-arrays-invalid");
+  if (!isNonEmptyObject(&document) || backends == nullptr) return domSnapshotInvalid("document-arrays-invalid");
   for (const auto& entry : *backends) {
     const auto backend = integerValue(entry);
-    if (backend && selected.contains(*backend)) return invalid("selected-backend-outside-frame-document");
+    if (backend && selected.contains(*backend)) return domSnapshotInvalid("selected-backend-outside-frame-document");
   }
   return {};
 }
@@ -114,19 +111,19 @@ struct DocumentArrays {
 std::expected<DocumentArrays, Failure> documentArrays(const Json& document) {
   const auto* nodes = document.find("nodes");
   const auto* layout = document.find("layout");
-  if (!isNonEmptyObject(nodes) || !isNonEmptyObject(layout)) return invalid("document-arrays-invalid");
+  if (!isNonEmptyObject(nodes) || !isNonEmptyObject(layout)) return domSnapshotInvalid("document-arrays-invalid");
   DocumentArrays arrays{arrayMember(*nodes, "backendNodeId"), arrayMember(*nodes, "nodeName"),
                         arrayMember(*nodes, "attributes"), arrayMember(*layout, "nodeIndex"),
                         arrayMember(*layout, "bounds")};
   if (arrays.backendNodeId == nullptr || arrays.nodeName == nullptr || arrays.attributes == nullptr ||
       arrays.nodeIndex == nullptr || arrays.bounds == nullptr) {
-    return invalid("document-arrays-invalid");
+    return domSnapshotInvalid("document-arrays-invalid");
   }
   const auto nodeCount = arrays.backendNodeId->size();
   if (arrays.nodeName->size() != nodeCount || arrays.attributes->size() != nodeCount ||
       nodeCount > kMaximumDocumentEntries || arrays.bounds->size() != arrays.nodeIndex->size() ||
       arrays.nodeIndex->size() > kMaximumDocumentEntries) {
-    return invalid("document-arrays-invalid");
+    return domSnapshotInvalid("document-arrays-invalid");
   }
   return arrays;
 }
@@ -137,7 +134,7 @@ std::expected<std::vector<std::int64_t>, Failure> backendIDs(const JsonArray& en
   std::unordered_set<std::int64_t> seen;
   for (const auto& entry : entries) {
     const auto backend = integerValue(entry);
-    if (!backend || *backend < 1 || !seen.insert(*backend).second) return invalid("backend-identity-invalid");
+    if (!backend || *backend < 1 || !seen.insert(*backend).second) return domSnapshotInvalid("backend-identity-invalid");
     backends.push_back(*backend);
   }
   return backends;
@@ -151,19 +148,19 @@ std::expected<std::unordered_map<std::size_t, Json>, Failure> selectedBounds(
   for (std::size_t entry = 0; entry < arrays.nodeIndex->size(); ++entry) {
     const auto node = integerValue((*arrays.nodeIndex)[entry]);
     if (!node || *node < 0 || static_cast<std::uint64_t>(*node) >= backends.size()) {
-      return invalid("layout-node-index-invalid");
+      return domSnapshotInvalid("layout-node-index-invalid");
     }
     const auto index = static_cast<std::size_t>(*node);
     if (!selected.contains(backends[index])) continue;
     const auto* box = (*arrays.bounds)[entry].ifArray();
-    if (box == nullptr || box->size() < 4) return invalid("layout-bounds-invalid");
+    if (box == nullptr || box->size() < 4) return domSnapshotInvalid("layout-bounds-invalid");
     std::array<double, 4> values{};
     for (std::size_t coordinate = 0; coordinate < values.size(); ++coordinate) {
       const auto value = boundedCoordinate((*box)[coordinate]);
-      if (!value) return invalid("layout-coordinate-invalid");
+      if (!value) return domSnapshotInvalid("layout-coordinate-invalid");
       values[coordinate] = *value;
     }
-    if (values[2] < 0 || values[3] < 0) return invalid("layout-size-invalid");
+    if (values[2] < 0 || values[3] < 0) return domSnapshotInvalid("layout-size-invalid");
     bounds[index] = Json(JsonArray{Json(values[0] - scrollX), Json(values[1] - scrollY), Json(values[2]),
                                    Json(values[3])});
   }
@@ -175,7 +172,7 @@ std::expected<BrowserAXCanonicalDOMMetadata, Failure> nodeMetadata(const Json& a
                                                                    const Strings& strings) {
   const auto* entries = attributeEntries.ifArray();
   if (entries == nullptr || entries->size() % 2 != 0 || entries->size() > kMaximumAttributeEntries) {
-    return invalid("selected-attributes-or-identity-invalid");
+    return domSnapshotInvalid("selected-attributes-or-identity-invalid");
   }
   BrowserAXCanonicalDOMMetadata metadata;
   std::string hints;
@@ -209,12 +206,12 @@ std::expected<BrowserAXCanonicalDOMMetadata::ByBackendID, Failure> BrowserAXCano
   if (frameID.empty() || stringEntries == nullptr || stringEntries->size() > kMaximumStrings ||
       documents == nullptr || documents->size() > kMaximumDocuments || selected.size() > kMaximumSelected ||
       std::ranges::any_of(selected, [](std::int64_t backend) { return backend < 1; })) {
-    return invalid("snapshot-shape-invalid");
+    return domSnapshotInvalid("snapshot-shape-invalid");
   }
   Strings strings;
   strings.reserve(stringEntries->size());
   for (const auto& entry : *stringEntries) {
-    if (entry.ifString() == nullptr) return invalid("string-table-entry-invalid");
+    if (entry.ifString() == nullptr) return domSnapshotInvalid("string-table-entry-invalid");
     strings.emplace_back(*entry.ifString());
   }
   std::vector<bool> matches;
@@ -224,7 +221,7 @@ std::expected<BrowserAXCanonicalDOMMetadata::ByBackendID, Failure> BrowserAXCano
     if (!documentFrame) return std::unexpected(documentFrame.error());
     matches.push_back(*documentFrame == frameID);
   }
-  if (std::ranges::count(matches, true) != 1) return invalid("document-frame-identity-ambiguous-or-missing");
+  if (std::ranges::count(matches, true) != 1) return domSnapshotInvalid("document-frame-identity-ambiguous-or-missing");
   for (std::size_t index = 0; index < documents->size(); ++index) {
     if (matches[index]) continue;
     if (auto foreign = checkForeignDocument((*documents)[index], selected); !foreign) {
@@ -247,7 +244,7 @@ std::expected<BrowserAXCanonicalDOMMetadata::ByBackendID, Failure> BrowserAXCano
   for (std::size_t index = 0; index < backends->size(); ++index) {
     const auto backend = (*backends)[index];
     if (!selected.contains(backend)) continue;
-    if (result.contains(backend)) return invalid("selected-attributes-or-identity-invalid");
+    if (result.contains(backend)) return domSnapshotInvalid("selected-attributes-or-identity-invalid");
     auto metadata = nodeMetadata((*arrays->attributes)[index], (*arrays->nodeName)[index], strings);
     if (!metadata) return std::unexpected(metadata.error());
     if (const auto box = bounds->find(index); box != bounds->end()) metadata->bounds = std::move(box->second);
