@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
 #include "browser_provider/locator/frame_scope/testing/scripted_page_commands.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
@@ -16,12 +17,6 @@ namespace {
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
-
-std::string frameWalkEvidence(const BrowserProgramFailure& failure) {
-  return failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid
-             ? failure.payloadAs<SnapshotInvalidPayload>().evidence
-             : failure.code();
-}
 
 Json treeNode(std::string id, std::string loader, JsonArray children = {}) {
   JsonObject node{{"frame", JsonObject{{"id", std::move(id)}, {"loaderId", std::move(loader)}, {"url", "https://a.test/"}}}};
@@ -70,7 +65,7 @@ TEST(AXCaptureFrameWalk, ASameProcessChildIsReadBesideItsOwner) {
   ScriptedPage page;
   std::vector<std::string> read;
   auto walked = walkScripted(page, &read);
-  ASSERT_TRUE(walked) << frameWalkEvidence(walked.error());
+  ASSERT_TRUE(walked) << testing::axFailureEvidence(walked.error());
   EXPECT_EQ(read, (std::vector<std::string>{"top", "c"}));
   ASSERT_EQ(walked->topology.frames().size(), 2u);
   const auto& child = walked->topology.frames()[1];
@@ -118,7 +113,7 @@ TEST(AXCaptureFrameWalk, RefusesFramesThePagesOwnersSnapshotsAndTreesDoNotAccoun
     c.change(page);
     auto walked = walkScripted(page);
     ASSERT_FALSE(walked) << c.name;
-    EXPECT_EQ(frameWalkEvidence(walked.error()), c.evidence) << c.name;
+    EXPECT_EQ(testing::axFailureEvidence(walked.error()), "browser.ax.canonical.capture/" + c.evidence) << c.name;
   }
 }
 
@@ -129,7 +124,9 @@ TEST(AXCaptureFrameWalk, FrameTreesAreParsedWithinTheirLimits) {
   };
   const auto evidenceOf = [&](const Json& node, std::optional<std::string> parent = std::nullopt) {
     auto parsed = parse(node, std::move(parent));
-    return parsed ? std::string("parsed") : frameWalkEvidence(parsed.error());
+    if (parsed) return std::string("parsed");
+    const auto evidence = testing::axFailureEvidence(parsed.error());
+    return evidence.substr(evidence.find('/') + 1);
   };
   JsonArray wide(4'096, Json());
   for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = treeNode("f" + std::to_string(i), "L");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
 #include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
 #include "browser_provider/locator/frame_scope/testing/scripted_page_commands.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -33,12 +34,6 @@ BrowserProgramJSONValue withMember(foundation::JsonObject members, const std::st
   return facts(std::move(members));
 }
 
-std::string factsEvidence(const BrowserProgramFailure& failure) {
-  return failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid
-             ? failure.payloadAs<SnapshotInvalidPayload>().evidence
-             : failure.code();
-}
-
 TEST(AXCaptureTabFacts, TheFirstReadingNeedsTheTabAWindowAndTheActiveFlag) {
   const foundation::JsonObject good{{"id", kFactsTab}, {"windowId", 3}, {"active", true}, {"url", "https://a.test/"}};
   const auto with = [&](std::string key, foundation::Json value) { return withMember(good, key, std::move(value)); };
@@ -52,7 +47,7 @@ TEST(AXCaptureTabFacts, TheFirstReadingNeedsTheTabAWindowAndTheActiveFlag) {
     TabFactsBed bed({answer});
     auto read = readCaptureTabFacts(bed.session);
     ASSERT_FALSE(read);
-    EXPECT_EQ(factsEvidence(read.error()), "tab-facts-invalid");
+    EXPECT_EQ(testing::axFailureEvidence(read.error()), "browser.ax.canonical.capture/tab-facts-invalid");
   }
 
   TabFactsBed bed({with("windowId", std::uint64_t{3})});
@@ -97,7 +92,7 @@ TEST(AXCaptureTabFacts, TheSecondReadingMustShowTheSameTabWindowAndURL) {
     auto checked = verifyCaptureTabFactsUnchanged(bed.session, *read);
     EXPECT_EQ(checked.has_value(), c.unchanged) << encodedData(c.after).value_or("");
     if (!checked) {
-      EXPECT_EQ(factsEvidence(checked.error()), "tab-changed-during-capture");
+      EXPECT_EQ(testing::axFailureEvidence(checked.error()), "browser.ax.canonical.capture/tab-changed-during-capture");
     }
   }
 }

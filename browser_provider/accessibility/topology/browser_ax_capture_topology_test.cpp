@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
 #include "browser_provider/locator/frame_scope/testing/scripted_page_commands.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -22,13 +23,6 @@ BrowserAXFrameSource topologyTop(std::string id = "top") {
 BrowserAXFrameSource topologyChild(std::string id, std::string parent, BrowserAXSource source = BrowserAXSource::rootTab(kTopologyTestTab),
                            BrowserAXSource ownerSource = BrowserAXSource::rootTab(kTopologyTestTab), std::int64_t owner = 5) {
   return {std::move(id), "L-" + parent, std::move(parent), std::move(source), owner, std::move(ownerSource)};
-}
-
-std::string topologyEvidence(const BrowserProgramFailure& failure) {
-  return failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid
-             ? failure.payloadAs<SnapshotInvalidPayload>().component + "/" +
-                   failure.payloadAs<SnapshotInvalidPayload>().evidence
-             : failure.code();
 }
 
 TEST(AXCaptureTopology, SourcesHashAndCompareByCaseAndPayload) {
@@ -96,7 +90,7 @@ TEST(AXCaptureTopology, FrameScopeRefusesUnsoundLists) {
   for (const auto& c : cases) {
     auto scope = BrowserAXCaptureTopology(c.frames).frameScope(c.frame);
     ASSERT_FALSE(scope) << c.evidence;
-    EXPECT_EQ(topologyEvidence(scope.error()), "browser.ax.topology/" + c.evidence);
+    EXPECT_EQ(testing::axFailureEvidence(scope.error()), "browser.ax.topology/" + c.evidence);
   }
 }
 
@@ -123,7 +117,7 @@ TEST(AXCaptureTopology, TheLiveCheckRefusesABrokenListBeforeAnyCommand) {
                                                clock.now() + std::chrono::seconds(5));
     auto checked = BrowserAXCaptureTopology(c.frames).capture(session);
     ASSERT_FALSE(checked) << c.evidence;
-    EXPECT_EQ(topologyEvidence(checked.error()), "browser.ax.topology/" + c.evidence);
+    EXPECT_EQ(testing::axFailureEvidence(checked.error()), "browser.ax.topology/" + c.evidence);
     EXPECT_TRUE(commands.commands.empty());
   }
 }
