@@ -27,9 +27,8 @@ std::expected<BrowserAXCanonicalReadResult, BrowserProgramFailure> CorvaneZurire
     foundation::Clock::TimePoint deadline) const {
   CorvaneZurireviDebuggerPageSession session(connection, clock, target, CorvaneZurireviPageOperation::inspect,
                                              deadline);
-  return runPrepared(session, [this](CorvaneZurireviDebuggerPageSession& prepared) {
-    return captureInSession(prepared);
-  });
+  return runPrepared(session,
+                     [this](CorvaneZurireviDebuggerPageSession& prepared) { return captureInSession(prepared); });
 }
 
 std::expected<BrowserAXCanonicalReadResult, BrowserProgramFailure>
@@ -38,12 +37,13 @@ CorvaneZurireviAXCanonicalCaptureReader::captureInSession(CorvaneZurireviDebugge
   if (!facts) return std::unexpected(std::move(facts.error()));
 
   std::vector<BrowserAXCanonicalDocument> documents;
-  auto walked = walkCaptureFrames(session, [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
-    auto document = readCaptureFrameDocument(session, visit);
-    if (!document) return std::unexpected(std::move(document.error()));
-    documents.push_back(std::move(*document));
-    return {};
-  });
+  auto walked =
+      walkCaptureFrames(session, [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
+        auto document = readCaptureFrameDocument(session, visit);
+        if (!document) return std::unexpected(std::move(document.error()));
+        documents.push_back(std::move(*document));
+        return {};
+      });
   if (!walked) return std::unexpected(std::move(walked.error()));
 
   auto combined = BrowserAXCanonicalCombiner::combine(documents);

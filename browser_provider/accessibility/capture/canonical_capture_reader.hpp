@@ -17,8 +17,8 @@ class CorvaneZurireviAXCanonicalCaptureReader {
  public:
   using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
-  explicit CorvaneZurireviAXCanonicalCaptureReader(
-      WallClock wallClock = [] { return std::chrono::system_clock::now(); })
+  explicit CorvaneZurireviAXCanonicalCaptureReader(WallClock wallClock =
+                                                       [] { return std::chrono::system_clock::now(); })
       : wallClock_(std::move(wallClock)) {}
 
   // The capture in its own prepared inspect session on `target`, under `deadline`.

@@ -1,13 +1,12 @@
 // The canonical capture of a real tab: a site-a page nesting a same-site frame (which nests one more) and a
 // site-b frame in its own process (which nests one of its own site). The tab's facts come from the test.
-#include "browser_provider/accessibility/capture/canonical_capture_reader.hpp"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 #include <string>
 
+#include "browser_provider/accessibility/capture/canonical_capture_reader.hpp"
 #include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
 #include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
@@ -33,8 +32,8 @@ class AXCanonicalCaptureChromium : public LocatorFramePageBed {
   }
 
   // `answers` for the capture's two readings; the runner's tab check before them is given the first.
-  std::expected<BrowserAXCanonicalReadResult, BrowserProgramFailure> capture(
-      std::vector<JsonObject> answers, PageSessionConnection* page = nullptr) {
+  std::expected<BrowserAXCanonicalReadResult, BrowserProgramFailure> capture(std::vector<JsonObject> answers,
+                                                                             PageSessionConnection* page = nullptr) {
     answers.insert(answers.begin(), answers.front());
     testing::TabFactsConnection connection(page != nullptr ? *page : *chromium_,
                                            [answers](std::size_t n) { return BrowserProgramJSONValue(answers.at(n)); });
@@ -104,15 +103,15 @@ TEST_F(AXCanonicalCaptureChromium, AChildTargetThatNamesAnotherParentFrameIsADoc
   testing::ScriptedPageCommands page(
       [&](const testing::ScriptedPageCommand& command) -> std::optional<testing::ScriptedPageCommands::Answer> {
         if (command.method != "Page.getFrameTree" || !command.sessionID) return std::nullopt;
-        auto answer = chromium_->call(JsonObject{
-            {"namespace", "debugger"},
-            {"method", "sendCommand"},
-            {"arguments", JsonArray{JsonObject{{"tabId", tabID_}, {"sessionId", *command.sessionID}},
-                                    "Page.getFrameTree", JsonObject{}}},
-            {"resultContract", "required"},
-            {"interruptMethods", JsonArray{}},
-            {"preserveConnectionOnResponseSilence", true},
-            {"timeoutMs", 10'000}});
+        auto answer = chromium_->call(
+            JsonObject{{"namespace", "debugger"},
+                       {"method", "sendCommand"},
+                       {"arguments", JsonArray{JsonObject{{"tabId", tabID_}, {"sessionId", *command.sessionID}},
+                                               "Page.getFrameTree", JsonObject{}}},
+                       {"resultContract", "required"},
+                       {"interruptMethods", JsonArray{}},
+                       {"preserveConnectionOnResponseSilence", true},
+                       {"timeoutMs", 10'000}});
         if (answer) {
           (*answer->ifObject()->at("frameTree").ifObject()->at("frame").ifObject())["parentId"] = "another-frame";
         }
@@ -121,7 +120,8 @@ TEST_F(AXCanonicalCaptureChromium, AChildTargetThatNamesAnotherParentFrameIsADoc
       &*chromium_);
   auto read = capture({facts(), facts()}, &page);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().kind(), BrowserProgramFailure::Case::documentChanged) << testing::axFailureEvidence(read.error());
+  EXPECT_EQ(read.error().kind(), BrowserProgramFailure::Case::documentChanged)
+      << testing::axFailureEvidence(read.error());
   EXPECT_EQ(tabCalls, 2u);
 }
 

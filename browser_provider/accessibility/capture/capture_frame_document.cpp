@@ -33,12 +33,12 @@ std::expected<BrowserAXCanonicalDocument, BrowserProgramFailure> readCaptureFram
   const auto* nodes = tree->ifObject() != nullptr ? tree->find("nodes") : nullptr;
   if (nodes == nullptr || nodes->ifArray() == nullptr) return refusedCapture("ax-nodes-missing");
 
-  auto metadata = BrowserAXCanonicalDOMMetadata::read(visit.snapshot, visit.frame.id,
-                                                      referencedBackendIDs(*nodes->ifArray()));
+  auto metadata =
+      BrowserAXCanonicalDOMMetadata::read(visit.snapshot, visit.frame.id, referencedBackendIDs(*nodes->ifArray()));
   if (!metadata) return std::unexpected(std::move(metadata.error()));
   const auto sourceKey = visit.source.sourceKey();
-  auto normalized = BrowserAXCanonicalNormalizer::normalize(*nodes->ifArray(), *metadata, sourceKey, visit.source.childTargetID(),
-                                                            visit.frame.id);
+  auto normalized = BrowserAXCanonicalNormalizer::normalize(*nodes->ifArray(), *metadata, sourceKey,
+                                                            visit.source.childTargetID(), visit.frame.id);
   if (!normalized) return std::unexpected(std::move(normalized.error()));
   return BrowserAXCanonicalDocument{visit.frame.id, visit.frame.parent, visit.ownerBackendNodeID, sourceKey,
                                     std::move(*normalized)};

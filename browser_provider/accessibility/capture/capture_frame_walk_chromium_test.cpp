@@ -29,10 +29,11 @@ class AXCaptureFrameWalkChromium : public LocatorFramePageBed {
     visited.clear();
     return run(
         [&](CorvaneZurireviDebuggerPageSession& s) {
-          return walkCaptureFrames(s, [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
-            visited.push_back({visit.frame.id, visit.flatSession, visit.ownerBackendNodeID});
-            return {};
-          });
+          return walkCaptureFrames(s,
+                                   [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
+                                     visited.push_back({visit.frame.id, visit.flatSession, visit.ownerBackendNodeID});
+                                     return {};
+                                   });
         },
         connection);
   }

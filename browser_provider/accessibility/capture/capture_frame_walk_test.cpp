@@ -19,7 +19,8 @@ using foundation::JsonArray;
 using foundation::JsonObject;
 
 Json treeNode(std::string id, std::string loader, JsonArray children = {}) {
-  JsonObject node{{"frame", JsonObject{{"id", std::move(id)}, {"loaderId", std::move(loader)}, {"url", "https://a.test/"}}}};
+  JsonObject node{
+      {"frame", JsonObject{{"id", std::move(id)}, {"loaderId", std::move(loader)}, {"url", "https://a.test/"}}}};
   if (!children.empty()) node.emplace("childFrames", std::move(children));
   return node;
 }
@@ -29,14 +30,15 @@ struct ScriptedPage {
   Json tree = JsonObject{{"frameTree", treeNode("top", "L-top", {treeNode("c", "L-c")})}};
   Json snapshot = JsonObject{
       {"strings", JsonArray{"top", "c", "HTML", "IFRAME", "z"}},
-      {"documents", JsonArray{JsonObject{{"frameId", 0}, {"nodes", JsonObject{{"nodeName", JsonArray{2, 3}},
-                                                                               {"backendNodeId", JsonArray{1, 5}}}}},
-                              JsonObject{{"frameId", 1}, {"nodes", JsonObject{{"nodeName", JsonArray{2}},
-                                                                               {"backendNodeId", JsonArray{10}}}}}}}};
-  Json owner = JsonObject{
-      {"node", JsonObject{{"backendNodeId", 5},
-                          {"frameId", "c"},
-                          {"contentDocument", JsonObject{{"nodeType", 9}, {"backendNodeId", 11}}}}}};
+      {"documents",
+       JsonArray{JsonObject{{"frameId", 0},
+                            {"nodes", JsonObject{{"nodeName", JsonArray{2, 3}}, {"backendNodeId", JsonArray{1, 5}}}}},
+                 JsonObject{{"frameId", 1},
+                            {"nodes", JsonObject{{"nodeName", JsonArray{2}}, {"backendNodeId", JsonArray{10}}}}}}}};
+  Json owner =
+      JsonObject{{"node", JsonObject{{"backendNodeId", 5},
+                                     {"frameId", "c"},
+                                     {"contentDocument", JsonObject{{"nodeType", 9}, {"backendNodeId", 11}}}}}};
 
   std::optional<testing::ScriptedPageCommands::Answer> answer(const testing::ScriptedPageCommand& command) const {
     if (command.method == "Page.getFrameTree") return BrowserProgramJSONValue(tree);
@@ -47,16 +49,32 @@ struct ScriptedPage {
   }
 };
 
-std::expected<AXCaptureFrameWalk, BrowserProgramFailure> walkScripted(const ScriptedPage& page,
-                                                                      std::vector<std::string>* read = nullptr) {
+// `body` in a session on the scripted page.
+template <class Body>
+auto onScriptedPage(const ScriptedPage& page, Body body) {
   testing::ScriptedPageCommands commands([&](const auto& command) { return page.answer(command); });
   foundation::SystemClock clock;
   CorvaneZurireviDebuggerPageSession session(commands, clock, BrowserPageTarget{"i", "c", 3},
-                                             CorvaneZurireviPageOperation::inspect, clock.now() + std::chrono::seconds(5));
-  return walkCaptureFrames(session, [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
-    if (read != nullptr) read->push_back(visit.frame.id);
-    return {};
+                                             CorvaneZurireviPageOperation::inspect,
+                                             clock.now() + std::chrono::seconds(5));
+  return body(session);
+}
+
+std::expected<AXCaptureFrameWalk, BrowserProgramFailure> walkScripted(const ScriptedPage& page,
+                                                                      std::vector<std::string>* read = nullptr) {
+  return onScriptedPage(page, [&](CorvaneZurireviDebuggerPageSession& session) {
+    return walkCaptureFrames(session,
+                             [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
+                               if (read != nullptr) read->push_back(visit.frame.id);
+                               return {};
+                             });
   });
+}
+
+std::string liveCheckOf(const ScriptedPage& page, const BrowserAXCaptureTopology& topology) {
+  auto checked =
+      onScriptedPage(page, [&](CorvaneZurireviDebuggerPageSession& session) { return topology.capture(session); });
+  return checked ? std::string("unchanged") : testing::axFailureEvidence(checked.error());
 }
 
 JsonArray& documentsOf(ScriptedPage& page) { return *page.snapshot.ifObject()->at("documents").ifArray(); }
@@ -75,6 +93,25 @@ TEST(AXCaptureFrameWalk, ASameProcessChildIsReadBesideItsOwner) {
   EXPECT_EQ(child.loaderID, "L-c");
 }
 
+TEST(AXCaptureFrameWalk, TheLiveCheckSeesAnUnknownFrameAndAnotherTab) {
+  ScriptedPage page;
+  auto walked = walkScripted(page);
+  ASSERT_TRUE(walked) << testing::axFailureEvidence(walked.error());
+  EXPECT_EQ(liveCheckOf(page, walked->topology), "unchanged");
+
+  auto otherTab = walked->topology.frames();
+  for (auto& frame : otherTab) {
+    frame.source = BrowserAXSource::rootTab(4);
+    if (frame.ownerSource) frame.ownerSource = BrowserAXSource::rootTab(4);
+  }
+  EXPECT_EQ(liveCheckOf(page, BrowserAXCaptureTopology(otherTab)), "browser.ax.topology/root-tab-mismatch");
+
+  // A frame the tree lists beside the captured one, with no owner element the check would look at.
+  ScriptedPage grown;
+  grown.tree = JsonObject{{"frameTree", treeNode("top", "L-top", {treeNode("c", "L-c"), treeNode("x", "L-x")})}};
+  EXPECT_EQ(liveCheckOf(grown, walked->topology), "browser.ax.topology/live-frame-topology-changed");
+}
+
 TEST(AXCaptureFrameWalk, RefusesFramesThePagesOwnersSnapshotsAndTreesDoNotAccountFor) {
   struct Case {
     std::string name;
@@ -91,19 +128,24 @@ TEST(AXCaptureFrameWalk, RefusesFramesThePagesOwnersSnapshotsAndTreesDoNotAccoun
        [](ScriptedPage& p) { p.owner.ifObject()->at("node").ifObject()->erase("contentDocument"); },
        "same-process-document-missing"},
       {"a same-process child missing from the tree",
-       [](ScriptedPage& p) { p.tree = JsonObject{{"frameTree", treeNode("top", "L-top")}}; },
+       [](ScriptedPage& p) {
+         p.tree = JsonObject{{"frameTree", treeNode("top", "L-top")}};
+       },
        "same-process-document-missing"},
-      {"a content document the snapshot lacks",
-       [](ScriptedPage& p) { documentsOf(p).pop_back(); }, "content-document-snapshot-missing"},
+      {"a content document the snapshot lacks", [](ScriptedPage& p) { documentsOf(p).pop_back(); },
+       "content-document-snapshot-missing"},
       {"a snapshot document no frame accounts for",
        [](ScriptedPage& p) {
          documentsOf(p).push_back(JsonObject{{"frameId", 4}, {"nodes", JsonObject{}}});
        },
        "snapshot-frame-coverage-mismatch"},
-      {"no document of the top frame",
-       [](ScriptedPage& p) { documentsOf(p).erase(documentsOf(p).begin()); }, "frame-capture-identity-invalid"},
+      {"no document of the top frame", [](ScriptedPage& p) { documentsOf(p).erase(documentsOf(p).begin()); },
+       "frame-capture-identity-invalid"},
       {"a snapshot document naming a frame twice",
-       [](ScriptedPage& p) { documentsOf(p).push_back(JsonObject{{"frameId", 1}}); }, "dom-frame-identity-invalid"},
+       [](ScriptedPage& p) {
+         documentsOf(p).push_back(JsonObject{{"frameId", 1}});
+       },
+       "dom-frame-identity-invalid"},
       {"a snapshot without documents", [](ScriptedPage& p) { p.snapshot.ifObject()->erase("documents"); },
        "dom-snapshot-shape-invalid"},
       {"no frame tree", [](ScriptedPage& p) { p.tree = JsonObject{}; }, "frame-tree-invalid"},

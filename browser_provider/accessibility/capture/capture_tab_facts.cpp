@@ -31,7 +31,8 @@ std::optional<std::int64_t> integerMember(const foundation::Json& object, std::s
 
 }  // namespace
 
-std::expected<AXCaptureTabFacts, BrowserProgramFailure> readCaptureTabFacts(CorvaneZurireviDebuggerPageSession& session) {
+std::expected<AXCaptureTabFacts, BrowserProgramFailure> readCaptureTabFacts(
+    CorvaneZurireviDebuggerPageSession& session) {
   auto answer = tabsGet(session);
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* active = answer->ifObject() != nullptr ? answer->find("active") : nullptr;
@@ -53,8 +54,8 @@ std::expected<void, BrowserProgramFailure> verifyCaptureTabFactsUnchanged(Corvan
   }
   const auto* url = answer->find("url");
   const auto* firstURL = first.result.find("url");
-  const bool sameURL = (url == nullptr && firstURL == nullptr) ||
-                       (url != nullptr && firstURL != nullptr && isEqual(*url, *firstURL));
+  const bool sameURL =
+      (url == nullptr && firstURL == nullptr) || (url != nullptr && firstURL != nullptr && isEqual(*url, *firstURL));
   if (!sameURL) return refusedCapture("tab-changed-during-capture");
   return {};
 }

@@ -16,7 +16,8 @@ struct AXCaptureTabFacts {
 
 // The first reading: an object whose "id" is the session's tab, "windowId" at least 1 and "active" a
 // boolean; "tab-facts-invalid" otherwise.
-std::expected<AXCaptureTabFacts, BrowserProgramFailure> readCaptureTabFacts(CorvaneZurireviDebuggerPageSession& session);
+std::expected<AXCaptureTabFacts, BrowserProgramFailure> readCaptureTabFacts(
+    CorvaneZurireviDebuggerPageSession& session);
 
 // The second reading: the same tab, window and "url" (both absent counts as the same);
 // "tab-changed-during-capture" otherwise.

@@ -40,8 +40,10 @@ TEST(AXCaptureTabFacts, TheFirstReadingNeedsTheTabAWindowAndTheActiveFlag) {
   auto without = good;
   without.erase("active");
   const std::vector<BrowserProgramJSONValue> refused{
-      with("windowId", 0),  with("windowId", -2), with("windowId", "3"), with("id", std::to_string(kFactsTab)),
-      with("id", 42),       with("active", 1),    facts(without),        BrowserProgramJSONValue(foundation::JsonArray{}),
+      with("windowId", 0),   with("windowId", -2),
+      with("windowId", "3"), with("id", std::to_string(kFactsTab)),
+      with("id", 42),        with("active", 1),
+      facts(without),        BrowserProgramJSONValue(foundation::JsonArray{}),
   };
   for (const auto& answer : refused) {
     TabFactsBed bed({answer});
@@ -76,14 +78,10 @@ TEST(AXCaptureTabFacts, TheSecondReadingMustShowTheSameTabWindowAndURL) {
     bool unchanged;
   };
   const std::vector<Case> cases{
-      {facts(first), with("active", true), true},
-      {facts(noURL), facts(noURL), true},
-      {facts(first), with("windowId", 4), false},
-      {facts(first), with("url", "https://a.test/next"), false},
-      {facts(first), facts(noURL), false},
-      {facts(noURL), facts(first), false},
-      {facts(first), with("id", 40), false},
-      {facts(first), BrowserProgramJSONValue(nullptr), false},
+      {facts(first), with("active", true), true}, {facts(noURL), facts(noURL), true},
+      {facts(first), with("windowId", 4), false}, {facts(first), with("url", "https://a.test/next"), false},
+      {facts(first), facts(noURL), false},        {facts(noURL), facts(first), false},
+      {facts(first), with("id", 40), false},      {facts(first), BrowserProgramJSONValue(nullptr), false},
   };
   for (const auto& c : cases) {
     TabFactsBed bed({c.before, c.after});
@@ -99,9 +97,10 @@ TEST(AXCaptureTabFacts, TheSecondReadingMustShowTheSameTabWindowAndURL) {
 
 TEST(AXCaptureTabFacts, ABrokerFailureOrAPassedDeadlineIsPassedOn) {
   testing::ScriptedPageCommands page([](const auto&) { return std::nullopt; });
-  testing::TabFactsConnection connection(page, [](std::size_t) -> std::expected<BrowserProgramJSONValue, BrowserProgramFailure> {
-    return std::unexpected(BrowserProgramFailure::documentChanged());
-  });
+  testing::TabFactsConnection connection(
+      page, [](std::size_t) -> std::expected<BrowserProgramJSONValue, BrowserProgramFailure> {
+        return std::unexpected(BrowserProgramFailure::documentChanged());
+      });
   foundation::SystemClock clock;
   CorvaneZurireviDebuggerPageSession live(connection, clock, BrowserPageTarget{"i", "c", kFactsTab},
                                           CorvaneZurireviPageOperation::inspect, clock.now() + std::chrono::seconds(5));

@@ -20,8 +20,10 @@ BrowserAXFrameSource topologyTop(std::string id = "top") {
   return {std::move(id), "L-top", std::nullopt, BrowserAXSource::rootTab(kTopologyTestTab), std::nullopt, std::nullopt};
 }
 
-BrowserAXFrameSource topologyChild(std::string id, std::string parent, BrowserAXSource source = BrowserAXSource::rootTab(kTopologyTestTab),
-                           BrowserAXSource ownerSource = BrowserAXSource::rootTab(kTopologyTestTab), std::int64_t owner = 5) {
+BrowserAXFrameSource topologyChild(std::string id, std::string parent,
+                                   BrowserAXSource source = BrowserAXSource::rootTab(kTopologyTestTab),
+                                   BrowserAXSource ownerSource = BrowserAXSource::rootTab(kTopologyTestTab),
+                                   std::int64_t owner = 5) {
   return {std::move(id), "L-" + parent, std::move(parent), std::move(source), owner, std::move(ownerSource)};
 }
 
@@ -49,7 +51,8 @@ TEST(AXCaptureTopology, FrameSourceAnswersTheFirstFrameOfAnID) {
 
 TEST(AXCaptureTopology, FrameScopeRunsFromTheTopFrameToTheFrame) {
   const auto remote = BrowserAXSource::childTarget("T-b");
-  BrowserAXCaptureTopology topology({topologyTop(), topologyChild("a", "top"), topologyChild("b", "a", remote, BrowserAXSource::rootTab(kTopologyTestTab), 9),
+  BrowserAXCaptureTopology topology({topologyTop(), topologyChild("a", "top"),
+                                     topologyChild("b", "a", remote, BrowserAXSource::rootTab(kTopologyTestTab), 9),
                                      topologyChild("c", "b", remote, remote, 11)});
   auto scope = topology.frameScope("c");
   ASSERT_TRUE(scope) << scope.error().code();
@@ -80,10 +83,14 @@ TEST(AXCaptureTopology, FrameScopeRefusesUnsoundLists) {
       {{topologyTop()}, "missing", "frame-path-invalid"},
       {{ownedTop}, "top", "frame-root-invalid"},
       {{remoteTop}, "top", "frame-root-invalid"},
-      {{topologyTop(), topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab), BrowserAXSource::rootTab(kTopologyTestTab), 0)}, "a",
+      {{topologyTop(), topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab),
+                                     BrowserAXSource::rootTab(kTopologyTestTab), 0)},
+       "a",
        "frame-owner-source-invalid"},
       {{topologyTop(), topologyChild("a", "gone")}, "a", "frame-owner-source-invalid"},
-      {{topologyTop(), topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab), BrowserAXSource::childTarget("T"))}, "a",
+      {{topologyTop(),
+        topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab), BrowserAXSource::childTarget("T"))},
+       "a",
        "frame-owner-source-invalid"},
       {{topologyTop(), cycleA, cycleB}, "a", "frame-path-invalid"},
   };
