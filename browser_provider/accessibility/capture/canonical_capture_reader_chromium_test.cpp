@@ -98,6 +98,17 @@ TEST_F(AXCanonicalCaptureChromium, ATabThatMovedWindowIsRefusedAndMissingFactsFa
   EXPECT_FALSE(read->capture.active);
 }
 
+TEST_F(AXCanonicalCaptureChromium, AForeignErrorInTheCaptureIsAnInspectFailureAndTheSessionIsStillCleanedUp) {
+  // The test's facts run out at the second reading: the stand-in throws there, as a connection's own fault would.
+  auto failed = capture({facts()});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(testing::axFailureEvidence(failed.error()), "inspect/unexpected-page-read-failure");
+  EXPECT_EQ(chromium_->endedSubscriptions.size(), 1u);
+  // The lease was given back: the next capture of the tab takes it again.
+  auto again = capture({facts(), facts()});
+  EXPECT_TRUE(again) << testing::axFailureEvidence(again.error());
+}
+
 TEST_F(AXCanonicalCaptureChromium, AChildTargetThatNamesAnotherParentFrameIsADocumentChange) {
   // Every frame tree of a child target names another parent than the frame that owns it.
   testing::ScriptedPageCommands page(
