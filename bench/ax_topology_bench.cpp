@@ -31,13 +31,13 @@ std::string frameID(std::size_t index) {
 // of its own; the frames listed chain by chain, each parent before its children.
 std::vector<BrowserAXFrameSource> syntheticFrames() {
   std::vector<BrowserAXFrameSource> frames;
-  frames.push_back({frameID(0), "L" + frameID(0), std::nullopt, BrowserAXSource::rootTab(kTab), std::nullopt,
-                    std::nullopt});
+  frames.push_back(
+      {frameID(0), "L" + frameID(0), std::nullopt, BrowserAXSource::rootTab(kTab), std::nullopt, std::nullopt});
   for (std::size_t index = 1; index < kFrames; ++index) {
     const std::size_t chain = (index - 1) / 10;
     const bool chainTop = (index - 1) % 10 == 0;
-    const auto source = chain % 2 == 0 ? BrowserAXSource::rootTab(kTab)
-                                       : BrowserAXSource::childTarget("T" + frameID(chain));
+    const auto source =
+        chain % 2 == 0 ? BrowserAXSource::rootTab(kTab) : BrowserAXSource::childTarget("T" + frameID(chain));
     const auto ownerSource = chainTop ? BrowserAXSource::rootTab(kTab) : source;
     frames.push_back({frameID(index), "L" + frameID(index), frameID(chainTop ? 0 : index - 1), source,
                       static_cast<std::int64_t>(index + 10), ownerSource});
