@@ -45,6 +45,9 @@ ExportFixtureSite::ExportFixtureSite(std::filesystem::path pages)
           if (path.find("/d/oversized/") != std::string_view::npos) {
             return StandInResponse{200, {{"Content-Type", "application/pdf"}}, oversized_};
           }
+          if (path.find("/d/largest/") != std::string_view::npos) {
+            return StandInResponse{200, {{"Content-Type", "application/pdf"}}, oversized_.substr(1)};
+          }
           if (parameters.starts_with("format=pdf")) return file("export_document.pdf", "application/pdf");
           if (parameters.starts_with("format=md")) return file("export_document.md", "text/markdown");
           if (parameters.starts_with("format=csv")) return file("export_spreadsheet.csv", "text/csv");

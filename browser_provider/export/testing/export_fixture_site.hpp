@@ -2,7 +2,8 @@
 // For tests: the documents site and the video site of the exports, served over HTTPS with the test
 // authority's certificate by one loopback server from the committed export_* fixture files:
 //   /<kind>/d/<id>/edit            the document page of that kind (export_document.html, export_spreadsheet.html)
-//   /<kind>/d/<id>/export?format=  the fixture file of the kind and format; id "oversized": 45 MiB + 1 bytes
+//   /<kind>/d/<id>/export?format=  the fixture file of the kind and format; id "largest": 45 MiB of "x", the
+//                                  most an export takes; id "oversized": one byte more
 //   /watch?v=...                   the watch page of a fake player (export_watch.html); with "silent=yes" its
 //                                  video has no captions, so the player never requests a track
 //   /captions/track?...            the json3 caption track (export_captions.json)
