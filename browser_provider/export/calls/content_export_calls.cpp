@@ -47,7 +47,8 @@ std::expected<BrowserPageTarget, BrowserProgramFailure> decodeTranscriptExportAr
   return decodePageTarget(*target, "page.exportYouTubeTranscript");
 }
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> ContentExportCalls::execute(const BrowserOwnedCall& call) {
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> ContentExportCalls::execute(
+    const BrowserOwnedCall& call) {
   if (call.method == kWorkspaceExportMethod) {
     auto decoded = decodeWorkspaceExportArguments(call.arguments);
     if (!decoded) return std::unexpected(std::move(decoded.error()));

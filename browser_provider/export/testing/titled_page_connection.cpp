@@ -44,15 +44,15 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> TitledPageConnecti
   const auto* list = arguments.at("arguments").ifArray();
   const auto tabID = list != nullptr && list->size() == 1 ? integerValue(list->front()) : std::nullopt;
   const auto target = tabID ? targets_.find(*tabID) : targets_.end();
-  const auto info = target != targets_.end()
-                        ? browser_->command("Target.getTargetInfo", foundation::JsonObject{{"targetId", target->second}})
-                        : std::unexpected(std::string("no such tab"));
+  const auto info = target != targets_.end() ? browser_->command("Target.getTargetInfo",
+                                                                 foundation::JsonObject{{"targetId", target->second}})
+                                             : std::unexpected(std::string("no such tab"));
   const auto* title = info ? info->find("targetInfo") : nullptr;
   if (title == nullptr || title->findString("title") == nullptr) {
     return std::unexpected(BrowserProgramFailure::zurireviAPIError("TARGET_GONE", "No tab with the id"));
   }
-  return BrowserProgramJSONValue(foundation::JsonObject{
-      {"id", *tabID}, {"windowId", std::int64_t{1}}, {"title", *title->findString("title")}});
+  return BrowserProgramJSONValue(
+      foundation::JsonObject{{"id", *tabID}, {"windowId", std::int64_t{1}}, {"title", *title->findString("title")}});
 }
 
 }  // namespace browser_provider::testing

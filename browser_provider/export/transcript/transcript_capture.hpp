@@ -24,24 +24,25 @@ inline constexpr std::size_t kCaptionFieldMaximumUnits = 100;
 BrowserProgramFailure transcriptExportFailure(std::string_view message);
 
 struct TranscriptCapture {
-  std::string body;                            // json3 text
-  std::optional<std::string> captionKind;      // "asr": automatic captions
+  std::string body;                        // json3 text
+  std::optional<std::string> captionKind;  // "asr": automatic captions
   std::optional<std::string> captionLanguage;
-  std::string videoID;                         // of the page URL when the script finished
+  std::string videoID;  // of the page URL when the script finished
 
   friend bool operator==(const TranscriptCapture&, const TranscriptCapture&) = default;
 };
 
 // The "v" value of an https watch page of the video site (or its www host): path exactly "/watch" and an
 // eleven-character id of letters, digits, "_" and "-"; else "Tab is not a supported video watch page".
-std::expected<std::string, BrowserProgramFailure> watchPageVideoID(std::string_view url, const BrowserExportSites& sites);
+std::expected<std::string, BrowserProgramFailure> watchPageVideoID(std::string_view url,
+                                                                   const BrowserExportSites& sites);
 
 std::expected<std::string, BrowserProgramFailure> transcriptExportExpression(std::string_view videoID,
                                                                              const BrowserExportSites& sites);
 
 // A text of at most 100 UTF-16 units, or nothing for null; else "Video transcript <field> invalid".
 std::expected<std::optional<std::string>, BrowserProgramFailure> optionalCaptionField(const foundation::Json& value,
-                                                                                     std::string_view fieldName);
+                                                                                      std::string_view fieldName);
 
 // The capture of a Runtime.evaluate answer that resolved to {body, captionKind, captionLanguage, pageUrl};
 // null or any other shape is "No transcript is available for this video".

@@ -21,9 +21,12 @@ BrowserExportSites sites() {
   return sites;
 }
 
-Json track(Json kind = "asr", Json language = "en", std::string page = "https://video.example.test/watch?v=abcdefghijk") {
-  return resolvedEvaluation(JsonObject{{"body", "{}"}, {"captionKind", std::move(kind)}, {"captionLanguage", std::move(language)},
-                             {"pageUrl", std::move(page)}});
+Json track(Json kind = "asr", Json language = "en",
+           std::string page = "https://video.example.test/watch?v=abcdefghijk") {
+  return resolvedEvaluation(JsonObject{{"body", "{}"},
+                                       {"captionKind", std::move(kind)},
+                                       {"captionLanguage", std::move(language)},
+                                       {"pageUrl", std::move(page)}});
 }
 
 TEST(TranscriptWatchPage, AcceptsOnlyHttpsWatchPagesOfTheSiteWithAnElevenCharacterID) {
@@ -72,11 +75,16 @@ TEST(TranscriptCaptureResult, ReadsTheTrackAndRefusesEveryOtherShape) {
       {"null", resolvedEvaluation(Json())},
       {"rejected", JsonObject{{"result", JsonObject{{"type", "object"}}}, {"exceptionDetails", JsonObject{}}}},
       {"a member short", resolvedEvaluation(JsonObject{{"body", "{}"}, {"captionKind", Json()}, {"pageUrl", "x"}})},
-      {"body not a text", resolvedEvaluation(JsonObject{{"body", 1}, {"captionKind", Json()}, {"captionLanguage", Json()},
-                                              {"pageUrl", "https://video.example.test/watch?v=abcdefghijk"}})},
+      {"body not a text",
+       resolvedEvaluation(JsonObject{{"body", 1},
+                                     {"captionKind", Json()},
+                                     {"captionLanguage", Json()},
+                                     {"pageUrl", "https://video.example.test/watch?v=abcdefghijk"}})},
       {"body over 5 MiB",
-       resolvedEvaluation(JsonObject{{"body", std::string(kTranscriptBodyMaximumBytes + 1, ' ')}, {"captionKind", Json()},
-                           {"captionLanguage", Json()}, {"pageUrl", "https://video.example.test/watch?v=abcdefghijk"}})},
+       resolvedEvaluation(JsonObject{{"body", std::string(kTranscriptBodyMaximumBytes + 1, ' ')},
+                                     {"captionKind", Json()},
+                                     {"captionLanguage", Json()},
+                                     {"pageUrl", "https://video.example.test/watch?v=abcdefghijk"}})},
       {"not an object", Json("text")},
   };
   for (const auto& [name, response] : refused) {

@@ -68,6 +68,23 @@ TEST_F(TranscriptExportChromium, AVideoWithoutCaptionsFailsAfterTheObservationTi
   EXPECT_EQ(exportCount(), 0u);
 }
 
+TEST_F(TranscriptExportChromium, AVideoChangedOrADocumentMovedMeanwhileGivesNoTranscript) {
+  // The page goes on to another video while the player is asked for captions: its subtitles are not touched
+  // again, since the player no longer shows the video the export started on.
+  openTab(watchURL("v=abcdefghijk&moves=yes"));
+  EXPECT_EQ(runTranscriptExport(*pages_, clock_, target(), places()),
+            std::unexpected(transcriptExportFailure(kNoTranscript)));
+  EXPECT_EQ(evaluateInPage("subtitleLog.join()"), foundation::Json("on"));
+  // The same video, but the page's own fetch of the track moves the document before the second reading.
+  openTab(watchURL("v=abcdefghijk"));
+  evaluateInPage("const pageFetch = window.fetch; window.fetch = async (...a) => { const r = await pageFetch(...a);"
+                 " if (String(a[0]).includes('fmt=json3')) history.pushState({}, '', location.href + '&t=1');"
+                 " return r; }; true");
+  EXPECT_EQ(runTranscriptExport(*pages_, clock_, target(), places()),
+            std::unexpected(BrowserProgramFailure::documentChanged()));
+  EXPECT_EQ(exportCount(), 0u);
+}
+
 TEST_F(TranscriptExportChromium, RefusesAPageThatIsNoWatchPage) {
   openTab(site_->url(testing::kExportDocumentsHost, "/watch?v=abcdefghijk"));
   EXPECT_EQ(runTranscriptExport(*pages_, clock_, target(), places()),

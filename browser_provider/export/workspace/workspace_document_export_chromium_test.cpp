@@ -21,8 +21,9 @@ class WorkspaceDocumentExportChromium : public testing::ExportPageBed {
   }
   // The downloads of exports the site has answered so far, over the whole suite.
   static std::size_t exportRequests() {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        site_->requestedTargets(), [](const std::string& target) { return target.find("/export") != std::string::npos; }));
+    return static_cast<std::size_t>(std::ranges::count_if(site_->requestedTargets(), [](const std::string& target) {
+      return target.find("/export") != std::string::npos;
+    }));
   }
 };
 
@@ -71,7 +72,8 @@ TEST_F(WorkspaceDocumentExportChromium, WritesEachFormatAsAPrivateFileTheResultD
                 "# Plan\n\nIntro paragraph.\nBudget line with [a link][site].\n\n"
                 "[site]: <https://example.invalid/budget>");
     } else {
-      EXPECT_EQ(content, fileText(fixtures / (c.format == Format::pdf ? "export_document.pdf" : "export_spreadsheet.csv")));
+      EXPECT_EQ(content,
+                fileText(fixtures / (c.format == Format::pdf ? "export_document.pdf" : "export_spreadsheet.csv")));
     }
   }
   // The downloads the page made: the export path, the format first, the tab item and no fragment on the wire.
@@ -106,8 +108,9 @@ TEST_F(WorkspaceDocumentExportChromium, ADownloadOverTheLimitFailsAndLeavesNoFil
 TEST_F(WorkspaceDocumentExportChromium, APageThatMovesDuringTheDownloadIsAChangedDocumentAndLeavesNoFile) {
   openTab(site_->url(kExportDocumentsHost, "/document/d/DOC3/edit"));
   // The page's own fetch, which the export uses, moves the page once the download is answered.
-  evaluateInPage("const pageFetch = window.fetch; window.fetch = async (...a) => { const r = await pageFetch(...a);"
-                 " history.pushState({}, '', '/document/d/DOC3/edit?moved'); return r; }; true");
+  evaluateInPage(
+      "const pageFetch = window.fetch; window.fetch = async (...a) => { const r = await pageFetch(...a);"
+      " history.pushState({}, '', '/document/d/DOC3/edit?moved'); return r; }; true");
   EXPECT_EQ(exportAs(Format::pdf), std::unexpected(BrowserProgramFailure::documentChanged()));
   EXPECT_EQ(exportCount(), 0u);
 }
