@@ -62,7 +62,13 @@ std::expected<std::filesystem::path, BrowserProgramFailure> writeExportFile(
   };
   auto root = locations.privateTemporaryRoot();
   if (!root) return failed(messages.prepare);
+  // The root as it was verified: still this user's own directory, not a link put in its place since.
   foundation::UniqueDescriptor folder(::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat rootStatus {};
+  if (!folder.isOpen() || ::fstat(folder.get(), &rootStatus) != 0 || rootStatus.st_uid != ::geteuid() ||
+      (rootStatus.st_mode & 077) != 0) {
+    return failed(messages.prepare);
+  }
   auto path = *root;
   for (const char* name : kExportFolders) {
     if (!folder.isOpen()) return failed(messages.prepare);
