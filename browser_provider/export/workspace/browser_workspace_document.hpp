@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "browser_provider/export/sites/browser_export_sites.hpp"
-#include "browser_provider/export/workspace/browser_gsuite_export_format.hpp"
+#include "browser_provider/export/workspace/document_export_format.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 
 namespace browser_provider {

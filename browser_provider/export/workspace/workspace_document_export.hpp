@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "browser_provider/export/sites/browser_export_sites.hpp"
-#include "browser_provider/export/workspace/browser_gsuite_export_format.hpp"
+#include "browser_provider/export/workspace/document_export_format.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_main_frame.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"

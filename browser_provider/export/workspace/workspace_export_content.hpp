@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser_provider/export/workspace/browser_gsuite_export_format.hpp"
+#include "browser_provider/export/workspace/document_export_format.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "foundation/json/json.hpp"
 

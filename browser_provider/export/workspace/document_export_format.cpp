@@ -1,4 +1,4 @@
-#include "browser_provider/export/workspace/browser_gsuite_export_format.hpp"
+#include "browser_provider/export/workspace/document_export_format.hpp"
 
 #include "foundation/json/string_enum.hpp"
 
