@@ -10,10 +10,12 @@ namespace browser_provider {
 namespace {
 
 constexpr std::string_view kLocatorQueryMethod = "browser.locator.execute";
+constexpr std::string_view kDocumentExportMethod = "browser.page.exportGsuite";
 
 }  // namespace
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorQueryCall::execute(const BrowserOwnedCall& call) {
+  if (call.method == kDocumentExportMethod && documentExport_) return documentExport_->execute(call);
   if (call.method != kLocatorQueryMethod) {
     return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(call.method)));
   }
@@ -25,8 +27,12 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorQueryCall::
 }
 
 std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure>
-LocatorQueryCall::prepareApproval(std::string_view method, const BrowserProgramJSONValue&, std::string_view,
-                                  BrowserProgramInvocationContext&, BrowserConnectionAcquiring&) {
+LocatorQueryCall::prepareApproval(std::string_view method, const BrowserProgramJSONValue& arguments,
+                                  std::string_view programSubcallID, BrowserProgramInvocationContext& invocation,
+                                  BrowserConnectionAcquiring& connections) {
+  if (method == kDocumentExportMethod && documentExport_) {
+    return documentExport_->prepareApproval(method, arguments, programSubcallID, invocation, connections);
+  }
   if (method != kLocatorQueryMethod) {
     return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(method)));
   }

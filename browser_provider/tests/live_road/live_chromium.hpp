@@ -28,7 +28,9 @@ class LiveChromium {
   // How long chromium may take to end after each signal.
   static constexpr std::chrono::seconds kEndTime{15};
 
-  LiveChromium(const platform::testing::DesktopSession& session, const fs::path& root, const std::string& startURL) {
+  // `extraArguments` come after the usual ones (the last of a switch given twice counts).
+  LiveChromium(const platform::testing::DesktopSession& session, const fs::path& root, const std::string& startURL,
+               const std::vector<std::string>& extraArguments = {}) {
     std::vector<std::string> environment = session.clientEnvironment();
     for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
                                        {"XDG_CACHE_HOME", "cache"}}) {
@@ -43,6 +45,7 @@ class LiveChromium {
                                           "--user-data-dir=" + (root / "config" / "chromium").string()};
     // chromium's sandbox refuses to run as root; as any other user it stays on.
     if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     arguments.push_back(startURL);
     browser_.emplace(platform::ChildProcess::spawn("/usr/bin/chromium", arguments, environment,
                                                    platform::ProcessGroup::own,

@@ -19,7 +19,10 @@ class LiveRoadBrokerTab : public LiveRoadFixture {
     if (HasFatalFailure()) return;
     connection_ = std::make_shared<CorvaneZurireviBrowserConnection>(record_, client_);
     connections_ = std::make_unique<testing::SingleConnection>(connection_, client_);
-    const auto url = pages_->url(stand_ins::kFixtureSiteA, page);
+    showInNewTab(pages_->url(stand_ins::kFixtureSiteA, page));
+  }
+  // `url` open and loaded in a new tab of the started broker's connection, which becomes the test's tab.
+  void showInNewTab(const std::string& url) {
     int dispatched = 0;
     const auto created = brokerCall(*client_, brokerTarget(), "tabs", "create", {JsonObject{{"url", url}}}, dispatched);
     ASSERT_TRUE(created.result) << created.errorCode;

@@ -66,7 +66,8 @@ class LiveRoadFixture : public ::testing::Test {
     registerHost();
     pages_ = std::make_unique<stand_ins::FixturePagesServer>(buildPath("STAND_IN_FIXTURE_PAGES"));
     chromium_ = std::make_unique<LiveChromium>(*session_, root_.path(),
-                                               pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html"));
+                                               pages_->url(stand_ins::kFixtureSiteA, "/pages/frames.html"),
+                                               extraChromiumArguments_);
   }
   void TearDown() override {
     // The host ends with its client, then chromium with the host it started next.
@@ -241,6 +242,8 @@ class LiveRoadFixture : public ::testing::Test {
   std::string brokerSocket_;
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::unique_ptr<TestPackage> package_;
+  // What a test's chromium is started with beyond the usual, set before SetUp.
+  std::vector<std::string> extraChromiumArguments_;
   std::unique_ptr<stand_ins::FixturePagesServer> pages_;
   std::unique_ptr<LiveChromium> chromium_;
   std::unique_ptr<testing::BrokerChild> broker_;

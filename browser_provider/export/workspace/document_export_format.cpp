@@ -1,4 +1,4 @@
-#include "browser_provider/document_export/browser_workspace_document_export.hpp"
+#include "browser_provider/export/workspace/document_export_format.hpp"
 
 #include "foundation/json/string_enum.hpp"
 
@@ -21,11 +21,6 @@ std::string_view rawValue(BrowserGSuiteExportFormat format) { return foundation:
 
 std::optional<BrowserGSuiteExportFormat> gsuiteExportFormatFromRawValue(std::string_view text) {
   return foundation::enumFromString(kFormats, text);
-}
-
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> UnbuiltBrowserWorkspaceDocumentExport::exportDocument(
-    const std::shared_ptr<CorvaneZurireviBrowserConnection>&, const BrowserPageTarget&, BrowserGSuiteExportFormat) {
-  return std::unexpected(BrowserProgramFailure::browserMethodUnavailable("browser.page.exportGsuite"));
 }
 
 }  // namespace browser_provider
