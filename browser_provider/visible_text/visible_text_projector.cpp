@@ -61,8 +61,7 @@ std::expected<JsonObject, Failure> parseRectangle(const Json* value, bool withSc
   JsonObject result;
   for (const auto& [key, entry] : *object) {
     const auto number = finiteJSONNumber(&entry);
-    if (!number || std::abs(*number) > kNumberMagnitudeMaximum ||
-        (key != "x" && key != "y" && *number < 0)) {
+    if (!number || std::abs(*number) > kNumberMagnitudeMaximum || (key != "x" && key != "y" && *number < 0)) {
       return refused(std::string(numberEvidence));
     }
     result.emplace(key, *number);
@@ -131,13 +130,16 @@ std::expected<ParsedVisibleTextBlock, Failure> parseBlock(const Json& block, con
   auto bounds = parseBounds(block.find("bounds"));
   if (!bounds) return std::unexpected(std::move(bounds.error()));
   const auto length = visibleTextMarkupLength(*tagName, *localRef, *attributes, *text);
-  JsonObject semantic{{"frameId", frame.frameID},        {"tagName", *tagName},
-                      {"text", *text},                   {"interactive", *interactive},
-                      {"attributes", std::move(*attributes)}, {"bounds", std::move(*bounds)}};
-  return ParsedVisibleTextBlock{
-      {frame.frameID + '\x1f' + frame.loaderID + '\x1f' + *localRef, {frame.frameID, frame.loaderID, *localRef},
-       std::move(semantic)},
-      length};
+  JsonObject semantic{{"frameId", frame.frameID},
+                      {"tagName", *tagName},
+                      {"text", *text},
+                      {"interactive", *interactive},
+                      {"attributes", std::move(*attributes)},
+                      {"bounds", std::move(*bounds)}};
+  return ParsedVisibleTextBlock{{frame.frameID + '\x1f' + frame.loaderID + '\x1f' + *localRef,
+                                 {frame.frameID, frame.loaderID, *localRef},
+                                 std::move(semantic)},
+                                length};
 }
 
 bool withinBytes(const std::string* text) { return text != nullptr && text->size() <= kDocumentTextMaximumBytes; }
@@ -150,16 +152,16 @@ std::int64_t visibleTextMarkupLength(std::string_view tagName, std::string_view 
   for (const auto& [name, value] : attributes) {
     const auto* string = value.ifString();
     const auto* flag = value.ifBool();
-    line += " " + name + "=\"" +
-            escapedMarkup(string != nullptr ? *string : (flag != nullptr && *flag ? "true" : "")) + "\"";
+    line += " " + name + "=\"" + escapedMarkup(string != nullptr ? *string : (flag != nullptr && *flag ? "true" : "")) +
+            "\"";
   }
   line += ">" + escapedMarkup(text) + "</" + std::string(tagName) + ">";
   return static_cast<std::int64_t>(foundation::text::utf16Length(line));
 }
 
 std::expected<BrowserVisibleTextFrameProjection, Failure> CorvaneZurireviVisibleTextProjector::project(
-    const Json& response, const BrowserPageFrame& frame, std::int64_t maximumCharacters,
-    std::int64_t maximumElements, bool reviewerOnly) {
+    const Json& response, const BrowserPageFrame& frame, std::int64_t maximumCharacters, std::int64_t maximumElements,
+    bool reviewerOnly) {
   const auto* answer = response.ifObject();
   const auto* result = answer != nullptr && !answer->empty() && !answer->contains("exceptionDetails")
                            ? response.find("result")

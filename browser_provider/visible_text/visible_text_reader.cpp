@@ -80,8 +80,7 @@ std::expected<BrowserVisibleTextFrameProjection, Failure> CorvaneZurireviVisible
                  {"silent", true},
                  {"userGesture", false}});
   if (!answer) return std::unexpected(std::move(answer.error()));
-  return CorvaneZurireviVisibleTextProjector::project(*answer, frame, maximumCharacters, maximumElements,
-                                                      reviewerOnly);
+  return CorvaneZurireviVisibleTextProjector::project(*answer, frame, maximumCharacters, maximumElements, reviewerOnly);
 }
 
 std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviVisibleTextReader::readVisibleText(
@@ -129,8 +128,8 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviVisibleTextReader
   for (const auto& projection : read.projections) {
     candidates.insert(candidates.end(), projection.candidates.begin(), projection.candidates.end());
   }
-  auto registered = invocation.registerVisibleTextSnapshot(target, read.projections.front().frame,
-                                                           std::move(candidates));
+  auto registered =
+      invocation.registerVisibleTextSnapshot(target, read.projections.front().frame, std::move(candidates));
   if (!registered) return std::unexpected(std::move(registered.error()));
   read.snapshotID = std::move(registered->snapshotID);
   read.elements = std::move(registered->elements);

@@ -33,8 +33,8 @@ JsonObject truncationObject(const BrowserVisibleTextReadOutcome& read) {
   if (read.projections.size() >= 2) characters += static_cast<std::int64_t>(read.projections.size()) - 1;
   JsonArray unavailable;
   for (const auto& frame : read.unavailableFrames) {
-    unavailable.emplace_back(JsonObject{{"frameId", frame.frame.frameID}, {"url", frame.frame.url},
-                                        {"reason", frame.reason}});
+    unavailable.emplace_back(
+        JsonObject{{"frameId", frame.frame.frameID}, {"url", frame.frame.url}, {"reason", frame.reason}});
   }
   return {{"reasons", std::move(reasons)},
           {"sourceFrameCount", read.sourceFrameCount},

@@ -25,10 +25,10 @@ std::vector<BrowserVisibleTextCandidate> storeCandidates(const BrowserPageFrame&
                                                          const std::vector<StoreElement>& elements) {
   std::vector<BrowserVisibleTextCandidate> candidates;
   for (const auto& element : elements) {
-    candidates.push_back({frame.frameID + '\x1f' + frame.loaderID + '\x1f' + element.localRef,
-                          {frame.frameID, frame.loaderID, element.localRef},
-                          JsonObject{{"tagName", "button"}, {"text", element.localRef},
-                                     {"interactive", element.interactive}}});
+    candidates.push_back(
+        {frame.frameID + '\x1f' + frame.loaderID + '\x1f' + element.localRef,
+         {frame.frameID, frame.loaderID, element.localRef},
+         JsonObject{{"tagName", "button"}, {"text", element.localRef}, {"interactive", element.interactive}}});
   }
   return candidates;
 }

@@ -12,8 +12,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readDOMState(const
   auto captures = capture();
   if (!captures) return std::unexpected(std::move(captures.error()));
   if (captures->empty()) {
-    return std::unexpected(BrowserProgramFailure::pageSnapshotInvalid("browser.page.domCUA",
-                                                                      "main-frame-projection-missing"));
+    return std::unexpected(
+        BrowserProgramFailure::pageSnapshotInvalid("browser.page.domCUA", "main-frame-projection-missing"));
   }
   auto elements = store.registerCaptures(sessionID, target, *captures);
   if (!elements) return std::unexpected(std::move(elements.error()));

@@ -10,7 +10,7 @@ namespace browser_provider {
 namespace {
 
 constexpr std::array<std::string_view, 16> kStateAttributes{
-    "aria-disabled", "aria-label", "contenteditable", "href",    "name",     "placeholder", "role",     "title",
+    "aria-disabled", "aria-label", "contenteditable", "href",     "name",     "placeholder", "role",     "title",
     "type",          "value",      "checked",         "disabled", "multiple", "readonly",    "required", "selected"};
 
 // Runs of tab, line feed, form feed and carriage return become one blank; then markup is escaped.

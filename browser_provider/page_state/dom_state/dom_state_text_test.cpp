@@ -1,12 +1,13 @@
 // The state text of page.domState, and the read around a capture: numbering, the eight keys, and what a
 // failed capture leaves of earlier ids.
+#include "browser_provider/page_state/dom_state/dom_state_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "browser_provider/page_state/dom_state/dom_state_read.hpp"
-#include "browser_provider/page_state/dom_state/dom_state_text.hpp"
 
 namespace browser_provider {
 namespace {
@@ -22,25 +23,37 @@ TEST(DOMStateText, RendersEachElementAsOneTagWithItsIdFirst) {
     std::optional<std::string> line;
   };
   const Row rows[] = {
-      {"a button", JsonObject{{"tagName", "button"}, {"node_id", "3"}, {"attributes", JsonObject{{"type", "submit"}}},
-                              {"text", "Send"}},
+      {"a button",
+       JsonObject{
+           {"tagName", "button"}, {"node_id", "3"}, {"attributes", JsonObject{{"type", "submit"}}}, {"text", "Send"}},
        "<button node_id=3 type=\"submit\">Send</button>"},
       {"an empty value is left out",
-       JsonObject{{"tagName", "input"}, {"node_id", "12"},
-                  {"attributes", JsonObject{{"placeholder", "Search"}, {"value", ""}}}, {"text", ""}},
+       JsonObject{{"tagName", "input"},
+                  {"node_id", "12"},
+                  {"attributes", JsonObject{{"placeholder", "Search"}, {"value", ""}}},
+                  {"text", ""}},
        "<input node_id=12 placeholder=\"Search\" />"},
       {"control runs become one blank, a non-breaking space stays",
-       JsonObject{{"tagName", "a"}, {"node_id", "1"}, {"attributes", JsonObject{{"title", "a\n\tb\u00a0c"}}},
+       JsonObject{{"tagName", "a"},
+                  {"node_id", "1"},
+                  {"attributes", JsonObject{{"title", "a\n\tb\u00a0c"}}},
                   {"text", "x\r\ny"}},
        "<a node_id=1 title=\"a b\u00a0c\">x y</a>"},
       {"markup is escaped",
-       JsonObject{{"tagName", "a"}, {"node_id", "1"}, {"attributes", JsonObject{{"aria-label", "say \"<hi>\" & go"}}},
+       JsonObject{{"tagName", "a"},
+                  {"node_id", "1"},
+                  {"attributes", JsonObject{{"aria-label", "say \"<hi>\" & go"}}},
                   {"text", "1 < 2"}},
        "<a node_id=1 aria-label=\"say &quot;&lt;hi&gt;&quot; &amp; go\">1 &lt; 2</a>"},
       {"attributes in the fixed order, booleans as true",
-       JsonObject{{"tagName", "input"}, {"node_id", "4"},
-                  {"attributes", JsonObject{{"type", "checkbox"}, {"checked", true}, {"name", "n"}, {"disabled", false},
-                                            {"aria-label", "A"}, {"data-x", "ignored"}}}},
+       JsonObject{{"tagName", "input"},
+                  {"node_id", "4"},
+                  {"attributes", JsonObject{{"type", "checkbox"},
+                                            {"checked", true},
+                                            {"name", "n"},
+                                            {"disabled", false},
+                                            {"aria-label", "A"},
+                                            {"data-x", "ignored"}}}},
        "<input node_id=4 aria-label=\"A\" name=\"n\" type=\"checkbox\" checked=\"true\" />"},
       {"attributes that are no object", JsonObject{{"tagName", "b"}, {"node_id", "5"}, {"attributes", "x"}},
        "<b node_id=5 />"},
@@ -67,7 +80,8 @@ BrowserDOMCUAFrameCapture stateCapture(std::vector<std::string> localRefs,
   capture.projection.truncationReasons = std::move(reasons);
   for (const auto& localRef : localRefs) {
     capture.projection.candidates.push_back(
-        {"main\x1floader-1\x1f" + localRef, {"main", "loader-1", localRef},
+        {"main\x1floader-1\x1f" + localRef,
+         {"main", "loader-1", localRef},
          JsonObject{{"tagName", "button"}, {"text", localRef}, {"interactive", true}, {"attributes", JsonObject{}}}});
   }
   capture.path = {{"main", "loader-1", std::nullopt, std::nullopt, std::nullopt}};
@@ -81,9 +95,9 @@ TEST(DOMStateRead, NumbersTheCaptureAndKeepsTruncationAsASucceededRead) {
       return captures;
     };
   };
-  auto read = readDOMState(captured(std::vector{stateCapture({"node-1", "node-2"},
-                                                             {BrowserVisibleTextTruncationReason::elementLimit})}),
-                           kStateTab, "session-1", store);
+  auto read = readDOMState(
+      captured(std::vector{stateCapture({"node-1", "node-2"}, {BrowserVisibleTextTruncationReason::elementLimit})}),
+      kStateTab, "session-1", store);
   ASSERT_TRUE(read) << read.error().code();
   EXPECT_EQ(read->ifObject()->size(), 8U);
   EXPECT_EQ(*read->findString("status"), "succeeded");
