@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "browser_provider/page_state/page_revision_difference.hpp"
+#include "browser_provider/page_state/page_state_identifiers.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
@@ -23,6 +25,11 @@ constexpr std::int64_t kChildElements = 50;
 
 std::unexpected<Failure> readFailed(std::string evidence) {
   return std::unexpected(Failure::pageSnapshotInvalid("browser.page.visibleText", std::move(evidence)));
+}
+
+bool fitsTransport(const foundation::Json& result) {
+  const auto encoded = encodedData(result);
+  return encoded && encoded->size() <= kVisibleTextTransportBytes;
 }
 
 bool unreachableChild(const BrowserPageFrame& frame, const Failure& failure) {
@@ -128,18 +135,22 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviVisibleTextReader
   for (const auto& projection : read.projections) {
     candidates.insert(candidates.end(), projection.candidates.begin(), projection.candidates.end());
   }
+  // Measured before anything is recorded, with stand-in identifiers as long as the ones the registration
+  // hands out: a result too large to carry back leaves the program's last snapshot as it was.
+  read.snapshotID = newPageStateIdentifier(kVisibleTextSnapshotPrefix);
+  for (const auto& candidate : candidates) {
+    read.elements.push_back(elementObject(candidate.semanticObject, newPageStateIdentifier(kElementReferencePrefix)));
+  }
+  if (!fitsTransport(visibleTextResult(target, read))) {
+    return std::unexpected(
+        Failure::resourceLimit(BrowserProgramResource::pageInspectTransportBytes, kVisibleTextTransportBytes));
+  }
   auto registered =
       invocation.registerVisibleTextSnapshot(target, read.projections.front().frame, std::move(candidates));
   if (!registered) return std::unexpected(std::move(registered.error()));
   read.snapshotID = std::move(registered->snapshotID);
   read.elements = std::move(registered->elements);
-  BrowserProgramJSONValue result(visibleTextResult(target, read));
-  const auto encoded = encodedData(result);
-  if (!encoded || encoded->size() > kVisibleTextTransportBytes) {
-    return std::unexpected(
-        Failure::resourceLimit(BrowserProgramResource::pageInspectTransportBytes, kVisibleTextTransportBytes));
-  }
-  return result;
+  return BrowserProgramJSONValue(visibleTextResult(target, read));
 }
 
 }  // namespace browser_provider

@@ -3,7 +3,7 @@
 // 32), within one budget of 20,000 characters and 200 elements for the whole read. A child frame the tab's
 // debugger session cannot reach is listed as unavailable; the read stops at the first frame that was cut
 // short; a frame list that changed while it ran fails it. The blocks are recorded as a visible-text
-// snapshot of the tool call, so later calls can name them.
+// snapshot of the tool call, so later calls can name them, unless the result is too large to carry back.
 #include <chrono>
 #include <cstdint>
 #include <expected>

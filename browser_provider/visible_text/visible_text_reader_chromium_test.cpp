@@ -123,6 +123,17 @@ TEST_F(VisibleTextBed, AFrameOfTheOtherSiteIsNotInTheTabsFrameList) {
   EXPECT_TRUE(listsText(blockTexts(*result), "Main frame beside a frame of the other site"));
 }
 
+TEST_F(VisibleTextBed, AResultTooLargeToCarryBackFailsBeforeAnythingIsRecorded) {
+  openPage("visible_text_forty_frames.html");
+  // Four child frames whose addresses are each just under the 256 KiB a frame's address may have.
+  EXPECT_EQ(evaluateInPage("for (const owner of [...document.querySelectorAll('iframe')].slice(0, 4)) "
+                           "owner.contentWindow.history.replaceState(null, '', '?' + 'x'.repeat(260000)); true"),
+            Json(true));
+  auto result = readText();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code(), "browserProgram.resourceLimit");
+}
+
 TEST_F(VisibleTextBed, AChildFrameTheDebuggerCannotReachIsListedAndTheRestRead) {
   openPage("visible_text_forty_frames.html");
   auto mainFrameID = std::make_shared<std::string>();
