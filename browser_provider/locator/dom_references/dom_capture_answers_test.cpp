@@ -105,6 +105,20 @@ TEST_F(DomCaptureAnswersBed, UnusableAnswersFailTheCaptureAndUsableOnesEndTheFra
       return CaptureAnswer(value);
     };
   };
+  // The same-site frame's capture answer replaced by one cut short.
+  const auto childURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/dom_reference_child.html");
+  const auto truncatedChild = [childURL, seen = std::make_shared<int>(0)](
+                                  const testing::ScriptedPageCommand& command) -> std::optional<CaptureAnswer> {
+    const auto* expression = command.parameters.findString("expression");
+    if (command.method != "Runtime.evaluate" || expression == nullptr ||
+        expression->find("includeFrameElements") == std::string::npos || (*seen)++ != 1) {
+      return std::nullopt;
+    }
+    auto value =
+        captureValueOf(1, {{"truncationReasons", JsonArray{"characterLimit"}}, {"frameElements", JsonArray{}}});
+    value.insert_or_assign("documentURL", childURL);
+    return CaptureAnswer(captureAnswerOf(std::move(value)));
+  };
   const Row rows[] = {
       {"no frame list on a page with frames", mainCapture(captureAnswerOf(captureValueOf(1))),
        "frame-elements-invalid"},
@@ -130,6 +144,7 @@ TEST_F(DomCaptureAnswersBed, UnusableAnswersFailTheCaptureAndUsableOnesEndTheFra
        "frame-capture-budget-exhausted"},
       {"a truncated main frame ends the capture with it",
        mainCapture(captureAnswerOf(captureValueOf(1, {{"truncationReasons", JsonArray{"elementLimit"}}}))), "", 1},
+      {"a truncated child frame", truncatedChild, "frame-projection-truncated"},
       {"an unknown truncation reason",
        mainCapture(captureAnswerOf(captureValueOf(1, {{"truncationReasons", JsonArray{"tooBig"}}}))),
        "visible-text-truncation-reason-invalid"},
