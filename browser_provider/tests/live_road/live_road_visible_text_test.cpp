@@ -70,6 +70,21 @@ TEST_F(LiveRoadVisibleText, ReadsBothFramesAsBlocksLaterCallsCanName) {
   EXPECT_TRUE(result->findString("snapshotId")->size() > 0);
 }
 
+// What the extension's debugger session gives for a frame of the other site, recorded: its tab's frame list
+// leaves the frame out, so it is neither read nor reported unavailable; the same-site frame beside it is read.
+TEST_F(LiveRoadVisibleText, AFrameOfTheOtherSiteIsLeftOutOfTheTabsFrameList) {
+  open("/pages/visible_text_cross_site.html");
+  if (HasFatalFailure()) return;
+  auto result = visibleText();
+  ASSERT_TRUE(result) << failureText(result.error());
+  const auto& truncation = *result->find("truncation");
+  EXPECT_EQ(*truncation.find("sourceFrameCount"), Json(2));
+  EXPECT_EQ(*truncation.find("unavailableFrames"), Json(JsonArray{}));
+  const auto& frames = *result->find("frames")->ifArray();
+  ASSERT_EQ(frames.size(), 2U);
+  EXPECT_TRUE(frames[1].findString("url")->ends_with("/pages/visible_text_child.html?same"));
+}
+
 TEST_F(LiveRoadVisibleText, DOMStateIdsClickTheirElementsAndGoStaleWithTheDocument) {
   open("/pages/dom_state_buttons.html");
   if (HasFatalFailure()) return;
