@@ -1,6 +1,6 @@
 // DOM captures in chromium behind a scripted connection, for the capture answers no page's script gives:
 // each row replaces the main frame's capture answer (or another command's) and names the failure. Then the
-// values captures leave: frame trees, and the node ids a registration of captures hands out.
+// frame trees captures compare.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +10,7 @@
 
 #include "browser_provider/locator/dom_references/dom_frame_capture.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
-#include "browser_provider/page_state/dom_capture/browser_dom_cua_reference_store.hpp"
+#include "browser_provider/visible_text/visible_text_projector.hpp"
 
 namespace browser_provider {
 namespace {
@@ -20,28 +20,33 @@ using foundation::JsonArray;
 using foundation::JsonObject;
 using CaptureAnswerFailure = BrowserProgramFailure;
 using CaptureAnswer = testing::ScriptedPageCommands::Answer;
-using StoreCaptures = std::vector<BrowserDOMCUAFrameCapture>;
 
 Json captureAnswerOf(JsonObject value) {
   return JsonObject{{"result", JsonObject{{"type", "object"}, {"value", value}}}};
 }
 
-// A frame answer of `count` candidates "x", the counts the script would give, and `extra` members.
+// A frame answer of `count` empty buttons, the counts the script would give, and `extra` members; the
+// document's address is filled in when the answer is given.
 JsonObject captureValueOf(std::size_t count, JsonObject extra = {}) {
-  JsonArray candidates;
+  JsonArray blocks;
+  std::int64_t characters = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    candidates.push_back(JsonObject{{"localRef", "node-" + std::to_string(index + 1)},
-                                    {"role", "button"},
-                                    {"text", ""},
-                                    {"line", "x"},
-                                    {"interactive", true},
-                                    {"bounds", JsonObject{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}});
+    const auto localRef = "node-" + std::to_string(index + 1);
+    characters += visibleTextMarkupLength("button", localRef, {}, "") + (index > 0 ? 1 : 0);
+    blocks.push_back(JsonObject{{"localRef", localRef},
+                                {"tagName", "button"},
+                                {"text", ""},
+                                {"attributes", JsonObject{}},
+                                {"interactive", true},
+                                {"bounds", JsonObject{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}});
   }
-  JsonObject value{{"title", "t"},
+  JsonObject value{{"schemaVersion", 1},
+                   {"title", "t"},
                    {"viewport", JsonObject{{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}, {"scale", 1}}},
-                   {"candidates", candidates},
+                   {"blocks", blocks},
                    {"examinedCandidateCount", static_cast<std::int64_t>(count)},
-                   {"serializedCharacters", static_cast<std::int64_t>(count == 0 ? 0 : 2 * count - 1)},
+                   {"emittedElementCount", static_cast<std::int64_t>(count)},
+                   {"serializedCharacters", characters},
                    {"truncationReasons", JsonArray{}}};
   for (auto& [name, member] : extra) value[name] = member;
   return value;
@@ -85,7 +90,11 @@ TEST_F(DomCaptureAnswersBed, UnusableAnswersFailTheCaptureAndUsableOnesEndTheFra
     std::string evidence;
     std::size_t frames = 0;
   };
-  const auto mainCapture = [](Json value) {
+  const auto url = pages_->url(stand_ins::kFixtureSiteA, "/pages/dom_references.html");
+  const auto mainCapture = [url](Json value) {
+    if (auto* answer = value.ifObject(); answer != nullptr && answer->contains("result")) {
+      (*(*answer)["result"].ifObject())["value"].ifObject()->insert_or_assign("documentURL", url);
+    }
     return [value, seen = std::make_shared<int>(0)](const testing::ScriptedPageCommand& command)
                -> std::optional<CaptureAnswer> {
       const auto* expression = command.parameters.findString("expression");
@@ -95,6 +104,20 @@ TEST_F(DomCaptureAnswersBed, UnusableAnswersFailTheCaptureAndUsableOnesEndTheFra
       }
       return CaptureAnswer(value);
     };
+  };
+  // The same-site frame's capture answer replaced by one cut short.
+  const auto childURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/dom_reference_child.html");
+  const auto truncatedChild = [childURL, seen = std::make_shared<int>(0)](
+                                  const testing::ScriptedPageCommand& command) -> std::optional<CaptureAnswer> {
+    const auto* expression = command.parameters.findString("expression");
+    if (command.method != "Runtime.evaluate" || expression == nullptr ||
+        expression->find("includeFrameElements") == std::string::npos || (*seen)++ != 1) {
+      return std::nullopt;
+    }
+    auto value =
+        captureValueOf(1, {{"truncationReasons", JsonArray{"characterLimit"}}, {"frameElements", JsonArray{}}});
+    value.insert_or_assign("documentURL", childURL);
+    return CaptureAnswer(captureAnswerOf(std::move(value)));
   };
   const Row rows[] = {
       {"no frame list on a page with frames", mainCapture(captureAnswerOf(captureValueOf(1))),
@@ -119,13 +142,13 @@ TEST_F(DomCaptureAnswersBed, UnusableAnswersFailTheCaptureAndUsableOnesEndTheFra
       {"all elements spent before a frame, even an unseen one",
        mainCapture(captureAnswerOf(captureValueOf(200, {{"frameElements", JsonArray{frameElementOf(owner, 0, 900)}}}))),
        "frame-capture-budget-exhausted"},
-      {"a truncated frame",
-       mainCapture(captureAnswerOf(captureValueOf(1, {{"truncationReasons", JsonArray{"elementLimit"}}}))),
-       "frame-projection-truncated"},
+      {"a truncated main frame ends the capture with it",
+       mainCapture(captureAnswerOf(captureValueOf(1, {{"truncationReasons", JsonArray{"elementLimit"}}}))), "", 1},
+      {"a truncated child frame", truncatedChild, "frame-projection-truncated"},
       {"an unknown truncation reason",
        mainCapture(captureAnswerOf(captureValueOf(1, {{"truncationReasons", JsonArray{"tooBig"}}}))),
        "visible-text-truncation-reason-invalid"},
-      {"characters miscounted", mainCapture(captureAnswerOf(captureValueOf(2, {{"serializedCharacters", 2}}))),
+      {"characters miscounted", mainCapture(captureAnswerOf(captureValueOf(2, {{"serializedCharacters", 70}}))),
        "visible-text-character-accounting-invalid"},
       {"an exception", mainCapture(Json(JsonObject{{"exceptionDetails", JsonObject{}}})),
        "runtime-result-shape-invalid"},
@@ -174,128 +197,6 @@ TEST(DomCaptureFrameTree, TreesDifferingOnlyInAUrlAreEqual) {
   auto longer = tree("http://a.test/1", "L1", "main");
   longer.entries.push_back(longer.entries.back());
   EXPECT_NE(longer, tree("http://a.test/1", "L1", "main"));
-}
-
-const BrowserPageTarget kStoreTab{"instance-1", "connection-1", 7};
-
-JsonObject storeCandidate(const std::string& localRef, bool interactive = true) {
-  return {{"localRef", localRef}, {"role", "button"}, {"text", localRef}, {"interactive", interactive}};
-}
-
-BrowserDOMCUAFrameCapture storeMainCapture(const std::string& loader, JsonArray candidates) {
-  BrowserDOMCUAFrameCapture capture;
-  capture.projection.frame = {"main", loader, "http://site-a.test/", true};
-  capture.projection.viewport = {{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}, {"scale", 1}};
-  capture.projection.candidates = std::move(candidates);
-  capture.path = {{"main", loader, std::nullopt, std::nullopt, std::nullopt}};
-  return capture;
-}
-
-BrowserDOMCUAFrameCapture storeChildCapture(const std::string& mainLoader, JsonArray candidates) {
-  BrowserDOMCUAFrameCapture capture;
-  capture.projection.frame = {"child", "child-loader", "http://site-a.test/child", false};
-  capture.projection.candidates = std::move(candidates);
-  capture.path = {{"main", mainLoader, std::nullopt, std::nullopt, std::nullopt},
-                  {"child", "child-loader", "main", 400.0, 200.0}};
-  return capture;
-}
-
-std::vector<std::string> nodeIDsOf(const JsonArray& elements) {
-  std::vector<std::string> ids;
-  for (const auto& element : elements) ids.push_back(*element.findString("node_id"));
-  return ids;
-}
-
-std::string storeEvidence(const BrowserProgramFailure& failure) {
-  if (failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid) {
-    return failure.payloadAs<SnapshotInvalidPayload>().evidence;
-  }
-  return failure.payloadAs<std::string>();
-}
-
-TEST(BrowserDOMCUAReferenceStore, KeepsIdsWithinADocumentAndStartsAgainForANewOne) {
-  BrowserDOMCUAReferenceStore store;
-  auto first = store.registerCaptures(
-      "session-1", kStoreTab,
-      {storeMainCapture("loader-1", {storeCandidate("node-1"), storeCandidate("node-2")}),
-       storeChildCapture("loader-1", {storeCandidate("node-1")})});
-  ASSERT_TRUE(first) << storeEvidence(first.error());
-  EXPECT_EQ(nodeIDsOf(*first), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(*(*first)[0].findString("text"), "node-1");
-  auto inner = store.resolveNode("session-1", kStoreTab, "3");
-  ASSERT_TRUE(inner);
-  EXPECT_EQ(inner->frameID, "child");
-  EXPECT_EQ(inner->localReference, "node-1");
-  EXPECT_EQ(inner->framePath.size(), 2U);
-  EXPECT_TRUE(store.resolveNode("session-1", kStoreTab, "1")->framePath.empty());
-
-  // The second element went away, a new one came: the others keep their ids, the gone one resolves no more.
-  auto second = store.registerCaptures(
-      "session-1", kStoreTab, {storeMainCapture("loader-1", {storeCandidate("node-3"), storeCandidate("node-1")})});
-  ASSERT_TRUE(second);
-  EXPECT_EQ(nodeIDsOf(*second), (std::vector<std::string>{"4", "1"}));
-  const auto gone = store.resolveNode("session-1", kStoreTab, "2");
-  ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().kind(), BrowserProgramFailure::Case::stalePageReference);
-  EXPECT_EQ(storeEvidence(gone.error()), "DOM node 2 is stale or missing");
-
-  // Another document of the tab numbers from "1"; another session or tab never sees these ids.
-  auto navigated =
-      store.registerCaptures("session-1", kStoreTab, {storeMainCapture("loader-2", {storeCandidate("node-1")})});
-  ASSERT_TRUE(navigated);
-  EXPECT_EQ(nodeIDsOf(*navigated), (std::vector<std::string>{"1"}));
-  EXPECT_EQ(store.resolveNode("session-1", kStoreTab, "1")->loaderID, "loader-2");
-  EXPECT_FALSE(store.resolveNode("session-2", kStoreTab, "1"));
-  EXPECT_FALSE(store.resolveNode("session-1", BrowserPageTarget{"instance-1", "connection-1", 8}, "1"));
-}
-
-TEST(BrowserDOMCUAReferenceStore, RefusesARegistrationThatCannotBeTrustedAndKeepsWhatItHad) {
-  struct Case {
-    const char* name;
-    StoreCaptures captures;
-    const char* evidence;
-  };
-  auto wrongPath = storeChildCapture("loader-1", {storeCandidate("node-1")});
-  wrongPath.path.front().frameID = "elsewhere";
-  const std::vector<Case> cases = {
-      {"nothing captured", {}, "child-frame-dom-cua-target-routing-unverified"},
-      {"child frame first", {storeChildCapture("loader-1", {})}, "child-frame-dom-cua-target-routing-unverified"},
-      {"path from another frame",
-       {storeMainCapture("loader-1", {}), wrongPath},
-       "child-frame-dom-cua-target-routing-unverified"},
-      {"element not interactive",
-       {storeMainCapture("loader-1", {storeCandidate("node-5", false)})},
-       "invalid-node-identity"},
-      {"element twice",
-       {storeMainCapture("loader-1", {storeCandidate("node-5"), storeCandidate("node-5")})},
-       "invalid-node-identity"},
-  };
-  for (const auto& test : cases) {
-    SCOPED_TRACE(test.name);
-    BrowserDOMCUAReferenceStore store;
-    ASSERT_TRUE(store.registerCaptures("session-1", kStoreTab, {storeMainCapture("loader-1", {storeCandidate("a")})}));
-    auto refused = store.registerCaptures("session-1", kStoreTab, test.captures);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(storeEvidence(refused.error()), test.evidence);
-    EXPECT_EQ(store.resolveNode("session-1", kStoreTab, "1")->localReference, "a");
-  }
-}
-
-TEST(BrowserDOMCUAReferenceStore, NumbersFromOneAgainOnceADocumentHasHandedOutTooManyIds) {
-  BrowserDOMCUAReferenceStore store;
-  for (std::size_t round = 0; round <= kDOMCUAPublicIDsMaximum / 1000; ++round) {
-    JsonArray candidates;
-    for (std::size_t index = 0; index < 1000; ++index) {
-      candidates.emplace_back(storeCandidate("node-" + std::to_string(round * 1000 + index)));
-    }
-    ASSERT_TRUE(store.registerCaptures("session-1", kStoreTab, {storeMainCapture("loader-1", candidates)}));
-  }
-  // 6,000 identities so far: the next read restarts, so "1" now names the element it lists first.
-  auto restarted =
-      store.registerCaptures("session-1", kStoreTab, {storeMainCapture("loader-1", {storeCandidate("x")})});
-  ASSERT_TRUE(restarted);
-  EXPECT_EQ(nodeIDsOf(*restarted), (std::vector<std::string>{"1"}));
-  EXPECT_EQ(store.resolveNode("session-1", kStoreTab, "1")->localReference, "x");
 }
 
 }  // namespace

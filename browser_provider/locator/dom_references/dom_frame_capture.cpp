@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "browser_provider/locator/dom_references/dom_frame_tree.hpp"
-#include "browser_provider/locator/dom_references/visible_text_projector.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/frame_geometry/frame_visible_rectangle.hpp"
-#include "browser_provider/locator/page_scripts/dom/dom_capture_script.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
+#include "browser_provider/visible_text/visible_text_expression.hpp"
+#include "browser_provider/visible_text/visible_text_projector.hpp"
 
 namespace browser_provider {
 
@@ -26,16 +26,6 @@ std::optional<double> positiveSize(const Json& size, std::string_view name) {
   const auto value = finiteJSONNumber(size.find(name));
   if (!value || *value <= 0) return std::nullopt;
   return value;
-}
-
-std::string captureExpression(std::int64_t maximumCharacters, std::int64_t maximumElements,
-                              const std::optional<JsonObject>& requestedClip) {
-  const JsonObject options{{"maximumCharacters", maximumCharacters},
-                           {"maximumElements", maximumElements},
-                           {"maximumNodeCharacters", kDOMCUAMaximumNodeCharacters},
-                           {"includeFrameElements", true},
-                           {"requestedClip", requestedClip ? Json(*requestedClip) : Json(nullptr)}};
-  return "(" + std::string(domCaptureScript()) + ").call(globalThis, " + encodedData(options).value_or("null") + ")";
 }
 
 struct FrameOwner {
@@ -91,7 +81,9 @@ std::expected<std::int64_t, Failure> createDOMCUAWorld(CorvaneZurireviDebuggerPa
                                                        const std::string& frameID, const std::string& component) {
   auto world = session.sendCommand(
       "Page.createIsolatedWorld",
-      JsonObject{{"frameId", frameID}, {"worldName", std::string(kDOMCUAWorldName)}, {"grantUniveralAccess", false}});
+      JsonObject{{"frameId", frameID},
+                 {"worldName", std::string(kElementStateWorldName)},
+                 {"grantUniveralAccess", false}});
   if (!world) return std::unexpected(std::move(world.error()));
   const auto* context = world->find("executionContextId");
   if (context != nullptr && context->ifInteger() != nullptr && *context->ifInteger() >= 1) return *context->ifInteger();
@@ -140,16 +132,20 @@ std::expected<void, Failure> captureDOMCUAFrame(const BrowserPageFrame& frame,
   if (!context) return std::unexpected(std::move(context.error()));
   const auto maximumCharacters = kDOMCUAMaximumCharacters - state.charactersUsed;
   const auto maximumElements = kDOMCUAMaximumElements - state.elementsUsed;
-  auto answer = evaluateInDOMCUAWorld(session, *context,
-                                      captureExpression(maximumCharacters, maximumElements, requestedClip));
+  auto answer = evaluateInDOMCUAWorld(
+      session, *context, visibleTextExpression(maximumCharacters, maximumElements, false, requestedClip));
   if (!answer) return std::unexpected(std::move(answer.error()));
-  auto projection = CorvaneZurireviVisibleTextProjector::project(frame, *answer, maximumCharacters, maximumElements);
+  auto projection =
+      CorvaneZurireviVisibleTextProjector::project(*answer, frame, maximumCharacters, maximumElements, false);
   if (!projection) return std::unexpected(std::move(projection.error()));
   const bool truncated = !projection->truncationReasons.empty();
   const JsonObject viewport = projection->viewport;
   state.charactersUsed += projection->serializedCharacters + (state.captures.empty() ? 0 : 1);
   state.elementsUsed += static_cast<std::int64_t>(projection->candidates.size());
   state.captures.push_back({std::move(*projection), path});
+  // A main frame cut short still names what it shows, and its reasons go with it; a child frame cut short
+  // would leave the page's state in pieces.
+  if (truncated && frame.isMain) return {};
   if (truncated) return domCaptureFailed("frame-projection-truncated");
 
   const auto* result = answer->find("result");

@@ -1,8 +1,9 @@
 #pragma once
 // The DOM capture of a tab: its main frame and, depth first, every child frame whose owner shows, each in
 // the capture's own isolated world, within budgets the frames share. It fails as a whole rather than give
-// part of the page: a truncated frame, a spent budget, a frame met twice, a child document in another
-// renderer process or a frame tree that changed under it all end it with a failure.
+// part of the page: a truncated child frame, a spent budget, a frame met twice, a child document in another
+// renderer process or a frame tree that changed under it all end it with a failure. A main frame cut short
+// ends the capture with that frame alone, its reasons kept.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -15,11 +16,9 @@
 
 namespace browser_provider {
 
-inline constexpr std::string_view kDOMCUAWorldName = "corvane-talvo-dom-cua-v1";
 inline constexpr std::size_t kDOMCUAMaximumFrames = 32;
 inline constexpr std::int64_t kDOMCUAMaximumCharacters = 20'000;
 inline constexpr std::int64_t kDOMCUAMaximumElements = 200;
-inline constexpr std::int64_t kDOMCUAMaximumNodeCharacters = 160;
 
 // Shared by every level of one capture's descent.
 struct BrowserDOMCUACaptureState {

@@ -1,5 +1,7 @@
 #include "browser_provider/locator/dom_references/dom_frame_tree.hpp"
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,9 +34,14 @@ std::string describedDOMCaptureFailure(const Failure& failure) {
 std::expected<BrowserDOMCUAFrameTree, Failure> fetchDOMCUAFrameTree(CorvaneZurireviDebuggerPageSession& session) {
   auto answer = session.sendCommand("Page.getFrameTree", foundation::JsonObject{});
   if (!answer) return std::unexpected(std::move(answer.error()));
-  const auto* root = answer->find("frameTree");
+  return parseDOMCUAFrameTree(*answer);
+}
+
+std::expected<BrowserDOMCUAFrameTree, Failure> parseDOMCUAFrameTree(const foundation::Json& answer) {
+  const auto* root = answer.find("frameTree");
   if (root == nullptr || root->ifObject() == nullptr) return std::unexpected(domCaptureFailure("frame-tree-invalid"));
   BrowserDOMCUAFrameTree tree;
+  std::unordered_set<std::string> frameIDs;
   // Depth-first without recursion: children pushed in reverse so they come out in their order.
   std::vector<PendingNode> pending{{root, std::nullopt, 0}};
   while (!pending.empty()) {
@@ -45,10 +52,12 @@ std::expected<BrowserDOMCUAFrameTree, Failure> fetchDOMCUAFrameTree(CorvaneZurir
       return std::unexpected(domCaptureFailure("frame-tree-invalid"));
     }
     auto frame = parseBrowserPageFrame(*node, !parentID.has_value());
-    if (!frame) return std::unexpected(domCaptureFailure("frame-tree-invalid"));
+    if (!frame || !frameIDs.insert(frame->frameID).second) {
+      return std::unexpected(domCaptureFailure("frame-tree-invalid"));
+    }
+    // A parent of another JSON type, or none, says nothing; a stated one must be the frame's position.
     const auto* reportedParent = node->find("frame")->findString("parentId");
-    if (parentID.has_value() != (reportedParent != nullptr) ||
-        (reportedParent != nullptr && *reportedParent != *parentID)) {
+    if (reportedParent != nullptr && (!parentID.has_value() || *reportedParent != *parentID)) {
       return std::unexpected(domCaptureFailure("frame-parent-mismatch"));
     }
     const auto* children = node->find("childFrames");

@@ -14,6 +14,10 @@ namespace browser_provider {
 std::expected<BrowserDOMCUAFrameTree, BrowserProgramFailure> fetchDOMCUAFrameTree(
     CorvaneZurireviDebuggerPageSession& session);
 
+// The "frameTree" of a Page.getFrameTree answer: depth at most 256, at most 100,000 frames of distinct ids,
+// at most 4,096 children to a frame, and every stated parent the frame's position in the tree.
+std::expected<BrowserDOMCUAFrameTree, BrowserProgramFailure> parseDOMCUAFrameTree(const foundation::Json& answer);
+
 // The failure every check of a DOM capture reports, with its evidence.
 BrowserProgramFailure domCaptureFailure(std::string evidence);
 inline std::unexpected<BrowserProgramFailure> domCaptureFailed(std::string evidence) {

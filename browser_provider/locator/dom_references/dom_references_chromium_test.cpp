@@ -55,9 +55,9 @@ class DomReferencesBed : public testing::LocatorFramePageBed {
   BrowserDOMCUAReference referenceTo(const DomRefCaptures& captures, const std::string& text) {
     for (const auto& frame : captures) {
       for (const auto& candidate : frame.projection.candidates) {
-        if (*candidate.findString("text") == text) {
+        if (*foundation::findString(candidate.semanticObject, "text") == text) {
           return domReferenceIn(frame, BrowserPageTarget{"instance", "connection", tabID_},
-                                *candidate.findString("localRef"));
+                                candidate.reference.localReference);
         }
       }
     }
@@ -114,7 +114,7 @@ TEST_F(DomReferencesBed, CapturesTheMainFrameAndEachShowingChildFrameWithinTheBu
   EXPECT_LE(elements, 200U);
   const auto press = referenceTo(*captures, "Press");
   const auto inner = referenceTo(*captures, "Inner");
-  EXPECT_TRUE(press.framePath.empty());
+  EXPECT_EQ(press.framePath.size(), 1U);
   EXPECT_EQ(inner.framePath.size(), 2U);
   EXPECT_TRUE(press.localReference.starts_with("node-"));
   // The map lives in the capture's world: the page's own scripts neither see nor replace it.
@@ -250,12 +250,12 @@ TEST_F(DomReferencesBed, ScrollsAtACapturedElement) {
   ASSERT_TRUE(captures) << domRefEvidence(captures.error());
   // The list in the child frame scrolls under the wheel; so does the page under its button.
   const auto& child = (*captures)[1];
-  const auto list = std::ranges::find_if(child.projection.candidates, [](const Json& candidate) {
-    return candidate.findString("text")->starts_with("one");
+  const auto list = std::ranges::find_if(child.projection.candidates, [](const auto& candidate) {
+    return foundation::findString(candidate.semanticObject, "text")->starts_with("one");
   });
   ASSERT_NE(list, child.projection.candidates.end());
   const auto reference = domReferenceIn(child, BrowserPageTarget{"instance", "connection", tabID_},
-                                        *list->findString("localRef"));
+                                        list->reference.localReference);
   const BrowserDOMCUAPointerRequest request{
       JsonObject{{"target", "tab"}, {"nodeID", "n"}, {"scrollX", 0}, {"scrollY", 90}}, false, 1, 0, 90};
   auto scrolled = act(reference, request);

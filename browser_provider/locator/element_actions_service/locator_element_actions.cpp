@@ -1,14 +1,19 @@
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 
 #include "browser_provider/locator/checked_controls/set_checked_execution.hpp"
+#include "browser_provider/locator/dom_references/dom_frame_capture.hpp"
 #include "browser_provider/locator/dom_references/dom_pointer_action.hpp"
 #include "browser_provider/locator/resolution/locator_element_resolution.hpp"
+#include "browser_provider/page_state/dom_state/dom_state_read.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 
 namespace browser_provider {
 
 namespace {
 
 constexpr std::string_view kTypeTextMethod = "browser.page.typeText";
+constexpr std::string_view kDOMStateMethod = "browser.page.domState";
+constexpr std::chrono::seconds kDOMStateReadTime{25};
 
 std::unexpected<BrowserProgramFailure> typingUnavailable() {
   return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(kTypeTextMethod)));
@@ -48,7 +53,18 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActi
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::readDOMState(
     const Connection& connection, const BrowserPageTarget& target, BrowserProgramInvocationContext& invocation) {
-  return unbuilt_.readDOMState(connection, target, invocation);
+  const auto deadline = clock_.now() + kDOMStateReadTime;
+  const auto read = [&](PageSessionConnection& pages) {
+    const BrowserDOMElementCapture capture = [&] {
+      CorvaneZurireviDebuggerPageSession session(pages, clock_, target, CorvaneZurireviPageOperation::visibleText,
+                                                 deadline);
+      return runPrepared(session, captureDOMCUAFrames);
+    };
+    // The ids belong to the program's browser session, as the pointer calls resolve them.
+    return browser_provider::readDOMState(capture, target, invocation.toolCallContext().browserSessionID.rawValue(),
+                                          domReferences_);
+  };
+  return overPages(connection, read, kDOMStateMethod);
 }
 
 std::expected<BrowserPageTextInputBinding, BrowserProgramFailure> LocatorElementActions::readTextInputBinding(

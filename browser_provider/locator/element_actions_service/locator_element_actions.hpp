@@ -1,7 +1,7 @@
 #pragma once
 // The element actions the browser service hands to the locator engine. setChecked, typing at the focus,
-// locator plan validation and the clicks and scrolls at DOM references are carried out here, each stage in
-// a page session over the call's connection; reading the DOM state still answers browserMethodUnavailable.
+// locator plan validation, the DOM state read and the clicks and scrolls at its DOM references are carried
+// out here, each stage in a page session over the call's connection.
 #include <type_traits>
 
 #include "browser_provider/locator/checked_controls/set_checked_guards.hpp"
@@ -63,7 +63,6 @@ class LocatorElementActions final : public BrowserElementActions {
   CorvaneZurireviBrowserConnectionBrokerClient* broker_ = nullptr;
   std::shared_ptr<FocusTextTyping> typing_;
   BrowserDOMCUAReferenceStore domReferences_;
-  UnbuiltBrowserElementActions unbuilt_;
 };
 
 // The strict locator resolution, as the setChecked stages ask for it.

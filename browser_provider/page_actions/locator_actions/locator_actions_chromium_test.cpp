@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "browser_provider/approvals/bindings/browser_page_fill_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_press_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_select_binding.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_approval.hpp"
 #include "browser_provider/page_actions/locator_actions/locator_action_execution.hpp"

@@ -2,6 +2,7 @@
 // the connection, and the binding against this call, in that order.
 #include <gtest/gtest.h>
 
+#include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
 #include "browser_provider/page_actions/page_scroll/page_scroll_entries.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/service/testing/single_connection.hpp"

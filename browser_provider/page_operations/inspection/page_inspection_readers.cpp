@@ -1,5 +1,7 @@
 #include "browser_provider/page_operations/inspection/page_inspection_readers.hpp"
 
+#include "browser_provider/visible_text/visible_text_reader.hpp"
+
 namespace browser_provider {
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> inspectPage(PageSessionConnection&,
@@ -9,11 +11,11 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> inspectPage(PageSe
   return std::unexpected(BrowserProgramFailure::browserMethodUnavailable("browser.page.inspect"));
 }
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readVisibleText(PageSessionConnection&,
-                                                                              const foundation::Clock&,
-                                                                              const BrowserPageTarget&,
-                                                                              BrowserProgramInvocationContext&) {
-  return std::unexpected(BrowserProgramFailure::browserMethodUnavailable("browser.page.visibleText"));
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readVisibleText(
+    PageSessionConnection& connection, const foundation::Clock& clock, const BrowserPageTarget& target,
+    BrowserProgramInvocationContext& invocation) {
+  const CorvaneZurireviVisibleTextReader reader(clock.now() + kVisibleTextReadTime);
+  return reader.read(connection, clock, target, invocation);
 }
 
 }  // namespace browser_provider

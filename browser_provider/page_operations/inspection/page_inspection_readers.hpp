@@ -1,7 +1,7 @@
 #pragma once
 // The structured capture of a page and the read of its visible text, as the page calls hand over to them.
-// Neither is built yet: each answers browserMethodUnavailable naming its method, so no call reports a
-// capture or a text it did not take.
+// The capture is not built yet: it answers browserMethodUnavailable naming its method, so no call reports
+// a capture it did not take.
 #include <expected>
 
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
@@ -18,7 +18,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> inspectPage(PageSe
                                                                           bool disableDiffing,
                                                                           BrowserProgramInvocationContext& invocation);
 
-// "browser.page.visibleText": the text visible in the tab's viewport.
+// "browser.page.visibleText": the text visible in the tab's viewport, read within 25 seconds.
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readVisibleText(
     PageSessionConnection& connection, const foundation::Clock& clock, const BrowserPageTarget& target,
     BrowserProgramInvocationContext& invocation);

@@ -41,10 +41,6 @@ std::expected<foundation::JsonArray, Failure> BrowserDOMCUAReferenceStore::regis
     revision.nextID = existing->second.nextID;
     revision.publicIDs = existing->second.publicIDs;
   }
-  if (revision.publicIDs.size() > kDOMCUAPublicIDsMaximum) {
-    revision.publicIDs.clear();
-    revision.nextID = 1;
-  }
   std::set<NodeIdentity> seen;
   foundation::JsonArray elements;
   for (const auto& capture : captures) {
@@ -53,23 +49,35 @@ std::expected<foundation::JsonArray, Failure> BrowserDOMCUAReferenceStore::regis
     }
     const auto& frame = capture.projection.frame;
     for (const auto& candidate : capture.projection.candidates) {
-      const auto* localReference = candidate.findString("localRef");
-      const auto* interactive = candidate.find("interactive");
-      if (localReference == nullptr || interactive == nullptr || *interactive != foundation::Json(true)) {
+      const auto& reference = candidate.reference;
+      const auto interactive = candidate.semanticObject.find("interactive");
+      if (reference.frameID != frame.frameID || reference.loaderID != frame.loaderID ||
+          interactive == candidate.semanticObject.end() || interactive->second != foundation::Json(true)) {
         return registrationFailure("invalid-node-identity");
       }
-      NodeIdentity identity{frame.frameID, frame.loaderID, *localReference};
+      NodeIdentity identity{frame.frameID, frame.loaderID, reference.localReference};
       if (!seen.insert(identity).second) return registrationFailure("invalid-node-identity");
       auto [entry, added] = revision.publicIDs.try_emplace(std::move(identity), std::to_string(revision.nextID));
       if (added) ++revision.nextID;
-      revision.nodes.insert_or_assign(entry->second, domReferenceIn(capture, target, *localReference));
-      auto element = *candidate.ifObject();
+      revision.nodes.insert_or_assign(entry->second, domReferenceIn(capture, target, reference.localReference));
+      auto element = candidate.semanticObject;
       element.insert_or_assign("node_id", entry->second);
       elements.emplace_back(std::move(element));
     }
   }
+  // Ids are never handed out twice in one document, so a program's kept id cannot come to name another
+  // element: the bound drops the identities this read no longer saw, and numbering goes on.
+  if (revision.publicIDs.size() > kDOMCUAPublicIDsMaximum) {
+    std::erase_if(revision.publicIDs, [&](const auto& entry) { return !seen.contains(entry.first); });
+  }
   revisions_.insert_or_assign(key, std::move(revision));
   return elements;
+}
+
+void BrowserDOMCUAReferenceStore::forgetNodes(const std::string& sessionID, const BrowserPageTarget& target) {
+  if (const auto revision = revisions_.find(Key{sessionID, target}); revision != revisions_.end()) {
+    revision->second.nodes.clear();
+  }
 }
 
 std::expected<BrowserDOMCUAReference, Failure> BrowserDOMCUAReferenceStore::resolveNode(

@@ -1,7 +1,8 @@
 #pragma once
 // The DOM node ids a program is handed for the elements of a tab's DOM capture, kept per browser session and
-// tab across tool calls. Ids stay with their elements while the main-frame document lasts; a new document
-// starts the numbering again at "1". Used only from the service's calls, one at a time, so it has no lock.
+// tab across tool calls. Ids stay with their elements while the main-frame document lasts and are never
+// handed out again in it; a new document starts the numbering again at "1". Used only from the service's
+// calls, one at a time, so it has no lock.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -16,7 +17,7 @@
 
 namespace browser_provider {
 
-// Past this many identities in one document, the next registration numbers from "1" again.
+// Past this many identities in one document, those the latest registration did not see are forgotten.
 inline constexpr std::size_t kDOMCUAPublicIDsMaximum = 5'000;
 
 class BrowserDOMCUAReferenceStore {
@@ -26,6 +27,9 @@ class BrowserDOMCUAReferenceStore {
   std::expected<foundation::JsonArray, BrowserProgramFailure> registerCaptures(
       const std::string& sessionID, const BrowserPageTarget& target,
       const std::vector<BrowserDOMCUAFrameCapture>& captures);
+
+  // The key's ids resolve nothing until the next registration; numbering and known identities stay.
+  void forgetNodes(const std::string& sessionID, const BrowserPageTarget& target);
 
   // The element `nodeID` names in the key's latest registration; `stalePageReference` when none.
   std::expected<BrowserDOMCUAReference, BrowserProgramFailure> resolveNode(std::string_view sessionID,

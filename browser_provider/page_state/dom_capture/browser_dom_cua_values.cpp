@@ -4,6 +4,28 @@
 
 namespace browser_provider {
 
+std::optional<BrowserVisibleTextTruncationReason> truncationReasonNamed(std::string_view text) {
+  for (const auto reason : foundation::allCases<BrowserVisibleTextTruncationReason>()) {
+    if (foundation::caseName(reason) == text) return reason;
+  }
+  return std::nullopt;
+}
+
+std::string escapedMarkup(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char character : text) {
+    switch (character) {
+      case '&': escaped += "&amp;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += character;
+    }
+  }
+  return escaped;
+}
+
 bool frameEntriesEqual(const BrowserDOMCUAFrameEntry& left, const BrowserDOMCUAFrameEntry& right) {
   return left.frame.frameID == right.frame.frameID && left.frame.loaderID == right.frame.loaderID &&
          left.parentID == right.parentID;
@@ -21,10 +43,8 @@ const BrowserDOMCUAFrameEntry* findEntry(std::string_view frameID, const Browser
 BrowserDOMCUAReference domReferenceIn(const BrowserDOMCUAFrameCapture& capture, const BrowserPageTarget& target,
                                       std::string localReference) {
   const auto& frame = capture.projection.frame;
-  // An element of the main frame needs no path: the one entry is implied by the frame itself.
-  auto path = capture.path.size() > 1 ? capture.path : std::vector<BrowserDOMCUAFramePathEntry>{};
   return {target, frame.frameID, frame.loaderID, std::move(localReference), capture.projection.viewport,
-          std::move(path)};
+          capture.path};
 }
 
 }  // namespace browser_provider

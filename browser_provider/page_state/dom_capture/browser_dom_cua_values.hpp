@@ -7,11 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "browser_provider/page_state/browser_page_revision.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_frame.hpp"
 #include "browser_provider/page_state/page_identity/browser_page_target.hpp"
 #include "foundation/json/json.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace browser_provider {
+
+// `text` with "&", the double quote, "<" and ">" written as markup entities, as element lines show text.
+std::string escapedMarkup(std::string_view text);
 
 // One frame on the way from the main frame to an element's frame. A child frame records its parent and
 // the client size of its owner element as captured; the main frame records neither.
@@ -40,17 +45,24 @@ struct BrowserDOMCUAFrameTree {
 
 const BrowserDOMCUAFrameEntry* findEntry(std::string_view frameID, const BrowserDOMCUAFrameTree& tree);
 
-// One frame's visible, interactive elements as the capture script reported them.
+// Why a frame's text stopped short. A page reports only the first two; the reader adds the others.
+FOUNDATION_NAMED_ENUM(BrowserVisibleTextTruncationReason, characterLimit, elementLimit, frameLimit,
+                      frameProjectionUnavailable)
+
+// The reason whose raw value is `text`; nothing for any other string.
+std::optional<BrowserVisibleTextTruncationReason> truncationReasonNamed(std::string_view text);
+
+// One frame's visible blocks as the page script reported them and the projector checked them.
 struct BrowserVisibleTextFrameProjection {
   BrowserPageFrame frame;
   std::string documentTitle;
   // {"x", "y", "width", "height", "scale"}: the part of the frame that was visible.
   foundation::JsonObject viewport;
-  // Each {"localRef", "role", "text", "line", "bounds", "interactive"}.
-  foundation::JsonArray candidates;
+  // Semantic objects {"frameId", "tagName", "text", "interactive", "attributes", "bounds"}, in page order.
+  std::vector<BrowserVisibleTextCandidate> candidates;
   std::int64_t examinedCandidateCount = 0;
   std::int64_t serializedCharacters = 0;
-  std::vector<std::string> truncationReasons;
+  std::vector<BrowserVisibleTextTruncationReason> truncationReasons;
 };
 
 struct BrowserDOMCUAFrameCapture {
@@ -59,7 +71,7 @@ struct BrowserDOMCUAFrameCapture {
 };
 
 // One element a capture saw: its frame, that frame's document and visible rectangle then, the page-side
-// reference ("node-" and a number) and the frames leading to it (empty for the main frame's elements).
+// reference ("node-" and a number) and the frames leading to it, the main frame first.
 struct BrowserDOMCUAReference {
   BrowserPageTarget target;
   std::string frameID;

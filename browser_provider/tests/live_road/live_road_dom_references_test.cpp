@@ -1,16 +1,13 @@
 // A program's browser.page.domClick and browser.page.domScroll over the whole road: the service's DOM element
 // calls and the locator engine on the provider's broker client, the provider in broker mode, chromium with the
-// stand-in extension, and the DOM references fixture page. The node ids come from a DOM capture made over the
-// same broker connection and registered for the program's browser session, as the DOM state read registers it.
+// stand-in extension, and the DOM references fixture page. The node ids come from the service's DOM state read
+// over the same broker connection, registered for the program's browser session.
 #include <gtest/gtest.h>
 
-#include "browser_provider/locator/dom_references/dom_frame_capture.hpp"
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
-#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/tests/live_road/live_road_broker_tab.hpp"
-#include "foundation/concurrency/system_clock.hpp"
 
 namespace browser_provider {
 namespace {
@@ -27,19 +24,13 @@ class LiveRoadDOMReferences : public LiveRoadBrokerTab {
     actions_->attach(*client_);
   }
 
-  // The tab captured over the broker and registered for the program's session: each element's node id by text.
+  // The tab's DOM state read through the service, as a program reads it: each element's node id by text.
   std::map<std::string, std::string> captureNodeIDs() {
-    BrokerPageSessionConnection pages(*client_, *connection_);
-    CorvaneZurireviDebuggerPageSession session(pages, clock_, pageTarget(), CorvaneZurireviPageOperation::visibleText,
-                                               clock_.now() + 25s);
-    auto captures = runPrepared(session, [](CorvaneZurireviDebuggerPageSession& s) { return captureDOMCUAFrames(s); });
-    EXPECT_TRUE(captures) << failureText(captures.error());
-    if (!captures) return {};
-    auto elements = actions_->domReferences().registerCaptures(
-        invocation_->toolCallContext().browserSessionID.rawValue(), pageTarget(), *captures);
-    EXPECT_TRUE(elements) << failureText(elements.error());
+    auto state = call("browser.page.domState", {});
+    EXPECT_TRUE(state) << failureText(state.error());
     std::map<std::string, std::string> ids;
-    for (const auto& element : elements.value_or(JsonArray{})) {
+    if (!state) return ids;
+    for (const auto& element : *state->find("blocks")->ifArray()) {
       ids[*element.findString("text")] = *element.findString("node_id");
     }
     return ids;
@@ -52,7 +43,6 @@ class LiveRoadDOMReferences : public LiveRoadBrokerTab {
                                            *connections_});
   }
 
-  foundation::SystemClock clock_;
   std::shared_ptr<LocatorElementActions> actions_ = std::make_shared<LocatorElementActions>();
   DOMElementCalls calls_{actions_};
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
