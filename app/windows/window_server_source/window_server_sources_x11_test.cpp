@@ -138,10 +138,13 @@ TEST_F(WindowServerSourcesOnX11Test, TheDesktopsChangeSignalBringsAMinimiseAndAC
   }));
 
   ASSERT_TRUE(target->expectOk("close main"));
+  // On failure, whether the desktop itself still lists the window tells a lost change signal from a
+  // record the desktop kept.
   EXPECT_TRUE(runUntil([&] {
     return isMissing(latest(reader, WindowObservedFactKind::lifecycle)) &&
            isMissing(latest(reader, WindowObservedFactKind::visibility));
-  }));
+  })) << "the desktop lists " << desktop->copyWindowRecords(window).value_or(platform::WindowRecordList{}).size()
+      << " records of the window; the source gave " << testing::eventsOf(reader).size() << " events";
 }
 
 TEST_F(WindowServerSourcesOnX11Test, SemanticsFollowTheTargetIntoFullScreen) {

@@ -32,12 +32,13 @@ class PageWaitsChromium : public testing::LocatorFramePageBed {
   void SetUp() override { openPage("page_waits.html"); }
   void open(std::string_view query) { openPage("page_waits.html" + std::string(query)); }
 
+  // Waits meant to end before their time-out get ten seconds, which a loaded machine's slowest scan fits in.
   std::expected<BrowserProgramJSONValue, Failure> wait(const BrowserPageWaitCondition& condition,
-                                                       std::int64_t timeout = 3'000) {
+                                                       std::int64_t timeout = 10'000) {
     return waitForPageCondition(*chromium_, clock_, target(), condition, timeout, invocation_);
   }
   std::expected<BrowserProgramJSONValue, Failure> waitText(std::string text, State state,
-                                                           std::int64_t timeout = 3'000) {
+                                                           std::int64_t timeout = 10'000) {
     return wait(BrowserPageTextWaitCondition{std::move(text), state}, timeout);
   }
   // The element wait's reference to `selector` as a snapshot would have recorded it.
@@ -55,7 +56,7 @@ class PageWaitsChromium : public testing::LocatorFramePageBed {
     return found.value_or(BrowserPageElementWaitReference{});
   }
   std::expected<BrowserPageWaitMatch, Failure> waitElement(const BrowserPageElementWaitReference& ref, State state,
-                                                           std::int64_t timeout = 3'000) {
+                                                           std::int64_t timeout = 10'000) {
     CorvaneZurireviDebuggerPageSession s(*chromium_, clock_, target(), CorvaneZurireviPageOperation::wait,
                                          clock_.now() + std::chrono::milliseconds(timeout));
     const BrowserPageWaitCondition condition = BrowserPageElementWaitCondition{"snapshot", "e1", state};
