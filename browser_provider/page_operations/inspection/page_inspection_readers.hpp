@@ -1,7 +1,7 @@
 #pragma once
 // The structured capture of a page and the read of its visible text, as the page calls hand over to them.
-// Neither is built yet: each answers browserMethodUnavailable naming its method, so no call reports a
-// capture or a text it did not take.
+// The visible-text read is not built yet: it answers browserMethodUnavailable naming its method, so no
+// call reports a text it did not take.
 #include <expected>
 
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
