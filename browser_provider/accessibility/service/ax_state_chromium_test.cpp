@@ -87,6 +87,16 @@ TEST_F(AXStateChromium, TheMainFrameCheckWantsTheSameDocument) {
   EXPECT_EQ(replaced.error(), BrowserProgramFailure::documentChanged());
 }
 
+TEST_F(AXStateChromium, AnInspectionThatAsksForADecisionIsAnsweredAsItCame) {
+  openPage("page_inspect_siblings.html");
+  auto result = readAXState(*chromium_, clock_, {target(), false}, invocation_, *services_.axRevisions);
+  ASSERT_TRUE(result) << result.error().code();
+  EXPECT_EQ(*result->find("decisionRequired"), Json(true));
+  EXPECT_EQ(result->find("state"), nullptr);
+  EXPECT_NE(result->find("revision"), nullptr);
+  EXPECT_EQ(services_.axRevisions->revision(scope()), nullptr);
+}
+
 class AXCanonicalTokenChromium : public AXStateChromium {
  protected:
   // The extension's tab facts come from the test (the live road has the real ones).
