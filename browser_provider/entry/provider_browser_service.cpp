@@ -2,6 +2,7 @@
 
 #include "browser_provider/service/observer_calls/closed_tab_observers.hpp"
 #include "browser_provider/entry/provider_source_targeting.hpp"
+#include "browser_provider/accessibility/service/accessibility_owner.hpp"
 #include "browser_provider/export/calls/content_export_calls.hpp"
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
 #include "browser_provider/page_actions/dispatch/page_action_dispatch.hpp"
@@ -55,6 +56,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
                                      settings.environment.value_or(platform::Environment::process()))});
   subsystems.owners[BrowserCallOwnerName::pageSnapshots] = contentExports;
   subsystems.owners[BrowserCallOwnerName::locatorEngine] = std::make_shared<LocatorQueryCall>(clock, contentExports);
+  subsystems.owners[BrowserCallOwnerName::accessibility] = makeAccessibilityOwner(AccessibilityServices{clock});
   const auto pageOperations = std::make_shared<PageOperationsOwner>(clock);
   subsystems.owners[BrowserCallOwnerName::pageOperations] = pageOperations;
   subsystems.historyReading = pageOperations;

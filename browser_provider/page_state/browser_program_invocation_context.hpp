@@ -6,6 +6,7 @@
 // the call. Operations that fail leave the context as it was.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,12 +60,18 @@ class BrowserProgramInvocationContext {
   foundation::Json replaceImageReferences(const foundation::Json& value, std::vector<BrowserProgramImageContent>& images,
                                           std::unordered_map<std::string, std::int64_t>& indexes) const;
 
+  // What a caller checks of a projection before it is kept (the size of the result built from it).
+  using PageSnapshotCheck =
+      std::function<std::expected<void, BrowserProgramFailure>(const BrowserPageRevisionProjection&)>;
+
   // Registers an inspection of the tab's main-frame document and projects it against the tab's previous
-  // revision: full, diff or unchanged.
+  // revision: full, diff or unchanged. A failure of `beforeCommit` leaves the tab's previous revision and
+  // snapshot as they were, so a result the program never received is never the base of the next one.
   Result<BrowserPageRevisionProjection> registerPageSnapshot(const BrowserPageTarget& target, std::string frameID,
                                                              std::string loaderID, std::string documentURL,
                                                              std::vector<BrowserPageRevisionCandidate> candidates,
-                                                             bool diffDisabled);
+                                                             bool diffDisabled,
+                                                             const PageSnapshotCheck& beforeCommit = {});
 
   // Registers a visible-text read; references carry over within the same main-frame document.
   Result<BrowserVisibleTextRegistration> registerVisibleTextSnapshot(const BrowserPageTarget& target,

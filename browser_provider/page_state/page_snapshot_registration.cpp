@@ -110,7 +110,7 @@ BrowserProgramInvocationContext::Result<BrowserPageRevisionProjection>
 BrowserProgramInvocationContext::registerPageSnapshot(const BrowserPageTarget& target, std::string frameID,
                                                       std::string loaderID, std::string documentURL,
                                                       std::vector<BrowserPageRevisionCandidate> candidates,
-                                                      bool diffDisabled) {
+                                                      bool diffDisabled, const PageSnapshotCheck& beforeCommit) {
   const auto found = revisions_.find(target);
   const BrowserPageRevisionState* previous = found == revisions_.end() ? nullptr : &found->second;
   const BrowserPageRevisionState* sameDocument =
@@ -136,6 +136,9 @@ BrowserProgramInvocationContext::registerPageSnapshot(const BrowserPageTarget& t
     projection.removedElementReferences = std::move(decision->difference.removedElementReferences);
   }
 
+  if (beforeCommit) {
+    if (auto checked = beforeCommit(projection); !checked) return std::unexpected(std::move(checked).error());
+  }
   if (previous) snapshots_.erase(previous->snapshotID);
   BrowserPageSnapshotReference snapshot{invocationID_, target, frameID, loaderID, documentURL, {}};
   for (const auto& [identity, node] : assigned->nodes) snapshot.nodes.emplace(node.elementReference, node.reference);

@@ -1,7 +1,5 @@
 #pragma once
 // The structured capture of a page and the read of its visible text, as the page calls hand over to them.
-// The capture is not built yet: it answers browserMethodUnavailable naming its method, so no call reports
-// a capture it did not take.
 #include <expected>
 
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"

@@ -1,0 +1,15 @@
+// The accessibility calls of each folder; a folder adds its line here.
+#include "browser_provider/accessibility/service/accessibility_owner.hpp"
+#include "browser_provider/accessibility/service/ax_state_call.hpp"
+#include "browser_provider/accessibility/service/canonical_token_calls.hpp"
+
+namespace browser_provider {
+
+PageActionEntries accessibilityEntries(const AccessibilityServices& services) {
+  PageActionEntries entries;
+  addAXStateCall(entries, services);
+  addCanonicalTokenCalls(entries, services);
+  return entries;
+}
+
+}  // namespace browser_provider

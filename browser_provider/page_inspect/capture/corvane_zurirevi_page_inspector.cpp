@@ -1,0 +1,113 @@
+#include "browser_provider/page_inspect/capture/corvane_zurirevi_page_inspector.hpp"
+
+#include <utility>
+
+#include "browser_provider/page_inspect/projector/corvane_zurirevi_page_snapshot_projector.hpp"
+#include "browser_provider/page_state/page_identity/browser_document_identity.hpp"
+#include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
+
+namespace browser_provider {
+
+namespace {
+
+using foundation::JsonArray;
+using foundation::JsonObject;
+using Projector = CorvaneZurireviPageSnapshotProjector;
+using Failure = BrowserProgramFailure;
+
+const std::string kDOMSnapshotComponent = "DOMSnapshot.captureSnapshot";
+
+std::vector<BrowserPageRevisionCandidate> revisionCandidates(const std::vector<PageInspectNode>& nodes) {
+  std::vector<BrowserPageRevisionCandidate> candidates;
+  candidates.reserve(nodes.size());
+  for (const auto& node : nodes) {
+    candidates.push_back({node.reference.accessibilityNodeID, node.reference, Projector::semanticObject(node)});
+  }
+  return candidates;
+}
+
+}  // namespace
+
+std::expected<PageInspectCaptureSource, Failure> CorvaneZurireviPageInspector::readCaptureSource(
+    CorvaneZurireviDebuggerPageSession& session) {
+  auto before = fetchFrameTree(session);
+  if (!before) return std::unexpected(std::move(before.error()));
+  auto tree = session.sendCommand("Accessibility.getFullAXTree", JsonObject{{"frameId", before->frameID}});
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  auto snapshot = session.sendCommand(
+      "DOMSnapshot.captureSnapshot",
+      JsonObject{{"computedStyles", JsonArray{}}, {"includePaintOrder", false}, {"includeDOMRects", false}});
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  auto after = fetchFrameTree(session);
+  if (!after) return std::unexpected(std::move(after.error()));
+  if (auto changed = changedDocumentIdentityFields(*before, *after); !changed.empty()) {
+    return std::unexpected(
+        Failure::pageInspectionDocumentChanged(BrowserDocumentIdentityCheckStage::captureBoundary, std::move(changed)));
+  }
+  return PageInspectCaptureSource{std::move(*before), std::move(*tree), std::move(*snapshot)};
+}
+
+std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::projectCapture(
+    const PageInspectCaptureSource& source, const BrowserPageTarget& target, bool disableDiffing,
+    BrowserProgramInvocationContext& invocation) {
+  const auto& mainFrame = source.mainFrame;
+  auto strings = Projector::readStringTable(source.domSnapshot);
+  if (!strings) return std::unexpected(std::move(strings.error()));
+  auto document = Projector::readMainFrameDocument(source.domSnapshot, *strings, mainFrame.frameID, mainFrame.url);
+  if (!document) return std::unexpected(std::move(document.error()));
+  auto bounds = Projector::readLayoutBounds(document->raw, kDOMSnapshotComponent);
+  if (!bounds) return std::unexpected(std::move(bounds.error()));
+  auto received = Projector::readAXNodes(source.accessibilityTree);
+  if (!received) return std::unexpected(std::move(received.error()));
+  const auto sourceNodeCount = static_cast<std::int64_t>(received->size());
+  auto unique = Projector::uniqueAXNodes(*received);
+  if (!unique) return std::unexpected(std::move(unique.error()));
+  const auto tagNames = Projector::readNodeNames(document->raw, *strings);
+  PageInspectTruncation truncation;
+  auto projected = Projector::projectNodes(*unique, *bounds, tagNames, truncation);
+  if (!projected) return std::unexpected(std::move(projected.error()));
+  auto nodes = Projector::fitTransportBudget(target, document->url, document->title, sourceNodeCount,
+                                             std::move(*projected), truncation);
+  if (!nodes) return std::unexpected(std::move(nodes.error()));
+
+  // Measured before the revision is kept: a result refused for its size never becomes the base the next
+  // inspection is compared with, and the snapshot the program holds keeps resolving.
+  std::optional<JsonObject> result;
+  const auto fitsTransport = [&](const BrowserPageRevisionProjection& projection) -> std::expected<void, Failure> {
+    result = Projector::resultJSON(target, projection, document->url, document->title, sourceNodeCount, *nodes,
+                                   truncation);
+    auto bytes = Projector::encodedResultBytes(*result);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (*bytes > kPageInspectMaximumTransportBytes) {
+      return std::unexpected(Failure::resourceLimit(BrowserProgramResource::pageInspectTransportBytes,
+                                                    kPageInspectMaximumTransportBytes));
+    }
+    return {};
+  };
+  auto projection = invocation.registerPageSnapshot(target, mainFrame.frameID, mainFrame.loaderID, document->url,
+                                                    revisionCandidates(*nodes), disableDiffing, fitsTransport);
+  if (!projection) return std::unexpected(std::move(projection.error()));
+  return BrowserProgramJSONValue(std::move(*result));
+}
+
+std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::captureInspection(
+    PageSessionConnection& connection, const foundation::Clock& clock, const BrowserPageTarget& target,
+    bool disableDiffing, BrowserProgramInvocationContext& invocation) const {
+  CorvaneZurireviDebuggerPageSession session(connection, clock, target, CorvaneZurireviPageOperation::inspect,
+                                             deadline_);
+  // The session's cleanup ends before anything is kept, so a failed detach keeps no revision either.
+  auto source = runPrepared(session, readCaptureSource);
+  if (!source) return std::unexpected(std::move(source.error()));
+  return projectCapture(*source, target, disableDiffing, invocation);
+}
+
+std::expected<BrowserProgramJSONValue, Failure> inspectPageCapture(PageSessionConnection& connection,
+                                                                   const foundation::Clock& clock,
+                                                                   const BrowserPageTarget& target, bool disableDiffing,
+                                                                   BrowserProgramInvocationContext& invocation) {
+  const CorvaneZurireviPageInspector inspector(clock.now() + CorvaneZurireviPageInspector::kInspectionTime);
+  return inspector.captureInspection(connection, clock, target, disableDiffing, invocation);
+}
+
+}  // namespace browser_provider

@@ -1,0 +1,66 @@
+#pragma once
+// The records one page inspection passes between its steps: the main-frame document of the DOM snapshot,
+// layout boxes, the projected elements and what the capture left out.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser_provider/page_state/browser_page_snapshot_reference.hpp"
+#include "browser_provider/values/json/browser_program_json_value.hpp"
+#include "foundation/json/json.hpp"
+#include "foundation/text/case_name.hpp"
+
+namespace browser_provider {
+
+// Limits of one capture; none is configurable.
+inline constexpr std::size_t kPageInspectMaximumStrings = 100'000;
+inline constexpr std::size_t kPageInspectMaximumDocuments = 4'096;
+inline constexpr std::size_t kPageInspectMaximumDOMNodes = 100'000;
+inline constexpr std::size_t kPageInspectMaximumLayoutEntries = 100'000;
+inline constexpr double kPageInspectMaximumCoordinate = 1'000'000'000.0;
+inline constexpr std::size_t kPageInspectMaximumSourceNodes = 100'000;
+inline constexpr std::size_t kPageInspectMaximumIdentifierBytes = 8'192;
+inline constexpr std::size_t kPageInspectMaximumChildIDs = 100'000;
+inline constexpr std::size_t kPageInspectMaximumProperties = 256;
+inline constexpr std::size_t kPageInspectMaximumStateValueBytes = 256;
+inline constexpr std::int64_t kPageInspectMaximumSiblingElements = 500;
+inline constexpr std::int64_t kPageInspectMaximumTransportBytes = 917'504;
+
+// The main-frame document of a DOM snapshot: the document object as received, its URL and title.
+struct PageInspectDocument {
+  foundation::JsonObject raw;
+  std::string url;
+  std::string title;
+};
+
+// A layout box in document CSS pixels.
+struct PageInspectBounds {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  friend bool operator==(const PageInspectBounds&, const PageInspectBounds&) = default;
+};
+
+struct PageInspectNode {
+  BrowserPageNodeReference reference;
+  std::string role;  // "unknown" when the node has none
+  std::string name;
+  std::optional<std::string> valuePreview;
+  std::vector<std::string> states;  // sorted, distinct
+  std::optional<PageInspectBounds> bounds;
+  BrowserProgramJSONValue valueEligibility;
+};
+
+FOUNDATION_NAMED_ENUM(PageInspectTruncationReason, siblingElementLimit, transportByteLimit)
+
+// What a capture left out; a set ordered as the cases are declared, which is the order results list them in.
+struct PageInspectTruncation {
+  std::set<PageInspectTruncationReason> reasons;
+};
+
+}  // namespace browser_provider
