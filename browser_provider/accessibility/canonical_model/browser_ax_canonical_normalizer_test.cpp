@@ -42,19 +42,19 @@ std::string shapeOf(const std::string& nodes) {
   return shape;
 }
 
-std::string node(std::string_view id, bool ignored, std::string_view children, std::string_view extra = "") {
+std::string rawNodeText(std::string_view id, bool ignored, std::string_view children, std::string_view extra = "") {
   return std::string(R"({"nodeId":")") + std::string(id) + R"(","ignored":)" + (ignored ? "true" : "false") +
          R"(,"childIds":[)" + std::string(children) + "]" + std::string(extra) + "}";
 }
 
 // A visible root with a chain of `ignored` ignored nodes and then a visible leaf.
 std::string ignoredChain(std::size_t ignored) {
-  std::string nodes = "[" + node("root", false, R"("i0")");
+  std::string nodes = "[" + rawNodeText("root", false, R"("i0")");
   for (std::size_t index = 0; index < ignored; ++index) {
     const auto next = index + 1 < ignored ? "\"i" + std::to_string(index + 1) + "\"" : std::string(R"("leaf")");
-    nodes += "," + node("i" + std::to_string(index), true, next);
+    nodes += "," + rawNodeText("i" + std::to_string(index), true, next);
   }
-  return nodes + "," + node("leaf", false, "") + "]";
+  return nodes + "," + rawNodeText("leaf", false, "") + "]";
 }
 
 // `count` visible nodes, each the only child of the one before.
@@ -62,7 +62,7 @@ std::string visibleChain(std::size_t count) {
   std::string nodes = "[";
   for (std::size_t index = 0; index < count; ++index) {
     const auto child = index + 1 < count ? "\"v" + std::to_string(index + 1) + "\"" : std::string();
-    nodes += (index == 0 ? "" : ",") + node("v" + std::to_string(index), false, child);
+    nodes += (index == 0 ? "" : ",") + rawNodeText("v" + std::to_string(index), false, child);
   }
   return nodes + "]";
 }
@@ -73,25 +73,25 @@ TEST(BrowserAXCanonicalNormalizer, DerivesParentsThroughIgnoredNodesInReplyOrder
     std::string shape;
   };
   const std::vector<Case> cases{
-      {"[" + node("root", false, R"("a")") + "," + node("a", true, R"("b","c")") + "," + node("b", false, "") + "," +
-           node("c", true, "") + "]",
+      {"[" + rawNodeText("root", false, R"("a")") + "," + rawNodeText("a", true, R"("b","c")") + "," + rawNodeText("b", false, "") + "," +
+           rawNodeText("c", true, "") + "]",
        "root:-1 b:0"},
       // A child id that names no node is dropped; a node nobody lists is another root.
-      {"[" + node("x", false, R"("nowhere")") + "," + node("y", false, "") + "]", "x:-1 y:-1"},
+      {"[" + rawNodeText("x", false, R"("nowhere")") + "," + rawNodeText("y", false, "") + "]", "x:-1 y:-1"},
       // The reply's order is kept: a child listed before its parent points forward.
-      {"[" + node("b", false, "") + "," + node("root", false, R"("b")") + "]", "b:1 root:-1"},
+      {"[" + rawNodeText("b", false, "") + "," + rawNodeText("root", false, R"("b")") + "]", "b:1 root:-1"},
       // The same child reached twice from one parent.
-      {"[" + node("p", false, R"("i1","i2")") + "," + node("i1", true, R"("c")") + "," + node("i2", true, R"("c")") +
-           "," + node("c", false, "") + "]",
+      {"[" + rawNodeText("p", false, R"("i1","i2")") + "," + rawNodeText("i1", true, R"("c")") + "," + rawNodeText("i2", true, R"("c")") +
+           "," + rawNodeText("c", false, "") + "]",
        "p:-1 c:0"},
       {R"([{"nodeId":"n","ignored":false,"backendDOMNodeId":null,"frameId":"F1"}])", "n:-1"},
       {ignoredChain(255), "root:-1 leaf:0"},
       {ignoredChain(256), "ignored-ancestor-cycle-or-depth"},
-      {"[" + node("self", false, R"("self")") + "]", "ignored-ancestor-cycle-or-depth"},
-      {"[" + node("p", false, R"("i")") + "," + node("i", true, R"("p")") + "]", "ignored-ancestor-cycle-or-depth"},
-      {"[" + node("a", false, R"("b")") + "," + node("b", false, R"("a")") + "]", "parent-cycle-or-depth"},
-      {"[" + node("p1", false, R"("c")") + "," + node("p2", false, R"("i")") + "," + node("i", true, R"("c")") + "," +
-           node("c", false, "") + "]",
+      {"[" + rawNodeText("self", false, R"("self")") + "]", "ignored-ancestor-cycle-or-depth"},
+      {"[" + rawNodeText("p", false, R"("i")") + "," + rawNodeText("i", true, R"("p")") + "]", "ignored-ancestor-cycle-or-depth"},
+      {"[" + rawNodeText("a", false, R"("b")") + "," + rawNodeText("b", false, R"("a")") + "]", "parent-cycle-or-depth"},
+      {"[" + rawNodeText("p1", false, R"("c")") + "," + rawNodeText("p2", false, R"("i")") + "," + rawNodeText("i", true, R"("c")") + "," +
+           rawNodeText("c", false, "") + "]",
        "multiple-parents"},
   };
   for (const auto& testCase : cases) EXPECT_EQ(shapeOf(testCase.nodes), testCase.shape) << testCase.nodes;
@@ -102,13 +102,13 @@ TEST(BrowserAXCanonicalNormalizer, DerivesParentsThroughIgnoredNodesInReplyOrder
 
 TEST(BrowserAXCanonicalNormalizer, ExpandsIgnoredNodesThatShareChildrenOncePerParent) {
   // 80 layers of two ignored nodes, each listing both nodes of the next layer: 2^80 paths to the leaf.
-  std::string nodes = "[" + node("root", false, R"("a0","b0")");
+  std::string nodes = "[" + rawNodeText("root", false, R"("a0","b0")");
   for (int layer = 0; layer < 80; ++layer) {
     const auto next = layer + 1 < 80 ? "\"a" + std::to_string(layer + 1) + "\",\"b" + std::to_string(layer + 1) + "\""
                                      : std::string(R"("leaf")");
-    nodes += "," + node("a" + std::to_string(layer), true, next) + "," + node("b" + std::to_string(layer), true, next);
+    nodes += "," + rawNodeText("a" + std::to_string(layer), true, next) + "," + rawNodeText("b" + std::to_string(layer), true, next);
   }
-  nodes += "," + node("leaf", false, "") + "]";
+  nodes += "," + rawNodeText("leaf", false, "") + "]";
   EXPECT_EQ(shapeOf(nodes), "root:-1 leaf:0");
 }
 
