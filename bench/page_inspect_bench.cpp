@@ -137,7 +137,7 @@ std::vector<PageInspectNode> projectedCapture() {
     nodes.emplace_back(std::move(node));
   }
   PageInspectTruncation truncation;
-  auto projected = CorvaneZurireviPageSnapshotProjector::projectNodes(nodes, {}, {}, truncation);
+  auto projected = CorvaneZurireviPageSnapshotProjector::projectNodes(nodes, {}, {}, {}, truncation);
   if (!projected) throw std::runtime_error("the synthetic capture was refused: " + projected.error().code());
   return std::move(*projected);
 }
