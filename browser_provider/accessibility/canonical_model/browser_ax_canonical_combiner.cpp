@@ -74,10 +74,10 @@ std::expected<BrowserAXCanonicalCombiner::Combined, Failure> BrowserAXCanonicalC
       auto joined = node;
       joined.properties = std::move(*properties);
       joined.parentIndex = node.parentIndex == -1 ? rootParent : node.parentIndex + offset;
-      if (node.backendDOMNodeID &&
-          !owners.emplace(Owner{document.sourceTargetID, *node.backendDOMNodeID},
-                          static_cast<std::int64_t>(combined.nodes.size()))
-               .second) {
+      if (node.backendDOMNodeID && !owners
+                                        .emplace(Owner{document.sourceTargetID, *node.backendDOMNodeID},
+                                                 static_cast<std::int64_t>(combined.nodes.size()))
+                                        .second) {
         return combineInvalid("ambiguous-target-backend-identity");
       }
       combined.nodes.push_back(std::move(joined));

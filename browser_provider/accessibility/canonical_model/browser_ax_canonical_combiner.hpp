@@ -21,7 +21,8 @@ class BrowserAXCanonicalCombiner {
   };
 
   // Fails with `pageSnapshotInvalid` of "browser.ax.canonical.combine".
-  static std::expected<Combined, BrowserProgramFailure> combine(const std::vector<BrowserAXCanonicalDocument>& documents);
+  static std::expected<Combined, BrowserProgramFailure> combine(
+      const std::vector<BrowserAXCanonicalDocument>& documents);
 
  private:
   // A DOM node across targets: a backend id names a node only within its DevTools target.

@@ -25,8 +25,8 @@ BrowserAXCanonicalNode nodeIn(std::string frame, std::string id, std::int64_t pa
 
 // The top frame: a body (backend 5) holding an iframe (backend 7) whose "controls" points at the body.
 BrowserAXCanonicalDocument topDocument() {
-  BrowserAXCanonicalDocument top{"F1", std::nullopt, std::nullopt, "tab:1",
-                                 {nodeIn("F1", "body", -1, 5), nodeIn("F1", "iframe", 0, 7)}};
+  BrowserAXCanonicalDocument top{
+      "F1", std::nullopt, std::nullopt, "tab:1", {nodeIn("F1", "body", -1, 5), nodeIn("F1", "iframe", 0, 7)}};
   top.nodes[1].properties["controls"] = {Json(nullptr), {{0, std::nullopt, std::nullopt}}};
   return top;
 }
@@ -34,8 +34,8 @@ BrowserAXCanonicalDocument topDocument() {
 // Frame "F2" owned by backend 7: a root and a button whose "labelledby" points at the root or outside.
 BrowserAXCanonicalDocument childDocument(std::string source = "tab:1", std::string frame = "F2",
                                          std::string parent = "F1", std::int64_t owner = 7) {
-  BrowserAXCanonicalDocument child{frame, parent, owner, std::move(source),
-                                   {nodeIn(frame, "root", -1, 3), nodeIn(frame, "button", 0, 4)}};
+  BrowserAXCanonicalDocument child{
+      frame, parent, owner, std::move(source), {nodeIn(frame, "root", -1, 3), nodeIn(frame, "button", 0, 4)}};
   child.nodes[1].properties["labelledby"] = {Json(nullptr), {{0, "Root", std::nullopt}, {-1, "Else", std::nullopt}}};
   return child;
 }
@@ -134,8 +134,8 @@ TEST(BrowserAXCanonicalCombiner, RefusesDocumentsThatBreakAnIdentityOrIndexRule)
   for (const auto& testCase : cases) {
     const auto combined = BrowserAXCanonicalCombiner::combine(testCase.documents);
     ASSERT_FALSE(combined.has_value()) << testCase.evidence;
-    EXPECT_EQ(combined.error(), BrowserProgramFailure::pageSnapshotInvalid("browser.ax.canonical.combine",
-                                                                           testCase.evidence));
+    EXPECT_EQ(combined.error(),
+              BrowserProgramFailure::pageSnapshotInvalid("browser.ax.canonical.combine", testCase.evidence));
   }
   EXPECT_EQ(BrowserAXCanonicalCombiner::combine({})->nodes.size(), 0U);
 }
@@ -143,8 +143,8 @@ TEST(BrowserAXCanonicalCombiner, RefusesDocumentsThatBreakAnIdentityOrIndexRule)
 TEST(BrowserAXCanonicalCombiner, HoldsTheJoinedListToTheNodeBudget) {
   // Nodes without a backend id, so only the budget can refuse them.
   const auto flat = [](std::string frame, std::size_t count, std::optional<std::string> parent) {
-    BrowserAXCanonicalDocument document{frame, parent, parent ? std::optional<std::int64_t>(7) : std::nullopt,
-                                        "tab:1", {}};
+    BrowserAXCanonicalDocument document{
+        frame, parent, parent ? std::optional<std::int64_t>(7) : std::nullopt, "tab:1", {}};
     document.nodes.assign(count, nodeIn(frame, "n", -1));
     return document;
   };
@@ -155,8 +155,9 @@ TEST(BrowserAXCanonicalCombiner, HoldsTheJoinedListToTheNodeBudget) {
   EXPECT_EQ(exactly->nodes.size(), kBrowserAXCanonicalNodeBudget);
   // A skipped frame does not count.
   EXPECT_TRUE(BrowserAXCanonicalCombiner::combine({top, flat("F3", 50'000, "F-gone"), flat("F2", 40'000, "F1")}));
-  EXPECT_EQ(BrowserAXCanonicalCombiner::combine({top, flat("F2", 40'001, "F1")}).error(),
-            BrowserProgramFailure::pageSnapshotInvalid("browser.ax.canonical.combine", "combined-node-budget-exceeded"));
+  EXPECT_EQ(
+      BrowserAXCanonicalCombiner::combine({top, flat("F2", 40'001, "F1")}).error(),
+      BrowserProgramFailure::pageSnapshotInvalid("browser.ax.canonical.combine", "combined-node-budget-exceeded"));
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ std::expected<std::string_view, Failure> stringTableEntry(const Json* value, boo
   const auto index = integerValue(*value);
   if (!index) return domSnapshotInvalid("string-table-index-invalid");
   if (allowNone && value->ifInteger() != nullptr && *index == -1) return std::string_view();
-  if (*index < 0 || static_cast<std::uint64_t>(*index) >= strings.size()) return domSnapshotInvalid("string-table-index-invalid");
+  if (*index < 0 || static_cast<std::uint64_t>(*index) >= strings.size())
+    return domSnapshotInvalid("string-table-index-invalid");
   return strings[static_cast<std::size_t>(*index)];
 }
 
@@ -82,7 +83,8 @@ std::expected<double, Failure> scrollOffset(const Json& document, std::string_vi
 
 // The frame id text of a document, or the failure of its "frameId" member.
 std::expected<std::string_view, Failure> documentFrameID(const Json& document, const Strings& strings) {
-  if (!isNonEmptyObject(&document) || document.find("frameId") == nullptr) return domSnapshotInvalid("document-frame-id-missing");
+  if (!isNonEmptyObject(&document) || document.find("frameId") == nullptr)
+    return domSnapshotInvalid("document-frame-id-missing");
   return stringTableEntry(document.find("frameId"), false, strings);
 }
 
@@ -134,7 +136,8 @@ std::expected<std::vector<std::int64_t>, Failure> backendIDs(const JsonArray& en
   std::unordered_set<std::int64_t> seen;
   for (const auto& entry : entries) {
     const auto backend = integerValue(entry);
-    if (!backend || *backend < 1 || !seen.insert(*backend).second) return domSnapshotInvalid("backend-identity-invalid");
+    if (!backend || *backend < 1 || !seen.insert(*backend).second)
+      return domSnapshotInvalid("backend-identity-invalid");
     backends.push_back(*backend);
   }
   return backends;
@@ -161,8 +164,8 @@ std::expected<std::unordered_map<std::size_t, Json>, Failure> selectedBounds(
       values[coordinate] = *value;
     }
     if (values[2] < 0 || values[3] < 0) return domSnapshotInvalid("layout-size-invalid");
-    bounds[index] = Json(JsonArray{Json(values[0] - scrollX), Json(values[1] - scrollY), Json(values[2]),
-                                   Json(values[3])});
+    bounds[index] =
+        Json(JsonArray{Json(values[0] - scrollX), Json(values[1] - scrollY), Json(values[2]), Json(values[3])});
   }
   return bounds;
 }
@@ -183,7 +186,8 @@ std::expected<BrowserAXCanonicalDOMMetadata, Failure> nodeMetadata(const Json& a
     const auto value = stringTableEntry(&(*entries)[pair + 1], true, strings);
     if (!value) return std::unexpected(value.error());
     const auto lower = foundation::text::lowercased(*name);
-    if (isOneOf(kMetadataAttributes, lower)) metadata.attributes.insert_or_assign(std::string(*name), std::string(*value));
+    if (isOneOf(kMetadataAttributes, lower))
+      metadata.attributes.insert_or_assign(std::string(*name), std::string(*value));
     if (isOneOf(kCredentialHintAttributes, lower)) {
       if (!firstHint) hints += ' ';
       hints += *value;
@@ -203,8 +207,8 @@ std::expected<BrowserAXCanonicalDOMMetadata::ByBackendID, Failure> BrowserAXCano
     const Json& snapshot, std::string_view frameID, const std::unordered_set<std::int64_t>& selected) {
   const auto* stringEntries = isNonEmptyObject(&snapshot) ? arrayMember(snapshot, "strings") : nullptr;
   const auto* documents = isNonEmptyObject(&snapshot) ? arrayMember(snapshot, "documents") : nullptr;
-  if (frameID.empty() || stringEntries == nullptr || stringEntries->size() > kMaximumStrings ||
-      documents == nullptr || documents->size() > kMaximumDocuments || selected.size() > kMaximumSelected ||
+  if (frameID.empty() || stringEntries == nullptr || stringEntries->size() > kMaximumStrings || documents == nullptr ||
+      documents->size() > kMaximumDocuments || selected.size() > kMaximumSelected ||
       std::ranges::any_of(selected, [](std::int64_t backend) { return backend < 1; })) {
     return domSnapshotInvalid("snapshot-shape-invalid");
   }

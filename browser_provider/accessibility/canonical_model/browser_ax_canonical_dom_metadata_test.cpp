@@ -4,20 +4,22 @@
 #include <vector>
 
 #include "browser_provider/accessibility/canonical_model/browser_ax_canonical_model.hpp"
-#include "browser_provider/accessibility/canonical_model/testing/canonical_model_testdata.hpp"
 #include "browser_provider/accessibility/canonical_model/credential_field_pattern.hpp"
+#include "browser_provider/accessibility/canonical_model/testing/canonical_model_testdata.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::Json;
 using Selected = std::unordered_set<std::int64_t>;
 
 // Frame "F1": an input (backend 5) at (110, 300) of 20 x 10 scrolled by (100, 250), a div (backend 6) without
 // attributes; frame "F2": a button (backend 9).
 constexpr const char* kSmallSnapshot = R"({"strings":["F1","INPUT","id","mail","type","email","ID","Upper","F2",
   "DIV","role","note","BUTTON","aria-description"],
-  "documents":[{"frameId":0,"nodes":{"backendNodeId":[5,6],"nodeName":[1,9],"attributes":[[2,3,4,5,6,7,10,11,13,-1],[]]},
+  "documents":[{"frameId":0,
+                "nodes":{"backendNodeId":[5,6],"nodeName":[1,9],"attributes":[[2,3,4,5,6,7,10,11,13,-1],[]]},
                 "layout":{"nodeIndex":[0,1],"bounds":[[110,300,20,10],[0.5,1e9,0,0]]},
                 "scrollOffsetX":100,"scrollOffsetY":250},
                {"frameId":8,"nodes":{"backendNodeId":[9],"nodeName":[12],"attributes":[[]]},
@@ -55,17 +57,20 @@ TEST(BrowserAXCanonicalDOMMetadata, RefusesSnapshotsThatBreakARuleWithTheRuleBro
       {R"({"strings":["F1"],"documents":[]})", {5}, "document-frame-identity-ambiguous-or-missing"},
       {replaced(small, R"("frameId":8)", R"("frameId":0)"), {5}, "document-frame-identity-ambiguous-or-missing"},
       // An empty document anywhere is found before the duplicate frame.
-      {replaced(replaced(small, R"("frameId":8)", R"("frameId":0)"), "}}]}", "}},{}]}"), {5},
+      {replaced(replaced(small, R"("frameId":8)", R"("frameId":0)"), "}}]}", "}},{}]}"),
+       {5},
        "document-frame-id-missing"},
       {replaced(small, R"("frameId":8,)", ""), {5}, "document-frame-id-missing"},
       {replaced(small, R"("frameId":8)", R"("frameId":-1)"), {5}, "string-table-index-invalid"},
       {replaced(small, R"("frameId":8)", R"("frameId":14)"), {5}, "string-table-index-invalid"},
       {replaced(small, R"("frameId":8)", R"("frameId":"8")"), {5}, "string-table-index-invalid"},
-      {replaced(small, R"("nodes":{"backendNodeId":[9])", R"("nodes":{"backendNodeIds":[9])"), {5},
+      {replaced(small, R"("nodes":{"backendNodeId":[9])", R"("nodes":{"backendNodeIds":[9])"),
+       {5},
        "document-arrays-invalid"},
       {small, {5, 9}, "selected-backend-outside-frame-document"},
       {replaced(small, R"("nodeName":[1,9])", R"("nodeName":[1])"), {5}, "document-arrays-invalid"},
-      {replaced(small, R"("layout":{"nodeIndex":[0,1],)", R"("layout":{"nodeIndex":[0],)"), {5},
+      {replaced(small, R"("layout":{"nodeIndex":[0,1],)", R"("layout":{"nodeIndex":[0],)"),
+       {5},
        "document-arrays-invalid"},
       {replaced(small, R"("scrollOffsetX":100)", R"("scrollOffsetX":"100")"), {5}, "scroll-offset-invalid"},
       {replaced(small, R"("scrollOffsetY":250)", R"("scrollOffsetY":1.5e9)"), {5}, "scroll-offset-invalid"},
@@ -92,8 +97,8 @@ TEST(BrowserAXCanonicalDOMMetadata, RefusesSnapshotsThatBreakARuleWithTheRuleBro
 TEST(BrowserAXCanonicalDOMMetadata, ReadsTheSelectedNodesOfTheFramesOwnDocument) {
   const std::string small = kSmallSnapshot;
   // Bounds in viewport coordinates; the unselected node's bad bounds are never looked at.
-  const auto read = BrowserAXCanonicalDOMMetadata::read(
-      testJSON(replaced(small, "[0.5,1e9,0,0]", "[1,2]")), "F1", {5, 77});
+  const auto read =
+      BrowserAXCanonicalDOMMetadata::read(testJSON(replaced(small, "[0.5,1e9,0,0]", "[1,2]")), "F1", {5, 77});
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->size(), 1U);
   const auto& input = read->at(5);
@@ -130,14 +135,37 @@ TEST(BrowserAXCanonicalDOMMetadata, MatchesCredentialHintsAsWholeWordsWhereTheyM
     bool credential;
   };
   const std::vector<Case> cases{
-      {"text Enter your E-mail", true}, {"email", true},        {"e_mail", true},     {"E MAIL", true},
-      {"username", true},               {"User-Name", true},    {"one-time-code", true}, {"onetimecode", true},
-      {"Password", true},               {"passcode", true},     {"passwd", true},     {"telephone", true},
-      {"Mobile", true},                 {"tel", true},          {"type TEL", true},   {"phone-tel", true},
-      {"hotel", false},                 {"tell", false},        {"tel_1", false},     {"OTP", true},
-      {"otp-code", true},               {"my_otp", false},      {"otp2", false},      {"totp", false},
-      {"2FA token", true},              {"mfa", true},          {"x2fa", false},      {"mfa_code", false},
-      {"\u00e9otp", true},              {"city Where you live", false},               {"", false},
+      {"text Enter your E-mail", true},
+      {"email", true},
+      {"e_mail", true},
+      {"E MAIL", true},
+      {"username", true},
+      {"User-Name", true},
+      {"one-time-code", true},
+      {"onetimecode", true},
+      {"Password", true},
+      {"passcode", true},
+      {"passwd", true},
+      {"telephone", true},
+      {"Mobile", true},
+      {"tel", true},
+      {"type TEL", true},
+      {"phone-tel", true},
+      {"hotel", false},
+      {"tell", false},
+      {"tel_1", false},
+      {"OTP", true},
+      {"otp-code", true},
+      {"my_otp", false},
+      {"otp2", false},
+      {"totp", false},
+      {"2FA token", true},
+      {"mfa", true},
+      {"x2fa", false},
+      {"mfa_code", false},
+      {"\u00e9otp", true},
+      {"city Where you live", false},
+      {"", false},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(matchesCredentialFieldPattern(testCase.hints), testCase.credential) << testCase.hints;
@@ -155,12 +183,63 @@ TEST(BrowserAXCanonicalDOMMetadata, TellsCredentialFieldsOfARealPageByTheirInput
   for (const std::int64_t credential : {3, 4, 5, 6}) EXPECT_TRUE(read->at(credential).credential) << credential;
   for (const std::int64_t plain : {7, 8, 9, 10, 28, 59}) EXPECT_FALSE(read->at(plain).credential) << plain;
   EXPECT_EQ(read->at(9).tagName, "textarea");
-  EXPECT_EQ(read->at(28).attributes, (std::map<std::string, std::string, std::less<>>{{"class", "title main"},
-                                                                                       {"id", "heading"}}));
+  EXPECT_EQ(read->at(28).attributes,
+            (std::map<std::string, std::string, std::less<>>{{"class", "title main"}, {"id", "heading"}}));
   // The page is scrolled down by 40 pixels; the heading's box starts 21.4375 below the document's top.
   EXPECT_EQ(read->at(28).bounds, testJSON("[0.0,-18.5625,985.0,38.0]"));
   // The same-site frame's phone input (backend 12) is in another document of the same snapshot.
   EXPECT_EQ(failureEvidence(*encodedData(snapshot), {3, 12}, kTopFrameID), "selected-backend-outside-frame-document");
+}
+
+// A snapshot of frame "F1" with one input (backend 1) whose attribute list has `attributeEntries` entries,
+// `extraStrings` more string-table entries and `nodes` nodes in all.
+Json sizedSnapshot(std::size_t attributeEntries, std::size_t extraStrings, std::size_t nodes) {
+  foundation::JsonArray strings{Json("F1"), Json("INPUT"), Json("title")};
+  strings.resize(strings.size() + extraStrings, Json("x"));
+  foundation::JsonArray attributes(attributeEntries, Json(2));
+  foundation::JsonArray backends;
+  foundation::JsonArray names;
+  foundation::JsonArray attributeLists{Json(std::move(attributes))};
+  for (std::size_t node = 0; node < nodes; ++node) {
+    backends.emplace_back(static_cast<std::int64_t>(node + 1));
+    names.emplace_back(1);
+    if (node > 0) attributeLists.emplace_back(foundation::JsonArray{});
+  }
+  foundation::JsonObject nodeArrays{{"backendNodeId", Json(std::move(backends))},
+                                    {"nodeName", Json(std::move(names))},
+                                    {"attributes", Json(std::move(attributeLists))}};
+  foundation::JsonObject layout{{"nodeIndex", Json(foundation::JsonArray{})},
+                                {"bounds", Json(foundation::JsonArray{})}};
+  foundation::JsonObject document{
+      {"frameId", Json(0)}, {"nodes", Json(std::move(nodeArrays))}, {"layout", Json(std::move(layout))}};
+  return Json(foundation::JsonObject{{"strings", Json(std::move(strings))},
+                                     {"documents", Json(foundation::JsonArray{Json(std::move(document))})}});
+}
+
+TEST(BrowserAXCanonicalDOMMetadata, HoldsTheSnapshotToItsLimitsInclusively) {
+  struct Case {
+    Json snapshot;
+    Selected selected;
+    std::string evidence;
+  };
+  Selected tooMany;
+  for (std::int64_t backend = 1; backend <= 100'001; ++backend) tooMany.insert(backend);
+  const std::vector<Case> cases{
+      {sizedSnapshot(8'192, 0, 1), {1}, "<read>"},
+      {sizedSnapshot(8'194, 0, 1), {1}, "selected-attributes-or-identity-invalid"},
+      {sizedSnapshot(0, 100'000 - 3, 1), {1}, "<read>"},
+      {sizedSnapshot(0, 100'001 - 3, 1), {1}, "snapshot-shape-invalid"},
+      {sizedSnapshot(0, 0, 100'000), {1}, "<read>"},
+      {sizedSnapshot(0, 0, 100'001), {1}, "document-arrays-invalid"},
+      {sizedSnapshot(0, 0, 1), tooMany, "snapshot-shape-invalid"},
+  };
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const auto read = BrowserAXCanonicalDOMMetadata::read(cases[index].snapshot, "F1", cases[index].selected);
+    const std::string evidence = read ? "<read>" : read.error().payloadAs<SnapshotInvalidPayload>().evidence;
+    EXPECT_EQ(evidence, cases[index].evidence) << "case " << index;
+  }
+  // The title "title" of the 8,192-entry input is no credential hint.
+  EXPECT_FALSE(BrowserAXCanonicalDOMMetadata::read(sizedSnapshot(8'192, 0, 1), "F1", {1})->at(1).credential);
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ BrowserProgramJSONValue devToolsPropertyList(const BrowserAXCanonicalProperties&
   JsonArray list;
   list.reserve(properties.size());
   for (const auto& [propertyName, property] : properties) {
-    list.push_back(Json(JsonObject{{"name", Json(propertyName)}, {"value", Json(JsonObject{{"value", property.value}})}}));
+    list.push_back(
+        Json(JsonObject{{"name", Json(propertyName)}, {"value", Json(JsonObject{{"value", property.value}})}}));
   }
   return Json(std::move(list));
 }

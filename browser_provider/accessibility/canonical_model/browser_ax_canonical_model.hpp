@@ -44,8 +44,8 @@ using BrowserAXCanonicalProperties = std::map<std::string, BrowserAXCanonicalPro
 
 // The DOM facts of one node of a frame's document, as a DOM snapshot gives them.
 struct BrowserAXCanonicalDOMMetadata {
-  bool credential = false;                  // an input whose identifying attributes look like a credential
-  std::optional<std::string> tagName;       // lower-cased node name ("input", "#text")
+  bool credential = false;                        // an input whose identifying attributes look like a credential
+  std::optional<std::string> tagName;             // lower-cased node name ("input", "#text")
   std::optional<BrowserProgramJSONValue> bounds;  // [x, y, width, height] in the frame's viewport
   std::map<std::string, std::string, std::less<>> attributes;  // id, class, role, aria-description
 

@@ -62,7 +62,8 @@ TEST(BrowserAXCanonicalModel, RendersEveryKeyWithIntegersAsNumbersAndAbsentOptio
        R"("warnings":[]})"},
       {BrowserAXCanonicalCapture{"t", 3, "Title", "https://a.test/", true, {root}, {"Iframe F9 left out"}}.jsonValue(),
        R"({"capturedAt":"t","nodes":[)" + encoded(root.jsonValue()) +
-           R"(],"tab":{"active":true,"id":3.0,"title":"Title","url":"https://a.test/"},"warnings":["Iframe F9 left out"]})"},
+           R"(],"tab":{"active":true,"id":3.0,"title":"Title","url":"https://a.test/"},)"
+           R"("warnings":["Iframe F9 left out"]})"},
   };
   for (const auto& testCase : cases) EXPECT_EQ(encoded(testCase.rendering), testCase.expected);
   for (const char* key : {"parentIndex", "backendDOMNodeID"}) {
@@ -87,9 +88,11 @@ TEST(BrowserAXCanonicalModel, ListsPropertiesInDevToolsShapeWithoutRelatedNodes)
 }
 
 TEST(BrowserAXCanonicalModel, KeepsOnlyBoundsInTheDOMFactsOfAWithheldNode) {
-  BrowserAXCanonicalDOMMetadata metadata{true, "input", testJSON("[10.0,50.0,20.0,10.0]"),
-                                         {{"id", "email"}, {"class", "wide"}, {"role", "textbox"},
-                                          {"aria-description", ""}}};
+  BrowserAXCanonicalDOMMetadata metadata{
+      true,
+      "input",
+      testJSON("[10.0,50.0,20.0,10.0]"),
+      {{"id", "email"}, {"class", "wide"}, {"role", "textbox"}, {"aria-description", ""}}};
   struct Case {
     BrowserAXCanonicalDOMMetadata metadata;
     bool withheld;
@@ -103,10 +106,12 @@ TEST(BrowserAXCanonicalModel, KeepsOnlyBoundsInTheDOMFactsOfAWithheldNode) {
        R"({"bounds":[10.0,50.0,20.0,10.0],"className":null,"declaredRole":null,"hasAriaDescription":null,)"
        R"("identifier":null,"tagName":null})"},
       // Only form controls name their tag; attribute keys are matched exactly.
-      {{false, "div", std::nullopt, {{"ID", "upper"}, {"class", "c"}}}, false,
+      {{false, "div", std::nullopt, {{"ID", "upper"}, {"class", "c"}}},
+       false,
        R"({"bounds":null,"className":"c","declaredRole":null,"hasAriaDescription":null,"identifier":null,)"
        R"("tagName":null})"},
-      {{false, "textarea", std::nullopt, {}}, false,
+      {{false, "textarea", std::nullopt, {}},
+       false,
        R"({"bounds":null,"className":null,"declaredRole":null,"hasAriaDescription":null,"identifier":null,)"
        R"("tagName":"textarea"})"},
   };

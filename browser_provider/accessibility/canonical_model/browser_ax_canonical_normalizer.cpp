@@ -19,12 +19,12 @@ constexpr std::size_t kMaximumListEntries = 4'096;
 constexpr std::size_t kMaximumWalkEntries = 256;
 
 constexpr std::array<std::string_view, 36> kAllowedProperties{
-    "atomic",   "autocomplete", "busy",     "checked",      "controls",        "describedby",  "details",
-    "disabled", "editable",     "errormessage", "expanded", "flowto",          "focusable",    "focused",
-    "hasPopup", "invalid",      "keyshortcuts", "labelledby", "level",         "live",         "modal",
-    "multiline", "multiselectable", "orientation", "placeholder", "pressed",   "radiogroup",   "relevant",
-    "required", "roledescription", "selected", "settable",   "url",            "valuemax",     "valuemin",
-    "valuetext"};
+    "atomic",      "autocomplete", "busy",       "checked",      "controls",        "describedby",
+    "details",     "disabled",     "editable",   "errormessage", "expanded",        "flowto",
+    "focusable",   "focused",      "hasPopup",   "invalid",      "keyshortcuts",    "labelledby",
+    "level",       "live",         "modal",      "multiline",    "multiselectable", "orientation",
+    "placeholder", "pressed",      "radiogroup", "relevant",     "required",        "roledescription",
+    "selected",    "settable",     "url",        "valuemax",     "valuemin",        "valuetext"};
 
 std::unexpected<Failure> axTreeInvalid(std::string evidence) {
   return std::unexpected(Failure::pageSnapshotInvalid("browser.ax.canonical", std::move(evidence)));
@@ -95,9 +95,8 @@ std::expected<std::vector<BrowserAXCanonicalRelatedNode>, Failure> relatedNodes(
     BrowserAXCanonicalRelatedNode node;
     const auto* backendMember = entry.find("backendDOMNodeId");
     const auto backend = backendMember != nullptr ? integerValue(*backendMember) : std::nullopt;
-    if (backend && *backend >= 0) {
-      if (const auto found = indexByBackend.find(*backend); found != indexByBackend.end()) node.targetIndex = found->second;
-    }
+    const auto found = backend && *backend >= 0 ? indexByBackend.find(*backend) : indexByBackend.end();
+    if (found != indexByBackend.end()) node.targetIndex = found->second;
     if (const auto* text = entry.findString("text")) node.text = *text;
     if (const auto* idref = entry.findString("idref")) node.idref = *idref;
     if (node.targetIndex >= 0 || node.text || node.idref) kept.push_back(std::move(node));
@@ -106,7 +105,7 @@ std::expected<std::vector<BrowserAXCanonicalRelatedNode>, Failure> relatedNodes(
 }
 
 std::expected<BrowserAXCanonicalProperties, Failure> canonicalProperties(const Json* properties,
-                                                                        const IndexByBackend& indexByBackend) {
+                                                                         const IndexByBackend& indexByBackend) {
   BrowserAXCanonicalProperties kept;
   if (properties == nullptr) return kept;
   if (properties->ifArray() == nullptr || properties->ifArray()->size() > kMaximumListEntries) {
@@ -157,8 +156,8 @@ class BrowserAXCanonicalNormalizer::Pass {
           ignored->ifBool() == nullptr || sourceByID_.contains(*id)) {
         return axTreeInvalid("source-node-invalid");
       }
-      if (const auto* frame = node.find("frameId"); frame != nullptr && (frame->ifString() == nullptr ||
-                                                                         *frame->ifString() != frameID_)) {
+      if (const auto* frame = node.find("frameId");
+          frame != nullptr && (frame->ifString() == nullptr || *frame->ifString() != frameID_)) {
         return axTreeInvalid("ax-node-frame-mismatch");
       }
       Source source{&node, *id, *ignored->ifBool(), std::nullopt, {}};
@@ -325,15 +324,15 @@ class BrowserAXCanonicalNormalizer::Pass {
   std::size_t guardSize_ = 0;
   std::vector<std::optional<std::size_t>> expandedUnder_;
   std::vector<std::size_t> expandedAtDepth_;
-  std::vector<std::size_t> visible_;  // source of each output index
+  std::vector<std::size_t> visible_;   // source of each output index
   std::vector<std::int64_t> indexOf_;  // output index of each source, -1 for an ignored one
   IndexByBackend indexByBackend_;
   std::vector<bool> sensitive_;
 };
 
 std::expected<std::vector<BrowserAXCanonicalNode>, Failure> BrowserAXCanonicalNormalizer::normalize(
-    std::span<const Json> nodes, const BrowserAXCanonicalDOMMetadata::ByBackendID& metadata,
-    std::string_view sourceKey, const std::optional<std::string>& targetID, std::string_view frameID) {
+    std::span<const Json> nodes, const BrowserAXCanonicalDOMMetadata::ByBackendID& metadata, std::string_view sourceKey,
+    const std::optional<std::string>& targetID, std::string_view frameID) {
   if (sourceKey.empty() || frameID.empty() || nodes.size() > kBrowserAXCanonicalNodeBudget) {
     return axTreeInvalid("scope-or-node-budget-invalid");
   }

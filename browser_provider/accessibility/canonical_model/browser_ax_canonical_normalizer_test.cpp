@@ -36,8 +36,8 @@ std::string shapeOf(const std::string& nodes) {
   if (!result) return result.error().payloadAs<SnapshotInvalidPayload>().evidence;
   std::string shape;
   for (const auto& node : *result) {
-    shape += (shape.empty() ? "" : " ") + node.accessibilityNodeID.value_or("?") + ":" +
-             std::to_string(node.parentIndex);
+    shape +=
+        (shape.empty() ? "" : " ") + node.accessibilityNodeID.value_or("?") + ":" + std::to_string(node.parentIndex);
   }
   return shape;
 }
@@ -154,6 +154,54 @@ TEST(BrowserAXCanonicalNormalizer, RefusesRawNodesThatBreakARule) {
   EXPECT_EQ(evidenceOf("[]"), "<normalized>");
 }
 
+// A node whose name, properties or one property's related nodes list `entries` entries.
+std::string nodeWithLists(std::string_view list, std::size_t entries) {
+  std::string items;
+  for (std::size_t index = 0; index < entries; ++index) {
+    items += (index == 0 ? "" : ",") +
+             std::string(list == "properties" ? R"({"name":"busy","value":{"value":true}})" : R"({"type":"contents"})");
+  }
+  if (list == "sources") return R"([{"nodeId":"a","ignored":false,"name":{"value":"n","sources":[)" + items + "]}}]";
+  if (list == "properties") return R"([{"nodeId":"a","ignored":false,"properties":[)" + items + "]}]";
+  return R"([{"nodeId":"a","ignored":false,"properties":[{"name":"controls","value":{"relatedNodes":[)" + items +
+         "]}}]}]";
+}
+
+TEST(BrowserAXCanonicalNormalizer, HoldsTheReplyToItsLimitsInclusively) {
+  struct Case {
+    std::string nodes;
+    std::string evidence;
+  };
+  const std::vector<Case> cases{
+      {nodeWithLists("sources", 4'096), "<normalized>"},
+      {nodeWithLists("sources", 4'097), "name-sources-invalid"},
+      {nodeWithLists("properties", 4'096), "<normalized>"},
+      {nodeWithLists("properties", 4'097), "properties-invalid"},
+      {nodeWithLists("related", 4'096), "<normalized>"},
+      {nodeWithLists("related", 4'097), "related-nodes-invalid"},
+      {R"([{"nodeId":")" + std::string(8'192, 'n') + R"(","ignored":false}])", "<normalized>"},
+  };
+  for (const auto& testCase : cases) EXPECT_EQ(evidenceOf(testCase.nodes), testCase.evidence);
+  const foundation::JsonArray budget(kBrowserAXCanonicalNodeBudget + 1, testJSON(R"({"nodeId":"a","ignored":true})"));
+  EXPECT_EQ(BrowserAXCanonicalNormalizer::normalize(budget, {}, "tab:7", std::nullopt, "F1").error(),
+            BrowserProgramFailure::pageSnapshotInvalid("browser.ax.canonical", "scope-or-node-budget-invalid"));
+  // A whole budget of distinct visible nodes, each the child of the one before, down to the depth guard.
+  foundation::JsonArray full;
+  full.reserve(kBrowserAXCanonicalNodeBudget);
+  for (std::size_t index = 0; index < kBrowserAXCanonicalNodeBudget; ++index) {
+    foundation::JsonObject raw{{"nodeId", Json("n" + std::to_string(index))}, {"ignored", Json(false)}};
+    if (index % 200 != 199 && index + 1 < kBrowserAXCanonicalNodeBudget) {
+      raw.emplace("childIds", Json(foundation::JsonArray{Json("n" + std::to_string(index + 1))}));
+    }
+    full.emplace_back(std::move(raw));
+  }
+  const auto normalizedFull = BrowserAXCanonicalNormalizer::normalize(full, {}, "tab:7", std::nullopt, "F1");
+  ASSERT_TRUE(normalizedFull.has_value());
+  EXPECT_EQ(normalizedFull->size(), kBrowserAXCanonicalNodeBudget);
+  EXPECT_EQ(normalizedFull->at(199).parentIndex, 198);
+  EXPECT_EQ(normalizedFull->at(200).parentIndex, -1);
+}
+
 TEST(BrowserAXCanonicalNormalizer, TellsWhereTheNameCameFrom) {
   struct Case {
     std::string sources;
@@ -203,7 +251,8 @@ TEST(BrowserAXCanonicalNormalizer, KeepsTheAllowedPropertiesThatCarrySomething) 
                                  {{4, {false, "div", std::nullopt, {}}}, {5, {false, "div", std::nullopt, {}}}});
   ASSERT_TRUE(result.has_value());
   const BrowserAXCanonicalProperties expected{
-      {"controls", {Json(nullptr), {{1, std::nullopt, std::nullopt}, {-1, std::nullopt, "gone"}, {-1, "T", std::nullopt}}}},
+      {"controls",
+       {Json(nullptr), {{1, std::nullopt, std::nullopt}, {-1, std::nullopt, "gone"}, {-1, "T", std::nullopt}}}},
       {"level", {Json(2), {}}}};
   EXPECT_EQ(result->front().properties, expected);
 }
@@ -213,13 +262,14 @@ TEST(BrowserAXCanonicalNormalizer, WithholdsTheTextOfCredentialFieldsAndOfEveryt
   const BrowserAXCanonicalDOMMetadata plainText{false, "#text", testJSON("[5.0,6.0,7.0,8.0]"), {{"class", "c"}}};
   const BrowserAXCanonicalDOMMetadata plainSelect{false, "select", std::nullopt, {{"id", "size"}}};
   const BrowserAXCanonicalDOMMetadata plainOption{false, "option", std::nullopt, {}};
-  const Metadata metadata{{10, credentialInput}, {11, plainText}, {20, credentialInput}, {30, plainSelect},
-                          {32, plainOption}};
+  const Metadata metadata{
+      {10, credentialInput}, {11, plainText}, {20, credentialInput}, {30, plainSelect}, {32, plainOption}};
   const auto result = normalized(R"([
     {"nodeId":"email","ignored":false,"backendDOMNodeId":10,"childIds":["text"],"role":{"value":"textbox"},
      "name":{"value":"Email address","sources":[{"type":"attribute","attribute":"aria-label","value":{"value":"x"}}]},
      "value":{"value":"secret@mail.test"},"description":{"value":"secret title"},
-     "properties":[{"name":"valuetext","value":{"value":"secret@mail.test"}},{"name":"focusable","value":{"value":true}}]},
+     "properties":[{"name":"valuetext","value":{"value":"secret@mail.test"}},
+                   {"name":"focusable","value":{"value":true}}]},
     {"nodeId":"text","ignored":false,"backendDOMNodeId":11,"childIds":["box"],"name":{"value":"secret@mail.test"},
      "value":{"value":"v"},"description":{"value":"d"},"properties":[{"name":"valuetext","value":{"value":"v"}}]},
     {"nodeId":"box","ignored":false,"name":{"value":"secret@mail.test"}},
@@ -244,7 +294,8 @@ TEST(BrowserAXCanonicalNormalizer, WithholdsTheTextOfCredentialFieldsAndOfEveryt
                                  R"("identifier":null,"tagName":null})";
   const std::vector<Expected> expected{
       // The name from its aria-label stays; value, description and valuetext go.
-      {"tab:7:F1:email", Json("Email address"), Json(nullptr), Json(nullptr), R"({"bounds":[1.0,2.0,3.0,4.0],)" + onlyBounds},
+      {"tab:7:F1:email", Json("Email address"), Json(nullptr), Json(nullptr),
+       R"({"bounds":[1.0,2.0,3.0,4.0],)" + onlyBounds},
       // Inside a sensitive node nothing of the text is left, whatever the node's own metadata says.
       {"tab:7:F1:text", Json(nullptr), Json(nullptr), Json(nullptr), R"({"bounds":[5.0,6.0,7.0,8.0],)" + onlyBounds},
       {"tab:7:F1:box", Json(nullptr), Json(nullptr), Json(nullptr), "null"},

@@ -34,10 +34,11 @@ BrowserAXCanonicalDocument frameDocument(std::string_view treeFile, const Browse
   const auto metadata = BrowserAXCanonicalDOMMetadata::read(snapshot, frame, selectedBackends(nodes));
   EXPECT_TRUE(metadata.has_value()) << treeFile;
   const auto source = target.value_or(browserAXCanonicalTabSourceKey(kTabID));
-  auto normalized = BrowserAXCanonicalNormalizer::normalize(nodes, metadata.value_or(BrowserAXCanonicalDOMMetadata::ByBackendID{}),
-                                                            source, target, frame);
+  auto normalized = BrowserAXCanonicalNormalizer::normalize(
+      nodes, metadata.value_or(BrowserAXCanonicalDOMMetadata::ByBackendID{}), source, target, frame);
   EXPECT_TRUE(normalized.has_value()) << treeFile;
-  return {std::string(frame), std::move(parent), owner, source, normalized.value_or(std::vector<BrowserAXCanonicalNode>{})};
+  return {std::string(frame), std::move(parent), owner, source,
+          normalized.value_or(std::vector<BrowserAXCanonicalNode>{})};
 }
 
 BrowserAXCanonicalCapture fixtureCapture() {
@@ -52,8 +53,13 @@ BrowserAXCanonicalCapture fixtureCapture() {
   auto combined = BrowserAXCanonicalCombiner::combine(documents);
   EXPECT_TRUE(combined.has_value());
   if (!combined) return {};
-  return {"2027-01-01T09:30:00Z", kTabID, "Canonical accessibility fields", std::nullopt, true,
-          std::move(combined->nodes), std::move(combined->warnings)};
+  return {"2027-01-01T09:30:00Z",
+          kTabID,
+          "Canonical accessibility fields",
+          std::nullopt,
+          true,
+          std::move(combined->nodes),
+          std::move(combined->warnings)};
 }
 
 const BrowserAXCanonicalNode* nodeWith(const BrowserAXCanonicalCapture& capture, std::string_view frame,

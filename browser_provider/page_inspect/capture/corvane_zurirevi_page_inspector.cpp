@@ -64,8 +64,9 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::pr
   auto unique = Projector::uniqueAXNodes(*received);
   if (!unique) return std::unexpected(std::move(unique.error()));
   const auto tagNames = Projector::readNodeNames(document->raw, *strings);
+  const auto credentials = Projector::readCredentialInputs(document->raw, *strings);
   PageInspectTruncation truncation;
-  auto projected = Projector::projectNodes(*unique, *bounds, tagNames, truncation);
+  auto projected = Projector::projectNodes(*unique, *bounds, tagNames, credentials, truncation);
   if (!projected) return std::unexpected(std::move(projected.error()));
   auto nodes = Projector::fitTransportBudget(target, document->url, document->title, sourceNodeCount,
                                              std::move(*projected), truncation);

@@ -140,9 +140,29 @@ TEST_F(PageInspectChromium, RepeatsASmallPageInFullAsNoDifferenceSavesEnough) {
   }
   ASSERT_TRUE(byName.contains("Name") && byName.contains("Agree") && byName.contains("Send"));
   EXPECT_EQ(*byName["Name"].find("valuePreview"), Json("Ada"));
+  // The Chrome role numbers this browser reports for them: a textbox's maps to "textbox", a checkbox's to
+  // none (its role text decides), a button's to "button".
+  EXPECT_EQ(*byName["Name"].find("valueEligibility")->find("chromeRole"), Json(170));
+  EXPECT_EQ(*byName["Agree"].find("valueEligibility")->find("chromeRole"), Json(14));
+  EXPECT_EQ(*byName["Send"].find("valueEligibility")->find("chromeRole"), Json(9));
   EXPECT_TRUE(checkAXValueEligibilityOf(byName["Name"]));
   EXPECT_TRUE(checkAXValueEligibilityOf(byName["Agree"]));
   EXPECT_FALSE(checkAXValueEligibilityOf(byName["Send"]));
+}
+
+TEST_F(PageInspectChromium, NeverShowsTheValuesOfCredentialFields) {
+  openPage("page_inspect_credentials.html");
+  const auto result = inspect();
+  const auto text = encodedData(result).value_or("");
+  for (const char* secret : {"mira.secret", "428193", "hunter2", "5550142"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+  }
+  EXPECT_NE(text.find("Lyon"), std::string::npos);
+  std::set<std::string> labels;
+  for (const auto& element : elements(result)) {
+    if (*element.findString("role") == "textbox") labels.insert(*element.findString("name"));
+  }
+  EXPECT_EQ(labels, (std::set<std::string>{"Email", "Code", "Password", "Phone", "City"}));
 }
 
 TEST_F(PageInspectChromium, ReportsTheSiblingLimitOnSixHundredChildren) {

@@ -7,6 +7,7 @@
 
 #include "browser_provider/accessibility/value_eligibility/ax_value_eligibility.hpp"
 #include "browser_provider/page_inspect/projector/corvane_zurirevi_page_snapshot_projector.hpp"
+#include "browser_provider/page_inspect/projector/credential_withholding.hpp"
 #include "browser_provider/page_inspect/projector/projector_json_reads.hpp"
 
 namespace browser_provider {
@@ -125,9 +126,11 @@ Projector::Result<std::vector<Json>> Projector::uniqueAXNodes(const std::vector<
 Projector::Result<std::vector<PageInspectNode>> Projector::projectNodes(const std::vector<Json>& uniqueNodes,
                                                                         const LayoutBounds& bounds,
                                                                         const NodeNames& tagNames,
+                                                                        const PageInspectCredentialInputs& credentials,
                                                                         PageInspectTruncation& truncation) {
   auto parents = buildParentMap(uniqueNodes);
   if (!parents) return std::unexpected(std::move(parents.error()));
+  const auto withheld = page_inspect::withheldValueNodes(uniqueNodes, credentials);
   std::unordered_map<std::string_view, std::int64_t> siblingCounts;
   std::vector<PageInspectNode> projected;
   projected.reserve(uniqueNodes.size());
@@ -142,7 +145,9 @@ Projector::Result<std::vector<PageInspectNode>> Projector::projectNodes(const st
       truncation.reasons.insert(PageInspectTruncationReason::siblingElementLimit);
       continue;
     }
-    auto made = makeNode(node, bounds, tagNames);
+    const auto found = withheld.find(*node.findString("nodeId"));
+    const auto withholding = found != withheld.end() ? found->second : PageInspectWithholding::none;
+    auto made = makeNode(node, bounds, tagNames, withholding);
     if (!made) return std::unexpected(std::move(made.error()));
     ++count;
     projected.push_back(std::move(*made));
@@ -151,7 +156,7 @@ Projector::Result<std::vector<PageInspectNode>> Projector::projectNodes(const st
 }
 
 Projector::Result<PageInspectNode> Projector::makeNode(const Json& node, const LayoutBounds& bounds,
-                                                       const NodeNames& tagNames) {
+                                                       const NodeNames& tagNames, PageInspectWithholding withholding) {
   const auto* id = nodeIdentifier(node);
   if (id == nullptr) return invalid("node-id-invalid");
   std::optional<std::int64_t> backendID;
@@ -170,6 +175,8 @@ Projector::Result<PageInspectNode> Projector::makeNode(const Json& node, const L
     if (content == nullptr) return invalid("ax-value-invalid");
     valuePreview = scalarText(*content);
   }
+  if (withholding != PageInspectWithholding::none) valuePreview.reset();
+  if (withholding == PageInspectWithholding::valueAndName) name->clear();
   const auto* properties = node.find("properties");
   auto states = nodeStates(properties);
   if (!states) return std::unexpected(std::move(states.error()));

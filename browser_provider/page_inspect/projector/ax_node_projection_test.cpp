@@ -35,7 +35,7 @@ std::expected<std::vector<PageInspectNode>, BrowserProgramFailure> project(
   auto unique = Projector::uniqueAXNodes(*read);
   if (!unique) return std::unexpected(unique.error());
   PageInspectTruncation own;
-  return Projector::projectNodes(*unique, bounds, names, truncation != nullptr ? *truncation : own);
+  return Projector::projectNodes(*unique, bounds, names, {}, truncation != nullptr ? *truncation : own);
 }
 
 Json plainNode(const std::string& id, std::optional<std::string> parent = std::nullopt) {
@@ -160,7 +160,7 @@ TEST(PageInspectAXProjection, EmitsAtMostFiveHundredElementsPerParent) {
   PageInspectTruncation truncation;
   auto text = encodedData(Json(JsonObject{{"nodes", nodes}}));
   auto read = Projector::readAXNodes(testJSON(*text));
-  auto projected = Projector::projectNodes(*Projector::uniqueAXNodes(*read), {}, {}, truncation);
+  auto projected = Projector::projectNodes(*Projector::uniqueAXNodes(*read), {}, {}, {}, truncation);
   ASSERT_TRUE(projected) << evidenceOf(projected);
   EXPECT_EQ(projected->size(), 1u + 500u + 600u);
   EXPECT_EQ(truncation.reasons, std::set{PageInspectTruncationReason::siblingElementLimit});
@@ -171,12 +171,51 @@ TEST(PageInspectAXProjection, EmitsAtMostFiveHundredElementsPerParent) {
   JsonArray roots;
   for (int i = 0; i < 501; ++i) roots.push_back(plainNode("r" + std::to_string(i)));
   PageInspectTruncation rootTruncation;
-  EXPECT_EQ(Projector::projectNodes(roots, {}, {}, rootTruncation)->size(), 500u);
+  EXPECT_EQ(Projector::projectNodes(roots, {}, {}, {}, rootTruncation)->size(), 500u);
   EXPECT_FALSE(rootTruncation.reasons.empty());
   JsonArray underIgnored{Json(JsonObject{{"nodeId", "hidden"}, {"ignored", true}})};
   for (int i = 0; i < 501; ++i) underIgnored.push_back(plainNode("c" + std::to_string(i), "hidden"));
   PageInspectTruncation ignoredTruncation;
-  EXPECT_EQ(Projector::projectNodes(underIgnored, {}, {}, ignoredTruncation)->size(), 500u);
+  EXPECT_EQ(Projector::projectNodes(underIgnored, {}, {}, {}, ignoredTruncation)->size(), 500u);
+}
+
+TEST(PageInspectAXProjection, WithholdsTheValueTextsOfCredentialInputs) {
+  // The DOM snapshot's inputs: a one-time code (4), a city (5), and a division named like a password (6).
+  const std::vector<std::string> strings{"INPUT", "DIV", "autocomplete", "one-time-code", "name", "city", "id",
+                                         "password"};
+  const auto document = testJSON(R"({"nodes": {"backendNodeId": [4, 5, 6], "nodeName": [0, 0, 1],
+                                                "attributes": [[2, 3], [4, 5], [6, 7]]}})");
+  const auto credentials = Projector::readCredentialInputs(*document.ifObject(), strings);
+  EXPECT_FALSE(credentials.unknown);
+  EXPECT_EQ(credentials.backendDOMNodeIDs, (std::unordered_set<std::int64_t>{4}));
+  // Unreadable attributes make every input a credential input; unreadable elements make none known.
+  EXPECT_EQ(Projector::readCredentialInputs(
+                *testJSON(R"({"nodes": {"backendNodeId": [4, 5, 6], "nodeName": [0, 0, 1]}})").ifObject(), strings)
+                .backendDOMNodeIDs,
+            (std::unordered_set<std::int64_t>{4, 5}));
+  EXPECT_TRUE(Projector::readCredentialInputs(*testJSON(R"({"nodes": {"backendNodeId": [4]}})").ifObject(), strings)
+                  .unknown);
+
+  const std::string tree = R"([
+      {"nodeId": "1", "ignored": false, "backendDOMNodeId": 4, "role": {"value": "textbox"}, "name": {"value": "Code"},
+       "value": {"value": "428193"}, "childIds": ["2"]},
+      {"nodeId": "2", "ignored": true, "childIds": ["3"]},
+      {"nodeId": "3", "ignored": false, "role": {"value": "StaticText"}, "name": {"value": "428193"}},
+      {"nodeId": "4", "ignored": false, "backendDOMNodeId": 5, "role": {"value": "textbox"}, "name": {"value": "City"},
+       "value": {"value": "Lyon"}}])";
+  const auto read = Projector::readAXNodes(testJSON(R"({"nodes": )" + tree + "}"));
+  PageInspectTruncation truncation;
+  const auto projected = Projector::projectNodes(*read, {}, {}, credentials, truncation);
+  ASSERT_TRUE(projected) << evidenceOf(projected);
+  ASSERT_EQ(projected->size(), 3u);
+  EXPECT_EQ((*projected)[0].name, "Code");
+  EXPECT_EQ((*projected)[0].valuePreview, std::nullopt);
+  EXPECT_EQ((*projected)[1].name, "");
+  EXPECT_EQ((*projected)[1].reference.name, "");
+  EXPECT_EQ((*projected)[2].valuePreview, "Lyon");
+  // Nothing known of the elements: every text-entry control is withheld.
+  const auto unknown = Projector::projectNodes(*read, {}, {}, {{}, true}, truncation);
+  EXPECT_EQ((*unknown)[2].valuePreview, std::nullopt);
 }
 
 }  // namespace

@@ -37,16 +37,21 @@ class CorvaneZurireviPageSnapshotProjector {
   static Result<PageInspectBounds> readBoundsEntry(const foundation::Json& entry, const std::string& component);
   // Backend DOM node id to tag name; any malformation gives no names at all, never a failure.
   static NodeNames readNodeNames(const foundation::JsonObject& document, const std::vector<std::string>& strings);
+  static PageInspectCredentialInputs readCredentialInputs(const foundation::JsonObject& document,
+                                                          const std::vector<std::string>& strings);
 
   // Accessibility node projection.
   static Result<std::vector<foundation::Json>> readAXNodes(const foundation::Json& accessibilityTree);
   static Result<std::vector<foundation::Json>> uniqueAXNodes(const std::vector<foundation::Json>& nodes);
-  // Every node not ignored, at most 500 per parent; adds siblingElementLimit when some were left out.
+  // Every node not ignored, at most 500 per parent; adds siblingElementLimit when some were left out. The
+  // value texts of credential inputs are withheld.
   static Result<std::vector<PageInspectNode>> projectNodes(const std::vector<foundation::Json>& uniqueNodes,
                                                            const LayoutBounds& bounds, const NodeNames& tagNames,
+                                                           const PageInspectCredentialInputs& credentials,
                                                            PageInspectTruncation& truncation);
   static Result<PageInspectNode> makeNode(const foundation::Json& node, const LayoutBounds& bounds,
-                                          const NodeNames& tagNames);
+                                          const NodeNames& tagNames,
+                                          PageInspectWithholding withholding = PageInspectWithholding::none);
   static Result<std::vector<std::string>> nodeStates(const foundation::Json* properties);
   static Result<std::optional<std::string>> stateText(std::string_view name, const foundation::Json& value);
   static std::optional<std::string> scalarText(const foundation::Json& value);

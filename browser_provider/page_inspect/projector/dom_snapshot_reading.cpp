@@ -23,9 +23,7 @@ std::unexpected<BrowserProgramFailure> invalid(std::string component, std::strin
 // The string a member names by index into the table, or nullptr when it names none.
 const std::string* indexedString(const JsonObject& object, std::string_view member,
                                  const std::vector<std::string>& strings) {
-  const auto index = integerMember(foundation::findMember(object, member));
-  if (!index || *index < 0 || static_cast<std::uint64_t>(*index) >= strings.size()) return nullptr;
-  return &strings[static_cast<std::size_t>(*index)];
+  return page_inspect::stringAtIndex(foundation::findMember(object, member), strings);
 }
 
 const JsonArray* boundedArray(const JsonObject* object, std::string_view member, std::size_t maximum) {
@@ -146,12 +144,9 @@ Projector::NodeNames Projector::readNodeNames(const JsonObject& document, const 
   tagNames.reserve(backendIDs->size());
   for (std::size_t i = 0; i < backendIDs->size(); ++i) {
     const auto backendID = integerMember(&(*backendIDs)[i]);
-    const auto nameIndex = integerMember(&(*names)[i]);
-    if (!backendID || *backendID < 1 || !nameIndex || *nameIndex < 0 ||
-        static_cast<std::uint64_t>(*nameIndex) >= strings.size()) {
-      return {};
-    }
-    if (!tagNames.try_emplace(*backendID, strings[static_cast<std::size_t>(*nameIndex)]).second) return {};
+    const auto* name = page_inspect::stringAtIndex(&(*names)[i], strings);
+    if (!backendID || *backendID < 1 || name == nullptr) return {};
+    if (!tagNames.try_emplace(*backendID, *name).second) return {};
   }
   return tagNames;
 }

@@ -23,13 +23,14 @@ constexpr std::string_view kPlaceholderSnapshotID = "snapshot-00000000-0000-0000
 
 Json nullable(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
 
-JsonObject revisionJSON(const BrowserPageRevisionProjection& projection, std::int64_t currentElementCount) {
+JsonObject revisionJSON(const BrowserPageRevisionProjection& projection, std::int64_t currentElementCount,
+                        std::int64_t returnedElementCount) {
   return JsonObject{
       {"projection", std::string(foundation::caseName(projection.mode))},
       {"baseSnapshotId", nullable(projection.baseSnapshotID)},
       {"fullReason", projection.fullReason ? Json(std::string(foundation::caseName(*projection.fullReason))) : Json()},
       {"currentElementCount", currentElementCount},
-      {"returnedElementCount", static_cast<std::int64_t>(projection.elements.size())},
+      {"returnedElementCount", returnedElementCount},
       {"maximumDifferenceLines", kPageRevisionDifferenceLineBudget},
       {"minimumDifferenceSavingsCharacters", kPageRevisionDifferenceMinimumSaving},
   };
@@ -75,8 +76,9 @@ std::int64_t emittedTextBytes(const std::string& documentURL, const std::string&
   return bytes;
 }
 
+// The result with the projection's elements, or, for a measurement, with none in place of `returnedCount`.
 JsonObject resultObject(const BrowserPageTarget& target, const BrowserPageRevisionProjection& projection,
-                        const std::string& documentURL, const std::string& documentTitle,
+                        std::int64_t returnedCount, const std::string& documentURL, const std::string& documentTitle,
                         std::int64_t sourceNodeCount, std::span<const PageInspectNode> nodes,
                         const PageInspectTruncation& truncation) {
   const bool truncated = !truncation.reasons.empty();
@@ -86,7 +88,7 @@ JsonObject resultObject(const BrowserPageTarget& target, const BrowserPageRevisi
       {"status", truncated ? "partial" : "succeeded"},
       {"target", target.jsonValue()},
       {"snapshotId", projection.snapshotID},
-      {"revision", revisionJSON(projection, nodeCount)},
+      {"revision", revisionJSON(projection, nodeCount, returnedCount)},
       {"document",
        JsonObject{{"url", documentURL}, {"title", documentTitle}, {"boundsCoordinateSpace", "documentCSSPixels"}}},
       {"elements", JsonArray(projection.elements)},
@@ -100,22 +102,52 @@ JsonObject resultObject(const BrowserPageTarget& target, const BrowserPageRevisi
   };
 }
 
-// The encoded size of the result when only the first `count` nodes remain.
-Projector::Result<std::int64_t> provisionalBytes(const BrowserPageTarget& target, const std::string& documentURL,
-                                                 const std::string& documentTitle, std::int64_t sourceNodeCount,
-                                                 const std::vector<PageInspectNode>& nodes,
-                                                 const std::vector<Json>& elements, std::size_t count,
-                                                 const PageInspectTruncation& truncation) {
-  BrowserPageRevisionProjection projection{std::string(kPlaceholderSnapshotID),
-                                           std::nullopt,
-                                           BrowserPageRevisionProjectionMode::full,
-                                           BrowserPageFullReason::initialCapture,
-                                           std::vector<Json>(elements.begin(), elements.begin() +
-                                                                                   static_cast<std::ptrdiff_t>(count)),
-                                           {}};
-  return Projector::encodedResultBytes(resultObject(target, projection, documentURL, documentTitle, sourceNodeCount,
-                                                   std::span(nodes).first(count), truncation));
-}
+// The encoded sizes of the results the budget compares, each as long as the real result of a first capture:
+// placeholder identifiers of the real length. Every element is encoded once; a measurement encodes the
+// rest of the result and adds the elements' bytes, which is the length of the whole compact text.
+class ProvisionalResult {
+ public:
+  ProvisionalResult(const BrowserPageTarget& target, const std::string& documentURL, const std::string& documentTitle,
+                    std::int64_t sourceNodeCount, const std::vector<PageInspectNode>& nodes)
+      : target_(target), url_(documentURL), title_(documentTitle), sourceNodeCount_(sourceNodeCount), nodes_(nodes) {}
+
+  Projector::Result<void> encodeElements() {
+    elementBytes_.reserve(nodes_.size() + 1);
+    elementBytes_.push_back(0);
+    for (const auto& node : nodes_) {
+      auto bytes = Projector::encodedResultBytes(
+          elementObject(Projector::semanticObject(node), std::string(kPlaceholderElementReference)));
+      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      elementBytes_.push_back(elementBytes_.back() + *bytes);
+    }
+    return {};
+  }
+
+  // The result's size when only the first `count` nodes remain.
+  Projector::Result<std::int64_t> bytes(std::size_t count, const PageInspectTruncation& truncation) const {
+    const BrowserPageRevisionProjection projection{std::string(kPlaceholderSnapshotID),
+                                                   std::nullopt,
+                                                   BrowserPageRevisionProjectionMode::full,
+                                                   BrowserPageFullReason::initialCapture,
+                                                   {},
+                                                   {}};
+    const auto returned = static_cast<std::int64_t>(count);
+    auto rest = Projector::encodedResultBytes(resultObject(target_, projection, returned, url_, title_,
+                                                           sourceNodeCount_, std::span(nodes_).first(count),
+                                                           truncation));
+    if (!rest) return std::unexpected(std::move(rest.error()));
+    // "[]" becomes "[e0,e1,...]": the elements and a comma between each two.
+    return *rest + elementBytes_[count] + (count > 0 ? returned - 1 : 0);
+  }
+
+ private:
+  const BrowserPageTarget& target_;
+  const std::string& url_;
+  const std::string& title_;
+  std::int64_t sourceNodeCount_;
+  const std::vector<PageInspectNode>& nodes_;
+  std::vector<std::int64_t> elementBytes_;  // the encoded bytes of the first i elements
+};
 
 }  // namespace
 
@@ -139,7 +171,8 @@ JsonObject Projector::resultJSON(const BrowserPageTarget& target, const BrowserP
                                  const std::string& documentURL, const std::string& documentTitle,
                                  std::int64_t sourceNodeCount, const std::vector<PageInspectNode>& nodes,
                                  const PageInspectTruncation& truncation) {
-  return resultObject(target, projection, documentURL, documentTitle, sourceNodeCount, nodes, truncation);
+  return resultObject(target, projection, static_cast<std::int64_t>(projection.elements.size()), documentURL,
+                      documentTitle, sourceNodeCount, nodes, truncation);
 }
 
 Projector::Result<std::int64_t> Projector::encodedResultBytes(const Json& result) {
@@ -151,14 +184,10 @@ Projector::Result<std::int64_t> Projector::encodedResultBytes(const Json& result
 Projector::Result<std::vector<PageInspectNode>> Projector::fitTransportBudget(
     const BrowserPageTarget& target, const std::string& documentURL, const std::string& documentTitle,
     std::int64_t sourceNodeCount, std::vector<PageInspectNode> nodes, PageInspectTruncation& truncation) {
-  std::vector<Json> elements;
-  elements.reserve(nodes.size());
-  for (const auto& node : nodes) {
-    elements.push_back(elementObject(semanticObject(node), std::string(kPlaceholderElementReference)));
-  }
+  ProvisionalResult provisional(target, documentURL, documentTitle, sourceNodeCount, nodes);
+  if (auto encoded = provisional.encodeElements(); !encoded) return std::unexpected(std::move(encoded.error()));
   const auto fits = [&](std::size_t count, const PageInspectTruncation& reasons) -> Result<bool> {
-    auto bytes =
-        provisionalBytes(target, documentURL, documentTitle, sourceNodeCount, nodes, elements, count, reasons);
+    auto bytes = provisional.bytes(count, reasons);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return *bytes <= kPageInspectMaximumTransportBytes;
   };
@@ -166,21 +195,19 @@ Projector::Result<std::vector<PageInspectNode>> Projector::fitTransportBudget(
   if (!whole) return std::unexpected(std::move(whole.error()));
   if (*whole) return nodes;
 
-  // The size grows with every element, so the longest fitting proper prefix is found by halving.
+  const auto overBudget = [] {
+    return std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::pageInspectTransportBytes,
+                                                                kPageInspectMaximumTransportBytes));
+  };
+  if (nodes.empty()) return overBudget();
   PageInspectTruncation dropped = truncation;
   dropped.reasons.insert(Reason::transportByteLimit);
-  if (nodes.empty()) {
-    return std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::pageInspectTransportBytes,
-                                                                kPageInspectMaximumTransportBytes));
-  }
-  std::size_t low = 0;                  // the longest prefix known to fit, once `lowFits`
-  std::size_t high = nodes.size() - 1;  // the longest prefix that may fit
   auto emptyFits = fits(0, dropped);
   if (!emptyFits) return std::unexpected(std::move(emptyFits.error()));
-  if (!*emptyFits) {
-    return std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::pageInspectTransportBytes,
-                                                                kPageInspectMaximumTransportBytes));
-  }
+  if (!*emptyFits) return overBudget();
+  // The size grows with every element, so the longest fitting proper prefix is found by halving.
+  std::size_t low = 0;                  // the longest prefix known to fit
+  std::size_t high = nodes.size() - 1;  // the longest prefix that may fit
   while (low < high) {
     const std::size_t middle = low + (high - low + 1) / 2;
     auto fitted = fits(middle, dropped);

@@ -18,7 +18,7 @@ using Reason = PageInspectTruncationReason;
 
 const BrowserPageTarget kTarget{"instance", "connection", 7};
 
-PageInspectNode node(std::string id, std::string name, std::vector<std::string> states = {}) {
+PageInspectNode inspectNode(std::string id, std::string name, std::vector<std::string> states = {}) {
   PageInspectNode made;
   made.reference = {id, std::nullopt, "button", name};
   made.role = "button";
@@ -48,7 +48,7 @@ std::int64_t provisionalSize(const std::vector<PageInspectNode>& nodes, const st
 TEST(PageInspectResult, WritesTheTwelveMembersAndTheTruncationReport) {
   BrowserPageRevisionProjection projection{"snapshot-1", std::nullopt, BrowserPageRevisionProjectionMode::full,
                                            BrowserPageFullReason::initialCapture, {}, {}};
-  const std::vector nodes{node("1", "OK", {"focusable"})};
+  const std::vector nodes{inspectNode("1", "OK", {"focusable"})};
   const auto plain =
       Projector::resultJSON(kTarget, projection, "https://site-a.test/", "Title", 4, nodes, PageInspectTruncation{});
   EXPECT_EQ(Json(plain), testJSON(R"({"status": "succeeded",
@@ -86,7 +86,7 @@ TEST(PageInspectResult, WritesTheTwelveMembersAndTheTruncationReport) {
 
 TEST(PageInspectResult, FitsTheBudgetExactlyAtItsEdge) {
   std::vector<PageInspectNode> nodes;
-  for (int i = 0; i < 40; ++i) nodes.push_back(node(std::to_string(i), "Button " + std::to_string(i)));
+  for (int i = 0; i < 40; ++i) nodes.push_back(inspectNode(std::to_string(i), "Button " + std::to_string(i)));
   const auto base = provisionalSize(nodes, "", {});
   const std::string exact(static_cast<std::size_t>(kPageInspectMaximumTransportBytes - base), 't');
   ASSERT_EQ(provisionalSize(nodes, exact, {}), kPageInspectMaximumTransportBytes);
@@ -114,7 +114,8 @@ TEST(PageInspectResult, RefusesWhatNoPrefixMakesFit) {
   for (const std::size_t count : {0u, 3u}) {
     PageInspectTruncation truncation;
     const auto fitted = Projector::fitTransportBudget(kTarget, "https://a.test/", hugeTitle, 3,
-                                                      std::vector<PageInspectNode>(count, node("1", "x")), truncation);
+                                                      std::vector<PageInspectNode>(count, inspectNode("1", "x")),
+                                                      truncation);
     ASSERT_FALSE(fitted);
     EXPECT_EQ(fitted.error().code(), "browserProgram.resourceLimit");
     EXPECT_EQ(fitted.error().payloadAs<ResourceLimitPayload>().resource,
@@ -130,7 +131,9 @@ TEST(PageInspectResult, RefusesWhatNoPrefixMakesFit) {
 TEST(PageInspectResult, HalvingFindsThePrefixOneElementPerPassFinds) {
   // Elements of uneven size, some far over the budget together.
   std::vector<PageInspectNode> nodes;
-  for (int i = 0; i < 120; ++i) nodes.push_back(node(std::to_string(i), std::string(2000 + (i * 7919) % 20000, 'n')));
+  for (int i = 0; i < 120; ++i) {
+    nodes.push_back(inspectNode(std::to_string(i), std::string(2000 + (i * 7919) % 20000, 'n')));
+  }
   for (const std::size_t count : {80u, 100u, 120u}) {
     const std::vector prefix(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(count));
     PageInspectTruncation incoming;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "browser_provider/page_state/browser_page_snapshot_reference.hpp"
@@ -55,6 +56,18 @@ struct PageInspectNode {
   std::optional<PageInspectBounds> bounds;
   BrowserProgramJSONValue valueEligibility;
 };
+
+// The input elements of the document whose values are never shown: those whose identifying attributes look
+// like a credential or contact field, every input when the attributes cannot be read, and, when not even the
+// elements can be told apart (`unknown`), every text-entry control.
+struct PageInspectCredentialInputs {
+  std::unordered_set<std::int64_t> backendDOMNodeIDs;
+  bool unknown = false;
+};
+
+// What an element of a credential input shows of its texts: the input itself keeps its name (its label)
+// but no value; the nodes inside it, which carry the value as their text, show neither.
+enum class PageInspectWithholding { none, value, valueAndName };
 
 FOUNDATION_NAMED_ENUM(PageInspectTruncationReason, siblingElementLimit, transportByteLimit)
 

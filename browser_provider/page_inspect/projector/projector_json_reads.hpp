@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/json/json.hpp"
 
@@ -24,6 +25,13 @@ inline std::optional<std::int64_t> integerMember(const foundation::Json* value) 
     if (*unsignedValue <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(*unsignedValue);
   }
   return std::nullopt;
+}
+
+// The string table entry a value names by index, or nullptr when it names none.
+inline const std::string* stringAtIndex(const foundation::Json* index, const std::vector<std::string>& strings) {
+  const auto value = integerMember(index);
+  if (!value || *value < 0 || static_cast<std::uint64_t>(*value) >= strings.size()) return nullptr;
+  return &strings[static_cast<std::size_t>(*value)];
 }
 
 // An identifier of 1 to `maximumBytes` bytes, else nullptr.

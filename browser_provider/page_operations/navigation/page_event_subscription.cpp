@@ -33,9 +33,4 @@ std::optional<BrowserProgramFailure> endPageEventSubscription(CorvaneZurireviDeb
   }
 }
 
-std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation::Clock::TimePoint start) {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
-  return elapsed < 0 ? 0 : static_cast<std::int64_t>(elapsed);
-}
-
 }  // namespace browser_provider

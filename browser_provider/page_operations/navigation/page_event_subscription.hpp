@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_operation_rules.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {
@@ -67,8 +68,5 @@ auto withPageEventSubscription(CorvaneZurireviDebuggerPageSession& session, std:
   return settlePageEventSubscription(std::move(outcome),
                                      endPageEventSubscription(session, *subscription, unexpectedCleanup));
 }
-
-// Whole milliseconds since `start`, truncated, never negative.
-std::int64_t elapsedMillisecondsSince(const foundation::Clock& clock, foundation::Clock::TimePoint start);
 
 }  // namespace browser_provider

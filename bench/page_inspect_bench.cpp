@@ -1,0 +1,201 @@
+// Two figures of the page inspection.
+//
+// browser.page.inspect of a page of about 5,000 accessibility nodes through the chain: the read-only page
+// call's inspector on the provider's broker client, the broker, our staged native host and the stand-in
+// extension to Debian's chromium (its page session, the two frame-tree reads, the two whole-page reads,
+// the projection and the revision of a fresh tool call). The baseline is the two whole-page reads alone
+// (Accessibility.getFullAXTree and DOMSnapshot.captureSnapshot) over a headless chromium's debugging pipe,
+// in the same run. Goal: under 150 ms.
+//
+// The transport budget's fit of a 100,000-node capture (4,167 elements emitted, the rest ignored nodes,
+// some hundreds of elements over the budget): the halving search against dropping one element per pass, both
+// rendering and encoding the whole result at each measurement. Goal: halving at least 10 times faster.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/browser_live_road.hpp"
+#include "bench/side_by_side.hpp"
+#include "browser_provider/page_inspect/capture/corvane_zurirevi_page_inspector.hpp"
+#include "browser_provider/page_inspect/projector/corvane_zurirevi_page_snapshot_projector.hpp"
+#include "browser_provider/page_state/invocation_context_fixtures.hpp"
+#include "browser_provider/page_state/page_revision_difference.hpp"
+#include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
+#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "platform/broken_pipe_signal.hpp"
+
+namespace {
+
+using namespace wayfern::bench::browser_road;
+using browser_provider::CorvaneZurireviPageSnapshotProjector;
+using browser_provider::PageInspectNode;
+using browser_provider::PageInspectTruncation;
+using Clock = std::chrono::steady_clock;
+
+double microsecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+class InspectRoad {
+ public:
+  InspectRoad()
+      : shown_(road_.connectedTab()),
+        connection_(std::make_shared<CorvaneZurireviBrowserConnection>(shown_.record, shown_.client)),
+        target_{shown_.record.browserInstanceID, shown_.record.connectionID, shown_.tab} {}
+
+  const LiveRoad& road() const { return road_; }
+  std::vector<double> readTimes;
+  std::vector<double> projectionTimes;
+  std::size_t lastElements = 0;
+  std::size_t lastBytes = 0;
+
+  // Microseconds of one inspection in a tool call of its own.
+  double inspect() {
+    using Inspector = browser_provider::CorvaneZurireviPageInspector;
+    auto invocation = page_state_testing::newInvocationContext();
+    const auto start = Clock::now();
+    BrokerPageSessionConnection pages(*shown_.client, *connection_);
+    const Inspector inspector(clock_.now() + Inspector::kInspectionTime);
+    auto result = inspector.captureInspection(pages, clock_, target_, false, *invocation);
+    const double elapsed = microsecondsSince(start);
+    if (!result) throw std::runtime_error("the inspection failed: " + result.error().code());
+    // Its two parts apart, not timed in the figure: the page session's reads, and the projection.
+    auto session = CorvaneZurireviDebuggerPageSession(pages, clock_, target_, CorvaneZurireviPageOperation::inspect,
+                                                      inspector.deadline());
+    const auto readStart = Clock::now();
+    auto source = browser_provider::runPrepared(session, Inspector::readCaptureSource);
+    readTimes.push_back(microsecondsSince(readStart));
+    if (!source) throw std::runtime_error("the reads failed: " + source.error().code());
+    auto fresh = page_state_testing::newInvocationContext();
+    const auto projectionStart = Clock::now();
+    (void)Inspector::projectCapture(*source, target_, false, *fresh);
+    projectionTimes.push_back(microsecondsSince(projectionStart));
+    lastElements = result->find("elements")->ifArray()->size();
+    lastBytes = browser_provider::encodedData(*result)->size();
+    return elapsed;
+  }
+
+ private:
+  LiveRoad road_{"/pages/page_inspect_nodes.html"};
+  LiveRoadTab shown_;
+  std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;
+  BrowserPageTarget target_;
+  foundation::SystemClock clock_;
+};
+
+// Microseconds of the two whole-page reads sent straight to the page.
+double readDirectly(PipePage& page, const std::string& frameID, std::size_t& sourceNodes) {
+  const auto start = Clock::now();
+  const auto tree = page.command("Accessibility.getFullAXTree", JsonObject{{"frameId", frameID}});
+  const auto snapshot = page.command("DOMSnapshot.captureSnapshot",
+                                     JsonObject{{"computedStyles", foundation::JsonArray{}},
+                                                {"includePaintOrder", false},
+                                                {"includeDOMRects", false}});
+  const double elapsed = microsecondsSince(start);
+  if (!tree || !snapshot) throw std::runtime_error("a direct whole-page read failed");
+  sourceNodes = tree->find("nodes")->ifArray()->size();
+  return elapsed;
+}
+
+void InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads(benchmark::State& state) {
+  platform::ignoreBrokenPipeSignal();
+  InspectRoad road;
+  PipePage direct(road.road().root() / "pipe-profile", road.road().pageURL());
+  const auto frames = direct.command("Page.getFrameTree", JsonObject{});
+  if (!frames) throw std::runtime_error("no frame tree on the direct page");
+  const std::string frameID = *frames->find("frameTree")->find("frame")->findString("id");
+  std::size_t sourceNodes = 0;
+  wayfern::bench::measureSideBySide(
+      state, [&] { return road.inspect(); }, [&] { return readDirectly(direct, frameID, sourceNodes); });
+  state.counters["reads_through_chain_us"] = wayfern::bench::medianOf(road.readTimes);
+  state.counters["projection_us"] = wayfern::bench::medianOf(road.projectionTimes);
+  state.counters["source_nodes"] = static_cast<double>(sourceNodes);
+  state.counters["elements"] = static_cast<double>(road.lastElements);
+  state.counters["result_bytes"] = static_cast<double>(road.lastBytes);
+}
+BENCHMARK(InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The projected elements of a 100,000-node capture: 4,167 buttons under 42 groups among ignored nodes.
+std::vector<PageInspectNode> projectedCapture() {
+  foundation::JsonArray nodes;
+  nodes.reserve(100'000);
+  for (int i = 0; i < 100'000; ++i) {
+    JsonObject node{{"nodeId", std::to_string(i + 1)}, {"ignored", i % 24 != 0}};
+    node.emplace("parentId", "group" + std::to_string((i / 24) % 42));
+    node.emplace("role", JsonObject{{"type", "role"}, {"value", "button"}});
+    node.emplace("name", JsonObject{{"type", "computedString"},
+                                    {"value", "Action number " + std::to_string(i) + " of the long list"}});
+    node.emplace("properties", foundation::JsonArray{JsonObject{{"name", "focusable"},
+                                                                {"value", JsonObject{{"value", true}}}}});
+    nodes.emplace_back(std::move(node));
+  }
+  PageInspectTruncation truncation;
+  auto projected = CorvaneZurireviPageSnapshotProjector::projectNodes(nodes, {}, {}, {}, truncation);
+  if (!projected) throw std::runtime_error("the synthetic capture was refused: " + projected.error().code());
+  return std::move(*projected);
+}
+
+// One element dropped per pass, the whole result rendered and encoded at each: the order the budget states.
+std::size_t fitOneElementPerPass(const BrowserPageTarget& target, std::vector<PageInspectNode> nodes) {
+  PageInspectTruncation truncation;
+  std::vector<Json> elements;
+  for (const auto& node : nodes) {
+    elements.push_back(browser_provider::elementObject(CorvaneZurireviPageSnapshotProjector::semanticObject(node),
+                                                       "element-00000000-0000-0000-0000-000000000000"));
+  }
+  while (true) {
+    browser_provider::BrowserPageRevisionProjection projection{
+        "snapshot-00000000-0000-0000-0000-000000000000",
+        std::nullopt,
+        browser_provider::BrowserPageRevisionProjectionMode::full,
+        browser_provider::BrowserPageFullReason::initialCapture,
+        std::vector<Json>(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(nodes.size())),
+        {}};
+    const auto result = CorvaneZurireviPageSnapshotProjector::resultJSON(target, projection, "https://site-a.test/",
+                                                                         "Capture", 100'000, nodes, truncation);
+    const auto bytes = CorvaneZurireviPageSnapshotProjector::encodedResultBytes(result);
+    if (*bytes <= browser_provider::kPageInspectMaximumTransportBytes) return nodes.size();
+    if (nodes.empty()) throw std::runtime_error("nothing fits");
+    truncation.reasons.insert(browser_provider::PageInspectTruncationReason::transportByteLimit);
+    nodes.pop_back();
+  }
+}
+
+void TransportFitOfAHundredThousandNodeCaptureHalvingAgainstOneElementPerPass(benchmark::State& state) {
+  const auto nodes = projectedCapture();
+  const BrowserPageTarget target{"instance", "connection", 1};
+  std::size_t halved = 0;
+  std::size_t stepped = 0;
+  wayfern::bench::measureSideBySide(
+      state,
+      [&] {
+        PageInspectTruncation truncation;
+        const auto start = Clock::now();
+        auto fitted = CorvaneZurireviPageSnapshotProjector::fitTransportBudget(target, "https://site-a.test/",
+                                                                               "Capture", 100'000, nodes, truncation);
+        const double elapsed = microsecondsSince(start);
+        halved = fitted->size();
+        return elapsed;
+      },
+      [&] {
+        const auto start = Clock::now();
+        stepped = fitOneElementPerPass(target, nodes);
+        return microsecondsSince(start);
+      });
+  if (halved != stepped) throw std::runtime_error("the two searches kept different prefixes");
+  state.counters["elements_projected"] = static_cast<double>(nodes.size());
+  state.counters["elements_kept"] = static_cast<double>(halved);
+}
+BENCHMARK(TransportFitOfAHundredThousandNodeCaptureHalvingAgainstOneElementPerPass)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
