@@ -1,5 +1,6 @@
 #include "app/shell/composition/office_tools_composition.hpp"
 
+#include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/agent_tools/office_tools/download/network_path_monitor.hpp"
 #include "app/agent_tools/office_tools/download/office_tools_download.hpp"
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
@@ -62,6 +63,7 @@ std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
             platform::SystemLog::process().write("office_tools_install failed: " + failure.detailText());
           }});
   tool.connect(handle, extensions);
+  if (extensions) extensions->offerOfficeTools(handle);
   return handle;
 }
 
