@@ -3,6 +3,7 @@
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/agent_tools/office_tools/download/network_path_monitor.hpp"
 #include "app/agent_tools/office_tools/download/office_tools_download.hpp"
+#include "app/agent_tools/office_tools/download/office_tools_download_route.hpp"
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/agent_tools/office_tools/installer/macos_office_tools_installer.hpp"
 #include "app/agent_tools/office_tools/registration/office_plugin_registration.hpp"
@@ -27,8 +28,9 @@ OfficeToolsInstallationHandle::MakeInstaller makeInstaller(OfficeToolsInstallerP
     if (!fonts) return std::unexpected(fonts.error().describe());
     auto settings = officeToolsReleaseSettings();
     if (!settings) return std::unexpected(std::move(settings.error()));
-    auto download = std::make_shared<OfficeToolsDownload>(parts.transfers->multi(), platform::http::HttpClientProfile{},
-                                                          *parts.clock);
+    auto profile = officeToolsDownloadProfile();
+    if (!profile) return std::unexpected(std::move(profile.error()));
+    auto download = std::make_shared<OfficeToolsDownload>(parts.transfers->multi(), std::move(*profile), *parts.clock);
     // The download reads through the transfer thread's handle: it keeps the thread.
     MacOSOfficeToolsInstaller::ArchiveDownload fetch = [download, transfers = parts.transfers](
                                                            std::string url, std::filesystem::path destination,
