@@ -150,7 +150,7 @@ bool writeRuntimeTree(const fs::path& runtime, const FeedSigningKey& key, bool e
     writeFile(runtime / "skills" / skill / "SKILL.md", std::string("upstream guidance of ") + skill + "\n");
   }
   writeFile(runtime / ".vaded-plugin/plugin.json", R"({"name":"office-tools","version":"0.2.1"})");
-  writeFile(runtime / ".agents/plugins/marketplace.json", R"({"name":"office-tools-local","plugins":[]})");
+  writeFile(runtime / ".agents/plugins/marketplace.json", R"({"name":"office-tools-local","plugins":[{"name":"office-tools","source":"./"}]})");
   writeFile(runtime / "plugin.json", R"({"name":"office-tools"})");
   writeFile(runtime / "package.json", R"({"name":"office-tools","version":"0.0.0","repository":"a/b"})");
   writeFile(runtime / "provenance", "stand-in package\n");

@@ -21,13 +21,14 @@ namespace {
 // The installer over the cache root in the data home, the build's release settings and the real download;
 // fails with what is missing.
 OfficeToolsInstallationHandle::MakeInstaller makeInstaller(OfficeToolsInstallerParts parts) {
-  return [parts = std::move(parts)]() -> std::expected<OfficeToolsInstallationHandle::Installer, std::string> {
+  // Read while composing: a test build's settings are a file, and the installer is made on the main thread.
+  return [parts = std::move(parts), settings = officeToolsReleaseSettings()]()
+             -> std::expected<OfficeToolsInstallationHandle::Installer, std::string> {
     auto root = defaultOfficeToolsRoot(*parts.locations);
     if (!root) return std::unexpected(root.error().describe());
     auto fonts = userFontFolder(*parts.locations);
     if (!fonts) return std::unexpected(fonts.error().describe());
-    auto settings = officeToolsReleaseSettings();
-    if (!settings) return std::unexpected(std::move(settings.error()));
+    if (!settings) return std::unexpected(settings.error());
     auto profile = officeToolsDownloadProfile();
     if (!profile) return std::unexpected(std::move(profile.error()));
     auto download = std::make_shared<OfficeToolsDownload>(parts.transfers->multi(), std::move(*profile), *parts.clock);
@@ -42,7 +43,7 @@ OfficeToolsInstallationHandle::MakeInstaller makeInstaller(OfficeToolsInstallerP
     auto installer = std::make_shared<MacOSOfficeToolsInstaller>(
         parts.executor, *parts.clock, *parts.blocking,
         MacOSOfficeToolsInstaller::Configuration{.root = std::move(*root),
-                                                 .settings = std::move(*settings),
+                                                 .settings = *settings,
                                                  .archiveURL = officeToolsArchiveURL(),
                                                  .download = std::move(fetch),
                                                  .awaitNetwork = std::move(network),
