@@ -105,7 +105,8 @@ Json ExtensionCatalog::skillsList(const Json& params) {
   const Json cwd = cwds && cwds->ifArray() && !cwds->ifArray()->empty() ? cwds->ifArray()->front() : Json("");
   JsonArray skills = *behaviour_.skills.ifArray();
   for (Json& skill : marketplaces_.skills()) skills.push_back(std::move(skill));
-  return JsonObject{{"data", JsonArray{JsonObject{{"cwd", cwd}, {"errors", JsonArray{}}, {"skills", std::move(skills)}}}}};
+  JsonObject listed{{"cwd", cwd}, {"errors", JsonArray{}}, {"skills", std::move(skills)}};
+  return JsonObject{{"data", JsonArray{std::move(listed)}}};
 }
 
 Json ExtensionCatalog::skillsConfigWrite(const Json& id, const Json& params) {

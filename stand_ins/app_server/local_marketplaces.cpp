@@ -74,7 +74,8 @@ Json LocalMarketplaces::list() const {
                                       {"enabled", Json(true)},
                                       {"installPolicy", Json("AVAILABLE")},
                                       {"authPolicy", Json("ON_USE")},
-                                      {"source", JsonObject{{"type", Json("local")}, {"path", Json(plugin.root.string())}}},
+                                      {"source", JsonObject{{"type", Json("local")},
+                                                            {"path", Json(plugin.root.string())}}},
                                       {"localVersion", Json(plugin.version)}});
     }
     marketplaces.emplace_back(JsonObject{{"name", Json(marketplace.name)},

@@ -132,13 +132,13 @@ Listing writeFileManifest(const fs::path& runtime, bool attributeSet) {
                      {"mode", Json(std::string(mode))},
                      {"sha256", Json(foundation::sha256Hex(content))}};
     if (attributeSet && file == "provenance") {
-      entry.emplace("extendedAttributes", Json(JsonObject{{std::string(kOfficePackageAttributeName),
-                                                           Json(foundation::sha256Hex(kOfficePackageAttributeValue))}}));
+      const Json digest(foundation::sha256Hex(kOfficePackageAttributeValue));
+      entry.emplace("extendedAttributes", Json(JsonObject{{std::string(kOfficePackageAttributeName), digest}}));
     }
     listed.emplace_back(std::move(entry));
   }
-  Listing listing{jsonText(Json(JsonObject{{"schemaVersion", Json(std::int64_t{1})}, {"files", Json(std::move(listed))}})),
-                  static_cast<std::int64_t>(files.size())};
+  const Json manifest(JsonObject{{"schemaVersion", Json(std::int64_t{1})}, {"files", Json(std::move(listed))}});
+  Listing listing{jsonText(manifest), static_cast<std::int64_t>(files.size())};
   writeFile(runtime / "manifest.json", listing.text);
   return listing;
 }
@@ -150,7 +150,8 @@ bool writeRuntimeTree(const fs::path& runtime, const FeedSigningKey& key, bool e
     writeFile(runtime / "skills" / skill / "SKILL.md", std::string("upstream guidance of ") + skill + "\n");
   }
   writeFile(runtime / ".vaded-plugin/plugin.json", R"({"name":"office-tools","version":"0.2.1"})");
-  writeFile(runtime / ".agents/plugins/marketplace.json", R"({"name":"office-tools-local","plugins":[{"name":"office-tools","source":"./"}]})");
+  writeFile(runtime / ".agents/plugins/marketplace.json",
+            R"({"name":"office-tools-local","plugins":[{"name":"office-tools","source":"./"}]})");
   writeFile(runtime / "plugin.json", R"({"name":"office-tools"})");
   writeFile(runtime / "package.json", R"({"name":"office-tools","version":"0.0.0","repository":"a/b"})");
   writeFile(runtime / "provenance", "stand-in package\n");
@@ -208,7 +209,8 @@ OfficePackage buildOfficePackage(const OfficePackageRequest& request) {
   const Listing listing = writeFileManifest(package.runtime, package.extendedAttribute);
   fixDirectoryModes(package.runtime);
   package.archive = request.output / (top + ".tar.xz");
-  std::vector<std::string> operation{"-cf", package.archive.string(), "-C", package.runtime.parent_path().string(), top};
+  std::vector<std::string> operation{"-cf", package.archive.string(), "-C", package.runtime.parent_path().string(),
+                                     top};
   // Attributes need the POSIX format, whose extended headers would carry the process number and times.
   if (package.extendedAttribute) {
     operation.insert(operation.begin(),

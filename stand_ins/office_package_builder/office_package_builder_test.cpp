@@ -19,8 +19,8 @@ using foundation::testing::readTestFile;
 int runBuilder(const fs::path& key, const fs::path& output) {
   auto child = platform::ChildProcess::spawn(
       foundation::testing::buildPath("STAND_IN_OFFICE_PACKAGE_BUILDER"),
-      {"--signing-key", key.string(), "--platform", "linux-x86_64", "--output", output.string()}, {"PATH=/usr/bin:/bin"},
-      platform::ProcessGroup::inherited, platform::StandardErrorTarget::nullDevice);
+      {"--signing-key", key.string(), "--platform", "linux-x86_64", "--output", output.string()},
+      {"PATH=/usr/bin:/bin"}, platform::ProcessGroup::inherited, platform::StandardErrorTarget::nullDevice);
   if (!child) return -1;
   const auto ended = child->waitForExit(std::chrono::seconds(60));
   return ended && *ended && (*ended)->kind == platform::ChildTermination::Kind::exited ? (*ended)->status : -1;
@@ -30,7 +30,8 @@ int runBuilder(const fs::path& key, const fs::path& output) {
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (item.is_regular_file()) files[fs::relative(item.path(), folder).string()] = foundation::sha256Hex(readTestFile(item.path()));
+    if (!item.is_regular_file()) continue;
+    files[fs::relative(item.path(), folder).string()] = foundation::sha256Hex(readTestFile(item.path()));
   }
   return files;
 }

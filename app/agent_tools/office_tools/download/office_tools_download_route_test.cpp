@@ -37,7 +37,8 @@ TEST(OfficeToolsDownloadRouteTest, ATestBuildTakesALoopbackRouteAndAnAuthorityFi
                                  Refused{connect, "downloads.example:443:127.0.0.1:70000"},
                                  Refused{connect, "downloads.example:127.0.0.1:8443"},
                                  Refused{trust, "ca.pem"}, Refused{trust, (directory.path() / "none.pem").string()}}) {
-    const auto profile = officeToolsDownloadProfile(platform::Environment::of({{refused.variable, refused.value}}), true);
+    const auto profile =
+        officeToolsDownloadProfile(platform::Environment::of({{refused.variable, refused.value}}), true);
     ASSERT_FALSE(profile) << refused.value;
     EXPECT_TRUE(profile.error().starts_with(refused.variable)) << profile.error();
     EXPECT_NE(profile.error().find(refused.value), std::string::npos) << profile.error();
