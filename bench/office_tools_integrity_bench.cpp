@@ -1,11 +1,14 @@
 // The office tools runtime check over 10,000 listed files against a plain loop that reads each file's
 // attributes (lstat) and SHA-256 the same way, measured in the same run. The goals: under 2 s, and at
-// most 1.5 times the plain loop.
+// most 1.5 times the plain loop. And the archive check over a generated 300 MB archive on disk against
+// a plain SHA-256 pass over the same file, within 1.1 times.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include "app/agent_tools/office_tools/integrity/macos_office_tools_integrity.hpp"
@@ -63,6 +66,48 @@ void OfficeToolsRuntimeCheckAgainstLstatAndDigestLoop(benchmark::State& state) {
       });
 }
 
+constexpr std::int64_t kArchiveBytes = 300'000'000;
+
+// 300 MB of pseudo-random bytes (as incompressible as a real tar.xz) in a temporary folder on disk,
+// removed with it, and the settings that pin them.
+struct Archive {
+  foundation::testing::TemporaryDirectory directory;
+  wayfern::OfficeToolsReleaseSettings settings;
+
+  Archive() {
+    std::mt19937_64 random(80);
+    std::vector<std::uint64_t> chunk(1 << 17);
+    std::ofstream out(path(), std::ios::binary);
+    for (std::int64_t written = 0; written < kArchiveBytes;) {
+      for (auto& word : chunk) word = random();
+      const auto size = std::min<std::int64_t>(kArchiveBytes - written, chunk.size() * sizeof(std::uint64_t));
+      out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(size));
+      written += size;
+    }
+    out.close();
+    if (!out) std::abort();
+    settings.archiveSize = kArchiveBytes;
+    settings.archiveSHA256 = foundation::sha256HexOfFile(path()).value();
+  }
+  fs::path path() const { return directory.path() / "office-tools.tar.xz"; }
+};
+
+void OfficeToolsArchiveCheckAgainstDigestPass(benchmark::State& state) {
+  const Archive archive;
+  const wayfern::MacOSOfficeToolsIntegrity integrity(archive.settings);
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] {
+        if (!integrity.verifyArchive(archive.path())) std::abort();
+      },
+      [&] {
+        auto digest = foundation::sha256HexOfFile(archive.path());
+        if (!digest) std::abort();
+        benchmark::DoNotOptimize(digest);
+      });
+}
+
 }  // namespace
 
+BENCHMARK(OfficeToolsArchiveCheckAgainstDigestPass)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(OfficeToolsRuntimeCheckAgainstLstatAndDigestLoop)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -3,7 +3,7 @@
 #   ca.pem            the authority's certificate
 #   ca_trusted.pem    the same in OpenSSL's TRUSTED CERTIFICATE form (trust settings after the DER)
 #   server.pem/.key   the stand-ins' certificate and key: the loopback names, the VodiDUD host names and the
-#                     build's default web origin (for `./dev run`)
+#                     build's default web origin and office tools download origin (for `./dev run`)
 #   other_ca.pem      an unrelated authority, for tests of a bundle that does not vouch for the server
 find_program(CT_OPENSSL_PROGRAM openssl REQUIRED)
 
@@ -19,7 +19,7 @@ cat > server.ext <<'CONF'
 basicConstraints=CA:FALSE
 keyUsage=digitalSignature,keyEncipherment
 extendedKeyUsage=serverAuth
-subjectAltName=DNS:localhost,DNS:corvane-talvo.invalid,IP:127.0.0.1,IP:::1,DNS:vodidud.com,DNS:*.vodidud.com,DNS:vodidud.chat,DNS:vodidud-staging.com,DNS:*.vodidud-staging.com,DNS:dovuve.com,DNS:*.dovuve.com,DNS:router.corvane-talvo.invalid,DNS:vodidud.invalid
+subjectAltName=DNS:localhost,DNS:corvane-talvo.invalid,DNS:downloads.corvane-talvo.invalid,IP:127.0.0.1,IP:::1,DNS:vodidud.com,DNS:*.vodidud.com,DNS:vodidud.chat,DNS:vodidud-staging.com,DNS:*.vodidud-staging.com,DNS:dovuve.com,DNS:*.dovuve.com,DNS:router.corvane-talvo.invalid,DNS:vodidud.invalid
 CONF
 "$openssl" req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -subj "/CN=Corvane Talvo Test CA" \
   -keyout ca.key -out ca.pem -addext basicConstraints=critical,CA:TRUE \

@@ -2,15 +2,14 @@
 // and the local account's sign-in page over HTTPS on 127.0.0.1 with the build's test authority's
 // certificate, prints "https://127.0.0.1:<port>" and a line feed once it listens, and serves until
 // SIGTERM or SIGINT. "--port N" takes that port instead of a free one.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "stand_ins/account_service/account_service_stand_in.hpp"
+#include "stand_ins/loopback_https/serve_until_signalled.hpp"
 
 int main(int argc, char** argv) {
   unsigned long port = 0;
@@ -23,21 +22,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: stand-in-account-service [--port N]\n");
     return 2;
   }
-  // The signals are taken by sigwait below, never by a handler.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-  try {
-    stand_ins::AccountServiceStandIn service(static_cast<std::uint16_t>(port));
-    std::printf("https://127.0.0.1:%u\n", static_cast<unsigned>(service.port()));
-    std::fflush(stdout);
-    int received = 0;
-    sigwait(&ending, &received);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "stand-in-account-service: %s\n", failure.what());
-    return 1;
-  }
-  return 0;
+  return stand_ins::serveUntilSignalled("stand-in-account-service", [port] {
+    return std::make_unique<stand_ins::AccountServiceStandIn>(static_cast<std::uint16_t>(port));
+  });
 }

@@ -103,7 +103,10 @@ Json ExtensionCatalog::skillsList(const Json& params) {
   applyStoredSkillSwitches();
   const Json* cwds = params.find("cwds");
   const Json cwd = cwds && cwds->ifArray() && !cwds->ifArray()->empty() ? cwds->ifArray()->front() : Json("");
-  return JsonObject{{"data", JsonArray{JsonObject{{"cwd", cwd}, {"errors", JsonArray{}}, {"skills", behaviour_.skills}}}}};
+  JsonArray skills = *behaviour_.skills.ifArray();
+  for (Json& skill : marketplaces_.skills()) skills.push_back(std::move(skill));
+  JsonObject listed{{"cwd", cwd}, {"errors", JsonArray{}}, {"skills", std::move(skills)}};
+  return JsonObject{{"data", JsonArray{std::move(listed)}}};
 }
 
 Json ExtensionCatalog::skillsConfigWrite(const Json& id, const Json& params) {
@@ -177,7 +180,7 @@ Json ExtensionCatalog::resourceRead(const Json& id, const Json& params) const {
   return extensionError(id, -32602, "resource not found: " + server + " " + uri);
 }
 
-Json ExtensionCatalog::pluginAnswer(const Json& id, std::string_view method, const Json& params) const {
+Json ExtensionCatalog::pluginAnswer(const Json& id, std::string_view method, const Json& params) {
   if (const auto scripted = behaviour_.pluginAnswers.find(std::string(method)); scripted != behaviour_.pluginAnswers.end()) {
     return extensionResponse(id, scripted->second);
   }
@@ -187,15 +190,22 @@ Json ExtensionCatalog::pluginAnswer(const Json& id, std::string_view method, con
                                             {"upgradedRoots", JsonArray{}}});
   }
   if (method == "marketplace/remove") {
+    marketplaces_.remove(extensionText(params, "marketplaceName"));
     return extensionResponse(id, JsonObject{{"marketplaceName", Json(extensionText(params, "marketplaceName"))}});
   }
   if (method == "marketplace/add") {
     auto source = extensionText(params, "source");
+    if (auto added = marketplaces_.add(source)) return extensionResponse(id, std::move(*added));
     while (!source.empty() && source.back() == '/') source.pop_back();
     const auto name = source.substr(source.find_last_of('/') + 1);
     return extensionResponse(id, JsonObject{{"alreadyAdded", Json(false)},
                                             {"installedRoot", Json("/stand-in/marketplaces/" + name)},
                                             {"marketplaceName", Json(name)}});
+  }
+  if (method == "plugin/list") return extensionResponse(id, marketplaces_.list());
+  if (method == "plugin/install") {
+    if (auto installed = marketplaces_.install(params)) return extensionResponse(id, std::move(*installed));
+    return extensionError(id, -32600, "no added marketplace lists the plugin " + extensionText(params, "pluginName"));
   }
   return extensionError(id, -32601, "the scenario has no answer for " + std::string(method));
 }

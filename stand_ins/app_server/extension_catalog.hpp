@@ -4,13 +4,15 @@
 // there is one), "mcpServerStatus/list" in
 // pages with cursors, "mcpServer/oauth/login", "config/mcpServer/reload"
 // (the servers of the user configuration join the list), "mcpServer/resource/read" of the scenario's
-// resources, and the plugin and marketplace requests.
+// resources, and the plugin and marketplace requests: as the scenario scripts them, or else over the
+// marketplaces added from local folders.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/json/json.hpp"
 #include "stand_ins/app_server/extension_catalog_behaviour.hpp"
+#include "stand_ins/app_server/local_marketplaces.hpp"
 
 namespace stand_in {
 
@@ -32,8 +34,7 @@ class ExtensionCatalog {
   foundation::Json skillsConfigWrite(const foundation::Json& id, const foundation::Json& params);
   foundation::Json statusList(const foundation::Json& id, const foundation::Json& params) const;
   foundation::Json resourceRead(const foundation::Json& id, const foundation::Json& params) const;
-  foundation::Json pluginAnswer(const foundation::Json& id, std::string_view method,
-                                const foundation::Json& params) const;
+  foundation::Json pluginAnswer(const foundation::Json& id, std::string_view method, const foundation::Json& params);
   std::vector<foundation::Json> listedServers() const;
   void applyStoredSkillSwitches();
   bool enabledAfterWrite(const std::string& path, bool requested) const;
@@ -41,6 +42,7 @@ class ExtensionCatalog {
   ExtensionCatalogBehaviour behaviour_;
   LayeredConfig* userConfiguration_;
   std::vector<std::string> reloadedServers_;  // the configured servers as of the last reload
+  LocalMarketplaces marketplaces_;
 };
 
 }  // namespace stand_in

@@ -112,5 +112,49 @@ TEST(ExtensionCatalogTest, AScenarioOfAnotherShapeIsRefused) {
   }
 }
 
+TEST(ExtensionCatalogTest, AMarketplaceAddedFromALocalFolderListsItsPluginWhoseSkillsJoinOnceInstalled) {
+  foundation::testing::TemporaryDirectory directory;
+  const std::string root = (directory.path() / "plugin").string();
+  foundation::testing::writeTestFile(root + "/.agents/plugins/marketplace.json",
+                                     R"({"name": "local-tools", "plugins": [{"name": "tools", "source": "./"}]})");
+  foundation::testing::writeTestFile(root + "/.vaded-plugin/plugin.json", R"({"name": "tools", "version": "1.2"})");
+  foundation::testing::writeTestFile(root + "/skills/writing/SKILL.md", "guidance");
+  auto catalog = catalogOf(R"({"skills": []})");
+  const auto result = [&](std::string_view method, const Json& params) {
+    return *catalog.answer(Json(1), method, params).at(0).find("result");
+  };
+  const auto listedPlugin = [&] {
+    return (*(*result("plugin/list", Json(foundation::JsonObject{})).find("marketplaces")->ifArray())[0]
+                 .find("plugins")->ifArray())[0];
+  };
+
+  EXPECT_EQ(*result("plugin/list", Json(foundation::JsonObject{})).find("marketplaces"), Json(foundation::JsonArray{}));
+  EXPECT_EQ(*result("marketplace/add", catalogJson(R"({"source": ")" + root + R"(/"})")).findString("marketplaceName"),
+            "local-tools");
+  EXPECT_EQ(*listedPlugin().findString("id"), "tools@local-tools");
+  EXPECT_EQ(*listedPlugin().find("installed"), Json(false));
+  EXPECT_EQ(*listedPlugin().find("source")->findString("path"), root);
+  EXPECT_EQ(*listedPlugin().findString("localVersion"), "1.2");
+  EXPECT_TRUE(listedSkillStates(catalog).empty());
+
+  const std::string marketplacePath = root + "/.agents/plugins/marketplace.json";
+  EXPECT_TRUE(catalog.answer(Json(1), "plugin/install", catalogJson(R"({"pluginName": "other", "marketplacePath": ")" +
+                                                                     marketplacePath + R"("})"))
+                  .at(0)
+                  .find("error"));
+  EXPECT_EQ(*result("plugin/install", catalogJson(R"({"pluginName": "tools", "marketplacePath": ")" + marketplacePath +
+                                                  R"("})"))
+                 .findString("authPolicy"),
+            "ON_USE");
+  EXPECT_EQ(*listedPlugin().find("installed"), Json(true));
+  const auto listed = result("skills/list", catalogJson(R"({"cwds": ["/h"]})"));
+  const Json& skill = (*(*listed.find("data")->ifArray())[0].find("skills")->ifArray()).at(0);
+  EXPECT_EQ(*skill.findString("name"), "tools:writing");
+  EXPECT_EQ(*skill.findString("path"), "/stand-in/plugins/cache/local-tools/tools/1.2/skills/writing/SKILL.md");
+
+  result("marketplace/remove", catalogJson(R"({"marketplaceName": "local-tools"})"));
+  EXPECT_TRUE(listedSkillStates(catalog).empty());
+}
+
 }  // namespace
 }  // namespace stand_in

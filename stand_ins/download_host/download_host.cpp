@@ -40,8 +40,8 @@ std::string DownloadHost::url(std::string_view path) const {
   return "https://" + std::string(kHostName) + std::string(path);
 }
 
-std::vector<std::string> DownloadHost::connectTo() const {
-  return {std::string(kHostName) + ":443:127.0.0.1:" + std::to_string(server_.port())};
+std::string DownloadHost::connectTo(std::string_view hostName) const {
+  return std::string(hostName) + ":443:127.0.0.1:" + std::to_string(server_.port());
 }
 
 StandInResponse DownloadHost::served(const StandInRequest& request, const Published& file) const {

@@ -5,6 +5,7 @@
 // match), 416 for a range past its end and 404 elsewhere. Each request of a path first takes the next
 // scripted step, if any: an answer with another status, a drop or a stall after some bytes, a redirect.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -42,7 +43,10 @@ class DownloadHost {
 
   std::string url(std::string_view path) const;
   // For the client's connect-to table: the host name's port 443 goes to the loopback port.
-  std::vector<std::string> connectTo() const;
+  std::vector<std::string> connectTo() const { return {connectTo(kHostName)}; }
+  // The same for another name on the test certificate (the build's download origin).
+  std::string connectTo(std::string_view hostName) const;
+  std::uint16_t port() const { return server_.port(); }
   std::vector<StandInRequest> requests() const { return server_.requests(); }
 
  private:

@@ -28,9 +28,14 @@ std::unique_ptr<EVP_PKEY, KeyFree> privateKeyOf(const std::vector<std::uint8_t>&
 }  // namespace
 
 FeedSigningKey FeedSigningKey::generate() {
+  std::vector<std::uint8_t> seed(32);
+  if (RAND_bytes(seed.data(), 32) != 1) throw std::runtime_error("no random bytes for the key");
+  return fromSeed(std::move(seed));
+}
+
+FeedSigningKey FeedSigningKey::fromSeed(std::vector<std::uint8_t> seed) {
   FeedSigningKey pair;
-  pair.seed_.resize(32);
-  if (RAND_bytes(pair.seed_.data(), 32) != 1) throw std::runtime_error("no random bytes for the key");
+  pair.seed_ = std::move(seed);
   auto key = privateKeyOf(pair.seed_);
   std::size_t length = 32;
   pair.publicKey_.resize(length);

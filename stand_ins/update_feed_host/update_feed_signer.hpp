@@ -16,6 +16,8 @@ class FeedSigningKey {
  public:
   // A fresh Ed25519 pair from the system's random source.
   static FeedSigningKey generate();
+  // The pair of a kept 32-byte private key, for a maker whose signatures must not change between runs.
+  static FeedSigningKey fromSeed(std::vector<std::uint8_t> seed);
 
   const std::vector<std::uint8_t>& publicKey() const { return publicKey_; }
   std::string publicKeyBase64() const;

@@ -7,6 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
+#include "app/agent_tools/office_tools/assembly/testing/office_tools_stand_in_package.hpp"
+#include "app/agent_tools/office_tools/download/office_tools_download_route.hpp"
+#include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
+#include "app/agent_tools/office_tools/tool/workspace_dependencies_status.hpp"
 #include "app/conversation/desktop_services/display_tests/main_context_run.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
@@ -15,6 +20,8 @@
 #include "platform/file_user_defaults.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "stand_ins/download_host/download_host.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
 namespace wayfern {
 namespace {
@@ -70,6 +77,8 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(composition->agentExtensionSettings()->skillsWorkspaceURL(), composition->vadedHomeURL());
   EXPECT_EQ(reasonOf(*composition, "officeToolsInstallation"), "available");
   ASSERT_TRUE(composition->officeTools());
+  // The settings pages reach the one office tools installation through the extension settings.
+  EXPECT_EQ(composition->agentExtensionSettings()->officeTools(), composition->officeTools());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
   // The package's own appearance manifest and figures: the mascot starts on the default, and the home
   // window offers seven distinct appearances.
@@ -119,6 +128,68 @@ TEST_F(ApplicationCompositionTest, TheMemorySettingsAndInstructionsReadTheRuntim
   EXPECT_EQ(handle->snapshot(), (AgentMemorySettingsSnapshot{true, true, (home / "config.toml").string(), "stand-in-v1"}));
   EXPECT_EQ(handle->instructions().saved(), std::string(defaultGlobalInstructions()));
   EXPECT_EQ(foundation::testing::readTestFile(home / "AGENTS.md"), defaultGlobalInstructions());
+  EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
+}
+
+// Sets the variables for its lifetime (the office tools read the process's own environment).
+class ScopedVariables {
+ public:
+  explicit ScopedVariables(std::vector<std::pair<std::string, std::string>> variables)
+      : variables_(std::move(variables)) {
+    for (const auto& [name, value] : variables_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedVariables() {
+    for (const auto& [name, value] : variables_) ::unsetenv(name.c_str());
+  }
+  ScopedVariables(const ScopedVariables&) = delete;
+  ScopedVariables& operator=(const ScopedVariables&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> variables_;
+};
+
+// The preparation as `./dev run` makes it: a test build's release settings file, read while composing,
+// and the build's download origin routed to the download host stand-in serving the build's package. Started
+// from the settings page on the main context, where no file may be read, it installs, registers the plugin
+// with the stand-in runtime, and the agent's tool then reads the tools as available.
+TEST_F(ApplicationCompositionTest, TheOfficeToolsAreInstalledFromTheRoutedOriginAndTheToolReadsThemAvailable) {
+  const auto package = office_tools_testing::buildsStandInPackage();
+  stand_ins::DownloadHost host;
+  const std::string& url = officeToolsArchiveURL();
+  const std::size_t name = std::string_view("https://").size();
+  const std::size_t path = url.find('/', name);
+  host.publish(url.substr(path), foundation::testing::readTestFile(package.archive), "\"built\"");
+  const ScopedVariables variables(
+      {{std::string(kOfficeToolsTestReleaseSettingsVariable),
+        (package.archive.parent_path() / "release-settings.json").string()},
+       {std::string(kOfficeToolsTestConnectToVariable), host.connectTo(url.substr(name, path - name))},
+       {std::string(kOfficeToolsTestCertificateAuthorityVariable), stand_ins::testCaCertificate()}});
+  auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
+  const auto home = *composition->vadedHomeURL();
+  foundation::testing::writeTestFile(home / "stand-in" / "scenario.json", R"({"extensions": {"skills": []}})");
+  composition->run(composition->appModel()->start()).get();
+  ASSERT_EQ(testing::settledLaunchState(*composition).kind(), Launch::ready);
+
+  const auto officeTools = composition->officeTools();
+  const auto extensions = composition->agentExtensionSettings();
+  ASSERT_EQ(testing::runOnMainContext([](auto tools, auto settings) -> boost::asio::awaitable<bool> {
+              tools->startInstallation(settings, "settings");
+              co_return true;
+            }(officeTools, extensions)),
+            true);
+  // The run goes on from the main context: it is turned until the run has ended (30 s at most).
+  for (int turn = 0; turn < 6'000 && officeTools->hasTask(); ++turn) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_FALSE(officeTools->hasTask());
+  ASSERT_EQ(officeTools->phase().kind, OfficeToolsInstallationPhase::Case::installed)
+      << (officeTools->phase().failure ? officeTools->phase().failure->detailText() : "");
+  EXPECT_EQ(host.requests().size(), 1u);
+  const auto answer = workspaceDependenciesStatus(*officeTools, extensions->skills());
+  EXPECT_TRUE(answer.success);
+  EXPECT_EQ(*answer.value.findString("status"), "available");
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
 }
 

@@ -2,8 +2,10 @@
 
 #include <glib.h>
 
+#include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/agent_tools/office_tools/download/network_path_monitor.hpp"
 #include "app/agent_tools/office_tools/download/office_tools_download.hpp"
+#include "app/agent_tools/office_tools/download/office_tools_download_route.hpp"
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/agent_tools/office_tools/installer/macos_office_tools_installer.hpp"
 #include "app/agent_tools/office_tools/registration/office_plugin_registration.hpp"
@@ -21,15 +23,17 @@ namespace {
 // The installer over the cache root in the data home, the build's release settings and the real download;
 // fails with what is missing.
 OfficeToolsInstallationHandle::MakeInstaller makeInstaller(OfficeToolsInstallerParts parts) {
-  return [parts = std::move(parts)]() -> std::expected<OfficeToolsInstallationHandle::Installer, std::string> {
+  // Read while composing: a test build's settings are a file, and the installer is made on the main thread.
+  return [parts = std::move(parts), settings = officeToolsReleaseSettings()]()
+             -> std::expected<OfficeToolsInstallationHandle::Installer, std::string> {
     auto root = defaultOfficeToolsRoot(*parts.locations);
     if (!root) return std::unexpected(root.error().describe());
     auto fonts = userFontFolder(*parts.locations);
     if (!fonts) return std::unexpected(fonts.error().describe());
-    auto settings = officeToolsReleaseSettings();
-    if (!settings) return std::unexpected(std::move(settings.error()));
-    auto download = std::make_shared<OfficeToolsDownload>(parts.transfers->multi(), platform::http::HttpClientProfile{},
-                                                          *parts.clock);
+    if (!settings) return std::unexpected(settings.error());
+    auto profile = officeToolsDownloadProfile();
+    if (!profile) return std::unexpected(std::move(profile.error()));
+    auto download = std::make_shared<OfficeToolsDownload>(parts.transfers->multi(), std::move(*profile), *parts.clock);
     // The download reads through the transfer thread's handle: it keeps the thread.
     MacOSOfficeToolsInstaller::ArchiveDownload fetch = [download, transfers = parts.transfers](
                                                            std::string url, std::filesystem::path destination,
@@ -41,7 +45,7 @@ OfficeToolsInstallationHandle::MakeInstaller makeInstaller(OfficeToolsInstallerP
     auto installer = std::make_shared<MacOSOfficeToolsInstaller>(
         parts.executor, *parts.clock, *parts.blocking,
         MacOSOfficeToolsInstaller::Configuration{.root = std::move(*root),
-                                                 .settings = std::move(*settings),
+                                                 .settings = *settings,
                                                  .archiveURL = officeToolsArchiveURL(),
                                                  .download = std::move(fetch),
                                                  .awaitNetwork = std::move(network),
@@ -65,6 +69,7 @@ std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
         platform::SystemLog::process().write("office_tools_install failed: " + failure.detailText());
       }});
   tool.connect(handle, extensions);
+  if (extensions) extensions->offerOfficeTools(handle);
   return handle;
 }
 

@@ -201,9 +201,9 @@ void AgentExtensionSettingsHandle::handleDelivery(const AgentRuntimeDelivery& de
 // ---- Refresh ----
 
 void AgentExtensionSettingsHandle::scheduleDebouncedRefresh(bool forceReload) {
-  debouncedRefreshForcesReload_ = debouncedRefreshForcesReload_ || forceReload;
-  debouncedRefreshTask_.reset();  // cancels the pending one
-  debouncedRefreshTask_.emplace(mainExecutor_, debouncedRefresh(weak_from_this(), clock_));
+  debounced_.forcesReload = debounced_.forcesReload || forceReload;
+  debounced_.task.reset();  // cancels the pending one
+  debounced_.task.emplace(mainExecutor_, debouncedRefresh(weak_from_this(), clock_));
 }
 
 boost::asio::awaitable<void> AgentExtensionSettingsHandle::debouncedRefresh(std::weak_ptr<AgentExtensionSettingsHandle> handle,
@@ -215,7 +215,7 @@ boost::asio::awaitable<void> AgentExtensionSettingsHandle::debouncedRefresh(std:
   }
   auto self = handle.lock();
   if (!self) co_return;
-  const bool forceReload = std::exchange(self->debouncedRefreshForcesReload_, false);
+  const bool forceReload = std::exchange(self->debounced_.forcesReload, false);
   // The pass runs on its own, so that the next notification's replacement of this task cannot cancel it.
   foundation::spawnTask(self->mainExecutor_, [self, forceReload] { return self->performRefresh(forceReload); },
                         "extension settings debounced refresh");

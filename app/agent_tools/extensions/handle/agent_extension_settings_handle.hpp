@@ -46,6 +46,8 @@ class Clock;
 namespace wayfern {
 
 class AgentRuntimeDeliveryChannel;
+// Registers its plugin through this handle, so this handle knows it only by name.
+class OfficeToolsInstallationHandle;
 
 struct AgentExtensionSettingsPhase {
   FOUNDATION_NAMED_NESTED_ENUM(Case, idle, loading, ready, failed);
@@ -104,6 +106,13 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   const std::optional<AgentExtensionSettingsFailure>& operationFailure() const { return operationFailure_; }
 
   const std::optional<std::filesystem::path>& skillsWorkspaceURL() const { return skillsWorkspaceURL_; }
+
+  // The application's one office tools installation, offered to this handle's users (the settings pages).
+  // The composition hands it over once, right after composing it over this handle; none before.
+  const std::shared_ptr<OfficeToolsInstallationHandle>& officeTools() const { return officeTools_; }
+  void offerOfficeTools(std::shared_ptr<OfficeToolsInstallationHandle> officeTools) {
+    officeTools_ = std::move(officeTools);
+  }
 
   // Called on the main thread after every change (see above); the token removes it.
   std::uint64_t addObserver(std::function<void()> observer);
@@ -211,6 +220,7 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   foundation::Clock* const clock_;
   const OperationFailureReporter reportOperationFailure_;
   const std::string collationLocale_;
+  std::shared_ptr<OfficeToolsInstallationHandle> officeTools_;
 
   AgentExtensionSettingsPhase phase_;
   bool skillsLoading_ = false;
@@ -235,8 +245,12 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   bool refreshInProgress_ = false;
   bool refreshInvalidated_ = false;
   bool refreshInvalidatedForcesReload_ = false;
-  std::optional<foundation::OwnedTask<void>> debouncedRefreshTask_;
-  bool debouncedRefreshForcesReload_ = false;
+  // The pending debounced refresh, and whether it forces a reload.
+  struct DebouncedRefresh {
+    std::optional<foundation::OwnedTask<void>> task;
+    bool forcesReload = false;
+  };
+  DebouncedRefresh debounced_;
   std::uint64_t refreshPassCount_ = 0;
 
   foundation::ObserverList observers_;

@@ -9,6 +9,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
+#include "platform/child_process.hpp"
 
 namespace wayfern {
 namespace {

@@ -18,6 +18,7 @@
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/pipe_reader.hpp"
+#include "platform/child_process.hpp"
 
 namespace wayfern {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "app/agent_tools/office_tools/assembly/testing/office_tools_stand_in_package.hpp"
 #include "app/agent_tools/office_tools/download/office_tools_download.hpp"
+#include "app/agent_tools/office_tools/download/office_tools_download_route.hpp"
 #include "app/agent_tools/office_tools/failures/office_tools_installation_failure.hpp"
 #include "app/agent_tools/office_tools/installer/macos_office_tools_installer.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -22,22 +23,35 @@ using Progress = MacOSOfficeToolsProgress;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kPublishedArchivePath = "/talvo/releases/office-tools.tar.xz";
+// The build's download address, split into its origin's host name and its path.
+struct ArchiveAddress {
+  std::string hostName;
+  std::string path;
+};
+ArchiveAddress buildsArchiveAddress() {
+  const std::string& url = officeToolsArchiveURL();
+  const std::size_t host = std::string_view("https://").size();
+  const std::size_t path = url.find('/', host);
+  return {url.substr(host, path - host), url.substr(path)};
+}
 
-// The stand-in package published on the download host, fetched by the installer's real download.
+// The package the build wrote, published on the download host and fetched by the installer's real download.
 class MacOSOfficeToolsInstallerOverHttpsTest : public ::testing::Test {
  protected:
   MacOSOfficeToolsInstallerOverHttpsTest()
-      : package_(office_tools_testing::buildStandInPackage(directory_.path() / "build")),
+      : package_(office_tools_testing::buildsStandInPackage()),
         archive_(foundation::testing::readTestFile(package_.archive)) {
-    host_.publish(kPublishedArchivePath, archive_, "\"stand-in\"");
+    host_.publish(address_.path, archive_, "\"stand-in\"");
   }
 
   std::expected<MacOSOfficeToolsInstallation, MacOSOfficeToolsFailure> install() {
-    platform::http::HttpClientProfile profile;
-    profile.trust.certificateAuthorityFile = stand_ins::testCaCertificate();
-    profile.connectTo = host_.connectTo();
-    auto download = std::make_shared<OfficeToolsDownload>(transfers_.multi(), profile, clock_);
+    // Routed as `./dev run` routes it: the build's download origin goes to the stand-in.
+    const auto profile = officeToolsDownloadProfile(
+        platform::Environment::of({{std::string(kOfficeToolsTestConnectToVariable), host_.connectTo(address_.hostName)},
+                                   {std::string(kOfficeToolsTestCertificateAuthorityVariable),
+                                    stand_ins::testCaCertificate()}}),
+        true);
+    auto download = std::make_shared<OfficeToolsDownload>(transfers_.multi(), profile.value(), clock_);
     MacOSOfficeToolsInstaller::ArchiveDownload fetch = [download](std::string url, fs::path destination,
                                                                   MacOSOfficeToolsInstaller::ProgressReport progress,
                                                                   MacOSOfficeToolsInstaller::DownloadNetworkWait wait) {
@@ -50,7 +64,7 @@ class MacOSOfficeToolsInstallerOverHttpsTest : public ::testing::Test {
     MacOSOfficeToolsInstaller installer(io_.get_executor(), clock_, blocking_,
                                         {root(),
                                          package_.settings,
-                                         host_.url(kPublishedArchivePath),
+                                         officeToolsArchiveURL(),
                                          fetch,
                                          network,
                                          {package_.resources, directory_.path() / "fonts"}});
@@ -79,6 +93,7 @@ class MacOSOfficeToolsInstallerOverHttpsTest : public ::testing::Test {
   fs::path root() const { return directory_.path() / "data/Dursa Bar/OfficeTools"; }
 
   foundation::testing::TemporaryDirectory directory_;
+  const ArchiveAddress address_ = buildsArchiveAddress();
   office_tools_testing::StandInPackage package_;
   std::string archive_;
   stand_ins::DownloadHost host_;
@@ -91,7 +106,7 @@ class MacOSOfficeToolsInstallerOverHttpsTest : public ::testing::Test {
 };
 
 TEST_F(MacOSOfficeToolsInstallerOverHttpsTest, DroppedConnectionResumesAndASecondLaunchRequestsNothing) {
-  host_.script(kPublishedArchivePath, {{.kind = DownloadStep::Kind::dropAfter, .bytes = archive_.size() / 2}});
+  host_.script(address_.path, {{.kind = DownloadStep::Kind::dropAfter, .bytes = archive_.size() / 2}});
   const auto installed = install();
   ASSERT_TRUE(installed) << installed.error().description();
   using Stage = Progress::Case;
@@ -113,7 +128,7 @@ TEST_F(MacOSOfficeToolsInstallerOverHttpsTest, DroppedConnectionResumesAndASecon
 TEST_F(MacOSOfficeToolsInstallerOverHttpsTest, OneChangedByteOnTheServerIsIntegrityFailedWithNoStagingLeft) {
   std::string changed = archive_;
   changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
-  host_.publish(kPublishedArchivePath, changed, "\"changed\"");
+  host_.publish(address_.path, changed, "\"changed\"");
   const auto installed = install();
   ASSERT_FALSE(installed);
   EXPECT_EQ(*OfficeToolsInstallationFailure::fromError(installed.error()).jsonValue().findString("code"),
@@ -121,7 +136,7 @@ TEST_F(MacOSOfficeToolsInstallerOverHttpsTest, OneChangedByteOnTheServerIsIntegr
   EXPECT_FALSE(stagingLeft());
   EXPECT_FALSE(fs::exists(installationLayout(root()).runtimeRoot));
 
-  host_.script(kPublishedArchivePath, {{.kind = DownloadStep::Kind::status, .status = 404}});
+  host_.script(address_.path, {{.kind = DownloadStep::Kind::status, .status = 404}});
   const auto missing = install();
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), MacOSOfficeToolsFailure::httpStatus(404));
