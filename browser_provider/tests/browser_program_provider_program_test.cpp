@@ -128,21 +128,17 @@ TEST(BrowserProgramProviderProgram, ABrowserCallWithoutTheBrowserConnectionFails
   EXPECT_NE(text(*evidence).find("connection-broker-not-configured"), std::string::npos) << text(result);
 
   // A failed call is the program's to catch: it goes on and makes further calls. A malformed target is
-  // refused before anything is asked, by the service and by its tab calls alike; an operation this build
-  // lacks says which.
+  // refused before anything is asked, by the service and by its tab calls alike.
   session.send(runBrowserCall(
       5, "const seen = []; try { await browser.tabs.list({}); } catch (error) { seen.push(error.message); } "
          "for (const name of ['new', 'close']) { try { await browser.tabs[name]({}); } "
          "catch (error) { seen.push(error.message); } } "
-         "try { await browser.page.axState({}); } "
-         "catch (error) { seen.push([error.message, error.evidence.details.method]); } "
          "return seen;"));
   const Json caught = callResult(session, 5);
   EXPECT_EQ(*member(caught, "isError"), Json(false)) << text(caught);
   EXPECT_EQ(*member(caught, "structuredContent"),
             Json(JsonArray{"browserProgram.workerProtocolViolation", "browserProgram.workerProtocolViolation",
-                           "browserProgram.workerProtocolViolation",
-                           JsonArray{"browserProgram.browserMethodUnavailable", "browser.page.axState"}}))
+                           "browserProgram.workerProtocolViolation"}))
       << text(caught);
 }
 

@@ -173,7 +173,7 @@ std::array<std::string, 2> writeResources(const fs::path& resources, const fs::p
   for (const char* name : {"office_document_design.py", "office_sheet_design.mjs", "office_slide_design.mjs",
                            "office_doc.py", "office_themes.json", "office_charts.py", "office_sheet.mjs",
                            "office_formula_cache.py", "office_workbook_review.mjs", "office_deck.mjs"}) {
-    writeFile(resources / name, std::string("content of ") + name + "\n", 0600);
+    writeFile(resources / name, std::string("content of ") + name + "\n");
   }
   std::array<std::string, 2> digests;
   const std::array<const char*, 2> designs = {"OfficeDezuzorad.tar", "ZoduvoRuzazeraz.tar"};
