@@ -2,6 +2,7 @@
 #include "browser_provider/accessibility/service/accessibility_owner.hpp"
 #include "browser_provider/accessibility/service/ax_state_call.hpp"
 #include "browser_provider/accessibility/service/canonical_token_calls.hpp"
+#include "browser_provider/accessibility/text_actions/calls/ax_text_calls.hpp"
 
 namespace browser_provider {
 
@@ -9,6 +10,7 @@ PageActionEntries accessibilityEntries(const AccessibilityServices& services) {
   PageActionEntries entries;
   addAXStateCall(entries, services);
   addCanonicalTokenCalls(entries, services);
+  addAXTextActionCalls(entries, services);
   return entries;
 }
 
