@@ -49,6 +49,13 @@ struct BrowserAXCanonicalDOMMetadata {
   std::optional<BrowserProgramJSONValue> bounds;  // [x, y, width, height] in the frame's viewport
   std::map<std::string, std::string, std::less<>> attributes;  // id, class, role, aria-description
 
+  using ByBackendID = std::unordered_map<std::int64_t, BrowserAXCanonicalDOMMetadata>;
+  // The metadata of the selected backend ids found in the document of `frameID` within a
+  // DOMSnapshot.captureSnapshot result. Fails with `pageSnapshotInvalid` of "browser.ax.canonical.dom".
+  static std::expected<ByBackendID, BrowserProgramFailure> read(const foundation::Json& snapshot,
+                                                                std::string_view frameID,
+                                                                const std::unordered_set<std::int64_t>& selected);
+
   friend bool operator==(const BrowserAXCanonicalDOMMetadata&, const BrowserAXCanonicalDOMMetadata&) = default;
 };
 

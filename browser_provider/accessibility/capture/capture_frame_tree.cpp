@@ -21,7 +21,8 @@ std::expected<AXCaptureFrame, BrowserProgramFailure> parseCaptureFrame(const fou
                                                                        const std::optional<std::string>& expectedParent,
                                                                        std::size_t depth, AXCaptureFrameIDs& seen) {
   const auto* object = node.ifObject();
-  if (object == nullptr || object->empty() || depth >= kAXCaptureFrameDepthLimit) return refusedCapture("frame-tree-invalid");
+  if (object == nullptr || object->empty() || depth >= kAXCaptureFrameDepthLimit)
+    return refusedCapture("frame-tree-invalid");
   const auto* frame = node.find("frame");
   if (frame == nullptr || frame->ifObject() == nullptr) return refusedCapture("frame-tree-invalid");
   const auto* id = nonEmptyString(frame->find("id"));
@@ -62,11 +63,11 @@ std::expected<AXCaptureFrame, BrowserProgramFailure> fetchCaptureFrameTree(
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> captureDOMSnapshot(
     CorvaneZurireviDebuggerPageSession& session, const std::optional<std::string>& flatSession) {
-  return session.sendCommand("DOMSnapshot.captureSnapshot",
-                             foundation::JsonObject{{"computedStyles", foundation::JsonArray{}},
-                                                    {"includeDOMRects", false},
-                                                    {"includePaintOrder", false}},
-                             std::nullopt, {}, flatSession);
+  return session.sendCommand(
+      "DOMSnapshot.captureSnapshot",
+      foundation::JsonObject{
+          {"computedStyles", foundation::JsonArray{}}, {"includeDOMRects", false}, {"includePaintOrder", false}},
+      std::nullopt, {}, flatSession);
 }
 
 std::expected<AXCaptureFrameIDs, BrowserProgramFailure> snapshotDocumentFrames(const foundation::Json& snapshot) {

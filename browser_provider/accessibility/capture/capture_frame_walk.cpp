@@ -87,8 +87,7 @@ class FrameWalk {
   std::expected<void, BrowserProgramFailure> otherProcessChild(const BrowserAXFrameOwnerDiscovery::Owner& owner,
                                                                const AXCaptureFrame* child,
                                                                const AXCaptureFrame& parent,
-                                                               const BrowserAXSource& parentSource,
-                                                               std::size_t depth) {
+                                                               const BrowserAXSource& parentSource, std::size_t depth) {
     if (owner.hasContentDocument) return refusedCapture("content-document-snapshot-missing");
     auto route = resolveFlatFrameRoute(session_, owner.frameID);
     if (!route) return std::unexpected(std::move(route.error()));

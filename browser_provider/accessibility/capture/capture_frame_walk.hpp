@@ -33,7 +33,7 @@ struct AXCaptureFrameWalk {
 };
 
 // Every frame of the session's tab, each handed to `readDocument` before its children.
-std::expected<AXCaptureFrameWalk, BrowserProgramFailure> walkCaptureFrames(
-    CorvaneZurireviDebuggerPageSession& session, const AXCaptureDocumentReader& readDocument);
+std::expected<AXCaptureFrameWalk, BrowserProgramFailure> walkCaptureFrames(CorvaneZurireviDebuggerPageSession& session,
+                                                                           const AXCaptureDocumentReader& readDocument);
 
 }  // namespace browser_provider

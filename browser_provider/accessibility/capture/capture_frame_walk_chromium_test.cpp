@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser_provider/accessibility/capture/capture_frame_walk.hpp"
+#include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
 #include "browser_provider/accessibility/topology/frame_owner_discovery.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 
@@ -13,13 +14,6 @@ namespace browser_provider {
 namespace {
 
 using testing::LocatorFramePageBed;
-
-std::string walkEvidence(const BrowserProgramFailure& failure) {
-  return failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid
-             ? failure.payloadAs<SnapshotInvalidPayload>().component + "/" +
-                   failure.payloadAs<SnapshotInvalidPayload>().evidence
-             : failure.code();
-}
 
 struct VisitedFrame {
   std::string frameID;
@@ -35,10 +29,11 @@ class AXCaptureFrameWalkChromium : public LocatorFramePageBed {
     visited.clear();
     return run(
         [&](CorvaneZurireviDebuggerPageSession& s) {
-          return walkCaptureFrames(s, [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
-            visited.push_back({visit.frame.id, visit.flatSession, visit.ownerBackendNodeID});
-            return {};
-          });
+          return walkCaptureFrames(s,
+                                   [&](const AXCaptureFrameVisit& visit) -> std::expected<void, BrowserProgramFailure> {
+                                     visited.push_back({visit.frame.id, visit.flatSession, visit.ownerBackendNodeID});
+                                     return {};
+                                   });
         },
         connection);
   }
@@ -52,7 +47,7 @@ class AXCaptureFrameWalkChromium : public LocatorFramePageBed {
 
 TEST_F(AXCaptureFrameWalkChromium, ReachesEveryFrameOfBothProcessesInPreOrderAndTheLiveTabAgrees) {
   auto walked = walk();
-  ASSERT_TRUE(walked) << walkEvidence(walked.error());
+  ASSERT_TRUE(walked) << testing::axFailureEvidence(walked.error());
   const auto& frames = walked->topology.frames();
   ASSERT_EQ(frames.size(), 5u);
   ASSERT_EQ(walked->frames.entries.size(), 5u);
@@ -90,7 +85,7 @@ TEST_F(AXCaptureFrameWalkChromium, ReachesEveryFrameOfBothProcessesInPreOrderAnd
   EXPECT_EQ(scope->entries[1].targetID, cross.source.childTargetID());
 
   auto live = checkLive(walked->topology);
-  EXPECT_TRUE(live) << walkEvidence(live.error());
+  EXPECT_TRUE(live) << testing::axFailureEvidence(live.error());
 }
 
 TEST_F(AXCaptureFrameWalkChromium, OwnerDiscoveryTellsSameProcessFramesFromOtherProcessOnes) {
@@ -101,7 +96,7 @@ TEST_F(AXCaptureFrameWalkChromium, OwnerDiscoveryTellsSameProcessFramesFromOther
     if (!snapshot || !tree) return std::unexpected(BrowserProgramFailure::documentChanged());
     return BrowserAXFrameOwnerDiscovery::discover(*snapshot, tree->id, s, std::nullopt);
   });
-  ASSERT_TRUE(owners) << walkEvidence(owners.error());
+  ASSERT_TRUE(owners) << testing::axFailureEvidence(owners.error());
   // The object shows an image, not a frame, and is skipped.
   ASSERT_EQ(owners->size(), 2u);
   EXPECT_TRUE((*owners)[0].hasContentDocument);
@@ -111,20 +106,20 @@ TEST_F(AXCaptureFrameWalkChromium, OwnerDiscoveryTellsSameProcessFramesFromOther
 
 TEST_F(AXCaptureFrameWalkChromium, TheLiveCheckRefusesAFrameAddedOrRemovedAfterTheCapture) {
   auto walked = walk();
-  ASSERT_TRUE(walked) << walkEvidence(walked.error());
+  ASSERT_TRUE(walked) << testing::axFailureEvidence(walked.error());
   evaluateInPage(
       "document.body.appendChild(Object.assign(document.createElement('iframe'), {src: '/pages/ax_capture_leaf.html'}))"
       ", true");
   auto added = checkLive(walked->topology);
   ASSERT_FALSE(added);
-  EXPECT_EQ(walkEvidence(added.error()), "browser.ax.topology/live-frame-owner-set-changed");
+  EXPECT_EQ(testing::axFailureEvidence(added.error()), "browser.ax.topology/live-frame-owner-set-changed");
 
   auto again = walk();
-  ASSERT_TRUE(again) << walkEvidence(again.error());
+  ASSERT_TRUE(again) << testing::axFailureEvidence(again.error());
   evaluateIn({"#cross"}, "document.getElementById('leaf').remove(), true");
   auto removed = checkLive(again->topology);
   ASSERT_FALSE(removed);
-  EXPECT_EQ(walkEvidence(removed.error()), "browser.ax.topology/live-frame-owner-set-changed");
+  EXPECT_EQ(testing::axFailureEvidence(removed.error()), "browser.ax.topology/live-frame-owner-set-changed");
 }
 
 }  // namespace

@@ -42,13 +42,8 @@ std::expected<TokenCall, Failure> decodeTokenCall(const BrowserOwnedCall& call, 
 Result stage(const AccessibilityServices& services, const BrowserOwnedCall& call) {
   auto decoded = decodeTokenCall(call, objectWithExactKeys(call.arguments, {"target"}), "page.axCanonicalStage");
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) -> Result {
-    auto read = services.readCanonicalCapture(pages, *services.clock, decoded->target);
-    if (!read) return std::unexpected(std::move(read.error()));
-    auto staged =
-        services.canonicalAXRevisions->stage(decoded->scope.sessionID, call.invocation->invocationID(), std::move(*read));
-    if (!staged) return std::unexpected(std::move(staged.error()));
-    return std::move(staged->result);
+  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) {
+    return stageCanonicalCapture(pages, services, decoded->scope, call.invocation->invocationID());
   });
 }
 
@@ -56,17 +51,8 @@ Result commit(const AccessibilityServices& services, const BrowserOwnedCall& cal
   auto decoded = decodeTokenCall(call, objectWithExactKeys(call.arguments, {"target", "captureToken"}),
                                  "page.axCanonicalCommit");
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) -> Result {
-    auto candidate = services.canonicalAXRevisions->takePending(decoded->token, decoded->scope);
-    if (!candidate) {
-      return std::unexpected(Failure::stalePageReference("canonical-AX-capture-token-missing-or-wrong-scope"));
-    }
-    // Taken before the check: a capture the live page no longer matches is gone, not pending again.
-    auto current = verifyCanonicalCaptureTopology(pages, *services.clock, decoded->target, candidate->read.topology);
-    if (!current) return std::unexpected(std::move(current.error()));
-    services.canonicalAXRevisions->activate(decoded->scope, decoded->token, std::move(*candidate));
-    services.axRevisions->forgetScope(decoded->scope);
-    return Json(JsonObject{{"committed", Json(true)}});
+  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) {
+    return commitCanonicalCapture(pages, services, decoded->scope, decoded->token);
   });
 }
 
@@ -125,6 +111,27 @@ std::expected<void, Failure> verifyCanonicalCaptureTopology(PageSessionConnectio
   CorvaneZurireviDebuggerPageSession session(pages, clock, target, CorvaneZurireviPageOperation::inspect,
                                              clock.now() + kAXPageSessionDeadline);
   return runPrepared(session, [&](CorvaneZurireviDebuggerPageSession& prepared) { return topology.capture(prepared); });
+}
+
+Result stageCanonicalCapture(PageSessionConnection& pages, const AccessibilityServices& services,
+                             const BrowserAXScope& scope, std::string_view invocationID) {
+  auto read = services.readCanonicalCapture(pages, *services.clock, scope.target);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto staged = services.canonicalAXRevisions->stage(scope.sessionID, invocationID, std::move(*read));
+  if (!staged) return std::unexpected(std::move(staged.error()));
+  return std::move(staged->result);
+}
+
+Result commitCanonicalCapture(PageSessionConnection& pages, const AccessibilityServices& services,
+                              const BrowserAXScope& scope, std::string_view token) {
+  auto candidate = services.canonicalAXRevisions->takePending(token, scope);
+  if (!candidate) return std::unexpected(Failure::stalePageReference("canonical-AX-capture-token-missing-or-wrong-scope"));
+  // Taken before the check: a capture the live page no longer matches is gone, not pending again.
+  auto current = verifyCanonicalCaptureTopology(pages, *services.clock, scope.target, candidate->read.topology);
+  if (!current) return std::unexpected(std::move(current.error()));
+  services.canonicalAXRevisions->activate(scope, std::string(token), std::move(*candidate));
+  services.axRevisions->forgetScope(scope);
+  return Json(JsonObject{{"committed", Json(true)}});
 }
 
 void addCanonicalTokenCalls(PageActionEntries& entries, const AccessibilityServices& services) {

@@ -95,7 +95,7 @@ std::expected<BrowserLocatorFrameScope, BrowserProgramFailure> BrowserAXCaptureT
 std::size_t std::hash<browser_provider::BrowserAXSource>::operator()(
     const browser_provider::BrowserAXSource& source) const noexcept {
   const std::size_t discriminator = source.value_.index();
-  const std::size_t payload = std::visit(
-      [](const auto& value) { return std::hash<std::decay_t<decltype(value)>>{}(value); }, source.value_);
+  const std::size_t payload =
+      std::visit([](const auto& value) { return std::hash<std::decay_t<decltype(value)>>{}(value); }, source.value_);
   return discriminator * 0x9e3779b97f4a7c15ULL ^ (payload + 0x9e3779b97f4a7c15ULL + (discriminator << 6));
 }

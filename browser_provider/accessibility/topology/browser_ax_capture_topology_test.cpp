@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
 #include "browser_provider/locator/frame_scope/testing/scripted_page_commands.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -19,16 +20,11 @@ BrowserAXFrameSource topologyTop(std::string id = "top") {
   return {std::move(id), "L-top", std::nullopt, BrowserAXSource::rootTab(kTopologyTestTab), std::nullopt, std::nullopt};
 }
 
-BrowserAXFrameSource topologyChild(std::string id, std::string parent, BrowserAXSource source = BrowserAXSource::rootTab(kTopologyTestTab),
-                           BrowserAXSource ownerSource = BrowserAXSource::rootTab(kTopologyTestTab), std::int64_t owner = 5) {
+BrowserAXFrameSource topologyChild(std::string id, std::string parent,
+                                   BrowserAXSource source = BrowserAXSource::rootTab(kTopologyTestTab),
+                                   BrowserAXSource ownerSource = BrowserAXSource::rootTab(kTopologyTestTab),
+                                   std::int64_t owner = 5) {
   return {std::move(id), "L-" + parent, std::move(parent), std::move(source), owner, std::move(ownerSource)};
-}
-
-std::string topologyEvidence(const BrowserProgramFailure& failure) {
-  return failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid
-             ? failure.payloadAs<SnapshotInvalidPayload>().component + "/" +
-                   failure.payloadAs<SnapshotInvalidPayload>().evidence
-             : failure.code();
 }
 
 TEST(AXCaptureTopology, SourcesHashAndCompareByCaseAndPayload) {
@@ -55,7 +51,8 @@ TEST(AXCaptureTopology, FrameSourceAnswersTheFirstFrameOfAnID) {
 
 TEST(AXCaptureTopology, FrameScopeRunsFromTheTopFrameToTheFrame) {
   const auto remote = BrowserAXSource::childTarget("T-b");
-  BrowserAXCaptureTopology topology({topologyTop(), topologyChild("a", "top"), topologyChild("b", "a", remote, BrowserAXSource::rootTab(kTopologyTestTab), 9),
+  BrowserAXCaptureTopology topology({topologyTop(), topologyChild("a", "top"),
+                                     topologyChild("b", "a", remote, BrowserAXSource::rootTab(kTopologyTestTab), 9),
                                      topologyChild("c", "b", remote, remote, 11)});
   auto scope = topology.frameScope("c");
   ASSERT_TRUE(scope) << scope.error().code();
@@ -86,17 +83,21 @@ TEST(AXCaptureTopology, FrameScopeRefusesUnsoundLists) {
       {{topologyTop()}, "missing", "frame-path-invalid"},
       {{ownedTop}, "top", "frame-root-invalid"},
       {{remoteTop}, "top", "frame-root-invalid"},
-      {{topologyTop(), topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab), BrowserAXSource::rootTab(kTopologyTestTab), 0)}, "a",
+      {{topologyTop(), topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab),
+                                     BrowserAXSource::rootTab(kTopologyTestTab), 0)},
+       "a",
        "frame-owner-source-invalid"},
       {{topologyTop(), topologyChild("a", "gone")}, "a", "frame-owner-source-invalid"},
-      {{topologyTop(), topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab), BrowserAXSource::childTarget("T"))}, "a",
+      {{topologyTop(),
+        topologyChild("a", "top", BrowserAXSource::rootTab(kTopologyTestTab), BrowserAXSource::childTarget("T"))},
+       "a",
        "frame-owner-source-invalid"},
       {{topologyTop(), cycleA, cycleB}, "a", "frame-path-invalid"},
   };
   for (const auto& c : cases) {
     auto scope = BrowserAXCaptureTopology(c.frames).frameScope(c.frame);
     ASSERT_FALSE(scope) << c.evidence;
-    EXPECT_EQ(topologyEvidence(scope.error()), "browser.ax.topology/" + c.evidence);
+    EXPECT_EQ(testing::axFailureEvidence(scope.error()), "browser.ax.topology/" + c.evidence);
   }
 }
 
@@ -123,7 +124,7 @@ TEST(AXCaptureTopology, TheLiveCheckRefusesABrokenListBeforeAnyCommand) {
                                                clock.now() + std::chrono::seconds(5));
     auto checked = BrowserAXCaptureTopology(c.frames).capture(session);
     ASSERT_FALSE(checked) << c.evidence;
-    EXPECT_EQ(topologyEvidence(checked.error()), "browser.ax.topology/" + c.evidence);
+    EXPECT_EQ(testing::axFailureEvidence(checked.error()), "browser.ax.topology/" + c.evidence);
     EXPECT_TRUE(commands.commands.empty());
   }
 }

@@ -44,8 +44,8 @@ bool isNonEmptyObject(const foundation::Json& value) {
 
 // The one document of `frameID`, after every document's frame reference was checked.
 std::expected<const foundation::Json*, BrowserProgramFailure> documentOf(const foundation::JsonArray& documents,
-                                                                        const foundation::JsonArray& strings,
-                                                                        std::string_view frameID) {
+                                                                         const foundation::JsonArray& strings,
+                                                                         std::string_view frameID) {
   const foundation::Json* match = nullptr;
   std::size_t matches = 0;
   for (const auto& document : documents) {
@@ -121,8 +121,8 @@ std::expected<std::vector<Owner>, BrowserProgramFailure> discover(const foundati
     const auto& ownedFrame = *frame->ifString();
     if (!seen.insert(ownedFrame).second) return refused("duplicate-frame-owner");
 
-    auto owner = session.sendCommand("DOM.getFrameOwner", foundation::JsonObject{{"frameId", ownedFrame}},
-                                     std::nullopt, {}, route);
+    auto owner = session.sendCommand("DOM.getFrameOwner", foundation::JsonObject{{"frameId", ownedFrame}}, std::nullopt,
+                                     {}, route);
     if (!owner) return std::unexpected(std::move(owner.error()));
     const auto* ownerBackend = owner->ifObject() != nullptr ? owner->find("backendNodeId") : nullptr;
     if (ownerBackend == nullptr || integerValue(*ownerBackend) != backendNodeID) return refused("frame-owner-changed");
