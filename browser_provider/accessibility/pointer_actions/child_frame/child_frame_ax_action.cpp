@@ -73,7 +73,7 @@ BrowserProgramFailure childFrameAXOutcomeUnknown(const Failure& failure, std::st
 }
 
 std::expected<BrowserProgramJSONValue, Failure> dispatchChildFrameAXScroll(CorvaneZurireviDebuggerPageSession& session,
-                                                                         ChildFrameAXResolutionRequest& request) {
+                                                                           ChildFrameAXResolutionRequest& request) {
   auto binding = deriveChildFrameScrollBinding(session, request);
   if (!binding) return std::unexpected(std::move(binding.error()));
   const auto invalidMagnitude = [] {
@@ -99,19 +99,18 @@ std::expected<BrowserProgramJSONValue, Failure> dispatchChildFrameAXScroll(Corva
 }
 
 std::expected<BrowserProgramJSONValue, Failure> performCanonicalChildFrameAXAction(PageSessionConnection& pages,
-                                                                                 const foundation::Clock& clock,
-                                                                                 const ChildFrameAXAction& action) {
+                                                                                   const foundation::Clock& clock,
+                                                                                   const ChildFrameAXAction& action) {
   auto digest = operationDigest(action.arguments);
   if (!digest) return std::unexpected(std::move(digest.error()));
-  ChildFrameAXResolutionRequest request{action.captured, action.target, action.context, action.kind, action.arguments,
-                                        false, std::nullopt};
+  ChildFrameAXResolutionRequest request{action.captured,  action.target, action.context, action.kind,
+                                        action.arguments, false,         std::nullopt};
   std::expected<BrowserProgramJSONValue, Failure> result;
   if (action.kind.isScroll()) {
     CorvaneZurireviDebuggerPageSession session(pages, clock, action.target, CorvaneZurireviPageOperation::scroll,
                                                clock.now() + kScrollSessionTime);
-    result = runPrepared(session, [&](CorvaneZurireviDebuggerPageSession& s) {
-      return dispatchChildFrameAXScroll(s, request);
-    });
+    result = runPrepared(session,
+                         [&](CorvaneZurireviDebuggerPageSession& s) { return dispatchChildFrameAXScroll(s, request); });
   } else {
     result = CorvaneZurireviPagePointerClicker::clickPoint(
         pages, clock, action.target, action.context,

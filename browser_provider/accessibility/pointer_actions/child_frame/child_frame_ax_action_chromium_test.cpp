@@ -2,13 +2,13 @@
 // process: a click lands on the frame's button as a trusted event, a scroll of two pages over a 300-px list
 // moves it 600 px, a node renamed or a document replaced before the action is refused with no input sent,
 // and a failure after the node was scrolled into view is an unknown outcome.
-#include "browser_provider/accessibility/pointer_actions/child_frame/child_frame_ax_action.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "browser_provider/accessibility/pointer_actions/child_frame/child_frame_ax_action.hpp"
+#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_failure_reason.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
@@ -19,22 +19,10 @@ namespace browser_provider {
 namespace {
 
 using Failure = BrowserProgramFailure;
+using testing::axPointerFailureReason;
 using Identity = BrowserAXCanonicalRevisionStore::FrameIdentity;
 using foundation::Json;
 using foundation::JsonObject;
-
-std::string describe(const Failure& failure) {
-  const Failure& innermost = failure.innermostFailure();
-  switch (innermost.kind()) {
-    case Failure::Case::stalePageReference:
-    case Failure::Case::workerProtocolViolation:
-      return innermost.payloadAs<std::string>();
-    case Failure::Case::outcomeUnknownAfterDispatch:
-      return "unknown: " + innermost.payloadAs<OperationReasonPayload>().reason;
-    default:
-      return innermost.code();
-  }
-}
 
 class ChildFrameAXActionChromium : public testing::LocatorFramePageBed {
  protected:
@@ -52,9 +40,9 @@ class ChildFrameAXActionChromium : public testing::LocatorFramePageBed {
       auto described = s.sendCommand("DOM.describeNode", JsonObject{{"objectId", *object}}, std::nullopt, {}, *route);
       if (!described) return std::unexpected(described.error());
       const auto backend = *integerValue(*described->find("node")->find("backendNodeId"));
-      auto partial = s.sendCommand("Accessibility.getPartialAXTree",
-                                   JsonObject{{"backendNodeId", backend}, {"fetchRelatives", false}}, std::nullopt, {},
-                                   *route);
+      auto partial =
+          s.sendCommand("Accessibility.getPartialAXTree",
+                        JsonObject{{"backendNodeId", backend}, {"fetchRelatives", false}}, std::nullopt, {}, *route);
       if (!partial) return std::unexpected(partial.error());
       const Json& ax = partial->find("nodes")->ifArray()->front();
       auto main = fetchFrameTree(s);
@@ -67,7 +55,7 @@ class ChildFrameAXActionChromium : public testing::LocatorFramePageBed {
       node.targetID = scope->entries.back().targetID;
       return Identity{node, {}, *scope, *main};
     });
-    EXPECT_TRUE(identity) << (identity ? "" : describe(identity.error()));
+    EXPECT_TRUE(identity) << (identity ? "" : axPointerFailureReason(identity.error()));
     return identity.value_or(Identity{});
   }
 
@@ -92,7 +80,7 @@ TEST_F(ChildFrameAXActionChromium, AClickLandsOnTheButtonOfTheCrossSiteFrame) {
   ASSERT_EQ(button.frameScope.entries.size(), 2u);
   ASSERT_TRUE(button.frameScope.entries.back().targetID) << "the frame should render in its own process";
   auto clicked = act(button, ChildFrameAXActionKind::click());
-  ASSERT_TRUE(clicked) << describe(clicked.error());
+  ASSERT_TRUE(clicked) << axPointerFailureReason(clicked.error());
   // The page's own handler wrote what it saw into the button.
   EXPECT_EQ(evaluateIn({"#cross"}, "document.getElementById('frame-button').dataset.clicks"), Json("1"));
   EXPECT_EQ(evaluateIn({"#cross"}, "document.getElementById('frame-button').dataset.trusted"), Json("true"));
@@ -103,7 +91,7 @@ TEST_F(ChildFrameAXActionChromium, AClickLandsOnTheButtonOfTheCrossSiteFrame) {
 TEST_F(ChildFrameAXActionChromium, TwoPagesOverAThreeHundredPixelListScrollItSixHundred) {
   const Identity list = capturedNode("#list");
   auto scrolled = act(list, ChildFrameAXActionKind::scroll(BrowserPageScrollDirection::down, 2));
-  ASSERT_TRUE(scrolled) << describe(scrolled.error());
+  ASSERT_TRUE(scrolled) << axPointerFailureReason(scrolled.error());
   EXPECT_EQ(*scrolled->find("delta"), Json(JsonObject{{"x", 0.0}, {"y", 600.0}}));
   EXPECT_EQ(*scrolled->find("pageMayHaveScrolled"), Json(true));
   EXPECT_EQ(frameNumber("document.getElementById('list').scrollTop"), 600);
@@ -115,7 +103,7 @@ TEST_F(ChildFrameAXActionChromium, AChangedNodeOrDocumentIsRefusedBeforeAnyInput
   (void)evaluateIn({"#cross"}, "document.getElementById('frame-button').setAttribute('role', 'checkbox'), true");
   auto renamed = act(button, ChildFrameAXActionKind::click());
   ASSERT_FALSE(renamed);
-  EXPECT_EQ(describe(renamed.error()), "AX-child-click-AX-node-changed");
+  EXPECT_EQ(axPointerFailureReason(renamed.error()), "AX-child-click-AX-node-changed");
 
   // The frame's document replaced: the captured frame path no longer resolves.
   const Identity list = capturedNode("#list");
@@ -124,7 +112,7 @@ TEST_F(ChildFrameAXActionChromium, AChangedNodeOrDocumentIsRefusedBeforeAnyInput
   auto replaced = act(list, ChildFrameAXActionKind::scroll(BrowserPageScrollDirection::down, 1));
   ASSERT_FALSE(replaced);
   EXPECT_NE(replaced.error().innermostFailure().kind(), Failure::Case::outcomeUnknownAfterDispatch)
-      << describe(replaced.error());
+      << axPointerFailureReason(replaced.error());
   EXPECT_EQ(mouseEvents(), 0u);
 }
 
@@ -135,7 +123,7 @@ TEST_F(ChildFrameAXActionChromium, AFailureAfterTheNodeWasScrolledIntoViewIsAnUn
   ASSERT_FALSE(refused);
   EXPECT_EQ(mouseEvents(), 0u);
   const Failure& innermost = refused.error().innermostFailure();
-  ASSERT_EQ(innermost.kind(), Failure::Case::outcomeUnknownAfterDispatch) << describe(refused.error());
+  ASSERT_EQ(innermost.kind(), Failure::Case::outcomeUnknownAfterDispatch) << axPointerFailureReason(refused.error());
   const auto& payload = innermost.payloadAs<OperationReasonPayload>();
   EXPECT_EQ(payload.method, "browser.page.axCanonicalScroll");
   EXPECT_EQ(payload.operationDigest, foundation::sha256Hex(*encodedData(arguments)));
@@ -148,7 +136,7 @@ TEST_F(ChildFrameAXActionChromium, ATopDocumentNodeHasNoChildFrameIdentity) {
   button.frameScope.entries.resize(1);
   auto refused = act(button, ChildFrameAXActionKind::click());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(describe(refused.error()), "AX-child-click-child-identity-invalid");
+  EXPECT_EQ(axPointerFailureReason(refused.error()), "AX-child-click-child-identity-invalid");
 }
 
 }  // namespace

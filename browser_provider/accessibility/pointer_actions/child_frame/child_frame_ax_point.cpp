@@ -87,8 +87,8 @@ std::expected<BrowserProgramJSONValue, Failure> measureNode(CorvaneZurireviDebug
                                std::nullopt, {}, route);
   }();
   std::optional<Failure> releaseFailure;
-  auto released = session.sendCommand("Runtime.releaseObject", JsonObject{{"objectId", objectID}}, std::nullopt, {},
-                                      route);
+  auto released =
+      session.sendCommand("Runtime.releaseObject", JsonObject{{"objectId", objectID}}, std::nullopt, {}, route);
   if (!released) {
     releaseFailure = std::move(released.error());
   } else if (released->ifObject() == nullptr || !released->ifObject()->empty()) {
@@ -96,8 +96,8 @@ std::expected<BrowserProgramJSONValue, Failure> measureNode(CorvaneZurireviDebug
   }
   if (!releaseFailure) return operation;
   if (!operation) {
-    return std::unexpected(Failure::withCleanupFailure(std::move(operation.error()), "Runtime.releaseObject",
-                                                       std::move(*releaseFailure)));
+    return std::unexpected(
+        Failure::withCleanupFailure(std::move(operation.error()), "Runtime.releaseObject", std::move(*releaseFailure)));
   }
   return std::unexpected(Failure::withCleanupFailure(releaseFailureAfterSuccess(*releaseFailure),
                                                      "Runtime.releaseObject", *releaseFailure));
@@ -130,7 +130,8 @@ std::expected<ChildFrameAXPointResolution, Failure> resolveChildFrameAXPoint(
     CorvaneZurireviDebuggerPageSession& session, ChildFrameAXResolutionRequest& request) {
   const auto& scope = request.captured.frameScope;
   const BrowserAXCanonicalNode& node = request.captured.node;
-  if (auto resolved = resolveTargetFrame(session, scope); !resolved) return std::unexpected(std::move(resolved.error()));
+  if (auto resolved = resolveTargetFrame(session, scope); !resolved)
+    return std::unexpected(std::move(resolved.error()));
   if (auto tree = fetchFrameTree(session); !tree) return std::unexpected(std::move(tree.error()));
   if (scope.entries.size() < 2 || !node.accessibilityNodeID || !node.backendDOMNodeID) {
     return stale("child-identity-invalid");
@@ -138,18 +139,18 @@ std::expected<ChildFrameAXPointResolution, Failure> resolveChildFrameAXPoint(
   auto route = resolveFrameRoute(session, scope, scope.entries.size() - 1);
   if (!route) return std::unexpected(std::move(route.error()));
 
-  auto partial = session.sendCommand(
-      "Accessibility.getPartialAXTree",
-      JsonObject{{"backendNodeId", *node.backendDOMNodeID}, {"fetchRelatives", false}}, std::nullopt, {}, *route);
+  auto partial = session.sendCommand("Accessibility.getPartialAXTree",
+                                     JsonObject{{"backendNodeId", *node.backendDOMNodeID}, {"fetchRelatives", false}},
+                                     std::nullopt, {}, *route);
   if (!partial) return std::unexpected(std::move(partial.error()));
   if (!isCapturedNode(*partial, node)) return stale("AX-node-changed");
 
   // No universal access: the script reads only the document of its own frame.
-  auto world = session.sendCommand(
-      "Page.createIsolatedWorld",
-      JsonObject{{"frameId", node.frameID}, {"worldName", std::string(kChildFrameAXWorldName)},
-                 {"grantUniveralAccess", false}},
-      std::nullopt, {}, *route);
+  auto world = session.sendCommand("Page.createIsolatedWorld",
+                                   JsonObject{{"frameId", node.frameID},
+                                              {"worldName", std::string(kChildFrameAXWorldName)},
+                                              {"grantUniveralAccess", false}},
+                                   std::nullopt, {}, *route);
   if (!world) return std::unexpected(std::move(world.error()));
   const Json* contextValue = world->find("executionContextId");
   const auto context = contextValue != nullptr ? integerValue(*contextValue) : std::nullopt;
@@ -160,8 +161,8 @@ std::expected<ChildFrameAXPointResolution, Failure> resolveChildFrameAXPoint(
       std::nullopt, {}, *route);
   if (!object) return std::unexpected(std::move(object.error()));
   const Json* remote = object->find("object");
-  const std::string* objectID = remote != nullptr && remote->ifObject() != nullptr ? remote->findString("objectId")
-                                                                                    : nullptr;
+  const std::string* objectID =
+      remote != nullptr && remote->ifObject() != nullptr ? remote->findString("objectId") : nullptr;
   if (objectID == nullptr) return stale("node-object-invalid");
 
   auto measured = measureNode(session, request, *route, *objectID);
@@ -173,18 +174,18 @@ std::expected<ChildFrameAXPointResolution, Failure> resolveChildFrameAXPoint(
   auto geometry = BrowserLocatorFrameGeometry::capture(session, scope, childPoint, true);
   if (!geometry) return std::unexpected(std::move(geometry.error()));
   request.geometrySlot = *geometry;
-  if (auto resolved = resolveTargetFrame(session, scope); !resolved) return std::unexpected(std::move(resolved.error()));
+  if (auto resolved = resolveTargetFrame(session, scope); !resolved)
+    return std::unexpected(std::move(resolved.error()));
   auto sourceDocument = fetchFrameTree(session);
   if (!sourceDocument) return std::unexpected(std::move(sourceDocument.error()));
 
   const BrowserPageScrollPoint point{geometry->point.x, geometry->point.y};
-  const BrowserPagePointerClickBinding binding{request.target, std::move(*sourceDocument), point,
-                                               BrowserPagePointerButton::left, 0, 1};
+  const BrowserPagePointerClickBinding binding{
+      request.target, std::move(*sourceDocument), point, BrowserPagePointerButton::left, 0, 1};
   auto approval =
       BrowserProgramActionApprovalRequest::makePointerClick(binding, request.arguments, kChildFrameAXClickSubcallID);
   if (!approval) return std::unexpected(std::move(approval.error()));
-  const double extent =
-      request.kind.isScroll() ? childFrameAXExtent(*request.kind.scrollDirection, *value) : 100.0;
+  const double extent = request.kind.isScroll() ? childFrameAXExtent(*request.kind.scrollDirection, *value) : 100.0;
   return ChildFrameAXPointResolution{std::move(*approval), point, extent};
 }
 

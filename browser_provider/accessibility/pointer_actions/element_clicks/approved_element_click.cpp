@@ -29,9 +29,8 @@ std::expected<void, Failure> requireApprovedElement(const BrowserProgramActionAp
                                                     const ApprovedElementExpectation& expected) {
   const BrowserPageActionElementBinding* element = request.clickElementBinding();
   if (element == nullptr || element->target.browserInstanceID != expected.target.browserInstanceID ||
-      element->target.connectionID != expected.target.connectionID ||
-      element->target.tabID != expected.target.tabID || element->snapshotID != expected.snapshotID ||
-      element->elementReference != expected.elementReference) {
+      element->target.connectionID != expected.target.connectionID || element->target.tabID != expected.target.tabID ||
+      element->snapshotID != expected.snapshotID || element->elementReference != expected.elementReference) {
     return std::unexpected(pageActionViolation("page.click approved element does not match request"));
   }
   return {};

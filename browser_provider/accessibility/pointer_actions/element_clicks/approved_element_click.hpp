@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string_view>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
@@ -20,6 +21,11 @@ namespace browser_provider {
 inline constexpr std::string_view kPageClickMethod = "browser.page.click";
 // Every click and scroll session of these calls ends by then.
 inline constexpr std::chrono::seconds kAXPointerSessionTime{10};
+
+// The page sessions of the call's target, opened once its arguments and approval were checked: the broker's
+// for a service call, a browser of their own in tests. The connection lives as long as the opener.
+using AXActionPages =
+    std::function<std::expected<PageSessionConnection*, BrowserProgramFailure>(const BrowserPageTarget&)>;
 
 // The element as the live page shows it now, for the approval.
 std::expected<BrowserPageActionElementBinding, BrowserProgramFailure> revalidateElementForClick(

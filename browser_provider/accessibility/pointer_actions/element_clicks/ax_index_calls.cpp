@@ -7,9 +7,9 @@
 #include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
 #include "browser_provider/locator/click_sequence/element_click_result.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
-#include "browser_provider/page_actions/frame/target_pages.hpp"
 #include "browser_provider/page_operations/scroll/page_scroll_execution.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
+#include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
@@ -32,6 +32,15 @@ std::optional<std::int64_t> indexArgument(const Json* value) {
   if (value == nullptr || (value->ifInteger() == nullptr && value->ifUnsignedInteger() == nullptr)) return std::nullopt;
   const auto index = integerValue(*value);
   return index && *index >= 0 ? index : std::nullopt;
+}
+
+// `body` on the target's pages once they opened.
+template <class Body>
+auto withAXPages(const AXActionPages& open, const BrowserPageTarget& target, Body&& body)
+    -> std::invoke_result_t<Body&, PageSessionConnection&> {
+  auto pages = open(target);
+  if (!pages) return std::unexpected(std::move(pages.error()));
+  return body(**pages);
 }
 
 struct IndexedElement {
@@ -107,15 +116,16 @@ std::expected<Request, Failure> prepareAXClickApproval(const AXIndexServices& se
                                                        std::string_view programSubcallID) {
   auto decoded = decodeAXClickArguments(services, call);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) -> BrowserProgramActionApprovalBuild {
-    auto revalidated = revalidateElementForClick(pages, *services.clock, decoded->binding);
-    if (!revalidated) return std::unexpected(std::move(revalidated.error()));
-    return Request::makeElementClick(*revalidated, kPageClickMethod, call.arguments, programSubcallID);
-  });
+  return withAXPages(
+      call.pages, decoded->target, [&](PageSessionConnection& pages) -> BrowserProgramActionApprovalBuild {
+        auto revalidated = revalidateElementForClick(pages, *services.clock, decoded->binding);
+        if (!revalidated) return std::unexpected(std::move(revalidated.error()));
+        return Request::makeElementClick(*revalidated, kPageClickMethod, call.arguments, programSubcallID);
+      });
 }
 
 std::expected<BrowserProgramJSONValue, Failure> axClick(const AXIndexServices& services, const AXIndexCall& call,
-                                                      const Request* approved) {
+                                                        const Request* approved) {
   auto decoded = decodeAXClickArguments(services, call);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   const BrowserPageActionElementBinding* element = approved != nullptr ? approved->clickElementBinding() : nullptr;
@@ -125,14 +135,14 @@ std::expected<BrowserProgramJSONValue, Failure> axClick(const AXIndexServices& s
   auto rebuilt = Request::makeElementClick(*element, kPageClickMethod, call.arguments, approved->programSubcallID);
   if (!rebuilt) return std::unexpected(std::move(rebuilt.error()));
   if (!(*rebuilt == *approved)) return violation("AX click execution binding invalid");
-  return withTargetPages(
-      call.connections, decoded->target, [&](PageSessionConnection& pages) -> std::expected<BrowserProgramJSONValue, Failure> {
-        const ApprovedElementExpectation expected{decoded->target, decoded->binding.snapshotID,
-                                                  decoded->binding.elementReference};
-        auto clicked = clickApprovedElement(pages, *services.clock, *rebuilt, expected, call.invocation);
-        if (!clicked) return std::unexpected(std::move(clicked.error()));
-        return elementClickResultJSON(*element, clicked->elapsedMilliseconds, 1, clicked->point);
-      });
+  return withAXPages(call.pages, decoded->target,
+                     [&](PageSessionConnection& pages) -> std::expected<BrowserProgramJSONValue, Failure> {
+                       const ApprovedElementExpectation expected{decoded->target, decoded->binding.snapshotID,
+                                                                 decoded->binding.elementReference};
+                       auto clicked = clickApprovedElement(pages, *services.clock, *rebuilt, expected, call.invocation);
+                       if (!clicked) return std::unexpected(std::move(clicked.error()));
+                       return elementClickResultJSON(*element, clicked->elapsedMilliseconds, 1, clicked->point);
+                     });
 }
 
 std::expected<Request, Failure> prepareAXScrollApproval(const AXIndexServices& services, const AXIndexCall& call,
@@ -140,7 +150,7 @@ std::expected<Request, Failure> prepareAXScrollApproval(const AXIndexServices& s
   auto decoded = decodeAXScrollArguments(services, call);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   const auto& [target, element] = decoded->element;
-  return withTargetPages(call.connections, target, [&](PageSessionConnection& pages) -> BrowserProgramActionApprovalBuild {
+  return withAXPages(call.pages, target, [&](PageSessionConnection& pages) -> BrowserProgramActionApprovalBuild {
     auto session = makeScrollSession(pages, *services.clock, target);
     auto checked = runPrepared(session, [&](Session& s) -> std::expected<void, Failure> {
       if (auto document = checkScrollElementSourceDocument(s, element, true); !document) return document;
@@ -155,7 +165,7 @@ std::expected<Request, Failure> prepareAXScrollApproval(const AXIndexServices& s
 }
 
 std::expected<BrowserProgramJSONValue, Failure> axScroll(const AXIndexServices& services, const AXIndexCall& call,
-                                                       const Request* approved) {
+                                                         const Request* approved) {
   auto decoded = decodeAXScrollArguments(services, call);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   const BrowserPageScrollBinding* scroll = approved != nullptr ? approved->scrollBinding() : nullptr;
@@ -168,21 +178,36 @@ std::expected<BrowserProgramJSONValue, Failure> axScroll(const AXIndexServices& 
   if (!rebuilt) return std::unexpected(std::move(rebuilt.error()));
   if (!(*rebuilt == *approved)) return violation("AX scroll execution binding invalid");
   const BrowserPageTarget& target = decoded->element.target;
-  return withTargetPages(call.connections, target, [&](PageSessionConnection& pages) -> std::expected<BrowserProgramJSONValue, Failure> {
-    const BrowserPageScrollBinding& binding = *rebuilt->scrollBinding();
-    if (binding.target.browserInstanceID != target.browserInstanceID ||
-        binding.target.connectionID != target.connectionID || binding.target.tabID != target.tabID ||
-        binding.direction != decoded->direction || binding.pages != decoded->pages) {
-      return violation("page.scroll approved target does not match request");
-    }
-    const auto start = services.clock->now();
-    auto session = makeScrollSession(pages, *services.clock, target);
-    auto prepared = runPrepared(session, [&](Session& s) {
-      return executeScroll(s, true, binding, *rebuilt, call.invocation);
-    });
-    if (!prepared) return std::unexpected(std::move(prepared.error()));
-    return scrollResultJSON(binding, axElapsedMilliseconds(*services.clock, start), *prepared);
-  });
+  return withAXPages(
+      call.pages, target, [&](PageSessionConnection& pages) -> std::expected<BrowserProgramJSONValue, Failure> {
+        const BrowserPageScrollBinding& binding = *rebuilt->scrollBinding();
+        if (binding.target.browserInstanceID != target.browserInstanceID ||
+            binding.target.connectionID != target.connectionID || binding.target.tabID != target.tabID ||
+            binding.direction != decoded->direction || binding.pages != decoded->pages) {
+          return violation("page.scroll approved target does not match request");
+        }
+        const auto start = services.clock->now();
+        auto session = makeScrollSession(pages, *services.clock, target);
+        auto prepared = runPrepared(
+            session, [&](Session& s) { return executeScroll(s, true, binding, *rebuilt, call.invocation); });
+        if (!prepared) return std::unexpected(std::move(prepared.error()));
+        return scrollResultJSON(binding, axElapsedMilliseconds(*services.clock, start), *prepared);
+      });
+}
+
+AXActionPages acquiredAXPages(BrowserConnectionAcquiring& connections) {
+  struct Acquired {
+    std::shared_ptr<CorvaneZurireviBrowserConnection> connection;
+    std::optional<BrokerPageSessionConnection> pages;
+  };
+  auto acquired = std::make_shared<Acquired>();
+  return [&connections, acquired](const BrowserPageTarget& target) -> std::expected<PageSessionConnection*, Failure> {
+    auto connection = acquireTargetConnection(connections, target);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    acquired->pages.reset();
+    acquired->connection = std::move(*connection);
+    return &acquired->pages.emplace(connections.brokerClient(), *acquired->connection);
+  };
 }
 
 void addAXIndexCalls(PageActionEntries& entries, const AXIndexServices& services) {
@@ -190,15 +215,18 @@ void addAXIndexCalls(PageActionEntries& entries, const AXIndexServices& services
   using Execute = decltype(&axClick);
   const auto entryOf = [&](Prepare prepare, Execute execute) {
     PageActionEntry entry;
-    entry.prepareApproval = [services, prepare](const PageActionApprovalCall& call)
-        -> std::expected<std::optional<Request>, Failure> {
-      auto request = prepare(services, {call.arguments, call.invocation, call.connections}, call.programSubcallID);
+    entry.prepareApproval =
+        [services, prepare](const PageActionApprovalCall& call) -> std::expected<std::optional<Request>, Failure> {
+      const AXActionPages pages = acquiredAXPages(call.connections);
+      auto request = prepare(services, {call.arguments, call.invocation, pages}, call.programSubcallID);
       if (!request) return std::unexpected(std::move(request.error()));
       return std::optional<Request>(std::move(*request));
     };
-    entry.execute = [services, execute](const BrowserOwnedCall& call) -> std::expected<BrowserProgramJSONValue, Failure> {
+    entry.execute = [services,
+                     execute](const BrowserOwnedCall& call) -> std::expected<BrowserProgramJSONValue, Failure> {
       if (call.invocation == nullptr) return violation(std::string(call.method) + " invocation context missing");
-      return execute(services, {call.arguments, *call.invocation, call.connections}, call.approvedAction);
+      const AXActionPages pages = acquiredAXPages(call.connections);
+      return execute(services, {call.arguments, *call.invocation, pages}, call.approvedAction);
     };
     return entry;
   };

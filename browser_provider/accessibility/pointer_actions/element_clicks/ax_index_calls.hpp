@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "browser_provider/accessibility/pointer_actions/element_clicks/approved_element_click.hpp"
 #include "browser_provider/accessibility/revisions/browser_ax_revision_store.hpp"
 #include "browser_provider/approvals/bindings/browser_page_geometry.hpp"
 #include "browser_provider/page_actions/entries/page_action_entry.hpp"
@@ -22,9 +23,9 @@ struct AXIndexServices {
 
 // The call's own page state and connections.
 struct AXIndexCall {
-  const BrowserProgramJSONValue& arguments;
+  const foundation::Json& arguments;
   BrowserProgramInvocationContext& invocation;
-  BrowserConnectionAcquiring& connections;
+  const AXActionPages& pages;
 };
 
 // Scroll pages, as every page scroll takes them: 0.1 to 10.
@@ -47,6 +48,9 @@ std::expected<BrowserProgramActionApprovalRequest, BrowserProgramFailure> prepar
 // The scroll result object.
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> axScroll(
     const AXIndexServices& services, const AXIndexCall& call, const BrowserProgramActionApprovalRequest* approved);
+
+// The pages of the call's target through the call's broker, acquired when first opened.
+AXActionPages acquiredAXPages(BrowserConnectionAcquiring& connections);
 
 void addAXIndexCalls(PageActionEntries& entries, const AXIndexServices& services);
 
