@@ -17,7 +17,7 @@ namespace {
 using foundation::Json;
 using foundation::JsonObject;
 
-class UnreachedConnections final : public BrowserConnectionAcquiring {
+class AXUnreachedConnections final : public BrowserConnectionAcquiring {
  public:
   std::expected<std::shared_ptr<CorvaneZurireviBrowserConnection>, BrowserProgramFailure> acquireCachedConnection(
       const BrowserConnectionBrokerTarget&) override {
@@ -29,12 +29,12 @@ class UnreachedConnections final : public BrowserConnectionAcquiring {
   }
 };
 
-Json tabTarget(std::int64_t tabID = 7) {
+Json axTabTarget(std::int64_t tabID = 7) {
   return JsonObject{{"browserInstanceId", "instance-1"}, {"connectionId", "connection-1"}, {"tabId", tabID}};
 }
 
 // One frame and one button of tab 7, committed under its token.
-std::string commitButtonCapture(BrowserAXCanonicalRevisionStore& store, const BrowserAXScope& scope) {
+std::string commitAXButtonCapture(BrowserAXCanonicalRevisionStore& store, const BrowserAXScope& scope) {
   BrowserAXCanonicalReadResult read;
   read.target = scope.target;
   read.capture.tabID = scope.target.tabID;
@@ -83,16 +83,15 @@ class AccessibilityOwnerTest : public ::testing::Test {
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
   AccessibilityServices services_{std::make_shared<foundation::SystemClock>()};
   std::shared_ptr<BrowserCallOwner> owner_ = makeAccessibilityOwner(services_);
-  UnreachedConnections connections_;
+  AXUnreachedConnections connections_;
 };
 
 TEST_F(AccessibilityOwnerTest, MethodsWithoutAnEntryAnswerUnavailable) {
-  for (std::string_view method : {"browser.page.axClick", "browser.page.axCanonicalStage", "browser.page.click",
-                                  "browser.page.axCanonicalSetValue"}) {
-    EXPECT_EQ(refusal(method, Json(JsonObject{{"target", tabTarget()}})), method);
+  for (std::string_view method : {"browser.page.axClick", "browser.page.click", "browser.page.axCanonicalSetValue"}) {
+    EXPECT_EQ(refusal(method, Json(JsonObject{{"target", axTabTarget()}})), method);
   }
-  auto approval = owner_->prepareApproval("browser.page.axScroll", Json(JsonObject{}), "subcall-1", *invocation_,
-                                          connections_);
+  auto approval =
+      owner_->prepareApproval("browser.page.axScroll", Json(JsonObject{}), "subcall-1", *invocation_, connections_);
   ASSERT_FALSE(approval);
   EXPECT_EQ(approval.error(), BrowserProgramFailure::browserMethodUnavailable("browser.page.axScroll"));
 }
@@ -104,8 +103,10 @@ TEST_F(AccessibilityOwnerTest, ArgumentsAreCheckedBeforeAnyConnection) {
     std::string_view refusal;
   };
   constexpr std::string_view kInvalid = "canonical AX internal arguments invalid";
-  const Json target = tabTarget();
+  const Json target = axTabTarget();
   const Case cases[] = {
+      {"browser.page.axCanonicalStage", Json(JsonObject{{"target", target}, {"captureToken", "t"}}), kInvalid},
+      {"browser.page.axCanonicalStage", Json(JsonObject{}), kInvalid},
       {"browser.page.axCanonicalCommit", Json(JsonObject{{"target", target}}), kInvalid},
       {"browser.page.axCanonicalCommit", Json(JsonObject{{"target", target}, {"captureToken", 5}}), kInvalid},
       {"browser.page.axCanonicalCommit", Json(JsonObject{{"target", target}, {"captureToken", "t"}, {"x", 1}}),
@@ -118,8 +119,8 @@ TEST_F(AccessibilityOwnerTest, ArgumentsAreCheckedBeforeAnyConnection) {
        Json(JsonObject{{"target", target}, {"captureToken", "t"}, {"identity", "i"}, {"valueSettable", "yes"}}),
        kInvalid},
       {"browser.page.axCanonicalBind", Json(JsonObject{{"target", target}, {"captureToken", "t"}}), kInvalid},
-      {"browser.page.axCanonicalBind",
-       Json(JsonObject{{"target", target}, {"captureToken", "t"}, {"identity", 3}}), kInvalid},
+      {"browser.page.axCanonicalBind", Json(JsonObject{{"target", target}, {"captureToken", "t"}, {"identity", 3}}),
+       kInvalid},
       {"browser.page.axCanonicalBind",
        Json(JsonObject{{"target", target}, {"captureToken", "t"}, {"identity", "i"}, {"pages", 1}}), kInvalid},
       {"browser.page.axCanonicalBind",
@@ -138,24 +139,24 @@ TEST_F(AccessibilityOwnerTest, ArgumentsAreCheckedBeforeAnyConnection) {
 TEST_F(AccessibilityOwnerTest, DiscardAnswersWhetherItRemovedAPendingCapture) {
   const auto discard = [&](std::string token, std::int64_t tabID) {
     return call("browser.page.axCanonicalDiscard",
-                Json(JsonObject{{"target", tabTarget(tabID)}, {"captureToken", std::move(token)}}));
+                Json(JsonObject{{"target", axTabTarget(tabID)}, {"captureToken", std::move(token)}}));
   };
   EXPECT_EQ(*discard("ax-capture-unknown", 7), Json(JsonObject{{"discarded", false}}));
-  const std::string committed = commitButtonCapture(*services_.canonicalAXRevisions, scope());
+  const std::string committed = commitAXButtonCapture(*services_.canonicalAXRevisions, scope());
   EXPECT_EQ(*discard(committed, 7), Json(JsonObject{{"discarded", false}}));
 }
 
 TEST_F(AccessibilityOwnerTest, BindHandsOutConsecutiveIndicesEachReplacingTheLast) {
   const auto bind = [&](const std::string& token, JsonObject extra = {}) {
-    extra.emplace("target", tabTarget());
+    extra.emplace("target", axTabTarget());
     extra.emplace("captureToken", token);
     extra.emplace("identity", "1:7|0:|2:42");
     return call("browser.page.axCanonicalBind", Json(std::move(extra)));
   };
   EXPECT_EQ(refusal("browser.page.axCanonicalBind",
-                    Json(JsonObject{{"target", tabTarget()}, {"captureToken", "ax-capture-x"}, {"identity", "i"}})),
+                    Json(JsonObject{{"target", axTabTarget()}, {"captureToken", "ax-capture-x"}, {"identity", "i"}})),
             "canonical-AX-active-capture-or-identity-mismatch");
-  const std::string token = commitButtonCapture(*services_.canonicalAXRevisions, scope());
+  const std::string token = commitAXButtonCapture(*services_.canonicalAXRevisions, scope());
   auto first = bind(token);
   auto second = bind(token, {{"valueSettable", false}});
   ASSERT_TRUE(first);

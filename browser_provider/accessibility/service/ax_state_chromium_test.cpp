@@ -3,7 +3,7 @@
 // cross-site frame committed, and refused once the page gained a frame.
 #include <gtest/gtest.h>
 
-#include "browser_provider/accessibility/capture/capture_frame_walk.hpp"
+#include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
 #include "browser_provider/accessibility/service/ax_call_arguments.hpp"
 #include "browser_provider/accessibility/service/ax_state_call.hpp"
 #include "browser_provider/accessibility/service/canonical_token_calls.hpp"
@@ -14,9 +14,10 @@ namespace browser_provider {
 namespace {
 
 using foundation::Json;
+using foundation::JsonObject;
 using testing::failureReason;
 
-std::string evidenceOf(const BrowserProgramFailure& failure) {
+std::string axEvidenceOf(const BrowserProgramFailure& failure) {
   return failure.kind() == BrowserProgramFailure::Case::pageSnapshotInvalid
              ? failure.payloadAs<SnapshotInvalidPayload>().evidence
              : failureReason(failure);
@@ -86,31 +87,42 @@ TEST_F(AXStateChromium, TheMainFrameCheckWantsTheSameDocument) {
   EXPECT_EQ(replaced.error(), BrowserProgramFailure::documentChanged());
 }
 
+TEST_F(AXStateChromium, AnInspectionThatAsksForADecisionIsAnsweredAsItCame) {
+  openPage("page_inspect_siblings.html");
+  auto result = readAXState(*chromium_, clock_, {target(), false}, invocation_, *services_.axRevisions);
+  ASSERT_TRUE(result) << result.error().code();
+  EXPECT_EQ(*result->find("decisionRequired"), Json(true));
+  EXPECT_EQ(result->find("state"), nullptr);
+  EXPECT_NE(result->find("revision"), nullptr);
+  EXPECT_EQ(services_.axRevisions->revision(scope()), nullptr);
+}
+
 class AXCanonicalTokenChromium : public AXStateChromium {
  protected:
-  // The frames and topology of the tab as the capture's frame walk reads them; no nodes.
-  void SetUp() override {
-    services_.readCanonicalCapture = [](PageSessionConnection& pages, const foundation::Clock& clock,
-                                        const BrowserPageTarget& target)
-        -> std::expected<BrowserAXCanonicalReadResult, BrowserProgramFailure> {
-      CorvaneZurireviDebuggerPageSession session(pages, clock, target, CorvaneZurireviPageOperation::inspect,
-                                                 clock.now() + kAXPageSessionDeadline);
-      auto walked = runPrepared(session, [](CorvaneZurireviDebuggerPageSession& s) {
-        return walkCaptureFrames(s, [](const AXCaptureFrameVisit&) -> std::expected<void, BrowserProgramFailure> {
-          return {};
-        });
-      });
-      if (!walked) return std::unexpected(std::move(walked.error()));
-      BrowserAXCanonicalReadResult read{{}, std::move(walked->frames), std::move(walked->topology), target};
-      read.capture.tabID = target.tabID;
-      return read;
-    };
-  }
+  // The extension's tab facts come from the test (the live road has the real ones).
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> stage() {
-    return stageCanonicalCapture(*chromium_, services_, scope(), invocation_.invocationID());
+    const JsonObject facts{{"id", tabID_},
+                           {"windowId", 1},
+                           {"active", true},
+                           {"title", "Accessibility capture"},
+                           {"url", pages_->url(stand_ins::kFixtureSiteA, "/pages/ax_capture_top.html")}};
+    testing::TabFactsConnection connection(*chromium_, [facts](std::size_t) { return BrowserProgramJSONValue(facts); });
+    return stageCanonicalCapture(connection, services_, scope(), invocation_.invocationID());
   }
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> commit(const std::string& token) {
     return commitCanonicalCapture(*chromium_, services_, scope(), token);
+  }
+  // The identity key of a rendered node: tab, child target (none in the tab's own process), backend id.
+  std::string identityOf(const Json& node) const {
+    const std::string* targetID = node.findString("targetID");
+    const std::string tab = std::to_string(tabID_);
+    const Json& backendID = *node.find("backendDOMNodeID");
+    const std::string backend =
+        std::to_string(backendID.ifNumber() != nullptr ? static_cast<std::int64_t>(*backendID.ifNumber())
+                                                       : integerValue(backendID).value_or(0));
+    const std::string child = targetID == nullptr ? "" : *targetID;
+    return std::to_string(tab.size()) + ":" + tab + "|" + std::to_string(child.size()) + ":" + child + "|" +
+           std::to_string(backend.size()) + ":" + backend;
   }
 };
 
@@ -118,25 +130,38 @@ TEST_F(AXCanonicalTokenChromium, StageCommitAndACommitAfterTheFramesChanged) {
   openPage("ax_capture_top.html");
   state();
   auto staged = stage();
-  ASSERT_TRUE(staged) << evidenceOf(staged.error());
+  ASSERT_TRUE(staged) << axEvidenceOf(staged.error());
   const std::string token = *staged->findString("captureToken");
   EXPECT_TRUE(token.starts_with("ax-capture-"));
+  const Json* topButton = nullptr;
+  bool childTargetNode = false;
+  for (const Json& node : *staged->find("capture")->find("nodes")->ifArray()) {
+    if (node.findString("targetID") != nullptr) childTargetNode = true;
+    const std::string* role = node.findString("role");
+    const std::string* name = node.findString("name");
+    if (role != nullptr && *role == "button" && name != nullptr && *name == "Top action") topButton = &node;
+  }
+  EXPECT_TRUE(childTargetNode) << "the cross-site frame's nodes name their target";
+  ASSERT_NE(topButton, nullptr);
   const std::string documentKey = *staged->findString("documentKey");
   EXPECT_TRUE(documentKey.starts_with(R"({"frames":[[)")) << documentKey;
   EXPECT_NE(documentKey.find(R"("targetId":")"), std::string::npos) << "the cross-site frame's target: " << documentKey;
   EXPECT_TRUE(documentKey.ends_with(R"("target":)" + encodedData(target().jsonValue()).value() + "}")) << documentKey;
 
   auto committed = commit(token);
-  ASSERT_TRUE(committed) << evidenceOf(committed.error());
+  ASSERT_TRUE(committed) << axEvidenceOf(committed.error());
   EXPECT_EQ(*committed, Json(foundation::JsonObject{{"committed", true}}));
   EXPECT_EQ(failureReason(services_.axRevisions->binding(scope(), 0).error()), "ax-index-missing-or-stale");
   EXPECT_EQ(failureReason(commit(token).error()), "canonical-AX-capture-token-missing-or-wrong-scope");
+  auto bound = services_.canonicalAXRevisions->actionBinding(scope(), token, identityOf(*topButton), std::nullopt);
+  ASSERT_TRUE(bound) << failureReason(bound.error());
+  EXPECT_EQ(bound->role, "button");
 
   const std::string later = *stage()->findString("captureToken");
   evaluateInPage("document.body.appendChild(document.createElement('iframe')); true");
   auto refused = commit(later);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(evidenceOf(refused.error()), "live-frame-owner-set-changed");
+  EXPECT_EQ(axEvidenceOf(refused.error()), "live-frame-owner-set-changed");
   EXPECT_EQ(failureReason(commit(later).error()), "canonical-AX-capture-token-missing-or-wrong-scope");
   EXPECT_EQ(services_.canonicalAXRevisions->pendingCount(), 0u);
 }

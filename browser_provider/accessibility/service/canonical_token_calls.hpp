@@ -17,10 +17,9 @@ std::expected<void, BrowserProgramFailure> verifyCanonicalCaptureTopology(PageSe
                                                                           const BrowserAXCaptureTopology& topology);
 
 // The tab's capture read and staged in `scope` for the run `invocationID`: the stage call's result.
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> stageCanonicalCapture(PageSessionConnection& pages,
-                                                                                    const AccessibilityServices& services,
-                                                                                    const BrowserAXScope& scope,
-                                                                                    std::string_view invocationID);
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> stageCanonicalCapture(
+    PageSessionConnection& pages, const AccessibilityServices& services, const BrowserAXScope& scope,
+    std::string_view invocationID);
 // The pending capture `token` of `scope` made active once the live frames still match it: {"committed": true}.
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> commitCanonicalCapture(
     PageSessionConnection& pages, const AccessibilityServices& services, const BrowserAXScope& scope,
