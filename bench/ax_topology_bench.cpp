@@ -1,10 +1,11 @@
-// The frame-path lookups a canonical stage makes: one frame path for each of 100,000 captured nodes spread
-// over 1,000 frames, through the topology's frame-id index, against the same paths built with a scan of the
-// frame list in order for every lookup (the first frame of an id wins either way).
+// The topology lookups a canonical stage makes for 100,000 captured nodes spread over 1,000 frames (each
+// node's frame source, each frame's path once), through the topology's frame-id index, against the same
+// lookups with a scan of the frame list in order for each (the first frame of an id wins either way).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/side_by_side.hpp"
@@ -74,7 +75,22 @@ BrowserLocatorFrameScope scannedPath(const std::vector<BrowserAXFrameSource>& fr
   return path;
 }
 
-void FramePathsOf100000NodesIn1000FramesAgainstLinearScans(benchmark::State& state) {
+// What the canonical stage asks of the topology: for every node its frame's source (the node must name a
+// captured frame), and each frame's path once, kept for the nodes after it.
+template <class FrameSource, class FramePath>
+std::size_t stageLookups(const std::vector<std::string>& nodes, FrameSource frameSource, FramePath framePath) {
+  std::unordered_map<std::string, BrowserLocatorFrameScope> paths;
+  std::size_t entries = 0;
+  for (const auto& frame : nodes) {
+    if (!frameSource(frame)) return 0;
+    auto path = paths.find(frame);
+    if (path == paths.end()) path = paths.emplace(frame, framePath(frame)).first;
+    entries += path->second.entries.size();
+  }
+  return entries;
+}
+
+void StageLookupsOf100000NodesIn1000FramesAgainstLinearScans(benchmark::State& state) {
   const auto frames = syntheticFrames();
   const BrowserAXCaptureTopology topology(frames);
   const auto nodes = nodeFrames();
@@ -83,20 +99,22 @@ void FramePathsOf100000NodesIn1000FramesAgainstLinearScans(benchmark::State& sta
   wayfern::bench::timeSideBySide(
       state,
       [&] {
-        indexedEntries = 0;
-        for (const auto& frame : nodes) {
-          auto scope = topology.frameScope(frame);
-          indexedEntries += scope ? scope->entries.size() : 0;
-        }
+        indexedEntries = stageLookups(
+            nodes, [&](const std::string& frame) { return topology.frameSource(frame) != nullptr; },
+            [&](const std::string& frame) { return topology.frameScope(frame).value_or(BrowserLocatorFrameScope{}); });
       },
       [&] {
-        scannedEntries = 0;
-        for (const auto& frame : nodes) scannedEntries += scannedPath(frames, frame).entries.size();
+        scannedEntries = stageLookups(
+            nodes,
+            [&](const std::string& frame) {
+              return std::ranges::any_of(frames, [&](const BrowserAXFrameSource& f) { return f.frameID == frame; });
+            },
+            [&](const std::string& frame) { return scannedPath(frames, frame); });
       });
   if (indexedEntries == 0 || indexedEntries != scannedEntries) state.SkipWithError("the two paths differ");
   state.counters["path_entries"] = static_cast<double>(indexedEntries);
 }
-BENCHMARK(FramePathsOf100000NodesIn1000FramesAgainstLinearScans)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(StageLookupsOf100000NodesIn1000FramesAgainstLinearScans)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -85,6 +85,25 @@ TEST_F(AXCanonicalCaptureChromium, CapturesEveryFrameAndTheChildTargetsNodesCarr
   EXPECT_EQ(chromium_->endedSubscriptions.size(), 1u);
 }
 
+TEST_F(AXCanonicalCaptureChromium, AFrameOfTheFirstSiteInsideTheOtherSiteIsReachedThroughItsOwnTarget) {
+  openPage("ax_capture_back_and_forth.html");
+  pageURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/ax_capture_back_and_forth.html");
+  auto read = capture({facts(), facts()});
+  ASSERT_TRUE(read) << testing::axFailureEvidence(read.error());
+  const auto& frames = read->topology.frames();
+  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_TRUE(frames[1].source.childTargetID());
+  ASSERT_TRUE(frames[2].source.childTargetID());
+  EXPECT_NE(frames[2].source, frames[1].source);
+  EXPECT_EQ(frames[2].ownerSource, frames[1].source);
+  EXPECT_EQ(frames[2].parentFrameID, frames[1].frameID);
+  const auto fieldInTheInnerFrame = std::ranges::any_of(read->capture.nodes, [&](const BrowserAXCanonicalNode& node) {
+    return node.frameID == frames[2].frameID && node.targetID == frames[2].source.childTargetID() &&
+           node.role == Json("textbox");
+  });
+  EXPECT_TRUE(fieldInTheInnerFrame);
+}
+
 TEST_F(AXCanonicalCaptureChromium, ATabThatMovedWindowIsRefusedAndMissingFactsFallBackToTheTopFrame) {
   auto moved = capture({facts(1), facts(2)});
   ASSERT_FALSE(moved);

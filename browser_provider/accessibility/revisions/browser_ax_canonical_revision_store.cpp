@@ -134,7 +134,8 @@ std::expected<BrowserAXCanonicalRevisionStore::Staged, Failure> BrowserAXCanonic
         Failure::resourceLimit(BrowserProgramResource::pageInspectTransportBytes, kAXCanonicalStageResultBytesMaximum));
   }
   BrowserAXScope scope{std::string(sessionID), read.target};
-  pending_.emplace(token, Candidate{std::move(scope), std::move(read), std::move(*identities), std::string(invocationID)});
+  pending_.emplace(token,
+                   Candidate{std::move(scope), std::move(read), std::move(*identities), std::string(invocationID)});
   return Staged{std::move(token), std::move(result)};
 }
 
@@ -260,7 +261,8 @@ std::expected<BrowserAXCanonicalRevisionStore::FrameIdentity, Failure> BrowserAX
   if (path->entries.empty() || path->entries.front().parentID || path->entries.back().targetID != node.targetID) {
     return refused("canonical-AX-frame-node-source-mismatch");
   }
-  return FrameIdentity{node, candidate.read.topology, std::move(*path), candidate.read.frames.entries.front().frame.document()};
+  return FrameIdentity{node, candidate.read.topology, std::move(*path),
+                       candidate.read.frames.entries.front().frame.document()};
 }
 
 }  // namespace browser_provider

@@ -80,8 +80,7 @@ class BrowserAXCanonicalRevisionStore {
   std::expected<std::vector<std::string>, BrowserProgramFailure> secondaryActions(const BrowserAXScope& scope,
                                                                                   std::string_view token,
                                                                                   std::string_view identity) const;
-  std::expected<FrameIdentity, BrowserProgramFailure> frameIdentity(const BrowserAXScope& scope,
-                                                                    std::string_view token,
+  std::expected<FrameIdentity, BrowserProgramFailure> frameIdentity(const BrowserAXScope& scope, std::string_view token,
                                                                     std::string_view identity) const;
 
   std::size_t pendingCount() const { return pending_.size(); }

@@ -18,7 +18,9 @@ constexpr std::string_view kRevisionPrefix = "ax-revision-";
 constexpr std::string_view kElementPrefix = "ax-element-";
 constexpr std::int64_t kIndexMaximum = std::numeric_limits<std::int64_t>::max();
 
-std::unexpected<Failure> stale(std::string reason) { return std::unexpected(Failure::stalePageReference(std::move(reason))); }
+std::unexpected<Failure> stale(std::string reason) {
+  return std::unexpected(Failure::stalePageReference(std::move(reason)));
+}
 
 std::expected<std::string, Failure> encoded(const Json& value) {
   auto text = encodedData(value);
@@ -126,7 +128,8 @@ std::expected<std::string, Failure> BrowserAXRevisionStore::recordState(
     if (kept) {
       index = *kept;
     } else {
-      if (counter == kIndexMaximum) return std::unexpected(Failure::workerProtocolViolation("AX index integer overflow"));
+      if (counter == kIndexMaximum)
+        return std::unexpected(Failure::workerProtocolViolation("AX index integer overflow"));
       index = counter++;
     }
     next.identities[resolved.accessibilityNodeID] = index;
@@ -134,12 +137,16 @@ std::expected<std::string, Failure> BrowserAXRevisionStore::recordState(
     const Json* states = foundation::findMember(*element, "states");
     next.secondaryActions[index] =
         axSecondaryActions(states == nullptr ? std::nullopt : std::optional<BrowserProgramJSONValue>(*states));
-    next.bindings[index] = BrowserPageActionElementBinding{
-        revisionID,         std::string(kElementPrefix) + std::to_string(index),
-        target,             *mainFrame,
-        resolved.accessibilityNodeID, resolved.backendDOMNodeID,
-        resolved.role,      resolved.name,
-        BrowserPageActionElementResolutionKind::snapshotReference, std::nullopt};
+    next.bindings[index] = BrowserPageActionElementBinding{revisionID,
+                                                           std::string(kElementPrefix) + std::to_string(index),
+                                                           target,
+                                                           *mainFrame,
+                                                           resolved.accessibilityNodeID,
+                                                           resolved.backendDOMNodeID,
+                                                           resolved.role,
+                                                           resolved.name,
+                                                           BrowserPageActionElementResolutionKind::snapshotReference,
+                                                           std::nullopt};
     auto line = stateLine(index, *element);
     if (!line) return std::unexpected(std::move(line.error()));
     next.lines[index] = std::move(*line);

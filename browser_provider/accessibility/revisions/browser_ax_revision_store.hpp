@@ -65,9 +65,10 @@ class BrowserAXRevisionStore {
                                                                 const BrowserAXMainFrameCheck& checkMainFrame);
 
   // Replaces the scope's revision with one holding `binding` alone, under a fresh index it returns.
-  std::expected<std::int64_t, BrowserProgramFailure> registerSingleBinding(
-      const BrowserAXScope& scope, BrowserPageActionElementBinding binding, std::vector<std::string> secondaryActions,
-      BrowserProgramJSONValue valueEligibility);
+  std::expected<std::int64_t, BrowserProgramFailure> registerSingleBinding(const BrowserAXScope& scope,
+                                                                           BrowserPageActionElementBinding binding,
+                                                                           std::vector<std::string> secondaryActions,
+                                                                           BrowserProgramJSONValue valueEligibility);
 
   std::expected<BrowserPageActionElementBinding, BrowserProgramFailure> binding(const BrowserAXScope& scope,
                                                                                 std::int64_t index) const;

@@ -18,21 +18,21 @@ using page_state_testing::pageTab;
 using page_state_testing::revisionCandidate;
 
 // One inspection of a tab: its snapshot id and the element references, by identity, it handed out.
-struct Inspection {
+struct AXStateInspection {
   std::string snapshotID;
   std::map<std::string, std::string> references;
 };
 
-Inspection inspect(BrowserProgramInvocationContext& invocation, const BrowserPageTarget& target,
-                   const std::string& loaderID, const std::vector<std::string>& identities,
-                   const std::vector<std::string>& withoutDOMNode = {}) {
+AXStateInspection inspectForAXState(BrowserProgramInvocationContext& invocation, const BrowserPageTarget& target,
+                                    const std::string& loaderID, const std::vector<std::string>& identities,
+                                    const std::vector<std::string>& withoutDOMNode = {}) {
   std::vector<BrowserPageRevisionCandidate> candidates;
   for (const auto& identity : identities) candidates.push_back(revisionCandidate(identity));
   for (const auto& identity : withoutDOMNode) candidates.push_back(revisionCandidate(identity, "", 0, false));
   auto projection =
       invocation.registerPageSnapshot(target, "frame-1", loaderID, "https://site.test/", std::move(candidates), true);
   EXPECT_TRUE(projection.has_value());
-  Inspection inspection{projection->snapshotID, {}};
+  AXStateInspection inspection{projection->snapshotID, {}};
   for (const auto& element : projection->elements) {
     inspection.references[*element.findString("name")] = *element.findString("elementRef");
   }
@@ -40,17 +40,17 @@ Inspection inspect(BrowserProgramInvocationContext& invocation, const BrowserPag
 }
 
 // An element object of the inspection result, with the members the store drops from its line.
-Json element(const Inspection& inspection, const std::string& identity, JsonObject members) {
+Json axStateElement(const AXStateInspection& inspection, const std::string& identity, JsonObject members) {
   members["elementRef"] = inspection.references.at(identity);
   members["bounds"] = JsonObject{{"x", 1}, {"y", 2}};
   return Json(std::move(members));
 }
 
-Json capture(const Inspection& inspection, JsonArray elements) {
+Json axStateCapture(const AXStateInspection& inspection, JsonArray elements) {
   return Json(JsonObject{{"snapshotId", inspection.snapshotID}, {"elements", std::move(elements)}});
 }
 
-struct MainFrameReads {
+struct AXStateMainFrameReads {
   std::optional<BrowserPageMainFrame> live;  // none: the tab still shows the expected document
   int count = 0;
   BrowserAXMainFrameCheck check() {
@@ -65,7 +65,7 @@ struct MainFrameReads {
   }
 };
 
-std::string staleReason(const std::expected<BrowserPageActionElementBinding, BrowserProgramFailure>& lookup) {
+std::string axIndexStaleReason(const std::expected<BrowserPageActionElementBinding, BrowserProgramFailure>& lookup) {
   if (lookup) return "resolved";
   EXPECT_EQ(lookup.error().code(), "browserProgram.stalePageReference");
   return lookup.error().payloadAs<std::string>();
@@ -84,15 +84,16 @@ class AXRevisionStoreTest : public ::testing::Test {
 
   std::unique_ptr<BrowserProgramInvocationContext> invocation = newInvocationContext();
   BrowserAXRevisionStore store;
-  MainFrameReads frames;
+  AXStateMainFrameReads frames;
   BrowserPageTarget tab = pageTab(7);
 };
 
 TEST_F(AXRevisionStoreTest, FirstStateIsFullThenUnchangedWithStableIndices) {
-  const auto first = inspect(*invocation, tab, "loader-1", {"save", "more"});
-  const Json state = capture(first, {element(first, "save", {{"role", "button"}, {"name", "Save/All"}}),
-                                     element(first, "more", {{"role", "button"}, {"name", "More"},
-                                                             {"states", JsonArray{Json("collapsed")}}})});
+  const auto first = inspectForAXState(*invocation, tab, "loader-1", {"save", "more"});
+  const Json state = axStateCapture(
+      first, {axStateElement(first, "save", {{"role", "button"}, {"name", "Save/All"}}),
+              axStateElement(first, "more",
+                             {{"role", "button"}, {"name", "More"}, {"states", JsonArray{Json("collapsed")}}})});
   EXPECT_EQ(record(tab, state),
             "Accessibility state (main frame)\n"
             R"([0] {"name":"Save/All","role":"button"})"
@@ -113,74 +114,78 @@ TEST_F(AXRevisionStoreTest, FirstStateIsFullThenUnchangedWithStableIndices) {
 }
 
 TEST_F(AXRevisionStoreTest, DifferenceShowsRemovalsAndChangedLinesOnly) {
-  const auto first = inspect(*invocation, tab, "loader-1", {"a", "b", "c"});
-  record(tab, capture(first, {element(first, "a", {{"role", "textbox"}, {"name", "A"}}),
-                              element(first, "b", {{"role", "button"}, {"name", "B"}}),
-                              element(first, "c", {{"role", "button"}, {"name", "C"}})}));
-  const auto second = inspect(*invocation, tab, "loader-1", {"a", "c", "d"});
-  EXPECT_EQ(record(tab, capture(second, {element(second, "a", {{"role", "textbox"}, {"name", "A"},
-                                                              {"valuePreview", "typed"}}),
-                                         element(second, "c", {{"role", "button"}, {"name", "C"}}),
-                                         element(second, "d", {{"role", "link"}, {"name", "D"}})})),
-            "Removed [1]\n"
-            R"([0] {"name":"A","role":"textbox","valuePreview":"typed"})"
-            "\n"
-            R"([3] {"name":"D","role":"link"})");
-  EXPECT_EQ(staleReason(store.binding(scope(tab), 1)), "ax-index-missing-or-stale");
+  const auto first = inspectForAXState(*invocation, tab, "loader-1", {"a", "b", "c"});
+  record(tab, axStateCapture(first, {axStateElement(first, "a", {{"role", "textbox"}, {"name", "A"}}),
+                                     axStateElement(first, "b", {{"role", "button"}, {"name", "B"}}),
+                                     axStateElement(first, "c", {{"role", "button"}, {"name", "C"}})}));
+  const auto second = inspectForAXState(*invocation, tab, "loader-1", {"a", "c", "d"});
+  EXPECT_EQ(
+      record(tab,
+             axStateCapture(
+                 second, {axStateElement(second, "a", {{"role", "textbox"}, {"name", "A"}, {"valuePreview", "typed"}}),
+                          axStateElement(second, "c", {{"role", "button"}, {"name", "C"}}),
+                          axStateElement(second, "d", {{"role", "link"}, {"name", "D"}})})),
+      "Removed [1]\n"
+      R"([0] {"name":"A","role":"textbox","valuePreview":"typed"})"
+      "\n"
+      R"([3] {"name":"D","role":"link"})");
+  EXPECT_EQ(axIndexStaleReason(store.binding(scope(tab), 1)), "ax-index-missing-or-stale");
   EXPECT_EQ(store.binding(scope(tab), 2)->accessibilityNodeID, "ax-c");
 }
 
 TEST_F(AXRevisionStoreTest, PassiveElementsAndIgnoredEntries) {
-  const auto first = inspect(*invocation, tab, "loader-1", {"go"}, {"heading"});
+  const auto first = inspectForAXState(*invocation, tab, "loader-1", {"go"}, {"heading"});
   JsonObject noRole{{"name", "go"}};
   const JsonArray elements{Json(7), Json(JsonObject{{"elementRef", 3}}),
-                           element(first, "heading", {{"name", "Title \"x\""}}),
-                           element(first, "go", std::move(noRole))};
-  EXPECT_EQ(record(tab, capture(first, elements)),
+                           axStateElement(first, "heading", {{"name", "Title \"x\""}}),
+                           axStateElement(first, "go", std::move(noRole))};
+  EXPECT_EQ(record(tab, axStateCapture(first, elements)),
             "Accessibility state (main frame)\n"
             R"(element "Title \"x\"")"
             "\n"
             R"([0] {"name":"go"})");
   // A change among the passive lines makes the text full again; the index stays.
-  const auto second = inspect(*invocation, tab, "loader-1", {"go"}, {"heading"});
-  EXPECT_EQ(record(tab, capture(second, {element(second, "heading", {{"role", "heading"}}),
-                                         element(second, "go", {{"name", "go"}})})),
+  const auto second = inspectForAXState(*invocation, tab, "loader-1", {"go"}, {"heading"});
+  EXPECT_EQ(record(tab, axStateCapture(second, {axStateElement(second, "heading", {{"role", "heading"}}),
+                                                axStateElement(second, "go", {{"name", "go"}})})),
             "Accessibility state (main frame)\n"
             R"(heading "")"
             "\n"
             R"([0] {"name":"go"})");
   // No elements against a previous revision without passive lines: one removal per index.
-  const auto third = inspect(*invocation, tab, "loader-1", {"go"});
-  record(tab, capture(third, {element(third, "go", {{"name", "go"}})}));
-  EXPECT_EQ(record(tab, capture(third, {})), "Removed [0]");
+  const auto third = inspectForAXState(*invocation, tab, "loader-1", {"go"});
+  record(tab, axStateCapture(third, {axStateElement(third, "go", {{"name", "go"}})}));
+  EXPECT_EQ(record(tab, axStateCapture(third, {})), "Removed [0]");
 }
 
 TEST_F(AXRevisionStoreTest, ScopesDocumentsAndTheSharedCounter) {
-  const auto first = inspect(*invocation, tab, "loader-1", {"a"});
-  record(tab, capture(first, {element(first, "a", {{"role", "button"}})}));
+  const auto first = inspectForAXState(*invocation, tab, "loader-1", {"a"});
+  record(tab, axStateCapture(first, {axStateElement(first, "a", {{"role", "button"}})}));
   const BrowserPageTarget otherTab = pageTab(8);
-  const auto other = inspect(*invocation, otherTab, "loader-9", {"a"});
-  EXPECT_EQ(record(otherTab, capture(other, {element(other, "a", {{"role", "button"}})})),
-            "Accessibility state (main frame)\n" R"([1] {"role":"button"})");
-  EXPECT_EQ(staleReason(store.binding(scope(otherTab), 0)), "ax-index-missing-or-stale");
-  EXPECT_EQ(staleReason(store.binding({"another-session", tab}, 0)), "ax-index-missing-or-stale");
+  const auto other = inspectForAXState(*invocation, otherTab, "loader-9", {"a"});
+  EXPECT_EQ(record(otherTab, axStateCapture(other, {axStateElement(other, "a", {{"role", "button"}})})),
+            "Accessibility state (main frame)\n"
+            R"([1] {"role":"button"})");
+  EXPECT_EQ(axIndexStaleReason(store.binding(scope(otherTab), 0)), "ax-index-missing-or-stale");
+  EXPECT_EQ(axIndexStaleReason(store.binding({"another-session", tab}, 0)), "ax-index-missing-or-stale");
 
   // A new document: full text, fresh indices; the old index resolves until then and not after.
-  const auto navigated = inspect(*invocation, tab, "loader-2", {"a"});
-  EXPECT_EQ(staleReason(store.binding(scope(tab), 0)), "resolved");
-  EXPECT_EQ(record(tab, capture(navigated, {element(navigated, "a", {{"role", "button"}})})),
-            "Accessibility state (main frame)\n" R"([2] {"role":"button"})");
-  EXPECT_EQ(staleReason(store.binding(scope(tab), 0)), "ax-index-missing-or-stale");
+  const auto navigated = inspectForAXState(*invocation, tab, "loader-2", {"a"});
+  EXPECT_EQ(axIndexStaleReason(store.binding(scope(tab), 0)), "resolved");
+  EXPECT_EQ(record(tab, axStateCapture(navigated, {axStateElement(navigated, "a", {{"role", "button"}})})),
+            "Accessibility state (main frame)\n"
+            R"([2] {"role":"button"})");
+  EXPECT_EQ(axIndexStaleReason(store.binding(scope(tab), 0)), "ax-index-missing-or-stale");
 
   store.forgetScope(scope(tab));
-  EXPECT_EQ(staleReason(store.binding(scope(tab), 2)), "ax-index-missing-or-stale");
+  EXPECT_EQ(axIndexStaleReason(store.binding(scope(tab), 2)), "ax-index-missing-or-stale");
   store.discardTarget(otherTab);
-  EXPECT_EQ(staleReason(store.binding(scope(otherTab), 1)), "ax-index-missing-or-stale");
+  EXPECT_EQ(axIndexStaleReason(store.binding(scope(otherTab), 1)), "ax-index-missing-or-stale");
 }
 
 TEST_F(AXRevisionStoreTest, RefusalsLeaveTheStoreAsItWas) {
-  const auto first = inspect(*invocation, tab, "loader-1", {"a"});
-  const Json state = capture(first, {element(first, "a", {{"role", "button"}})});
+  const auto first = inspectForAXState(*invocation, tab, "loader-1", {"a"});
+  const Json state = axStateCapture(first, {axStateElement(first, "a", {{"role", "button"}})});
   for (const Json& malformed : {Json(JsonObject{}), Json(JsonObject{{"snapshotId", first.snapshotID}}),
                                 Json(JsonObject{{"snapshotId", 1}, {"elements", JsonArray{}}}), Json("x")}) {
     auto refused = store.recordState(tab, malformed, false, *invocation, frames.check());
@@ -200,9 +205,9 @@ TEST_F(AXRevisionStoreTest, RefusalsLeaveTheStoreAsItWas) {
   EXPECT_EQ(store.binding(scope(tab), 0)->mainFrame.url, "https://site.test/#moved");
 
   store.setNextIndexForTesting(std::numeric_limits<std::int64_t>::max());
-  const auto second = inspect(*invocation, tab, "loader-1", {"b"});
-  auto overflow = store.recordState(tab, capture(second, {element(second, "b", {{"role", "button"}})}), false,
-                                    *invocation, frames.check());
+  const auto second = inspectForAXState(*invocation, tab, "loader-1", {"b"});
+  auto overflow = store.recordState(tab, axStateCapture(second, {axStateElement(second, "b", {{"role", "button"}})}),
+                                    false, *invocation, frames.check());
   ASSERT_FALSE(overflow.has_value());
   EXPECT_EQ(overflow.error(), BrowserProgramFailure::workerProtocolViolation("AX index integer overflow"));
   EXPECT_EQ(store.binding(scope(tab), 0)->accessibilityNodeID, "ax-a");
@@ -212,26 +217,27 @@ TEST_F(AXRevisionStoreTest, RefusalsLeaveTheStoreAsItWas) {
 }
 
 TEST_F(AXRevisionStoreTest, SecondaryActionAndValueSettingLookups) {
-  const auto first = inspect(*invocation, tab, "loader-1", {"menu", "field", "plain"});
-  record(tab, capture(first, {element(first, "menu", {{"role", "button"}, {"states", JsonArray{Json("collapsed")}}}),
-                              element(first, "field", {{"role", "textbox"},
-                                                       {"valueEligibility",
-                                                        JsonObject{{"role", "textbox"}, {"settable", true}}}}),
-                              element(first, "plain", {{"role", "button"}})}));
-  EXPECT_EQ(staleReason(store.secondaryActionBinding(scope(tab), 0, "Expand")), "resolved");
-  EXPECT_EQ(staleReason(store.secondaryActionBinding(scope(tab), 0, "expand")),
+  const auto first = inspectForAXState(*invocation, tab, "loader-1", {"menu", "field", "plain"});
+  record(tab, axStateCapture(
+                  first, {axStateElement(first, "menu", {{"role", "button"}, {"states", JsonArray{Json("collapsed")}}}),
+                          axStateElement(first, "field",
+                                         {{"role", "textbox"},
+                                          {"valueEligibility", JsonObject{{"role", "textbox"}, {"settable", true}}}}),
+                          axStateElement(first, "plain", {{"role", "button"}})}));
+  EXPECT_EQ(axIndexStaleReason(store.secondaryActionBinding(scope(tab), 0, "Expand")), "resolved");
+  EXPECT_EQ(axIndexStaleReason(store.secondaryActionBinding(scope(tab), 0, "expand")),
             "AX-element-does-not-support-secondary-action-expand");
-  EXPECT_EQ(staleReason(store.secondaryActionBinding(scope(tab), 0, "Collapse")),
+  EXPECT_EQ(axIndexStaleReason(store.secondaryActionBinding(scope(tab), 0, "Collapse")),
             "AX-element-does-not-support-secondary-action-Collapse");
-  EXPECT_EQ(staleReason(store.secondaryActionBinding(scope(tab), 9, "Expand")), "ax-index-missing-or-stale");
-  EXPECT_EQ(staleReason(store.valueSettingBinding(scope(tab), 1)), "resolved");
-  EXPECT_NE(staleReason(store.valueSettingBinding(scope(tab), 2)), "resolved");
+  EXPECT_EQ(axIndexStaleReason(store.secondaryActionBinding(scope(tab), 9, "Expand")), "ax-index-missing-or-stale");
+  EXPECT_EQ(axIndexStaleReason(store.valueSettingBinding(scope(tab), 1)), "resolved");
+  EXPECT_NE(axIndexStaleReason(store.valueSettingBinding(scope(tab), 2)), "resolved");
 
   auto index = store.registerSingleBinding(scope(tab), *store.binding(scope(tab), 1), {"Expand"}, Json());
   ASSERT_TRUE(index.has_value());
   EXPECT_EQ(*index, 3);
-  EXPECT_EQ(staleReason(store.binding(scope(tab), 1)), "ax-index-missing-or-stale");
-  EXPECT_EQ(staleReason(store.secondaryActionBinding(scope(tab), 3, "Expand")), "resolved");
+  EXPECT_EQ(axIndexStaleReason(store.binding(scope(tab), 1)), "ax-index-missing-or-stale");
+  EXPECT_EQ(axIndexStaleReason(store.secondaryActionBinding(scope(tab), 3, "Expand")), "resolved");
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ std::expected<BrowserPageMainFrame, Failure> readAXStateMainFrame(PageSessionCon
   return live;
 }
 
+Result readAXState(PageSessionConnection& pages, const foundation::Clock& clock,
+                   const BrowserPageInspectArguments& arguments, BrowserProgramInvocationContext& invocation,
+                   BrowserAXRevisionStore& store) {
+  const BrowserPageTarget& target = arguments.target;
+  auto inspection = inspectPage(pages, clock, target, /*disableDiffing=*/true, invocation);
+  if (!inspection || !recordable(*inspection)) return inspection;
+  auto state = store.recordState(
+      target, *inspection, arguments.disableDiffing, invocation,
+      [&](const BrowserPageMainFrame& expected) { return readAXStateMainFrame(pages, clock, target, expected); });
+  if (!state) return std::unexpected(std::move(state.error()));
+  return stateResult(*inspection->ifObject(), std::move(*state));
+}
+
 void addAXStateCall(PageActionEntries& entries, const AccessibilityServices& services) {
   PageActionEntry entry;
   entry.execute = [services](const BrowserOwnedCall& call) -> Result {
@@ -56,17 +69,8 @@ void addAXStateCall(PageActionEntries& entries, const AccessibilityServices& ser
     if (call.invocation == nullptr) {
       return std::unexpected(Failure::workerProtocolViolation("browser.page.axState invocation context missing"));
     }
-    BrowserProgramInvocationContext& invocation = *call.invocation;
-    const BrowserPageTarget& target = arguments->target;
-    const foundation::Clock& clock = *services.clock;
-    return withTargetPages(call.connections, target, [&](PageSessionConnection& pages) -> Result {
-      auto inspection = inspectPage(pages, clock, target, /*disableDiffing=*/true, invocation);
-      if (!inspection || !recordable(*inspection)) return inspection;
-      auto state = services.axRevisions->recordState(
-          target, *inspection, arguments->disableDiffing, invocation,
-          [&](const BrowserPageMainFrame& expected) { return readAXStateMainFrame(pages, clock, target, expected); });
-      if (!state) return std::unexpected(std::move(state.error()));
-      return stateResult(*inspection->ifObject(), std::move(*state));
+    return withTargetPages(call.connections, arguments->target, [&](PageSessionConnection& pages) {
+      return readAXState(pages, *services.clock, *arguments, *call.invocation, *services.axRevisions);
     });
   };
   entries.add("browser.page.axState", std::move(entry));

@@ -5,6 +5,7 @@
 
 #include "browser_provider/accessibility/service/accessibility_services.hpp"
 #include "browser_provider/page_actions/entries/page_action_entry.hpp"
+#include "browser_provider/service/targets/browser_call_targets.hpp"
 
 namespace browser_provider {
 
@@ -14,6 +15,13 @@ std::expected<BrowserPageMainFrame, BrowserProgramFailure> readAXStateMainFrame(
                                                                                 const foundation::Clock& clock,
                                                                                 const BrowserPageTarget& target,
                                                                                 const BrowserPageMainFrame& expected);
+
+// The state read over the tab's page sessions: the state result, or the inspection as it came.
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readAXState(PageSessionConnection& pages,
+                                                                          const foundation::Clock& clock,
+                                                                          const BrowserPageInspectArguments& arguments,
+                                                                          BrowserProgramInvocationContext& invocation,
+                                                                          BrowserAXRevisionStore& store);
 
 void addAXStateCall(PageActionEntries& entries, const AccessibilityServices& services);
 

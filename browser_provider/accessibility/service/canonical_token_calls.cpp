@@ -42,37 +42,22 @@ std::expected<TokenCall, Failure> decodeTokenCall(const BrowserOwnedCall& call, 
 Result stage(const AccessibilityServices& services, const BrowserOwnedCall& call) {
   auto decoded = decodeTokenCall(call, objectWithExactKeys(call.arguments, {"target"}), "page.axCanonicalStage");
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) -> Result {
-    auto read = services.readCanonicalCapture(pages, *services.clock, decoded->target);
-    if (!read) return std::unexpected(std::move(read.error()));
-    auto staged =
-        services.canonicalAXRevisions->stage(decoded->scope.sessionID, call.invocation->invocationID(), std::move(*read));
-    if (!staged) return std::unexpected(std::move(staged.error()));
-    return std::move(staged->result);
+  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) {
+    return stageCanonicalCapture(pages, services, decoded->scope, call.invocation->invocationID());
   });
 }
 
 Result commit(const AccessibilityServices& services, const BrowserOwnedCall& call) {
-  auto decoded = decodeTokenCall(call, objectWithExactKeys(call.arguments, {"target", "captureToken"}),
-                                 "page.axCanonicalCommit");
+  auto decoded =
+      decodeTokenCall(call, objectWithExactKeys(call.arguments, {"target", "captureToken"}), "page.axCanonicalCommit");
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) -> Result {
-    auto candidate = services.canonicalAXRevisions->takePending(decoded->token, decoded->scope);
-    if (!candidate) {
-      return std::unexpected(Failure::stalePageReference("canonical-AX-capture-token-missing-or-wrong-scope"));
-    }
-    // Taken before the check: a capture the live page no longer matches is gone, not pending again.
-    auto current = verifyCanonicalCaptureTopology(pages, *services.clock, decoded->target, candidate->read.topology);
-    if (!current) return std::unexpected(std::move(current.error()));
-    services.canonicalAXRevisions->activate(decoded->scope, decoded->token, std::move(*candidate));
-    services.axRevisions->forgetScope(decoded->scope);
-    return Json(JsonObject{{"committed", Json(true)}});
+  return withTargetPages(call.connections, decoded->target, [&](PageSessionConnection& pages) {
+    return commitCanonicalCapture(pages, services, decoded->scope, decoded->token);
   });
 }
 
 Result bind(const AccessibilityServices& services, const BrowserOwnedCall& call) {
-  const JsonObject* object =
-      objectWithKeys(call.arguments, {"target", "captureToken", "identity"}, {"valueSettable"});
+  const JsonObject* object = objectWithKeys(call.arguments, {"target", "captureToken", "identity"}, {"valueSettable"});
   const std::string* identity = object == nullptr ? nullptr : foundation::findString(*object, "identity");
   const Json* settable = object == nullptr ? nullptr : foundation::findMember(*object, "valueSettable");
   if (object != nullptr && (identity == nullptr || (settable != nullptr && settable->ifBool() == nullptr))) {
@@ -102,8 +87,8 @@ Result bind(const AccessibilityServices& services, const BrowserOwnedCall& call)
 }
 
 Result discard(const AccessibilityServices& services, const BrowserOwnedCall& call) {
-  auto decoded = decodeTokenCall(call, objectWithExactKeys(call.arguments, {"target", "captureToken"}),
-                                 "page.axCanonicalDiscard");
+  auto decoded =
+      decodeTokenCall(call, objectWithExactKeys(call.arguments, {"target", "captureToken"}), "page.axCanonicalDiscard");
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   const bool discarded = services.canonicalAXRevisions->discardPending(decoded->token, decoded->scope);
   return Json(JsonObject{{"discarded", Json(discarded)}});
@@ -127,8 +112,31 @@ std::expected<void, Failure> verifyCanonicalCaptureTopology(PageSessionConnectio
   return runPrepared(session, [&](CorvaneZurireviDebuggerPageSession& prepared) { return topology.capture(prepared); });
 }
 
+Result stageCanonicalCapture(PageSessionConnection& pages, const AccessibilityServices& services,
+                             const BrowserAXScope& scope, std::string_view invocationID) {
+  const foundation::Clock& clock = *services.clock;
+  auto read = services.canonicalCaptureReader.capture(pages, clock, scope.target, clock.now() + kAXPageSessionDeadline);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto staged = services.canonicalAXRevisions->stage(scope.sessionID, invocationID, std::move(*read));
+  if (!staged) return std::unexpected(std::move(staged.error()));
+  return std::move(staged->result);
+}
+
+Result commitCanonicalCapture(PageSessionConnection& pages, const AccessibilityServices& services,
+                              const BrowserAXScope& scope, std::string_view token) {
+  auto candidate = services.canonicalAXRevisions->takePending(token, scope);
+  if (!candidate)
+    return std::unexpected(Failure::stalePageReference("canonical-AX-capture-token-missing-or-wrong-scope"));
+  // Taken before the check: a capture the live page no longer matches is gone, not pending again.
+  auto current = verifyCanonicalCaptureTopology(pages, *services.clock, scope.target, candidate->read.topology);
+  if (!current) return std::unexpected(std::move(current.error()));
+  services.canonicalAXRevisions->activate(scope, std::string(token), std::move(*candidate));
+  services.axRevisions->forgetScope(scope);
+  return Json(JsonObject{{"committed", Json(true)}});
+}
+
 void addCanonicalTokenCalls(PageActionEntries& entries, const AccessibilityServices& services) {
-  if (services.readCanonicalCapture) entries.add("browser.page.axCanonicalStage", entryOf(services, stage));
+  entries.add("browser.page.axCanonicalStage", entryOf(services, stage));
   entries.add("browser.page.axCanonicalCommit", entryOf(services, commit));
   entries.add("browser.page.axCanonicalBind", entryOf(services, bind));
   entries.add("browser.page.axCanonicalDiscard", entryOf(services, discard));

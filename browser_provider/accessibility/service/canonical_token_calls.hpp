@@ -16,6 +16,15 @@ std::expected<void, BrowserProgramFailure> verifyCanonicalCaptureTopology(PageSe
                                                                           const BrowserPageTarget& target,
                                                                           const BrowserAXCaptureTopology& topology);
 
+// The tab's capture read and staged in `scope` for the run `invocationID`: the stage call's result.
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> stageCanonicalCapture(
+    PageSessionConnection& pages, const AccessibilityServices& services, const BrowserAXScope& scope,
+    std::string_view invocationID);
+// The pending capture `token` of `scope` made active once the live frames still match it: {"committed": true}.
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> commitCanonicalCapture(
+    PageSessionConnection& pages, const AccessibilityServices& services, const BrowserAXScope& scope,
+    std::string_view token);
+
 void addCanonicalTokenCalls(PageActionEntries& entries, const AccessibilityServices& services);
 
 }  // namespace browser_provider
