@@ -2,6 +2,7 @@
 
 #include "browser_provider/accessibility/text_actions/calls/ax_text_call_arguments.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_canonical_text_node.hpp"
+#include "browser_provider/accessibility/text_actions/calls/ax_internal_element_click.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_text_calls.hpp"
 #include "browser_provider/accessibility/text_actions/members/ax_value_setter.hpp"
 #include "browser_provider/accessibility/text_actions/procedure/ax_failure_description.hpp"
@@ -32,16 +33,15 @@ Json succeeded(std::string digest) {
 
 // Sets the value; where only a click can apply it, clicks and sets it once more. After that click a
 // failure, or a value that still needs one, leaves the outcome unknown.
-AXTextCallResult setWithClick(const AXTextCall& call, const BrowserPageTarget& target, const Json& clickArguments,
-                              std::string_view clickMethod,
-                              const std::function<std::expected<Outcome, Failure>()>& setOnce) {
+AXTextCallResult setWithClick(const AXTextCall& call, const BrowserPageTarget& target,
+                              const std::function<std::expected<Outcome, Failure>()>& setOnce,
+                              const std::function<AXTextCallResult()>& click) {
   auto first = setOnce();
   if (!first) return std::unexpected(std::move(first.error()));
   auto digest = axArgumentDigest(call.arguments);
   if (!digest) return std::unexpected(std::move(digest.error()));
   if (*first == Outcome::done) return succeeded(std::move(*digest));
-  if (!call.clickForValue) return std::unexpected(Failure::browserMethodUnavailable(std::string(clickMethod)));
-  if (auto clicked = call.clickForValue(clickArguments); !clicked) return std::unexpected(std::move(clicked.error()));
+  if (auto clicked = click(); !clicked) return std::unexpected(std::move(clicked.error()));
   auto second = setOnce();
   if (second && *second == Outcome::done) return succeeded(std::move(*digest));
   const Failure underlying = second ? Failure::pageSnapshotInvalid(std::string(kSetValueMethod),
@@ -94,9 +94,8 @@ AXTextCallResult axCanonicalSetValue(const AccessibilityServices& services, cons
   auto node = canonicalTextNode(store, scope, *token, *identity);
   if (!node) return std::unexpected(std::move(node.error()));
   const auto frameAction = node->frameAction();
-  const Json clickArguments(JsonObject{{"target", targetValue}, {"captureToken", *token}, {"identity", *identity}});
-  return setWithClick(call, *target, clickArguments, "browser.page.axCanonicalClick",
-                      setterOn(services, call, node->binding(), *value, frameAction));
+  return setWithClick(call, *target, setterOn(services, call, node->binding(), *value, frameAction),
+                      [&] { return runCanonicalClick(call, targetValue, *token, *identity); });
 }
 
 AXTextCallResult axSetValue(const AccessibilityServices& services, const AXTextCall& call) {
@@ -107,11 +106,20 @@ AXTextCallResult axSetValue(const AccessibilityServices& services, const AXTextC
   if (!index || value == nullptr) return invalid(false);
   auto target = decodePageTarget(*foundation::findMember(*object, "target"), "page.axSetValue");
   if (!target) return std::unexpected(std::move(target.error()));
-  auto binding = services.axRevisions->valueSettingBinding(textCallScope(call.invocation, *target), *index);
+  const BrowserAXScope scope = textCallScope(call.invocation, *target);
+  const auto lookUp = [&] { return services.axRevisions->valueSettingBinding(scope, *index); };
+  auto binding = lookUp();
   if (!binding) return std::unexpected(std::move(binding.error()));
   const std::optional<CorvaneZurireviAXFrameTextAction> noFrameAction;
-  return setWithClick(call, *target, call.arguments, "browser.page.click",
-                      setterOn(services, call, *binding, *value, noFrameAction));
+  return setWithClick(call, *target, setterOn(services, call, *binding, *value, noFrameAction), [&] {
+    return call.onTargetPages(*target, [&](PageSessionConnection& pages) -> AXTextCallResult {
+      auto clicked = clickIndexedElement(pages, *services.clock, *binding, lookUp,
+                                         "AX-value-capture-changed-after-preparation", "ax-value-", call.arguments,
+                                         call.invocation);
+      if (!clicked) return std::unexpected(std::move(clicked.error()));
+      return Json();
+    });
+  });
 }
 
 }  // namespace browser_provider

@@ -10,23 +10,41 @@ namespace {
 
 using Operation = AXTextCallResult (*)(const AccessibilityServices&, const AXTextCall&);
 
-PageActionEntry entryOf(const AccessibilityServices& services, Operation operation) {
+constexpr std::string_view kCanonicalClickMethod = "browser.page.axCanonicalClick";
+
+// `canonicalClick` is the owner's canonical click entry, none when it has none.
+PageActionEntry entryOf(const AccessibilityServices& services, Operation operation, PageActionExecutor canonicalClick) {
   PageActionEntry entry;
-  entry.execute = [services, operation](const BrowserOwnedCall& call) -> AXTextCallResult {
+  entry.execute = [services, operation, canonicalClick](const BrowserOwnedCall& call) -> AXTextCallResult {
     if (call.invocation == nullptr) {
       return std::unexpected(
           BrowserProgramFailure::workerProtocolViolation(std::string(call.method) + " invocation context missing"));
     }
-    const AXTextCall textCall{call.arguments, *call.invocation,
-                              [&call](const BrowserPageTarget& target, const auto& step) {
-                                return withTargetPages(call.connections, target, step);
-                              }};
+    AXTextCall textCall{call.arguments, *call.invocation,
+                        [&call](const BrowserPageTarget& target, const auto& step) {
+                          return withTargetPages(call.connections, target, step);
+                        }};
+    if (canonicalClick) {
+      textCall.canonicalClick = [&call, &canonicalClick](const BrowserProgramJSONValue& arguments) {
+        return canonicalClick(BrowserOwnedCall{kCanonicalClickMethod, arguments, call.invocation, nullptr, nullptr,
+                                               nullptr, call.connection, call.connections, call.deferredWaits});
+      };
+    }
     return operation(services, textCall);
   };
   return entry;
 }
 
 }  // namespace
+
+AXTextCallResult runCanonicalClick(const AXTextCall& call, const BrowserProgramJSONValue& target,
+                                   const std::string& captureToken, const std::string& identity) {
+  if (!call.canonicalClick) {
+    return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(kCanonicalClickMethod)));
+  }
+  return call.canonicalClick(
+      foundation::Json(foundation::JsonObject{{"target", target}, {"captureToken", captureToken}, {"identity", identity}}));
+}
 
 std::expected<std::string, BrowserProgramFailure> axArgumentDigest(const BrowserProgramJSONValue& arguments) {
   auto encoded = encodedData(arguments);
@@ -37,10 +55,17 @@ std::expected<std::string, BrowserProgramFailure> axArgumentDigest(const Browser
 }
 
 void addAXTextActionCalls(PageActionEntries& entries, const AccessibilityServices& services) {
-  entries.add("browser.page.axSelectText", entryOf(services, axSelectText));
-  entries.add("browser.page.axCanonicalSelectText", entryOf(services, axCanonicalSelectText));
-  entries.add("browser.page.axSetValue", entryOf(services, axSetValue));
-  entries.add("browser.page.axCanonicalSetValue", entryOf(services, axCanonicalSetValue));
+  const PageActionEntry* click = entries.find(kCanonicalClickMethod);
+  const PageActionExecutor canonicalClick = click != nullptr ? click->execute : PageActionExecutor();
+  const std::pair<std::string_view, Operation> calls[] = {
+      {"browser.page.axSelectText", axSelectText},
+      {"browser.page.axCanonicalSelectText", axCanonicalSelectText},
+      {"browser.page.axSetValue", axSetValue},
+      {"browser.page.axCanonicalSetValue", axCanonicalSetValue},
+      {"browser.page.axSecondaryAction", axSecondaryAction},
+      {"browser.page.axCanonicalSecondaryAction", axCanonicalSecondaryAction},
+  };
+  for (const auto& [method, operation] : calls) entries.add(std::string(method), entryOf(services, operation, canonicalClick));
 }
 
 }  // namespace browser_provider

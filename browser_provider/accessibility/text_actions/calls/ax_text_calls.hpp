@@ -1,7 +1,10 @@
 #pragma once
 // "browser.page.axSelectText" / "...axCanonicalSelectText" and "browser.page.axSetValue" /
 // "...axCanonicalSetValue": the element by its index in the call's accessibility revision, or by a node of
-// the scope's committed canonical capture (in any frame), then the text action on it.
+// the scope's committed canonical capture (in any frame), then the text action on it. With them the
+// secondary actions "browser.page.axSecondaryAction" / "...axCanonicalSecondaryAction", an element's
+// "Expand" or "Collapse" performed as a click. None takes an approval; their own clicks are checked, not
+// shown to the user.
 #include <expected>
 #include <functional>
 
@@ -15,27 +18,33 @@ using AXTextCallResult = std::expected<BrowserProgramJSONValue, BrowserProgramFa
 using AXTargetPages = std::function<AXTextCallResult(const BrowserPageTarget& target,
                                                      const std::function<AXTextCallResult(PageSessionConnection&)>& step)>;
 
-// The click a value setting runs when only a click can apply the value (a tab not yet selected), given
-// the click call's arguments; its result is not used.
-using AXValueClick = std::function<AXTextCallResult(const BrowserProgramJSONValue& clickArguments)>;
+// "browser.page.axCanonicalClick" with {"target", "captureToken", "identity"}: what a canonical value
+// setting runs when only a click can apply the value, and what a canonical secondary action is.
+using AXCanonicalClick = std::function<AXTextCallResult(const BrowserProgramJSONValue& clickArguments)>;
 
 struct AXTextCall {
   const BrowserProgramJSONValue& arguments;
   BrowserProgramInvocationContext& invocation;
   AXTargetPages onTargetPages;
-  // "browser.page.axCanonicalClick" for a canonical node, the element click of the index for an index;
-  // while this build has none, a value that needs a click answers browserMethodUnavailable naming it.
-  AXValueClick clickForValue = {};
+  // Empty where the owner has no canonical click: a call that needs one answers browserMethodUnavailable.
+  AXCanonicalClick canonicalClick = {};
 };
 
 AXTextCallResult axCanonicalSelectText(const AccessibilityServices& services, const AXTextCall& call);
 AXTextCallResult axSelectText(const AccessibilityServices& services, const AXTextCall& call);
 AXTextCallResult axCanonicalSetValue(const AccessibilityServices& services, const AXTextCall& call);
 AXTextCallResult axSetValue(const AccessibilityServices& services, const AXTextCall& call);
+AXTextCallResult axCanonicalSecondaryAction(const AccessibilityServices& services, const AXTextCall& call);
+AXTextCallResult axSecondaryAction(const AccessibilityServices& services, const AXTextCall& call);
+
+// The canonical click of the node `captureToken` and `identity` name on `target` (the call's own value).
+AXTextCallResult runCanonicalClick(const AXTextCall& call, const BrowserProgramJSONValue& target,
+                                   const std::string& captureToken, const std::string& identity);
 
 // SHA-256 in lowercase hex of the argument object as received, keys sorted.
 std::expected<std::string, BrowserProgramFailure> axArgumentDigest(const BrowserProgramJSONValue& arguments);
 
+// After the pointer actions: the canonical calls here click through their "browser.page.axCanonicalClick".
 void addAXTextActionCalls(PageActionEntries& entries, const AccessibilityServices& services);
 
 }  // namespace browser_provider

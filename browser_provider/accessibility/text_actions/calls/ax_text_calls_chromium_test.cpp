@@ -73,7 +73,7 @@ class AXTextCallsChromium : public LocatorFramePageBed {
   }
 
   AXTextCallResult call(AXTextCallResult (*operation)(const AccessibilityServices&, const AXTextCall&),
-                        JsonObject arguments, AXValueClick click = {}) {
+                        JsonObject arguments, AXCanonicalClick click = {}) {
     arguments.emplace("target", target().jsonValue());
     const BrowserProgramJSONValue argumentValue(std::move(arguments));
     const AXTextCall textCall{argumentValue, invocation,
@@ -82,7 +82,7 @@ class AXTextCallsChromium : public LocatorFramePageBed {
     return operation(services, textCall);
   }
 
-  AXTextCallResult setCanonical(const std::string& identity, const std::string& value, AXValueClick click = {}) {
+  AXTextCallResult setCanonical(const std::string& identity, const std::string& value, AXCanonicalClick click = {}) {
     return call(axCanonicalSetValue,
                 {{"captureToken", token}, {"identity", identity}, {"value", value}, {"valueSettable", true}},
                 std::move(click));
@@ -270,6 +270,48 @@ TEST_F(AXTextCallsChromium, ATabNotYetSelectedIsClickedAndSetAgain) {
   });
   ASSERT_TRUE(clicked) << textCallFailure(clicked.error());
   EXPECT_EQ(evaluateInPage("document.getElementById('tab-grid').getAttribute('aria-selected')"), Json("true"));
+}
+
+TEST_F(AXTextCallsChromium, AnIndexedTabIsClickedByTheSetterItselfAndThenSet) {
+  auto set = call(axSetValue, {{"index", bindIndex(identity("tab", "Grid"))}, {"value", "1"}});
+  ASSERT_TRUE(set) << textCallFailure(set.error());
+  EXPECT_EQ(*set->findString("operation"), "axSetValue");
+  EXPECT_EQ(evaluateInPage("document.getElementById('tab-grid').getAttribute('aria-selected')"), Json("true"));
+}
+
+TEST_F(AXTextCallsChromium, ASecondaryActionIsTheClickOfTheActionTheElementOffers) {
+  const std::string more = identity("button", "More");
+  // Collapsed: only "Expand", spelled exactly, is offered, by either form.
+  for (const std::string refused : {"Collapse", "expand"}) {
+    auto canonical = call(axCanonicalSecondaryAction, {{"captureToken", token}, {"identity", more}, {"action", refused}});
+    ASSERT_FALSE(canonical);
+    EXPECT_EQ(textCallFailure(canonical.error()), "canonical-AX-secondary-action-unavailable");
+    auto indexed = call(axSecondaryAction, {{"index", bindIndex(more)}, {"action", refused}});
+    ASSERT_FALSE(indexed);
+    EXPECT_EQ(textCallFailure(indexed.error()), "AX-element-does-not-support-secondary-action-" + refused);
+  }
+  auto noState = call(axCanonicalSecondaryAction,
+                      {{"captureToken", token}, {"identity", identity("button", "Go")}, {"action", "Expand"}});
+  ASSERT_FALSE(noState);
+  EXPECT_EQ(textCallFailure(noState.error()), "canonical-AX-secondary-action-unavailable");
+
+  // The canonical form is the canonical click of the same node, its result unchanged.
+  auto canonical = call(axCanonicalSecondaryAction, {{"captureToken", token}, {"identity", more}, {"action", "Expand"}},
+                        [&](const BrowserProgramJSONValue& arguments) -> AXTextCallResult {
+                          EXPECT_EQ(*arguments.findString("identity"), more);
+                          return Json(JsonObject{{"clicked", true}});
+                        });
+  ASSERT_TRUE(canonical) << textCallFailure(canonical.error());
+  EXPECT_EQ(*canonical, Json(JsonObject{{"clicked", true}}));
+
+  auto expanded = call(axSecondaryAction, {{"index", bindIndex(more)}, {"action", "Expand"}});
+  ASSERT_TRUE(expanded) << textCallFailure(expanded.error());
+  EXPECT_EQ(*expanded->findString("operation"), "click");
+  const Json* input = expanded->find("input");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(*input->find("clickCount"), Json(1));
+  EXPECT_EQ(evaluateInPage("document.getElementById('more').getAttribute('aria-expanded')"), Json("true"));
+  EXPECT_EQ(evaluateInPage("document.getElementById('extra').hidden"), Json(false));
 }
 
 TEST_F(AXTextCallsChromium, AnActionAfterTheDocumentChangedFailsBeforeDispatch) {
