@@ -347,6 +347,23 @@ class AXTextActionScriptedChromium : public AXTextCallsChromium {
   std::optional<testing::ScriptedPageCommands> scriptedCommands;
 };
 
+// The colour input, straight through the setter (the value-eligibility facts do not yet verify its role).
+TEST_F(AXTextActionScriptedChromium, AColourIsSetInLowerCaseAndOnlyInSixDigits) {
+  auto binding = services.canonicalAXRevisions->actionBinding(scope(), token, identity("ColorWell", "Colour"),
+                                                             std::nullopt);
+  ASSERT_TRUE(binding) << textCallFailure(binding.error());
+  const auto set = [&](const std::string& value) {
+    return CorvaneZurireviAXValueSetter::setValue(*chromium_, clock_, *binding, value, invocation, std::nullopt);
+  };
+  auto upper = set("#A1B2C3");
+  ASSERT_TRUE(upper) << textCallFailure(upper.error());
+  EXPECT_EQ(*upper, CorvaneZurireviAXValueSetter::Outcome::done);
+  auto shortForm = set("#abc");
+  ASSERT_FALSE(shortForm);
+  EXPECT_NE(textCallFailure(shortForm.error()).find("Color value must use #rrggbb"), std::string::npos);
+  EXPECT_EQ(evaluateInPage("document.getElementById('colour').value"), Json("#a1b2c3"));
+}
+
 TEST_F(AXTextActionScriptedChromium, ANodeFoundTwiceOrUnresolvedIsRefusedBeforeDispatch) {
   auto twice = setName([](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
     if (command.method != "Accessibility.getPartialAXTree") return std::nullopt;
