@@ -6,8 +6,9 @@
 #include "browser_provider/accessibility/capture/canonical_capture_reader.hpp"
 #include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
 #include "browser_provider/accessibility/pointer_actions/canonical/ax_canonical_calls.hpp"
-#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_failure_reason.hpp"
+#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_test_reads.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 
 namespace browser_provider {
 namespace {
@@ -114,7 +115,11 @@ TEST_F(AXCanonicalCallsChromium, TwoPagesOverTheFramesListScrollItSixHundred) {
       axCanonicalScroll(services_, call(arguments(token, identityOf("Long list"), {{"direction", "d"}, {"pages", 2}})));
   ASSERT_TRUE(scrolled) << axPointerFailureReason(scrolled.error());
   EXPECT_EQ(*scrolled->find("delta"), Json(JsonObject{{"x", 0.0}, {"y", 600.0}}));
-  EXPECT_EQ(frameValue("document.getElementById('list').scrollTop"), Json(600));
+  EXPECT_EQ(testing::settledOffset([&] {
+              const Json top = frameValue("document.getElementById('list').scrollTop");
+              return finiteJSONNumber(&top).value_or(-1);
+            }),
+            600);
 }
 
 TEST_F(AXCanonicalCallsChromium, ArgumentsAreCheckedBeforeTheTokenIsLookedUp) {
