@@ -6,8 +6,9 @@
 #include "browser_provider/accessibility/capture/canonical_capture_reader.hpp"
 #include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
 #include "browser_provider/accessibility/pointer_actions/canonical/ax_canonical_calls.hpp"
-#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_failure_reason.hpp"
+#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_test_reads.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/values/json/finite_json_number.hpp"
 
 namespace browser_provider {
 namespace {
@@ -30,12 +31,13 @@ class AXCanonicalCallsChromium : public testing::LocatorFramePageBed {
   }
 
   // The tab's capture, staged and committed as the token calls do; its token.
-  std::string commitCapture() {
+  std::string commitCapture(const std::string& page = "ax_pointer_top.html",
+                            const std::string& title = "Accessibility pointer actions") {
     const JsonObject facts{{"id", tabID_},
                            {"windowId", 1},
                            {"active", true},
-                           {"title", "Accessibility pointer actions"},
-                           {"url", pages_->url(stand_ins::kFixtureSiteA, "/pages/ax_pointer_top.html")}};
+                           {"title", title},
+                           {"url", pages_->url(stand_ins::kFixtureSiteA, "/pages/" + page)}};
     testing::TabFactsConnection connection(*chromium_, [facts](std::size_t) { return BrowserProgramJSONValue(facts); });
     auto read = CorvaneZurireviAXCanonicalCaptureReader().capture(connection, clock_, target(),
                                                                   clock_.now() + std::chrono::seconds(25));
@@ -114,7 +116,27 @@ TEST_F(AXCanonicalCallsChromium, TwoPagesOverTheFramesListScrollItSixHundred) {
       axCanonicalScroll(services_, call(arguments(token, identityOf("Long list"), {{"direction", "d"}, {"pages", 2}})));
   ASSERT_TRUE(scrolled) << axPointerFailureReason(scrolled.error());
   EXPECT_EQ(*scrolled->find("delta"), Json(JsonObject{{"x", 0.0}, {"y", 600.0}}));
-  EXPECT_EQ(frameValue("document.getElementById('list').scrollTop"), Json(600));
+  EXPECT_EQ(testing::settledOffset([&] {
+              const Json top = frameValue("document.getElementById('list').scrollTop");
+              return finiteJSONNumber(&top).value_or(-1);
+            }),
+            600);
+}
+
+TEST_F(AXCanonicalCallsChromium, ATopDocumentListIsScrolledThroughAnInternalIndex) {
+  openPage("ax_pointer_main.html");
+  const std::string token = commitCapture("ax_pointer_main.html", "Accessibility pointer main");
+  auto scrolled =
+      axCanonicalScroll(services_, call(arguments(token, identityOf("Main list"), {{"direction", "d"}, {"pages", 2}})));
+  ASSERT_TRUE(scrolled) << axPointerFailureReason(scrolled.error());
+  EXPECT_EQ(binds_, 1);
+  EXPECT_EQ(*scrolled->findString("operation"), "scroll");
+  EXPECT_EQ(*scrolled->find("pages"), Json(2.0));
+  EXPECT_EQ(testing::settledOffset([&] {
+              const Json top = evaluateInPage("document.getElementById('main-list').scrollTop");
+              return finiteJSONNumber(&top).value_or(-1);
+            }),
+            600);
 }
 
 TEST_F(AXCanonicalCallsChromium, ArgumentsAreCheckedBeforeTheTokenIsLookedUp) {

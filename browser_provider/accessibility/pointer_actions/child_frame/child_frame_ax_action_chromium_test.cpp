@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "browser_provider/accessibility/pointer_actions/child_frame/child_frame_ax_action.hpp"
-#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_failure_reason.hpp"
+#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_test_reads.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
@@ -94,7 +94,7 @@ TEST_F(ChildFrameAXActionChromium, TwoPagesOverAThreeHundredPixelListScrollItSix
   ASSERT_TRUE(scrolled) << axPointerFailureReason(scrolled.error());
   EXPECT_EQ(*scrolled->find("delta"), Json(JsonObject{{"x", 0.0}, {"y", 600.0}}));
   EXPECT_EQ(*scrolled->find("pageMayHaveScrolled"), Json(true));
-  EXPECT_EQ(frameNumber("document.getElementById('list').scrollTop"), 600);
+  EXPECT_EQ(testing::settledOffset([&] { return frameNumber("document.getElementById('list').scrollTop"); }), 600);
 }
 
 TEST_F(ChildFrameAXActionChromium, AChangedNodeOrDocumentIsRefusedBeforeAnyInput) {
@@ -137,6 +137,58 @@ TEST_F(ChildFrameAXActionChromium, ATopDocumentNodeHasNoChildFrameIdentity) {
   auto refused = act(button, ChildFrameAXActionKind::click());
   ASSERT_FALSE(refused);
   EXPECT_EQ(axPointerFailureReason(refused.error()), "AX-child-click-child-identity-invalid");
+}
+
+// DevTools answers no real page gives, in front of the browser: each refused with its reason, the node's
+// object released exactly once whenever it was resolved, no input sent, and a failure from the script call on
+// reported as an unknown outcome.
+TEST_F(ChildFrameAXActionChromium, AnswersNoPageGivesAreRefusedAndTheObjectIsReleasedOnce) {
+  using Answer = testing::ScriptedPageCommands::Answer;
+  const Json node = Json(JsonObject{{"nodeId", "1"}});
+  const struct Case {
+    std::string method;
+    Answer answer;
+    std::string reason;
+    std::size_t releases;
+    bool outcomeUnknown;
+  } cases[] = {
+      {"Accessibility.getPartialAXTree", Json(JsonObject{{"nodes", foundation::JsonArray{node, node}}}),
+       "AX-child-click-AX-node-changed", 0, false},
+      {"Page.createIsolatedWorld", Json(JsonObject{{"executionContextId", 0}}), "AX-child-click-context-invalid", 0,
+       false},
+      {"DOM.resolveNode", Json(JsonObject{{"object", JsonObject{}}}), "AX-child-click-node-object-invalid", 0, false},
+      {"Runtime.callFunctionOn",
+       Json(JsonObject{{"result", JsonObject{{"value", JsonObject{{"x", 1}, {"y", 2}, {"z", 3}}}}}}),
+       "AX-child-click-child-point-invalid", 1, true},
+      {"Runtime.callFunctionOn", Json(JsonObject{{"exceptionDetails", JsonObject{{"text", "node-obscured"}}}}),
+       "AX-child-click-child-point-invalid", 1, true},
+      {"Runtime.callFunctionOn", std::unexpected(Failure::bridgeDisconnected()), "browserProgram.bridgeDisconnected", 1,
+       true},
+      {"Runtime.releaseObject", Json(JsonObject{{"released", true}}), "", 1, true},
+  };
+  const Identity button = capturedNode("#frame-button");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.reason);
+    auto scripted = this->scripted([&](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
+      if (command.method == c.method) return c.answer;
+      return std::nullopt;
+    });
+    auto refused = act(button, ChildFrameAXActionKind::click(), &scripted);
+    ASSERT_FALSE(refused);
+    const auto methods = scripted.methods();
+    EXPECT_EQ(std::ranges::count(methods, "Runtime.releaseObject"), static_cast<std::ptrdiff_t>(c.releases));
+    EXPECT_EQ(std::ranges::count(methods, "Input.dispatchMouseEvent"), 0);
+    const Failure& innermost = refused.error().innermostFailure();
+    if (!c.outcomeUnknown) {
+      EXPECT_EQ(axPointerFailureReason(refused.error()), c.reason);
+      continue;
+    }
+    ASSERT_EQ(innermost.kind(), Failure::Case::outcomeUnknownAfterDispatch) << axPointerFailureReason(refused.error());
+    const auto& reason = innermost.payloadAs<OperationReasonPayload>().reason;
+    EXPECT_TRUE(reason.starts_with("pageMayHaveScrolled=true; ")) << reason;
+    EXPECT_NE(reason.find(c.reason.empty() ? "object-release-invalid" : c.reason), std::string::npos) << reason;
+  }
+  EXPECT_EQ(evaluateIn({"#cross"}, "document.getElementById('frame-button').dataset.clicks || 'none'"), Json("none"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "browser_provider/accessibility/pointer_actions/element_clicks/ax_index_calls.hpp"
 #include "browser_provider/accessibility/pointer_actions/element_clicks/page_click_call.hpp"
-#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_failure_reason.hpp"
+#include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_test_reads.hpp"
 #include "browser_provider/accessibility/service/ax_state_call.hpp"
 #include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
@@ -69,17 +69,11 @@ class AXElementClicksChromium : public testing::LocatorFramePageBed {
     const Json clicks = evaluateInPage("document.getElementById('" + id + "').dataset.clicks || '0'");
     return clicks.ifString() != nullptr ? *clicks.ifString() : "?";
   }
-  // The list's scroll offset once the wheel's scroll has run its course (the compositor runs it a little later).
   double settledScrollTop(const std::string& id) {
-    double top = -1;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    return testing::settledOffset([&] {
       const Json value = evaluateInPage("document.getElementById('" + id + "').scrollTop");
-      const double now = finiteJSONNumber(&value).value_or(-1);
-      if (now == top && now > 0) break;
-      top = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return top;
+      return finiteJSONNumber(&value).value_or(-1);
+    });
   }
   std::size_t mouseEvents() const { return sentCount("Input.dispatchMouseEvent"); }
 
