@@ -11,10 +11,9 @@ std::optional<CorvaneZurireviAXFrameTextAction> AXCanonicalTextNode::frameAction
   return action;
 }
 
-std::expected<AXCanonicalTextNode, BrowserProgramFailure> canonicalTextNode(const BrowserAXCanonicalRevisionStore& store,
-                                                                            const BrowserAXScope& scope,
-                                                                            std::string_view token,
-                                                                            std::string_view identity) {
+std::expected<AXCanonicalTextNode, BrowserProgramFailure> canonicalTextNode(
+    const BrowserAXCanonicalRevisionStore& store, const BrowserAXScope& scope, std::string_view token,
+    std::string_view identity) {
   auto captured = store.frameIdentity(scope, token, identity);
   if (!captured) return std::unexpected(std::move(captured.error()));
   auto action = CorvaneZurireviAXFrameTextAction::make(std::move(*captured), scope.target, token, identity);

@@ -19,8 +19,8 @@ std::expected<AXInternalElementClick, BrowserProgramFailure> clickIndexedElement
     return std::unexpected(BrowserProgramFailure::stalePageReference(std::string(changedReason)));
   }
   const std::string subcallID = std::string(subcallPrefix) + foundation::Uuid::random().lowercaseText();
-  auto request = BrowserProgramActionApprovalRequest::makeElementClick(*revalidated, kPageClickMethod, arguments,
-                                                                      subcallID);
+  auto request =
+      BrowserProgramActionApprovalRequest::makeElementClick(*revalidated, kPageClickMethod, arguments, subcallID);
   if (!request) return std::unexpected(std::move(request.error()));
   const ApprovedElementExpectation expected{revalidated->target, revalidated->snapshotID,
                                             revalidated->elementReference};

@@ -34,7 +34,8 @@ std::expected<SecondaryActionArguments, Failure> decodeCommon(const JsonObject* 
   }
   if (!canonical && !textCallIndex(foundation::findMember(*object, "index"))) return invalid();
   const Json* targetValue = foundation::findMember(*object, "target");
-  auto target = decodePageTarget(*targetValue, canonical ? "page.axCanonicalSecondaryAction" : "page.axSecondaryAction");
+  auto target =
+      decodePageTarget(*targetValue, canonical ? "page.axCanonicalSecondaryAction" : "page.axSecondaryAction");
   if (!target) return std::unexpected(std::move(target.error()));
   return SecondaryActionArguments{targetValue, std::move(*target), *action};
 }

@@ -1,8 +1,8 @@
 #include <array>
 #include <string>
 
-#include "browser_provider/accessibility/text_actions/calls/ax_text_call_arguments.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_canonical_text_node.hpp"
+#include "browser_provider/accessibility/text_actions/calls/ax_text_call_arguments.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_text_calls.hpp"
 #include "browser_provider/accessibility/text_actions/members/ax_text_selection.hpp"
 #include "browser_provider/service/targets/browser_call_targets.hpp"

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "browser_provider/accessibility/text_actions/calls/ax_text_call_arguments.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_canonical_text_node.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_internal_element_click.hpp"
+#include "browser_provider/accessibility/text_actions/calls/ax_text_call_arguments.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_text_calls.hpp"
 #include "browser_provider/accessibility/text_actions/members/ax_value_setter.hpp"
 #include "browser_provider/accessibility/text_actions/procedure/ax_failure_description.hpp"
@@ -44,9 +44,9 @@ AXTextCallResult setWithClick(const AXTextCall& call, const BrowserPageTarget& t
   if (auto clicked = click(); !clicked) return std::unexpected(std::move(clicked.error()));
   auto second = setOnce();
   if (second && *second == Outcome::done) return succeeded(std::move(*digest));
-  const Failure underlying = second ? Failure::pageSnapshotInvalid(std::string(kSetValueMethod),
-                                                                   "original-tab-not-selected-after-click")
-                                    : second.error();
+  const Failure underlying =
+      second ? Failure::pageSnapshotInvalid(std::string(kSetValueMethod), "original-tab-not-selected-after-click")
+             : second.error();
   return std::unexpected(Failure::outcomeUnknownAfterDispatch(std::string(kSetValueMethod), std::move(*digest),
                                                               describeFailure(underlying), target.jsonValue()));
 }
@@ -58,8 +58,8 @@ std::function<std::expected<Outcome, Failure>()> setterOn(
   return [&services, &call, &binding, &value, &frameAction]() -> std::expected<Outcome, Failure> {
     std::optional<Outcome> outcome;
     auto ran = call.onTargetPages(binding.target, [&](PageSessionConnection& pages) -> AXTextCallResult {
-      auto set = CorvaneZurireviAXValueSetter::setValue(pages, *services.clock, binding, value, call.invocation,
-                                                        frameAction);
+      auto set =
+          CorvaneZurireviAXValueSetter::setValue(pages, *services.clock, binding, value, call.invocation, frameAction);
       if (!set) return std::unexpected(std::move(set.error()));
       outcome = *set;
       return Json();
@@ -113,9 +113,9 @@ AXTextCallResult axSetValue(const AccessibilityServices& services, const AXTextC
   const std::optional<CorvaneZurireviAXFrameTextAction> noFrameAction;
   return setWithClick(call, *target, setterOn(services, call, *binding, *value, noFrameAction), [&] {
     return call.onTargetPages(*target, [&](PageSessionConnection& pages) -> AXTextCallResult {
-      auto clicked = clickIndexedElement(pages, *services.clock, *binding, lookUp,
-                                         "AX-value-capture-changed-after-preparation", "ax-value-", call.arguments,
-                                         call.invocation);
+      auto clicked =
+          clickIndexedElement(pages, *services.clock, *binding, lookUp, "AX-value-capture-changed-after-preparation",
+                              "ax-value-", call.arguments, call.invocation);
       if (!clicked) return std::unexpected(std::move(clicked.error()));
       return Json();
     });

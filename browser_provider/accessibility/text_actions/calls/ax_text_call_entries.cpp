@@ -20,8 +20,7 @@ PageActionEntry entryOf(const AccessibilityServices& services, Operation operati
       return std::unexpected(
           BrowserProgramFailure::workerProtocolViolation(std::string(call.method) + " invocation context missing"));
     }
-    AXTextCall textCall{call.arguments, *call.invocation,
-                        [&call](const BrowserPageTarget& target, const auto& step) {
+    AXTextCall textCall{call.arguments, *call.invocation, [&call](const BrowserPageTarget& target, const auto& step) {
                           return withTargetPages(call.connections, target, step);
                         }};
     if (canonicalClick) {
@@ -42,8 +41,8 @@ AXTextCallResult runCanonicalClick(const AXTextCall& call, const BrowserProgramJ
   if (!call.canonicalClick) {
     return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(kCanonicalClickMethod)));
   }
-  return call.canonicalClick(
-      foundation::Json(foundation::JsonObject{{"target", target}, {"captureToken", captureToken}, {"identity", identity}}));
+  return call.canonicalClick(foundation::Json(
+      foundation::JsonObject{{"target", target}, {"captureToken", captureToken}, {"identity", identity}}));
 }
 
 std::expected<std::string, BrowserProgramFailure> axArgumentDigest(const BrowserProgramJSONValue& arguments) {
@@ -65,7 +64,8 @@ void addAXTextActionCalls(PageActionEntries& entries, const AccessibilityService
       {"browser.page.axSecondaryAction", axSecondaryAction},
       {"browser.page.axCanonicalSecondaryAction", axCanonicalSecondaryAction},
   };
-  for (const auto& [method, operation] : calls) entries.add(std::string(method), entryOf(services, operation, canonicalClick));
+  for (const auto& [method, operation] : calls)
+    entries.add(std::string(method), entryOf(services, operation, canonicalClick));
 }
 
 }  // namespace browser_provider

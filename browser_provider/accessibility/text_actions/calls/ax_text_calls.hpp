@@ -15,8 +15,8 @@ namespace browser_provider {
 
 using AXTextCallResult = std::expected<BrowserProgramJSONValue, BrowserProgramFailure>;
 // `step` on the page sessions of the target's cached connection, acquired when the step is reached.
-using AXTargetPages = std::function<AXTextCallResult(const BrowserPageTarget& target,
-                                                     const std::function<AXTextCallResult(PageSessionConnection&)>& step)>;
+using AXTargetPages = std::function<AXTextCallResult(
+    const BrowserPageTarget& target, const std::function<AXTextCallResult(PageSessionConnection&)>& step)>;
 
 // "browser.page.axCanonicalClick" with {"target", "captureToken", "identity"}: what a canonical value
 // setting runs when only a click can apply the value, and what a canonical secondary action is.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "browser_provider/accessibility/capture/canonical_capture_reader.hpp"
 #include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
@@ -49,7 +49,7 @@ class AXTextCallsChromium : public LocatorFramePageBed {
           {"id", tabID_}, {"windowId", 1}, {"active", true}, {"title", "Accessibility text actions"}, {"url", url}});
     });
     auto read = CorvaneZurireviAXCanonicalCaptureReader().capture(facts, clock_, target(),
-                                                                   clock_.now() + std::chrono::seconds(25));
+                                                                  clock_.now() + std::chrono::seconds(25));
     ASSERT_TRUE(read) << testing::axFailureEvidence(read.error());
     nodes = read->capture.nodes;
     auto& store = *services.canonicalAXRevisions;
@@ -67,7 +67,8 @@ class AXTextCallsChromium : public LocatorFramePageBed {
       }
     }
     std::string seen;
-    for (const auto& node : nodes) seen += " " + encodedData(node.role).value_or("") + encodedData(node.name).value_or("");
+    for (const auto& node : nodes)
+      seen += " " + encodedData(node.role).value_or("") + encodedData(node.name).value_or("");
     ADD_FAILURE() << "no " << role << " named " << name << "; the capture has" << seen;
     return {};
   }
@@ -221,8 +222,8 @@ TEST_F(AXTextCallsChromium, AValueRefusedByEligibilityFailsWithItsReasonAndTouch
   EXPECT_EQ(sentCount("Runtime.callFunctionOn"), calls);
   EXPECT_EQ(evaluateInPage("document.documentElement.dataset.events || ''"), Json(""));
 
-  auto unsettable = call(axCanonicalSetValue, {{"captureToken", "unknown"}, {"identity", "x"}, {"value", "x"},
-                                               {"valueSettable", false}});
+  auto unsettable = call(axCanonicalSetValue,
+                         {{"captureToken", "unknown"}, {"identity", "x"}, {"value", "x"}, {"valueSettable", false}});
   ASSERT_FALSE(unsettable);
   EXPECT_EQ(textCallFailure(unsettable.error()), "renderer-value-not-settable");
 }
@@ -283,7 +284,8 @@ TEST_F(AXTextCallsChromium, ASecondaryActionIsTheClickOfTheActionTheElementOffer
   const std::string more = identity("button", "More");
   // Collapsed: only "Expand", spelled exactly, is offered, by either form.
   for (const std::string refused : {"Collapse", "expand"}) {
-    auto canonical = call(axCanonicalSecondaryAction, {{"captureToken", token}, {"identity", more}, {"action", refused}});
+    auto canonical =
+        call(axCanonicalSecondaryAction, {{"captureToken", token}, {"identity", more}, {"action", refused}});
     ASSERT_FALSE(canonical);
     EXPECT_EQ(textCallFailure(canonical.error()), "canonical-AX-secondary-action-unavailable");
     auto indexed = call(axSecondaryAction, {{"index", bindIndex(more)}, {"action", refused}});
@@ -349,8 +351,8 @@ class AXTextActionScriptedChromium : public AXTextCallsChromium {
 
 // The colour input, straight through the setter (the value-eligibility facts do not yet verify its role).
 TEST_F(AXTextActionScriptedChromium, AColourIsSetInLowerCaseAndOnlyInSixDigits) {
-  auto binding = services.canonicalAXRevisions->actionBinding(scope(), token, identity("ColorWell", "Colour"),
-                                                             std::nullopt);
+  auto binding =
+      services.canonicalAXRevisions->actionBinding(scope(), token, identity("ColorWell", "Colour"), std::nullopt);
   ASSERT_TRUE(binding) << textCallFailure(binding.error());
   const auto set = [&](const std::string& value) {
     return CorvaneZurireviAXValueSetter::setValue(*chromium_, clock_, *binding, value, invocation, std::nullopt);
@@ -367,7 +369,8 @@ TEST_F(AXTextActionScriptedChromium, AColourIsSetInLowerCaseAndOnlyInSixDigits) 
 TEST_F(AXTextActionScriptedChromium, ANodeFoundTwiceOrUnresolvedIsRefusedBeforeDispatch) {
   auto twice = setName([](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
     if (command.method != "Accessibility.getPartialAXTree") return std::nullopt;
-    const Json node(JsonObject{{"nodeId", "1"}, {"ignored", false}, {"backendDOMNodeId", *command.parameters.find("backendNodeId")}});
+    const Json node(JsonObject{
+        {"nodeId", "1"}, {"ignored", false}, {"backendDOMNodeId", *command.parameters.find("backendNodeId")}});
     return Json(JsonObject{{"nodes", foundation::JsonArray{"not a node", node, node}}});
   });
   ASSERT_FALSE(twice);
@@ -405,23 +408,23 @@ TEST_F(AXTextActionScriptedChromium, AFailureAfterDispatchIsAnUnknownOutcomeAndT
   int frameTrees = 0;
   auto moved = setName([&](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
     if (command.method != "Page.getFrameTree" || ++frameTrees < 3) return std::nullopt;
-    return Json(JsonObject{{"frameTree", JsonObject{{"frame", JsonObject{{"id", "other"}, {"loaderId", "L"},
-                                                                          {"url", "http://site-a.test/"}}}}}});
+    return Json(JsonObject{
+        {"frameTree",
+         JsonObject{{"frame", JsonObject{{"id", "other"}, {"loaderId", "L"}, {"url", "http://site-a.test/"}}}}}});
   });
   ASSERT_FALSE(moved);
   EXPECT_EQ(textCallFailure(moved.error()), "unknown: documentChanged");
   EXPECT_EQ(sent("Runtime.releaseObject"), 1u);
-
 }
 
 TEST_F(AXTextActionScriptedChromium, APageExceptionIsCutAndAFailedReleaseRidesBesideIt) {
   const auto exception = [](bool releaseFails) {
     return [releaseFails](const testing::ScriptedPageCommand& command) -> std::optional<Answer> {
       if (command.method == "Runtime.callFunctionOn") {
-        return Json(JsonObject{{"result", JsonObject{{"type", "object"}}},
-                               {"exceptionDetails", JsonObject{{"text", "Uncaught"},
-                                                               {"exception", JsonObject{{"description",
-                                                                                         std::string(5000, 'x')}}}}}});
+        return Json(JsonObject{
+            {"result", JsonObject{{"type", "object"}}},
+            {"exceptionDetails",
+             JsonObject{{"text", "Uncaught"}, {"exception", JsonObject{{"description", std::string(5000, 'x')}}}}}});
       }
       if (command.method == "Runtime.releaseObject" && releaseFails) return Json(foundation::JsonArray{});
       return std::nullopt;

@@ -107,7 +107,8 @@ function (request) {
   }
 
   const customRoles = ['checkbox', 'radio', 'switch', 'combobox', 'listbox', 'slider', 'spinbutton'];
-  if (customRoles.includes(role) || (typeof element.hasAttribute === 'function' && element.hasAttribute('aria-pressed'))) {
+  const pressable = typeof element.hasAttribute === 'function' && element.hasAttribute('aria-pressed');
+  if (customRoles.includes(role) || pressable) {
     throw new Error('Custom ARIA controls do not expose a standard value setter');
   }
 
@@ -117,7 +118,8 @@ function (request) {
     const previous = element.textContent;
     element.textContent = value;
     if (previous !== value) {
-      element.dispatchEvent(new InputEvent('input', {bubbles: true, composed: true, data: value, inputType: 'insertText'}));
+      const typed = {bubbles: true, composed: true, data: value, inputType: 'insertText'};
+      element.dispatchEvent(new InputEvent('input', typed));
       element.dispatchEvent(new Event('change', {bubbles: true}));
     }
     return 'done';

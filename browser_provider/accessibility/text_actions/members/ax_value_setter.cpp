@@ -44,8 +44,8 @@ std::expected<Outcome, BrowserProgramFailure> CorvaneZurireviAXValueSetter::setV
     PageSessionConnection& connection, const foundation::Clock& clock, const BrowserPageActionElementBinding& binding,
     const std::string& value, BrowserProgramInvocationContext& invocation,
     const std::optional<CorvaneZurireviAXFrameTextAction>& frameAction) {
-  auto result =
-      performAXTextAction(connection, clock, binding, foundation::Json(value), invocation, frameAction, kAXSetValueMember);
+  auto result = performAXTextAction(connection, clock, binding, foundation::Json(value), invocation, frameAction,
+                                    kAXSetValueMember);
   if (!result) return std::unexpected(std::move(result.error()));
   auto outcome = returnedOutcome(*result);
   if (!outcome) return std::unexpected(BrowserProgramFailure::workerProtocolViolation("AX value result missing"));

@@ -11,9 +11,8 @@ std::expected<CorvaneZurireviAXFrameTextAction, BrowserProgramFailure> CorvaneZu
   const auto& entries = captured.frameScope.entries;
   const BrowserAXCanonicalNode& node = captured.node;
   const bool valid = !entries.empty() && !entries.front().parentID && entries.back().frameID == node.frameID &&
-                     entries.back().targetID == node.targetID && node.backendDOMNodeID &&
-                     *node.backendDOMNodeID >= 1 && node.accessibilityNodeID && !node.accessibilityNodeID->empty() &&
-                     node.role.ifString() != nullptr;
+                     entries.back().targetID == node.targetID && node.backendDOMNodeID && *node.backendDOMNodeID >= 1 &&
+                     node.accessibilityNodeID && !node.accessibilityNodeID->empty() && node.role.ifString() != nullptr;
   if (!valid) return std::unexpected(BrowserProgramFailure::stalePageReference(std::string(kAXFrameTextTargetInvalid)));
   const std::string* name = node.name.ifString();
   BrowserPageActionElementBinding binding{std::string(captureToken),

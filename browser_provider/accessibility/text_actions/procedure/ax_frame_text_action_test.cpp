@@ -80,10 +80,11 @@ TEST(AXFailureDescription, NamesTheCaseAndItsDetails) {
   EXPECT_EQ(describeFailure(BrowserProgramFailure::pageSnapshotInvalid("browser.page.axSetValue", "a \"b\"")),
             R"(pageSnapshotInvalid(component: "browser.page.axSetValue", evidence: "a \"b\""))");
   EXPECT_EQ(describeFailure(BrowserProgramFailure::documentChanged()), "documentChanged");
-  const auto cleanup = BrowserProgramFailure::withCleanupFailure(BrowserProgramFailure::stalePageReference("gone"),
-                                                                 "debuggerDetach", BrowserProgramFailure::documentChanged());
-  EXPECT_EQ(describeFailure(cleanup), R"(stalePageReference(cleanupFailures: [(details: (), reason: )"
-                                      R"("browserProgram.documentChanged", stage: "debuggerDetach")], evidence: "gone"))");
+  const auto cleanup = BrowserProgramFailure::withCleanupFailure(
+      BrowserProgramFailure::stalePageReference("gone"), "debuggerDetach", BrowserProgramFailure::documentChanged());
+  EXPECT_EQ(describeFailure(cleanup),
+            R"(stalePageReference(cleanupFailures: [(details: (), reason: )"
+            R"("browserProgram.documentChanged", stage: "debuggerDetach")], evidence: "gone"))");
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ std::string exceptionEvidence(const Json& details, std::string_view fallback) {
                                 exception != nullptr ? exception->findString("value") : nullptr,
                                 details.findString("text")};
   for (const std::string* text : texts) {
-    if (text != nullptr) return std::string(foundation::text::prefixOfGraphemes(*text, kAXTextActionExceptionCharacters));
+    if (text != nullptr)
+      return std::string(foundation::text::prefixOfGraphemes(*text, kAXTextActionExceptionCharacters));
   }
   return std::string(fallback);
 }
@@ -98,8 +99,8 @@ std::expected<NodeObject, Failure> resolveNodeObject(CorvaneZurireviDebuggerPage
   auto resolved = session.sendCommand("DOM.resolveNode", parameters, std::nullopt, {}, route);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const Json* object = resolved->find("object");
-  const std::string* objectID = object != nullptr && object->ifObject() != nullptr ? object->findString("objectId")
-                                                                                   : nullptr;
+  const std::string* objectID =
+      object != nullptr && object->ifObject() != nullptr ? object->findString("objectId") : nullptr;
   if (objectID == nullptr || objectID->empty()) return stale(member.nodeUnresolvedReason);
   return NodeObject{*objectID};
 }
@@ -118,13 +119,14 @@ std::expected<Json, Failure> callPageFunction(CorvaneZurireviDebuggerPageSession
   invocation.invalidatePageState(binding.target);
   std::string function(member.pageFunction());
   if (frameAction) function = std::string(kFrameWrapperStart) + function + std::string(kFrameWrapperEnd);
-  auto called = session.sendCommand("Runtime.callFunctionOn",
-                                    JsonObject{{"objectId", node.objectID},
-                                               {"functionDeclaration", std::move(function)},
-                                               {"arguments", JsonArray{JsonObject{{"value", member.scriptArgument(payload)}}}},
-                                               {"returnByValue", true},
-                                               {"userGesture", true}},
-                                    std::nullopt, {}, route);
+  auto called =
+      session.sendCommand("Runtime.callFunctionOn",
+                          JsonObject{{"objectId", node.objectID},
+                                     {"functionDeclaration", std::move(function)},
+                                     {"arguments", JsonArray{JsonObject{{"value", member.scriptArgument(payload)}}}},
+                                     {"returnByValue", true},
+                                     {"userGesture", true}},
+                          std::nullopt, {}, route);
   if (!called) return std::unexpected(std::move(called.error()));
   const std::string method(member.method);
   if (const Json* details = called->find("exceptionDetails"); details != nullptr && details->ifObject() != nullptr) {
@@ -142,8 +144,8 @@ std::expected<Json, Failure> callPageFunction(CorvaneZurireviDebuggerPageSession
 
 std::optional<Failure> releaseNodeObject(CorvaneZurireviDebuggerPageSession& session, const NodeObject& node,
                                          const BrowserLocatorFrameRoute& route, const AXTextActionMember& member) {
-  auto released = session.sendCommand("Runtime.releaseObject", JsonObject{{"objectId", node.objectID}}, std::nullopt,
-                                      {}, route);
+  auto released =
+      session.sendCommand("Runtime.releaseObject", JsonObject{{"objectId", node.objectID}}, std::nullopt, {}, route);
   if (!released) return std::move(released.error());
   if (released->ifObject() == nullptr || !released->ifObject()->empty()) {
     return Failure::pageSnapshotInvalid(std::string(member.method), "Runtime.releaseObject invalid acknowledgement");
@@ -169,10 +171,9 @@ std::expected<void, Failure> verifyAXActionFrameCurrent(CorvaneZurireviDebuggerP
 std::expected<std::string, Failure> axTextActionDigest(const BrowserPageActionElementBinding& binding,
                                                        const FrameAction& frameAction, const Json& payload,
                                                        const AXTextActionMember& member) {
-  const std::string& loaderID =
-      frameAction && !frameAction->captured.frameScope.entries.empty()
-          ? frameAction->captured.frameScope.entries.back().loaderID
-          : binding.mainFrame.loaderID;
+  const std::string& loaderID = frameAction && !frameAction->captured.frameScope.entries.empty()
+                                    ? frameAction->captured.frameScope.entries.back().loaderID
+                                    : binding.mainFrame.loaderID;
   const Json descriptor(JsonObject{{"method", member.method},
                                    {"target", binding.target.jsonValue()},
                                    {"frameId", expectedFrameID(binding, frameAction)},
@@ -202,9 +203,9 @@ std::expected<Json, Failure> runAXTextActionBody(CorvaneZurireviDebuggerPageSess
     if (!resolved) return std::unexpected(std::move(resolved.error()));
     route = std::move(*resolved);
   }
-  auto partial = session.sendCommand(
-      "Accessibility.getPartialAXTree",
-      JsonObject{{"backendNodeId", binding.backendDOMNodeID}, {"fetchRelatives", false}}, std::nullopt, {}, route);
+  auto partial = session.sendCommand("Accessibility.getPartialAXTree",
+                                     JsonObject{{"backendNodeId", binding.backendDOMNodeID}, {"fetchRelatives", false}},
+                                     std::nullopt, {}, route);
   if (!partial) return std::unexpected(std::move(partial.error()));
   if (!isSameNode(*partial, binding, expectedFrameID(binding, frameAction))) return stale(member.identityChangedReason);
 
@@ -215,7 +216,8 @@ std::expected<Json, Failure> runAXTextActionBody(CorvaneZurireviDebuggerPageSess
   std::optional<Failure> releaseFailure = releaseNodeObject(session, *node, route, member);
   if (!called && releaseFailure) {
     return std::unexpected(Failure::pageSnapshotInvalid(
-        std::string(member.method), describeFailure(called.error()) + "; releaseObject: " + describeFailure(*releaseFailure)));
+        std::string(member.method),
+        describeFailure(called.error()) + "; releaseObject: " + describeFailure(*releaseFailure)));
   }
   if (releaseFailure) return std::unexpected(std::move(*releaseFailure));
   return called;
@@ -238,9 +240,8 @@ std::expected<Json, Failure> performAXTextAction(PageSessionConnection& connecti
   if (outcome || !dispatched || outcome.error().innermostFailure().kind() == Failure::Case::programCancelled) {
     return outcome;
   }
-  return std::unexpected(Failure::outcomeUnknownAfterDispatch(std::string(member.method), std::move(*digest),
-                                                              describeFailure(outcome.error()),
-                                                              binding.target.jsonValue()));
+  return std::unexpected(Failure::outcomeUnknownAfterDispatch(
+      std::string(member.method), std::move(*digest), describeFailure(outcome.error()), binding.target.jsonValue()));
 }
 
 }  // namespace browser_provider
