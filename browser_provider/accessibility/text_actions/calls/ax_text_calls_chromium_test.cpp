@@ -9,6 +9,7 @@
 #include "browser_provider/accessibility/capture/canonical_capture_reader.hpp"
 #include "browser_provider/accessibility/capture/testing/ax_failure_evidence.hpp"
 #include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
+#include "browser_provider/accessibility/text_actions/calls/ax_canonical_text_node.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_text_calls.hpp"
 #include "browser_provider/accessibility/text_actions/members/ax_value_setter.hpp"
 #include "browser_provider/accessibility/value_eligibility/ax_value_eligibility.hpp"
@@ -316,6 +317,18 @@ TEST_F(AXTextCallsChromium, ASecondaryActionIsTheClickOfTheActionTheElementOffer
   EXPECT_EQ(evaluateInPage("document.getElementById('extra').hidden"), Json(false));
 }
 
+// The live element no longer matches what the index recorded: the revalidation before the click refuses it.
+TEST_F(AXTextCallsChromium, AnIndexedElementChangedSinceItsCaptureIsNeverClicked) {
+  const std::int64_t more = bindIndex(identity("button", "More"));
+  evaluateInPage("document.getElementById('more').setAttribute('aria-label', 'More options'), true");
+  const std::size_t presses = sentCount("Input.dispatchMouseEvent");
+  auto expanded = call(axSecondaryAction, {{"index", more}, {"action", "Expand"}});
+  ASSERT_FALSE(expanded);
+  EXPECT_EQ(textCallFailure(expanded.error()), "click-element-semantic-identity-changed");
+  EXPECT_EQ(sentCount("Input.dispatchMouseEvent"), presses);
+  EXPECT_EQ(evaluateInPage("document.getElementById('more').getAttribute('aria-expanded')"), Json("false"));
+}
+
 TEST_F(AXTextCallsChromium, AnActionAfterTheDocumentChangedFailsBeforeDispatch) {
   const std::string name = identity("textbox", "Name");
   evaluateInPage("location.reload(), true");
@@ -346,6 +359,11 @@ class AXTextActionScriptedChromium : public AXTextCallsChromium {
   }
   Json nameValue() { return evaluateInPage("document.getElementById('name').value"); }
 
+  std::expected<AXCanonicalTextNode, BrowserProgramFailure> canonicalNode(const std::string& role,
+                                                                          const std::string& name) {
+    return canonicalTextNode(*services.canonicalAXRevisions, scope(), token, identity(role, name, true));
+  }
+
   std::optional<testing::ScriptedPageCommands> scriptedCommands;
 };
 
@@ -364,6 +382,18 @@ TEST_F(AXTextActionScriptedChromium, AColourIsSetInLowerCaseAndOnlyInSixDigits) 
   ASSERT_FALSE(shortForm);
   EXPECT_NE(textCallFailure(shortForm.error()).find("Color value must use #rrggbb"), std::string::npos);
   EXPECT_EQ(evaluateInPage("document.getElementById('colour').value"), Json("#a1b2c3"));
+}
+
+TEST_F(AXTextActionScriptedChromium, AFrameTextActionOfAnotherBindingIsRefusedBeforeAnySession) {
+  auto node = canonicalNode("textbox", "City");
+  ASSERT_TRUE(node);
+  auto other = node->action.binding;
+  other.backendDOMNodeID += 1;
+  auto commands = scripted([](const testing::ScriptedPageCommand&) { return std::nullopt; });
+  auto set = CorvaneZurireviAXValueSetter::setValue(commands, clock_, other, "x", invocation, node->frameAction());
+  ASSERT_FALSE(set);
+  EXPECT_EQ(textCallFailure(set.error()), "AX-frame-text-binding-mismatch");
+  EXPECT_TRUE(commands.commands.empty());
 }
 
 TEST_F(AXTextActionScriptedChromium, ANodeFoundTwiceOrUnresolvedIsRefusedBeforeDispatch) {
