@@ -87,13 +87,12 @@ class AccessibilityOwnerTest : public ::testing::Test {
 };
 
 TEST_F(AccessibilityOwnerTest, MethodsWithoutAnEntryAnswerUnavailable) {
-  for (std::string_view method : {"browser.page.axClick", "browser.page.click", "browser.page.axCanonicalSetValue"}) {
-    EXPECT_EQ(refusal(method, Json(JsonObject{{"target", axTabTarget()}})), method);
-  }
-  auto approval =
-      owner_->prepareApproval("browser.page.axScroll", Json(JsonObject{}), "subcall-1", *invocation_, connections_);
+  // Every method the routing table gives this owner has an entry; one it does not know is named back.
+  constexpr std::string_view kUnknown = "browser.page.axNotInTheTable";
+  EXPECT_EQ(refusal(kUnknown, Json(JsonObject{{"target", axTabTarget()}})), kUnknown);
+  auto approval = owner_->prepareApproval(kUnknown, Json(JsonObject{}), "subcall-1", *invocation_, connections_);
   ASSERT_FALSE(approval);
-  EXPECT_EQ(approval.error(), BrowserProgramFailure::browserMethodUnavailable("browser.page.axScroll"));
+  EXPECT_EQ(approval.error(), BrowserProgramFailure::browserMethodUnavailable(std::string(kUnknown)));
 }
 
 TEST_F(AccessibilityOwnerTest, ArgumentsAreCheckedBeforeAnyConnection) {

@@ -111,7 +111,8 @@ std::expected<void, BrowserProgramFailure> checkAXValueEligibility(const std::op
   if (isOneOf(effectiveRole, {"textbox", "combobox", "searchbox", "textField", "TextField", "popUpButton"})) {
     return settableCheck(*object);
   }
-  if (isOneOf(effectiveRole, {"checkbox", "radio", "slider", "spinbutton", "switch", "colorWell"})) {
+  // Chromium names a colour input's role "ColorWell"; the role list's "colorWell" is the same role.
+  if (isOneOf(effectiveRole, {"checkbox", "radio", "slider", "spinbutton", "switch", "colorWell", "ColorWell"})) {
     return tagCheck(*object, "input");
   }
   if (effectiveRole == "nativeSelect") {

@@ -32,6 +32,8 @@ TEST(AXValueEligibility, DecidesByEffectiveRoleAndItsFacts) {
       {R"({"role": "checkbox", "tagName": "INPUT"})", "eligible"},
       {R"({"role": "checkbox", "tagName": "div"})", "AX-element-value-not-settable"},
       {R"({"role": "checkbox"})", "AX-value-eligibility-tag-unverified"},
+      {R"({"role": "ColorWell", "tagName": "input"})", "eligible"},
+      {R"({"role": "colorWell", "tagName": "div"})", "AX-element-value-not-settable"},
       {R"({"role": "slider", "tagName": 7})", "AX-value-eligibility-tag-unverified"},
       {R"({"role": "combobox", "chromeRole": 209, "tagName": "select"})", "eligible"},
       {R"({"role": "combobox", "chromeRole": 209, "tagName": "input"})", "AX-element-value-not-settable"},
