@@ -57,6 +57,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   subsystems.owners[BrowserCallOwnerName::pageSnapshots] = contentExports;
   subsystems.owners[BrowserCallOwnerName::locatorEngine] = std::make_shared<LocatorQueryCall>(clock, contentExports);
   subsystems.owners[BrowserCallOwnerName::accessibility] = makeAccessibilityOwner(AccessibilityServices{clock});
+  closedTabs->tabStateOwners.push_back(subsystems.owners[BrowserCallOwnerName::accessibility]);
   const auto pageOperations = std::make_shared<PageOperationsOwner>(clock);
   subsystems.owners[BrowserCallOwnerName::pageOperations] = pageOperations;
   subsystems.historyReading = pageOperations;

@@ -11,8 +11,9 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 
-// Every integer of a rendering is a double, so the program meets one number form.
-Json numberOf(std::int64_t value) { return Json(static_cast<double>(value)); }
+// Integers are written as the page's own encoder writes whole numbers, without a fraction ("-1", not
+// "-1.0"), so capture texts and the keys made from them match what a program sees and sends back.
+Json numberOf(std::int64_t value) { return Json(value); }
 
 template <class T>
 Json orNull(const std::optional<T>& value) {

@@ -33,7 +33,7 @@ BrowserAXCanonicalNode labelledButton() {
   return node;
 }
 
-// Integers are rendered as doubles, which the project's encoder writes with ".0".
+// Integers are written without a fraction, as the page's own encoder writes whole numbers.
 TEST(BrowserAXCanonicalModel, RendersEveryKeyWithIntegersAsNumbersAndAbsentOptionalsAsNull) {
   BrowserAXCanonicalNode root;
   root.nodeID = "T-9:F2:1";
@@ -45,29 +45,29 @@ TEST(BrowserAXCanonicalModel, RendersEveryKeyWithIntegersAsNumbersAndAbsentOptio
   };
   const std::vector<Case> cases{
       {labelledButton().jsonValue(),
-       R"({"backendDOMNodeID":11.0,"chromeRole":9,"description":"Sends","dom":{"bounds":[1,2,3,4],"className":null,)"
+       R"({"backendDOMNodeID":11,"chromeRole":9,"description":"Sends","dom":{"bounds":[1,2,3,4],"className":null,)"
        R"("declaredRole":null,"hasAriaDescription":true,"identifier":"send","tagName":null},"name":"Send it",)"
-       R"("nameSource":"relatedElement","nodeID":"tab:7:F1:11","parentIndex":0.0,"properties":{"focusable":)"
-       R"({"relatedNodes":[],"value":true},"labelledby":{"relatedNodes":[{"idref":"hint-label","targetIndex":2.0,)"
-       R"("text":"Send it"},{"idref":"missing","targetIndex":-1.0,"text":null}],"value":null}},"role":"button",)"
+       R"("nameSource":"relatedElement","nodeID":"tab:7:F1:11","parentIndex":0,"properties":{"focusable":)"
+       R"({"relatedNodes":[],"value":true},"labelledby":{"relatedNodes":[{"idref":"hint-label","targetIndex":2,)"
+       R"("text":"Send it"},{"idref":"missing","targetIndex":-1,"text":null}],"value":null}},"role":"button",)"
        R"("targetID":null,"value":null})"},
       {root.jsonValue(),
        R"({"backendDOMNodeID":null,"chromeRole":null,"description":null,"dom":null,"name":null,"nameSource":null,)"
-       R"("nodeID":"T-9:F2:1","parentIndex":-1.0,"properties":{},"role":null,"targetID":"T-9","value":null})"},
+       R"("nodeID":"T-9:F2:1","parentIndex":-1,"properties":{},"role":null,"targetID":"T-9","value":null})"},
       {BrowserAXCanonicalRelatedNode{-1, std::nullopt, std::nullopt}.jsonValue(),
-       R"({"idref":null,"targetIndex":-1.0,"text":null})"},
+       R"({"idref":null,"targetIndex":-1,"text":null})"},
       {BrowserAXCanonicalProperty{Json("2"), {}}.jsonValue(), R"({"relatedNodes":[],"value":"2"})"},
       {BrowserAXCanonicalCapture{"2027-01-01T09:30:00Z", 42, std::nullopt, std::nullopt, false, {}, {}}.jsonValue(),
-       R"({"capturedAt":"2027-01-01T09:30:00Z","nodes":[],"tab":{"active":false,"id":42.0,"title":null,"url":null},)"
+       R"({"capturedAt":"2027-01-01T09:30:00Z","nodes":[],"tab":{"active":false,"id":42,"title":null,"url":null},)"
        R"("warnings":[]})"},
       {BrowserAXCanonicalCapture{"t", 3, "Title", "https://a.test/", true, {root}, {"Iframe F9 left out"}}.jsonValue(),
        R"({"capturedAt":"t","nodes":[)" + encoded(root.jsonValue()) +
-           R"(],"tab":{"active":true,"id":3.0,"title":"Title","url":"https://a.test/"},)"
+           R"(],"tab":{"active":true,"id":3,"title":"Title","url":"https://a.test/"},)"
            R"("warnings":["Iframe F9 left out"]})"},
   };
   for (const auto& testCase : cases) EXPECT_EQ(encoded(testCase.rendering), testCase.expected);
   for (const char* key : {"parentIndex", "backendDOMNodeID"}) {
-    EXPECT_EQ(labelledButton().jsonValue().find(key)->kind(), Json::Kind::number) << key;
+    EXPECT_EQ(labelledButton().jsonValue().find(key)->kind(), Json::Kind::integer) << key;
   }
 }
 

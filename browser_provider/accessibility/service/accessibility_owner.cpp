@@ -22,6 +22,13 @@ class AccessibilityStoreTargets final : public PageActionTargetState {
     services_.canonicalAXRevisions->discardTargets(unlisted);
   }
   void tearDown() override {}
+  void invocationEnded(std::string_view invocationID) override {
+    services_.canonicalAXRevisions->discardRun(invocationID);
+  }
+  void forgetClosedTab(const BrowserPageTarget& target) override {
+    services_.axRevisions->discardTarget(target);
+    services_.canonicalAXRevisions->discardTarget(target);
+  }
 
  private:
   AccessibilityServices services_;

@@ -42,6 +42,14 @@ void PageActionDispatch::keepListedTargets(const std::vector<BrowserConnectionBr
   for (const auto &state : entries_.targetStates()) state->keepListedTargets(listed);
 }
 
+void PageActionDispatch::invocationEnded(std::string_view invocationID) {
+  for (const auto &state : entries_.targetStates()) state->invocationEnded(invocationID);
+}
+
+void PageActionDispatch::forgetClosedTab(const BrowserPageTarget &target) {
+  for (const auto &state : entries_.targetStates()) state->forgetClosedTab(target);
+}
+
 void PageActionDispatch::tearDown() {
   for (const auto &state : entries_.targetStates()) state->tearDown();
 }

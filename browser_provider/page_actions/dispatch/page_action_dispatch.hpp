@@ -18,6 +18,8 @@ class PageActionDispatch final : public BrowserCallOwner {
       std::string_view method, const BrowserProgramJSONValue &arguments, std::string_view programSubcallID,
       BrowserProgramInvocationContext &invocation, BrowserConnectionAcquiring &connections) override;
   void keepListedTargets(const std::vector<BrowserConnectionBrokerTarget> &listed) override;
+  void invocationEnded(std::string_view invocationID) override;
+  void forgetClosedTab(const BrowserPageTarget &target) override;
   void tearDown() override;
 
  private:

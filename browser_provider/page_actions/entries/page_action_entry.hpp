@@ -59,6 +59,8 @@ class PageActionTargetState {
   virtual ~PageActionTargetState() = default;
   virtual void keepListedTargets(const std::vector<BrowserConnectionBrokerTarget> &listed) = 0;
   virtual void tearDown() = 0;
+  virtual void invocationEnded(std::string_view) {}
+  virtual void forgetClosedTab(const BrowserPageTarget &) {}
 };
 
 // What the entries share. Every sleep and deadline reads `clock`.

@@ -182,6 +182,9 @@ void ConnectedBrowserService::extendInvocationWaiters(std::string_view invocatio
 }
 
 std::optional<BrowserProgramFailure> ConnectedBrowserService::finishInvocation(std::string_view invocationID) {
+  for (const auto& [name, owner] : subsystems_.owners) {
+    if (owner) owner->invocationEnded(invocationID);
+  }
   return subsystems_.deferredWaits->cancelDeferredWaits(invocationID);
 }
 

@@ -34,6 +34,7 @@ struct ServiceLog {
   std::vector<OwnedCallSeen> calls;
   std::vector<std::string> events;  // approvals, guards, pruning, teardown
   std::optional<BrowserProgramActionApprovalRequest> lastApproval;
+  std::set<std::string> ended;  // "<owner> <invocation>" for each owner told a run ended
 };
 
 // A recording fake of a subsystem: it answers {"owner", "method"} and notes what it was handed.
@@ -71,6 +72,9 @@ class RecordingOwner final : public BrowserCallOwner {
     log_.events.push_back("keep " + std::string(foundation::caseName(name_)) + " " + std::to_string(listed.size()));
   }
   void tearDown() override { log_.events.push_back("tearDown " + std::string(foundation::caseName(name_))); }
+  void invocationEnded(std::string_view invocationID) override {
+    log_.ended.insert(std::string(foundation::caseName(name_)) + " " + std::string(invocationID));
+  }
 
  private:
   Owner name_;
@@ -437,6 +441,10 @@ TEST(ConnectedBrowserServiceWaits, TheFourWaitMethodsAreDeferredAndTheRestAreNot
                                       "wait browser.page.waitForFileChooser r", "wait browser.downloads.waitFor r",
                                       "file pageActionDispatch browser.fileChooser.setFiles", "collect inv",
                                       "extend inv", "cancel inv"}));
+  // Every owner hears that the run ended, so what it kept for the run (staged captures) goes with it.
+  std::set<std::string> everyOwner;
+  for (const Owner name : foundation::allCases<Owner>()) everyOwner.insert(std::string(foundation::caseName(name)) + " inv");
+  EXPECT_EQ(under.log.ended, everyOwner);
 }
 
 TEST(ConnectedBrowserServiceTeardown, ReleasesThePageObjectsFirstThenClosesTheBrokerConnection) {

@@ -12,6 +12,7 @@ std::expected<void, BrowserProgramFailure> ClosedTabObservers::releaseClosedTab(
   if (developerLogs) {
     if (auto failure = developerLogs->removeDevLogObserver(target)) return std::unexpected(std::move(*failure));
   }
+  for (const auto& owner : tabStateOwners) owner->forgetClosedTab(target);
   return {};
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the service keeps in the page of a tab, dropped once a close proved the tab gone, in this order:
 // its clipboard bridge, its dialog observer with the dialog handles given out for it, its developer-log
-// observer. The first failure ends the release; a later program on a new tab starts them afresh.
+// observer, then what owners keep for it in memory. The first failure ends the release; a later program on a new tab starts them afresh.
 #include <memory>
+#include <vector>
 
 #include "browser_provider/persistent_observers/clipboard_bridge/persistent_clipboard_bridge_table.hpp"
 #include "browser_provider/service/core/connected_browser_service.hpp"
@@ -18,6 +19,8 @@ class ClosedTabObservers final : public ClosedTabStateRelease {
   std::shared_ptr<PersistentClipboardBridgeTable> clipboardBridges;
   std::shared_ptr<BrowserDialogCalls> dialogs;
   std::shared_ptr<BrowserDevLogCalls> developerLogs;
+  // Owners that keep revisions per tab (the accessibility stores): told once the rest is released.
+  std::vector<std::shared_ptr<BrowserCallOwner>> tabStateOwners;
 
   // Nothing of these may go before the tab is proven gone.
   void forgetDispatchedTab(const BrowserPageTarget&) override {}

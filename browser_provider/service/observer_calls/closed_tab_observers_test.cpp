@@ -13,11 +13,27 @@ namespace {
 using foundation::Json;
 using foundation::JsonObject;
 
+// An owner that keeps state per tab: it notes which tabs it was told to forget.
+class TabStateRecordingOwner final : public BrowserCallOwner {
+ public:
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(const BrowserOwnedCall& call) override {
+    return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(std::string(call.method)));
+  }
+  std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepareApproval(
+      std::string_view, const BrowserProgramJSONValue&, std::string_view, BrowserProgramInvocationContext&,
+      BrowserConnectionAcquiring&) override {
+    return std::nullopt;
+  }
+  void forgetClosedTab(const BrowserPageTarget& target) override { forgotten.push_back(target.tabID); }
+  std::vector<std::int64_t> forgotten;
+};
+
 // The service with the per-tab owners as the entry wires them, on the observed tabs' broker.
 struct ServiceWithTabOwners {
   ServiceWithTabOwners() {
     BrowserServiceSubsystems subsystems;
     closedTabs = addPerTabOwners(subsystems);
+    closedTabs->tabStateOwners.push_back(tabState);
     BrowserServiceConfiguration configuration;
     configuration.broker = tabs.clientSettings();
     configuration.signingTeamIdentifier = std::string(testing::kAnsweringBrokerTeam);
@@ -46,6 +62,7 @@ struct ServiceWithTabOwners {
   }
 
   testing::ObservedTabsBroker tabs{{testing::hostRecord("instance-1", "connection-1", 1)}};
+  std::shared_ptr<TabStateRecordingOwner> tabState = std::make_shared<TabStateRecordingOwner>();
   std::shared_ptr<ClosedTabObservers> closedTabs;
   std::unique_ptr<ConnectedBrowserService> service;
   std::unique_ptr<BrowserProgramInvocationContext> invocation = page_state_testing::newInvocationContext();
@@ -66,6 +83,8 @@ TEST(ClosedTabObservers, ATabsCloseReleasesItsBridgeAndObserversAndANewTabStarts
   EXPECT_EQ(under.held(closing), testing::kNoPerTabHeld);
   EXPECT_TRUE(bridge->closed());
   EXPECT_EQ(under.held(staying), testing::kAllPerTabHeld);
+  // What owners keep for the tab in memory goes too (the accessibility revisions), and only for that tab.
+  EXPECT_EQ(under.tabState->forgotten, std::vector<std::int64_t>{7});
 
   const BrowserPageTarget opened{"instance-1", "connection-1", 9};
   under.observe(opened);

@@ -18,6 +18,10 @@ std::expected<void, BrowserProgramFailure> BrowserCallOwner::guardCall(std::stri
 
 void BrowserCallOwner::keepListedTargets(const std::vector<BrowserConnectionBrokerTarget>&) {}
 
+void BrowserCallOwner::invocationEnded(std::string_view) {}
+
+void BrowserCallOwner::forgetClosedTab(const BrowserPageTarget&) {}
+
 void BrowserCallOwner::tearDown() {}
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> UnbuiltBrowserCallOwner::execute(

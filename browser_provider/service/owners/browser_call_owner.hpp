@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser_provider/page_state/page_identity/browser_page_target.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
 #include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
@@ -75,6 +76,12 @@ class BrowserCallOwner {
 
   // Keeps only the per-target state of the targets still listed (reconciliation of the cache).
   virtual void keepListedTargets(const std::vector<BrowserConnectionBrokerTarget>& listed);
+
+  // Drops what the owner kept for one program run once it has ended (`invocationID` names the run).
+  virtual void invocationEnded(std::string_view invocationID);
+
+  // Drops what the owner keeps for a tab its close proved gone.
+  virtual void forgetClosedTab(const BrowserPageTarget& target);
 
   // Releases what the owner holds in the browser (leases, subscriptions, page bridges); teardown.
   virtual void tearDown();
