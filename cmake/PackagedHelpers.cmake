@@ -17,8 +17,9 @@ function(ct_packaged_trust_anchor variable namespace)
 endfunction()
 
 # ct_stage_helper(<program target> <staging target> <build path name>): copies the program into the staged
-# package's Contents/Helpers under its file name, once the package (whose manifest lists it) is staged and
-# again whenever either changes; tests find the copy under <build path name>.
+# package's Contents/Helpers under its file name, once the package (whose manifest lists the helpers that
+# are checked before they run) is staged and again whenever either changes; tests find the copy under
+# <build path name>.
 function(ct_stage_helper program staging_target build_path_name)
   set(package "${CMAKE_BINARY_DIR}/package/Corvane Talvo")
   get_target_property(file_name ${program} OUTPUT_NAME)

@@ -43,7 +43,7 @@ const std::set<std::string> kHelperExecutables = {
     "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
     "Contents/Helpers/corvane-talvo-computer-program-worker", "Contents/Helpers/corvane-talvo-owned-browser-worker",
     "Contents/Helpers/corvane-talvo-corvane-operator-native-host",
-    "Contents/Helpers/corvane-talvo-browser-program-provider"};
+    "Contents/Helpers/corvane-talvo-browser-program-provider", "Contents/Helpers/corvane-talvo-relaunch"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
