@@ -142,12 +142,15 @@ std::expected<Request, Failure> prepareApproval(const AXCanonicalServices& servi
   return callRequest(plan->request, call.arguments, programSubcallID);
 }
 
-// What made the request differ from the approved one: a stale approval, unless the call was cancelled.
+// What kept the request from being worked out again: a stale approval, unless the call was cancelled. The
+// reason is a stale reference's own (which says what changed), else the failure's code.
 Failure staleApproval(const Request& approved, const BrowserPageTarget& target, const Failure& cause) {
-  if (cause.innermostFailure().kind() == Failure::Case::programCancelled) return cause;
-  return cause.replacingInnermostFailure(Failure::actionApprovalStale(approved.method, approved.operationDigest,
-                                                                      cause.innermostFailure().code(),
-                                                                      target.jsonValue()));
+  const Failure& innermost = cause.innermostFailure();
+  if (innermost.kind() == Failure::Case::programCancelled) return cause;
+  std::string reason = innermost.kind() == Failure::Case::stalePageReference ? innermost.payloadAs<std::string>()
+                                                                              : innermost.code();
+  return cause.replacingInnermostFailure(
+      Failure::actionApprovalStale(approved.method, approved.operationDigest, std::move(reason), target.jsonValue()));
 }
 
 template <class Binding>

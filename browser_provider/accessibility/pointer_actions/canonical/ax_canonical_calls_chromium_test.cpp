@@ -196,10 +196,12 @@ TEST_F(AXCanonicalCallsChromium, APageChangedBetweenApprovalAndExecutionIsRefuse
     std::string refusal;  // the reason's start
   } cases[] = {
       {"Top press", "document.getElementById('top-button').textContent = 'Renamed press'", false,
-       "browserProgram.actionApprovalStale"},
+       "browserProgram.actionApprovalStale: click-element-semantic-identity-changed"},
       {"Frame press", "document.getElementById('frame-button').style.marginTop = '120px'", true,
        "browserProgram.actionApprovalStale: AX-child-frame-point-changed-after-approval"},
       {"Top press", "window.marker = 1; location.reload(); 0", false, "browserProgram.actionApprovalStale"},
+      // The frame path no longer resolves: refused as the page now is, before any point is read.
+      {"Frame press", "window.marker = 1; location.reload(); 0", false, "browserProgram.documentChanged"},
   };
   for (const auto& c : cases) {
     openPage("ax_pointer_top.html");
