@@ -30,11 +30,11 @@ constexpr std::array kExecutionTable{
     owned("browser.page.axCanonicalStage", Owner::accessibility, kInvocation),
     owned("browser.page.axCanonicalCommit", Owner::accessibility, kInvocation),
     owned("browser.page.axCanonicalBind", Owner::accessibility, kInvocation),
-    owned("browser.page.axCanonicalClick", Owner::accessibility, kInvocation),
+    owned("browser.page.axCanonicalClick", Owner::accessibility, kInvocation, kApproval),
     owned("browser.page.axCanonicalSetValue", Owner::accessibility, kInvocation),
     owned("browser.page.axCanonicalSelectText", Owner::accessibility, kInvocation),
     owned("browser.page.axCanonicalSecondaryAction", Owner::accessibility, kInvocation),
-    owned("browser.page.axCanonicalScroll", Owner::accessibility, kInvocation),
+    owned("browser.page.axCanonicalScroll", Owner::accessibility, kInvocation, kApproval),
     owned("browser.page.axCanonicalDiscard", Owner::accessibility, kInvocation),
     clipboard("browser.page.clipboard", false),
     clipboard("browser.page.paste", kInvocation),
@@ -109,6 +109,8 @@ constexpr std::array kApprovalTable{
     approvedBy("browser.page.click", Owner::accessibility),
     approvedBy("browser.page.axScroll", Owner::accessibility),
     approvedBy("browser.page.axClick", Owner::accessibility),
+    approvedBy("browser.page.axCanonicalScroll", Owner::accessibility),
+    approvedBy("browser.page.axCanonicalClick", Owner::accessibility),
     approvedBy("browser.page.axScrollPoint", Owner::pageActionDispatch),
     approvedBy("browser.page.scroll", Owner::pageActionDispatch),
     approvedBy("browser.page.move", Owner::pageActionDispatch),
@@ -130,7 +132,7 @@ constexpr std::array kApprovalTable{
     approvedBy("browser.locator.selectOption", Owner::pageActionDispatch),
     approvedBy("browser.dialog.respond", Owner::dialogs),
 };
-static_assert(kApprovalTable.size() == 27);
+static_assert(kApprovalTable.size() == 29);
 
 template <class Row, std::size_t count>
 const Row* findRow(const std::array<Row, count>& table, std::string_view method) {

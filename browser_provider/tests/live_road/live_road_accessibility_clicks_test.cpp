@@ -2,8 +2,8 @@
 // answers each approval form, and a program's click by accessibility index (from browser.page.axState) and
 // by snapshot reference (from browser.page.inspect) reach chromium with the stand-in extension through the
 // real broker and native host. A declined form ends the run and leaves the page as it was. The canonical
-// clicks and scroll reach the top document and a cross-site frame with no form. The fixture pages name the
-// last click in the tab's title, which the test reads through the broker.
+// clicks and scroll ask their forms too and, approved, reach the top document and a cross-site frame. The
+// fixture pages name the last click in the tab's title, which the test reads through the broker.
 #include <gtest/gtest.h>
 
 #include "browser_provider/tests/live_road/mcp_client_road.hpp"
@@ -93,25 +93,40 @@ return summary(await browser.page.axClick({target, index: await indexOf("Save")}
   EXPECT_EQ(titleOnceItIs("send 1"), "send 1");
 }
 
-TEST_F(LiveRoadAccessibilityClicks, CanonicalClicksReachTheTopDocumentAndTheCrossSiteFrame) {
+TEST_F(LiveRoadAccessibilityClicks, ApprovedCanonicalClicksReachTheTopDocumentAndTheFrameAndADeclinedOneNever) {
   constexpr std::string_view kTopPage = "/pages/ax_pointer_top.html";
   openTab(kTopPage);
-  // The canonical calls take no form: the top-document click approves its own index click.
-  const auto played = play(session(call(3, program(findTab(kTopPage) + R"(
+  const auto clickOf = [&](std::string_view name) {
+    return program(findTab(kTopPage) + R"(
 const capture = await committedCapture();
-const top = await browser.page.axCanonicalClick({target, captureToken: capture.captureToken,
-  identity: capture.named("Top press")});
-const again = await committedCapture();
-const inFrame = await browser.page.axCanonicalClick({target, captureToken: again.captureToken,
-  identity: again.named("Frame press")});
-const scrolled = await browser.page.axCanonicalScroll({target, captureToken: again.captureToken,
-  identity: again.named("Long list"), direction: "d", pages: 2});
-return {top: top.operation, inFrame: inFrame.operation, delta: scrolled.delta};)"))));
-  const Json result = played.value(3);
-  EXPECT_EQ(*result.findString("top"), "click") << played.all();
+return summary(await browser.page.axCanonicalClick({target, captureToken: capture.captureToken,
+  identity: capture.named(")" + std::string(name) + R"(")}));)");
+  };
+  const auto played = play(session(
+      call(3, clickOf("Top press"), "form\nanswer accept\n") +
+      call(4, clickOf("Frame press"), "form\nanswer decline\n") +
+      call(5, program(findTab(kTopPage) + R"(
+const capture = await committedCapture();
+const inFrame = await browser.page.axCanonicalClick({target, captureToken: capture.captureToken,
+  identity: capture.named("Frame press")});
+const scrolled = await browser.page.axCanonicalScroll({target, captureToken: capture.captureToken,
+  identity: capture.named("Long list"), direction: "d", pages: 2});
+return {inFrame: inFrame.operation, delta: scrolled.delta};)"),
+           "form\nanswer accept\nform\nanswer accept\n")));
+
+  const Json top = played.value(3);
+  EXPECT_EQ(*top.findString("operation"), "click") << played.all();
+  EXPECT_EQ(*top.findString("status"), "succeeded");
+  // A frame node is asked as the point click it is; declined, it ends the run.
+  const Json declined = played.result(4);
+  EXPECT_EQ(*declined.find("isError"), Json(true)) << played.all();
+  EXPECT_EQ(*declined.find("structuredContent")->findString("reason"), "browserProgram.actionApprovalDeclined");
+  EXPECT_EQ(*declined.find("structuredContent")->find("details")->findString("method"), "browser.page.clickPoint");
+  const Json result = played.value(5);
   EXPECT_EQ(*result.findString("inFrame"), "clickPoint") << played.all();
   EXPECT_EQ(*result.find("delta"), Json(JsonObject{{"x", 0}, {"y", 600}})) << played.all();
-  // The frame's button told the top document, which names the press in the tab's title.
+  // The frame's button told the top document, which names the press in the tab's title: one press, the
+  // approved one.
   EXPECT_EQ(titleOnceItIs("frame press 1", kTopPage), "frame press 1");
 }
 

@@ -68,7 +68,8 @@ return {city, remarks, grid, name, proof, expand, refused,
   const Json result = played.value(3);
   EXPECT_EQ(*result.findString("city"), "axSetValue") << played.all();
   EXPECT_EQ(*result.findString("remarks"), "axSelectText") << played.all();
-  // Only a click selects a tab: the canonical click ran inside the call, then the value was in place.
+  // Only a click selects a tab: the canonical click ran inside the call as its own step, with no form, then
+  // the value was in place.
   EXPECT_EQ(*result.findString("grid"), "axSetValue") << played.all();
   EXPECT_EQ(*result.findString("name"), "axSetValue") << played.all();
   EXPECT_EQ(*result.findString("proof"), "axSelectText") << played.all();

@@ -1,7 +1,12 @@
 // The canonical click and scroll in chromium over a real committed capture of a site-a page holding a site-b
-// frame: a top-document button is clicked through an internal index and the call's own approval, a button
-// inside the cross-site frame at its point in that frame, and a 300-px list there scrolls 600 px for two pages.
+// frame: each call's approval is prepared first and the execution takes it. A top-document button is clicked
+// through an internal index, a button inside the cross-site frame at its point in that frame, and a 300-px
+// list there scrolls 600 px for two pages. A node changed between approval and execution, a replaced
+// document and a missing approval are refused before any input.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "browser_provider/accessibility/capture/canonical_capture_reader.hpp"
 #include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
@@ -14,6 +19,7 @@ namespace browser_provider {
 namespace {
 
 using Failure = BrowserProgramFailure;
+using Request = BrowserProgramActionApprovalRequest;
 using foundation::Json;
 using foundation::JsonObject;
 using testing::axPointerFailureReason;
@@ -74,6 +80,30 @@ class AXCanonicalCallsChromium : public testing::LocatorFramePageBed {
     members.merge(more);
     return members;
   }
+  // The call's approval request, as the approval routing asks for it.
+  Request approval(bool scroll, const Json& value) {
+    auto request = scroll ? prepareAXCanonicalScrollApproval(services_, call(value), "sub-1")
+                          : prepareAXCanonicalClickApproval(services_, call(value), "sub-1");
+    EXPECT_TRUE(request) << (request ? "" : axPointerFailureReason(request.error()));
+    return request ? *request : Request{};
+  }
+  std::expected<BrowserProgramJSONValue, Failure> execute(bool scroll, const Json& value, const Request* approved) {
+    return scroll ? axCanonicalScroll(services_, call(value), approved)
+                  : axCanonicalClick(services_, call(value), approved);
+  }
+  // The call approved and executed.
+  std::expected<BrowserProgramJSONValue, Failure> approvedCall(bool scroll, const Json& value) {
+    const Request request = approval(scroll, value);
+    return execute(scroll, value, &request);
+  }
+  // Until the tab shows a new document (one without the old one's `window.marker`), fully loaded.
+  void waitForReload() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (evaluateInPage("typeof window.marker + ' ' + document.readyState") == Json("undefined complete")) return;
+    }
+    ADD_FAILURE() << "the tab was not reloaded";
+  }
   BrowserAXScope scope() const { return axIndexScope(invocation_, target()); }
   AXIndexCall call(const Json& value) { return {value, invocation_, opener_}; }
   Json frameValue(const std::string& expression) { return evaluateIn({"#cross"}, expression); }
@@ -89,20 +119,34 @@ class AXCanonicalCallsChromium : public testing::LocatorFramePageBed {
   int binds_ = 0;
 };
 
-TEST_F(AXCanonicalCallsChromium, ATopDocumentButtonIsClickedThroughAnInternalIndex) {
+TEST_F(AXCanonicalCallsChromium, ATopDocumentButtonIsAskedAsAnElementClickAndClickedThroughAnInternalIndex) {
   const std::string token = commitCapture();
-  auto clicked = axCanonicalClick(services_, call(arguments(token, identityOf("Top press"))));
+  const Json value = arguments(token, identityOf("Top press"));
+  const Request request = approval(false, value);
+  EXPECT_EQ(request.method, "browser.page.click");
+  EXPECT_EQ(request.programSubcallID, "sub-1");
+  ASSERT_NE(request.clickElementBinding(), nullptr);
+  EXPECT_EQ(request.clickElementBinding()->name, "Top press");
+  EXPECT_EQ(evaluateInPage("window.topClicks || 0"), Json(0));
+
+  auto clicked = execute(false, value, &request);
   ASSERT_TRUE(clicked) << axPointerFailureReason(clicked.error());
-  EXPECT_EQ(binds_, 1);
+  EXPECT_EQ(binds_, 2);
   EXPECT_EQ(evaluateInPage("window.topClicks || 0"), Json(1));
   EXPECT_EQ(*clicked->findString("operation"), "click");
-  // The index the bind left behind is the scope's only one.
+  // The index the execution's bind left behind is the scope's only one.
   EXPECT_TRUE(services_.index.axRevisions->binding(scope(), services_.index.axRevisions->nextIndex() - 1));
 }
 
-TEST_F(AXCanonicalCallsChromium, AButtonInsideTheCrossSiteFrameIsClickedAtItsPointThere) {
+TEST_F(AXCanonicalCallsChromium, AButtonInsideTheCrossSiteFrameIsAskedAndClickedAtItsPointThere) {
   const std::string token = commitCapture();
-  auto clicked = axCanonicalClick(services_, call(arguments(token, identityOf("Frame press"))));
+  const Json value = arguments(token, identityOf("Frame press"));
+  const Request request = approval(false, value);
+  EXPECT_EQ(request.method, "browser.page.clickPoint");
+  ASSERT_NE(request.pointerClickBinding(), nullptr);
+  EXPECT_EQ(frameValue("document.getElementById('frame-button').dataset.clicks || '0'"), Json("0"));
+
+  auto clicked = execute(false, value, &request);
   ASSERT_TRUE(clicked) << axPointerFailureReason(clicked.error());
   EXPECT_EQ(binds_, 0);
   EXPECT_EQ(frameValue("document.getElementById('frame-button').dataset.clicks"), Json("1"));
@@ -110,10 +154,16 @@ TEST_F(AXCanonicalCallsChromium, AButtonInsideTheCrossSiteFrameIsClickedAtItsPoi
   EXPECT_EQ(evaluateInPage("window.topClicks || 0"), Json(0));
 }
 
-TEST_F(AXCanonicalCallsChromium, TwoPagesOverTheFramesListScrollItSixHundred) {
+TEST_F(AXCanonicalCallsChromium, TwoPagesOverTheFramesListAreAskedAtItsPointAndScrollItSixHundred) {
   const std::string token = commitCapture();
-  auto scrolled =
-      axCanonicalScroll(services_, call(arguments(token, identityOf("Long list"), {{"direction", "d"}, {"pages", 2}})));
+  const Json value = arguments(token, identityOf("Long list"), {{"direction", "d"}, {"pages", 2}});
+  const Request request = approval(true, value);
+  EXPECT_EQ(request.method, "browser.page.scroll");
+  ASSERT_NE(request.scrollBinding(), nullptr);
+  EXPECT_TRUE(std::holds_alternative<BrowserPageScrollPointBinding>(request.scrollBinding()->scrollTarget));
+  EXPECT_EQ(request.scrollBinding()->pages, 2.0);
+
+  auto scrolled = execute(true, value, &request);
   ASSERT_TRUE(scrolled) << axPointerFailureReason(scrolled.error());
   EXPECT_EQ(*scrolled->find("delta"), Json(JsonObject{{"x", 0.0}, {"y", 600.0}}));
   EXPECT_EQ(testing::settledOffset([&] {
@@ -123,13 +173,12 @@ TEST_F(AXCanonicalCallsChromium, TwoPagesOverTheFramesListScrollItSixHundred) {
             600);
 }
 
-TEST_F(AXCanonicalCallsChromium, ATopDocumentListIsScrolledThroughAnInternalIndex) {
+TEST_F(AXCanonicalCallsChromium, ATopDocumentListIsAskedAsAnElementScrollAndScrolledThroughAnInternalIndex) {
   openPage("ax_pointer_main.html");
   const std::string token = commitCapture("ax_pointer_main.html", "Accessibility pointer main");
-  auto scrolled =
-      axCanonicalScroll(services_, call(arguments(token, identityOf("Main list"), {{"direction", "d"}, {"pages", 2}})));
+  auto scrolled = approvedCall(true, arguments(token, identityOf("Main list"), {{"direction", "d"}, {"pages", 2}}));
   ASSERT_TRUE(scrolled) << axPointerFailureReason(scrolled.error());
-  EXPECT_EQ(binds_, 1);
+  EXPECT_EQ(binds_, 2);
   EXPECT_EQ(*scrolled->findString("operation"), "scroll");
   EXPECT_EQ(*scrolled->find("pages"), Json(2.0));
   EXPECT_EQ(testing::settledOffset([&] {
@@ -137,6 +186,77 @@ TEST_F(AXCanonicalCallsChromium, ATopDocumentListIsScrolledThroughAnInternalInde
               return finiteJSONNumber(&top).value_or(-1);
             }),
             600);
+}
+
+TEST_F(AXCanonicalCallsChromium, APageChangedBetweenApprovalAndExecutionIsRefusedBeforeAnyInput) {
+  const struct {
+    std::string node;
+    std::string change;  // run in the top document, or in the frame when `inFrame`
+    bool inFrame;
+    std::string refusal;  // the reason's start
+  } cases[] = {
+      {"Top press", "document.getElementById('top-button').textContent = 'Renamed press'", false,
+       "browserProgram.actionApprovalStale: click-element-semantic-identity-changed"},
+      {"Frame press", "document.getElementById('frame-button').style.marginTop = '120px'", true,
+       "browserProgram.actionApprovalStale: AX-child-frame-point-changed-after-approval"},
+      {"Top press", "window.marker = 1; location.reload(); 0", false, "browserProgram.actionApprovalStale"},
+      // The frame path no longer resolves: refused as the page now is, before any point is read.
+      {"Frame press", "window.marker = 1; location.reload(); 0", false, "browserProgram.documentChanged"},
+  };
+  for (const auto& c : cases) {
+    openPage("ax_pointer_top.html");
+    const std::string token = commitCapture();
+    const Json value = arguments(token, identityOf(c.node));
+    const Request request = approval(false, value);
+    if (c.inFrame) {
+      frameValue(c.change);
+    } else {
+      evaluateInPage(c.change);
+    }
+    if (c.change.starts_with("window.marker")) waitForReload();
+    const std::size_t inputBefore = sentCount("Input.dispatchMouseEvent");
+    auto refused = execute(false, value, &request);
+    ASSERT_FALSE(refused) << c.change;
+    EXPECT_TRUE(axPointerFailureReason(refused.error()).starts_with(c.refusal))
+        << c.change << ": " << axPointerFailureReason(refused.error());
+    EXPECT_EQ(sentCount("Input.dispatchMouseEvent"), inputBefore) << c.change;
+    EXPECT_EQ(evaluateInPage("window.topClicks || 0"), Json(0)) << c.change;
+  }
+}
+
+TEST_F(AXCanonicalCallsChromium, ACallWithoutTheApprovalOfItsRouteIsRefused) {
+  const std::string token = commitCapture();
+  const Json topClick = arguments(token, identityOf("Top press"));
+  const Json frameClick = arguments(token, identityOf("Frame press"));
+  const Json frameScroll = arguments(token, identityOf("Long list"), {{"direction", "d"}});
+  const Request scrollRequest = approval(true, frameScroll);
+  const struct {
+    bool scroll;
+    const Json& value;
+    const Request* approved;
+    std::string refusal;
+  } cases[] = {
+      {false, topClick, nullptr, "page.axCanonicalClick approval binding missing"},
+      {false, frameClick, nullptr, "page.axCanonicalClick approval binding missing"},
+      {true, frameScroll, nullptr, "page.axCanonicalScroll approval binding missing"},
+      {false, topClick, &scrollRequest, "page.axCanonicalClick approval binding missing"},
+  };
+  const std::size_t inputBefore = sentCount("Input.dispatchMouseEvent");
+  for (const auto& c : cases) {
+    auto refused = execute(c.scroll, c.value, c.approved);
+    ASSERT_FALSE(refused) << c.refusal;
+    EXPECT_EQ(axPointerFailureReason(refused.error()), c.refusal);
+  }
+  EXPECT_EQ(sentCount("Input.dispatchMouseEvent"), inputBefore);
+  EXPECT_EQ(evaluateInPage("window.topClicks || 0"), Json(0));
+}
+
+TEST_F(AXCanonicalCallsChromium, AnotherCallsOwnStepClicksATopDocumentButtonWithNothingAsked) {
+  const std::string token = commitCapture();
+  auto clicked = axCanonicalClickAsOwnStep(services_, call(arguments(token, identityOf("Top press"))));
+  ASSERT_TRUE(clicked) << axPointerFailureReason(clicked.error());
+  EXPECT_EQ(binds_, 1);
+  EXPECT_EQ(evaluateInPage("window.topClicks || 0"), Json(1));
 }
 
 TEST_F(AXCanonicalCallsChromium, ArgumentsAreCheckedBeforeTheTokenIsLookedUp) {
@@ -154,9 +274,13 @@ TEST_F(AXCanonicalCallsChromium, ArgumentsAreCheckedBeforeTheTokenIsLookedUp) {
   };
   for (const auto& c : cases) {
     const Json value = arguments("ax-capture-unknown", "nobody", c.more);
-    auto refused = c.scroll ? axCanonicalScroll(services_, call(value)) : axCanonicalClick(services_, call(value));
+    auto refused = execute(c.scroll, value, nullptr);
     ASSERT_FALSE(refused) << c.refusal;
     EXPECT_EQ(axPointerFailureReason(refused.error()), c.refusal);
+    auto unprepared = c.scroll ? prepareAXCanonicalScrollApproval(services_, call(value), "sub-1")
+                               : prepareAXCanonicalClickApproval(services_, call(value), "sub-1");
+    ASSERT_FALSE(unprepared) << c.refusal;
+    EXPECT_EQ(axPointerFailureReason(unprepared.error()), c.refusal);
   }
   EXPECT_EQ(sentCount("Input.dispatchMouseEvent"), 0u);
 }

@@ -60,11 +60,18 @@ std::expected<void, Failure> dispatchWheelEvent(CorvaneZurireviDebuggerPageSessi
   return {};
 }
 
+std::string_view actionMethod(const ChildFrameAXActionKind& kind) {
+  return kind.isScroll() ? kAXCanonicalScrollMethod : kAXCanonicalClickMethod;
+}
+
 }  // namespace
 
 BrowserProgramFailure childFrameAXOutcomeUnknown(const Failure& failure, std::string_view method,
                                                  std::string_view operationDigest, const BrowserPageTarget& target) {
-  if (failure.innermostFailure().kind() == Failure::Case::outcomeUnknownAfterDispatch) return failure;
+  const auto innermost = failure.innermostFailure().kind();
+  if (innermost == Failure::Case::outcomeUnknownAfterDispatch || innermost == Failure::Case::actionApprovalStale) {
+    return failure;
+  }
   return failure.mapInnermostFailure([&](const Failure&) {
     return Failure::outcomeUnknownAfterDispatch(std::string(method), std::string(operationDigest),
                                                 "pageMayHaveScrolled=true; " + clickFailureText(failure),
@@ -103,8 +110,9 @@ std::expected<BrowserProgramJSONValue, Failure> performCanonicalChildFrameAXActi
                                                                                    const ChildFrameAXAction& action) {
   auto digest = operationDigest(action.arguments);
   if (!digest) return std::unexpected(std::move(digest.error()));
-  ChildFrameAXResolutionRequest request{action.captured,  action.target, action.context, action.kind,
-                                        action.arguments, false,         std::nullopt};
+  ChildFrameAXResolutionRequest request{action.captured, action.target,  action.context,
+                                        action.kind,     action.arguments, false,
+                                        std::nullopt,    action.approved};
   std::expected<BrowserProgramJSONValue, Failure> result;
   if (action.kind.isScroll()) {
     CorvaneZurireviDebuggerPageSession session(pages, clock, action.target, CorvaneZurireviPageOperation::scroll,
@@ -120,13 +128,39 @@ std::expected<BrowserProgramJSONValue, Failure> performCanonicalChildFrameAXActi
         [&](CorvaneZurireviDebuggerPageSession& s) -> std::expected<ProducedPointerClick, Failure> {
           auto resolution = resolveChildFrameAXPoint(s, request);
           if (!resolution) return std::unexpected(std::move(resolution.error()));
+          if (auto approved = requireApprovedChildFrameAXPoint(request, *resolution); !approved) {
+            return std::unexpected(std::move(approved.error()));
+          }
           const BrowserPagePointerClickRequest click{action.target, resolution->point};
+          if (action.approved != nullptr) return ProducedPointerClick{click, *action.approved};
           return ProducedPointerClick{click, std::move(resolution->request)};
         });
   }
   if (result || !request.pageMayHaveScrolled) return result;
-  const std::string_view method = action.kind.isScroll() ? kAXCanonicalScrollMethod : kAXCanonicalClickMethod;
-  return std::unexpected(childFrameAXOutcomeUnknown(result.error(), method, *digest, action.target));
+  return std::unexpected(childFrameAXOutcomeUnknown(result.error(), actionMethod(action.kind), *digest, action.target));
+}
+
+std::expected<BrowserProgramActionApprovalRequest, Failure> prepareCanonicalChildFrameAXApproval(
+    PageSessionConnection& pages, const foundation::Clock& clock, const ChildFrameAXAction& action,
+    std::string_view programSubcallID) {
+  auto digest = operationDigest(action.arguments);
+  if (!digest) return std::unexpected(std::move(digest.error()));
+  ChildFrameAXResolutionRequest request{action.captured, action.target,  action.context,
+                                        action.kind,     action.arguments, false,
+                                        std::nullopt,    nullptr};
+  const auto operation =
+      action.kind.isScroll() ? CorvaneZurireviPageOperation::scroll : CorvaneZurireviPageOperation::click;
+  CorvaneZurireviDebuggerPageSession session(pages, clock, action.target, operation, clock.now() + kScrollSessionTime);
+  auto prepared = runPrepared(
+      session, [&](CorvaneZurireviDebuggerPageSession& s) -> std::expected<BrowserProgramActionApprovalRequest, Failure> {
+        auto resolution = resolveChildFrameAXPoint(s, request);
+        if (!resolution) return std::unexpected(std::move(resolution.error()));
+        return childFrameAXApprovalRequest(request, *resolution, programSubcallID);
+      });
+  if (prepared || !request.pageMayHaveScrolled) return prepared;
+  // Reading the point may have scrolled the node into view: the program cannot know whether the page moved.
+  return std::unexpected(childFrameAXOutcomeUnknown(prepared.error(), actionMethod(action.kind), *digest,
+                                                    action.target));
 }
 
 }  // namespace browser_provider

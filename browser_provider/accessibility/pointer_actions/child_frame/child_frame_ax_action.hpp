@@ -24,7 +24,15 @@ struct ChildFrameAXAction {
   BrowserProgramJSONValue arguments;
   BrowserProgramInvocationContext& context;
   ChildFrameAXActionKind kind;
+  // The request the user approved, which the point found now must rebuild; none for another call's own step.
+  const BrowserProgramActionApprovalRequest* approved = nullptr;
 };
+
+// The request the user approves for the action: the node's point resolved as the action resolves it (which
+// may scroll the node into view inside its frame), as a point click or a wheel at that point.
+std::expected<BrowserProgramActionApprovalRequest, BrowserProgramFailure> prepareCanonicalChildFrameAXApproval(
+    PageSessionConnection& pages, const foundation::Clock& clock, const ChildFrameAXAction& action,
+    std::string_view programSubcallID);
 
 // The pointer click's result object for a click; for a scroll {"status", "operation": "axScroll",
 // "decisionRequired", "delta", "pageMayHaveScrolled"}.
@@ -36,7 +44,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> dispatchChildFrame
     CorvaneZurireviDebuggerPageSession& session, ChildFrameAXResolutionRequest& request);
 
 // `failure` as the action reports it once the page may have scrolled: outcomeUnknownAfterDispatch in place
-// of its innermost failure, unless that is a cancellation or already an unknown outcome.
+// of its innermost failure, unless that is a cancellation, a stale approval (refused before any input) or
+// already an unknown outcome.
 BrowserProgramFailure childFrameAXOutcomeUnknown(const BrowserProgramFailure& failure, std::string_view method,
                                                  std::string_view operationDigest, const BrowserPageTarget& target);
 

@@ -6,6 +6,7 @@
 
 #include "browser_provider/accessibility/pointer_actions/child_frame/child_frame_node_point_script.hpp"
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
+#include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
 #include "browser_provider/locator/click_sequence/click_failure_text.hpp"
 #include "browser_provider/locator/frame_scope/routing/browser_locator_frame_routing.hpp"
 #include "browser_provider/locator/frame_scope/verification/browser_locator_frame_verification.hpp"
@@ -189,6 +190,30 @@ std::expected<ChildFrameAXPointResolution, Failure> resolveChildFrameAXPoint(
   return ChildFrameAXPointResolution{std::move(*approval), point, extent};
 }
 
+BrowserProgramActionApprovalBuild childFrameAXApprovalRequest(const ChildFrameAXResolutionRequest& request,
+                                                              const ChildFrameAXPointResolution& resolution,
+                                                              std::string_view programSubcallID) {
+  const BrowserPagePointerClickBinding* click = resolution.request.pointerClickBinding();
+  if (click == nullptr) return stale("point-binding-missing");
+  if (!request.kind.isScroll()) {
+    return BrowserProgramActionApprovalRequest::makePointerClick(*click, request.arguments, programSubcallID);
+  }
+  const BrowserPageScrollBinding scroll{request.target, BrowserPageScrollPointBinding{click->sourceDocument, click->point},
+                                        *request.kind.scrollDirection, request.kind.pages};
+  return BrowserProgramActionApprovalRequest::makeScroll(scroll, request.arguments, programSubcallID);
+}
+
+std::expected<void, Failure> requireApprovedChildFrameAXPoint(const ChildFrameAXResolutionRequest& request,
+                                                             const ChildFrameAXPointResolution& resolution) {
+  if (request.approved == nullptr) return {};
+  auto rebuilt = childFrameAXApprovalRequest(request, resolution, request.approved->programSubcallID);
+  if (!rebuilt) return std::unexpected(std::move(rebuilt.error()));
+  if (*rebuilt == *request.approved) return {};
+  return std::unexpected(Failure::actionApprovalStale(request.approved->method, request.approved->operationDigest,
+                                                      "AX-child-frame-point-changed-after-approval",
+                                                      request.target.jsonValue()));
+}
+
 std::expected<void, Failure> verifyChildFrameBeforeDispatch(
     CorvaneZurireviDebuggerPageSession& session, const BrowserAXCanonicalRevisionStore::FrameIdentity& captured,
     const std::optional<BrowserLocatorFrameGeometry>& geometrySlot) {
@@ -207,6 +232,9 @@ std::expected<ChildFrameAXScrollBinding, Failure> deriveChildFrameScrollBinding(
   if (binding == nullptr || !sameTab(binding->target) || !sameTab(resolution->request.target) ||
       binding->point.x != resolution->point.x || binding->point.y != resolution->point.y) {
     return stale("scroll-derived-binding-invalid");
+  }
+  if (auto approved = requireApprovedChildFrameAXPoint(request, *resolution); !approved) {
+    return std::unexpected(std::move(approved.error()));
   }
   return ChildFrameAXScrollBinding{binding->sourceDocument, binding->point, resolution->extent};
 }

@@ -41,6 +41,8 @@ struct ChildFrameAXResolutionRequest {
   BrowserProgramJSONValue arguments;
   bool pageMayHaveScrolled = false;
   std::optional<BrowserLocatorFrameGeometry> geometrySlot;
+  // The request the user approved; none for an action that is another call's own step.
+  const BrowserProgramActionApprovalRequest* approved = nullptr;
 };
 
 struct ChildFrameAXPointResolution {
@@ -57,6 +59,17 @@ struct ChildFrameAXScrollBinding {
 
 std::expected<ChildFrameAXPointResolution, BrowserProgramFailure> resolveChildFrameAXPoint(
     CorvaneZurireviDebuggerPageSession& session, ChildFrameAXResolutionRequest& request);
+
+// What the user approves for the action at its resolved point: a point click, or a wheel at that point of
+// the node's document.
+BrowserProgramActionApprovalBuild childFrameAXApprovalRequest(const ChildFrameAXResolutionRequest& request,
+                                                              const ChildFrameAXPointResolution& resolution,
+                                                              std::string_view programSubcallID);
+
+// With an approved request: the request rebuilt from `resolution` is the approved one, else
+// actionApprovalStale before any input. Without one, nothing to check.
+std::expected<void, BrowserProgramFailure> requireApprovedChildFrameAXPoint(
+    const ChildFrameAXResolutionRequest& request, const ChildFrameAXPointResolution& resolution);
 
 // Right before input: the frame path still resolves and no owner on it moved or is covered.
 std::expected<void, BrowserProgramFailure> verifyChildFrameBeforeDispatch(

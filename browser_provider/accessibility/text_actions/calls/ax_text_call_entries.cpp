@@ -1,5 +1,6 @@
 #include <string>
 
+#include "browser_provider/accessibility/pointer_actions/canonical/ax_canonical_calls.hpp"
 #include "browser_provider/accessibility/text_actions/calls/ax_text_calls.hpp"
 #include "browser_provider/approvals/action_approval/approval_text.hpp"
 #include "browser_provider/page_actions/frame/target_pages.hpp"
@@ -54,7 +55,8 @@ std::expected<std::string, BrowserProgramFailure> axArgumentDigest(const Browser
 }
 
 void addAXTextActionCalls(PageActionEntries& entries, const AccessibilityServices& services) {
-  const PageActionEntry* click = entries.find(kCanonicalClickMethod);
+  // The value setter's click is a step of its own call: the canonical click without a form of its own.
+  const PageActionEntry* click = entries.find(kAXCanonicalOwnStepClickEntry);
   const PageActionExecutor canonicalClick = click != nullptr ? click->execute : PageActionExecutor();
   const std::pair<std::string_view, Operation> calls[] = {
       {"browser.page.axSelectText", axSelectText},

@@ -44,7 +44,7 @@ AXTextCallResult runCanonicalClick(const AXTextCall& call, const BrowserProgramJ
 // SHA-256 in lowercase hex of the argument object as received, keys sorted.
 std::expected<std::string, BrowserProgramFailure> axArgumentDigest(const BrowserProgramJSONValue& arguments);
 
-// After the pointer actions: the canonical calls here click through their "browser.page.axCanonicalClick".
+// After the pointer actions: the canonical calls here click through the canonical click as their own step.
 void addAXTextActionCalls(PageActionEntries& entries, const AccessibilityServices& services);
 
 }  // namespace browser_provider
