@@ -54,6 +54,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
                                 .account = std::nullopt};
   if (sources_.account) state.account = sources_.account();
+  if (sources_.updatePhase) state.offeredUpdate = menuBarOfferedUpdate(sources_.updatePhase());
   if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
   if (sources_.recent) {
     state.recentThreads = sources_.recent->recentThreads();
@@ -84,6 +85,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
               .signIn = sources_.signIn,
               .cancelSignIn = sources_.cancelSignIn,
               .openAccount = actions_.openAccount ? actions_.openAccount : actions_.openSettings,
+              .installUpdate = sources_.installUpdate,
               .quit = sources_.quit});
 }
 

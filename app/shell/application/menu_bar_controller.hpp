@@ -48,6 +48,9 @@ class WayfernMenuBarController {
     std::function<void()> prepareInteraction = {};
     std::function<void()> finishInteraction = {};
     std::function<void()> toggleCompanion = {};
+    // The phase of the application's updates, and installing the offered update; absent: no update entry.
+    std::function<WayfernUpdatePhase()> updatePhase = {};
+    std::function<void()> installUpdate = {};
   };
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,

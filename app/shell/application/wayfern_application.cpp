@@ -216,7 +216,12 @@ void WayfernApplication::launch() {
           .iconInputs = [this] { return statusItemIconInputs(); },
           .prepareInteraction = {},
           .finishInteraction = {},
-          .toggleCompanion = [this] { toggleCompanion(); }},
+          .toggleCompanion = [this] { toggleCompanion(); },
+          .updatePhase = [model] { return model->updates() ? model->updates()->phase() : WayfernUpdatePhase{}; },
+          .installUpdate =
+              [model] {
+                if (model->updates()) model->updates()->installAvailableUpdate();
+              }},
       package->resourcesDirectory() / "Icons");
   // A change of a permission decides the status item's icon again.
   composition_->permissions().model().addPermissionObserver([this] {

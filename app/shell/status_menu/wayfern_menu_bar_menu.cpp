@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "app/conversation/update_buttons/update_button_text.hpp"
 #include "app/conversation/window/conversation_window_text.hpp"
 #include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
@@ -138,6 +141,12 @@ std::string wayfernMenuBarShortTitle(const std::string& title) {
   return std::string(foundation::text::prefixOfGraphemes(title, 27)) + "\u2026";
 }
 
+std::optional<WayfernAvailableUpdate> menuBarOfferedUpdate(const WayfernUpdatePhase& phase) {
+  if (const auto* available = std::get_if<WayfernUpdatePhase::available>(&phase.value)) return available->update;
+  if (const auto* retry = std::get_if<WayfernUpdatePhase::retryableFailure>(&phase.value)) return retry->update;
+  return std::nullopt;
+}
+
 std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const WayfernMenuBarMenuState& state,
                                                                        const WayfernMenuBarMenuActions& actions) {
   const bool windows = state.presentationActionsSet;
@@ -145,6 +154,12 @@ std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const Way
   menu.push_back(reportedMenuEntry(menuBarText(state, "menuBar.newTask"), MenuItem::newTask, actions.newTask, true));
   menu.push_back(
       reportedMenuEntry(menuBarText(state, "menuBar.openWayfern"), MenuItem::openHome, actions.openHome, windows));
+  if (state.offeredUpdate) {
+    // The version goes in as it is: no character of it is read as a format.
+    const auto title = fmt::format(fmt::runtime(updateButtonText("update.action.version", state.language)),
+                                   state.offeredUpdate->version);
+    menu.push_back(reportedMenuEntry(title, MenuItem::installUpdate, actions.installUpdate, true));
+  }
   menu.push_back(MenuEntry{menuBarText(state, "menuBar.recent"), {}, true, recentMenuEntries(state, actions)});
   menu.push_back(MenuEntry{});
   menu.push_back(

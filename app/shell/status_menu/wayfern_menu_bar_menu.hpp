@@ -11,6 +11,7 @@
 
 #include "app/account/account_services/corvane_account_state.hpp"
 #include "app/shared_values/wayfern_language.hpp"
+#include "app/shared_values/wayfern_update_values.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "platform/status_notifier/status_notifier_item.hpp"
@@ -32,6 +33,9 @@ struct WayfernMenuBarMenuState {
     bool signInFailed = false;  // the last sign-in failed
   };
   std::optional<Account> account;  // absent: no account section
+  // The update the updater offers, while it may be installed (an update available, or one whose install
+  // can be tried again); absent: no update entry.
+  std::optional<WayfernAvailableUpdate> offeredUpdate = std::nullopt;
   WayfernLanguage language = WayfernLanguage::english;  // of the texts
 };
 
@@ -46,8 +50,12 @@ struct WayfernMenuBarMenuActions {
   std::function<void()> signIn;
   std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn;
   std::function<void()> openAccount;  // the account page of the settings
+  std::function<void()> installUpdate;  // the update model installs the offered update
   std::function<void()> quit;
 };
+
+// The update a phase offers for installing: an available one, or one whose install can be tried again.
+std::optional<WayfernAvailableUpdate> menuBarOfferedUpdate(const WayfernUpdatePhase& phase);
 
 std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const WayfernMenuBarMenuState& state,
                                                                        const WayfernMenuBarMenuActions& actions);

@@ -40,6 +40,7 @@ class WayfernMenuBarMenuTest : public ::testing::Test {
               chosen.push_back("cancel " + attempt.rawValue.text());
             },
             .openAccount = [this] { chosen.push_back("openAccount"); },
+            .installUpdate = [this] { chosen.push_back("installUpdate"); },
             .quit = [this] { chosen.push_back("quit"); }};
   }
   std::vector<std::string> chosen;
@@ -60,6 +61,38 @@ TEST_F(WayfernMenuBarMenuTest, WithoutTheWindowActionsOnlyNewTaskRecentAndQuitAr
 }
 
 // Hebrew and Arabic have texts of their own; every other language shows the English ones.
+// The update entry follows the home window's entry exactly while an update may be installed, even without
+// the window actions, and installs it; the version is shown as it is, never read as a format.
+TEST_F(WayfernMenuBarMenuTest, AnOfferedUpdateHasItsEntryAfterTheHomeWindowsAndInstallsIt) {
+  const WayfernAvailableUpdate update{"2.1{}0", "210"};
+  const WayfernUpdateFailure failure{WayfernUpdateFailure::checkFailed{1, "offline"}};
+  const struct {
+    const char* what;
+    WayfernUpdatePhase phase;
+    bool offered;
+  } cases[] = {
+      {"available", {WayfernUpdatePhase::available{update}}, true},
+      {"retryable", {WayfernUpdatePhase::retryableFailure{update, failure}}, true},
+      {"installing", {WayfernUpdatePhase::installing{update}}, false},
+      {"failed", {WayfernUpdatePhase::failed{failure}}, false},
+      {"idle", {WayfernUpdatePhase::idle{}}, false},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.what);
+    chosen.clear();
+    WayfernMenuBarMenuState state{.presentationActionsSet = false, .launchState = Launch::ready,
+                                  .recentThreads = {}, .recentLoad = Load::ready, .account = std::nullopt};
+    state.offeredUpdate = menuBarOfferedUpdate(example.phase);
+    const auto menu = buildWayfernMenuBarMenu(state, recordingActions());
+    const auto labels = menuLabels(menu);
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_EQ(labels[2] == "Update to version 2.1{}0", example.offered) << labels[2];
+    if (!example.offered) continue;
+    menu[2].action();
+    EXPECT_EQ(chosen, std::vector<std::string>{"installUpdate"});
+  }
+}
+
 TEST_F(WayfernMenuBarMenuTest, TheMenuSpeaksTheInterfaceLanguage) {
   struct Row {
     WayfernLanguage language;

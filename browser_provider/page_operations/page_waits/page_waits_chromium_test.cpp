@@ -41,6 +41,17 @@ class PageWaitsChromium : public testing::LocatorFramePageBed {
                                                            std::int64_t timeout = 10'000) {
     return wait(BrowserPageTextWaitCondition{std::move(text), state}, timeout);
   }
+  // A text wait meant to time out. A probe still outstanding when the deadline passes fails with the
+  // command's deadline instead, as a loaded machine can give, so such a run is tried again.
+  std::expected<BrowserProgramJSONValue, Failure> waitTextToTimeOut(const std::string& text, State state,
+                                                                    std::int64_t timeout) {
+    auto result = waitText(text, state, timeout);
+    for (int attempt = 1;
+         attempt < 4 && !result && result.error().kind() == Failure::Case::browserCommandDeadlineExceeded; ++attempt) {
+      result = waitText(text, state, timeout);
+    }
+    return result;
+  }
   // The element wait's reference to `selector` as a snapshot would have recorded it.
   BrowserPageElementWaitReference reference(const std::string& selector) {
     auto found = run([&](CorvaneZurireviDebuggerPageSession& s)
@@ -146,7 +157,7 @@ TEST_F(PageWaitsChromium, TextMatchesNormalisedCaseInsensitiveAcrossElementsAndS
   // Present, but under a hidden ancestor: attached and hidden hold, visible does not.
   EXPECT_EQ(observed(waitText("Hidden Ancestor Words", State::attached)), "attached");
   EXPECT_EQ(observed(waitText("Hidden Ancestor Words", State::hidden)), "attached");
-  auto notVisible = waitText("Hidden Ancestor Words", State::visible, 300);
+  auto notVisible = waitTextToTimeOut("Hidden Ancestor Words", State::visible, 300);
   ASSERT_FALSE(notVisible);
   EXPECT_EQ(notVisible.error().code(), "browserProgram.pageWaitTimedOut");
   EXPECT_EQ(lastObserved(notVisible.error()), "attached");
@@ -178,10 +189,9 @@ TEST_F(PageWaitsChromium, TextThatArrivesLaterIsFoundByALaterPoll) {
 }
 
 TEST_F(PageWaitsChromium, TimesOutWithTheDesiredAndLastObservedState) {
-  // A probe still outstanding when the deadline passes fails with the command's deadline instead; on a
-  // loaded machine that can happen, so such a run is tried again.
   auto started = clock_.now();
   auto result = waitText("never on this page", State::attached, 1'500);
+  // As in waitTextToTimeOut, with the time of the run that is checked.
   for (int attempt = 1;
        attempt < 4 && !result && result.error().kind() == Failure::Case::browserCommandDeadlineExceeded; ++attempt) {
     started = clock_.now();
