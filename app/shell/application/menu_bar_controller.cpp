@@ -54,7 +54,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
                                 .account = std::nullopt};
   if (sources_.account) state.account = sources_.account();
-  if (sources_.updatePhase) state.offeredUpdate = menuBarOfferedUpdate(sources_.updatePhase());
+  if (sources_.updates) state.offeredUpdate = menuBarOfferedUpdate(sources_.updates->phase());
   if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
   if (sources_.recent) {
     state.recentThreads = sources_.recent->recentThreads();
@@ -85,7 +85,10 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
               .signIn = sources_.signIn,
               .cancelSignIn = sources_.cancelSignIn,
               .openAccount = actions_.openAccount ? actions_.openAccount : actions_.openSettings,
-              .installUpdate = sources_.installUpdate,
+              .installUpdate =
+                  [updates = sources_.updates] {
+                    if (updates) updates->installAvailableUpdate();
+                  },
               .quit = sources_.quit});
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
+#include "app/home_settings/update/wayfern_update_model.hpp"
 #include "app/shell/status_menu/menu_bar_status_item_controller.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 
@@ -48,9 +49,8 @@ class WayfernMenuBarController {
     std::function<void()> prepareInteraction = {};
     std::function<void()> finishInteraction = {};
     std::function<void()> toggleCompanion = {};
-    // The phase of the application's updates, and installing the offered update; absent: no update entry.
-    std::function<WayfernUpdatePhase()> updatePhase = {};
-    std::function<void()> installUpdate = {};
+    // The application's updates: the entry of an offered update installs it; none: no update entry.
+    std::shared_ptr<WayfernUpdateModel> updates = nullptr;
   };
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,

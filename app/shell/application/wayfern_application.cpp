@@ -217,11 +217,7 @@ void WayfernApplication::launch() {
           .prepareInteraction = {},
           .finishInteraction = {},
           .toggleCompanion = [this] { toggleCompanion(); },
-          .updatePhase = [model] { return model->updates() ? model->updates()->phase() : WayfernUpdatePhase{}; },
-          .installUpdate =
-              [model] {
-                if (model->updates()) model->updates()->installAvailableUpdate();
-              }},
+          .updates = model->updates()},
       package->resourcesDirectory() / "Icons");
   // A change of a permission decides the status item's icon again.
   composition_->permissions().model().addPermissionObserver([this] {
