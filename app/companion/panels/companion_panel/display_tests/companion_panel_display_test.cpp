@@ -416,10 +416,13 @@ TEST_F(CompanionPanelDisplayTest, ChromeLightAndDarkWithAndWithoutACompositingMa
                                (composited ? "-composited" : "-uncomposited") + ".png";
       const auto file = testing::screenshot(*desktop_.session, name, folder);
       EXPECT_TRUE(std::filesystem::exists(file)) << file;
-      testing::ScreenPixels pixels(*desktop_.session);
-      // The body's header row, 40 pixels in: white when light, the theme's under-page grey when dark.
-      const auto header = pixels.at(panelFrame_.x + 60, panelFrame_.y + 16 + 20);
-      ASSERT_TRUE(header);
+      // The body's header row, 40 pixels in: white when light, the theme's under-page grey when dark. The
+      // screen's file is read again while the server is still writing it (a loaded machine).
+      std::optional<std::uint32_t> header;
+      ASSERT_TRUE(testing::pumpUntil([&] {
+        header = testing::ScreenPixels(*desktop_.session).at(panelFrame_.x + 60, panelFrame_.y + 16 + 20);
+        return header.has_value();
+      }, 5s)) << "the screen could not be read at the panel's header";
       EXPECT_EQ(*header == 0xFFFFFF, !dark) << std::hex << *header << " " << name;
     }
   }
