@@ -13,6 +13,7 @@
 #include "foundation/json/json.hpp"
 #include "stand_ins/app_server/extension_catalog_behaviour.hpp"
 #include "stand_ins/app_server/local_marketplaces.hpp"
+#include "stand_ins/app_server/scripted_plugins.hpp"
 
 namespace stand_in {
 
@@ -43,6 +44,7 @@ class ExtensionCatalog {
   LayeredConfig* userConfiguration_;
   std::vector<std::string> reloadedServers_;  // the configured servers as of the last reload
   LocalMarketplaces marketplaces_;
+  std::optional<ScriptedPlugins> plugins_;
 };
 
 }  // namespace stand_in

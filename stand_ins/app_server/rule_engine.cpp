@@ -303,7 +303,13 @@ void RuleEngine::release(const ReleaseAction& action) {
   if (released.empty()) {
     output_.note("release found no held request" + (action.label ? " labelled " + *action.label : ""));
   }
-  for (const HeldRequest& held : released) answer(held.request, action.answer);
+  for (const HeldRequest& held : released) {
+    if (action.current) {
+      answerByDefault(held.request);
+    } else {
+      answer(held.request, action.answer);
+    }
+  }
 }
 
 void RuleEngine::startPacedFlood(FloodAction flood) {
