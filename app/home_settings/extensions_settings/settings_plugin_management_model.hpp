@@ -132,6 +132,10 @@ class SettingsPluginManagementModel : public std::enable_shared_from_this<Settin
   }
   template <class Container, class Key>
   void eraseKey(Container& container, const Key& key, Field field);
+  // False, telling nobody, when the key was there already.
+  bool insertKey(std::set<std::string>& keys, const std::string& key, Field field);
+  template <class Value>
+  void setEntry(std::map<std::string, Value>& entries, const std::string& key, Value value, Field field);
 
   boost::asio::awaitable<void> readCatalog(bool forceRefetch);
   // The owed forced reads, while the load that owes them still holds `isLoading`.
