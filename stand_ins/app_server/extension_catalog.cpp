@@ -101,6 +101,12 @@ std::vector<Json> ExtensionCatalog::answer(const Json& id, std::string_view meth
   return {pluginAnswer(id, method, params)};
 }
 
+void ExtensionCatalog::notified(std::string_view method, const Json& params) {
+  const Json* success = params.find("success");
+  if (!plugins_ || method != "mcpServer/oauthLogin/completed" || !success || success->ifBool() == nullptr) return;
+  if (*success->ifBool()) plugins_->signIn(extensionText(params, "name"));
+}
+
 Json ExtensionCatalog::skillsList(const Json& params) {
   applyStoredSkillSwitches();
   const Json* cwds = params.find("cwds");

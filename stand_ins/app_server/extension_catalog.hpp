@@ -26,6 +26,8 @@ class ExtensionCatalog {
   ExtensionCatalog(ExtensionCatalogBehaviour behaviour, LayeredConfig* userConfiguration);
 
   static bool answers(std::string_view method);
+  // A rule sent the notification: a successful sign-in's completion signs the plugin server in.
+  void notified(std::string_view method, const foundation::Json& params);
   // The response to the request `id`, then any notification it sets off.
   std::vector<foundation::Json> answer(const foundation::Json& id, std::string_view method,
                                        const foundation::Json& params);

@@ -224,6 +224,16 @@ ScriptedPlugins::Plugin* ScriptedPlugins::pluginWithID(const std::string& id) {
   return nullptr;
 }
 
+void ScriptedPlugins::signIn(const std::string& serverName) {
+  for (auto& marketplace : marketplaces_) {
+    for (auto& plugin : marketplace.plugins) {
+      for (Json& server : *plugin.mcpServers.ifArray()) {
+        if (paramText(server, "name") == serverName) server.ifObject()->insert_or_assign("authStatus", Json("oAuth"));
+      }
+    }
+  }
+}
+
 std::vector<Json> ScriptedPlugins::installedServers() const {
   std::vector<Json> servers;
   for (const auto& marketplace : marketplaces_) {

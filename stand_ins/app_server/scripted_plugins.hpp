@@ -24,6 +24,8 @@ class ScriptedPlugins {
   static bool answers(std::string_view method);
   // The result of the request, or the JSON-RPC error it is refused with.
   std::expected<foundation::Json, foundation::Json> answer(std::string_view method, const foundation::Json& params);
+  // The plugin servers of that name list as signed in ("oAuth") from now on.
+  void signIn(const std::string& serverName);
   // The status entries of the installed plugins' MCP servers.
   std::vector<foundation::Json> installedServers() const;
 

@@ -68,6 +68,8 @@ TEST(ScriptedPluginsTest, InstallsUninstallsAndMarketplaceChangesShowInWhatIsLis
   EXPECT_EQ(installedFlags(), "10") << "the same ID in another marketplace is another plugin";
   ASSERT_EQ(plugins.installedServers().size(), 1u);
   EXPECT_EQ(*plugins.installedServers()[0].findString("pluginId"), "p1");
+  plugins.signIn("docs");
+  EXPECT_EQ(*plugins.installedServers()[0].findString("authStatus"), "oAuth");
   EXPECT_FALSE(plugins.answer("plugin/install", params(R"({"pluginName": "one", "remoteMarketplaceName": "local-m"})")))
       << "a local marketplace is named by its path";
 

@@ -186,7 +186,10 @@ TEST_F(SettingsPluginManagementModelTest, SignInNeedsFollowTheRecordedAppsAndThe
            apps + R"(, "mcpServers": [)" + server("b-1", "bearerToken") + "," + server("b-2", "bearerToken") + "]"),
        scriptedPlugin("quiet", false, "", R"("mcpServers": [)" + server("q-n", "notLoggedIn") + "]"),
        scriptedPlugin("named", false, "", R"("mcpServers": [)" + server("shared", "oAuth") + "]")},
-      {}, "", "[]", R"("mcpServers": [)" + server("shared", "notLoggedIn") + "]"));
+      {}, "",
+      R"([{"on": "request", "method": "model/list", "do": [{"op": "respond"},
+          {"op": "notify", "method": "mcpServer/oauthLogin/completed", "params": {"name": "q-n", "success": true}}]}])",
+      R"("mcpServers": [)" + server("shared", "notLoggedIn") + "]"));
   runOnMain(model_->loadCatalog(false));
   for (const auto* id : {"bare", "mixed", "bearer", "quiet"}) {
     ASSERT_TRUE(runOnMain(model_->install(entry(std::string("local-m::") + id)))) << id;
@@ -217,6 +220,17 @@ TEST_F(SettingsPluginManagementModelTest, SignInNeedsFollowTheRecordedAppsAndThe
   EXPECT_TRUE(model_->requiresAuthentication(named));
   model_->clearDetail();
   EXPECT_TRUE(model_->mcpServers(named).empty());
+
+  // Signing the last server in: authenticating until the runtime says it is done, then nothing is needed.
+  const auto quiet = entry("local-m::quiet");
+  const auto signedOut = model_->mcpServers(quiet).at(0);
+  EXPECT_FALSE(model_->isAuthenticating(signedOut));
+  runOnMain(model_->handle().authenticate(signedOut));
+  EXPECT_TRUE(model_->isAuthenticating(signedOut));
+  cue();
+  ASSERT_TRUE(runUntil([&] { return !model_->isAuthenticating(signedOut); }));
+  runOnMain(model_->handle().refresh(false));
+  EXPECT_FALSE(model_->requiresAuthentication(quiet));
 }
 
 TEST_F(SettingsPluginManagementModelTest, OnlyAFailureOnTheWayToTheRuntimeCountsAsALostConnection) {
