@@ -2,8 +2,10 @@
 // the real on-screen order, screens and standard-control classification, with windows of the desktop
 // target program and of mousepad, a Debian editor whose frame the window manager draws.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,8 @@ class HomeCompanionWindowSelectorX11Test : public ::testing::Test, public testin
     controls_ = std::make_shared<AXWindowStandardControlClassificationSource>(dependencies, desktop());
   }
   void TearDown() override {
+    // A stopped program would hold the accessibility calls still under way past the session's end.
+    if (hung_ != 0) ::kill(hung_, SIGCONT);
     if (HasFailure()) std::cerr << logs();
   }
 
@@ -81,6 +85,7 @@ class HomeCompanionWindowSelectorX11Test : public ::testing::Test, public testin
   std::shared_ptr<CGWindowOrderQuery> order_;
   std::shared_ptr<ScreenDesktopTopologyProvider> topology_;
   std::shared_ptr<AXWindowStandardControlClassificationSource> controls_;
+  pid_t hung_ = 0;
 };
 
 TEST_F(HomeCompanionWindowSelectorX11Test, TheFrontmostWideWindowOfAnotherApplicationIsChosen) {
@@ -141,6 +146,41 @@ TEST_F(HomeCompanionWindowSelectorX11Test, TheFrontmostWideWindowOfAnotherApplic
   ASSERT_TRUE(owned);
   ASSERT_TRUE(rejectionOf(*owned, *mainWindow));
   EXPECT_EQ(*rejectionOf(*owned, *mainWindow), Reason(Reason::basic{Basic::ownedProcess{targetProcess}}));
+}
+
+TEST_F(HomeCompanionWindowSelectorX11Test, AHungProgramInFrontIsPassedOverWithinTheAccessibilityDeadline) {
+  auto& target = startTarget();
+  const auto mainWindow = target->openWindow("main", "Target main");
+  ASSERT_TRUE(mainWindow) << mainWindow.error();
+  const WindowIdentity targetWindow{*mainWindow, static_cast<std::int32_t>(target->processID())};
+
+  // GTK 4 drawing its own frame: only the program itself can say which controls it offers.
+  auto editor = platform::testing::RealApplication::start(session(), "/usr/bin/gnome-text-editor", {"--standalone"});
+  ASSERT_TRUE(editor) << editor.error();
+  const auto editorProcess = (*editor)->processID();
+  ASSERT_TRUE(runUntil(
+      [&] {
+        const auto chosen = select(::getpid());
+        return chosen && chosen->identity.processID == editorProcess;
+      },
+      std::chrono::seconds(30)))
+      << "the editor's window was never chosen";
+
+  ASSERT_EQ(::kill(editorProcess, SIGSTOP), 0);
+  hung_ = editorProcess;
+  const auto began = std::chrono::steady_clock::now();
+  const auto chosen = select(::getpid());
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_TRUE(chosen) << chosen.error().code();
+  EXPECT_EQ(chosen->identity, targetWindow) << "the window behind the hung one";
+  bool passedOver = false;
+  for (const auto& rejection : chosen->precedingRejections) {
+    if (rejection.identity.processID != editorProcess) continue;
+    passedOver = std::holds_alternative<Reason::standardWindowControlClassificationUnavailable>(rejection.reason.value);
+  }
+  EXPECT_TRUE(passedOver) << "the hung program's window was not passed over as unanswered";
+  // Bounded by the accessibility client's messaging time-out (2 s), so the home open never hangs on it.
+  EXPECT_LT(took, std::chrono::seconds(4));
 }
 
 }  // namespace home_companion_window_selector_x11_tests
