@@ -218,5 +218,14 @@ TEST_F(CompanionMascotToggleControllerTest, ACloseDuringApplicationShutdownDoesN
   EXPECT_TRUE(made[0].endings().empty());
 }
 
+TEST_F(CompanionMascotToggleControllerTest, AnActionWhoseControllerIsGoneBeforeItRunsDoesNothing) {
+  toggle->toggleFromMascot();
+  toggle.reset();
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(mascot->readings, 0);
+  EXPECT_TRUE(capture.captured.empty());
+  EXPECT_FALSE(claimOn(kWindow));
+}
+
 }  // namespace companion_mascot_toggle_controller_tests
 }  // namespace wayfern
