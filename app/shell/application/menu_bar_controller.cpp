@@ -33,6 +33,7 @@ void WayfernMenuBarController::refreshStatusItemIcon() {
 
 void WayfernMenuBarController::aboutToShow() {
   logTelemetryEvent("menu_bar_opened", {});
+  if (sources_.refreshPermissions) sources_.refreshPermissions();
   refreshStatusItemIcon();
   refreshMenu();
   // Only while the runtime is ready; a list already shown stays while it reloads.
@@ -54,6 +55,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
                                 .account = std::nullopt};
   if (sources_.account) state.account = sources_.account();
+  if (sources_.mascot) state.mascot = sources_.mascot();
   if (sources_.updates) state.offeredUpdate = menuBarOfferedUpdate(sources_.updates->phase());
   if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
   if (sources_.recent) {
@@ -89,6 +91,10 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                   [updates = sources_.updates] {
                     if (updates) updates->installAvailableUpdate();
                   },
+              .mascotVisible = sources_.mascot ? std::function<bool()>([mascot = sources_.mascot] { return mascot().visible; })
+                                               : std::function<bool()>(),
+              .hideMascot = sources_.hideMascot,
+              .showMascot = sources_.showMascot,
               .quit = sources_.quit});
 }
 

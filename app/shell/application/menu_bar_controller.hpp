@@ -51,6 +51,13 @@ class WayfernMenuBarController {
     std::function<void()> toggleCompanion = {};
     // The application's updates: the entry of an offered update installs it; none: no update entry.
     std::shared_ptr<WayfernUpdateModel> updates = nullptr;
+    // The mascot's visibility as the entry shows it, read when the menu is built and when the entry is
+    // chosen, and its hide (asking first) and show; absent: the entry stays disabled.
+    std::function<WayfernMenuBarMenuState::Mascot()> mascot = {};
+    std::function<void()> hideMascot = {};
+    std::function<void()> showMascot = {};
+    // Reads both permissions again and publishes them; run each time the menu opens.
+    std::function<void()> refreshPermissions = {};
   };
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,

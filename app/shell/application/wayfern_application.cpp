@@ -13,10 +13,9 @@
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/home_settings/system_services/macos_wayfern_appearance_adapter.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
-#include "app/home/window/home_companion_open_action.hpp"
+#include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
-#include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/environment.hpp"
@@ -188,6 +187,7 @@ void WayfernApplication::launch() {
                         .makeSettingsView = [this, model] { return makeSettingsView(model); }});
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
+  composeUserActions(model, package->resourcesDirectory());
   composition_->setPageLanguage([this] { return language_; });
   logHistoryLoads(*composition_->homeViewModel());
   menuBarAccount_ = std::make_unique<MenuBarAccountSource>(model, [this] { return language_; });
@@ -198,7 +198,11 @@ void WayfernApplication::launch() {
                                         .openExtensions = [this] { openSettings(SettingsPage::skillsAndMcp); },
                                         .openAccount = [this] { openSettings(SettingsPage::account); }},
       WayfernMenuBarController::Sources{
-          .newTask = [this] { startNewTask(); },
+          // New Task for the window the mascot was on when the menu opened.
+          .newTask =
+              [this] {
+                if (userActions_ && !terminationRunning_) userActions_->startNewTaskFromMenuBarMenu();
+              },
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
           .startRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
@@ -214,22 +218,41 @@ void WayfernApplication::launch() {
           .signIn = [this] { menuBarAccount_->signIn(); },
           .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
           .iconInputs = [this] { return statusItemIconInputs(); },
-          .prepareInteraction = {},
-          .finishInteraction = {},
-          .toggleCompanion = [this] { toggleCompanion(); },
-          .updates = model->updates()},
+          // A press on the item captures the window the mascot is on; its end lets the capture go.
+          .prepareInteraction = [this] { userActions_->prepareMenuBarInteraction(); },
+          .finishInteraction = [this] { userActions_->finishMenuBarInteraction(); },
+          // The launch hints' menu-bar hint resolves through this toggle's completion once it exists.
+          .toggleCompanion =
+              [this] {
+                if (!terminationRunning_) userActions_->toggleCompanionFromMenuBar();
+              },
+          .updates = model->updates(),
+          .mascot =
+              [this] {
+                const auto& shown = userActions_->mascotVisibility();
+                return WayfernMenuBarMenuState::Mascot{
+                    .visible = shown.visible,
+                    .presentationAvailable = composition_ && composition_->mascotPresentation().coordinator() &&
+                                             userActions_->hasMascotVisibility(),
+                    .saving = shown.saving};
+              },
+          .hideMascot = [this] { userActions_->requestMascotHide(); },
+          .showMascot = [this] { userActions_->showMascot(); },
+          .refreshPermissions = [this] { userActions_->refreshSystemPermissionSnapshot(); }},
       package->resourcesDirectory() / "Icons");
   // A change of a permission decides the status item's icon again.
   composition_->permissions().model().addPermissionObserver([this] {
     if (menuBarController_) menuBarController_->refreshStatusItemIcon();
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
-      composition_->clock(), composition_->permissions().accessibilityBus(), [this] { toggleCompanion(); });
+      composition_->clock(), composition_->permissions().accessibilityBus(), [this] {
+        if (!terminationRunning_) userActions_->handleGlobalShortcutTrigger();
+      });
 
-  // Until the companion exists, a new task is started from the conversation window.
+  // A new task in the companion of the window the mascot is on.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::newTask, Surface::appCommand);
-              self(data)->startNewTask();
+              if (!self(data)->terminationRunning_) self(data)->userActions_->startNewTask();
             }),
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -262,6 +285,7 @@ void WayfernApplication::launch() {
   composition_->spawn(model->start());
   // The mascot's desktop opens beside the model's start; the figure shows once a window is active.
   composition_->mascotPresentation().start();
+  composition_->mascotPresentation().whenSettled([this] { followMascotPresentation(); });
   // The companions' desktop opens too; a companion opens once one of its entry points asks.
   composition_->companionApplication().start();
   // After its delay, a web view loads the page once so that the first conversation window opens warm.
@@ -292,12 +316,11 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
       [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
         co_return co_await model->recoveryRequestHandler();
       });
-  // No companion window exists yet: the open button starts a new task in the conversation window.
   // The gates poll the permissions where the state and the views live: the GTK main context.
   scene.content = std::make_unique<HomeWindowContent>(
       GLibMainContextExecutor{}, composition_->clock(), composition_->permissions().model(),
       composition_->permissions(),
-      HomeViewActions{.openWayfern = homeCompanionOpenAction(std::make_shared<NewTaskCompanionOpening>([this] { startNewTask(); })),
+      HomeViewActions{.openWayfern = [this] { userActions_->openCompanionFromHome(); },
                       .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
       HomeRecentConversationsSource{
@@ -373,13 +396,58 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
       language_);
 }
 
-void WayfernApplication::startNewTask() {
-  windows_->open(kConversationScene.identifier);
-  if (auto* view = windows_->conversationView()) view->openNewConversation();
+void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& model,
+                                            const std::filesystem::path& resourcesDirectory) {
+  hideConfirmation_ = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
+      .imagesDirectory = resourcesDirectory / "Images", .brandIconFile = resourcesDirectory / "Icons" / "HomeBrandIcon.svg"});
+  auto& permissions = composition_->permissions();
+  userActions_ = AppModelUserActions::create(
+      {.permissions = &permissions.model(),
+       .probe = &permissions,
+       .openHomeWindow = [this] { openHomeWindow(); },
+       .mascotVisibility = model->mascotVisibility(),
+       // One thread runs the model's context, so its strands never overlap the visibility's own.
+       .modelExecutor = model->strand(),
+       .settingsPresentation = model->settingsPresentation(),
+       .mascotAppearance = model->mascotAppearance(),
+       .monitoredShortcut = [this] { return globalShortcut_ ? globalShortcut_->monitoredShortcut() : std::nullopt; },
+       .confirmMascotHide =
+           [this](std::optional<WayfernGlobalShortcut> shortcut, std::optional<std::string> image, WayfernLanguage language,
+                  std::function<void(bool)> answer) {
+             if (terminationRunning_) return answer(false);
+             hideConfirmation_->confirm(shortcut, std::move(image), language, std::move(answer));
+           },
+       .mainExecutor = GLibMainContextExecutor{}});
+  composition_->setMascotInteractionHandler([this](MascotOverlayInteraction interaction) {
+    if (!terminationRunning_) userActions_->handleMascotInteraction(interaction);
+  });
+  // The hidden mascot's figure stands in the status item; the menu's entry says hide or show.
+  userActions_->setMascotVisibilityObserver([this] {
+    if (!menuBarController_) return;
+    menuBarController_->refreshStatusItemIcon();
+    menuBarController_->refreshMenu();
+  });
 }
 
-void WayfernApplication::toggleCompanion() {
-  if (windows_ && !terminationRunning_) windows_->toggle(kConversationScene.identifier);
+void WayfernApplication::followMascotPresentation() {
+  const auto& coordinator = composition_->mascotPresentation().coordinator();
+  if (!coordinator || !menuBarController_) return;
+  // The figure leaves the screen (full screen, the top edge) or comes back: the icon is decided again.
+  mascotPresentationObserver_ = coordinator->addChangeObserver([this](MascotPresentationCoordinatorField field) {
+    if (field == MascotPresentationCoordinatorField::conditionalVisibility && menuBarController_) {
+      menuBarController_->refreshStatusItemIcon();
+    }
+  });
+  if (const auto* appearance = composition_->appModel()->mascotAppearance()
+                                   ? composition_->appModel()->mascotAppearance()->application()
+                                   : nullptr) {
+    appearance->model->addSelectionObserver([this](const MascotAppearanceDescriptor&) {
+      platform::runOnMainContext([this] {
+        if (menuBarController_) menuBarController_->refreshStatusItemIcon();
+      });
+    });
+  }
+  menuBarController_->refreshStatusItemIcon();
 }
 
 void WayfernApplication::observeModel() {
@@ -424,11 +492,20 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
 }
 
 MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
-  // The item does not follow the mascot coordinator's conditional visibility yet: it decides without it.
-  return {.mascot = std::nullopt,
-          .mascotPreferenceVisible = true,
-          .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
-                                      : std::nullopt};
+  MenuBarStatusItemIconInputs inputs{
+      .mascot = std::nullopt,
+      .mascotPreferenceVisible = !userActions_ || userActions_->mascotVisibility().visible,
+      .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
+                                  : std::nullopt};
+  if (!composition_) return inputs;
+  const auto& coordinator = composition_->mascotPresentation().coordinator();
+  const auto& appearance = composition_->appModel()->mascotAppearance();
+  const auto* application = appearance ? appearance->application() : nullptr;
+  if (coordinator && application) {
+    inputs.mascot = MenuBarStatusItemIconInputs::MascotCoordinator{coordinator->conditionalVisibility(),
+                                                                   application->model->selection().id};
+  }
+  return inputs;
 }
 
 void WayfernApplication::finishLaunching() {

@@ -14,11 +14,14 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
 #include "app/shell/composition/application_composition.hpp"
+#include "app/shell/model/app_model_user_actions.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GMenu GMenu;
 
 namespace wayfern {
+
+class MacOSMascotHideConfirmationPresenter;
 
 class WayfernApplication {
  public:
@@ -46,10 +49,11 @@ class WayfernApplication {
   void observeModel();
   // Titles the menu bar in the language (the one menu, filled again in place).
   void setMenuBar(WayfernLanguage language);
-  // New Task: the conversation window with a new conversation in it.
-  void startNewTask();
-  // The companion is not built: the global shortcut and the status item toggle the conversation window.
-  void toggleCompanion();
+  // The model's actions a person triggers (the gated companion actions, the mascot's hide and show),
+  // over the application's permissions and the mascot's visibility.
+  void composeUserActions(const std::shared_ptr<AppModel>& model, const std::filesystem::path& resourcesDirectory);
+  // The mascot's presentation once settled: the status item's icon follows its visibility and figure.
+  void followMascotPresentation();
   // The home window opened, or brought forward, through the action its registration left.
   void openHomeWindow();
   std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
@@ -71,6 +75,9 @@ class WayfernApplication {
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
   std::shared_ptr<ApplicationGlobalShortcut> globalShortcut_;
+  std::unique_ptr<MacOSMascotHideConfirmationPresenter> hideConfirmation_;
+  std::shared_ptr<AppModelUserActions> userActions_;
+  std::uint64_t mascotPresentationObserver_ = 0;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
   // Opens the home window from anywhere (registered at launch; replaced by a later registration).

@@ -112,6 +112,10 @@ class ApplicationComposition {
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
   MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
+  // What a click on the mascot and its hide item do (GLib main context); none: nothing.
+  void setMascotInteractionHandler(std::function<void(MascotOverlayInteraction)> handler) {
+    mascotInteractions_ = std::move(handler);
+  }
   // The companion layer, on the GLib main context: composed on the desktop once launched, shut down at
   // termination before the agent runtime stops.
   CompanionApplicationLaunch& companionApplication() { return *onOtherWindows_.companions; }
@@ -192,6 +196,7 @@ class ApplicationComposition {
     std::shared_ptr<CompanionApplicationLaunch> companions;
   };
   OnOtherWindows onOtherWindows_;
+  std::function<void(MascotOverlayInteraction)> mascotInteractions_;  // GLib main context
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages, and
