@@ -1,13 +1,15 @@
 #pragma once
-// The status item's three small decisions: which icon it shows (the application's, or the figure of
-// the selected mascot while that figure is not on screen), what a press on it does, and the one-shot
-// capture of the companion's target taken when the press begins. Main context only.
+// The status item's two small decisions: which icon it shows (the application's, or the figure of
+// the selected mascot while that figure is not on screen) and what a press on it does; the one-shot
+// capture of the companion's target taken when the press begins is the companion's entry points'.
+// Main context only.
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "app/companion/entry_points/menu_bar_interaction_target_capture.hpp"
 #include "app/companion/mascot_presentation/mascot_conditional_visibility.hpp"
 #include "app/shared_values/mascot_appearance_id.hpp"
 #include "app/shared_values/system_permission.hpp"
@@ -82,47 +84,6 @@ enum class MenuBarStatusItemInteraction {
 struct MenuBarStatusItemInteractionPolicy {
   static MenuBarStatusItemInteraction decide(const MenuBarStatusItemPointerEvent& event,
                                              const MenuBarStatusItemButton& button);
-};
-
-// The companion's target as it was when the press on the status item began.
-template <class Target>
-struct MenuBarInteractionTargetCaptureState {
-  struct Available {
-    Target target;
-    bool operator==(const Available&) const = default;
-  };
-  struct NotPrepared {
-    bool operator==(const NotPrepared&) const = default;
-  };
-  struct Unavailable {
-    bool operator==(const Unavailable&) const = default;
-  };
-
-  std::variant<Available, NotPrepared, Unavailable> state = NotPrepared{};
-  bool operator==(const MenuBarInteractionTargetCaptureState&) const = default;
-};
-
-template <class Target>
-class MenuBarInteractionTargetCapture {
- public:
-  using State = MenuBarInteractionTargetCaptureState<Target>;
-
-  // Resolves the target now; while one of the owner's operations runs there is none to take.
-  void prepare(bool operationRunning, const std::function<std::optional<Target>()>& resolve) {
-    std::optional<Target> target = operationRunning ? std::nullopt : resolve();
-    if (target) {
-      state_.state = typename State::Available{std::move(*target)};
-    } else {
-      state_.state = typename State::Unavailable{};
-    }
-  }
-  // The state, leaving nothing prepared.
-  State take() { return std::exchange(state_, State{}); }
-  void discard() { state_ = State{}; }
-  const State& state() const { return state_; }
-
- private:
-  State state_;
 };
 
 }  // namespace wayfern

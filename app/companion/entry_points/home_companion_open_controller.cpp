@@ -1,0 +1,81 @@
+#include "app/companion/entry_points/home_companion_open_controller.hpp"
+
+#include <string>
+#include <utility>
+
+#include "app/companion/entry_points/companion_window_opening.hpp"
+#include "app/companion/entry_points/home_companion_window_selector.hpp"
+#include "app/companion/host/companion_host_collection.hpp"
+#include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
+#include "app/companion/registry/companion_activation_registry.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+
+namespace wayfern {
+
+std::shared_ptr<HomeCompanionOpenController> HomeCompanionOpenController::make(
+    boost::asio::any_io_executor mainExecutor, std::shared_ptr<const HomeCompanionWindowSelector> selector,
+    CompanionEntryServices services) {
+  return std::make_shared<HomeCompanionOpenController>(ConstructionToken{}, std::move(mainExecutor),
+                                                       std::move(selector), std::move(services));
+}
+
+HomeCompanionOpenController::HomeCompanionOpenController(ConstructionToken, boost::asio::any_io_executor mainExecutor,
+                                                         std::shared_ptr<const HomeCompanionWindowSelector> selector,
+                                                         CompanionEntryServices services)
+    : mainExecutor_(std::move(mainExecutor)), selector_(std::move(selector)), services_(std::move(services)) {}
+
+void HomeCompanionOpenController::openCompanion() {
+  if (actionRunning_) {
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::companionOpenBlocked, Surface::home,
+                            {{"reason", "in_flight"}});
+    return;
+  }
+  actionRunning_ = true;
+  actionTask_.emplace(mainExecutor_, runAction(weak_from_this()));
+}
+
+boost::asio::awaitable<void> HomeCompanionOpenController::runAction(std::weak_ptr<HomeCompanionOpenController> weak) {
+  auto controller = weak.lock();
+  if (!controller) co_return;
+  auto outcome = co_await controller->perform();
+  if (outcome) {
+    logTelemetryOperationOutcome(CorvaneTalvoTelemetryOperation::companionOpen,
+                                 CorvaneTalvoTelemetryOperationOutcome::succeeded, Surface::home, {}, std::nullopt);
+  } else {
+    const TelemetryTextParameters parameters{{"reason", std::string(outcome.error().stageName())}};
+    logTelemetryOperationOutcome(CorvaneTalvoTelemetryOperation::companionOpen,
+                                 CorvaneTalvoTelemetryOperationOutcome::failed, Surface::home, parameters,
+                                 std::nullopt);
+  }
+  controller->lastOutcome_ = std::move(outcome);
+  controller->actionRunning_ = false;
+}
+
+boost::asio::awaitable<HomeCompanionOpenController::Outcome> HomeCompanionOpenController::perform() {
+  auto selection = co_await selector_->selectWindow();
+  if (!selection) co_return std::unexpected(HomeCompanionOpenFailure::selection(std::move(selection).error()));
+  const WindowIdentity window = selection->identity;
+  auto claim = co_await services_.registry->claimForWindow(window);
+  if (!claim) co_return std::unexpected(HomeCompanionOpenFailure::registry(std::move(claim).error()));
+
+  if (!*claim) {
+    auto opened = co_await openCompanionForWindow(services_, window, WindowObservationID::random(),
+                                                  CompanionInitialTargetActivationPolicy::activateBeforePresentation);
+    if (!opened) co_return std::unexpected(HomeCompanionOpenFailure::of(std::move(opened).error()));
+    co_return Outcome{};
+  }
+  const CompanionActivationClaim& held = **claim;
+  if (!std::holds_alternative<CompanionActivationClaimLifecycle::active>(held.lifecycle.value)) {
+    co_return std::unexpected(HomeCompanionOpenFailure::claimLifecycleNotOpenable(held.activationID, held.lifecycle));
+  }
+  auto host = services_.hosts->host(held.activationID);
+  if (!host) co_return std::unexpected(HomeCompanionOpenFailure::hostCollection(std::move(host).error()));
+  // Brings the target's application and the companion forward, as a click on the panel does.
+  const auto coordinator = (*host)->coordinator();
+  auto activated = co_await coordinator->activateTargetExplicitly();
+  if (!activated)
+    co_return std::unexpected(HomeCompanionOpenFailure::existingTargetActivation(std::move(activated).error()));
+  co_return Outcome{};
+}
+
+}  // namespace wayfern
