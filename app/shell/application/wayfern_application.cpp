@@ -13,6 +13,8 @@
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/home_settings/system_services/macos_wayfern_appearance_adapter.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
+#include "app/companion/entry_points/companion_mascot_toggle_controller.hpp"
+#include "app/companion/entry_points/home_companion_open_controller.hpp"
 #include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
@@ -260,6 +262,12 @@ void WayfernApplication::launch() {
               self(data)->openHomeWindow();
             }),
             this, "<Shift><Control>h");
+  // The conversation scene's opening, as the status menu's recent conversations open it; no menu entry
+  // names it, other programs on the session bus reach it as they reach every action.
+  addAction(application_, "open-conversation", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              if (self(data)->windows_) self(data)->windows_->open(kConversationScene.identifier);
+            }),
+            this, nullptr);
   addAction(application_, "quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               self(data)->applicationShouldTerminate();
             }),
@@ -285,8 +293,14 @@ void WayfernApplication::launch() {
   composition_->spawn(model->start());
   // The mascot's desktop opens beside the model's start; the figure shows once a window is active.
   composition_->mascotPresentation().start();
-  composition_->mascotPresentation().whenSettled([this] { followMascotPresentation(); });
+  composition_->mascotPresentation().whenSettled([this] {
+    followMascotPresentation();
+    composeCompanionEntryPoints();
+  });
   // The companions' desktop opens too; a companion opens once one of its entry points asks.
+  composition_->companionApplication().whenComposed([this](const CompanionApplicationService&) {
+    composeCompanionEntryPoints();
+  });
   composition_->companionApplication().start();
   // After its delay, a web view loads the page once so that the first conversation window opens warm.
   ConversationWebKitWarmup::shared(package->resourcesDirectory()).start();
@@ -419,7 +433,7 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
            },
        .mainExecutor = GLibMainContextExecutor{}});
   composition_->setMascotInteractionHandler([this](MascotOverlayInteraction interaction) {
-    if (!terminationRunning_) userActions_->handleMascotInteraction(interaction);
+    if (userActions_ && !terminationRunning_) userActions_->handleMascotInteraction(interaction);
   });
   // The hidden mascot's figure stands in the status item; the menu's entry says hide or show.
   userActions_->setMascotVisibilityObserver([this] {
@@ -427,6 +441,37 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
     menuBarController_->refreshStatusItemIcon();
     menuBarController_->refreshMenu();
   });
+}
+
+void WayfernApplication::composeCompanionEntryPoints() {
+  if (terminationRunning_) return;
+  auto& companions = composition_->companionApplication();
+  if (const auto& open = companions.homeOpenController()) {
+    userActions_->setHomeCompanionOpen([weak = std::weak_ptr(open)] {
+      if (const auto controller = weak.lock()) controller->openCompanion();
+    });
+  }
+  const auto& coordinator = composition_->mascotPresentation().coordinator();
+  const auto& services = companions.entryServices();
+  if (!coordinator || !services || mascotToggle_) return;
+  mascotToggle_ = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
+                                                        *services);
+  const std::weak_ptr<CompanionMascotToggleController> weak = mascotToggle_;
+  const auto with = [weak](auto act) {
+    return [weak, act] {
+      if (const auto toggle = weak.lock()) act(*toggle);
+    };
+  };
+  userActions_->setCompanionMascotToggle(
+      {.toggleFromMascot = with([](CompanionMascotToggleController& toggle) { toggle.toggleFromMascot(); }),
+       .toggleCompanion =
+           [weak](std::function<void()> completion) {
+             if (const auto toggle = weak.lock()) toggle->toggleCompanion(std::move(completion));
+           },
+       .startNewTask = with([](CompanionMascotToggleController& toggle) { toggle.startNewTask(); }),
+       .startNewTaskFromMenuBar = with([](CompanionMascotToggleController& toggle) { toggle.startNewTaskFromMenuBar(); }),
+       .captureMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.captureMenuBarSource(); }),
+       .discardMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.resetMenuBarSourceCapture(); })});
 }
 
 void WayfernApplication::followMascotPresentation() {
@@ -600,6 +645,8 @@ void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
   if (globalShortcut_) globalShortcut_->stop();
   windows_.reset();
+  userActions_.reset();
+  mascotToggle_.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();

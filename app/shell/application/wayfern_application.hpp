@@ -21,6 +21,7 @@ typedef struct _GMenu GMenu;
 
 namespace wayfern {
 
+class CompanionMascotToggleController;
 class MacOSMascotHideConfirmationPresenter;
 
 class WayfernApplication {
@@ -54,6 +55,8 @@ class WayfernApplication {
   void composeUserActions(const std::shared_ptr<AppModel>& model, const std::filesystem::path& resourcesDirectory);
   // The mascot's presentation once settled: the status item's icon follows its visibility and figure.
   void followMascotPresentation();
+  // The companion's entry points, once the companions (and, for the toggle, the mascot) are composed.
+  void composeCompanionEntryPoints();
   // The home window opened, or brought forward, through the action its registration left.
   void openHomeWindow();
   std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
@@ -77,6 +80,7 @@ class WayfernApplication {
   std::shared_ptr<ApplicationGlobalShortcut> globalShortcut_;
   std::unique_ptr<MacOSMascotHideConfirmationPresenter> hideConfirmation_;
   std::shared_ptr<AppModelUserActions> userActions_;
+  std::shared_ptr<CompanionMascotToggleController> mascotToggle_;
   std::uint64_t mascotPresentationObserver_ = 0;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
