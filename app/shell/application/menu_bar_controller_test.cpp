@@ -292,7 +292,7 @@ TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNo
                                                                         .startRuntimeIfIdle = {},
                                                                         .recent = nullptr,
                                                                         .selectRecentThread = {},
-                                                                        .iconInputs = [&] { return inputs; }},
+                                                                        .icon = {.inputs = [&] { return inputs; }}},
                                       icons_.path());
   ASSERT_TRUE(controller.start(application_));
   const auto name = watcher_.registered().at(0);
@@ -357,24 +357,26 @@ class MenuBarCompanionEntryTest : public testing::MascotPreferencesFixture {
             .recent = nullptr,
             .selectRecentThread = {},
             // The figure stands on a window; the icon follows the preference.
-            .iconInputs =
+            .icon = {.inputs =
                 [this] {
                   return MenuBarStatusItemIconInputs{
                       .mascot = MenuBarStatusItemIconInputs::MascotCoordinator{MascotConditionalVisibility::visible{},
                                                                                MascotAppearanceID::make("corvy").value()},
                       .mascotPreferenceVisible = actions_->mascotVisibility().visible,
                       .permissions = std::nullopt};
-                },
-            .prepareInteraction = [this] { actions_->prepareMenuBarInteraction(); },
-            .finishInteraction = [this] { actions_->finishMenuBarInteraction(); },
-            .toggleCompanion = [this] { actions_->toggleCompanionFromMenuBar(); },
-            .mascot = [this] {
-              return WayfernMenuBarMenuState::Mascot{.visible = actions_->mascotVisibility().visible,
-                                                     .presentationAvailable = true,
-                                                     .saving = actions_->mascotVisibility().saving};
-            },
-            .hideMascot = [this] { actions_->requestMascotHide(); },
-            .showMascot = [this] { actions_->showMascot(); },
+                }},
+            .companion = {.prepareInteraction = [this] { actions_->prepareMenuBarInteraction(); },
+                          .finishInteraction = [this] { actions_->finishMenuBarInteraction(); },
+                          .toggle = [this] { actions_->toggleCompanionFromMenuBar(); }},
+            .updates = nullptr,
+            .mascot = {.visibility =
+                           [this] {
+                             return WayfernMenuBarMenuState::Mascot{.visible = actions_->mascotVisibility().visible,
+                                                                    .presentationAvailable = true,
+                                                                    .saving = actions_->mascotVisibility().saving};
+                           },
+                       .hide = [this] { actions_->requestMascotHide(); },
+                       .show = [this] { actions_->showMascot(); }},
             .refreshPermissions = [this] { actions_->refreshSystemPermissionSnapshot(); }},
         icons_.path());
     actions_->setMascotVisibilityObserver([this] {

@@ -170,11 +170,9 @@ void WayfernApplication::launch() {
                           if (const auto& updates = model->updates()) updates->applicationBecameActive();
                         },
                         .makeHomeActions = [this, model] { return makeHomeActions(model); },
-                        .homeRegistered =
-                            [this](std::function<void()> bringToFront) {
-                              accessibilityGatePresentationHandler_ = std::move(bringToFront);
-                            },
-                        .homeUnregistered = [this] { accessibilityGatePresentationHandler_ = {}; },
+                        // The home window's gate brings it forward through the permission state.
+                        .homeRegistered = {},
+                        .homeUnregistered = {},
                         .makeConversationView = [this, model](std::function<void(const std::string&)> titleChanged) {
                           return makeConversationView(model, std::move(titleChanged));
                         },
@@ -203,7 +201,7 @@ void WayfernApplication::launch() {
           // New Task for the window the mascot was on when the menu opened.
           .newTask =
               [this] {
-                if (userActions_ && !terminationRunning_) userActions_->startNewTaskFromMenuBarMenu();
+                if (entries_.userActions && !terminationRunning_) entries_.userActions->startNewTaskFromMenuBarMenu();
               },
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
@@ -219,28 +217,29 @@ void WayfernApplication::launch() {
           .account = [this] { return menuBarAccount_->account(); },
           .signIn = [this] { menuBarAccount_->signIn(); },
           .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
-          .iconInputs = [this] { return statusItemIconInputs(); },
-          // A press on the item captures the window the mascot is on; its end lets the capture go.
-          .prepareInteraction = [this] { userActions_->prepareMenuBarInteraction(); },
-          .finishInteraction = [this] { userActions_->finishMenuBarInteraction(); },
-          // The launch hints' menu-bar hint resolves through this toggle's completion once it exists.
-          .toggleCompanion =
-              [this] {
-                if (!terminationRunning_) userActions_->toggleCompanionFromMenuBar();
-              },
+          // The launch hints follow the icon's observations through `icon.observed`.
+          .icon = {.inputs = [this] { return statusItemIconInputs(); }},
+          // A press on the item captures the window the mascot is on; its end lets the capture go. The
+          // menu-bar hint resolves through the toggle's completion once it exists.
+          .companion = {.prepareInteraction = [this] { entries_.userActions->prepareMenuBarInteraction(); },
+                        .finishInteraction = [this] { entries_.userActions->finishMenuBarInteraction(); },
+                        .toggle =
+                            [this] {
+                              if (!terminationRunning_) entries_.userActions->toggleCompanionFromMenuBar();
+                            }},
           .updates = model->updates(),
-          .mascot =
-              [this] {
-                const auto& shown = userActions_->mascotVisibility();
-                return WayfernMenuBarMenuState::Mascot{
-                    .visible = shown.visible,
-                    .presentationAvailable = composition_ && composition_->mascotPresentation().coordinator() &&
-                                             userActions_->hasMascotVisibility(),
-                    .saving = shown.saving};
-              },
-          .hideMascot = [this] { userActions_->requestMascotHide(); },
-          .showMascot = [this] { userActions_->showMascot(); },
-          .refreshPermissions = [this] { userActions_->refreshSystemPermissionSnapshot(); }},
+          .mascot = {.visibility =
+                         [this] {
+                           const auto& shown = entries_.userActions->mascotVisibility();
+                           return WayfernMenuBarMenuState::Mascot{
+                               .visible = shown.visible,
+                               .presentationAvailable = composition_ && composition_->mascotPresentation().coordinator() &&
+                                                        entries_.userActions->hasMascotVisibility(),
+                               .saving = shown.saving};
+                         },
+                     .hide = [this] { entries_.userActions->requestMascotHide(); },
+                     .show = [this] { entries_.userActions->showMascot(); }},
+          .refreshPermissions = [this] { entries_.userActions->refreshSystemPermissionSnapshot(); }},
       package->resourcesDirectory() / "Icons");
   // A change of a permission decides the status item's icon again.
   composition_->permissions().model().addPermissionObserver([this] {
@@ -248,13 +247,13 @@ void WayfernApplication::launch() {
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
       composition_->clock(), composition_->permissions().accessibilityBus(), [this] {
-        if (!terminationRunning_) userActions_->handleGlobalShortcutTrigger();
+        if (!terminationRunning_) entries_.userActions->handleGlobalShortcutTrigger();
       });
 
   // A new task in the companion of the window the mascot is on.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::newTask, Surface::appCommand);
-              if (!self(data)->terminationRunning_) self(data)->userActions_->startNewTask();
+              if (!self(data)->terminationRunning_) self(data)->entries_.userActions->startNewTask();
             }),
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -334,7 +333,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
   scene.content = std::make_unique<HomeWindowContent>(
       GLibMainContextExecutor{}, composition_->clock(), composition_->permissions().model(),
       composition_->permissions(),
-      HomeViewActions{.openWayfern = [this] { userActions_->openCompanionFromHome(); },
+      HomeViewActions{.openWayfern = [this] { entries_.userActions->openCompanionFromHome(); },
                       .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
       HomeRecentConversationsSource{
@@ -412,10 +411,10 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
 
 void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& model,
                                             const std::filesystem::path& resourcesDirectory) {
-  hideConfirmation_ = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
+  entries_.hideConfirmation = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
       .imagesDirectory = resourcesDirectory / "Images", .brandIconFile = resourcesDirectory / "Icons" / "HomeBrandIcon.svg"});
   auto& permissions = composition_->permissions();
-  userActions_ = AppModelUserActions::create(
+  entries_.userActions = AppModelUserActions::create(
       {.permissions = &permissions.model(),
        .probe = &permissions,
        .openHomeWindow = [this] { openHomeWindow(); },
@@ -429,14 +428,14 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
            [this](std::optional<WayfernGlobalShortcut> shortcut, std::optional<std::string> image, WayfernLanguage language,
                   std::function<void(bool)> answer) {
              if (terminationRunning_) return answer(false);
-             hideConfirmation_->confirm(shortcut, std::move(image), language, std::move(answer));
+             entries_.hideConfirmation->confirm(shortcut, std::move(image), language, std::move(answer));
            },
        .mainExecutor = GLibMainContextExecutor{}});
   composition_->setMascotInteractionHandler([this](MascotOverlayInteraction interaction) {
-    if (userActions_ && !terminationRunning_) userActions_->handleMascotInteraction(interaction);
+    if (entries_.userActions && !terminationRunning_) entries_.userActions->handleMascotInteraction(interaction);
   });
   // The hidden mascot's figure stands in the status item; the menu's entry says hide or show.
-  userActions_->setMascotVisibilityObserver([this] {
+  entries_.userActions->setMascotVisibilityObserver([this] {
     if (!menuBarController_) return;
     menuBarController_->refreshStatusItemIcon();
     menuBarController_->refreshMenu();
@@ -447,22 +446,22 @@ void WayfernApplication::composeCompanionEntryPoints() {
   if (terminationRunning_) return;
   auto& companions = composition_->companionApplication();
   if (const auto& open = companions.homeOpenController()) {
-    userActions_->setHomeCompanionOpen([weak = std::weak_ptr(open)] {
+    entries_.userActions->setHomeCompanionOpen([weak = std::weak_ptr(open)] {
       if (const auto controller = weak.lock()) controller->openCompanion();
     });
   }
   const auto& coordinator = composition_->mascotPresentation().coordinator();
   const auto& services = companions.entryServices();
-  if (!coordinator || !services || mascotToggle_) return;
-  mascotToggle_ = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
+  if (!coordinator || !services || entries_.mascotToggle) return;
+  entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
                                                         *services);
-  const std::weak_ptr<CompanionMascotToggleController> weak = mascotToggle_;
+  const std::weak_ptr<CompanionMascotToggleController> weak = entries_.mascotToggle;
   const auto with = [weak](auto act) {
     return [weak, act] {
       if (const auto toggle = weak.lock()) act(*toggle);
     };
   };
-  userActions_->setCompanionMascotToggle(
+  entries_.userActions->setCompanionMascotToggle(
       {.toggleFromMascot = with([](CompanionMascotToggleController& toggle) { toggle.toggleFromMascot(); }),
        .toggleCompanion =
            [weak](std::function<void()> completion) {
@@ -478,7 +477,7 @@ void WayfernApplication::followMascotPresentation() {
   const auto& coordinator = composition_->mascotPresentation().coordinator();
   if (!coordinator || !menuBarController_) return;
   // The figure leaves the screen (full screen, the top edge) or comes back: the icon is decided again.
-  mascotPresentationObserver_ = coordinator->addChangeObserver([this](MascotPresentationCoordinatorField field) {
+  coordinator->addChangeObserver([this](MascotPresentationCoordinatorField field) {
     if (field == MascotPresentationCoordinatorField::conditionalVisibility && menuBarController_) {
       menuBarController_->refreshStatusItemIcon();
     }
@@ -539,7 +538,7 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
 MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
   MenuBarStatusItemIconInputs inputs{
       .mascot = std::nullopt,
-      .mascotPreferenceVisible = !userActions_ || userActions_->mascotVisibility().visible,
+      .mascotPreferenceVisible = !entries_.userActions || entries_.userActions->mascotVisibility().visible,
       .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
                                   : std::nullopt};
   if (!composition_) return inputs;
@@ -645,8 +644,8 @@ void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
   if (globalShortcut_) globalShortcut_->stop();
   windows_.reset();
-  userActions_.reset();
-  mascotToggle_.reset();
+  entries_.userActions.reset();
+  entries_.mascotToggle.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();

@@ -78,16 +78,18 @@ class WayfernApplication {
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
   std::shared_ptr<ApplicationGlobalShortcut> globalShortcut_;
-  std::unique_ptr<MacOSMascotHideConfirmationPresenter> hideConfirmation_;
-  std::shared_ptr<AppModelUserActions> userActions_;
-  std::shared_ptr<CompanionMascotToggleController> mascotToggle_;
-  std::uint64_t mascotPresentationObserver_ = 0;
+  // The model's actions a person triggers, the question asked before the mascot hides, and the
+  // companion's mascot toggle once composed.
+  struct CompanionEntries {
+    std::shared_ptr<AppModelUserActions> userActions;
+    std::unique_ptr<MacOSMascotHideConfirmationPresenter> hideConfirmation;
+    std::shared_ptr<CompanionMascotToggleController> mascotToggle;
+  };
+  CompanionEntries entries_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
   // Opens the home window from anywhere (registered at launch; replaced by a later registration).
   std::function<void()> homeWindowOpeningHandler_;
-  // Brings the window showing the accessibility gate forward: the home window while it is in one.
-  std::function<void()> accessibilityGatePresentationHandler_;
   bool launched_ = false;
   bool terminationRunning_ = false;
   bool held_ = false;

@@ -427,7 +427,7 @@ void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, con
        // A click and the hide item reach the application's handler once it has set one.
        .interactions =
            [this](MascotOverlayInteraction interaction) {
-             if (mascotInteractions_) mascotInteractions_(interaction);
+             if (onOtherWindows_.mascotInteractions) onOtherWindows_.mascotInteractions(interaction);
            },
        .hideMenuTitle = [this] {
          return mascotVisibilityText(kMascotVisibilityHide, pageLanguage_ ? pageLanguage_() : WayfernLanguage::english);

@@ -114,7 +114,7 @@ class ApplicationComposition {
   MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
   // What a click on the mascot and its hide item do (GLib main context); none: nothing.
   void setMascotInteractionHandler(std::function<void(MascotOverlayInteraction)> handler) {
-    mascotInteractions_ = std::move(handler);
+    onOtherWindows_.mascotInteractions = std::move(handler);
   }
   // The companion layer, on the GLib main context: composed on the desktop once launched, shut down at
   // termination before the agent runtime stops.
@@ -194,9 +194,9 @@ class ApplicationComposition {
   struct OnOtherWindows {
     std::shared_ptr<MascotPresentationLaunch> mascot;
     std::shared_ptr<CompanionApplicationLaunch> companions;
+    std::function<void(MascotOverlayInteraction)> mascotInteractions;  // what a click and the hide item do
   };
   OnOtherWindows onOtherWindows_;
-  std::function<void(MascotOverlayInteraction)> mascotInteractions_;  // GLib main context
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages, and
