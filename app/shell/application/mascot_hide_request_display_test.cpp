@@ -1,16 +1,25 @@
 // The application model's mascot hide with the real hide confirmation on a desktop of the test's own
 // (Xvfb, openbox) and the real visibility preference over a settings file: the question shows once however
 // often the hide is asked for while it shows, and the person's press on Hide Character hides the mascot.
+// clang-format off
+// First: the preference fixture needs the settings access it declares.
+#include "app/shell/model/app_model_user_actions.hpp"
+// clang-format on
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
-#include "app/companion/panels/mascot_overlay/display_tests/gtk_window_xid.hpp"
-#include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "app/home_settings/mascot_preferences/mascot_preferences_test_fixture.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
-#include "app/shell/model/app_model_user_actions.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+// clang-format off
+// Last: Xlib's macros would break the headers above.
+#include "app/companion/panels/mascot_overlay/display_tests/gtk_window_xid.hpp"
+#include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+// clang-format on
 
 namespace wayfern {
 namespace {
@@ -105,6 +114,7 @@ class MascotHideRequestDisplayTest : public testing::MascotPreferencesFixture {
   std::shared_ptr<MascotVisibilityPreferenceModel> visibility_;
   std::shared_ptr<AppModelUserActions> actions_;
   int questions_ = 0;
+  foundation::testing::TemporaryDirectory directory_;
 };
 
 TEST_F(MascotHideRequestDisplayTest, TheQuestionShowsOnceAndHideCharacterHidesTheMascot) {
@@ -121,6 +131,8 @@ TEST_F(MascotHideRequestDisplayTest, TheQuestionShowsOnceAndHideCharacterHidesTh
   EXPECT_EQ(presenter_.presentedWindow(), question);
   EXPECT_EQ(mappedWindows(), 1);
   EXPECT_TRUE(visibility_->isVisible());
+  // Kept in $CT_MASCOT_OVERLAY_SCREENSHOTS when set.
+  testing::screenshot(*desktop_.session, "mascot-hide-question.png", directory_.path());
 
   // The person presses Hide Character.
   const auto xid = testing::xidOf(question);
