@@ -22,7 +22,7 @@ class CompanionHostCollection;
 class CompanionRecoveryDescriptorCapturing;
 class ThreadWindowBindingStoring;
 
-// The request factory's `makeRequest`: a request for the target, a new conversation without a thread.
+// The request factory's `makeRequest`: a request for the target, showing `threadID` (none: a new conversation).
 using CompanionActivationRequestMaking =
     std::function<std::expected<CompanionActivationRequest, CompanionActivationRequestFactoryFailure>(
         const CompanionActivationTarget& target, const CompanionActivationID& activationID,

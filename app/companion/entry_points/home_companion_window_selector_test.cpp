@@ -85,7 +85,7 @@ TEST_F(HomeCompanionWindowSelectorTest, TheFrontmostEligibleWindowWinsAndTheOnes
   struct Case {
     std::string name;
     std::vector<OnScreenWindowCandidate> windows;
-    std::map<WindowIdentity, Outcome> outcomes;  // all controls unless set
+    std::vector<std::pair<WindowIdentity, Outcome>> outcomes;  // all controls unless set
     std::expected<std::pair<WindowIdentity, std::vector<HomeCompanionWindowRejection>>, Failure> expected;
   };
   const auto narrow = [](double width) { return [width](OnScreenWindowCandidate& c) { c.frame.rect.width = width; }; };
