@@ -32,6 +32,8 @@ class HomePermissionStore final : public HomePermissionModel {
   void clearPendingAccessibilityGatedAction() override;
   void clearSystemPermissionRequestFailure() override;
   void setAccessibilityGatePresentationHandler(std::function<void()> handler) override;
+  // Whether a window installed the handler (else a gated action opens the home window itself).
+  bool hasAccessibilityGatePresentationHandler() const { return static_cast<bool>(presentationHandler_); }
 
   // An action that needs trust: recorded, and the home window brought forward.
   void recordGatedAction(AccessibilityGatedAction action);

@@ -40,6 +40,11 @@ class ApplicationGlobalShortcut final : public std::enable_shared_from_this<Appl
   void stop();
   // The controller's start failed; false until the display is open.
   bool failed() const { return controller_ && controller_->state().kind == CompanionGlobalShortcutState::Case::failed; }
+  // The shortcut being monitored now; none while nothing listens.
+  std::optional<WayfernGlobalShortcut> monitoredShortcut() const {
+    if (!controller_ || controller_->state().kind != CompanionGlobalShortcutState::Case::monitoring) return std::nullopt;
+    return shortcut_;
+  }
 
  private:
   struct Opened;

@@ -237,7 +237,7 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
             << "idle resident memory: " << idleKibibytes / 1024 << " MiB\n";
 }
 
-TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) {
+TEST_F(CorvaneTalvoLaunchTest, TheConversationWindowOpensWithItsHistoryAndTheCommandsAreRecorded) {
   // The stand-in runtime lists two threads.
   foundation::testing::writeTestFile(directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "AgentRuntime" / "VadedHome" / "stand-in" / "scenario.json",
                 R"({"rules": [{"on": "request", "method": "thread/list", "do": [{"op": "respond", "result": {"data": [
@@ -247,12 +247,15 @@ TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) 
   const auto log = directory_.path() / "new-task.log";
   const pid_t application = launch(log);
   ASSERT_TRUE(awaitLine(log, R"(agent runtime ready\(process: (\d+)\))")) << readTestFile(log);
-  // The menu's New Task, as another program on the session bus activates it.
-  ASSERT_EQ(activateAction("new-task"), 0);
+  // The conversation scene, as the status menu's recent conversations open it.
+  ASSERT_EQ(activateAction("open-conversation"), 0);
   const auto shown = awaitLine(log, R"(conversation window mapped)");
   ASSERT_TRUE(shown) << readTestFile(log);
   EXPECT_TRUE(windowViewable("Conversation"));
   EXPECT_TRUE(awaitLine(log, R"(conversation history: 2 threads)")) << readTestFile(log);
+  // The menu's New Task, as another program on the session bus activates it (without Accessibility trust
+  // it waits behind the home window's gate), and Show Home.
+  ASSERT_EQ(activateAction("new-task"), 0);
   ASSERT_EQ(activateAction("show-home"), 0);
   // Both commands reached the analytics store the launch configured, with the command surface.
   const auto events = directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "Analytics" / "events.jsonl";
@@ -469,7 +472,7 @@ TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
     const auto log = directory_.path() / "placement.log";
     const pid_t application = launch(log);
     ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
-    ASSERT_EQ(activateAction("new-task"), 0);
+    ASSERT_EQ(activateAction("open-conversation"), 0);
     ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
     for (const char* title : {"Corvane Talvo", "Conversation"}) {
       SCOPED_TRACE(title);
@@ -514,7 +517,7 @@ TEST_F(CorvaneTalvoLaunchTest, WithAHebrewLocaleTheConversationWindowIsTitledInH
   const auto log = directory_.path() / "hebrew.log";
   const pid_t application = launch(log, {}, false, "he_IL.UTF-8");
   ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
-  ASSERT_EQ(activateAction("new-task"), 0);
+  ASSERT_EQ(activateAction("open-conversation"), 0);
   ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
   std::vector<std::string> titles;
   for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {

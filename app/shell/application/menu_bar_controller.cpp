@@ -11,9 +11,9 @@ WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationAct
   statusItem_ = std::make_unique<MenuBarStatusItemController>(
       MenuBarStatusItemController::Configuration{.iconDirectory = std::move(iconDirectory),
                                                  .menu = menu(),
-                                                 .prepareInteraction = sources_.prepareInteraction,
-                                                 .finishInteraction = sources_.finishInteraction,
-                                                 .toggleCompanion = sources_.toggleCompanion,
+                                                 .prepareInteraction = sources_.companion.prepareInteraction,
+                                                 .finishInteraction = sources_.companion.finishInteraction,
+                                                 .toggleCompanion = sources_.companion.toggle,
                                                  .menuNeedsUpdate = [this] { aboutToShow(); }});
   refreshStatusItemIcon();
   if (sources_.recent) {
@@ -27,12 +27,15 @@ WayfernMenuBarController::~WayfernMenuBarController() {
 }
 
 void WayfernMenuBarController::refreshStatusItemIcon() {
-  const auto inputs = sources_.iconInputs ? sources_.iconInputs() : MenuBarStatusItemIconInputs{};
-  statusItem_->setIcon(MenuBarStatusItemIconPolicy::decide(inputs).content);
+  const auto inputs = sources_.icon.inputs ? sources_.icon.inputs() : MenuBarStatusItemIconInputs{};
+  const auto observation = MenuBarStatusItemIconPolicy::decide(inputs);
+  if (sources_.icon.observed) sources_.icon.observed(observation);
+  statusItem_->setIcon(observation.content);
 }
 
 void WayfernMenuBarController::aboutToShow() {
   logTelemetryEvent("menu_bar_opened", {});
+  if (sources_.refreshPermissions) sources_.refreshPermissions();
   refreshStatusItemIcon();
   refreshMenu();
   // Only while the runtime is ready; a list already shown stays while it reloads.
@@ -54,6 +57,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
                                 .account = std::nullopt};
   if (sources_.account) state.account = sources_.account();
+  if (sources_.mascot.visibility) state.mascot = sources_.mascot.visibility();
   if (sources_.updates) state.offeredUpdate = menuBarOfferedUpdate(sources_.updates->phase());
   if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
   if (sources_.recent) {
@@ -89,6 +93,13 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                   [updates = sources_.updates] {
                     if (updates) updates->installAvailableUpdate();
                   },
+              .mascotVisible = sources_.mascot.visibility
+                                   ? std::function<bool()>([visibility = sources_.mascot.visibility] {
+                                       return visibility().visible;
+                                     })
+                                   : std::function<bool()>(),
+              .hideMascot = sources_.mascot.hide,
+              .showMascot = sources_.mascot.show,
               .quit = sources_.quit});
 }
 

@@ -42,15 +42,34 @@ class WayfernMenuBarController {
     std::function<WayfernMenuBarMenuState::Account()> account = {};
     std::function<void()> signIn = {};
     std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn = {};
-    // What the icon is decided from; absent: no mascot presentation and no permission snapshot.
-    std::function<MenuBarStatusItemIconInputs()> iconInputs = {};
+    // The status item's icon: what it is decided from (absent: no mascot presentation and no permission
+    // snapshot), and who is told each decided observation (the mascot's conditional visibility, the
+    // Accessibility state, the content): where the launch hints follow the icon.
+    struct Icon {
+      std::function<MenuBarStatusItemIconInputs()> inputs = {};
+      std::function<void(const MenuBarStatusItemIconObservation&)> observed = {};
+    };
+    Icon icon = {};
     // The companion's capture of its target around a press on the item, and its toggle; absent while
     // there is no companion (a primary click then opens the menu).
-    std::function<void()> prepareInteraction = {};
-    std::function<void()> finishInteraction = {};
-    std::function<void()> toggleCompanion = {};
+    struct Companion {
+      std::function<void()> prepareInteraction = {};
+      std::function<void()> finishInteraction = {};
+      std::function<void()> toggle = {};
+    };
+    Companion companion = {};
     // The application's updates: the entry of an offered update installs it; none: no update entry.
     std::shared_ptr<WayfernUpdateModel> updates = nullptr;
+    // The mascot's visibility as its entry shows it, read when the menu is built and when the entry is
+    // chosen, and its hide (asking first) and show; absent: the entry stays disabled.
+    struct Mascot {
+      std::function<WayfernMenuBarMenuState::Mascot()> visibility = {};
+      std::function<void()> hide = {};
+      std::function<void()> show = {};
+    };
+    Mascot mascot = {};
+    // Reads both permissions again and publishes them; run each time the menu opens.
+    std::function<void()> refreshPermissions = {};
   };
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,

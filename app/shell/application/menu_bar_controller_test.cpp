@@ -8,6 +8,9 @@
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/home_settings/mascot_preferences/mascot_preferences_test_fixture.hpp"
+#include "app/home_settings/settings_presentation/system_locale.hpp"
+#include "app/shell/model/app_model_user_actions.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/status_notifier/testing/status_menu_test_host.hpp"
@@ -289,7 +292,7 @@ TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNo
                                                                         .startRuntimeIfIdle = {},
                                                                         .recent = nullptr,
                                                                         .selectRecentThread = {},
-                                                                        .iconInputs = [&] { return inputs; }},
+                                                                        .icon = {.inputs = [&] { return inputs; }}},
                                       icons_.path());
   ASSERT_TRUE(controller.start(application_));
   const auto name = watcher_.registered().at(0);
@@ -302,6 +305,148 @@ TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNo
     EXPECT_EQ(host_.property(name, "org.kde.StatusNotifierItem", "IconName"), testCase.icon);
   }
   controller.stop();
+}
+
+
+// Trust as the test sets it; the reading itself has its own tests.
+class GrantedPermissionProbe final : public SystemPermissionProbe {
+ public:
+  SystemPermissionSnapshot read() override {
+    return {SystemPermissionAuthorization::granted, SystemPermissionAuthorization::granted};
+  }
+};
+
+// The status item wired to the application model's actions as the application wires it, clicked by a host
+// on a private session bus; the companion's controller records what reaches it, the mascot's visibility is
+// the real preference over a settings file.
+class MenuBarCompanionEntryTest : public testing::MascotPreferencesFixture {
+ protected:
+  MenuBarCompanionEntryTest() {
+    foundation::testing::writeTestFile(icons_.path() / "WayfernMenuBarIcon.svg", "<svg/>");
+    foundation::testing::writeTestFile(icons_.path() / "corvy.svg", "<svg/>");
+    visibility_ = MascotVisibilityPreferenceModel::create(io_.get_executor(), settingsAccess(), {});
+    visibility_->startObserving();
+    actions_ = AppModelUserActions::create(
+        {.permissions = &store_,
+         .probe = &probe_,
+         .openHomeWindow = {},
+         .mascotVisibility = visibility_,
+         .modelExecutor = io_.get_executor(),
+         .settingsPresentation = WayfernSettingsPresentationModel::create(
+             io_.get_executor(), WayfernSettingsAccess::unavailable({}), std::make_shared<PlainAppearance>(),
+             std::make_shared<EnvironmentSystemLocale>(platform::Environment::of({}))),
+         .monitoredShortcut = {},
+         .confirmMascotHide = [this](std::optional<WayfernGlobalShortcut>, std::optional<std::string>, WayfernLanguage,
+                                     std::function<void(bool)>) { calls_.push_back("hide question"); },
+         .mainExecutor = io_.get_executor()});
+    const auto record = [this](std::string call) { return [this, call] { calls_.push_back(call); }; };
+    actions_->setCompanionMascotToggle({.toggleFromMascot = record("toggle from the mascot"),
+                                        .toggleCompanion = [this](std::function<void()>) { calls_.push_back("toggle"); },
+                                        .startNewTask = record("new task"),
+                                        .startNewTaskFromMenuBar = record("new task from the menu bar"),
+                                        .captureMenuBarSource = record("capture"),
+                                        .discardMenuBarSource = record("discard")});
+    settle();
+    controller_ = std::make_unique<WayfernMenuBarController>(
+        WayfernMenuBarPresentationActions{},
+        WayfernMenuBarController::Sources{
+            .newTask = [this] { actions_->startNewTaskFromMenuBarMenu(); },
+            .quit = {},
+            .launchState = {},
+            .startRuntimeIfIdle = {},
+            .recent = nullptr,
+            .selectRecentThread = {},
+            // The figure stands on a window; the icon follows the preference.
+            .icon = {.inputs =
+                [this] {
+                  return MenuBarStatusItemIconInputs{
+                      .mascot = MenuBarStatusItemIconInputs::MascotCoordinator{MascotConditionalVisibility::visible{},
+                                                                               MascotAppearanceID::make("corvy").value()},
+                      .mascotPreferenceVisible = actions_->mascotVisibility().visible,
+                      .permissions = std::nullopt};
+                }},
+            .companion = {.prepareInteraction = [this] { actions_->prepareMenuBarInteraction(); },
+                          .finishInteraction = [this] { actions_->finishMenuBarInteraction(); },
+                          .toggle = [this] { actions_->toggleCompanionFromMenuBar(); }},
+            .updates = nullptr,
+            .mascot = {.visibility =
+                           [this] {
+                             return WayfernMenuBarMenuState::Mascot{.visible = actions_->mascotVisibility().visible,
+                                                                    .presentationAvailable = true,
+                                                                    .saving = actions_->mascotVisibility().saving};
+                           },
+                       .hide = [this] { actions_->requestMascotHide(); },
+                       .show = [this] { actions_->showMascot(); }},
+            .refreshPermissions = [this] { actions_->refreshSystemPermissionSnapshot(); }},
+        icons_.path());
+    actions_->setMascotVisibilityObserver([this] {
+      controller_->refreshStatusItemIcon();
+      controller_->refreshMenu();
+    });
+  }
+  ~MenuBarCompanionEntryTest() override {
+    controller_->stop();
+    controller_.reset();
+    g_object_unref(application_);
+  }
+  void clickLabelled(const std::string& name, const std::string& label) {
+    GVariant* answer = host_.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                  g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    GVariant* layout = g_variant_get_child_value(answer, 1);
+    const auto ids = idsLabelled(layout, label);
+    g_variant_unref(layout);
+    g_variant_unref(answer);
+    ASSERT_EQ(ids.size(), 1u) << label;
+    host_.click(name, ids[0]);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    settle();
+  }
+
+  class PlainAppearance final : public WayfernAppearanceApplying {
+   public:
+    void applyTheme(WayfernTheme) override {}
+  };
+
+  GrantedPermissionProbe probe_;
+  HomePermissionStore store_{probe_, {.promptForAccessibilityTrust = [] {}, .promptForScreenCaptureAccess = [] {}}};
+  std::shared_ptr<MascotVisibilityPreferenceModel> visibility_;
+  std::shared_ptr<AppModelUserActions> actions_;
+  std::vector<std::string> calls_;
+  platform::testing::PrivateSessionBus sessionBus_;
+  platform::testing::TestWatcher watcher_{sessionBus_};
+  GDBusConnection* application_ = sessionBus_.connect();
+  platform::testing::StatusNotifierTestHost host_{sessionBus_};
+  foundation::testing::TemporaryDirectory icons_;
+  std::unique_ptr<WayfernMenuBarController> controller_;
+};
+
+// A primary click toggles the companion for the target captured when the press began; the menu, opened
+// by a secondary click, starts a new task for the target captured when it opened and hides the mascot
+// after asking, its entry then showing it again.
+TEST_F(MenuBarCompanionEntryTest, TheClickTogglesTheCompanionAndTheMenuStartsATaskAndHidesTheMascot) {
+  ASSERT_TRUE(controller_->start(application_));
+  const auto name = watcher_.registered().at(0);
+  host_.callItem(name, "Activate", g_variant_new("(ii)", 5, 5));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"capture", "toggle", "discard"}));
+
+  calls_.clear();
+  host_.callItem(name, "ContextMenu", g_variant_new("(ii)", 5, 5));
+  host_.callMenu(name, "AboutToShow", g_variant_new("(i)", 0));
+  EXPECT_EQ(calls_, std::vector<std::string>{"capture"});
+  clickLabelled(name, "New Task");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"capture", "new task from the menu bar"}));
+
+  calls_.clear();
+  clickLabelled(name, "Hide Character");
+  EXPECT_EQ(calls_, std::vector<std::string>{"hide question"});
+  // The person confirms elsewhere; the item then wears the hidden figure and its menu offers to show it.
+  await(visibility_->setVisibility(false, true));
+  EXPECT_EQ(host_.property(name, "org.kde.StatusNotifierItem", "IconName"), "corvy");
+  host_.callMenu(name, "AboutToShow", g_variant_new("(i)", 0));
+  clickLabelled(name, "Show Character");
+  EXPECT_TRUE(visibility_->isVisible());
+  EXPECT_EQ(host_.property(name, "org.kde.StatusNotifierItem", "IconName"), "WayfernMenuBarIcon");
 }
 
 }  // namespace

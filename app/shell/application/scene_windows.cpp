@@ -64,15 +64,6 @@ void SceneWindows::open(std::string_view identifier) {
   gtk_window_present(found->second);
 }
 
-void SceneWindows::toggle(std::string_view identifier) {
-  const auto found = windows_.find(identifier);
-  if (found != windows_.end() && gtk_window_is_active(found->second)) {
-    gtk_window_close(found->second);
-    return;
-  }
-  open(identifier);
-}
-
 GtkWindow* SceneWindows::make(const SceneDescription& scene) {
   GtkWidget* window = gtk_application_window_new(application_);
   gtk_widget_set_name(window, std::string(scene.identifier).c_str());

@@ -54,14 +54,10 @@ class SceneWindows {
 
   // Opens the scene's window, or brings it forward.
   void open(std::string_view identifier);
-  // Closes the scene's window when it is the active one; opens it or brings it forward otherwise.
-  void toggle(std::string_view identifier);
   void setLanguage(WayfernLanguage language);
   void showAgentRuntimeState(const AgentRuntimeLaunchState& state);
   // The home window warns while the model catalog failed to load.
   void showModelCatalogLoadFailed(bool failed);
-  // The conversation window's content while that window exists.
-  ConversationWindowView* conversationView() const { return conversationView_.get(); }
   // The settings window's content while that window exists.
   SettingsRootView* settingsView() const { return settingsView_.get(); }
   // The scene's window while it exists.

@@ -13,10 +13,11 @@
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/home_settings/system_services/macos_wayfern_appearance_adapter.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
-#include "app/home/window/home_companion_open_action.hpp"
+#include "app/companion/entry_points/companion_mascot_toggle_controller.hpp"
+#include "app/companion/entry_points/home_companion_open_controller.hpp"
+#include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
-#include "app/shell/application/new_task_companion_opening.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/environment.hpp"
@@ -169,11 +170,9 @@ void WayfernApplication::launch() {
                           if (const auto& updates = model->updates()) updates->applicationBecameActive();
                         },
                         .makeHomeActions = [this, model] { return makeHomeActions(model); },
-                        .homeRegistered =
-                            [this](std::function<void()> bringToFront) {
-                              accessibilityGatePresentationHandler_ = std::move(bringToFront);
-                            },
-                        .homeUnregistered = [this] { accessibilityGatePresentationHandler_ = {}; },
+                        // The home window's gate brings it forward through the permission state.
+                        .homeRegistered = {},
+                        .homeUnregistered = {},
                         .makeConversationView = [this, model](std::function<void(const std::string&)> titleChanged) {
                           return makeConversationView(model, std::move(titleChanged));
                         },
@@ -188,6 +187,7 @@ void WayfernApplication::launch() {
                         .makeSettingsView = [this, model] { return makeSettingsView(model); }});
   HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
+  composeUserActions(model, package->resourcesDirectory());
   composition_->setPageLanguage([this] { return language_; });
   logHistoryLoads(*composition_->homeViewModel());
   menuBarAccount_ = std::make_unique<MenuBarAccountSource>(model, [this] { return language_; });
@@ -198,7 +198,11 @@ void WayfernApplication::launch() {
                                         .openExtensions = [this] { openSettings(SettingsPage::skillsAndMcp); },
                                         .openAccount = [this] { openSettings(SettingsPage::account); }},
       WayfernMenuBarController::Sources{
-          .newTask = [this] { startNewTask(); },
+          // New Task for the window the mascot was on when the menu opened.
+          .newTask =
+              [this] {
+                if (entries_.userActions && !terminationRunning_) entries_.userActions->startNewTaskFromMenuBarMenu();
+              },
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
           .startRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
@@ -213,23 +217,43 @@ void WayfernApplication::launch() {
           .account = [this] { return menuBarAccount_->account(); },
           .signIn = [this] { menuBarAccount_->signIn(); },
           .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
-          .iconInputs = [this] { return statusItemIconInputs(); },
-          .prepareInteraction = {},
-          .finishInteraction = {},
-          .toggleCompanion = [this] { toggleCompanion(); },
-          .updates = model->updates()},
+          // The launch hints follow the icon's observations through `icon.observed`.
+          .icon = {.inputs = [this] { return statusItemIconInputs(); }},
+          // A press on the item captures the window the mascot is on; its end lets the capture go. The
+          // menu-bar hint resolves through the toggle's completion once it exists.
+          .companion = {.prepareInteraction = [this] { entries_.userActions->prepareMenuBarInteraction(); },
+                        .finishInteraction = [this] { entries_.userActions->finishMenuBarInteraction(); },
+                        .toggle =
+                            [this] {
+                              if (!terminationRunning_) entries_.userActions->toggleCompanionFromMenuBar();
+                            }},
+          .updates = model->updates(),
+          .mascot = {.visibility =
+                         [this] {
+                           const auto& shown = entries_.userActions->mascotVisibility();
+                           return WayfernMenuBarMenuState::Mascot{
+                               .visible = shown.visible,
+                               .presentationAvailable = composition_ && composition_->mascotPresentation().coordinator() &&
+                                                        entries_.userActions->hasMascotVisibility(),
+                               .saving = shown.saving};
+                         },
+                     .hide = [this] { entries_.userActions->requestMascotHide(); },
+                     .show = [this] { entries_.userActions->showMascot(); }},
+          .refreshPermissions = [this] { entries_.userActions->refreshSystemPermissionSnapshot(); }},
       package->resourcesDirectory() / "Icons");
   // A change of a permission decides the status item's icon again.
   composition_->permissions().model().addPermissionObserver([this] {
     if (menuBarController_) menuBarController_->refreshStatusItemIcon();
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
-      composition_->clock(), composition_->permissions().accessibilityBus(), [this] { toggleCompanion(); });
+      composition_->clock(), composition_->permissions().accessibilityBus(), [this] {
+        if (!terminationRunning_) entries_.userActions->handleGlobalShortcutTrigger();
+      });
 
-  // Until the companion exists, a new task is started from the conversation window.
+  // A new task in the companion of the window the mascot is on.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::newTask, Surface::appCommand);
-              self(data)->startNewTask();
+              if (!self(data)->terminationRunning_) self(data)->entries_.userActions->startNewTask();
             }),
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -237,6 +261,12 @@ void WayfernApplication::launch() {
               self(data)->openHomeWindow();
             }),
             this, "<Shift><Control>h");
+  // The conversation scene's opening, as the status menu's recent conversations open it; no menu entry
+  // names it, other programs on the session bus reach it as they reach every action.
+  addAction(application_, "open-conversation", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              if (self(data)->windows_) self(data)->windows_->open(kConversationScene.identifier);
+            }),
+            this, nullptr);
   addAction(application_, "quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               self(data)->applicationShouldTerminate();
             }),
@@ -262,7 +292,14 @@ void WayfernApplication::launch() {
   composition_->spawn(model->start());
   // The mascot's desktop opens beside the model's start; the figure shows once a window is active.
   composition_->mascotPresentation().start();
+  composition_->mascotPresentation().whenSettled([this] {
+    followMascotPresentation();
+    composeCompanionEntryPoints();
+  });
   // The companions' desktop opens too; a companion opens once one of its entry points asks.
+  composition_->companionApplication().whenComposed([this](const CompanionApplicationService&) {
+    composeCompanionEntryPoints();
+  });
   composition_->companionApplication().start();
   // After its delay, a web view loads the page once so that the first conversation window opens warm.
   ConversationWebKitWarmup::shared(package->resourcesDirectory()).start();
@@ -292,12 +329,11 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
       [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
         co_return co_await model->recoveryRequestHandler();
       });
-  // No companion window exists yet: the open button starts a new task in the conversation window.
   // The gates poll the permissions where the state and the views live: the GTK main context.
   scene.content = std::make_unique<HomeWindowContent>(
       GLibMainContextExecutor{}, composition_->clock(), composition_->permissions().model(),
       composition_->permissions(),
-      HomeViewActions{.openWayfern = homeCompanionOpenAction(std::make_shared<NewTaskCompanionOpening>([this] { startNewTask(); })),
+      HomeViewActions{.openWayfern = [this] { entries_.userActions->openCompanionFromHome(); },
                       .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
       HomeRecentConversationsSource{
@@ -373,13 +409,89 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
       language_);
 }
 
-void WayfernApplication::startNewTask() {
-  windows_->open(kConversationScene.identifier);
-  if (auto* view = windows_->conversationView()) view->openNewConversation();
+void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& model,
+                                            const std::filesystem::path& resourcesDirectory) {
+  entries_.hideConfirmation = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
+      .imagesDirectory = resourcesDirectory / "Images", .brandIconFile = resourcesDirectory / "Icons" / "HomeBrandIcon.svg"});
+  auto& permissions = composition_->permissions();
+  entries_.userActions = AppModelUserActions::create(
+      {.permissions = &permissions.model(),
+       .probe = &permissions,
+       .openHomeWindow = [this] { openHomeWindow(); },
+       .mascotVisibility = model->mascotVisibility(),
+       // One thread runs the model's context, so its strands never overlap the visibility's own.
+       .modelExecutor = model->strand(),
+       .settingsPresentation = model->settingsPresentation(),
+       .mascotAppearance = model->mascotAppearance(),
+       .monitoredShortcut = [this] { return globalShortcut_ ? globalShortcut_->monitoredShortcut() : std::nullopt; },
+       .confirmMascotHide =
+           [this](std::optional<WayfernGlobalShortcut> shortcut, std::optional<std::string> image, WayfernLanguage language,
+                  std::function<void(bool)> answer) {
+             if (terminationRunning_) return answer(false);
+             entries_.hideConfirmation->confirm(shortcut, std::move(image), language, std::move(answer));
+           },
+       .mainExecutor = GLibMainContextExecutor{}});
+  composition_->setMascotInteractionHandler([this](MascotOverlayInteraction interaction) {
+    if (entries_.userActions && !terminationRunning_) entries_.userActions->handleMascotInteraction(interaction);
+  });
+  // The hidden mascot's figure stands in the status item; the menu's entry says hide or show.
+  entries_.userActions->setMascotVisibilityObserver([this] {
+    if (!menuBarController_) return;
+    menuBarController_->refreshStatusItemIcon();
+    menuBarController_->refreshMenu();
+  });
 }
 
-void WayfernApplication::toggleCompanion() {
-  if (windows_ && !terminationRunning_) windows_->toggle(kConversationScene.identifier);
+void WayfernApplication::composeCompanionEntryPoints() {
+  if (terminationRunning_) return;
+  auto& companions = composition_->companionApplication();
+  if (const auto& open = companions.homeOpenController()) {
+    entries_.userActions->setHomeCompanionOpen([weak = std::weak_ptr(open)] {
+      if (const auto controller = weak.lock()) controller->openCompanion();
+    });
+  }
+  const auto& coordinator = composition_->mascotPresentation().coordinator();
+  const auto& services = companions.entryServices();
+  if (!coordinator || !services || entries_.mascotToggle) return;
+  entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
+                                                        *services);
+  const std::weak_ptr<CompanionMascotToggleController> weak = entries_.mascotToggle;
+  const auto with = [weak](auto act) {
+    return [weak, act] {
+      if (const auto toggle = weak.lock()) act(*toggle);
+    };
+  };
+  entries_.userActions->setCompanionMascotToggle(
+      {.toggleFromMascot = with([](CompanionMascotToggleController& toggle) { toggle.toggleFromMascot(); }),
+       .toggleCompanion =
+           [weak](std::function<void()> completion) {
+             if (const auto toggle = weak.lock()) toggle->toggleCompanion(std::move(completion));
+           },
+       .startNewTask = with([](CompanionMascotToggleController& toggle) { toggle.startNewTask(); }),
+       .startNewTaskFromMenuBar = with([](CompanionMascotToggleController& toggle) { toggle.startNewTaskFromMenuBar(); }),
+       .captureMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.captureMenuBarSource(); }),
+       .discardMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.resetMenuBarSourceCapture(); })});
+}
+
+void WayfernApplication::followMascotPresentation() {
+  const auto& coordinator = composition_->mascotPresentation().coordinator();
+  if (!coordinator || !menuBarController_) return;
+  // The figure leaves the screen (full screen, the top edge) or comes back: the icon is decided again.
+  coordinator->addChangeObserver([this](MascotPresentationCoordinatorField field) {
+    if (field == MascotPresentationCoordinatorField::conditionalVisibility && menuBarController_) {
+      menuBarController_->refreshStatusItemIcon();
+    }
+  });
+  if (const auto* appearance = composition_->appModel()->mascotAppearance()
+                                   ? composition_->appModel()->mascotAppearance()->application()
+                                   : nullptr) {
+    appearance->model->addSelectionObserver([this](const MascotAppearanceDescriptor&) {
+      platform::runOnMainContext([this] {
+        if (menuBarController_) menuBarController_->refreshStatusItemIcon();
+      });
+    });
+  }
+  menuBarController_->refreshStatusItemIcon();
 }
 
 void WayfernApplication::observeModel() {
@@ -424,11 +536,20 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
 }
 
 MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
-  // The item does not follow the mascot coordinator's conditional visibility yet: it decides without it.
-  return {.mascot = std::nullopt,
-          .mascotPreferenceVisible = true,
-          .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
-                                      : std::nullopt};
+  MenuBarStatusItemIconInputs inputs{
+      .mascot = std::nullopt,
+      .mascotPreferenceVisible = !entries_.userActions || entries_.userActions->mascotVisibility().visible,
+      .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
+                                  : std::nullopt};
+  if (!composition_) return inputs;
+  const auto& coordinator = composition_->mascotPresentation().coordinator();
+  const auto& appearance = composition_->appModel()->mascotAppearance();
+  const auto* application = appearance ? appearance->application() : nullptr;
+  if (coordinator && application) {
+    inputs.mascot = MenuBarStatusItemIconInputs::MascotCoordinator{coordinator->conditionalVisibility(),
+                                                                   application->model->selection().id};
+  }
+  return inputs;
 }
 
 void WayfernApplication::finishLaunching() {
@@ -523,6 +644,8 @@ void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
   if (globalShortcut_) globalShortcut_->stop();
   windows_.reset();
+  entries_.userActions.reset();
+  entries_.mascotToggle.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();

@@ -14,11 +14,15 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
 #include "app/shell/composition/application_composition.hpp"
+#include "app/shell/model/app_model_user_actions.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GMenu GMenu;
 
 namespace wayfern {
+
+class CompanionMascotToggleController;
+class MacOSMascotHideConfirmationPresenter;
 
 class WayfernApplication {
  public:
@@ -46,10 +50,13 @@ class WayfernApplication {
   void observeModel();
   // Titles the menu bar in the language (the one menu, filled again in place).
   void setMenuBar(WayfernLanguage language);
-  // New Task: the conversation window with a new conversation in it.
-  void startNewTask();
-  // The companion is not built: the global shortcut and the status item toggle the conversation window.
-  void toggleCompanion();
+  // The model's actions a person triggers (the gated companion actions, the mascot's hide and show),
+  // over the application's permissions and the mascot's visibility.
+  void composeUserActions(const std::shared_ptr<AppModel>& model, const std::filesystem::path& resourcesDirectory);
+  // The mascot's presentation once settled: the status item's icon follows its visibility and figure.
+  void followMascotPresentation();
+  // The companion's entry points, once the companions (and, for the toggle, the mascot) are composed.
+  void composeCompanionEntryPoints();
   // The home window opened, or brought forward, through the action its registration left.
   void openHomeWindow();
   std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
@@ -71,12 +78,18 @@ class WayfernApplication {
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
   std::shared_ptr<ApplicationGlobalShortcut> globalShortcut_;
+  // The model's actions a person triggers, the question asked before the mascot hides, and the
+  // companion's mascot toggle once composed.
+  struct CompanionEntries {
+    std::shared_ptr<AppModelUserActions> userActions;
+    std::unique_ptr<MacOSMascotHideConfirmationPresenter> hideConfirmation;
+    std::shared_ptr<CompanionMascotToggleController> mascotToggle;
+  };
+  CompanionEntries entries_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
   // Opens the home window from anywhere (registered at launch; replaced by a later registration).
   std::function<void()> homeWindowOpeningHandler_;
-  // Brings the window showing the accessibility gate forward: the home window while it is in one.
-  std::function<void()> accessibilityGatePresentationHandler_;
   bool launched_ = false;
   bool terminationRunning_ = false;
   bool held_ = false;

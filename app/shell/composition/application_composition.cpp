@@ -424,11 +424,10 @@ void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, con
        .appearance = std::move(wornAppearance),
        .imagesDirectory = inputs.package.resourcesDirectory() / "Images",
        .accessibilityAuthorization = [this] { return permissions_->read().accessibility; },
-       // What a click and the hide item do is not built yet: they are only logged.
+       // A click and the hide item reach the application's handler once it has set one.
        .interactions =
-           [log](MascotOverlayInteraction interaction) {
-             log(std::string("mascot interaction: ") + std::string(foundation::caseName(interaction)) +
-                 " (nothing is done with it in this build)");
+           [this](MascotOverlayInteraction interaction) {
+             if (onOtherWindows_.mascotInteractions) onOtherWindows_.mascotInteractions(interaction);
            },
        .hideMenuTitle = [this] {
          return mascotVisibilityText(kMascotVisibilityHide, pageLanguage_ ? pageLanguage_() : WayfernLanguage::english);

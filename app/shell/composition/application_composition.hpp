@@ -112,6 +112,10 @@ class ApplicationComposition {
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
   MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
+  // What a click on the mascot and its hide item do (GLib main context); none: nothing.
+  void setMascotInteractionHandler(std::function<void(MascotOverlayInteraction)> handler) {
+    onOtherWindows_.mascotInteractions = std::move(handler);
+  }
   // The companion layer, on the GLib main context: composed on the desktop once launched, shut down at
   // termination before the agent runtime stops.
   CompanionApplicationLaunch& companionApplication() { return *onOtherWindows_.companions; }
@@ -190,6 +194,7 @@ class ApplicationComposition {
   struct OnOtherWindows {
     std::shared_ptr<MascotPresentationLaunch> mascot;
     std::shared_ptr<CompanionApplicationLaunch> companions;
+    std::function<void(MascotOverlayInteraction)> mascotInteractions;  // what a click and the hide item do
   };
   OnOtherWindows onOtherWindows_;
   // Where the account and the VodiDUD connection keep their credentials.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/companion/mascot_overlay/view/mascot_visibility_texts.hpp"
 #include "app/conversation/update_buttons/update_button_text.hpp"
 #include "app/conversation/window/conversation_window_text.hpp"
 #include "app/conversation/history_list/home_thread_display_title.hpp"
@@ -80,6 +81,22 @@ void appendAccountMenuEntries(std::vector<MenuEntry>& menu, const WayfernMenuBar
   if (account.signInFailed) menu.push_back(informationalMenuEntry(menuBarText(state, "menuBar.signIn.failed")));
 }
 
+// Hide for a visible mascot, show for a hidden one; the analytics say the visibility asked for, as it is
+// when the entry is chosen.
+MenuEntry mascotMenuEntry(const WayfernMenuBarMenuState& state, const WayfernMenuBarMenuActions& actions) {
+  const auto& mascot = state.mascot;
+  const auto title = mascotVisibilityText(mascot.visible ? kMascotVisibilityHide : kMascotVisibilityShow, state.language);
+  return MenuEntry{title,
+                   [shownVisible = mascot.visible, visibleNow = actions.mascotVisible, hide = actions.hideMascot,
+                    show = actions.showMascot] {
+                     const bool visible = visibleNow ? visibleNow() : shownVisible;
+                     logTelemetryMenuItemClicked(MenuItem::toggleMascot, {{"visible", visible ? "false" : "true"}});
+                     const auto& action = visible ? hide : show;
+                     if (action) action();
+                   },
+                   mascot.presentationAvailable && !mascot.saving};
+}
+
 std::vector<MenuEntry> recentMenuEntries(const WayfernMenuBarMenuState& state, const WayfernMenuBarMenuActions& actions) {
   using Launch = AgentRuntimeLaunchState::Case;
   using Load = WayfernMenuBarMenuState::RecentLoad;
@@ -154,6 +171,7 @@ std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const Way
   menu.push_back(reportedMenuEntry(menuBarText(state, "menuBar.newTask"), MenuItem::newTask, actions.newTask, true));
   menu.push_back(
       reportedMenuEntry(menuBarText(state, "menuBar.openWayfern"), MenuItem::openHome, actions.openHome, windows));
+  menu.push_back(mascotMenuEntry(state, actions));
   if (state.offeredUpdate) {
     // The version goes in as it is: no character of it is read as a format.
     const auto title = fmt::format(fmt::runtime(updateButtonText("update.action.version", state.language)),

@@ -1,6 +1,6 @@
 #pragma once
 // The status item's menu, built afresh each time it is about to open from the application's state:
-// New Task, the home window, the five most recent conversations (a submenu that says when they load,
+// New Task, the home window, hiding or showing the mascot, the five most recent conversations (a submenu that says when they load,
 // failed or are unavailable), the extension settings pages, the account, Settings and Quit. Entries that open
 // windows are disabled until the shell has given the window-opening actions. Every chosen entry is
 // reported to analytics before it runs. Main context only.
@@ -33,6 +33,14 @@ struct WayfernMenuBarMenuState {
     bool signInFailed = false;  // the last sign-in failed
   };
   std::optional<Account> account;  // absent: no account section
+  // The mascot's visibility entry: titled for what it does, usable while the mascot has a presentation
+  // and its visibility is not being saved.
+  struct Mascot {
+    bool visible = true;
+    bool presentationAvailable = false;
+    bool saving = false;
+  };
+  Mascot mascot = {};
   // The update the updater offers, while it may be installed (an update available, or one whose install
   // can be tried again); absent: no update entry.
   std::optional<WayfernAvailableUpdate> offeredUpdate = std::nullopt;
@@ -51,6 +59,11 @@ struct WayfernMenuBarMenuActions {
   std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn;
   std::function<void()> openAccount;  // the account page of the settings
   std::function<void()> installUpdate;  // the update model installs the offered update
+  // The mascot entry: whether the mascot is visible when the entry is chosen, and the two actions (the
+  // hide asks for confirmation first).
+  std::function<bool()> mascotVisible = {};
+  std::function<void()> hideMascot = {};
+  std::function<void()> showMascot = {};
   std::function<void()> quit;
 };
 

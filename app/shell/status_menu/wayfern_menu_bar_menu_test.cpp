@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -51,17 +53,18 @@ TEST_F(WayfernMenuBarMenuTest, WithoutTheWindowActionsOnlyNewTaskRecentAndQuitAr
                                              .recentThreads = {menuThread(1, "One")}, .recentLoad = Load::ready,
                                              .account = std::nullopt},
                                             recordingActions());
-  EXPECT_EQ(menuLabels(menu), (std::vector<std::string>{"New Task", "Open Corvane Talvo (disabled)", "Recent", "-",
+  EXPECT_EQ(menuLabels(menu), (std::vector<std::string>{"New Task", "Open Corvane Talvo (disabled)",
+                                                        "Hide Character (disabled)", "Recent", "-",
                                                         "Plugins (disabled)", "Skills (disabled)", "MCP Servers (disabled)",
                                                         "-", "Settings… (disabled)", "Quit Corvane Talvo"}));
-  EXPECT_EQ(menuLabels(menu[2].children), std::vector<std::string>{"One (disabled)"});
+  EXPECT_EQ(menuLabels(menu[3].children), std::vector<std::string>{"One (disabled)"});
   menu[0].action();
   menu.back().action();
   EXPECT_EQ(chosen, (std::vector<std::string>{"newTask", "quit"}));
 }
 
 // Hebrew and Arabic have texts of their own; every other language shows the English ones.
-// The update entry follows the home window's entry exactly while an update may be installed, even without
+// The update entry follows the home window's and the mascot's entries exactly while an update may be installed, even without
 // the window actions, and installs it; the version is shown as it is, never read as a format.
 TEST_F(WayfernMenuBarMenuTest, AnOfferedUpdateHasItsEntryAfterTheHomeWindowsAndInstallsIt) {
   const WayfernAvailableUpdate update{"2.1{}0", "210"};
@@ -85,10 +88,10 @@ TEST_F(WayfernMenuBarMenuTest, AnOfferedUpdateHasItsEntryAfterTheHomeWindowsAndI
     state.offeredUpdate = menuBarOfferedUpdate(example.phase);
     const auto menu = buildWayfernMenuBarMenu(state, recordingActions());
     const auto labels = menuLabels(menu);
-    ASSERT_GE(labels.size(), 3u);
-    EXPECT_EQ(labels[2] == "Update to version 2.1{}0", example.offered) << labels[2];
+    ASSERT_GE(labels.size(), 4u);
+    EXPECT_EQ(labels[3] == "Update to version 2.1{}0", example.offered) << labels[3];
     if (!example.offered) continue;
-    menu[2].action();
+    menu[3].action();
     EXPECT_EQ(chosen, std::vector<std::string>{"installUpdate"});
   }
 }
@@ -101,16 +104,16 @@ TEST_F(WayfernMenuBarMenuTest, TheMenuSpeaksTheInterfaceLanguage) {
   };
   const Row rows[] = {
       {WayfernLanguage::hebrew,
-       {"משימה חדשה", "פתח את Corvane Talvo", "אחרונות", "-", "תוספים", "מיומנויות", "שרתי MCP", "-", "הגדרות…",
+       {"משימה חדשה", "פתח את Corvane Talvo", "Hide Character (disabled)", "אחרונות", "-", "תוספים", "מיומנויות", "שרתי MCP", "-", "הגדרות…",
         "צא מ-Corvane Talvo"},
        {"שיחה ללא שם", "טוען…"}},
       {WayfernLanguage::arabic,
-       {"مهمة جديدة", "فتح Corvane Talvo", "الأخيرة", "-", "الإضافات", "المهارات", "خوادم MCP", "-", "الإعدادات…",
+       {"مهمة جديدة", "فتح Corvane Talvo", "إخفاء الشخصية (disabled)", "الأخيرة", "-", "الإضافات", "المهارات", "خوادم MCP", "-", "الإعدادات…",
         "إنهاء Corvane Talvo"},
        {"محادثة بلا عنوان", "جارٍ التحميل…"}},
       {WayfernLanguage::german,
-       {"New Task", "Open Corvane Talvo", "Recent", "-", "Plugins", "Skills", "MCP Servers", "-", "Settings…",
-        "Quit Corvane Talvo"},
+       {"New Task", "Open Corvane Talvo", "Hide Character (disabled)", "Recent", "-", "Plugins", "Skills", "MCP Servers",
+        "-", "Settings…", "Quit Corvane Talvo"},
        {"Untitled conversation", "Loading…"}},
   };
   for (const auto& row : rows) {
@@ -124,7 +127,7 @@ TEST_F(WayfernMenuBarMenuTest, TheMenuSpeaksTheInterfaceLanguage) {
                                                   .recentThreads = {}, .recentLoad = Load::loading,
                                                   .account = std::nullopt, .language = row.language},
                                                  recordingActions());
-    EXPECT_EQ((std::vector<std::string>{withThread[2].children.at(0).label, loading[2].children.at(0).label}),
+    EXPECT_EQ((std::vector<std::string>{withThread[3].children.at(0).label, loading[3].children.at(0).label}),
               row.recent);
   }
 }
@@ -136,7 +139,7 @@ TEST_F(WayfernMenuBarMenuTest, FiveRecentThreadsAtMostTitlesCutAfterThirtyCharac
   state.recentThreads.push_back(menuThread(1, std::string(30, 'b')));
   for (int index = 2; index < 7; ++index) state.recentThreads.push_back(menuThread(index, fmt::format("T{}", index)));
   const auto menu = buildWayfernMenuBarMenu(state, recordingActions());
-  const auto& recent = menu[2].children;
+  const auto& recent = menu[3].children;
   EXPECT_EQ(menuLabels(recent),
             (std::vector<std::string>{std::string(27, 'a') + "\u2026", std::string(30, 'b'), "T2", "T3", "T4"}));
   recent[1].action();
@@ -164,8 +167,51 @@ TEST_F(WayfernMenuBarMenuTest, TheRecentSubmenuSaysWhatBecameOfTheLoad) {
     WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = row.launch, .recentThreads = {},
                                   .recentLoad = row.load, .account = std::nullopt};
     if (row.threads) state.recentThreads.push_back(menuThread(1, "One"));
-    EXPECT_EQ(menuLabels(buildWayfernMenuBarMenu(state, recordingActions())[2].children), row.labels)
+    EXPECT_EQ(menuLabels(buildWayfernMenuBarMenu(state, recordingActions())[3].children), row.labels)
         << caseName(row.launch);
+  }
+}
+
+// The mascot entry hides a visible mascot (the hide asks first) and shows a hidden one, and says which
+// visibility it asks for as the mascot is when the entry is chosen; it waits while the mascot has no
+// presentation or its visibility is being saved.
+TEST_F(WayfernMenuBarMenuTest, TheMascotEntryHidesOrShowsTheMascot) {
+  struct Row {
+    const char* what;
+    WayfernMenuBarMenuState::Mascot mascot;
+    bool visibleWhenChosen;
+    std::string label;
+    std::string chosen;
+  };
+  const Row rows[] = {
+      {"visible", {.visible = true, .presentationAvailable = true, .saving = false}, true, "Hide Character", "hide"},
+      {"hidden", {.visible = false, .presentationAvailable = true, .saving = false}, false, "Show Character", "show"},
+      {"hidden again since the menu opened", {.visible = true, .presentationAvailable = true, .saving = false}, false,
+       "Hide Character", "show"},
+      {"saving", {.visible = true, .presentationAvailable = true, .saving = true}, true, "Hide Character (disabled)", ""},
+      {"no presentation", {.visible = false, .presentationAvailable = false, .saving = false}, false,
+       "Show Character (disabled)", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    chosen.clear();
+    WayfernMenuBarMenuState state{.presentationActionsSet = false, .launchState = Launch::ready, .recentThreads = {},
+                                  .recentLoad = Load::ready, .account = std::nullopt};
+    state.mascot = row.mascot;
+    auto actions = recordingActions();
+    actions.mascotVisible = [&row] { return row.visibleWhenChosen; };
+    actions.hideMascot = [this] { chosen.push_back("hide"); };
+    actions.showMascot = [this] { chosen.push_back("show"); };
+    const auto menu = buildWayfernMenuBarMenu(state, actions);
+    ASSERT_EQ(menuLabels(menu).at(2), row.label);
+    if (row.chosen.empty()) continue;
+    const testing::ScopedRecordingClient analytics;
+    menu[2].action();
+    EXPECT_EQ(chosen, std::vector<std::string>{row.chosen});
+    const auto events = analytics->eventsWithoutStamps();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "menu_bar_toggle_mascot_clicked");
+    EXPECT_EQ(events[0].parameters.at("visible"), foundation::Json(row.visibleWhenChosen ? "false" : "true"));
   }
 }
 

@@ -6,6 +6,9 @@
 #include "app/companion/activation/companion_activation_controller.hpp"
 #include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/companion/closed_window_proofs/companion_closed_window_proof_store.hpp"
+#include "app/companion/entry_points/companion_entry_services.hpp"
+#include "app/companion/entry_points/home_companion_open_controller.hpp"
+#include "app/companion/entry_points/home_companion_window_selector.hpp"
 #include "app/companion/desktop/desktop_companion_running_applications.hpp"
 #include "app/companion/desktop/macos_companion_recovery_descriptor_capture.hpp"
 #include "app/companion/host_composition/companion_host_composition.hpp"
@@ -20,10 +23,12 @@
 #include "app/windows/focused_window/ax_focused_window_discovery_source.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
+#include "app/windows/window_classification/ax_window_standard_control_classification_source.hpp"
 #include "app/windows/pointer_sources/mac_os_primary_pointer_interaction_source.hpp"
 #include "app/shell/composition/companion_successor/companion_successor_attachment_handler.hpp"
 #include "app/windows/workspace_sources/ns_workspace_application_activation_source.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "platform/desktop/gtk/gtk_own_windows.hpp"
 #include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
@@ -96,6 +101,17 @@ class CompanionApplicationLaunch::Successor final : public CompanionSuccessorCom
   DesktopCompanionRunningApplications applications_;
   MacOSCompanionRecoveryDescriptorCapturer descriptorCapture_;
   std::shared_ptr<CompanionAgentSuccessorActivationCoordinator> coordinator_;
+};
+
+// What the entry points read the desktop through: the window order, the standard controls of a window
+// and the recovery descriptor of the window a companion opens for.
+struct CompanionApplicationLaunch::EntryDesktop {
+  EntryDesktop(Desktop& desktop, foundation::BlockingExecutor& blocking)
+      : applications(*desktop.x11), descriptorCapture(std::make_shared<MacOSCompanionRecoveryDescriptorCapturer>(
+                                        *desktop.accessibility, applications, blocking)) {}
+  DesktopCompanionRunningApplications applications;
+  std::shared_ptr<MacOSCompanionRecoveryDescriptorCapturer> descriptorCapture;
+  platform::GtkOwnWindows ownWindows;
 };
 
 // Whether a window's owner still lists it, over the launch's accessibility client: on the main context,
@@ -263,6 +279,27 @@ void CompanionApplicationLaunch::buildOnRuntime(const std::shared_ptr<CompanionA
   onRuntime_.requestFactory = options_.makeRequestFactory(*runtime);
   onRuntime_.successor = std::make_shared<Successor>(*runtime, onRuntime_.requestFactory, *desktop_, *options_.blocking);
   installSuccessorHandler();
+  buildEntryPoints(*runtime);
+}
+
+void CompanionApplicationLaunch::buildEntryPoints(const CompanionApplicationRuntime& runtime) {
+  onRuntime_.entryDesktop = std::make_unique<EntryDesktop>(*desktop_, *options_.blocking);
+  auto& entry = *onRuntime_.entryDesktop;
+  onRuntime_.entryServices = std::make_shared<const CompanionEntryServices>(
+      CompanionEntryServices::over(runtime, onRuntime_.requestFactory, entry.descriptorCapture));
+  const auto& x11 = desktop_->x11;
+  const auto lanes = blockingAccessibilityCallLanes(desktop_->accessibilityCalls);
+  const auto ownProcess = static_cast<std::int32_t>(::getpid());
+  // A fresh front-to-back order for each selection, the application's own windows never among them.
+  auto selector = std::make_shared<const HomeCompanionWindowSelector>(
+      std::make_shared<CGWindowOrderQuery>(options_.mainExecutor, lanes(), x11, *options_.clock),
+      std::make_shared<ScreenDesktopTopologyProvider>(x11),
+      std::make_shared<AXWindowStandardControlClassificationSource>(
+          WindowClassificationDependencies{options_.mainExecutor, options_.mainExecutor, *desktop_->accessibility,
+                                           entry.ownWindows, lanes(), ownProcess},
+          *x11),
+      HomeCompanionWindowBasicEligibilityPolicy{.ownedProcessID = ownProcess, .minimumTargetWidth = 320});
+  onRuntime_.homeOpen = HomeCompanionOpenController::make(options_.mainExecutor, std::move(selector), *onRuntime_.entryServices);
 }
 
 void CompanionApplicationLaunch::attachSuccessorRelay(std::shared_ptr<CompanionSuccessorAttachmentRelay> relay) {

@@ -35,6 +35,8 @@
 namespace wayfern {
 
 class CompanionActivationRequestFactory;
+class HomeCompanionOpenController;
+struct CompanionEntryServices;
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
 
@@ -82,6 +84,10 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   }
   // None until the runtime is composed.
   const std::shared_ptr<CompanionActivationRequestFactory>& requestFactory() const { return onRuntime_.requestFactory; }
+  // What the entry points open companions with, and the home window's open controller over the window
+  // selector; none until the runtime is composed.
+  const std::shared_ptr<const CompanionEntryServices>& entryServices() const { return onRuntime_.entryServices; }
+  const std::shared_ptr<HomeCompanionOpenController>& homeOpenController() const { return onRuntime_.homeOpen; }
   // Where the successor tool asks for a companion on a successor window; the coordinator's handler is
   // installed there once the runtime is composed (now, if it is).
   void attachSuccessorRelay(std::shared_ptr<CompanionSuccessorAttachmentRelay> relay);
@@ -99,6 +105,7 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   class Successor;
   class DesktopPresence;
   class OwnedLiveness;
+  struct EntryDesktop;
 
   static boost::asio::awaitable<void> open(std::weak_ptr<CompanionApplicationLaunch> weak, Options options);
   void compose(AccessibleDesktop opened);
@@ -106,6 +113,8 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   // The request factory and the successor coordinator over the runtime.
   void buildOnRuntime(const std::shared_ptr<CompanionApplicationRuntime>& runtime);
   void installSuccessorHandler();
+  // The entry points' services and the home window's open controller over the runtime.
+  void buildEntryPoints(const CompanionApplicationRuntime& runtime);
 
   Options options_;
   // The binding store blocks on its file: a thread of its own, which outlives the store.
@@ -122,6 +131,9 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
     std::shared_ptr<CompanionActivationRequestFactory> requestFactory;
     std::shared_ptr<Successor> successor;  // its coordinator is what the relay's handler holds weakly
     std::shared_ptr<CompanionSuccessorAttachmentRelay> successorRelay;
+    std::unique_ptr<EntryDesktop> entryDesktop;  // what the entry points read the desktop through
+    std::shared_ptr<const CompanionEntryServices> entryServices;
+    std::shared_ptr<HomeCompanionOpenController> homeOpen;
   };
   BuiltOnRuntime onRuntime_;
   std::optional<std::string> desktopUnavailable_;

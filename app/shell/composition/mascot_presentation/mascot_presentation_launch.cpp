@@ -1,5 +1,7 @@
 #include "app/shell/composition/mascot_presentation/mascot_presentation_launch.hpp"
 
+#include <utility>
+
 #include <unistd.h>
 
 #include "app/companion/owned_windows/owned_window_registry.hpp"
@@ -163,6 +165,15 @@ void MascotPresentationLaunch::compose(AccessibleDesktop opened) {
 void MascotPresentationLaunch::setState(MascotPresentationLaunchState state, std::optional<std::string> line) {
   state_ = std::move(state);
   if (line && options_.log) options_.log(*line);
+  for (auto& observer : std::exchange(settledObservers_, {})) observer();
+}
+
+void MascotPresentationLaunch::whenSettled(std::function<void()> observer) {
+  if (std::holds_alternative<MascotPresentationLaunchState::notStarted>(state_.value)) {
+    settledObservers_.push_back(std::move(observer));
+    return;
+  }
+  observer();
 }
 
 }  // namespace wayfern

@@ -70,6 +70,8 @@ class MascotPresentationLaunch final : public std::enable_shared_from_this<Masco
   void stop();
 
   const MascotPresentationLaunchState& state() const { return state_; }
+  // Called once, on the main context, when the start has settled how far it got (at once when it has).
+  void whenSettled(std::function<void()> observer);
   const std::shared_ptr<MascotPresentationCoordinator>& coordinator() const { return coordinator_; }
   // The switch the visibility preference model holds (weakly). Callable from any executor: the value is
   // applied on the main context.
@@ -93,6 +95,7 @@ class MascotPresentationLaunch final : public std::enable_shared_from_this<Masco
   std::shared_ptr<UserVisibility> userVisibility_;
   std::unique_ptr<Desktop> desktop_;  // goes after the coordinator, which reads it
   std::shared_ptr<MascotPresentationCoordinator> coordinator_;
+  std::vector<std::function<void()>> settledObservers_;
   bool startRequested_ = false;
   bool stopped_ = false;
 };
