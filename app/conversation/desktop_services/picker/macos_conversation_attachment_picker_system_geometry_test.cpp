@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
+#include "app/conversation/desktop_services/picker/testing/editor_on_desktop.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -25,38 +24,15 @@ class PickerTargetGeometryOnTheDesktopTest : public ::testing::Test {
     auto session = platform::testing::DesktopSession::start();
     ASSERT_TRUE(session) << session.error();
     session_ = std::move(*session);
-    auto desktop = platform::X11Desktop::open(
-        {session_->displayName(), std::chrono::seconds(2), posted_.poster(), nullptr, {"", "", std::nullopt}});
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    auto editor = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/mousepad"), {"--disable-server"},
-                                                session_->clientEnvironment());
-    ASSERT_TRUE(editor);
-    editor_ = std::make_unique<platform::ChildProcess>(std::move(*editor));
-    ASSERT_TRUE(posted_.runUntil([&] { return editorWindow() != 0; }, 30s)) << "mousepad showed no window";
+    ASSERT_NO_FATAL_FAILURE(
+        editor_.start(*session_, posted_.poster(), [this](const auto& done) { return posted_.runUntil(done, 30s); }));
+    desktop_ = &editor_.desktop();
   }
   void TearDown() override {
-    if (editor_) {
-      (void)editor_->sendSignal(SIGKILL);
-      (void)editor_->waitForExit(5s);
-    }
-    desktop_.reset();
     if (HasFailure() && session_) std::cerr << session_->logs();
   }
 
-  // mousepad's window on screen, by its owner as the X server has it.
-  std::uint32_t editorWindow() {
-    const auto windows = desktop_->copyOnScreenWindowList();
-    if (!windows) return 0;
-    for (const auto& record : *windows) {
-      const auto owner = record.find(key::ownerPID);
-      const auto number = record.find(key::windowNumber);
-      if (owner && number && owner->exactInteger() == editor_->processID())
-        return std::uint32_t(*number->exactInteger());
-    }
-    return 0;
-  }
-  ConversationAttachmentPickerTargetWindow target() { return {editorWindow(), std::int32_t(editor_->processID())}; }
+  ConversationAttachmentPickerTargetWindow target() { return {editor_.window(), editor_.processID()}; }
   bool run(const std::vector<std::string>& arguments) {
     auto tool = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), arguments,
                                               session_->clientEnvironment());
@@ -67,8 +43,8 @@ class PickerTargetGeometryOnTheDesktopTest : public ::testing::Test {
 
   std::unique_ptr<platform::testing::DesktopSession> session_;
   platform::testing::PostedWork posted_;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<platform::ChildProcess> editor_;
+  testing::EditorOnDesktop editor_;
+  platform::X11Desktop* desktop_ = nullptr;
 };
 
 TEST_F(PickerTargetGeometryOnTheDesktopTest, TheEditorsFrameIsReadOnItsScreenAndRefusedWhenItIsNotTheTarget) {

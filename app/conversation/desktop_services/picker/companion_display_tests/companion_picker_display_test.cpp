@@ -7,12 +7,12 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
-#include <csignal>
 #include <optional>
 
 #include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker.hpp"
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker_system_geometry.hpp"
+#include "app/conversation/desktop_services/picker/testing/editor_on_desktop.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -27,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Result = ConversationAttachmentPickerResult;
-namespace key = platform::window_record_key;
 
 boost::asio::awaitable<void> pickInto(std::shared_ptr<MacOSConversationAttachmentPicker> picker,
                                       std::shared_ptr<ConversationAttachmentPickerPresentationAnchor> anchor,
@@ -58,15 +57,10 @@ class CompanionPickerDisplayTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(session_, nullptr);
     display_ = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    auto desktop = platform::X11Desktop::open(
-        {session_->displayName(), std::chrono::seconds(2), posted_.poster(), nullptr, {"", "", std::nullopt}});
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    auto editor = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/mousepad"), {"--disable-server"},
-                                                session_->clientEnvironment());
-    ASSERT_TRUE(editor);
-    editor_ = std::make_unique<platform::ChildProcess>(std::move(*editor));
-    ASSERT_TRUE(iterateUntil([&] { return (target_ = editorWindow()) != 0; }, 30s)) << "mousepad showed no window";
+    ASSERT_NO_FATAL_FAILURE(
+        editor_.start(*session_, posted_.poster(), [this](const auto& done) { return iterateUntil(done, 30s); }));
+    desktop_ = &editor_.desktop();
+    target_ = editor_.window();
     ASSERT_TRUE(xdotool({"windowsize", "--sync", std::to_string(target_), "900", "700"}));
     ASSERT_TRUE(xdotool({"windowmove", "--sync", std::to_string(target_), "500", "200"}));
     iterateUntil([] { return false; }, 300ms);
@@ -89,11 +83,6 @@ class CompanionPickerDisplayTest : public ::testing::Test {
   void TearDown() override {
     if (panel_) gtk_window_destroy(panel_);
     iterateUntil([] { return false; }, 200ms);
-    if (editor_) {
-      (void)editor_->sendSignal(SIGKILL);
-      (void)editor_->waitForExit(5s);
-    }
-    desktop_.reset();
     if (HasFailure()) std::cerr << session_->logs();
   }
 
@@ -109,17 +98,6 @@ class CompanionPickerDisplayTest : public ::testing::Test {
       g_usleep(2'000);
     }
     return true;
-  }
-  std::uint32_t editorWindow() {
-    const auto windows = desktop_->copyOnScreenWindowList();
-    if (!windows) return 0;
-    for (const auto& record : *windows) {
-      const auto* owner = record.find(key::ownerPID);
-      const auto* number = record.find(key::windowNumber);
-      if (owner && number && owner->exactInteger() == editor_->processID())
-        return std::uint32_t(*number->exactInteger());
-    }
-    return 0;
   }
   bool xdotool(const std::vector<std::string>& arguments) {
     auto tool = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), arguments,
@@ -198,8 +176,8 @@ class CompanionPickerDisplayTest : public ::testing::Test {
   boost::asio::io_context io_;
   platform::testing::PostedWork posted_;
   Display* display_ = nullptr;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<platform::ChildProcess> editor_;
+  testing::EditorOnDesktop editor_;
+  platform::X11Desktop* desktop_ = nullptr;
   std::uint32_t target_ = 0;
   GtkWindow* panel_ = nullptr;
   std::shared_ptr<GtkConversationPickerAnchor> anchor_;
@@ -207,10 +185,9 @@ class CompanionPickerDisplayTest : public ::testing::Test {
 };
 
 TEST_F(CompanionPickerDisplayTest, TheChooserOpensCentredOverTheTargetAndThePanelReturnsAboveTheTarget) {
-  const auto presentation =
-      readSystemTargetGeometry(*desktop_, *desktop_, {target_, std::int32_t(editor_->processID())});
+  const auto presentation = readSystemTargetGeometry(*desktop_, *desktop_, {target_, editor_.processID()});
   ASSERT_TRUE(presentation) << foundation::caseName(presentation.error());
-  startPick(pickerFor(ConversationAttachmentPickerTargetWindow{target_, std::int32_t(editor_->processID())}));
+  startPick(pickerFor(ConversationAttachmentPickerTargetWindow{target_, editor_.processID()}));
   Window chooser = 0;
   ASSERT_TRUE(iterateUntil([&] { return (chooser = chooserWindow()) != 0; }));
   // Placed once the window manager framed it: centred over mousepad's frame within the visible frame.
