@@ -30,6 +30,9 @@ void FullscreenMascotHandoffHintController::updateContext(MascotConditionalVisib
   }
   // Only the transition into the wanted context starts an attempt.
   if (hasResolvedOneTimeDecision_ || presentationRunning_ || wasWanted) return;
+  std::erase_if(cancelledPresentations_, [](const auto& task) { return task.finished(); });
+  if (presentationTask_ && !presentationTask_->finished())
+    cancelledPresentations_.push_back(std::move(*presentationTask_));
   presentationCancelled_ = std::make_shared<bool>(false);
   presentationRunning_ = true;
   presentationTask_.emplace(mainExecutor_, present(weak_from_this(), presentationCancelled_));

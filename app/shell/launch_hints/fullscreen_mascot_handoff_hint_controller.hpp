@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/companion/desktop/handoff_hint/hint_panel_presenting.hpp"
 #include "app/companion/mascot_presentation/mascot_companion_activation_source.hpp"
@@ -91,6 +92,8 @@ class FullscreenMascotHandoffHintController
   // The running attempt: its task, and the flag that tells it it was cancelled. The flag, not the task's
   // cancellation, ends it, so that a settings write it began is never cut short.
   std::optional<foundation::OwnedTask<void>> presentationTask_;
+  // Cancelled attempts still running to their end (a settings write they began included).
+  std::vector<foundation::OwnedTask<void>> cancelledPresentations_;
   std::shared_ptr<bool> presentationCancelled_;
   bool presentationRunning_ = false;
   std::optional<foundation::OwnedTask<void>> autoDismissTask_;

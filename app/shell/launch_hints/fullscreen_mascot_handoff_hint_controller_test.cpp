@@ -182,5 +182,20 @@ TEST_F(FullscreenHandoffHintTest, FinishedWhileAnAttemptRunsNothingShows) {
   EXPECT_TRUE(panel_->shows.empty());
 }
 
+// Out of full screen and back while the first attempt still waits for the settings: the first is not cut
+// short, so its write is made; it then shows nothing, and the second finds the settings saying shown.
+TEST_F(FullscreenHandoffHintTest, AnAttemptCancelledMidwayStillRecordsAndNoCardShowsAfterIt) {
+  controller_->updateContext(kFullscreen, kGranted);
+  controller_->updateContext(kVisible, kGranted);
+  EXPECT_FALSE(controller_->hasPresentationTask());
+  controller_->updateContext(kFullscreen, kGranted);
+  EXPECT_TRUE(controller_->hasPresentationTask());
+  settle();
+  EXPECT_TRUE(panel_->shows.empty());
+  EXPECT_TRUE(storedFlag(kHandoffHintFlag));
+  EXPECT_TRUE(controller_->hasResolvedOneTimeDecision());
+  EXPECT_FALSE(controller_->hasPresentationTask());
+}
+
 }  // namespace
 }  // namespace wayfern
