@@ -1,8 +1,10 @@
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/this_coro.hpp>
@@ -11,6 +13,7 @@
 
 #include "app/conversation/attachments/conversation_attachment_selection_making.hpp"
 #include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
+#include "app/conversation/desktop_services/picker/x11_picker_window_order.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern {
@@ -99,6 +102,71 @@ Result selectionResult(GtkFileChooserNative* chooser, Kind kind) {
   return Result{Result::Selected{std::move(selections)}};
 }
 
+// The chooser's own window: the toplevel of its title that was not there before it was shown.
+GtkWindow* chooserWindowAmong(const std::vector<GtkWindow*>& before) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  GtkWindow* found = nullptr;
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels) && !found; ++index) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+    const char* title = gtk_window_get_title(window);
+    if (title && std::string_view(title) == MacOSConversationAttachmentPicker::kTitle && GTK_IS_FILE_CHOOSER(window) &&
+        std::find(before.begin(), before.end(), window) == before.end()) {
+      found = window;
+    }
+    g_object_unref(window);
+  }
+  return found;
+}
+
+std::vector<GtkWindow*> currentToplevels() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  std::vector<GtkWindow*> windows;
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+    windows.push_back(window);
+    g_object_unref(window);
+  }
+  return windows;
+}
+
+// Puts the chooser over the target once the window manager framed it (its outer size known), then
+// orders the windows around the target. Gives up after two seconds: the chooser then stays where the
+// window manager put it.
+struct AttachedPlacement {
+  static constexpr guint kCheckMilliseconds = 20;
+  static constexpr int kChecks = 100;
+
+  GtkWindow* panel;
+  GtkWindow* source;
+  MacOSConversationAttachmentPickerTargetPresentation presentation;
+  double topLeftReferenceMaxY;
+  int checksLeft = kChecks;
+
+  static void start(GtkWindow* panel, GtkWindow* source,
+                    const MacOSConversationAttachmentPickerTargetPresentation& presentation, double reference) {
+    g_object_ref(panel);
+    g_object_ref(source);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kCheckMilliseconds, &AttachedPlacement::check,
+                       new AttachedPlacement{panel, source, presentation, reference},
+                       [](gpointer data) {
+                         auto* placement = static_cast<AttachedPlacement*>(data);
+                         g_object_unref(placement->panel);
+                         g_object_unref(placement->source);
+                         delete placement;
+                       });
+  }
+  static gboolean check(gpointer data) {
+    auto& placement = *static_cast<AttachedPlacement*>(data);
+    if (!gtk_widget_get_visible(GTK_WIDGET(placement.panel)) || --placement.checksLeft < 0) return G_SOURCE_REMOVE;
+    const auto size = isFramed(placement.panel) ? outerFrameSize(placement.panel) : std::nullopt;
+    if (!size) return G_SOURCE_CONTINUE;
+    moveOuterFrame(placement.panel, centeredPanelFrame(placement.presentation, size->x, size->y),
+                   placement.topLeftReferenceMaxY);
+    orderAroundTarget(placement.source, placement.presentation.windowID, placement.panel);
+    return G_SOURCE_REMOVE;
+  }
+};
+
 void onResponse(GtkNativeDialog*, int response, gpointer answer) {
   static_cast<foundation::OneShot<int>*>(answer)->resume(response);
 }
@@ -113,14 +181,33 @@ boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAtta
   GtkWindow* source = gtkAnchor ? gtkAnchor->window() : nullptr;
   if (!source || !isShown(source)) co_return failed(ConversationAttachmentPickerFailure::presentationAnchorUnavailable);
   if (showsModalChild(source)) co_return failed(ConversationAttachmentPickerFailure::presentationWindowBusy);
+  // A companion panel: over its target window, wherever that is now.
+  std::optional<MacOSConversationAttachmentPickerTargetPresentation> presentation;
+  if (isNonActivatingPanel(source)) {
+    if (!options_.targetWindow || !options_.readTargetGeometry) {
+      co_return failed(ConversationAttachmentPickerFailure::targetWindowUnavailable);
+    }
+    auto read = options_.readTargetGeometry(*options_.targetWindow);
+    if (!read) co_return failed(ConversationAttachmentPickerFailure::targetWindowUnavailable);
+    presentation = *read;
+  }
 
-  std::unique_ptr<GtkFileChooserNative, NativeRelease> chooser(
-      gtk_file_chooser_native_new(kTitle, source, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+  // The chooser makes its window when it is made: what was there before is not it.
+  const auto before = presentation ? currentToplevels() : std::vector<GtkWindow*>{};
+  std::unique_ptr<GtkFileChooserNative, NativeRelease> chooser(gtk_file_chooser_native_new(
+      kTitle, presentation ? nullptr : source, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
   configure(chooser.get(), kind);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), presentation ? FALSE : TRUE);
   auto answer = std::make_shared<foundation::OneShot<int>>();
   const gulong handler = g_signal_connect(chooser.get(), "response", G_CALLBACK(onResponse), answer.get());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+  if (presentation) {
+    // Through the desktop portal there is no window of ours to place: the portal places it.
+    if (GtkWindow* window = chooserWindowAmong(before)) {
+      const double reference = options_.topLeftReferenceMaxY ? options_.topLeftReferenceMaxY() : rootHeight(source);
+      AttachedPlacement::start(window, source, *presentation, reference);
+    }
+  }
 
   int response = GTK_RESPONSE_CANCEL;
   bool cancelled = false;
@@ -131,6 +218,11 @@ boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAtta
     cancelled = true;  // the pick's task was cancelled: the chooser closes as if dismissed
   }
   g_signal_handler_disconnect(chooser.get(), handler);
+  // The panel above its target again, unless it went meanwhile.
+  if (presentation) {
+    GtkWindow* stillThere = gtkAnchor->window();
+    if (stillThere && isShown(stillThere)) orderAboveTarget(stillThere, presentation->windowID);
+  }
   if (cancelled) {
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser.get()));
     co_return Result{Result::Cancelled{}};
