@@ -177,6 +177,18 @@ constexpr LocalizedText kSettingsEnglish[]{
      "VodiDUD cannot be connected while CORVANE_TALVO_SERVICE_BASE_URL replaces the model service's address. "
      "Start Corvane Talvo without it to connect VodiDUD."},
     {"settings.vodidud.error.default", "The VodiDUD connection failed. Try again."},
+    // The office tools section.
+    {"settings.extensions.office.description", "Lets the agent read, write and convert documents, spreadsheets and presentations. The tools are downloaded once and kept on this computer."},
+    {"settings.extensions.office.downloading", "Downloading…"},
+    {"settings.extensions.office.waitingForInstaller", "Waiting for another installation to finish…"},
+    {"settings.extensions.office.waitingForNetwork", "Waiting for the network…"},
+    {"settings.extensions.office.verifying", "Verifying…"},
+    {"settings.extensions.office.extracting", "Unpacking…"},
+    {"settings.extensions.office.signatures", "Checking signatures…"},
+    {"settings.extensions.office.registering", "Setting up the plugin…"},
+    {"settings.extensions.plugins.install", "Install"},
+    {"settings.extensions.plugins.installed", "Installed"},
+    {"settings.extensions.plugins.installFailed", "Installation failed"},
 };
 
 constexpr LocalizedText kSettingsArabic[]{
@@ -292,6 +304,19 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.vodidud.connected", "متصل"},
     {"settings.vodidud.connecting", "جارٍ الاتصال\u2026"},
     {"settings.vodidud.notConnected", "غير متصل"},
+    // The office tools section.
+    {"settings.extensions.office.description", "تتيح للوكيل قراءة المستندات وجداول البيانات والعروض التقديمية وكتابتها وتحويلها. تُنزَّل الأدوات مرة واحدة وتبقى على هذا الحاسوب."},
+    {"settings.extensions.office.downloading", "جارٍ التنزيل…"},
+    {"settings.extensions.office.waitingForInstaller", "في انتظار انتهاء تثبيت آخر…"},
+    {"settings.extensions.office.waitingForNetwork", "في انتظار الشبكة…"},
+    {"settings.extensions.office.verifying", "جارٍ التحقق…"},
+    {"settings.extensions.office.extracting", "جارٍ فك الحزمة…"},
+    {"settings.extensions.office.signatures", "جارٍ التحقق من التواقيع…"},
+    {"settings.extensions.office.registering", "جارٍ إعداد المكوّن الإضافي…"},
+    {"settings.extensions.mcp.cancelled", "أُلغي"},
+    {"settings.extensions.plugins.install", "تثبيت"},
+    {"settings.extensions.plugins.installed", "مثبّت"},
+    {"settings.extensions.plugins.installFailed", "فشل التثبيت"},
 };
 
 constexpr LocalizedText kSettingsHebrew[]{

@@ -4,6 +4,7 @@
 #include "app/settings_window/mcp_configuration/view/settings_mcp_configuration_section_view.hpp"
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
 #include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
+#include "app/settings_window/office_tools/settings_office_tools_section.hpp"
 #include "app/settings_window/skills/settings_agent_extensions_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -29,6 +30,13 @@ SettingsPageContent makeMcpConfigurationSection(const std::shared_ptr<AgentExten
       .openURL = {}};
   auto section = std::make_shared<SettingsMcpConfigurationSectionView>(handle, GLibMainContextExecutor{}, language,
                                                                        std::move(presenters));
+  return {section->widget(), section};
+}
+
+// The office tools card over the page's handle, which offers the application's office tools installation.
+SettingsPageContent makeOfficeToolsSection(const std::shared_ptr<AgentExtensionSettingsHandle>& handle,
+                                           WayfernLanguage language) {
+  auto section = std::make_shared<SettingsOfficeToolsSection>(handle, language);
   return {section->widget(), section};
 }
 
@@ -58,9 +66,9 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
       parts->launchStateObservation));
   parts->view = std::make_shared<SettingsAgentExtensionsView>(
       std::move(page),
-      SettingsAgentExtensionsView::Parts{.makeMcpConfigurationSection = [handle, language] {
-        return makeMcpConfigurationSection(handle, language);
-      }},
+      SettingsAgentExtensionsView::Parts{
+          .makeOfficeToolsSection = [handle, language] { return makeOfficeToolsSection(handle, language); },
+          .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); }},
       language);
   GtkWidget* widget = parts->view->widget();
   return {widget, std::move(parts)};
