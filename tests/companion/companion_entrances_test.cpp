@@ -17,8 +17,12 @@ namespace {
 
 class CompanionEntrancesTest : public ApplicationDesktop {
  protected:
-  // The centre of one of the application's controls, found by role and name in its accessibility tree.
+  // The centre on the screen of one of the companion panel's controls, found by role and name in the
+  // application's accessibility tree.
   std::optional<std::pair<int, int>> controlCentre(const std::string& role, const std::string& name) const {
+    const auto panel = companionPanel();
+    const auto origin = panel ? server_->frameOf(*panel) : std::nullopt;
+    if (!origin) return std::nullopt;
     std::optional<std::pair<int, int>> centre;
     wayfern::testing::pumpUntil(
         [&] {
@@ -26,7 +30,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
               *session_, "/usr/bin/python3",
               {foundation::testing::buildPath("CT_ACCESSIBLE_CENTRE"), std::to_string(applicationProcessID()), role, name});
           int x = 0, y = 0;
-          if (printed && std::sscanf(printed->c_str(), "%d %d", &x, &y) == 2) centre = std::pair{x, y};
+          if (printed && std::sscanf(printed->c_str(), "%d %d", &x, &y) == 2) centre = std::pair{origin->x + x, origin->y + y};
           return centre.has_value();
         },
         10s);

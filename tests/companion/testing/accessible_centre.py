@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Prints the screen centre "X Y" of the first showing accessible of process PID whose role and name match.
+"""Prints the centre "X Y" of the first showing accessible of process PID whose role and name match,
+in its window's coordinates (GTK 4 gives no others under X11: the caller adds the window's origin).
 
 Usage: accessible_centre.py PID ROLE NAME   (ROLE as pyatspi names it, e.g. "push button"; NAME exact)
 Exits 1 when none shows. The tests click there as a person would.
@@ -37,7 +38,7 @@ def main():
             continue
         found = find(application, role, name)
         if found is not None:
-            extents = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            extents = found.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
             print(extents.x + extents.width // 2, extents.y + extents.height // 2)
             return 0
     return 1
