@@ -18,8 +18,8 @@ namespace platform::testing {
 // Runs the test's loops until `done` holds or the time-out passes; false then.
 using DesktopTestLoop = std::function<bool(const std::function<bool()>& done, std::chrono::milliseconds timeout)>;
 
-// What the program wrote to its standard error, once it has ended.
-inline std::string readEndedProgramsError(int descriptor) {
+// What the program wrote to one of its pipes (its standard output or error), once it has ended.
+inline std::string readEndedProgramsStream(int descriptor) {
   std::string text;
   char buffer[4096];
   for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;)
@@ -52,9 +52,28 @@ inline bool runProgramOnDesktop(const DesktopSession& session, const std::string
   } else {
     std::fprintf(stderr, "%s: %s %d: %s\n", command.c_str(),
                  ended->kind == ChildTermination::Kind::exited ? "exited" : "ended by signal", ended->status,
-                 readEndedProgramsError(child->standardError()).c_str());
+                 readEndedProgramsStream(child->standardError()).c_str());
   }
   return false;
+}
+
+// What the program printed on its standard output when it exits 0 within the time-out (its output is
+// small: it is read once the program ended); none otherwise.
+inline std::optional<std::string> programOutputOnDesktop(const DesktopSession& session, const std::string& program,
+                                                         const std::vector<std::string>& arguments,
+                                                         const DesktopTestLoop& runUntil,
+                                                         std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  auto child = ChildProcess::spawn(program, arguments, session.clientEnvironment());
+  if (!child) return std::nullopt;
+  std::optional<ChildTermination> ended;
+  runUntil(
+      [&] {
+        ended = child->waitForExit(std::chrono::milliseconds(0)).value_or(std::nullopt);
+        return ended.has_value();
+      },
+      timeout);
+  if (!ended || *ended != ChildTermination{ChildTermination::Kind::exited, 0}) return std::nullopt;
+  return readEndedProgramsStream(child->standardOutput());
 }
 
 }  // namespace platform::testing

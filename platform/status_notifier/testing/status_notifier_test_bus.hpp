@@ -18,6 +18,18 @@
 
 namespace platform::testing {
 
+// A new connection to the bus at `address`, its calls served on the caller's thread-default main context.
+inline GDBusConnection* connectToSessionBus(const std::string& address) {
+  GError* error = nullptr;
+  auto* connection = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (!connection) throw std::runtime_error(std::string("cannot connect: ") + error->message);
+  return connection;
+}
+
 // A session bus of the test's own (a desktop session without a display), ended at the test's end or
 // with the test process, however that ends.
 class PrivateSessionBus {
@@ -28,17 +40,8 @@ class PrivateSessionBus {
     session_ = std::move(*session);
   }
 
-  // A new connection, its calls served on the caller's thread-default main context.
-  GDBusConnection* connect() const {
-    GError* error = nullptr;
-    auto* connection = g_dbus_connection_new_for_address_sync(
-        session_->sessionBusAddress().c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection) throw std::runtime_error(std::string("cannot connect: ") + error->message);
-    return connection;
-  }
+  const std::string& address() const { return session_->sessionBusAddress(); }
+  GDBusConnection* connect() const { return connectToSessionBus(address()); }
 
  private:
   std::unique_ptr<DesktopSession> session_;
@@ -48,7 +51,9 @@ class PrivateSessionBus {
 // that the item's synchronous registration can be answered.
 class TestWatcher {
  public:
-  explicit TestWatcher(const PrivateSessionBus& bus) : thread_([this, &bus] { serve(bus); }) {
+  explicit TestWatcher(const PrivateSessionBus& bus) : TestWatcher(bus.address()) {}
+  // The watcher of the session bus at `address` (a desktop session's own).
+  explicit TestWatcher(std::string address) : thread_([this, address = std::move(address)] { serve(address); }) {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return started_; });
   }
@@ -63,11 +68,11 @@ class TestWatcher {
   }
 
  private:
-  void serve(const PrivateSessionBus& bus) {
+  void serve(const std::string& address) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     loop_ = g_main_loop_new(context, FALSE);
-    GDBusConnection* connection = bus.connect();
+    GDBusConnection* connection = connectToSessionBus(address);
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
         R"(<node><interface name="org.kde.StatusNotifierWatcher">
              <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
@@ -117,7 +122,8 @@ class TestWatcher {
 // caller's thread.
 class StatusNotifierTestHost {
  public:
-  explicit StatusNotifierTestHost(const PrivateSessionBus& bus) : connection_(bus.connect()) {
+  explicit StatusNotifierTestHost(const PrivateSessionBus& bus) : StatusNotifierTestHost(bus.address()) {}
+  explicit StatusNotifierTestHost(const std::string& address) : connection_(connectToSessionBus(address)) {
     subscription_ = g_dbus_connection_signal_subscribe(
         connection_, nullptr, "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*, gpointer data) {

@@ -109,6 +109,16 @@ class ServerView {
       current = parent;
     }
   }
+  // The root's children, bottom first.
+  std::vector<std::uint32_t> rootChildren() const {
+    std::vector<std::uint32_t> children;
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (tree == nullptr) return children;
+    const xcb_window_t* first = xcb_query_tree_children(tree);
+    children.assign(first, first + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return children;
+  }
   // Position among the root's children, bottom first; -1 when it is none of them.
   int stackingIndexOf(std::uint32_t window) const {
     const std::uint32_t topLevel = topLevelOf(window);
@@ -233,6 +243,13 @@ inline bool runOnDesktop(const platform::testing::DesktopSession& session, const
       session, program, arguments,
       [](const std::function<bool()>& done, std::chrono::milliseconds timeout) { return pumpUntil(done, timeout); },
       std::chrono::seconds(30));
+}
+
+inline std::optional<std::string> outputOnDesktop(const platform::testing::DesktopSession& session,
+                                                  const std::string& program, const std::vector<std::string>& arguments) {
+  return platform::testing::programOutputOnDesktop(
+      session, program, arguments,
+      [](const std::function<bool()>& done, std::chrono::milliseconds timeout) { return pumpUntil(done, timeout); });
 }
 
 inline bool pressAt(const platform::testing::DesktopSession& session, int x, int y, int button) {

@@ -1,0 +1,187 @@
+// The companion reached as a person reaches it, in the packaged application: the mascot on mousepad's
+// window, a click on it opening the companion beside that window, a message sent there binding its thread
+// to the window, the header closing it and the mascot opening it again on that thread, the panel keeping
+// to the window as it moves and resizes, the history sheet and a new task, the global shortcut and the
+// status item toggling it while the conversation window stays closed, and, after a restart, the window's
+// companion opening on the same thread.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "foundation/testing/build_paths.hpp"
+#include "tests/companion/testing/application_desktop.hpp"
+
+namespace wayfern::companion_entrances {
+namespace {
+
+class CompanionEntrancesTest : public ApplicationDesktop {
+ protected:
+  // The centre on the screen of one of the companion panel's controls, found by role and name in the
+  // application's accessibility tree.
+  std::optional<std::pair<int, int>> controlCentre(const std::string& role, const std::string& name) const {
+    const auto panel = companionPanel();
+    const auto origin = panel ? server_->frameOf(*panel) : std::nullopt;
+    if (!origin) return std::nullopt;
+    std::optional<std::pair<int, int>> centre;
+    wayfern::testing::pumpUntil(
+        [&] {
+          const auto printed = wayfern::testing::outputOnDesktop(
+              *session_, "/usr/bin/python3",
+              {foundation::testing::buildPath("CT_ACCESSIBLE_CENTRE"), std::to_string(applicationProcessID()), role, name});
+          int x = 0, y = 0;
+          if (printed && std::sscanf(printed->c_str(), "%d %d", &x, &y) == 2) centre = std::pair{origin->x + x, origin->y + y};
+          return centre.has_value();
+        },
+        10s);
+    return centre;
+  }
+  bool clickControl(const std::string& role, const std::string& name) const {
+    const auto centre = controlCentre(role, name);
+    return centre && clickAt(centre->first, centre->second);
+  }
+
+  // Clicks the mascot where it sits on `window` and waits for the companion panel beside the window.
+  void openWithTheMascot(std::uint32_t window, const std::string& shot) {
+    std::optional<ScreenFrame> figure;
+    const bool sits = wayfern::testing::pumpUntil([&] { return mascotSitsOn(window, &figure); }, 20s);
+    if (!sits) screenshot("mascot-elsewhere.png");
+    ASSERT_TRUE(sits) << "the mascot is not on the window's top edge: overlay " << figure.value_or(ScreenFrame{})
+                      << ", window " << outerFrameOf(window).value_or(ScreenFrame{}) << " (" << window << "), active "
+                      << server_->activeWindow();
+    ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
+    std::optional<ScreenFrame> panel;
+    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); }, 30s))
+        << "no companion beside the window after the mascot's click: panel " << panel.value_or(ScreenFrame{})
+        << ", window " << outerFrameOf(window).value_or(ScreenFrame{});
+    wayfern::testing::pumpFor(1500ms);
+    screenshot(shot);
+  }
+
+  // The threads the stand-in runtime keeps, by id.
+  std::vector<std::string> standInThreads() const {
+    const std::string text = foundation::testing::readTestFile(standInFolder() / "conversations.json");
+    std::vector<std::string> ids;
+    const std::regex id(R"re("id"\s*:\s*"([^"]+)")re");
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), id); match != std::sregex_iterator(); ++match) {
+      ids.push_back((*match)[1].str());
+    }
+    return ids;
+  }
+  bool conversationWindowShown() const { return awaitLog("conversation window mapped", 10ms); }
+};
+
+TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWindowsThreadAcrossARestart) {
+  writeScenario();
+  const auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(launchApplication());
+  // The home window comes up in front; the person turns back to the editor.
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "1-opened-by-the-mascot.png"));
+
+  // A first message, typed into the companion's composer and sent with Return, starts a thread that the
+  // binding file binds to the editor's window.
+  const auto panel = server_->frameOf(*companionPanel());
+  ASSERT_TRUE(clickAt(panel->x + panel->width / 2, panel->y + panel->height - 90));
+  ASSERT_TRUE(typeText("What is in this window?"));
+  ASSERT_TRUE(pressKeys("Return"));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return received().find("What is in this window?") != std::string::npos; }, 20s))
+      << "the runtime never received the message";
+  std::string thread;
+  ASSERT_TRUE(wayfern::testing::pumpUntil(
+      [&] {
+        const std::string bindings = foundation::testing::readTestFile(bindingFile());
+        for (const auto& id : standInThreads()) {
+          if (bindings.find(id) != std::string::npos) thread = id;
+        }
+        return !thread.empty();
+      },
+      20s))
+      << "the binding file never bound the thread: " << foundation::testing::readTestFile(bindingFile());
+  screenshot("2-first-message.png");
+
+  // Closed from its header, then opened again by the mascot: the same thread is resumed.
+  ASSERT_TRUE(clickControl("push button", "Close")) << "no Close button in the companion's header";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
+  const std::size_t receivedBefore = received().size();
+  ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "3-reopened.png"));
+  EXPECT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return received().substr(receivedBefore).find(thread) != std::string::npos; }, 20s))
+      << "the reopened companion did not ask for the window's thread";
+
+  // The panel keeps to the window as it moves and resizes.
+  const std::string id = std::to_string(editor->window());
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowmove", "--sync", id, "120", "160"}));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s)) << "the panel did not follow the move";
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowsize", "--sync", id, "700", "560"}));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s)) << "the panel did not follow the resize";
+  screenshot("4-moved-and-resized.png");
+
+  // The history sheet lists the thread; a new task shows a fresh page.
+  ASSERT_TRUE(clickControl("push button", "History")) << "no History button in the companion's header";
+  EXPECT_TRUE(controlCentre("list item", "What is in this window?") || controlCentre("label", "What is in this window?"))
+      << "the history sheet does not list the thread";
+  screenshot("5-history.png");
+  ASSERT_TRUE(pressKeys("Escape"));
+  const std::size_t beforeNewTask = received().size();
+  ASSERT_TRUE(clickControl("push button", "New Task")) << "no New Task button in the companion's header";
+  EXPECT_FALSE(wayfern::testing::pumpUntil(
+      [&] { return received().substr(beforeNewTask).find("\"thread/start\"") != std::string::npos; }, 2s))
+      << "a new task started a thread before its first message";
+  screenshot("6-new-task.png");
+  EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
+
+  // After a restart the window's companion opens on the same thread.
+  ASSERT_NO_FATAL_FAILURE(launchApplication());
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  const std::size_t afterRestart = received().size();
+  ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "7-after-restart.png"));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().substr(afterRestart).find(thread) != std::string::npos; }, 20s))
+      << "after the restart the companion did not open the window's thread";
+}
+
+TEST_F(CompanionEntrancesTest, TheShortcutAndTheStatusItemToggleTheCompanionWhileTheConversationWindowStaysClosed) {
+  writeScenario();
+  // The setting a person chooses on the general page.
+  foundation::testing::writeTestFile(
+      dataHome() / "Corvane Talvo" / "Settings" / "settings-v1.json",
+      R"({"schemaVersion":13,"revision":{"rawValue":1},"values":{"globalShortcut":"doubleShift",)"
+      R"("hasConfirmedMascotHide":false,"hasShownFullscreenMascotHandoffHint":false,"isMascotVisible":true,)"
+      R"("languagePreference":"followSystem","preferredModelService":"corvane","theme":"followSystem",)"
+      R"("threadPermissionRecoverySnapshots":[]}})");
+  const auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(launchApplication());
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s));
+
+  // Both Shift keys held together, then let go.
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool",
+                                             {"keydown", "Shift_L", "keydown", "Shift_R", "keyup", "Shift_R", "keyup", "Shift_L"}));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s)) << "the shortcut opened no companion";
+  screenshot("1-shortcut.png");
+
+  // The status item's primary click, as the desktop's panel sends it.
+  std::string item;
+  ASSERT_TRUE(wayfern::testing::pumpUntil(
+      [&] {
+        const auto registered = watcher_->registered();
+        if (!registered.empty()) item = registered.back();
+        return !item.empty();
+      },
+      10s))
+      << "no status item registered with the watcher";
+  platform::testing::StatusNotifierTestHost host(session_->sessionBusAddress());
+  host.callItem(item, "Activate", g_variant_new("(ii)", 0, 0));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
+      << "the status item's click did not close the companion";
+  host.callItem(item, "Activate", g_variant_new("(ii)", 0, 0));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s))
+      << "the status item's click did not open the companion";
+  screenshot("2-status-item.png");
+  EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
+}
+
+}  // namespace
+}  // namespace wayfern::companion_entrances
