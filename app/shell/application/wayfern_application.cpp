@@ -14,6 +14,7 @@
 #include "app/home_settings/system_services/macos_wayfern_appearance_adapter.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/companion/entry_points/companion_mascot_toggle_controller.hpp"
+#include "app/shell/application/application_launch_hints.hpp"
 #include "app/companion/entry_points/home_companion_open_controller.hpp"
 #include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
@@ -217,15 +218,20 @@ void WayfernApplication::launch() {
           .account = [this] { return menuBarAccount_->account(); },
           .signIn = [this] { menuBarAccount_->signIn(); },
           .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
-          // The launch hints follow the icon's observations through `icon.observed`.
-          .icon = {.inputs = [this] { return statusItemIconInputs(); }},
-          // A press on the item captures the window the mascot is on; its end lets the capture go. The
-          // menu-bar hint resolves through the toggle's completion once it exists.
+          // The launch hints follow the icon's observations.
+          .icon = {.inputs = [this] { return statusItemIconInputs(); },
+                   .observed = [this](const MenuBarStatusItemIconObservation& observation) {
+                     entries_.launchHints.iconObservationChanged(observation);
+                   }},
+          // A press on the item captures the window the mascot is on; its end lets the capture go. A
+          // companion the item opened or closed settles the menu-bar hint.
           .companion = {.prepareInteraction = [this] { entries_.userActions->prepareMenuBarInteraction(); },
                         .finishInteraction = [this] { entries_.userActions->finishMenuBarInteraction(); },
                         .toggle =
                             [this] {
-                              if (!terminationRunning_) entries_.userActions->toggleCompanionFromMenuBar();
+                              if (terminationRunning_) return;
+                              entries_.userActions->toggleCompanionFromMenuBar(
+                                  [this] { entries_.launchHints.companionToggledFromStatusItem(); });
                             }},
           .updates = model->updates(),
           .mascot = {.visibility =
@@ -411,6 +417,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
 
 void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& model,
                                             const std::filesystem::path& resourcesDirectory) {
+  entries_.resourcesDirectory = resourcesDirectory;
   entries_.hideConfirmation = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
       .imagesDirectory = resourcesDirectory / "Images", .brandIconFile = resourcesDirectory / "Icons" / "HomeBrandIcon.svg"});
   auto& permissions = composition_->permissions();
@@ -471,6 +478,9 @@ void WayfernApplication::composeCompanionEntryPoints() {
        .startNewTaskFromMenuBar = with([](CompanionMascotToggleController& toggle) { toggle.startNewTaskFromMenuBar(); }),
        .captureMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.captureMenuBarSource(); }),
        .discardMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.resetMenuBarSourceCapture(); })});
+  entries_.launchHints = composeApplicationLaunchHints(*composition_, entries_.userActions, [this] { return language_; },
+                                                       entries_.resourcesDirectory);
+  if (menuBarController_) menuBarController_->refreshStatusItemIcon();
 }
 
 void WayfernApplication::followMascotPresentation() {
@@ -641,6 +651,7 @@ void WayfernApplication::replyToTermination() {
 void WayfernApplication::willTerminate() {
   // The main loop has ended: the composition's end waits for its contexts' threads here.
   const foundation::ScopedAllowBlocking loopEnded;
+  entries_.launchHints.stop();
   if (menuBarController_) menuBarController_->stop();
   if (globalShortcut_) globalShortcut_->stop();
   windows_.reset();

@@ -13,6 +13,7 @@
 #include "app/shell/application/menu_bar_account.hpp"
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
+#include "app/shell/launch_hints/launch_hints_composition.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "app/shell/model/app_model_user_actions.hpp"
 
@@ -84,6 +85,9 @@ class WayfernApplication {
     std::shared_ptr<AppModelUserActions> userActions;
     std::unique_ptr<MacOSMascotHideConfirmationPresenter> hideConfirmation;
     std::shared_ptr<CompanionMascotToggleController> mascotToggle;
+    // The one-time launch hints, composed with the mascot toggle, and the package's resources they draw.
+    LaunchHints launchHints;
+    std::filesystem::path resourcesDirectory;
   };
   CompanionEntries entries_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context

@@ -27,6 +27,7 @@
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
+#include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker_system_geometry.hpp"
 #include "app/shell/composition/companion_conversation_items.hpp"
 #include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
@@ -88,6 +89,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The settings drop the recovery entries of threads the history saw deleted or archived.
   const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
   auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main, goneThreads);
+  settings_ = settings;
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
   openUserDefaults();
@@ -473,7 +475,14 @@ void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
                      .items = conversationItems_.get(),
                      .resourcesDirectory = resources,
                      .effectiveLanguage = [this] { return pageLanguage_ ? pageLanguage_() : WayfernLanguage::english; },
-                     .mainExecutor = GLibMainContextExecutor{}}),
+                     .mainExecutor = GLibMainContextExecutor{},
+                     .readTargetGeometry = [this](ConversationAttachmentPickerTargetWindow target)
+                         -> std::expected<MacOSConversationAttachmentPickerTargetPresentation,
+                                          MacOSConversationAttachmentPickerTargetGeometryFailure> {
+                       const auto companionDesktop = onOtherWindows_.companions ? onOtherWindows_.companions->desktop() : nullptr;
+                       if (!companionDesktop) return std::unexpected(MacOSConversationAttachmentPickerTargetGeometryFailure::queryUnavailable);
+                       return readSystemTargetGeometry(*companionDesktop, *companionDesktop, target);
+                     }}),
                  .makeComposerFocusRequest =
                      [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); }});
            },

@@ -99,6 +99,8 @@ class ApplicationComposition {
   // The application's permissions (state, reading, requests, guide), on the GLib main context; its start
   // opens the desktop the guide reads.
   ApplicationPermissions& permissions() { return *permissions_; }
+  // The settings file's access, or why it is unavailable.
+  const WayfernSettingsAccess& settingsAccess() const { return settings_; }
   // The turns' capture prompts, listed on the conversation pages (GLib main context).
   const std::shared_ptr<ScreenCapturePermissionPromptCoordinator>& screenCapturePrompts() const {
     return screenCapturePrompts_;
@@ -173,6 +175,7 @@ class ApplicationComposition {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> settingsStoreGuard_ =
       boost::asio::make_work_guard(settingsStore_);
   std::thread settingsStoreRunner_{[this] { settingsStore_.run(); }};
+  WayfernSettingsAccess settings_ = WayfernSettingsAccess::unavailable({});
   ServiceContext io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;

@@ -46,6 +46,15 @@ std::shared_ptr<CompanionConversationItemMaking> CompanionConversationItems::mak
   return std::make_shared<CompanionSwitchPages>(shared_from_this(), context);
 }
 
+std::shared_ptr<ConversationAttachmentPicking> CompanionConversationItems::attachmentPickerFor(
+    const WindowIdentity& targetWindow) const {
+  if (!inputs_.readTargetGeometry) return nullptr;
+  return std::make_shared<MacOSConversationAttachmentPicker>(MacOSConversationAttachmentPicker::Options{
+      .targetWindow = ConversationAttachmentPickerTargetWindow{targetWindow.windowID, targetWindow.processID},
+      .readTargetGeometry = inputs_.readTargetGeometry,
+      .topLeftReferenceMaxY = nullptr});
+}
+
 std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePage(
     const CompanionConversationItemContext& context, const std::optional<ThreadID>& threadID,
     std::optional<CompanionConversationFirstMessage> firstMessage,
@@ -58,6 +67,7 @@ std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePa
       .effectiveLanguage = inputs_.effectiveLanguage,
       .externalURLOpener = std::make_shared<MacOSConversationExternalURLOpener>(),
       .threadAdopted = nullptr,
+      .attachmentPicker = attachmentPickerFor(context.targetWindow),
       .requestNewConversation =
           [page] {
             auto shown = page->lock();

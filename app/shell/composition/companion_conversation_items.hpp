@@ -11,6 +11,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/companion/activation_requests/companion_conversation_item_building.hpp"
+#include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 
 namespace wayfern {
@@ -28,6 +29,9 @@ class CompanionConversationItems final : public CompanionConversationItemBuildin
     std::filesystem::path resourcesDirectory;
     std::function<WayfernLanguage()> effectiveLanguage;
     boost::asio::any_io_executor mainExecutor;
+    // Where a companion's target window is now, for the attachment picker placed over it; none: the
+    // pages' pickers open as the home window's do.
+    MacOSConversationAttachmentPicker::TargetGeometryReading readTargetGeometry = nullptr;
   };
 
   explicit CompanionConversationItems(Inputs inputs);
@@ -45,6 +49,8 @@ class CompanionConversationItems final : public CompanionConversationItemBuildin
                                                          std::shared_ptr<ConversationThreadResumeMonitor> resumeMonitor);
 
  private:
+  std::shared_ptr<ConversationAttachmentPicking> attachmentPickerFor(const WindowIdentity& targetWindow) const;
+
   Inputs inputs_;
 };
 

@@ -80,13 +80,15 @@ ConversationAttachmentComposition::ConversationAttachmentComposition(const platf
 
 ConversationAttachmentComposition::~ConversationAttachmentComposition() = default;
 
-void ConversationAttachmentComposition::install(ConversationWebItemAssembly& assembly) const {
+void ConversationAttachmentComposition::install(ConversationWebItemAssembly& assembly,
+                                                std::shared_ptr<ConversationAttachmentPicking> picker) const {
   const auto& bridge = assembly.bridge();
   const std::weak_ptr<ConversationWebItem> item = bridge->item();
   const auto authorization = installAttachmentAuthorization(*bridge);
 
   // Each item owns its picker.
-  const auto context = commandContext(bridge, std::make_shared<MacOSConversationAttachmentPicker>(), clock_);
+  if (!picker) picker = std::make_shared<MacOSConversationAttachmentPicker>();
+  const auto context = commandContext(bridge, std::move(picker), clock_);
   assembly.installCommandHandler(ConversationBridgeCommandKind::attachmentPick,
                                  [context, authorization](ConversationCommandHandOff handOff) {
                                    return handleAttachmentPick(context, authorization, std::move(handOff.command));

@@ -13,6 +13,7 @@ class ApplicationLocations;
 
 namespace wayfern {
 
+class ConversationAttachmentPicking;
 class ConversationBrowserUploadAuthorizations;
 class ConversationBrowserUploadRemovals;
 class ConversationWebItemAssembly;
@@ -27,7 +28,9 @@ class ConversationAttachmentComposition {
 
   // Installs "attachmentPick", "browserUploadFilePick" and "attachmentOpen" on the item's commands and
   // lets its page show the local files of picks and of its thread's history.
-  void install(ConversationWebItemAssembly& assembly) const;
+  // `picker`: the item's own (a companion's, placed over its target window); none: one of the home
+  // window's kind.
+  void install(ConversationWebItemAssembly& assembly, std::shared_ptr<ConversationAttachmentPicking> picker = nullptr) const;
 
  private:
   foundation::Clock& clock_;

@@ -164,7 +164,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .submissionSource = std::move(request.submissionSource),
        .threadResumeMonitor = std::move(request.threadResumeMonitor)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
-  attachments_->install(*assembly);
+  attachments_->install(*assembly, std::move(request.attachmentPicker));
   installConversationItemAttachmentCommands({.assembly = assembly,
                                               .item = item,
                                               .display = gdk_display_get_default(),

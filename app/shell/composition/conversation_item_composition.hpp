@@ -92,6 +92,8 @@ class ConversationItemComposition {
     std::function<WayfernLanguage()> effectiveLanguage;
     std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
     std::function<void(const ThreadID&)> threadAdopted;  // a new conversation's thread exists
+    // The item's attachment picker; none: one of the home window's kind.
+    std::shared_ptr<ConversationAttachmentPicking> attachmentPicker = nullptr;
     // The window shows a new conversation in place of this one; none: the page cannot ask for one.
     std::function<ConversationNewTaskRequestOutcome()> requestNewConversation = nullptr;
     // A new conversation's workspace when it continues in an existing one; none: a folder of its own.

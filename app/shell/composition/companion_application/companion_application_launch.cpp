@@ -69,6 +69,10 @@ struct CompanionApplicationLaunch::Desktop {
   foundation::BlockingExecutor accessibilityCalls{2};
 };
 
+std::shared_ptr<platform::X11Desktop> CompanionApplicationLaunch::desktop() const {
+  return desktop_ ? desktop_->x11 : nullptr;
+}
+
 // The successor coordinator and what it opens companions through: the runtime's request factory and
 // activation controller.
 class CompanionApplicationLaunch::Successor final : public CompanionSuccessorCompanionOpening {

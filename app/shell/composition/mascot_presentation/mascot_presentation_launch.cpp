@@ -73,6 +73,12 @@ std::shared_ptr<MascotOverlayUserVisibility> MascotPresentationLaunch::userVisib
   return userVisibility_;
 }
 
+double MascotPresentationLaunch::topLeftReferenceMaxY() const {
+  if (!topology_) return 0.0;
+  const auto current = topology_->currentTopology();
+  return current ? current->coordinateSystem.topLeftReferenceMaxY : 0.0;
+}
+
 void MascotPresentationLaunch::start() {
   if (startRequested_) return;
   startRequested_ = true;
@@ -113,6 +119,7 @@ void MascotPresentationLaunch::compose(AccessibleDesktop opened) {
   desktop_->x11 = std::move(*opened.desktop);
   desktop_->accessibility = std::move(*opened.accessibility);
   auto topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop_->x11);
+  topology_ = topology;
   const auto& x11 = desktop_->x11;
   auto factory = MacOSWindowObservationControllerFactory::make(
       {options_.mainExecutor, *options_.clock, *options_.blocking, topology, *desktop_->accessibility,

@@ -30,6 +30,8 @@
 
 namespace wayfern {
 
+class ScreenDesktopTopologyProvider;
+
 // How far the mascot's presentation got at launch.
 struct MascotPresentationLaunchState {
   OBSERVATION_CASE(failedToCompose, MascotTargetCompositionFailure failure;);
@@ -73,6 +75,8 @@ class MascotPresentationLaunch final : public std::enable_shared_from_this<Masco
   // Called once, on the main context, when the start has settled how far it got (at once when it has).
   void whenSettled(std::function<void()> observer);
   const std::shared_ptr<MascotPresentationCoordinator>& coordinator() const { return coordinator_; }
+  // The primary display's maximum y in the desktop's coordinates; 0 until the desktop is open.
+  double topLeftReferenceMaxY() const;
   // The switch the visibility preference model holds (weakly). Callable from any executor: the value is
   // applied on the main context.
   std::shared_ptr<MascotOverlayUserVisibility> userVisibility() const;
@@ -95,6 +99,7 @@ class MascotPresentationLaunch final : public std::enable_shared_from_this<Masco
   std::shared_ptr<UserVisibility> userVisibility_;
   std::unique_ptr<Desktop> desktop_;  // goes after the coordinator, which reads it
   std::shared_ptr<MascotPresentationCoordinator> coordinator_;
+  std::shared_ptr<ScreenDesktopTopologyProvider> topology_;
   std::vector<std::function<void()>> settledObservers_;
   bool startRequested_ = false;
   bool stopped_ = false;
