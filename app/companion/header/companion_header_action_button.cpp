@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/conversation/update_buttons/pointer_and_focus_watch.hpp"
 #include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {
@@ -45,34 +46,11 @@ CompanionHeaderActionButton::CompanionHeaderActionButton(const char* iconName, s
                      if (self->action_) self->action_();
                    }),
                    this);
-  GtkEventController* motion = gtk_event_controller_motion_new();
-  g_signal_connect(motion, "enter", G_CALLBACK(+[](GtkEventControllerMotion*, double, double, gpointer data) {
-                     auto* self = static_cast<CompanionHeaderActionButton*>(data);
-                     self->hovering_ = true;
-                     self->triggerChanged();
-                   }),
-                   this);
-  g_signal_connect(motion, "leave", G_CALLBACK(+[](GtkEventControllerMotion*, gpointer data) {
-                     auto* self = static_cast<CompanionHeaderActionButton*>(data);
-                     self->hovering_ = false;
-                     self->triggerChanged();
-                   }),
-                   this);
-  gtk_widget_add_controller(button_, motion);
-  GtkEventController* focus = gtk_event_controller_focus_new();
-  g_signal_connect(focus, "enter", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer data) {
-                     auto* self = static_cast<CompanionHeaderActionButton*>(data);
-                     self->focused_ = true;
-                     self->triggerChanged();
-                   }),
-                   this);
-  g_signal_connect(focus, "leave", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer data) {
-                     auto* self = static_cast<CompanionHeaderActionButton*>(data);
-                     self->focused_ = false;
-                     self->triggerChanged();
-                   }),
-                   this);
-  gtk_widget_add_controller(button_, focus);
+  watchPointerAndFocus(button_, [this](PointerAndFocus state) {
+    hovering_ = state.hovering;
+    focused_ = state.focused;
+    triggerChanged();
+  });
 }
 
 CompanionHeaderActionButton::~CompanionHeaderActionButton() {
