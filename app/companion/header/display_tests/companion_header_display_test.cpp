@@ -225,6 +225,30 @@ TEST_F(CompanionHeaderDisplayTest, NewTaskIsUnavailableWhileOneIsPreparedAndFocu
   screenshot("header-light");
 }
 
+TEST_F(CompanionHeaderDisplayTest, APointerRestingOnAButtonShowsItsBubbleAfter300Milliseconds) {
+  openPanel(thread("t-1"));
+  graphene_rect_t button{};
+  ASSERT_TRUE(gtk_widget_compute_bounds(header_->newTaskButton(), window_, &button));
+  const auto frame = desktop_.server->frameOf(wayfern::testing::xidOf(GTK_WINDOW(window_)));
+  ASSERT_TRUE(frame);
+  const auto* newTask = CompanionHeaderActionButton::of(header_->newTaskButton());
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(
+      *desktop_.session, "/usr/bin/xdotool",
+      {"mousemove", std::to_string(frame->x + int(button.origin.x + button.size.width / 2)),
+       std::to_string(frame->y + int(button.origin.y + button.size.height / 2))}));
+  ASSERT_TRUE(pumpUntil([&] { return newTask->trigger() == CompanionHeaderTooltipTrigger::hovered; }));
+  pumpFor(150ms);
+  EXPECT_FALSE(newTask->isTooltipPresented());
+  EXPECT_TRUE(pumpUntil([&] { return newTask->isTooltipPresented(); }, 1s));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(newTask->tooltipLabel())), "New Task");
+  // A press hides it, and it stays hidden while the pointer stays.
+  g_signal_emit_by_name(header_->newTaskButton(), "clicked");
+  EXPECT_FALSE(newTask->isTooltipPresented());
+  pumpFor(400ms);
+  EXPECT_FALSE(newTask->isTooltipPresented());
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"mousemove", "0", "0"}));
+}
+
 TEST_F(CompanionHeaderDisplayTest, RightToLeftMirrorsTheBarAndTheSheetInTheDarkScheme) {
   GtkSettings* settings = gtk_settings_get_default();
   g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
