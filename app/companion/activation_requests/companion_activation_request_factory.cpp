@@ -49,7 +49,7 @@ CompanionActivationRequestFactory::makeRequest(const CompanionActivationTarget& 
   auto headerModel = std::make_shared<CompanionHeaderModel>(CompanionHeaderModel::Inputs{
       .targetApplicationName = target.applicationDisplayName,
       .applicationIdentifier = *application,
-      .historyQuery = {.scope = ConversationHistoryScope::of(*application), .searchTerm = std::nullopt, .archived = false},
+      .mainExecutor = dependencies_.mainExecutor,
       .historyCatalog = dependencies_.historyCatalog,
       .historyListChanges = dependencies_.historyListChanges,
   });

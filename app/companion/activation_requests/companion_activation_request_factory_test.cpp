@@ -172,7 +172,8 @@ TEST_F(CompanionActivationRequestFactoryTest, ARequestCarriesWhatTheCallerGaveAn
               (ConversationHistoryQuery{ConversationHistoryScope::of(header.applicationIdentifier()), std::nullopt, false}));
     EXPECT_TRUE(header.historyEntries().empty());
     EXPECT_FALSE(header.historyHasMore());
-    EXPECT_FALSE(header.isHistoryLoading());
+    EXPECT_EQ(header.historyState(), CompanionHeaderHistoryState::idle());
+    EXPECT_FALSE(header.isLoadingMoreHistory());
     EXPECT_FALSE(header.isHistoryPresented());
     EXPECT_EQ(header.historyFocusRequestGeneration(), 0u);
 

@@ -2,75 +2,125 @@
 
 #include <gtk/gtk.h>
 
-#include <functional>
-#include <variant>
-
+#include "app/companion/header/companion_header_action_button.hpp"
+#include "app/companion/header/companion_header_style.hpp"
+#include "app/companion/header/companion_header_text.hpp"
+#include "app/companion/header/companion_header_widgets.hpp"
 #include "app/companion/hosts/companion_conversation_switch_controller.hpp"
+#include "app/conversation/update_buttons/wayfern_update_button.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
 
 namespace wayfern {
-namespace {
-
-// A button whose click reaches `action` only while the view exists.
-GtkWidget* buttonCalling(const char* label, std::weak_ptr<bool> alive, std::function<void()> action) {
-  GtkWidget* button = gtk_button_new_with_label(label);
-  auto* handler = new std::function<void()>([alive = std::move(alive), action = std::move(action)] {
-    if (alive.lock()) action();
-  });
-  g_signal_connect_data(
-      button, "clicked",
-      G_CALLBACK(+[](GtkButton*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }), handler,
-      +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags{});
-  return button;
-}
-
-}  // namespace
 
 CompanionHeaderView::CompanionHeaderView(Parts parts) : parts_(std::move(parts)) {
-  root_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  installCompanionHeaderStyle();
+  root_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   g_object_ref_sink(root_);
-  gtk_widget_add_css_class(root_, "companion-header");
-  title_ = gtk_label_new(parts_.model->targetApplicationName().c_str());
-  gtk_widget_set_hexpand(title_, TRUE);
-  gtk_label_set_xalign(GTK_LABEL(title_), 0.0f);
-  gtk_label_set_ellipsize(GTK_LABEL(title_), PANGO_ELLIPSIZE_END);
+  gtk_widget_add_css_class(root_, "companion-header-bar");
+  gtk_widget_set_valign(root_, GTK_ALIGN_FILL);
+
+  // The identity group passes clicks to the drag surface beneath and reads as one element.
+  GtkWidget* identity =
+      static_cast<GtkWidget*>(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 7,
+                                           "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr));
+  gtk_widget_add_css_class(identity, "companion-header-identity");
+  gtk_widget_set_hexpand(identity, TRUE);
+  gtk_widget_set_can_target(identity, FALSE);
+  GtkWidget* mark = gtk_image_new_from_icon_name("user-available-symbolic");
+  gtk_image_set_pixel_size(GTK_IMAGE(mark), 20);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(mark), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 3);
+  following_ = gtk_label_new(nullptr);
+  gtk_widget_add_css_class(following_, "companion-header-following");
+  application_ = gtk_label_new(parts_.model->targetApplicationName().c_str());
+  gtk_widget_add_css_class(application_, "companion-header-application");
+  gtk_label_set_ellipsize(GTK_LABEL(application_), PANGO_ELLIPSIZE_END);
+  gtk_label_set_xalign(GTK_LABEL(application_), 0);
+  gtk_label_set_single_line_mode(GTK_LABEL(application_), TRUE);
+  gtk_widget_set_hexpand(application_, TRUE);
+  gtk_box_append(GTK_BOX(line), following_);
+  gtk_box_append(GTK_BOX(line), application_);
+  gtk_box_append(GTK_BOX(identity), mark);
+  gtk_box_append(GTK_BOX(identity), line);
+  gtk_box_append(GTK_BOX(root_), identity);
+
+  GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_valign(actions, GTK_ALIGN_CENTER);
+  if (parts_.updates) {
+    gtk_box_append(GTK_BOX(actions), WayfernCompanionUpdateButton::make(parts_.updates, WayfernLanguage::english,
+                                                                        WayfernLanguagePreference::followSystem));
+  }
   const std::weak_ptr<bool> alive = alive_;
-  historyButton_ = buttonCalling("History", alive, [this] {
-    if (parts_.model->isHistoryPresented()) {
-      parts_.model->dismissHistory(false);
-    } else {
-      parts_.model->presentHistory();
-    }
+  reportButton_ = CompanionHeaderActionButton::make("dialog-warning-symbolic", [this, alive] {
+    if (alive.lock() && parts_.reportProblem) parts_.reportProblem();
   });
-  newTaskButton_ = buttonCalling("New task", alive, [this] { parts_.conversationSwitchController->requestNewTask(); });
-  retryButton_ = buttonCalling("Retry", alive, [this] { parts_.conversationSwitchController->retry(); });
-  // Named for the style sheet and for whoever reads the header from outside.
+  gtk_widget_set_sensitive(reportButton_, parts_.reportProblem != nullptr);
+  historyButton_ = CompanionHeaderActionButton::make("document-open-recent-symbolic", [this, alive] {
+    if (!alive.lock()) return;
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openHistory, Surface::companion);
+    parts_.model->presentHistory();
+  });
+  newTaskButton_ = CompanionHeaderActionButton::make("list-add-symbolic", [this, alive] {
+    if (!alive.lock()) return;
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::newTask, Surface::companion);
+    parts_.conversationSwitchController->requestNewTask();
+  });
+  gtk_widget_set_name(reportButton_, "report");
   gtk_widget_set_name(historyButton_, "history");
-  gtk_widget_set_name(retryButton_, "retry");
   gtk_widget_set_name(newTaskButton_, "new-task");
-  for (GtkWidget* child : {title_, historyButton_, retryButton_, newTaskButton_}) gtk_box_append(GTK_BOX(root_), child);
-  parts_.model->addObserver([alive, this](CompanionHeaderModel::Property) {
-    if (alive.lock()) refresh();
+  for (GtkWidget* button : {reportButton_, historyButton_, newTaskButton_}) gtk_box_append(GTK_BOX(actions), button);
+  gtk_box_append(GTK_BOX(root_), actions);
+  CompanionHeaderActionButton::of(historyButton_)
+      ->setFocusRequestGeneration(parts_.model->historyFocusRequestGeneration());
+
+  parts_.model->addObserver([alive, this](CompanionHeaderModel::Property property) {
+    if (!alive.lock()) return;
+    if (property == CompanionHeaderModel::Property::historyPresented) refresh();
+    if (property == CompanionHeaderModel::Property::historyFocusRequestGeneration) {
+      CompanionHeaderActionButton::of(historyButton_)
+          ->setFocusRequestGeneration(parts_.model->historyFocusRequestGeneration());
+    }
   });
   parts_.conversationSwitchController->addStateObserver([alive, this] {
     if (alive.lock()) refresh();
   });
+  // The texts follow the language of the localized view around the bar, which it joins after this.
+  g_signal_connect_swapped(root_, "map", G_CALLBACK(+[](CompanionHeaderView* self) { self->refreshTexts(); }), this);
+  g_signal_connect_swapped(root_, "direction-changed",
+                           G_CALLBACK(+[](CompanionHeaderView* self) { self->refreshTexts(); }), this);
+  refreshTexts();
   refresh();
 }
 
 CompanionHeaderView::~CompanionHeaderView() {
   alive_.reset();
+  g_signal_handlers_disconnect_by_data(root_, this);
   g_object_unref(root_);
 }
 
+void CompanionHeaderView::setTooltipHost(const std::weak_ptr<CompanionHeaderTooltipHost>& host) {
+  for (GtkWidget* button : {reportButton_, historyButton_, newTaskButton_}) {
+    CompanionHeaderActionButton::of(button)->setTooltipHost(host);
+  }
+}
+
 void CompanionHeaderView::refresh() {
-  const auto& state = parts_.conversationSwitchController->state();
-  const bool failed = std::holds_alternative<CompanionConversationSwitchState::failed>(state.value);
-  gtk_widget_set_visible(retryButton_, failed);
-  gtk_widget_set_visible(newTaskButton_, !failed);
-  gtk_widget_set_sensitive(newTaskButton_, !state.blocksNewTask());
-  gtk_widget_set_sensitive(historyButton_, !state.blocksConversationSwitch());
-  gtk_accessible_update_state(GTK_ACCESSIBLE(historyButton_), GTK_ACCESSIBLE_STATE_EXPANDED,
-                              parts_.model->isHistoryPresented(), -1);
+  setCompanionHeaderInert(root_, parts_.model->isHistoryPresented());
+  gtk_widget_set_sensitive(newTaskButton_, !parts_.conversationSwitchController->state().blocksNewTask());
+}
+
+void CompanionHeaderView::refreshTexts() {
+  const WayfernLanguage language = companionHeaderLanguage(root_);
+  gtk_label_set_text(GTK_LABEL(following_), companionHeaderText("companion.header.followingLabel", language).c_str());
+  CompanionHeaderActionButton::of(reportButton_)->setText(companionHeaderText("feedback.reportTitle", language));
+  CompanionHeaderActionButton::of(historyButton_)->setText(companionHeaderText("companion.header.history", language));
+  CompanionHeaderActionButton::of(newTaskButton_)->setText(companionHeaderText("companion.header.newTask", language));
+  gtk_accessible_update_property(
+      GTK_ACCESSIBLE(gtk_widget_get_first_child(root_)), GTK_ACCESSIBLE_PROPERTY_LABEL,
+      (companionHeaderText("companion.header.followingLabel", language) + " " + parts_.model->targetApplicationName())
+          .c_str(),
+      -1);
 }
 
 }  // namespace wayfern

@@ -1,8 +1,10 @@
 #pragma once
-// The least header a companion panel shows: the target application's name, a history button that
-// opens and closes the model's history list, and a new-task button; while the last switch failed, a
-// retry button takes its place. The history list itself is drawn by the panel's history layer.
-// Main context only.
+// The bar across the top of a companion panel, 42 pt tall: on the left the application's mark and
+// "Following <target application>" (the name cut at its end when space is short; clicks there reach
+// the panel's drag surface beneath), on the right the compact update button and three icon buttons:
+// report a problem, the history of this application's conversations, a new task. While the history
+// sheet is shown the whole bar is inert. Main context only.
+#include <functional>
 #include <memory>
 
 #include "app/companion/header/companion_header_model.hpp"
@@ -12,14 +14,17 @@ typedef struct _GtkWidget GtkWidget;
 namespace wayfern {
 
 class CompanionConversationSwitchController;
+class CompanionHeaderTooltipHost;
 class WayfernUpdateModel;
 
 class CompanionHeaderView {
  public:
   struct Parts {
     std::shared_ptr<CompanionHeaderModel> model;
-    std::shared_ptr<WayfernUpdateModel> updates;  // carried for the update button of the full header
+    std::shared_ptr<WayfernUpdateModel> updates;  // none: no update button
     std::shared_ptr<CompanionConversationSwitchController> conversationSwitchController;
+    // Opens the problem report for the conversation shown; none: the report button is disabled.
+    std::function<void()> reportProblem;
   };
 
   explicit CompanionHeaderView(Parts parts);
@@ -29,16 +34,24 @@ class CompanionHeaderView {
 
   GtkWidget* widget() const { return root_; }
   const Parts& parts() const { return parts_; }
+  // The layer over the panel that draws the buttons' tooltip bubbles.
+  void setTooltipHost(const std::weak_ptr<CompanionHeaderTooltipHost>& host);
+  GtkWidget* applicationLabel() const { return application_; }
+  GtkWidget* reportButton() const { return reportButton_; }
+  GtkWidget* historyButton() const { return historyButton_; }
+  GtkWidget* newTaskButton() const { return newTaskButton_; }
 
  private:
   void refresh();
+  void refreshTexts();
 
   Parts parts_;
   GtkWidget* root_ = nullptr;  // one reference owned
-  GtkWidget* title_ = nullptr;
+  GtkWidget* following_ = nullptr;
+  GtkWidget* application_ = nullptr;
+  GtkWidget* reportButton_ = nullptr;
   GtkWidget* historyButton_ = nullptr;
   GtkWidget* newTaskButton_ = nullptr;
-  GtkWidget* retryButton_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,13 +1,11 @@
 #pragma once
 // The views one companion's panel hosts, each under the interface language of the settings: the header
-// (the least header view: the target application's name, history, new task, retry) and the conversation's
-// pages (the conversation host's view). There is no overlay: the history popover layer is not built yet,
-// and the presenter takes none. Each view keeps the objects behind it (the view objects and their
-// language wrapper) for as long as its widget lives, so the presenter holding the widgets holds them too.
-// Main context only.
-#include <memory>
-
+// bar, the conversation's pages (the conversation host's view), inert while the history sheet is shown,
+// and the history sheet's layer over the whole panel, present only while the sheet is shown. Each view
+// keeps the objects behind it (the view objects and their language wrapper) for as long as its widget
+// lives, so the presenter holding the widgets holds them too. Main context only.
 #include <boost/asio/any_io_executor.hpp>
+#include <memory>
 
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 

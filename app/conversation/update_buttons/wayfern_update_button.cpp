@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/conversation/update_buttons/pointer_and_focus_watch.hpp"
 #include "app/conversation/update_buttons/update_button_text.hpp"
 #include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
@@ -44,34 +45,11 @@ WayfernUpdateButton::WayfernUpdateButton(Options options) : options_(std::move(o
                    }),
                    this);
 
-  GtkEventController* motion = gtk_event_controller_motion_new();
-  g_signal_connect(motion, "enter", G_CALLBACK(+[](GtkEventControllerMotion*, double, double, gpointer data) {
-                     auto* self = static_cast<WayfernUpdateButton*>(data);
-                     self->hovering_ = true;
-                     self->hoverOrFocusChanged();
-                   }),
-                   this);
-  g_signal_connect(motion, "leave", G_CALLBACK(+[](GtkEventControllerMotion*, gpointer data) {
-                     auto* self = static_cast<WayfernUpdateButton*>(data);
-                     self->hovering_ = false;
-                     self->hoverOrFocusChanged();
-                   }),
-                   this);
-  gtk_widget_add_controller(button_, motion);
-  GtkEventController* focus = gtk_event_controller_focus_new();
-  g_signal_connect(focus, "enter", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer data) {
-                     auto* self = static_cast<WayfernUpdateButton*>(data);
-                     self->focused_ = true;
-                     self->hoverOrFocusChanged();
-                   }),
-                   this);
-  g_signal_connect(focus, "leave", G_CALLBACK(+[](GtkEventControllerFocus*, gpointer data) {
-                     auto* self = static_cast<WayfernUpdateButton*>(data);
-                     self->focused_ = false;
-                     self->hoverOrFocusChanged();
-                   }),
-                   this);
-  gtk_widget_add_controller(button_, focus);
+  watchPointerAndFocus(button_, [this](PointerAndFocus state) {
+    hovering_ = state.hovering;
+    focused_ = state.focused;
+    hoverOrFocusChanged();
+  });
 
   options_.model->addPhaseObserver([this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) refresh();

@@ -60,7 +60,8 @@ class CompanionModelsMaker {
     });
     made.conversation->attachSwitchController(made.switchController);
     made.header = std::make_shared<CompanionHeaderModel>(CompanionHeaderModel::Inputs{
-        "Quarterly report", *ConversationHistoryApplicationIdentifier::init("org.example.Report"), {}, nullptr, nullptr});
+        "Quarterly report", *ConversationHistoryApplicationIdentifier::init("org.example.Report"), executor_, nullptr,
+        nullptr});
     return made;
   }
 

@@ -1,0 +1,20 @@
+#pragma once
+// The texts of the companion header, its history sheet and its history list, by localized key, in the
+// interface language. The header's own keys ("companion.header.*" and the sheet's close button) are
+// here; the keys it shares with the conversation window and the home lists come from their tables. A
+// key no table has shows the key itself.
+#include <string>
+#include <string_view>
+
+#include "app/shared_values/wayfern_language.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace wayfern {
+
+std::string companionHeaderText(std::string_view key, WayfernLanguage language = WayfernLanguage::english);
+
+// The interface language of the localized view around `widget`; English outside any.
+WayfernLanguage companionHeaderLanguage(GtkWidget* widget);
+
+}  // namespace wayfern
