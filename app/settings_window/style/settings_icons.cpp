@@ -6,7 +6,7 @@
 namespace wayfern {
 
 const char* settingsIconName(std::string_view imageName) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 17> icons{{
+  static constexpr std::array<std::pair<std::string_view, const char*>, 20> icons{{
       {"SettingsDiscoverIcon", "find-location-symbolic"},
       {"SettingsGeneralIcon", "preferences-other-symbolic"},
       {"SettingsExtensionsIcon", "application-x-addon-symbolic"},
@@ -25,6 +25,9 @@ const char* settingsIconName(std::string_view imageName) {
       // The end-pointing arrow turns to the left in a right-to-left layout, as the theme's -rtl icon.
       {"chevron.right", "pan-end-symbolic"},
       {"chevron.down", "pan-down-symbolic"},
+      {"puzzlepiece.extension", "application-x-addon-symbolic"},
+      {"lock", "changes-prevent-symbolic"},
+      {"person.badge.key", "dialog-password-symbolic"},
   }};
   for (const auto& [name, icon] : icons) {
     if (name == imageName) return icon;
