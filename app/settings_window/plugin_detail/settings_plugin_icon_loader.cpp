@@ -161,7 +161,7 @@ boost::asio::awaitable<SettingsPluginIconTexture> SettingsPluginIconLoader::load
   platform::http::HttpTransferRequest request{.url = url, .profile = fetching_->profile};
   request.profile.protocols = "https";
   request.profile.redirectLimit = kRedirectLimit;
-  request.profile.totalTimeout = kRemoteDeadline;
+  request.profile.totalTimeout = fetching_->deadline;
   const auto result = co_await platform::http::exchangeHttp(*fetching_->multi, std::move(request),
                                                             platform::http::HttpBodyLimit::atMost(kByteLimit));
   if (!result.outcome.succeeded() || result.response.status != 200 || result.response.bodyExceedsLimit)

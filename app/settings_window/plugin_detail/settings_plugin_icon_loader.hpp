@@ -44,6 +44,7 @@ class SettingsPluginIconLoader {
   struct Fetching {
     platform::http::HttpMulti* multi = nullptr;
     platform::http::HttpClientProfile profile = {};
+    std::chrono::milliseconds deadline = kRemoteDeadline;
   };
 
   explicit SettingsPluginIconLoader(std::optional<Fetching> fetching);
