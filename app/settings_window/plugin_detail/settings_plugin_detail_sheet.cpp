@@ -17,7 +17,6 @@ SettingsPluginDetailSheet::SettingsPluginDetailSheet(GtkWidget* anchor, AgentPlu
   window_ = gtk_window_new();
   gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(window_), TRUE);
-  gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_default_size(GTK_WINDOW(window_), SettingsPluginDetailView::width, SettingsPluginDetailView::height);
   gtk_window_set_title(GTK_WINDOW(window_), plugin.displayTitle().c_str());
   if (GtkRoot* root = anchor ? gtk_widget_get_root(anchor) : nullptr; GTK_IS_WINDOW(root)) {

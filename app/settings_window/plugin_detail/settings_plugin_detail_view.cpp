@@ -85,7 +85,8 @@ boost::asio::awaitable<void> uninstallTask(std::shared_ptr<SettingsPluginManagem
                                            AgentPluginSummary plugin, TelemetryTextParameters attributes,
                                            std::function<void()> dismiss) {
   logTelemetryInteraction(Interaction::pluginUninstallConfirmed, Surface::settings, attributes);
-  if (co_await model->uninstall(plugin)) dismiss();
+  const bool uninstalled = co_await model->uninstall(plugin);
+  if (uninstalled) dismiss();
 }
 
 }  // namespace
@@ -94,47 +95,49 @@ SettingsPluginDetailView::SettingsPluginDetailView(AgentPluginSummary plugin, De
     : plugin_(std::move(plugin)),
       dependencies_(std::move(dependencies)),
       attributes_(settingsPluginDetailTelemetryAttributes(plugin_)),
-      root_(gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing)) {
+      widgets_{.root = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing)} {
   SettingsPluginDetailStyleSheet::apply();
-  g_object_ref_sink(root_);
-  gtk_widget_add_css_class(root_, "settings-plugin-detail");
-  gtk_widget_set_size_request(root_, width, height);
-  header_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  title_ = sheetLabel("", "settings-plugin-detail-title");
-  gtk_widget_set_valign(title_, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(header_), title_);
-  body_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_vexpand(body_, TRUE);
-  notices_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
+  g_object_ref_sink(widgets_.root);
+  gtk_widget_add_css_class(widgets_.root, "settings-plugin-detail");
+  gtk_widget_set_size_request(widgets_.root, width, height);
+  widgets_.header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  widgets_.title = sheetLabel("", "settings-plugin-detail-title");
+  gtk_widget_set_valign(widgets_.title, GTK_ALIGN_CENTER);
+  gtk_widget_set_hexpand(widgets_.title, TRUE);
+  gtk_box_append(GTK_BOX(widgets_.header), widgets_.title);
+  widgets_.body = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_vexpand(widgets_.body, TRUE);
+  widgets_.notices = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
 
   GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   GtkWidget* space = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_hexpand(space, TRUE);
   gtk_box_append(GTK_BOX(actions), space);
-  cancel_ = SettingsActionButtonStyle::button(settingsText(kCommonCancel, dependencies_.language),
-                                              SettingsActionButtonStyle::Role::standard);
-  gtk_widget_set_name(cancel_, "settingsPluginDetailCancel");
-  onSettingsButtonClicked(cancel_, [this] { cancel(); });
-  gtk_box_append(GTK_BOX(actions), cancel_);
-  action_ = gtk_button_new();
-  gtk_widget_set_name(action_, "settingsPluginDetailAction");
-  onSettingsButtonClicked(action_, [this] { act(); });
-  gtk_box_append(GTK_BOX(actions), action_);
+  widgets_.cancel = SettingsActionButtonStyle::button(settingsText(kCommonCancel, dependencies_.language),
+                                                      SettingsActionButtonStyle::Role::standard);
+  gtk_widget_set_name(widgets_.cancel, "settingsPluginDetailCancel");
+  onSettingsButtonClicked(widgets_.cancel, [this] { cancel(); });
+  gtk_box_append(GTK_BOX(actions), widgets_.cancel);
+  widgets_.action = gtk_button_new();
+  gtk_widget_set_name(widgets_.action, "settingsPluginDetailAction");
+  onSettingsButtonClicked(widgets_.action, [this] { act(); });
+  gtk_box_append(GTK_BOX(actions), widgets_.action);
 
-  for (GtkWidget* part : {header_, body_, notices_, actions}) gtk_box_append(GTK_BOX(root_), part);
-  modelObservation_ =
+  for (GtkWidget* part : {widgets_.header, widgets_.body, widgets_.notices, actions})
+    gtk_box_append(GTK_BOX(widgets_.root), part);
+  following_.model =
       dependencies_.model->addObserver([this](SettingsPluginManagementModel::Field) { scheduleRender(); });
-  handleObservation_ = dependencies_.model->handle().addObserver([this] { scheduleRender(); });
+  following_.handle = dependencies_.model->handle().addObserver([this] { scheduleRender(); });
   render();
 }
 
 SettingsPluginDetailView::~SettingsPluginDetailView() {
   *alive_ = false;
-  dependencies_.model->removeObserver(modelObservation_);
-  dependencies_.model->handle().removeObserver(handleObservation_);
-  if (renderSource_) g_source_remove(renderSource_);
+  dependencies_.model->removeObserver(following_.model);
+  dependencies_.model->handle().removeObserver(following_.handle);
+  if (following_.renderSource) g_source_remove(following_.renderSource);
   confirmation_.reset();
-  g_object_unref(root_);
+  g_object_unref(widgets_.root);
 }
 
 std::function<void()> SettingsPluginDetailView::guardedDismiss() const {
@@ -145,11 +148,11 @@ std::function<void()> SettingsPluginDetailView::guardedDismiss() const {
 
 void SettingsPluginDetailView::scheduleRender() {
   // One drawing per main-loop turn, after the model's step has finished (it may change several fields).
-  if (renderSource_) return;
-  renderSource_ = g_idle_add(
+  if (following_.renderSource) return;
+  following_.renderSource = g_idle_add(
       +[](gpointer self) -> gboolean {
         auto* view = static_cast<SettingsPluginDetailView*>(self);
-        view->renderSource_ = 0;
+        view->following_.renderSource = 0;
         view->render();
         return G_SOURCE_REMOVE;
       },
@@ -159,58 +162,60 @@ void SettingsPluginDetailView::scheduleRender() {
 void SettingsPluginDetailView::render() {
   const auto state = settingsPluginDetailModelState(*dependencies_.model, plugin_);
   auto presentation = Presentation::make(state);
-  gtk_label_set_text(GTK_LABEL(title_), presentation.title.c_str());
-  renderedSummary_ = state.currentSummary;
-  if (!shownIcon_ || *shownIcon_ != state.currentSummary.icon) {
-    if (icon_) gtk_box_remove(GTK_BOX(header_), icon_->widget());
+  gtk_label_set_text(GTK_LABEL(widgets_.title), presentation.title.c_str());
+  rendered_.summary = state.currentSummary;
+  if (!rendered_.icon || *rendered_.icon != state.currentSummary.icon) {
+    if (icon_) gtk_box_remove(GTK_BOX(widgets_.header), icon_->widget());
     icon_ = std::make_unique<SettingsPluginIconView>(state.currentSummary.icon, iconSize, dependencies_.icons,
                                                      dependencies_.model->mainExecutor());
-    gtk_box_prepend(GTK_BOX(header_), icon_->widget());
-    shownIcon_ = state.currentSummary.icon;
+    gtk_box_prepend(GTK_BOX(widgets_.header), icon_->widget());
+    rendered_.icon = state.currentSummary.icon;
   }
-  const bool firstRender = !rendered_;
-  const Presentation previous = std::exchange(shown_, std::move(presentation));
-  rendered_ = true;
-  if (firstRender || previous.body != shown_.body || previous.detailFailure != shown_.detailFailure ||
-      shownDetail_ != state.detail) {
+  const bool firstRender = !rendered_.once;
+  const Presentation previous = std::exchange(rendered_.presentation, std::move(presentation));
+  rendered_.once = true;
+  if (firstRender || previous.body != rendered_.presentation.body ||
+      previous.detailFailure != rendered_.presentation.detailFailure || rendered_.detail != state.detail) {
     renderBody(state);
   }
   renderNotices(state);
-  if (firstRender || previous.action != shown_.action || previous.actionEnabled != shown_.actionEnabled)
+  if (firstRender || previous.action != rendered_.presentation.action ||
+      previous.actionEnabled != rendered_.presentation.actionEnabled)
     renderActions();
 }
 
 void SettingsPluginDetailView::renderBody(const SettingsPluginDetailModelState& state) {
   // The placeholder keeps pulsing across renderings that still show it.
-  if (shown_.body == Presentation::Body::placeholder && skeleton_ &&
-      gtk_widget_get_parent(skeleton_->widget()) == body_) {
+  if (rendered_.presentation.body == Presentation::Body::placeholder && skeleton_ &&
+      gtk_widget_get_parent(skeleton_->widget()) == widgets_.body) {
     return;
   }
-  clear(body_);
+  clear(widgets_.body);
   skeleton_.reset();
-  shownDetail_ = state.detail;
-  switch (shown_.body) {
+  rendered_.detail = state.detail;
+  switch (rendered_.presentation.body) {
     case Presentation::Body::placeholder:
       skeleton_ = std::make_unique<SettingsPluginDetailSkeletonView>(state.currentSummary, dependencies_.language);
-      gtk_box_append(GTK_BOX(body_), skeleton_->widget());
+      gtk_box_append(GTK_BOX(widgets_.body), skeleton_->widget());
       break;
     case Presentation::Body::failure: {
       GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
       gtk_widget_set_valign(row, GTK_ALIGN_START);
-      GtkWidget* notice = failureNotice(*shown_.detailFailure, dependencies_.language);
+      GtkWidget* notice = failureNotice(*rendered_.presentation.detailFailure, dependencies_.language);
       gtk_widget_set_hexpand(notice, TRUE);
       gtk_box_append(GTK_BOX(row), notice);
       GtkWidget* refresh = SettingsRefreshButton::make(dependencies_.language, [this] { retry(); });
       gtk_widget_set_name(refresh, "settingsPluginDetailRetry");
       gtk_widget_set_valign(refresh, GTK_ALIGN_CENTER);
       gtk_box_append(GTK_BOX(row), refresh);
-      gtk_box_append(GTK_BOX(body_), row);
+      gtk_box_append(GTK_BOX(widgets_.body), row);
       break;
     }
     case Presentation::Body::contents: {
       const auto contents = SettingsPluginDetailContentsPresentation::make(*state.detail);
-      gtk_box_append(GTK_BOX(body_), scrollArea(SettingsPluginDetailContentsView::make(
-                                         contents, dependencies_.language, attributes_, dependencies_.openURL)));
+      gtk_box_append(GTK_BOX(widgets_.body),
+                     scrollArea(SettingsPluginDetailContentsView::make(contents, dependencies_.language, attributes_,
+                                                                       dependencies_.openURL)));
       break;
     }
   }
@@ -221,34 +226,34 @@ void SettingsPluginDetailView::renderNotices(const SettingsPluginDetailModelStat
   SettingsPluginDetailModelState shownPart;
   shownPart.currentSummary = state.currentSummary;
   shownPart.authenticationRequiredAppNames = state.authenticationRequiredAppNames;
-  shownPart.mcpServers = shown_.signInServers;
+  shownPart.mcpServers = rendered_.presentation.signInServers;
   shownPart.authenticatingServerNames = state.authenticatingServerNames;
   shownPart.oauthCompletions = state.oauthCompletions;
   shownPart.installFailureCode = state.installFailureCode;
   shownPart.uninstallFailureCode = state.uninstallFailureCode;
   shownPart.isOutcomeUnknown = state.isOutcomeUnknown;
-  if (shownNoticeState_ == shownPart) return;
-  shownNoticeState_ = std::move(shownPart);
+  if (rendered_.noticeState == shownPart) return;
+  rendered_.noticeState = std::move(shownPart);
 
   const auto language = dependencies_.language;
-  clear(notices_);
-  if (shown_.installNotice == Presentation::InstallNotice::blocked && dependencies_.blockReasonText) {
-    gtk_box_append(GTK_BOX(notices_),
-                   orangeNotice("lock", dependencies_.blockReasonText(*shown_.blockReason, language)));
-  } else if (shown_.installNotice == Presentation::InstallNotice::authenticationOnInstall) {
+  clear(widgets_.notices);
+  if (rendered_.presentation.installNotice == Presentation::InstallNotice::blocked && dependencies_.blockReasonText) {
+    gtk_box_append(GTK_BOX(widgets_.notices),
+                   orangeNotice("lock", dependencies_.blockReasonText(*rendered_.presentation.blockReason, language)));
+  } else if (rendered_.presentation.installNotice == Presentation::InstallNotice::authenticationOnInstall) {
     gtk_box_append(
-        GTK_BOX(notices_),
+        GTK_BOX(widgets_.notices),
         orangeNotice("person.badge.key", settingsText(kSettingsExtensionsPluginsAuthenticationOnInstall, language)));
   }
-  if (shown_.authenticationRequiredNames) {
+  if (rendered_.presentation.authenticationRequiredNames) {
     gtk_box_append(
-        GTK_BOX(notices_),
+        GTK_BOX(widgets_.notices),
         orangeNotice("person.badge.key", settingsText(kSettingsExtensionsPluginsAuthenticationRequired, language) +
-                                             " " + *shown_.authenticationRequiredNames));
+                                             " " + *rendered_.presentation.authenticationRequiredNames));
   }
-  if (!shown_.signInServers.empty()) {
+  if (!rendered_.presentation.signInServers.empty()) {
     GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-    for (const auto& server : shown_.signInServers) {
+    for (const auto& server : rendered_.presentation.signInServers) {
       const auto row = SettingsPluginMcpSignInRowPresentation::make(
           server, state.authenticatingServerNames.contains(server.name), state.oauthCompletions);
       gtk_box_append(
@@ -256,28 +261,28 @@ void SettingsPluginDetailView::renderNotices(const SettingsPluginDetailModelStat
             foundation::spawnTask(model->mainExecutor(), model->handle().authenticate(server), "plugin MCP sign-in");
           }));
     }
-    gtk_box_append(GTK_BOX(notices_), rows);
+    gtk_box_append(GTK_BOX(widgets_.notices), rows);
   }
-  for (const auto* notice : {&shown_.installFailure, &shown_.uninstallFailure}) {
-    if (*notice) gtk_box_append(GTK_BOX(notices_), failureNotice(**notice, language));
+  for (const auto* notice : {&rendered_.presentation.installFailure, &rendered_.presentation.uninstallFailure}) {
+    if (*notice) gtk_box_append(GTK_BOX(widgets_.notices), failureNotice(**notice, language));
   }
-  gtk_widget_set_visible(notices_, gtk_widget_get_first_child(notices_) != nullptr);
+  gtk_widget_set_visible(widgets_.notices, gtk_widget_get_first_child(widgets_.notices) != nullptr);
 }
 
 void SettingsPluginDetailView::renderActions() {
-  const bool uninstall = shown_.action == Presentation::Action::uninstall;
-  GtkWidget* parent = gtk_widget_get_parent(action_);
+  const bool uninstall = rendered_.presentation.action == Presentation::Action::uninstall;
+  GtkWidget* parent = gtk_widget_get_parent(widgets_.action);
   GtkWidget* replacement = SettingsActionButtonStyle::button(
       settingsText(uninstall ? kSettingsExtensionsPluginsUninstall : kSettingsExtensionsPluginsInstall,
                    dependencies_.language),
       uninstall ? SettingsActionButtonStyle::Role::destructive : SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_name(replacement, "settingsPluginDetailAction");
   onSettingsButtonClicked(replacement, [this] { act(); });
-  gtk_box_insert_child_after(GTK_BOX(parent), replacement, action_);
-  gtk_box_remove(GTK_BOX(parent), action_);
-  action_ = replacement;
-  gtk_widget_set_visible(action_, shown_.action != Presentation::Action::none);
-  gtk_widget_set_sensitive(action_, shown_.actionEnabled);
+  gtk_box_insert_child_after(GTK_BOX(parent), replacement, widgets_.action);
+  gtk_box_remove(GTK_BOX(parent), widgets_.action);
+  widgets_.action = replacement;
+  gtk_widget_set_visible(widgets_.action, rendered_.presentation.action != Presentation::Action::none);
+  gtk_widget_set_sensitive(widgets_.action, rendered_.presentation.actionEnabled);
 }
 
 void SettingsPluginDetailView::cancel() {
@@ -286,27 +291,35 @@ void SettingsPluginDetailView::cancel() {
 }
 
 void SettingsPluginDetailView::act() {
-  if (shown_.action == Presentation::Action::uninstall) {
+  if (rendered_.presentation.action == Presentation::Action::uninstall) {
     logTelemetryInteraction(Interaction::pluginUninstallClicked, Surface::settings, attributes_);
     const auto language = dependencies_.language;
     confirmation_ = std::make_unique<SettingsConfirmationAlert>(
-        root_,
+        widgets_.root,
         SettingsConfirmationAlert::Texts{.title = settingsText(kSettingsExtensionsPluginsUninstallTitle, language),
                                          .message = "",
                                          .cancel = settingsText(kCommonCancel, language),
                                          .confirm = settingsText(kSettingsExtensionsPluginsUninstall, language)},
         [this] { answerUninstall(false); }, [this] { answerUninstall(true); });
-  } else if (shown_.action == Presentation::Action::install) {
+  } else if (rendered_.presentation.action == Presentation::Action::install) {
     // The summary as rendered when the button was built.
     foundation::spawnTask(dependencies_.model->mainExecutor(),
-                          installTask(dependencies_.model, renderedSummary_, attributes_, guardedDismiss()),
+                          installTask(dependencies_.model, rendered_.summary, attributes_, guardedDismiss()),
                           "plugin install");
   }
 }
 
 void SettingsPluginDetailView::answerUninstall(bool confirmed) {
-  // Either answer closes the dialog (destroyed from inside its own callback, which it allows).
-  confirmation_.reset();
+  // Either answer closes the dialog; it goes once its own click has been handled.
+  if (SettingsConfirmationAlert* alert = confirmation_.release()) {
+    gtk_widget_set_visible(GTK_WIDGET(alert->window()), FALSE);
+    g_idle_add(
+        +[](gpointer answered) -> gboolean {
+          delete static_cast<SettingsConfirmationAlert*>(answered);
+          return G_SOURCE_REMOVE;
+        },
+        alert);
+  }
   if (!confirmed) return;
   foundation::spawnTask(dependencies_.model->mainExecutor(),
                         uninstallTask(dependencies_.model, plugin_, attributes_, guardedDismiss()), "plugin uninstall");

@@ -51,15 +51,15 @@ class SettingsPluginDetailView {
   SettingsPluginDetailView(const SettingsPluginDetailView&) = delete;
   SettingsPluginDetailView& operator=(const SettingsPluginDetailView&) = delete;
 
-  GtkWidget* widget() const { return root_; }
-  const SettingsPluginDetailPresentation& presentation() const { return shown_; }
+  GtkWidget* widget() const { return widgets_.root; }
+  const SettingsPluginDetailPresentation& presentation() const { return rendered_.presentation; }
 
   // For tests: the action row's buttons (the action button hidden when the slot is empty), the body's
   // slot, the notices' column, and the open confirmation (null when none).
-  GtkWidget* cancelButton() const { return cancel_; }
-  GtkWidget* actionButton() const { return action_; }
-  GtkWidget* body() const { return body_; }
-  GtkWidget* notices() const { return notices_; }
+  GtkWidget* cancelButton() const { return widgets_.cancel; }
+  GtkWidget* actionButton() const { return widgets_.action; }
+  GtkWidget* body() const { return widgets_.body; }
+  GtkWidget* notices() const { return widgets_.notices; }
   SettingsConfirmationAlert* confirmation() const { return confirmation_.get(); }
 
  private:
@@ -74,31 +74,40 @@ class SettingsPluginDetailView {
   void answerUninstall(bool confirmed);
   std::function<void()> guardedDismiss() const;
 
+  struct Widgets {
+    GtkWidget* root = nullptr;
+    GtkWidget* header = nullptr;
+    GtkWidget* title = nullptr;
+    GtkWidget* body = nullptr;
+    GtkWidget* notices = nullptr;
+    GtkWidget* cancel = nullptr;
+    GtkWidget* action = nullptr;
+  };
+  // What the last rendering showed, to build again only what changed.
+  struct Rendered {
+    bool once = false;
+    SettingsPluginDetailPresentation presentation;
+    AgentPluginSummary summary;  // the current summary, for Install
+    std::optional<AgentPluginIcon> icon;
+    std::optional<AgentPluginDetail> detail;
+    std::optional<SettingsPluginDetailModelState> noticeState;
+  };
+  struct Following {
+    std::uint64_t model = 0;
+    std::uint64_t handle = 0;
+    unsigned renderSource = 0;
+  };
+
   const AgentPluginSummary plugin_;
   const Dependencies dependencies_;
   const TelemetryTextParameters attributes_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
-  GtkWidget* root_;
-  GtkWidget* header_ = nullptr;
-  GtkWidget* title_ = nullptr;
-  GtkWidget* body_ = nullptr;
-  GtkWidget* notices_ = nullptr;
-  GtkWidget* cancel_ = nullptr;
-  GtkWidget* action_ = nullptr;
+  Widgets widgets_;
   std::unique_ptr<SettingsPluginIconView> icon_;
-  std::optional<AgentPluginIcon> shownIcon_;
   std::unique_ptr<SettingsPluginDetailSkeletonView> skeleton_;
   std::unique_ptr<SettingsConfirmationAlert> confirmation_;
-
-  SettingsPluginDetailPresentation shown_;
-  AgentPluginSummary renderedSummary_;
-  bool rendered_ = false;
-  std::optional<AgentPluginDetail> shownDetail_;
-  std::optional<SettingsPluginDetailModelState> shownNoticeState_;
-  std::uint64_t modelObservation_ = 0;
-  std::uint64_t handleObservation_ = 0;
-  unsigned renderSource_ = 0;
+  Rendered rendered_;
+  Following following_;
 };
 
 }  // namespace wayfern

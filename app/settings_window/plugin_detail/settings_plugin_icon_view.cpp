@@ -25,6 +25,9 @@ SettingsPluginIconView::SettingsPluginIconView(AgentPluginIcon icon, double size
   gtk_widget_set_halign(tile_, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(tile_, GTK_ALIGN_CENTER);
   gtk_widget_set_overflow(tile_, GTK_OVERFLOW_HIDDEN);
+  // The tile keeps its size whatever its content would like.
+  gtk_widget_set_hexpand(tile_, FALSE);
+  gtk_widget_set_vexpand(tile_, FALSE);
   gtk_accessible_update_state(GTK_ACCESSIBLE(tile_), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   // The candidates' order follows the appearance: built again once the theme's change has settled.
   GtkSettings* settings = gtk_settings_get_default();
@@ -114,11 +117,14 @@ void SettingsPluginIconView::show(State& state, Content content, const SettingsP
   while (GtkWidget* child = gtk_widget_get_first_child(state.tile)) gtk_box_remove(GTK_BOX(state.tile), child);
   const auto geometry = SettingsPluginIconGeometry::forSize(state.size);
   const int inset = settingsPluginWholePoints(geometry.inset);
+  // Inside the tile's 1-point border.
+  const int side = std::max(1, settingsPluginWholePoints(state.size) - 2 * inset - 2);
   GtkWidget* shown = nullptr;
   if (texture) {
     shown = gtk_picture_new_for_paintable(GDK_PAINTABLE(texture.get()));
     gtk_picture_set_content_fit(GTK_PICTURE(shown), GTK_CONTENT_FIT_CONTAIN);
     gtk_picture_set_can_shrink(GTK_PICTURE(shown), TRUE);
+    gtk_widget_set_size_request(shown, side, side);
   } else {
     shown = gtk_image_new_from_icon_name(settingsIconName("puzzlepiece.extension"));
     gtk_widget_add_css_class(shown, "settings-plugin-icon-fallback");
@@ -130,8 +136,8 @@ void SettingsPluginIconView::show(State& state, Content content, const SettingsP
                        gtk_widget_set_margin_end}) {
     margin(shown, inset);
   }
-  gtk_widget_set_hexpand(shown, TRUE);
-  gtk_widget_set_vexpand(shown, TRUE);
+  gtk_widget_set_halign(shown, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(shown, GTK_ALIGN_CENTER);
   gtk_box_append(GTK_BOX(state.tile), shown);
 }
 
