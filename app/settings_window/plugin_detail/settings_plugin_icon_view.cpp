@@ -121,10 +121,9 @@ void SettingsPluginIconView::show(State& state, Content content, const SettingsP
   const int side = std::max(1, settingsPluginWholePoints(state.size) - 2 * inset - 2);
   GtkWidget* shown = nullptr;
   if (texture) {
-    shown = gtk_picture_new_for_paintable(GDK_PAINTABLE(texture.get()));
-    gtk_picture_set_content_fit(GTK_PICTURE(shown), GTK_CONTENT_FIT_CONTAIN);
-    gtk_picture_set_can_shrink(GTK_PICTURE(shown), TRUE);
-    gtk_widget_set_size_request(shown, side, side);
+    // Drawn at the content's size whatever the image's own, its aspect ratio kept.
+    shown = gtk_image_new_from_paintable(GDK_PAINTABLE(texture.get()));
+    gtk_image_set_pixel_size(GTK_IMAGE(shown), side);
   } else {
     shown = gtk_image_new_from_icon_name(settingsIconName("puzzlepiece.extension"));
     gtk_widget_add_css_class(shown, "settings-plugin-icon-fallback");
