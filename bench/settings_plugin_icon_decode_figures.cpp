@@ -5,7 +5,6 @@
 // itself, as a tile that read its file when built would stall it. Each figure is the worst of `runs`
 // loads of a fresh loader (nothing kept between them).
 //   settings_plugin_icon_decode_figures [runs]
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -15,10 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
+#include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -27,27 +26,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using wayfern::SettingsPluginIconLoader;
 
-std::string noisePng(int side) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side);
-  std::mt19937 random(11);
-  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side * 3; ++x) pixels[y * stride + x] = static_cast<guchar>(random());
-  }
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
-
 // The largest noise picture within the loader's limit.
 std::string pictureAtTheLimit() {
   for (int side = 600;; side -= 2) {
-    auto bytes = noisePng(side);
+    auto bytes = wayfern::testing::pluginIconPng(side, side, true);
     if (bytes.size() <= SettingsPluginIconLoader::kByteLimit) return bytes;
   }
 }
@@ -98,9 +80,10 @@ int main(int argc, char** argv) {
     stall = std::max(stall, longestStallOfOneLoad(path));
     baseline = std::max(baseline, decodeOnTheMainThread(path));
   }
-  std::printf("figure SettingsPluginIconDecodeFigures icon_bytes %zu\n"
-              "figure SettingsPluginIconDecodeFigures longest_main_thread_stall_ms %.2f\n"
-              "figure SettingsPluginIconDecodeFigures decode_on_main_thread_ms %.2f\n",
-              picture.size(), stall, baseline);
+  std::printf(
+      "figure SettingsPluginIconDecodeFigures icon_bytes %zu\n"
+      "figure SettingsPluginIconDecodeFigures longest_main_thread_stall_ms %.2f\n"
+      "figure SettingsPluginIconDecodeFigures decode_on_main_thread_ms %.2f\n",
+      picture.size(), stall, baseline);
   return 0;
 }

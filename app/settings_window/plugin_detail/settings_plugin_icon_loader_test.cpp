@@ -3,7 +3,6 @@
 // certificate: what loads, what is refused without blocking, and what is kept.
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -11,8 +10,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <fstream>
-#include <random>
 
+#include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -25,26 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using Loader = SettingsPluginIconLoader;
 
-// A PNG of `width` by `height`, of noise when `noisy` (so it hardly compresses).
-std::string picture(int width, int height, bool noisy = false) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-  if (noisy) {
-    std::mt19937 random(7);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width * 3; ++x) pixels[y * stride + x] = static_cast<guchar>(random());
-    }
-  }
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
+std::string picture(int width, int height, bool noisy = false) { return testing::pluginIconPng(width, height, noisy); }
 
 class SettingsPluginIconLoaderTest : public ::testing::Test {
  protected:

@@ -1,7 +1,6 @@
 // The sheet's shared pieces in a real window under a virtual display: the icon tile's content from a
 // real file, a loopback HTTPS server or the symbol (faint while loading), and the loading placeholder's
 // pulse, which stays still when the desktop turns animations off.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -10,6 +9,7 @@
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_detail_skeleton_view.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_icon_view.hpp"
+#include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -20,17 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Content = SettingsPluginIconView::Content;
 
-std::string pngBytes(int side) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side);
-  gdk_pixbuf_fill(pixbuf, 0xe0603aff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
+std::string pngBytes(int side) { return testing::pluginIconPng(side, side); }
 
 class SettingsPluginDetailPiecesTest : public ::testing::Test {
  protected:

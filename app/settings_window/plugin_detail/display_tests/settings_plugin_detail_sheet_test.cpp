@@ -5,7 +5,6 @@
 // confirmed uninstall and its failure notice, and pictures in light, dark and right to left.
 #include "app/settings_window/plugin_detail/settings_plugin_detail_sheet.hpp"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -17,6 +16,7 @@
 #include "app/settings_window/instructions/settings_confirmation_alert.hpp"
 #include "app/settings_window/mcp_editor/testing/mcp_sheet_display_fixture.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
+#include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -76,12 +76,7 @@ class SettingsPluginDetailSheetTest : public testing::McpSheetDisplayFixture {
   // A 64 × 64 logo in the temporary folder.
   std::string logo() {
     const auto path = (folder_.path() / "logo.png").string();
-    if (!std::filesystem::exists(path)) {
-      GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 64, 64);
-      gdk_pixbuf_fill(pixbuf, 0x2f7cf6ff);
-      gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
-      g_object_unref(pixbuf);
-    }
+    if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << testing::pluginIconPng(64, 64);
     return path;
   }
 
@@ -193,7 +188,7 @@ TEST_F(SettingsPluginDetailSheetTest, AnInstallThatNeedsASignInKeepsTheSheetAndT
   ASSERT_TRUE(pumpUntil([&] { return !receivedParams("mcpServer/oauth/login").empty(); }));
   ASSERT_TRUE(pumpUntil([&] { return label("Waiting for sign-in…") != nullptr; }));
   EXPECT_EQ(settingsFindNamed(view().notices(), "settingsPluginMcpAuthenticate"), nullptr);
-  EXPECT_EQ(opener_->opened.size(), 1u);
+  EXPECT_TRUE(pumpUntil([&] { return opener_->opened.size() == 1; }));
   savePicture("plugin-detail-signing-in");
 }
 
