@@ -2,8 +2,9 @@
 // loaded through the plugin icon loader while the main thread runs its executor; the figure is the
 // main thread's longest busy stretch from the load's start to its image (it looks at, reads and decodes
 // the file on its pool). Baseline, measured in the same run: the same file decoded on the main thread
-// itself, as a tile that read its file when built would stall it. Each figure is the worst of `runs`
-// loads of a fresh loader (nothing kept between them).
+// itself, as a tile that read its file when built would stall it. Each figure is the median of `runs`
+// loads of a fresh loader (nothing kept between them); the worst stall is shown beside it (on a loaded
+// machine it includes the time the thread was not scheduled).
 //   settings_plugin_icon_decode_figures [runs]
 #include <gtk/gtk.h>
 
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
@@ -74,16 +77,21 @@ int main(int argc, char** argv) {
   const auto path = (folder.path() / "icon.png").string();
   const auto picture = pictureAtTheLimit();
   std::ofstream(path, std::ios::binary) << picture;
-  double stall = 0;
-  double baseline = 0;
+  std::vector<double> stalls;
+  std::vector<double> baselines;
   for (int run = 0; run < runs; ++run) {
-    stall = std::max(stall, longestStallOfOneLoad(path));
-    baseline = std::max(baseline, decodeOnTheMainThread(path));
+    stalls.push_back(longestStallOfOneLoad(path));
+    baselines.push_back(decodeOnTheMainThread(path));
   }
+  const auto median = [](std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+  };
   std::printf(
       "figure SettingsPluginIconDecodeFigures icon_bytes %zu\n"
       "figure SettingsPluginIconDecodeFigures longest_main_thread_stall_ms %.2f\n"
+      "figure SettingsPluginIconDecodeFigures worst_main_thread_stall_ms %.2f\n"
       "figure SettingsPluginIconDecodeFigures decode_on_main_thread_ms %.2f\n",
-      picture.size(), stall, baseline);
+      picture.size(), median(stalls), std::ranges::max(stalls), median(baselines));
   return 0;
 }
