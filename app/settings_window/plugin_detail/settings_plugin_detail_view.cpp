@@ -36,8 +36,23 @@ GtkWidget* sheetLabel(const std::string& text, const char* cssClass = nullptr) {
   return label;
 }
 
+// Takes `child` out of `box`; it goes only once the main loop is idle again: the pointer may rest on it
+// (the button that asked for this), and GTK looks at the widget it last crossed when the next pointer
+// event comes.
+void removeLater(GtkWidget* box, GtkWidget* child) {
+  g_object_ref(child);
+  gtk_box_remove(GTK_BOX(box), child);
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      +[](gpointer removed) -> gboolean {
+        g_object_unref(removed);
+        return G_SOURCE_REMOVE;
+      },
+      child, nullptr);
+}
+
 void clear(GtkWidget* box) {
-  while (GtkWidget* child = gtk_widget_get_first_child(box)) gtk_box_remove(GTK_BOX(box), child);
+  while (GtkWidget* child = gtk_widget_get_first_child(box)) removeLater(box, child);
 }
 
 // The orange label of the install and sign-in notices: a symbol, then the text.
@@ -279,7 +294,7 @@ void SettingsPluginDetailView::renderActions() {
   gtk_widget_set_name(replacement, "settingsPluginDetailAction");
   onSettingsButtonClicked(replacement, [this] { act(); });
   gtk_box_insert_child_after(GTK_BOX(parent), replacement, widgets_.action);
-  gtk_box_remove(GTK_BOX(parent), widgets_.action);
+  removeLater(parent, widgets_.action);
   widgets_.action = replacement;
   gtk_widget_set_visible(widgets_.action, rendered_.presentation.action != Presentation::Action::none);
   gtk_widget_set_sensitive(widgets_.action, rendered_.presentation.actionEnabled);
