@@ -6,7 +6,7 @@
 namespace wayfern {
 
 const char* settingsIconName(std::string_view imageName) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 20> icons{{
+  static constexpr std::array<std::pair<std::string_view, const char*>, 23> icons{{
       {"SettingsDiscoverIcon", "find-location-symbolic"},
       {"SettingsGeneralIcon", "preferences-other-symbolic"},
       {"SettingsExtensionsIcon", "application-x-addon-symbolic"},
@@ -28,6 +28,9 @@ const char* settingsIconName(std::string_view imageName) {
       {"doc.on.doc", "edit-copy-symbolic"},
       {"exclamationmark.triangle", "dialog-warning-symbolic"},
       {"checkmark.circle", "emblem-ok-symbolic"},
+      {"puzzlepiece.extension", "application-x-addon-symbolic"},
+      {"lock", "changes-prevent-symbolic"},
+      {"person.badge.key", "dialog-password-symbolic"},
   }};
   for (const auto& [name, icon] : icons) {
     if (name == imageName) return icon;

@@ -1,0 +1,13 @@
+#include "app/settings_window/plugin_detail/settings_plugin_detail_telemetry.hpp"
+
+#include "app/home_settings/extensions_settings/plugin_telemetry_attributes.hpp"
+
+namespace wayfern {
+
+TelemetryTextParameters settingsPluginDetailTelemetryAttributes(const AgentPluginSummary& plugin) {
+  auto attributes = pluginTelemetryAttributes(plugin);
+  attributes["source"] = "detail";
+  return attributes;
+}
+
+}  // namespace wayfern
