@@ -6,7 +6,7 @@
 namespace wayfern {
 
 const char* settingsIconName(std::string_view imageName) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 17> icons{{
+  static constexpr std::array<std::pair<std::string_view, const char*>, 18> icons{{
       {"SettingsDiscoverIcon", "find-location-symbolic"},
       {"SettingsGeneralIcon", "preferences-other-symbolic"},
       {"SettingsExtensionsIcon", "application-x-addon-symbolic"},
@@ -16,6 +16,7 @@ const char* settingsIconName(std::string_view imageName) {
       {"link", "insert-link-symbolic"},
       {"gearshape", "emblem-system-symbolic"},
       {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+      {"exclamationmark.triangle", "dialog-warning-symbolic"},
       {"arrow.clockwise", "view-refresh-symbolic"},
       {"checkmark", "object-select-symbolic"},
       {"plus", "list-add-symbolic"},
