@@ -4,6 +4,7 @@
 #include "app/settings_window/mcp_configuration/view/settings_mcp_configuration_section_view.hpp"
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
 #include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
+#include "app/settings_window/plugins/view/settings_plugin_management_section_view.hpp"
 #include "app/settings_window/skills/settings_agent_extensions_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -38,6 +39,37 @@ struct SkillsPageParts {
   std::shared_ptr<SettingsAgentExtensionsView> view;
 };
 
+// The plugins section's view and the end of the model's observer for it.
+struct PluginSectionParts {
+  AgentRuntimeLaunchStateObservation launchStateObservation;
+  std::shared_ptr<SettingsPluginManagementSectionView> view;
+};
+
+// The plugins section over the page's handle, told of every change of the runtime's launch state. The
+// plugin detail sheet and the plugins' icons are not composed yet: a plugin shows the plugin symbol and
+// its Details button opens nothing.
+SettingsPageContent makePluginManagementSection(ApplicationComposition& composition,
+                                                const std::shared_ptr<AgentExtensionSettingsHandle>& handle,
+                                                WayfernLanguage language) {
+  auto section = std::make_shared<SettingsPluginManagementSection>(
+      SettingsPluginManagementSection::Dependencies{.extensions = handle,
+                                                    .mainExecutor = GLibMainContextExecutor{},
+                                                    .clock = &composition.clock(),
+                                                    .launchState = AgentRuntimeLaunchState::notStarted()});
+  auto parts = std::make_shared<PluginSectionParts>();
+  composition.spawn(composition.appModel()->observeAgentRuntimeLaunchState(
+      [weak = std::weak_ptr<SettingsPluginManagementSection>(section)](const AgentRuntimeLaunchState& state) {
+        platform::runOnMainContext([weak, state] {
+          if (const auto shown = weak.lock()) shown->setAgentRuntimeLaunchState(state);
+        });
+      },
+      parts->launchStateObservation));
+  parts->view = std::make_shared<SettingsPluginManagementSectionView>(std::move(section), GLibMainContextExecutor{},
+                                                                      language, SettingsPluginSectionPresenters{});
+  GtkWidget* widget = parts->view->widget();
+  return {widget, std::move(parts)};
+}
+
 }  // namespace
 
 SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& context) {
@@ -58,9 +90,10 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
       parts->launchStateObservation));
   parts->view = std::make_shared<SettingsAgentExtensionsView>(
       std::move(page),
-      SettingsAgentExtensionsView::Parts{.makeMcpConfigurationSection = [handle, language] {
-        return makeMcpConfigurationSection(handle, language);
-      }},
+      SettingsAgentExtensionsView::Parts{
+          .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); },
+          .makePluginManagementSection = [composition = context.composition, handle,
+                                          language] { return makePluginManagementSection(*composition, handle, language); }},
       language);
   GtkWidget* widget = parts->view->widget();
   return {widget, std::move(parts)};
