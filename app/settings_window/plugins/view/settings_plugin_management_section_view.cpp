@@ -439,10 +439,6 @@ void SettingsPluginManagementSectionView::updateRemoval() {
       whileAlive([](auto& view) { view.section_->dismissRemoval(); }));
 }
 
-GtkWidget* SettingsPluginManagementSectionView::categoryMenu() const {
-  return categoryMenu_ ? categoryMenu_->widget() : nullptr;
-}
-
 GtkWidget* SettingsPluginManagementSectionView::installedRow(const std::string& key) const {
   return installedRows_->row(key);
 }

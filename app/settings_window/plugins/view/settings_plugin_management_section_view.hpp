@@ -76,7 +76,7 @@ class SettingsPluginManagementSectionView {
     GtkWidget* failureRefresh = nullptr;
   };
   const Parts& parts() const { return parts_; }
-  GtkWidget* categoryMenu() const;
+  const SettingsSelectionMenu<std::string>* categoryMenu() const { return categoryMenu_.get(); }
   GtkWidget* installedRow(const std::string& pluginKey) const;
   GtkWidget* availableRow(const std::string& pluginKey) const;
   GtkWidget* marketplaceRow(const std::string& name) const;

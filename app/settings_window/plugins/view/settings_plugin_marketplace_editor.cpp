@@ -50,10 +50,6 @@ SettingsPluginMarketplaceEditor::SettingsPluginMarketplaceEditor(SettingsPluginM
   column_ = g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 16));
   gtk_widget_add_css_class(column_, "settings-plugin-editor");
   gtk_widget_set_size_request(column_, width, -1);
-  for (auto* side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
-                     &gtk_widget_set_margin_end}) {
-    (*side)(column_, 20);
-  }
   const std::string add = settingsText(kSettingsExtensionsMarketplaceAdd, language);
   controls_.title = settingsMcpLabel(add, "settings-plugin-editor-title");
   gtk_box_append(GTK_BOX(column_), controls_.title);
@@ -83,8 +79,11 @@ SettingsPluginMarketplaceEditor::SettingsPluginMarketplaceEditor(SettingsPluginM
   gtk_box_append(GTK_BOX(form),
                  labelledField(settingsText(kSettingsExtensionsMarketplaceSparsePaths, language), scroller));
   gtk_box_append(GTK_BOX(column_), form);
-  gtk_box_append(GTK_BOX(column_), settingsMcpLabel(settingsText(kSettingsExtensionsMarketplaceSourceHelp, language),
-                                                    "settings-plugin-editor-help", true));
+  GtkWidget* help = settingsMcpLabel(settingsText(kSettingsExtensionsMarketplaceSourceHelp, language),
+                                     "settings-plugin-editor-help", true);
+  // Wrapped at the sheet's width rather than widening it.
+  gtk_label_set_max_width_chars(GTK_LABEL(help), 1);
+  gtk_box_append(GTK_BOX(column_), help);
   controls_.failure = SettingsFailureLabel::make(language);
   gtk_widget_set_visible(controls_.failure, FALSE);
   gtk_box_append(GTK_BOX(column_), controls_.failure);

@@ -32,7 +32,7 @@ std::string SettingsPluginViewStyleSheet::css(ColorScheme colorScheme) {
 .settings-plugin-error-path {{ {font12medium} color: {primary}; }}
 .settings-plugin-error-message {{ {font11} color: {secondary}; }}
 .settings-plugin-count {{ {font12} color: {secondary}; }}
-.settings-plugin-editor {{ background-color: {canvas}; }}
+.settings-plugin-editor {{ background-color: {canvas}; padding: 20px; }}
 .settings-plugin-editor-title {{ {font20semibold} color: {titleText}; }}
 .settings-plugin-editor-help {{ {font12} color: {secondary}; }}
 .settings-plugin-editor-label {{ {font13} color: {primary}; }}

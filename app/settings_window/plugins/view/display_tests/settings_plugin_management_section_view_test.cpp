@@ -14,6 +14,7 @@
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/controls/settings_detail_scroll_view.hpp"
+#include "app/settings_window/controls/settings_selection_menu.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_marketplace_editor.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_section_sheets.hpp"
@@ -238,6 +239,139 @@ TEST_F(SettingsPluginManagementSectionViewTest, ScreenshotsListTheCatalogInItsCa
   ASSERT_TRUE(turnUntil([&] { return shown(view_->availableRow("community::draw")) && modelIdle(); }));
   turnFor(200ms);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window_), pluginsPicture("rtl"));
+}
+
+// The category menu's item for `title`, chosen as a person does.
+void choose(const SettingsPluginManagementSectionView& view, const std::string& title) {
+  const auto& items = view.categoryMenu()->view().items();
+  for (GtkWidget* item : items) {
+    if (settingsFindLabel(item, title)) {
+      g_signal_emit_by_name(item, "clicked");
+      return;
+    }
+  }
+  ADD_FAILURE() << "no category item " << title;
+}
+
+TEST_F(SettingsPluginManagementSectionViewTest, SearchCategoryInstallAndDetailsActOnTheRows) {
+  startWith(R"({"extensions": {"pluginAnswers": {"plugin/list": )" + catalogAnswer() + R"(,
+      "plugin/read": {"plugin": {"skills": [], "mcpServers": [], "apps": [], "hooks": [], "summary": )" +
+            pluginJSON("draw") + R"(}},
+      "plugin/install": {"appsNeedingAuth": [], "authPolicy": "ON_USE"}}}})");
+  std::vector<std::string> presented;
+  std::function<void()> dismissSheet;
+  show(WayfernLanguage::english, {.presentDetail = [&](GtkWidget*, const AgentPluginSummary& plugin,
+                                                       std::shared_ptr<SettingsPluginManagementModel>,
+                                                       std::function<void()> dismiss) -> std::shared_ptr<void> {
+                                    presented.push_back(plugin.id());
+                                    dismissSheet = std::move(dismiss);
+                                    return std::make_shared<int>(0);
+                                  },
+                                  .makeIcon = {}});
+  awaitFirstRefresh();
+  const auto& parts = view_->parts();
+
+  // The search narrows the available list at once; the installed list stays.
+  gtk_editable_set_text(GTK_EDITABLE(parts.search), "  SHEET ");
+  ASSERT_TRUE(turnUntil([&] { return view_->availableRow("community::draw") == nullptr; }));
+  EXPECT_TRUE(shown(view_->availableRow("team-tools::sheets")));
+  EXPECT_TRUE(shown(view_->installedRow("team-tools::notes")));
+  gtk_editable_set_text(GTK_EDITABLE(parts.search), "nothing like it");
+  ASSERT_TRUE(turnUntil([&] { return shown(parts.availableEmpty); }));
+  EXPECT_NE(settingsFindLabel(parts.availableEmpty, text(kSettingsExtensionsPluginsSearchEmpty)), nullptr);
+  gtk_editable_set_text(GTK_EDITABLE(parts.search), "");
+  ASSERT_TRUE(turnUntil([&] { return shown(view_->availableRow("community::draw")); }));
+
+  // A category, then all of them again, each logged once with its filter.
+  choose(*view_, "Design");
+  ASSERT_TRUE(turnUntil([&] { return view_->availableRow("team-tools::sheets") == nullptr; }));
+  EXPECT_TRUE(shown(view_->availableRow("community::draw")));
+  choose(*view_, text(kSettingsExtensionsPluginsCategoryAll));
+  ASSERT_TRUE(turnUntil([&] { return shown(view_->availableRow("team-tools::sheets")); }));
+  const auto selections = logged("plugin_category_selected");
+  ASSERT_EQ(selections.size(), 2u);
+  EXPECT_EQ(parameter(selections[0], "filter"), "category");
+  EXPECT_EQ(parameter(selections[1], "filter"), "all");
+
+  // Install from a row: logged with the plugin's attributes, sent, the row busy meanwhile.
+  click(named(view_->availableRow("community::lint"), "settingsPluginInstall"));
+  ASSERT_TRUE(turnUntil([&] { return receivedParams("plugin/install").size() == 1; }));
+  const auto installs = logged("plugin_install_clicked");
+  ASSERT_EQ(installs.size(), 1u);
+  EXPECT_EQ(parameter(installs[0], "source"), "list");
+  EXPECT_EQ(parameter(installs[0], "plugin_id"), "lint");
+  EXPECT_EQ(parameter(installs[0], "surface"), "settings");
+  ASSERT_TRUE(turnUntil([&] { return model().pendingPluginIDs().empty() && modelIdle(); }));
+
+  // Details: logged, the sheet presented for the plugin and its detail read; closing it clears the selection.
+  click(named(view_->availableRow("community::draw"), "settingsPluginDetails"));
+  ASSERT_TRUE(turnUntil([&] { return receivedParams("plugin/read").size() == 1 && model().detail().has_value(); }));
+  EXPECT_EQ(presented, std::vector<std::string>{"community::draw"});
+  ASSERT_EQ(logged("plugin_details_clicked").size(), 1u);
+  EXPECT_EQ(parameter(logged("plugin_details_clicked")[0], "plugin_id"), "draw");
+  EXPECT_EQ(view_->section()->selectedPlugin()->id(), "community::draw");
+  dismissSheet();
+  EXPECT_FALSE(view_->section()->selectedPlugin());
+}
+
+TEST_F(SettingsPluginManagementSectionViewTest, TheEditorAddsAMarketplaceAndARemovalIsConfirmedFirst) {
+  startWith(R"({"extensions": {"pluginAnswers": {"plugin/list": )" + catalogAnswer() + "}}}");
+  show();
+  awaitFirstRefresh();
+
+  click(view_->parts().add);
+  ASSERT_TRUE(turnUntil([&] { return view_->editorSheet() && gtk_widget_get_mapped(view_->editorSheet()->window()); }));
+  EXPECT_EQ(logged("marketplace_add_clicked").size(), 1u);
+  const auto& editor = view_->editorSheet()->editor().controls();
+  EXPECT_FALSE(gtk_widget_get_sensitive(editor.save));
+  gtk_editable_set_text(GTK_EDITABLE(editor.source), " ");
+  EXPECT_TRUE(gtk_widget_get_sensitive(editor.save)) << "a source of one space may be saved";
+  gtk_editable_set_text(GTK_EDITABLE(editor.source), "src");
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor.sparsePaths)), "a\n\nb,c\n", -1);
+  turnFor(150ms);
+  platform::testing::saveWidgetPicture(view_->editorSheet()->window(), pluginsPicture("editor"));
+  click(editor.save);
+  ASSERT_TRUE(turnUntil([&] { return view_->editorSheet() == nullptr; })) << "a successful add closes the editor";
+  EXPECT_EQ(logged("marketplace_save_clicked").size(), 1u);
+  EXPECT_EQ(receivedParams("marketplace/add"),
+            std::vector{json(R"({"source": "src", "refName": null, "sparsePaths": ["a", "b,c"]})")});
+
+  // Remove asks first; cancelling removes nothing.
+  ASSERT_TRUE(turnUntil([&] { return modelIdle() && model().pendingMarketplaceNames().empty(); }));
+  click(named(view_->marketplaceRow("team-tools"), "settingsMarketplaceRemove"));
+  ASSERT_TRUE(turnUntil([&] { return view_->removalDialog() != nullptr; }));
+  EXPECT_EQ(logged("marketplace_remove_clicked").size(), 1u);
+  gtk_dialog_response(GTK_DIALOG(view_->removalDialog()), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(turnUntil([&] { return !view_->section()->pendingMarketplaceRemoval(); }));
+  EXPECT_EQ(view_->removalDialog(), nullptr);
+  click(named(view_->marketplaceRow("team-tools"), "settingsMarketplaceRemove"));
+  ASSERT_TRUE(turnUntil([&] { return view_->removalDialog() != nullptr; }));
+  gtk_dialog_response(GTK_DIALOG(view_->removalDialog()), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(turnUntil([&] { return receivedParams("marketplace/remove").size() == 1; }));
+  EXPECT_EQ(logged("marketplace_remove_confirmed").size(), 1u);
+  EXPECT_FALSE(view_->section()->pendingMarketplaceRemoval());
+}
+
+TEST_F(SettingsPluginManagementSectionViewTest, ACategoryARefreshNoLongerOffersReturnsToAllCategories) {
+  startWith(R"({"extensions": {"pluginAnswers": {"plugin/list": )" + catalogAnswer() + R"(}}, "rules": [
+    {"on": "request", "method": "plugin/list", "times": 1, "do": [{"op": "respond", "result": )" +
+            catalogAnswer() + R"(}]},
+    {"on": "request", "method": "plugin/list", "times": 1, "do": [{"op": "hold", "label": "forced"}]},
+    {"on": "request", "method": "model/list", "do": [{"op": "respond"},
+      {"op": "release", "label": "forced", "result": )" +
+            catalogAnswer("Art") + "}]}]}");
+  show();
+  ASSERT_TRUE(
+      turnUntil([&] { return standInReceivedCount(R"("method":"plugin/list")") == 2 && view_->categoryMenu(); }));
+  turnFor(100ms);
+  choose(*view_, "Design");
+  ASSERT_TRUE(turnUntil([&] { return view_->section()->selectedPluginCategory() == "Design"; }));
+  cue();
+  ASSERT_TRUE(turnUntil([&] { return modelIdle() && view_->section()->selectedPluginCategory().empty(); }));
+  turnFor(100ms);
+  EXPECT_NE(settingsFindLabel(view_->categoryMenu()->widget(), text(kSettingsExtensionsPluginsCategoryAll)), nullptr);
+  EXPECT_TRUE(shown(view_->availableRow("team-tools::sheets")));
+  EXPECT_EQ(logged("plugin_category_selected").size(), 1u) << "the reset is not logged";
 }
 
 }  // namespace
