@@ -1,6 +1,5 @@
 #include "app/settings_window/plugins/settings_plugin_management_section.hpp"
 
-#include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home_settings/extensions_settings/plugin_telemetry_attributes.hpp"
@@ -38,23 +37,18 @@ class ShownScope {
 }  // namespace
 
 SettingsPluginManagementSection::SettingsPluginManagementSection(Dependencies dependencies)
-    : extensions_(std::move(dependencies.extensions)),
+    : officeTools_(std::move(dependencies.officeTools)),
       mainExecutor_(std::move(dependencies.mainExecutor)),
-      model_(SettingsPluginManagementModel::create(
-          mainExecutor_, dependencies.backend ? dependencies.backend : makeHandlePluginSettingsBackend(extensions_),
-          *dependencies.clock)),
+      model_(
+          SettingsPluginManagementModel::create(mainExecutor_, std::move(dependencies.backend), *dependencies.clock)),
       launchState_(std::move(dependencies.launchState)) {
   modelObservation_ = model_->addObserver([this](Field field) { modelChanged(field); });
-  if (const auto& officeTools = extensions_->officeTools()) {
-    officeToolsObservation_ = officeTools->addObserver([this] { officeToolsChanged(); });
-  }
+  if (officeTools_) officeToolsObservation_ = officeTools_->addObserver([this] { officeToolsChanged(); });
 }
 
 SettingsPluginManagementSection::~SettingsPluginManagementSection() {
   model_->removeObserver(modelObservation_);
-  if (const auto& officeTools = extensions_->officeTools(); officeTools && officeToolsObservation_ != 0) {
-    officeTools->removeObserver(officeToolsObservation_);
-  }
+  if (officeTools_) officeTools_->removeObserver(officeToolsObservation_);
 }
 
 bool SettingsPluginManagementSection::runtimeReady() const {
@@ -62,8 +56,7 @@ bool SettingsPluginManagementSection::runtimeReady() const {
 }
 
 bool SettingsPluginManagementSection::officeToolsInstalled() const {
-  const auto& officeTools = extensions_->officeTools();
-  return officeTools && officeTools->phase().kind == OfficeToolsInstallationPhase::Case::installed;
+  return officeTools_ && officeTools_->phase().kind == OfficeToolsInstallationPhase::Case::installed;
 }
 
 SettingsPluginManagementContent SettingsPluginManagementSection::content() const {

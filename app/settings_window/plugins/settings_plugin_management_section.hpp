@@ -29,17 +29,18 @@ class Clock;
 
 namespace wayfern {
 
-class AgentExtensionSettingsHandle;
+class OfficeToolsInstallationHandle;
 
 class SettingsPluginManagementSection : public std::enable_shared_from_this<SettingsPluginManagementSection> {
  public:
   struct Dependencies {
-    std::shared_ptr<AgentExtensionSettingsHandle> extensions;  // required; shared with the page's other sections
-    boost::asio::any_io_executor mainExecutor;                 // the handle's
-    foundation::Clock* clock = nullptr;                        // required; the automatic updates' clock
-    AgentRuntimeLaunchState launchState;                       // the application model's at creation
-    // The model's backend; none: the handle itself. Tests give one of their own.
-    std::shared_ptr<PluginSettingsBackend> backend = nullptr;
+    // Required: the extension settings handle's plugin requests, shared with the page's other sections.
+    std::shared_ptr<PluginSettingsBackend> backend;
+    // The handle's office tools; none: there are none to follow.
+    std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
+    boost::asio::any_io_executor mainExecutor;  // the handle's
+    foundation::Clock* clock = nullptr;         // required; the automatic updates' clock
+    AgentRuntimeLaunchState launchState;        // the application model's at creation
   };
 
   explicit SettingsPluginManagementSection(Dependencies dependencies);
@@ -98,7 +99,7 @@ class SettingsPluginManagementSection : public std::enable_shared_from_this<Sett
   bool officeToolsInstalled() const;
   void forceCatalogLoad();
 
-  const std::shared_ptr<AgentExtensionSettingsHandle> extensions_;
+  const std::shared_ptr<OfficeToolsInstallationHandle> officeTools_;
   const boost::asio::any_io_executor mainExecutor_;
   const std::shared_ptr<SettingsPluginManagementModel> model_;
   AgentRuntimeLaunchState launchState_;

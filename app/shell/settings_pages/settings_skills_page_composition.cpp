@@ -52,7 +52,8 @@ SettingsPageContent makePluginManagementSection(ApplicationComposition& composit
                                                 const std::shared_ptr<AgentExtensionSettingsHandle>& handle,
                                                 WayfernLanguage language) {
   auto section = std::make_shared<SettingsPluginManagementSection>(
-      SettingsPluginManagementSection::Dependencies{.extensions = handle,
+      SettingsPluginManagementSection::Dependencies{.backend = makeHandlePluginSettingsBackend(handle),
+                                                    .officeTools = handle->officeTools(),
                                                     .mainExecutor = GLibMainContextExecutor{},
                                                     .clock = &composition.clock(),
                                                     .launchState = AgentRuntimeLaunchState::notStarted()});

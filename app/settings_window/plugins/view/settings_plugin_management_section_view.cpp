@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <limits>
 #include <utility>
 
 #include "app/settings_window/controls/settings_action_button_style.hpp"
@@ -42,6 +43,8 @@ struct SettingsPluginManagementSectionView::CategoryMenuInputs {
 namespace {
 
 constexpr int kIconSize = 36;
+// New rows a drawing builds per list; the rest follow once that drawing is on screen.
+constexpr std::size_t kRowsPerDrawing = 24;
 
 GtkWidget* flexibleSpace(int minimum = 0) {
   GtkWidget* space = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
@@ -117,6 +120,7 @@ SettingsPluginManagementSectionView::~SettingsPluginManagementSectionView() {
   shownTask_.reset();
   section_->removeObserver(observation_);
   if (pendingUpdate_ != 0) g_source_remove(pendingUpdate_);
+  if (remainingRows_ != 0) g_source_remove(remainingRows_);
   removalDialog_.reset();
   editor_.reset();
   detailTask_.reset();
@@ -260,8 +264,24 @@ void SettingsPluginManagementSectionView::scheduleUpdate() {
       this, nullptr);
 }
 
+void SettingsPluginManagementSectionView::scheduleRemainingRows() {
+  if (remainingRows_ != 0) return;
+  // After the frame that shows the rows built so far.
+  remainingRows_ = g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer data) -> gboolean {
+        auto& view = *static_cast<SettingsPluginManagementSectionView*>(data);
+        view.remainingRows_ = 0;
+        view.update();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
 void SettingsPluginManagementSectionView::update() {
   if (pendingUpdate_ != 0) g_source_remove(std::exchange(pendingUpdate_, 0));
+  if (remainingRows_ != 0) g_source_remove(std::exchange(remainingRows_, 0));
+  rowsComplete_ = true;
   const auto content = section_->content();
   updateInstalled(content);
   updateAvailable(content);
@@ -272,6 +292,7 @@ void SettingsPluginManagementSectionView::update() {
   updateDetail();
   updateEditor();
   updateRemoval();
+  if (!rowsComplete_) scheduleRemainingRows();
 }
 
 std::vector<std::pair<std::string, SettingsPluginManagementSectionView::PluginRowInputs>>
@@ -300,7 +321,8 @@ void SettingsPluginManagementSectionView::updateInstalled(const SettingsPluginMa
   gtk_widget_set_visible(parts_.installedLoading, content.installed.state == State::loading);
   gtk_widget_set_visible(parts_.installedEmpty, content.installed.state == State::empty);
   const auto build = [this](const PluginRowInputs& inputs) { return pluginRow(inputs); };
-  installedRows_->show(pluginRows(content.installed.plugins), parts_.installedEmpty, build);
+  rowsComplete_ &=
+      installedRows_->show(pluginRows(content.installed.plugins), parts_.installedEmpty, build, kRowsPerDrawing);
 }
 
 void SettingsPluginManagementSectionView::updateAvailable(const SettingsPluginManagementContent& content) {
@@ -309,13 +331,13 @@ void SettingsPluginManagementSectionView::updateAvailable(const SettingsPluginMa
   gtk_widget_set_visible(parts_.availableBody, list.has_value());
   const auto build = [this](const PluginRowInputs& inputs) { return pluginRow(inputs); };
   if (!list) {
-    availableRows_->show({}, parts_.availableEmpty, build);
+    availableRows_->show({}, parts_.availableEmpty, build, 0);
     return;
   }
   updateCategoryMenu(*list);
   gtk_widget_set_visible(parts_.availableEmpty, list->emptyText.has_value());
   if (list->emptyText) setEmptyStateText(parts_.availableEmpty, settingsText(*list->emptyText, language_));
-  availableRows_->show(pluginRows(list->plugins), parts_.availableEmpty, build);
+  rowsComplete_ &= availableRows_->show(pluginRows(list->plugins), parts_.availableEmpty, build, kRowsPerDrawing);
   gtk_widget_set_visible(parts_.partialFailure, list->partialFailureNotice);
 }
 
@@ -357,7 +379,7 @@ void SettingsPluginManagementSectionView::updateMarketplaces(const SettingsPlugi
                                            SettingsMarketplaceRowPresentation::make(
                                                *marketplace, section_->isMarketplaceBusy(*marketplace), language_)});
   }
-  marketplaceRows_->show(std::move(rows), parts_.marketplacesEmpty, [this](const MarketplaceRowInputs& inputs) {
+  const auto build = [this](const MarketplaceRowInputs& inputs) {
     return makeSettingsMarketplaceRow(inputs.row, whileAlive([name = inputs.name](auto& view) {
                                         // The marketplace as the catalog holds it now.
                                         const auto& catalog = view.section_->model()->catalog();
@@ -368,7 +390,9 @@ void SettingsPluginManagementSectionView::updateMarketplaces(const SettingsPlugi
                                         }
                                       }),
                                       language_);
-  });
+  };
+  // Few enough to build at once.
+  marketplaceRows_->show(std::move(rows), parts_.marketplacesEmpty, build, std::numeric_limits<std::size_t>::max());
 }
 
 void SettingsPluginManagementSectionView::updateLoadErrors(const SettingsPluginManagementContent& content) {

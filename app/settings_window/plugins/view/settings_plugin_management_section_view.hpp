@@ -5,7 +5,8 @@
 // that failed to load; and the failure card. It presents the plugin detail sheet while the section has a
 // plugin selected (loading its detail as it opens), the marketplace editor sheet while it has a draft and
 // the removal confirmation while a removal awaits it. Changes are drawn once per turn of the main loop;
-// only rows whose presentation changed are built again. While mapped it runs the section's `shown()`.
+// only rows whose presentation changed are built again, a few dozen per frame, so a long list shows its
+// first rows at once and the rest over the next frames. While mapped it runs the section's `shown()`.
 // Main thread.
 #include <boost/asio/any_io_executor.hpp>
 #include <cstdint>
@@ -55,6 +56,8 @@ class SettingsPluginManagementSectionView {
   const std::shared_ptr<SettingsPluginManagementSection>& section() const { return section_; }
   // Draws a change at once rather than at the next turn of the main loop.
   void update();
+  // Rows are still to be built after the next frame.
+  bool rowsPending() const { return remainingRows_ != 0; }
 
   // For tests: the parts as drawn now.
   struct Parts {
@@ -90,6 +93,7 @@ class SettingsPluginManagementSectionView {
 
   void buildCards();
   void scheduleUpdate();
+  void scheduleRemainingRows();
   void updateInstalled(const SettingsPluginManagementContent& content);
   void updateAvailable(const SettingsPluginManagementContent& content);
   void updateCategoryMenu(const SettingsPluginManagementContent::AvailableList& list);
@@ -129,6 +133,8 @@ class SettingsPluginManagementSectionView {
   std::optional<AgentPluginMarketplace> askedRemoval_;
   std::unique_ptr<SettingsMarketplaceRemovalDialog> removalDialog_;
   unsigned pendingUpdate_ = 0;
+  unsigned remainingRows_ = 0;
+  bool rowsComplete_ = true;
   std::uint64_t observation_ = 0;
   std::optional<foundation::OwnedTask<void>> shownTask_;
 };

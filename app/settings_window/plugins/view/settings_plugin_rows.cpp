@@ -63,7 +63,7 @@ GtkWidget* makeSettingsPluginRow(const SettingsPluginRowPresentation& row, GtkWi
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
   gtk_widget_set_hexpand(column, TRUE);
   GtkWidget* titleLine = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_box_append(GTK_BOX(titleLine), settingsMcpLabel(row.title, "settings-plugin-name", true));
+  gtk_box_append(GTK_BOX(titleLine), settingsMcpLabel(row.title, "settings-plugin-name"));
   if (row.featured) {
     GtkWidget* badge =
         settingsMcpLabel(settingsText(kSettingsExtensionsPluginsFeatured, language), "settings-plugin-badge");
@@ -77,7 +77,7 @@ GtkWidget* makeSettingsPluginRow(const SettingsPluginRowPresentation& row, GtkWi
     gtk_label_set_ellipsize(GTK_LABEL(description), PANGO_ELLIPSIZE_END);
     gtk_box_append(GTK_BOX(column), description);
   }
-  gtk_box_append(GTK_BOX(column), settingsMcpLabel(row.metadataLine, "settings-plugin-meta", true));
+  gtk_box_append(GTK_BOX(column), settingsMcpLabel(row.metadataLine, "settings-plugin-meta"));
   if (row.notice != SettingsPluginRowPresentation::Notice::none) {
     GtkWidget* notice = settingsMcpLabel(row.noticeText, "settings-plugin-notice", true);
     if (row.notice == SettingsPluginRowPresentation::Notice::blockReason) gtk_widget_add_css_class(notice, "blocked");
@@ -108,7 +108,7 @@ GtkWidget* makeSettingsMarketplaceRow(const SettingsMarketplaceRowPresentation& 
   gtk_widget_set_name(box, "settingsMarketplaceRow");
   gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
-  gtk_box_append(GTK_BOX(column), settingsMcpLabel(row.title, "settings-plugin-name", true));
+  gtk_box_append(GTK_BOX(column), settingsMcpLabel(row.title, "settings-plugin-name"));
   gtk_box_append(GTK_BOX(column), settingsMcpLabel(row.countLine, "settings-plugin-count"));
   // The text takes the width the trailing controls leave.
   gtk_widget_set_hexpand(column, TRUE);

@@ -86,7 +86,8 @@ class SettingsPluginManagementSectionViewTest : public testing::ExtensionSetting
 
   void show(WayfernLanguage language = WayfernLanguage::english, SettingsPluginSectionPresenters presenters = {}) {
     auto section = std::make_shared<SettingsPluginManagementSection>(SettingsPluginManagementSection::Dependencies{
-        .extensions = handle_,
+        .backend = makeHandlePluginSettingsBackend(handle_),
+        .officeTools = nullptr,
         .mainExecutor = main_.get_executor(),
         .clock = &clock_,
         .launchState = AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{})});
