@@ -34,6 +34,33 @@ struct SettingsPluginManagementSectionView::MarketplaceRowInputs {
   friend bool operator==(const MarketplaceRowInputs&, const MarketplaceRowInputs&) = default;
 };
 
+struct SettingsPluginManagementSectionView::State {
+  GtkWidget* installedList_ = nullptr;
+  GtkWidget* filterRow_ = nullptr;
+  GtkWidget* availableList_ = nullptr;
+  GtkWidget* marketplaceList_ = nullptr;
+  GtkWidget* loadErrorsList_ = nullptr;
+  std::unique_ptr<SettingsKeyedRows<PluginRowInputs>> installedRows_;
+  std::unique_ptr<SettingsKeyedRows<PluginRowInputs>> availableRows_;
+  std::unique_ptr<SettingsKeyedRows<MarketplaceRowInputs>> marketplaceRows_;
+  std::unique_ptr<CategoryMenuInputs> drawnCategoryMenu_;
+  std::unique_ptr<SettingsSelectionMenu<std::string>> categoryMenu_;
+  std::optional<std::vector<AgentPluginMarketplaceLoadError>> drawnLoadErrors_;
+  std::optional<std::string> detailPlugin_;  // the key of the plugin whose sheet is open
+  std::shared_ptr<void> detailSheet_;
+  std::optional<foundation::OwnedTask<void>> detailTask_;
+  std::optional<foundation::Uuid> editorDraft_;
+  std::unique_ptr<SettingsPluginMarketplaceEditorSheet> editor_;
+  std::optional<AgentPluginMarketplace> askedRemoval_;
+  std::unique_ptr<SettingsMarketplaceRemovalDialog> removalDialog_;
+  unsigned pendingUpdate_ = 0;
+  unsigned remainingRows_ = 0;
+  bool rowsComplete_ = true;
+  std::uint64_t observation_ = 0;
+  std::optional<foundation::OwnedTask<void>> shownTask_;
+  GtkWidget* failureRefresh_ = nullptr;
+};
+
 struct SettingsPluginManagementSectionView::CategoryMenuInputs {
   std::vector<std::string> categories;
   std::string selection;
@@ -98,18 +125,19 @@ SettingsPluginManagementSectionView::SettingsPluginManagementSectionView(
       mainExecutor_(std::move(mainExecutor)),
       language_(language),
       presenters_(std::move(presenters)),
-      self_(std::make_shared<SettingsPluginManagementSectionView*>(this)) {
+      self_(std::make_shared<SettingsPluginManagementSectionView*>(this)),
+      state_(std::make_unique<State>()) {
   SettingsPluginViewStyleSheet::apply();
   buildCards();
-  observation_ = section_->addObserver([this] { scheduleUpdate(); });
+  state_->observation_ = section_->addObserver([this] { scheduleUpdate(); });
   // The automatic updates and the reload triggers run while the section is on screen.
   g_signal_connect_swapped(column_, "map", G_CALLBACK(+[](gpointer data) {
                              auto& view = *static_cast<SettingsPluginManagementSectionView*>(data);
-                             view.shownTask_.emplace(view.mainExecutor_, view.section_->shown());
+                             view.state_->shownTask_.emplace(view.mainExecutor_, view.section_->shown());
                            }),
                            this);
   g_signal_connect_swapped(column_, "unmap", G_CALLBACK(+[](gpointer data) {
-                             static_cast<SettingsPluginManagementSectionView*>(data)->shownTask_.reset();
+                             static_cast<SettingsPluginManagementSectionView*>(data)->state_->shownTask_.reset();
                            }),
                            this);
   update();
@@ -117,18 +145,18 @@ SettingsPluginManagementSectionView::SettingsPluginManagementSectionView(
 
 SettingsPluginManagementSectionView::~SettingsPluginManagementSectionView() {
   g_signal_handlers_disconnect_by_data(column_, this);
-  shownTask_.reset();
-  section_->removeObserver(observation_);
-  if (pendingUpdate_ != 0) g_source_remove(pendingUpdate_);
-  if (remainingRows_ != 0) g_source_remove(remainingRows_);
-  removalDialog_.reset();
-  editor_.reset();
-  detailTask_.reset();
-  detailSheet_.reset();
-  installedRows_.reset();
-  availableRows_.reset();
-  marketplaceRows_.reset();
-  categoryMenu_.reset();
+  state_->shownTask_.reset();
+  section_->removeObserver(state_->observation_);
+  if (state_->pendingUpdate_ != 0) g_source_remove(state_->pendingUpdate_);
+  if (state_->remainingRows_ != 0) g_source_remove(state_->remainingRows_);
+  state_->removalDialog_.reset();
+  state_->editor_.reset();
+  state_->detailTask_.reset();
+  state_->detailSheet_.reset();
+  state_->installedRows_.reset();
+  state_->availableRows_.reset();
+  state_->marketplaceRows_.reset();
+  state_->categoryMenu_.reset();
   g_object_unref(column_);
 }
 
@@ -148,7 +176,7 @@ void SettingsPluginManagementSectionView::buildCards() {
   // 1: installed plugins.
   GtkWidget* installed = stack(16);
   gtk_box_append(GTK_BOX(installed), title(kSettingsExtensionsPluginsInstalledTitle));
-  installedList_ = stack(12);
+  state_->installedList_ = stack(12);
   parts_.installedLoading = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_name(parts_.installedLoading, "settingsPluginsLoading");
   GtkWidget* spinner = gtk_spinner_new();
@@ -158,10 +186,10 @@ void SettingsPluginManagementSectionView::buildCards() {
                  settingsMcpLabel(settingsText(kSettingsExtensionsLoading, language_), "settings-plugin-description"));
   parts_.installedEmpty = emptyStateLabel("settingsPluginsInstalledEmpty");
   setEmptyStateText(parts_.installedEmpty, settingsText(kSettingsExtensionsPluginsInstalledEmpty, language_));
-  gtk_box_append(GTK_BOX(installedList_), parts_.installedLoading);
-  gtk_box_append(GTK_BOX(installedList_), parts_.installedEmpty);
-  gtk_box_append(GTK_BOX(installed), installedList_);
-  installedRows_ = std::make_unique<SettingsKeyedRows<PluginRowInputs>>(installedList_);
+  gtk_box_append(GTK_BOX(state_->installedList_), parts_.installedLoading);
+  gtk_box_append(GTK_BOX(state_->installedList_), parts_.installedEmpty);
+  gtk_box_append(GTK_BOX(installed), state_->installedList_);
+  state_->installedRows_ = std::make_unique<SettingsKeyedRows<PluginRowInputs>>(state_->installedList_);
   parts_.installedCard = SettingsCard::make(SettingsCard::Style::spacious, installed);
   gtk_widget_set_name(parts_.installedCard, "settingsPluginsInstalledCard");
 
@@ -171,7 +199,7 @@ void SettingsPluginManagementSectionView::buildCards() {
   gtk_widget_set_name(parts_.availableRefresh, "settingsPluginsRefresh");
   gtk_box_append(GTK_BOX(available), header(title(kSettingsExtensionsPluginsAvailableTitle), parts_.availableRefresh));
   parts_.availableBody = stack(12);
-  filterRow_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  state_->filterRow_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
   parts_.search = gtk_entry_new();
   gtk_widget_set_name(parts_.search, "settingsPluginsSearch");
   gtk_widget_set_hexpand(parts_.search, TRUE);
@@ -182,13 +210,13 @@ void SettingsPluginManagementSectionView::buildCards() {
                      view.section_->setSearchQuery(gtk_editable_get_text(editable));
                    }),
                    this);
-  gtk_box_append(GTK_BOX(filterRow_), parts_.search);
-  gtk_box_append(GTK_BOX(parts_.availableBody), filterRow_);
-  availableList_ = stack(12);
+  gtk_box_append(GTK_BOX(state_->filterRow_), parts_.search);
+  gtk_box_append(GTK_BOX(parts_.availableBody), state_->filterRow_);
+  state_->availableList_ = stack(12);
   parts_.availableEmpty = emptyStateLabel("settingsPluginsAvailableEmpty");
-  gtk_box_append(GTK_BOX(availableList_), parts_.availableEmpty);
-  availableRows_ = std::make_unique<SettingsKeyedRows<PluginRowInputs>>(availableList_);
-  gtk_box_append(GTK_BOX(parts_.availableBody), availableList_);
+  gtk_box_append(GTK_BOX(state_->availableList_), parts_.availableEmpty);
+  state_->availableRows_ = std::make_unique<SettingsKeyedRows<PluginRowInputs>>(state_->availableList_);
+  gtk_box_append(GTK_BOX(parts_.availableBody), state_->availableList_);
   parts_.partialFailure =
       symbolLabel("exclamationmark.triangle", settingsText(kSettingsExtensionsMarketplacePartialFailure, language_),
                   "settings-plugin-partial");
@@ -208,11 +236,11 @@ void SettingsPluginManagementSectionView::buildCards() {
   onSettingsButtonClicked(parts_.add, whileAlive([](auto& view) { view.section_->addMarketplace(); }));
   gtk_box_append(GTK_BOX(marketplaces), header(title(kSettingsExtensionsMarketplace), parts_.add));
   parts_.marketplacesBody = stack(12);
-  marketplaceList_ = parts_.marketplacesBody;
+  state_->marketplaceList_ = parts_.marketplacesBody;
   parts_.marketplacesEmpty = emptyStateLabel("settingsMarketplacesEmpty");
   setEmptyStateText(parts_.marketplacesEmpty, settingsText(kSettingsExtensionsMarketplaceEmpty, language_));
-  gtk_box_append(GTK_BOX(marketplaceList_), parts_.marketplacesEmpty);
-  marketplaceRows_ = std::make_unique<SettingsKeyedRows<MarketplaceRowInputs>>(marketplaceList_);
+  gtk_box_append(GTK_BOX(state_->marketplaceList_), parts_.marketplacesEmpty);
+  state_->marketplaceRows_ = std::make_unique<SettingsKeyedRows<MarketplaceRowInputs>>(state_->marketplaceList_);
   gtk_box_append(GTK_BOX(marketplaces), parts_.marketplacesBody);
   gtk_box_append(GTK_BOX(marketplaces), footer(kSettingsExtensionsMarketplaceFooter));
   parts_.marketplacesCard = SettingsCard::make(SettingsCard::Style::spacious, marketplaces);
@@ -221,8 +249,8 @@ void SettingsPluginManagementSectionView::buildCards() {
   // 4: marketplaces that failed to load.
   GtkWidget* loadErrors = stack(16);
   gtk_box_append(GTK_BOX(loadErrors), title(kSettingsExtensionsMarketplacePartialFailure));
-  loadErrorsList_ = stack(12);
-  gtk_box_append(GTK_BOX(loadErrors), loadErrorsList_);
+  state_->loadErrorsList_ = stack(12);
+  gtk_box_append(GTK_BOX(loadErrors), state_->loadErrorsList_);
   parts_.loadErrorsCard = SettingsCard::make(SettingsCard::Style::spacious, loadErrors);
   gtk_widget_set_name(parts_.loadErrorsCard, "settingsMarketplaceLoadErrorsCard");
 
@@ -231,9 +259,9 @@ void SettingsPluginManagementSectionView::buildCards() {
   gtk_widget_set_hexpand(failure, TRUE);
   gtk_box_append(GTK_BOX(failure), SettingsFailureLabel::make(language_));
   gtk_box_append(GTK_BOX(failure), flexibleSpace());
-  parts_.failureRefresh = refreshButton();
-  gtk_widget_set_name(parts_.failureRefresh, "settingsPluginsFailureRefresh");
-  gtk_box_append(GTK_BOX(failure), parts_.failureRefresh);
+  state_->failureRefresh_ = refreshButton();
+  gtk_widget_set_name(state_->failureRefresh_, "settingsPluginsFailureRefresh");
+  gtk_box_append(GTK_BOX(failure), state_->failureRefresh_);
   parts_.failureCard = SettingsCard::make(SettingsCard::Style::compact, failure);
   gtk_widget_set_name(parts_.failureCard, "settingsPluginsFailureCard");
 
@@ -251,13 +279,13 @@ std::function<void()> SettingsPluginManagementSectionView::whileAlive(
 }
 
 void SettingsPluginManagementSectionView::scheduleUpdate() {
-  if (pendingUpdate_ != 0) return;
+  if (state_->pendingUpdate_ != 0) return;
   // Ahead of layout and drawing, so a change shows in the next frame; a burst of changes draws once.
-  pendingUpdate_ = g_idle_add_full(
+  state_->pendingUpdate_ = g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       +[](gpointer data) -> gboolean {
         auto& view = *static_cast<SettingsPluginManagementSectionView*>(data);
-        view.pendingUpdate_ = 0;
+        view.state_->pendingUpdate_ = 0;
         view.update();
         return G_SOURCE_REMOVE;
       },
@@ -265,13 +293,13 @@ void SettingsPluginManagementSectionView::scheduleUpdate() {
 }
 
 void SettingsPluginManagementSectionView::scheduleRemainingRows() {
-  if (remainingRows_ != 0) return;
+  if (state_->remainingRows_ != 0) return;
   // After the frame that shows the rows built so far.
-  remainingRows_ = g_idle_add_full(
+  state_->remainingRows_ = g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       +[](gpointer data) -> gboolean {
         auto& view = *static_cast<SettingsPluginManagementSectionView*>(data);
-        view.remainingRows_ = 0;
+        view.state_->remainingRows_ = 0;
         view.update();
         return G_SOURCE_REMOVE;
       },
@@ -279,20 +307,20 @@ void SettingsPluginManagementSectionView::scheduleRemainingRows() {
 }
 
 void SettingsPluginManagementSectionView::update() {
-  if (pendingUpdate_ != 0) g_source_remove(std::exchange(pendingUpdate_, 0));
-  if (remainingRows_ != 0) g_source_remove(std::exchange(remainingRows_, 0));
-  rowsComplete_ = true;
+  if (state_->pendingUpdate_ != 0) g_source_remove(std::exchange(state_->pendingUpdate_, 0));
+  if (state_->remainingRows_ != 0) g_source_remove(std::exchange(state_->remainingRows_, 0));
+  state_->rowsComplete_ = true;
   const auto content = section_->content();
   updateInstalled(content);
   updateAvailable(content);
   updateMarketplaces(content);
   updateLoadErrors(content);
   gtk_widget_set_visible(parts_.failureCard, content.failure.has_value());
-  gtk_widget_set_sensitive(parts_.failureRefresh, content.failure && content.failure->refreshEnabled);
+  gtk_widget_set_sensitive(state_->failureRefresh_, content.failure && content.failure->refreshEnabled);
   updateDetail();
   updateEditor();
   updateRemoval();
-  if (!rowsComplete_) scheduleRemainingRows();
+  if (!state_->rowsComplete_) scheduleRemainingRows();
 }
 
 std::vector<std::pair<std::string, SettingsPluginManagementSectionView::PluginRowInputs>>
@@ -317,12 +345,12 @@ GtkWidget* SettingsPluginManagementSectionView::pluginRow(const PluginRowInputs&
 }
 
 void SettingsPluginManagementSectionView::updateInstalled(const SettingsPluginManagementContent& content) {
-  using State = SettingsPluginManagementContent::Installed::State;
-  gtk_widget_set_visible(parts_.installedLoading, content.installed.state == State::loading);
-  gtk_widget_set_visible(parts_.installedEmpty, content.installed.state == State::empty);
+  using Shown = SettingsPluginManagementContent::Installed::State;
+  gtk_widget_set_visible(parts_.installedLoading, content.installed.state == Shown::loading);
+  gtk_widget_set_visible(parts_.installedEmpty, content.installed.state == Shown::empty);
   const auto build = [this](const PluginRowInputs& inputs) { return pluginRow(inputs); };
-  rowsComplete_ &=
-      installedRows_->show(pluginRows(content.installed.plugins), parts_.installedEmpty, build, kRowsPerDrawing);
+  state_->rowsComplete_ &= state_->installedRows_->show(pluginRows(content.installed.plugins), parts_.installedEmpty,
+                                                        build, kRowsPerDrawing);
 }
 
 void SettingsPluginManagementSectionView::updateAvailable(const SettingsPluginManagementContent& content) {
@@ -331,20 +359,21 @@ void SettingsPluginManagementSectionView::updateAvailable(const SettingsPluginMa
   gtk_widget_set_visible(parts_.availableBody, list.has_value());
   const auto build = [this](const PluginRowInputs& inputs) { return pluginRow(inputs); };
   if (!list) {
-    availableRows_->show({}, parts_.availableEmpty, build, 0);
+    state_->availableRows_->show({}, parts_.availableEmpty, build, 0);
     return;
   }
   updateCategoryMenu(*list);
   gtk_widget_set_visible(parts_.availableEmpty, list->emptyText.has_value());
   if (list->emptyText) setEmptyStateText(parts_.availableEmpty, settingsText(*list->emptyText, language_));
-  rowsComplete_ &= availableRows_->show(pluginRows(list->plugins), parts_.availableEmpty, build, kRowsPerDrawing);
+  state_->rowsComplete_ &=
+      state_->availableRows_->show(pluginRows(list->plugins), parts_.availableEmpty, build, kRowsPerDrawing);
   gtk_widget_set_visible(parts_.partialFailure, list->partialFailureNotice);
 }
 
 void SettingsPluginManagementSectionView::updateCategoryMenu(
     const SettingsPluginManagementContent::AvailableList& list) {
   CategoryMenuInputs inputs{list.categories, section_->selectedPluginCategory()};
-  if (drawnCategoryMenu_ && *drawnCategoryMenu_ == inputs) return;
+  if (state_->drawnCategoryMenu_ && *state_->drawnCategoryMenu_ == inputs) return;
   const std::string all = settingsText(kSettingsExtensionsPluginsCategoryAll, language_);
   SettingsSelectionMenu<std::string>::Contents menu{
       .accessibilityTitle = settingsText(kSettingsExtensionsPluginsCategory, language_),
@@ -353,18 +382,18 @@ void SettingsPluginManagementSectionView::updateCategoryMenu(
       .options = {{"", all}},
       .isDisabled = inputs.categories.empty()};
   for (const auto& category : inputs.categories) menu.options.push_back({category, category});
-  if (categoryMenu_) gtk_box_remove(GTK_BOX(filterRow_), categoryMenu_->widget());
-  categoryMenu_ = std::make_unique<SettingsSelectionMenu<std::string>>(
+  if (state_->categoryMenu_) gtk_box_remove(GTK_BOX(state_->filterRow_), state_->categoryMenu_->widget());
+  state_->categoryMenu_ = std::make_unique<SettingsSelectionMenu<std::string>>(
       std::move(menu), [self = std::weak_ptr(self_)](const std::string& category) {
         const auto view = self.lock();
         // Only a new choice counts.
         if (view && category != (*view)->section_->selectedPluginCategory())
           (*view)->section_->selectCategory(category);
       });
-  gtk_widget_set_size_request(categoryMenu_->widget(), 190, -1);
-  gtk_widget_set_name(categoryMenu_->widget(), "settingsPluginsCategory");
-  gtk_box_append(GTK_BOX(filterRow_), categoryMenu_->widget());
-  drawnCategoryMenu_ = std::make_unique<CategoryMenuInputs>(std::move(inputs));
+  gtk_widget_set_size_request(state_->categoryMenu_->widget(), 190, -1);
+  gtk_widget_set_name(state_->categoryMenu_->widget(), "settingsPluginsCategory");
+  gtk_box_append(GTK_BOX(state_->filterRow_), state_->categoryMenu_->widget());
+  state_->drawnCategoryMenu_ = std::make_unique<CategoryMenuInputs>(std::move(inputs));
 }
 
 void SettingsPluginManagementSectionView::updateMarketplaces(const SettingsPluginManagementContent& content) {
@@ -392,91 +421,102 @@ void SettingsPluginManagementSectionView::updateMarketplaces(const SettingsPlugi
                                       language_);
   };
   // Few enough to build at once.
-  marketplaceRows_->show(std::move(rows), parts_.marketplacesEmpty, build, std::numeric_limits<std::size_t>::max());
+  state_->marketplaceRows_->show(std::move(rows), parts_.marketplacesEmpty, build,
+                                 std::numeric_limits<std::size_t>::max());
 }
 
 void SettingsPluginManagementSectionView::updateLoadErrors(const SettingsPluginManagementContent& content) {
   gtk_widget_set_visible(parts_.loadErrorsCard, content.loadErrors.has_value());
-  if (drawnLoadErrors_ == content.loadErrors) return;
-  drawnLoadErrors_ = content.loadErrors;
-  while (GtkWidget* child = gtk_widget_get_first_child(loadErrorsList_))
-    gtk_box_remove(GTK_BOX(loadErrorsList_), child);
+  if (state_->drawnLoadErrors_ == content.loadErrors) return;
+  state_->drawnLoadErrors_ = content.loadErrors;
+  while (GtkWidget* child = gtk_widget_get_first_child(state_->loadErrorsList_))
+    gtk_box_remove(GTK_BOX(state_->loadErrorsList_), child);
   if (!content.loadErrors) return;
   for (const auto& error : *content.loadErrors) {
     GtkWidget* entry = stack(3);
     gtk_box_append(GTK_BOX(entry), settingsMcpSelectableLabel(error.path, "settings-plugin-error-path"));
     gtk_box_append(GTK_BOX(entry), settingsMcpSelectableLabel(error.message, "settings-plugin-error-message"));
-    gtk_box_append(GTK_BOX(loadErrorsList_), entry);
+    gtk_box_append(GTK_BOX(state_->loadErrorsList_), entry);
   }
 }
 
 void SettingsPluginManagementSectionView::updateDetail() {
   const auto& selected = section_->selectedPlugin();
   if (!selected) {
-    detailPlugin_.reset();
-    detailTask_.reset();
-    detailSheet_.reset();
+    state_->detailPlugin_.reset();
+    state_->detailTask_.reset();
+    state_->detailSheet_.reset();
     return;
   }
   const std::string key = pluginKey(*selected);
-  if (detailPlugin_ == key) return;
-  detailTask_.reset();
-  detailSheet_.reset();
+  if (state_->detailPlugin_ == key) return;
+  state_->detailTask_.reset();
+  state_->detailSheet_.reset();
   if (!presenters_.presentDetail) {
     // Nothing to show the details in: the selection goes, so the button works again.
     section_->dismissDetails();
     return;
   }
-  detailPlugin_ = key;
-  detailSheet_ = presenters_.presentDetail(column_, *selected, section_->model(),
-                                           whileAlive([](auto& view) { view.section_->dismissDetails(); }));
-  detailTask_.emplace(mainExecutor_, section_->model()->loadDetail(*selected));
+  state_->detailPlugin_ = key;
+  state_->detailSheet_ = presenters_.presentDetail(column_, *selected, section_->model(),
+                                                   whileAlive([](auto& view) { view.section_->dismissDetails(); }));
+  state_->detailTask_.emplace(mainExecutor_, section_->model()->loadDetail(*selected));
 }
 
 void SettingsPluginManagementSectionView::updateEditor() {
   const auto& draft = section_->marketplaceDraft();
   if (!draft) {
-    editorDraft_.reset();
-    editor_.reset();
+    state_->editorDraft_.reset();
+    state_->editor_.reset();
     return;
   }
-  if (editorDraft_ == draft->id) {
-    editor_->follow();
+  if (state_->editorDraft_ == draft->id) {
+    state_->editor_->follow();
     return;
   }
-  editor_.reset();
-  editorDraft_ = draft->id;
-  editor_ = std::make_unique<SettingsPluginMarketplaceEditorSheet>(column_, section_, mainExecutor_, language_);
+  state_->editor_.reset();
+  state_->editorDraft_ = draft->id;
+  state_->editor_ = std::make_unique<SettingsPluginMarketplaceEditorSheet>(column_, section_, mainExecutor_, language_);
 }
 
 void SettingsPluginManagementSectionView::updateRemoval() {
   const auto& pending = section_->pendingMarketplaceRemoval();
   if (!pending) {
-    askedRemoval_.reset();
-    removalDialog_.reset();
+    state_->askedRemoval_.reset();
+    state_->removalDialog_.reset();
     return;
   }
-  if (askedRemoval_ == pending) return;
-  askedRemoval_ = pending;
-  removalDialog_ = std::make_unique<SettingsMarketplaceRemovalDialog>(
+  if (state_->askedRemoval_ == pending) return;
+  state_->askedRemoval_ = pending;
+  state_->removalDialog_ = std::make_unique<SettingsMarketplaceRemovalDialog>(
       column_, language_, whileAlive([](auto& view) { view.section_->confirmRemoval(); }),
       whileAlive([](auto& view) { view.section_->dismissRemoval(); }));
 }
 
 GtkWidget* SettingsPluginManagementSectionView::installedRow(const std::string& key) const {
-  return installedRows_->row(key);
+  return state_->installedRows_->row(key);
 }
 
 GtkWidget* SettingsPluginManagementSectionView::availableRow(const std::string& key) const {
-  return availableRows_->row(key);
+  return state_->availableRows_->row(key);
 }
 
 GtkWidget* SettingsPluginManagementSectionView::marketplaceRow(const std::string& name) const {
-  return marketplaceRows_->row(name);
+  return state_->marketplaceRows_->row(name);
+}
+
+bool SettingsPluginManagementSectionView::rowsPending() const { return state_->remainingRows_ != 0; }
+
+const SettingsSelectionMenu<std::string>* SettingsPluginManagementSectionView::categoryMenu() const {
+  return state_->categoryMenu_.get();
+}
+
+const SettingsPluginMarketplaceEditorSheet* SettingsPluginManagementSectionView::editorSheet() const {
+  return state_->editor_.get();
 }
 
 GtkWidget* SettingsPluginManagementSectionView::removalDialog() const {
-  return removalDialog_ ? removalDialog_->dialog() : nullptr;
+  return state_->removalDialog_ ? state_->removalDialog_->dialog() : nullptr;
 }
 
 }  // namespace wayfern

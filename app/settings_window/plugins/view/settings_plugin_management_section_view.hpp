@@ -57,7 +57,7 @@ class SettingsPluginManagementSectionView {
   // Draws a change at once rather than at the next turn of the main loop.
   void update();
   // Rows are still to be built after the next frame.
-  bool rowsPending() const { return remainingRows_ != 0; }
+  bool rowsPending() const;
 
   // For tests: the parts as drawn now.
   struct Parts {
@@ -76,20 +76,20 @@ class SettingsPluginManagementSectionView {
     GtkWidget* marketplacesEmpty = nullptr;
     GtkWidget* loadErrorsCard = nullptr;
     GtkWidget* failureCard = nullptr;
-    GtkWidget* failureRefresh = nullptr;
   };
   const Parts& parts() const { return parts_; }
-  const SettingsSelectionMenu<std::string>* categoryMenu() const { return categoryMenu_.get(); }
+  const SettingsSelectionMenu<std::string>* categoryMenu() const;
   GtkWidget* installedRow(const std::string& pluginKey) const;
   GtkWidget* availableRow(const std::string& pluginKey) const;
   GtkWidget* marketplaceRow(const std::string& name) const;
-  const SettingsPluginMarketplaceEditorSheet* editorSheet() const { return editor_.get(); }
+  const SettingsPluginMarketplaceEditorSheet* editorSheet() const;
   GtkWidget* removalDialog() const;
 
  private:
   struct PluginRowInputs;
   struct MarketplaceRowInputs;
   struct CategoryMenuInputs;
+  struct State;
 
   void buildCards();
   void scheduleUpdate();
@@ -114,29 +114,7 @@ class SettingsPluginManagementSectionView {
   const std::shared_ptr<SettingsPluginManagementSectionView*> self_;
   GtkWidget* column_ = nullptr;
   Parts parts_;
-  GtkWidget* installedList_ = nullptr;
-  GtkWidget* filterRow_ = nullptr;
-  GtkWidget* availableList_ = nullptr;
-  GtkWidget* marketplaceList_ = nullptr;
-  GtkWidget* loadErrorsList_ = nullptr;
-  std::unique_ptr<SettingsKeyedRows<PluginRowInputs>> installedRows_;
-  std::unique_ptr<SettingsKeyedRows<PluginRowInputs>> availableRows_;
-  std::unique_ptr<SettingsKeyedRows<MarketplaceRowInputs>> marketplaceRows_;
-  std::unique_ptr<CategoryMenuInputs> drawnCategoryMenu_;
-  std::unique_ptr<SettingsSelectionMenu<std::string>> categoryMenu_;
-  std::optional<std::vector<AgentPluginMarketplaceLoadError>> drawnLoadErrors_;
-  std::optional<std::string> detailPlugin_;  // the key of the plugin whose sheet is open
-  std::shared_ptr<void> detailSheet_;
-  std::optional<foundation::OwnedTask<void>> detailTask_;
-  std::optional<foundation::Uuid> editorDraft_;
-  std::unique_ptr<SettingsPluginMarketplaceEditorSheet> editor_;
-  std::optional<AgentPluginMarketplace> askedRemoval_;
-  std::unique_ptr<SettingsMarketplaceRemovalDialog> removalDialog_;
-  unsigned pendingUpdate_ = 0;
-  unsigned remainingRows_ = 0;
-  bool rowsComplete_ = true;
-  std::uint64_t observation_ = 0;
-  std::optional<foundation::OwnedTask<void>> shownTask_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace wayfern
