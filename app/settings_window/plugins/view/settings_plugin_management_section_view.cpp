@@ -54,7 +54,7 @@ struct SettingsPluginManagementSectionView::State {
   std::optional<AgentPluginMarketplace> askedRemoval_;
   std::unique_ptr<SettingsMarketplaceRemovalDialog> removalDialog_;
   unsigned pendingUpdate_ = 0;
-  unsigned remainingRows_ = 0;
+  int pendingPriority_ = 0;
   bool rowsComplete_ = true;
   std::uint64_t observation_ = 0;
   std::optional<foundation::OwnedTask<void>> shownTask_;
@@ -148,7 +148,6 @@ SettingsPluginManagementSectionView::~SettingsPluginManagementSectionView() {
   state_->shownTask_.reset();
   section_->removeObserver(state_->observation_);
   if (state_->pendingUpdate_ != 0) g_source_remove(state_->pendingUpdate_);
-  if (state_->remainingRows_ != 0) g_source_remove(state_->remainingRows_);
   state_->removalDialog_.reset();
   state_->editor_.reset();
   state_->detailTask_.reset();
@@ -278,11 +277,16 @@ std::function<void()> SettingsPluginManagementSectionView::whileAlive(
   };
 }
 
-void SettingsPluginManagementSectionView::scheduleUpdate() {
-  if (state_->pendingUpdate_ != 0) return;
-  // Ahead of layout and drawing, so a change shows in the next frame; a burst of changes draws once.
+void SettingsPluginManagementSectionView::scheduleUpdate() { scheduleDrawing(G_PRIORITY_HIGH_IDLE); }
+
+void SettingsPluginManagementSectionView::scheduleDrawing(int priority) {
+  if (state_->pendingUpdate_ != 0) {
+    if (state_->pendingPriority_ <= priority) return;
+    g_source_remove(std::exchange(state_->pendingUpdate_, 0));
+  }
+  state_->pendingPriority_ = priority;
   state_->pendingUpdate_ = g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE,
+      priority,
       +[](gpointer data) -> gboolean {
         auto& view = *static_cast<SettingsPluginManagementSectionView*>(data);
         view.state_->pendingUpdate_ = 0;
@@ -292,23 +296,8 @@ void SettingsPluginManagementSectionView::scheduleUpdate() {
       this, nullptr);
 }
 
-void SettingsPluginManagementSectionView::scheduleRemainingRows() {
-  if (state_->remainingRows_ != 0) return;
-  // After the frame that shows the rows built so far.
-  state_->remainingRows_ = g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      +[](gpointer data) -> gboolean {
-        auto& view = *static_cast<SettingsPluginManagementSectionView*>(data);
-        view.state_->remainingRows_ = 0;
-        view.update();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
-}
-
 void SettingsPluginManagementSectionView::update() {
   if (state_->pendingUpdate_ != 0) g_source_remove(std::exchange(state_->pendingUpdate_, 0));
-  if (state_->remainingRows_ != 0) g_source_remove(std::exchange(state_->remainingRows_, 0));
   state_->rowsComplete_ = true;
   const auto content = section_->content();
   updateInstalled(content);
@@ -320,7 +309,9 @@ void SettingsPluginManagementSectionView::update() {
   updateDetail();
   updateEditor();
   updateRemoval();
-  if (!state_->rowsComplete_) scheduleRemainingRows();
+  // Changes draw ahead of layout, so they show in the next frame (a burst of them draws once); the rows
+  // left to build follow after the frame that shows those built so far.
+  if (!state_->rowsComplete_) scheduleDrawing(G_PRIORITY_DEFAULT_IDLE);
 }
 
 std::vector<std::pair<std::string, SettingsPluginManagementSectionView::PluginRowInputs>>
@@ -505,7 +496,7 @@ GtkWidget* SettingsPluginManagementSectionView::marketplaceRow(const std::string
   return state_->marketplaceRows_->row(name);
 }
 
-bool SettingsPluginManagementSectionView::rowsPending() const { return state_->remainingRows_ != 0; }
+bool SettingsPluginManagementSectionView::rowsPending() const { return !state_->rowsComplete_; }
 
 const SettingsSelectionMenu<std::string>* SettingsPluginManagementSectionView::categoryMenu() const {
   return state_->categoryMenu_.get();

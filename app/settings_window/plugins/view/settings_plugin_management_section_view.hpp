@@ -93,7 +93,7 @@ class SettingsPluginManagementSectionView {
 
   void buildCards();
   void scheduleUpdate();
-  void scheduleRemainingRows();
+  void scheduleDrawing(int priority);
   void updateInstalled(const SettingsPluginManagementContent& content);
   void updateAvailable(const SettingsPluginManagementContent& content);
   void updateCategoryMenu(const SettingsPluginManagementContent::AvailableList& list);
