@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <charconv>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -74,6 +75,7 @@ std::vector<std::string> configuredMcpServers(const LayeredConfig& configuration
 
 ExtensionCatalog::ExtensionCatalog(ExtensionCatalogBehaviour behaviour, LayeredConfig* userConfiguration)
     : behaviour_(std::move(behaviour)), userConfiguration_(userConfiguration) {
+  if (behaviour_.plugins) plugins_ = ScriptedPlugins::fromScenario(*behaviour_.plugins);
   if (userConfiguration_ == nullptr) return;
   reloadedServers_ = configuredMcpServers(*userConfiguration_);
   applyStoredSkillSwitches();
@@ -97,6 +99,12 @@ std::vector<Json> ExtensionCatalog::answer(const Json& id, std::string_view meth
     return {extensionResponse(id, JsonObject{{"authorizationUrl", Json(url)}})};
   }
   return {pluginAnswer(id, method, params)};
+}
+
+void ExtensionCatalog::notified(std::string_view method, const Json& params) {
+  const Json* success = params.find("success");
+  if (!plugins_ || method != "mcpServer/oauthLogin/completed" || !success || success->ifBool() == nullptr) return;
+  if (*success->ifBool()) plugins_->signIn(extensionText(params, "name"));
 }
 
 Json ExtensionCatalog::skillsList(const Json& params) {
@@ -143,6 +151,7 @@ void ExtensionCatalog::applyStoredSkillSwitches() {
 std::vector<Json> ExtensionCatalog::listedServers() const {
   std::vector<Json> servers(behaviour_.mcpServers.ifArray()->begin(), behaviour_.mcpServers.ifArray()->end());
   std::set<std::string> names;
+  if (plugins_) std::ranges::move(plugins_->installedServers(), std::back_inserter(servers));
   for (const Json& server : servers) names.insert(extensionText(server, "name"));
   for (const auto& name : reloadedServers_) {
     if (names.insert(name).second) servers.push_back(configuredServerStatus(name));
@@ -183,6 +192,11 @@ Json ExtensionCatalog::resourceRead(const Json& id, const Json& params) const {
 Json ExtensionCatalog::pluginAnswer(const Json& id, std::string_view method, const Json& params) {
   if (const auto scripted = behaviour_.pluginAnswers.find(std::string(method)); scripted != behaviour_.pluginAnswers.end()) {
     return extensionResponse(id, scripted->second);
+  }
+  if (plugins_ && ScriptedPlugins::answers(method)) {
+    auto answered = plugins_->answer(method, params);
+    if (!answered) return JsonObject{{"error", std::move(answered.error())}, {"id", id}};
+    return extensionResponse(id, std::move(*answered));
   }
   if (method == "plugin/uninstall") return extensionResponse(id, JsonObject{});
   if (method == "marketplace/upgrade") {

@@ -13,6 +13,7 @@
 #include "foundation/json/json.hpp"
 #include "stand_ins/app_server/extension_catalog_behaviour.hpp"
 #include "stand_ins/app_server/local_marketplaces.hpp"
+#include "stand_ins/app_server/scripted_plugins.hpp"
 
 namespace stand_in {
 
@@ -25,6 +26,8 @@ class ExtensionCatalog {
   ExtensionCatalog(ExtensionCatalogBehaviour behaviour, LayeredConfig* userConfiguration);
 
   static bool answers(std::string_view method);
+  // A rule sent the notification: a successful sign-in's completion signs the plugin server in.
+  void notified(std::string_view method, const foundation::Json& params);
   // The response to the request `id`, then any notification it sets off.
   std::vector<foundation::Json> answer(const foundation::Json& id, std::string_view method,
                                        const foundation::Json& params);
@@ -43,6 +46,7 @@ class ExtensionCatalog {
   LayeredConfig* userConfiguration_;
   std::vector<std::string> reloadedServers_;  // the configured servers as of the last reload
   LocalMarketplaces marketplaces_;
+  std::optional<ScriptedPlugins> plugins_;
 };
 
 }  // namespace stand_in

@@ -24,6 +24,7 @@ struct ExtensionCatalogBehaviour {
   std::optional<std::string> authorizationUrl;            // default "https://auth.example.test/authorize/<name>"
   std::vector<ExtensionResource> resources;
   std::map<std::string, foundation::Json> pluginAnswers;  // "plugin/list", "plugin/read", "plugin/install" results
+  std::optional<foundation::Json> plugins;                // the plugin setup kept while running (ScriptedPlugins)
   friend bool operator==(const ExtensionCatalogBehaviour&, const ExtensionCatalogBehaviour&) = default;
 };
 

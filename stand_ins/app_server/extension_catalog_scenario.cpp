@@ -3,6 +3,7 @@
 #include <string>
 
 #include "stand_ins/app_server/extension_catalog_behaviour.hpp"
+#include "stand_ins/app_server/scripted_plugins.hpp"
 
 namespace stand_in {
 namespace {
@@ -60,6 +61,9 @@ ExtensionCatalogBehaviour parseExtensionCatalogBehaviour(const Json& value) {
     } else if (name == "pluginAnswers") {
       if (member.ifObject() == nullptr) extensionsInvalid("pluginAnswers must map methods to results");
       for (const auto& [method, result] : *member.ifObject()) behaviour.pluginAnswers[method] = result;
+    } else if (name == "plugins") {
+      ScriptedPlugins::fromScenario(member);
+      behaviour.plugins = member;
     } else {
       extensionsInvalid("unknown member " + name);
     }

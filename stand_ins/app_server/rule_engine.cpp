@@ -169,6 +169,7 @@ Continuation RuleEngine::perform(const Action& action, const ReceivedRequest* tr
   // The parser allows respond, hold and drop only in request rules, so `trigger` is set for them.
   if (const auto* notify = std::get_if<NotifyAction>(&action)) {
     writeMessage(messageObject({{"method", Json(notify->method)}, {"params", notify->params}}));
+    if (extensions_) extensions_->notified(notify->method, notify->params ? *notify->params : Json());
   } else if (const auto* request = std::get_if<ServerRequestAction>(&action)) {
     unansweredServerRequests_.push_back(request->id);
     writeMessage(messageObject({{"id", request->id}, {"method", Json(request->method)}, {"params", request->params}}));
@@ -303,7 +304,13 @@ void RuleEngine::release(const ReleaseAction& action) {
   if (released.empty()) {
     output_.note("release found no held request" + (action.label ? " labelled " + *action.label : ""));
   }
-  for (const HeldRequest& held : released) answer(held.request, action.answer);
+  for (const HeldRequest& held : released) {
+    if (action.current) {
+      answerByDefault(held.request);
+    } else {
+      answer(held.request, action.answer);
+    }
+  }
 }
 
 void RuleEngine::startPacedFlood(FloodAction flood) {

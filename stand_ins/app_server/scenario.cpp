@@ -328,7 +328,10 @@ Action parseAction(const Json& value, const std::string& path) {
     if (op == "hold") return HoldAction{members.text("label").value_or("")};
     if (op == "release") {
       auto label = members.text("label");
-      return ReleaseAction{std::move(label), parseAnswer(members)};
+      auto answer = parseAnswer(members);
+      const bool current = members.flag("current").value_or(false);
+      if (current && answer.kind != Answer::Kind::defaultAnswer) members.fail("takes \"current\" or an answer, not both");
+      return ReleaseAction{std::move(label), std::move(answer), current};
     }
     if (op == "drop") return DropAction{};
     if (op == "raw") return parseRaw(members);

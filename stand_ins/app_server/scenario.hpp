@@ -53,6 +53,8 @@ struct HoldAction {
 struct ReleaseAction {
   std::optional<std::string> label;  // absent: every held request
   Answer answer;
+  // With no answer of its own: the answer the stand-in gives such a request now, from what it keeps.
+  bool current = false;
   friend bool operator==(const ReleaseAction&, const ReleaseAction&) = default;
 };
 

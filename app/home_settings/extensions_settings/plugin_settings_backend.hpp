@@ -2,7 +2,6 @@
 // PluginSettingsBackend: the part of the agent extension settings handle that the plugin settings use,
 // so that the model depends on these requests and the MCP sign-in state only. Main thread only, like the
 // handle. `HandlePluginSettingsBackend` serves it from the application's handle.
-#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -12,6 +11,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <boost/asio/awaitable.hpp>
 
 #include "app/agent_tools/extensions/failures/agent_extension_settings_failure.hpp"
 #include "app/agent_tools/extensions/mcp_status/agent_mcp_server.hpp"

@@ -48,6 +48,26 @@ void SettingsPluginManagementModel::eraseKey(Container& container, const Key& ke
   if (container.erase(key) > 0) observers_.notify(field);
 }
 
+bool SettingsPluginManagementModel::insertKey(std::set<std::string>& keys, const std::string& key, Field field) {
+  if (!keys.insert(key).second) return false;
+  observers_.notify(field);
+  return true;
+}
+
+template <class Value>
+void SettingsPluginManagementModel::setEntry(std::map<std::string, Value>& entries, const std::string& key, Value value,
+                                             Field field) {
+  const auto found = entries.find(key);
+  if (found != entries.end() && found->second == value) return;
+  entries.insert_or_assign(key, std::move(value));
+  observers_.notify(field);
+}
+
+template void SettingsPluginManagementModel::setEntry(std::map<std::string, std::string>&, const std::string&,
+                                                      std::string, Field);
+template void SettingsPluginManagementModel::setEntry(std::map<std::string, std::vector<AgentPluginAppDependency>>&,
+                                                      const std::string&, std::vector<AgentPluginAppDependency>, Field);
+
 // ---- Catalog ----
 
 boost::asio::awaitable<void> SettingsPluginManagementModel::loadCatalog(bool forceRefetch) {

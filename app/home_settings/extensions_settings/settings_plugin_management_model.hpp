@@ -5,13 +5,11 @@
 // itself: every request goes to its backend (the extension settings handle, shared with the other pages).
 //
 // Main thread only. Observers hear which field changed; assigning an equal value tells nobody. The
-// operations are coroutines run on the main thread by their callers (co_spawn on `mainExecutor()`);
-// each keeps the model alive until it ends, so an operation started by a page runs to its end even when
-// the page goes. Catalog loads and refreshes do not overlap: one asked for meanwhile is dropped, except
+// operations are coroutines run on the main thread by their callers (awaited, or started with
+// `foundation::spawnTask` on `mainExecutor()`); each keeps the model alive until it ends, so an operation
+// started by a page runs to its end even when the page goes. Catalog loads and refreshes do not overlap: one asked for meanwhile is dropped, except
 // that a forced reload asked for during one is performed once when it ends (so a change that succeeded
 // meanwhile is never hidden behind an older answer).
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -22,6 +20,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 
 #include "app/home_settings/extensions_settings/plugin_settings_backend.hpp"
 #include "app/home_settings/extensions_settings/settings_plugin_marketplace_draft.hpp"
@@ -132,6 +133,10 @@ class SettingsPluginManagementModel : public std::enable_shared_from_this<Settin
   }
   template <class Container, class Key>
   void eraseKey(Container& container, const Key& key, Field field);
+  // False, telling nobody, when the key was there already.
+  bool insertKey(std::set<std::string>& keys, const std::string& key, Field field);
+  template <class Value>
+  void setEntry(std::map<std::string, Value>& entries, const std::string& key, Value value, Field field);
 
   boost::asio::awaitable<void> readCatalog(bool forceRefetch);
   // The owed forced reads, while the load that owes them still holds `isLoading`.

@@ -30,23 +30,16 @@ boost::asio::awaitable<bool> SettingsPluginManagementModel::install(AgentPluginS
   const auto key = pluginKey(plugin);
   const auto entry = catalogEntry(key);
   if (!entry) {
-    auto failures = pluginOperationFailures_;
-    failures[key] = std::string(kCatalogEntryUnavailableCode);
-    assign(pluginOperationFailures_, std::move(failures), Field::pluginOperationFailures);
+    setEntry(pluginOperationFailures_, key, std::string(kCatalogEntryUnavailableCode), Field::pluginOperationFailures);
     co_return false;
   }
   const auto installability = entry->installBlockReason();
   if (installability.kind == AgentPluginInstallability::Kind::alreadyInstalled) co_return false;
   if (installability.kind == AgentPluginInstallability::Kind::blocked) {
-    auto failures = pluginOperationFailures_;
-    failures[key] = installability.reason->code();
-    assign(pluginOperationFailures_, std::move(failures), Field::pluginOperationFailures);
+    setEntry(pluginOperationFailures_, key, installability.reason->code(), Field::pluginOperationFailures);
     co_return false;
   }
-  if (pendingPluginIDs_.contains(key)) co_return false;
-  auto pending = pendingPluginIDs_;
-  pending.insert(key);
-  assign(pendingPluginIDs_, std::move(pending), Field::pendingPluginIDs);
+  if (!insertKey(pendingPluginIDs_, key, Field::pendingPluginIDs)) co_return false;
   const ScopeEnd settled([this, key] { eraseKey(pendingPluginIDs_, key, Field::pendingPluginIDs); });
   eraseKey(pluginOperationFailures_, key, Field::pluginOperationFailures);
   eraseKey(pluginOutcomeUnknownIDs_, key, Field::pluginOutcomeUnknownIDs);
@@ -55,9 +48,8 @@ boost::asio::awaitable<bool> SettingsPluginManagementModel::install(AgentPluginS
   const auto attributes = pluginTelemetryAttributes(plugin);
   auto installed = co_await handle_->installPlugin(*entry);
   if (installed) {
-    auto apps = authenticationRequiredApps_;
-    apps[key] = std::move(installed->appsNeedingAuthentication);
-    assign(authenticationRequiredApps_, std::move(apps), Field::authenticationRequiredApps);
+    setEntry(authenticationRequiredApps_, key, std::move(installed->appsNeedingAuthentication),
+             Field::authenticationRequiredApps);
     co_await handle_->refresh(true);
     co_await loadCatalog(true);
     logSuccess(Operation::pluginInstall, attributes);
@@ -66,24 +58,15 @@ boost::asio::awaitable<bool> SettingsPluginManagementModel::install(AgentPluginS
   const auto code = installed.error().code();
   reportOperationFailure(installed.error(), kReportArea, "install(_:)");
   logFailure(Operation::pluginInstall, attributes, code);
-  auto failures = pluginOperationFailures_;
-  failures[key] = code;
-  assign(pluginOperationFailures_, std::move(failures), Field::pluginOperationFailures);
-  if (isOutcomeUnknownCode(code)) {
-    auto unknown = pluginOutcomeUnknownIDs_;
-    unknown.insert(key);
-    assign(pluginOutcomeUnknownIDs_, std::move(unknown), Field::pluginOutcomeUnknownIDs);
-  }
+  setEntry(pluginOperationFailures_, key, code, Field::pluginOperationFailures);
+  if (isOutcomeUnknownCode(code)) insertKey(pluginOutcomeUnknownIDs_, key, Field::pluginOutcomeUnknownIDs);
   co_return false;
 }
 
 boost::asio::awaitable<bool> SettingsPluginManagementModel::uninstall(AgentPluginSummary plugin) {
   const auto self = shared_from_this();
   const auto key = pluginKey(plugin);
-  if (pendingPluginIDs_.contains(key)) co_return false;
-  auto pending = pendingPluginIDs_;
-  pending.insert(key);
-  assign(pendingPluginIDs_, std::move(pending), Field::pendingPluginIDs);
+  if (!insertKey(pendingPluginIDs_, key, Field::pendingPluginIDs)) co_return false;
   const ScopeEnd settled([this, key] { eraseKey(pendingPluginIDs_, key, Field::pendingPluginIDs); });
   assign(failureCode_, std::optional<std::string>(), Field::failureCode);
   eraseKey(pluginUninstallFailures_, key, Field::pluginUninstallFailures);
@@ -99,19 +82,14 @@ boost::asio::awaitable<bool> SettingsPluginManagementModel::uninstall(AgentPlugi
   reportOperationFailure(uninstalled.error(), kReportArea, "uninstall(_:)");
   logFailure(Operation::pluginUninstall, attributes, code);
   assign(failureCode_, std::optional(code), Field::failureCode);
-  auto failures = pluginUninstallFailures_;
-  failures[key] = code;
-  assign(pluginUninstallFailures_, std::move(failures), Field::pluginUninstallFailures);
+  setEntry(pluginUninstallFailures_, key, code, Field::pluginUninstallFailures);
   co_return false;
 }
 
 boost::asio::awaitable<bool> SettingsPluginManagementModel::addMarketplace(SettingsPluginMarketplaceDraft draft) {
   const auto self = shared_from_this();
   const auto key = draft.source;
-  if (pendingMarketplaceNames_.contains(key)) co_return false;
-  auto pending = pendingMarketplaceNames_;
-  pending.insert(key);
-  assign(pendingMarketplaceNames_, std::move(pending), Field::pendingMarketplaceNames);
+  if (!insertKey(pendingMarketplaceNames_, key, Field::pendingMarketplaceNames)) co_return false;
   const ScopeEnd settled([this, key] { eraseKey(pendingMarketplaceNames_, key, Field::pendingMarketplaceNames); });
   assign(failureCode_, std::optional<std::string>(), Field::failureCode);
 
@@ -131,10 +109,7 @@ boost::asio::awaitable<bool> SettingsPluginManagementModel::addMarketplace(Setti
 boost::asio::awaitable<void> SettingsPluginManagementModel::remove(AgentPluginMarketplace marketplace) {
   const auto self = shared_from_this();
   const auto key = marketplace.name;
-  if (pendingMarketplaceNames_.contains(key)) co_return;
-  auto pending = pendingMarketplaceNames_;
-  pending.insert(key);
-  assign(pendingMarketplaceNames_, std::move(pending), Field::pendingMarketplaceNames);
+  if (!insertKey(pendingMarketplaceNames_, key, Field::pendingMarketplaceNames)) co_return;
   const ScopeEnd settled([this, key] { eraseKey(pendingMarketplaceNames_, key, Field::pendingMarketplaceNames); });
   assign(failureCode_, std::optional<std::string>(), Field::failureCode);
 

@@ -36,6 +36,8 @@ std::vector<AgentPluginSummary> filterPlugins(const AgentPluginCatalog& catalog,
                                               const std::optional<std::string>& category,
                                               std::string_view collationLocale) {
   const auto needle = normalizedSearchText(query);
+  // The key `categories` shows one entry for, so that entry reaches every plugin filed under it.
+  const auto categoryKey = category ? std::optional(normalizedSearchText(*category)) : std::nullopt;
   std::unordered_map<std::string_view, std::size_t> featuredRank;
   for (std::size_t position = 0; position < catalog.featuredPluginIDs.size(); ++position) {
     featuredRank.emplace(catalog.featuredPluginIDs[position], position);
@@ -44,7 +46,7 @@ std::vector<AgentPluginSummary> filterPlugins(const AgentPluginCatalog& catalog,
   for (const auto& marketplace : catalog.marketplaces) {
     for (const auto& plugin : marketplace.plugins) {
       if (plugin.installed) continue;
-      if (category && plugin.category != category) continue;
+      if (categoryKey && (!plugin.category || normalizedSearchText(*plugin.category) != *categoryKey)) continue;
       if (!needle.empty() && !matchesNeedle(plugin, needle)) continue;
       kept.push_back(plugin);
     }

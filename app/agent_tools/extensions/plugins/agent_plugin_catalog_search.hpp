@@ -1,6 +1,7 @@
 #pragma once
-// Browsing the plugins that are not installed yet: a free-text query and an optional category, featured
-// plugins first; and the categories to choose from.
+// Browsing the plugins that are not installed yet: a free-text query and an optional category (compared as
+// `categories` folds it, so its one entry reaches every spelling), featured plugins first; and the
+// categories to choose from.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -65,9 +65,11 @@ TEST(PluginCatalogSearchTest, QueriesAndCategoriesNarrowTheUninstalledPlugins) {
       {"JOURN", std::nullopt, {"m::notes"}},
       {"  notes  ", std::nullopt, {"m::notes"}},
       {"absent", std::nullopt, {}},
-      {"", "Productivity", {"m::mail"}},
-      {"", " Productivity", {}},
-      {"", "productivity", {"m::notes"}},
+      // One category entry stands for every spelling that folds alike.
+      {"", "Productivity", {"m::mail", "m::notes"}},
+      {"", " PRODUCTIVITY\n", {"m::mail", "m::notes"}},
+      {"", "Design", {}},
+      {"not", "productivity", {"m::notes"}},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(idsOf(filterPlugins(catalog, test.query, test.category, "en_US")), test.ids)
