@@ -39,36 +39,24 @@ struct SkillsPageParts {
   std::shared_ptr<SettingsAgentExtensionsView> view;
 };
 
-// The plugins section's view and the end of the model's observer for it.
-struct PluginSectionParts {
-  AgentRuntimeLaunchStateObservation launchStateObservation;
-  std::shared_ptr<SettingsPluginManagementSectionView> view;
-};
-
-// The plugins section over the page's handle, told of every change of the runtime's launch state. The
-// plugin detail sheet and the plugins' icons are not composed yet: a plugin shows the plugin symbol and
-// its Details button opens nothing.
-SettingsPageContent makePluginManagementSection(ApplicationComposition& composition,
-                                                const std::shared_ptr<AgentExtensionSettingsHandle>& handle,
-                                                WayfernLanguage language) {
-  auto section = std::make_shared<SettingsPluginManagementSection>(
+// The plugins section over the page's handle. The plugin detail sheet and the plugins' icons are not
+// composed yet: a plugin shows the plugin symbol and its Details button opens nothing.
+std::shared_ptr<SettingsPluginManagementSection> makePluginManagementSection(
+    ApplicationComposition& composition, const std::shared_ptr<AgentExtensionSettingsHandle>& handle) {
+  return std::make_shared<SettingsPluginManagementSection>(
       SettingsPluginManagementSection::Dependencies{.backend = makeHandlePluginSettingsBackend(handle),
                                                     .officeTools = handle->officeTools(),
                                                     .mainExecutor = GLibMainContextExecutor{},
                                                     .clock = &composition.clock(),
                                                     .launchState = AgentRuntimeLaunchState::notStarted()});
-  auto parts = std::make_shared<PluginSectionParts>();
-  composition.spawn(composition.appModel()->observeAgentRuntimeLaunchState(
-      [weak = std::weak_ptr<SettingsPluginManagementSection>(section)](const AgentRuntimeLaunchState& state) {
-        platform::runOnMainContext([weak, state] {
-          if (const auto shown = weak.lock()) shown->setAgentRuntimeLaunchState(state);
-        });
-      },
-      parts->launchStateObservation));
-  parts->view = std::make_shared<SettingsPluginManagementSectionView>(std::move(section), GLibMainContextExecutor{},
-                                                                      language, SettingsPluginSectionPresenters{});
-  GtkWidget* widget = parts->view->widget();
-  return {widget, std::move(parts)};
+}
+
+SettingsPageContent makePluginManagementSectionView(std::shared_ptr<SettingsPluginManagementSection> section,
+                                                    WayfernLanguage language) {
+  auto view = std::make_shared<SettingsPluginManagementSectionView>(std::move(section), GLibMainContextExecutor{},
+                                                                    language, SettingsPluginSectionPresenters{});
+  GtkWidget* widget = view->widget();
+  return {widget, std::move(view)};
 }
 
 }  // namespace
@@ -79,13 +67,16 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
   const WayfernLanguage language = context.language();
   auto page = std::make_shared<SettingsAgentExtensionsPage>(SettingsAgentExtensionsPage::Dependencies{
       .handle = handle, .mainExecutor = GLibMainContextExecutor{}, .launchState = AgentRuntimeLaunchState::notStarted()});
+  auto plugins = makePluginManagementSection(*context.composition, handle);
   auto parts = std::make_shared<SkillsPageParts>();
   // The model tells the current state at once and every change later, on its strand, until the page
-  // goes; the page hears of them on the main context.
+  // goes; the page and its plugins section hear of them on the main context.
   context.composition->spawn(context.composition->appModel()->observeAgentRuntimeLaunchState(
-      [weak = std::weak_ptr<SettingsAgentExtensionsPage>(page)](const AgentRuntimeLaunchState& state) {
-        platform::runOnMainContext([weak, state] {
-          if (const auto shown = weak.lock()) shown->setAgentRuntimeLaunchState(state);
+      [page = std::weak_ptr<SettingsAgentExtensionsPage>(page),
+       plugins = std::weak_ptr<SettingsPluginManagementSection>(plugins)](const AgentRuntimeLaunchState& state) {
+        platform::runOnMainContext([page, plugins, state] {
+          if (const auto shown = page.lock()) shown->setAgentRuntimeLaunchState(state);
+          if (const auto shown = plugins.lock()) shown->setAgentRuntimeLaunchState(state);
         });
       },
       parts->launchStateObservation));
@@ -93,8 +84,8 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
       std::move(page),
       SettingsAgentExtensionsView::Parts{
           .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); },
-          .makePluginManagementSection = [composition = context.composition, handle,
-                                          language] { return makePluginManagementSection(*composition, handle, language); }},
+          .makePluginManagementSection =
+              [plugins, language] { return makePluginManagementSectionView(plugins, language); }},
       language);
   GtkWidget* widget = parts->view->widget();
   return {widget, std::move(parts)};
