@@ -1,14 +1,15 @@
 #pragma once
 // SettingsPluginManagementSection: the plugins and marketplaces section's state and actions over the
-// model it creates for the extension settings handle and keeps for its lifetime. Its own fields are the
-// plugin whose detail sheet is open, the draft of the marketplace editor, the marketplace whose removal
-// awaits confirmation, the search text and the chosen category. The view draws `content()` and the rows'
-// states, calls the actions, and tells the section while it is on screen (`shown()`). While shown, the
-// section keeps its catalog current: a forced read when the runtime is back after a catalog read failed
-// on the way to it, and one whenever the office tools become or stop being installed; only changes after
-// it came on screen count. A catalog without the chosen category sets the menu back to all categories.
-// Main thread only. Tasks the actions start run to their end also when the section has gone; they keep
-// the model alive and touch the section only while it exists. Made with std::make_shared.
+// model it creates over the extension settings handle's plugin requests and keeps for its lifetime. Its
+// own fields are the plugin whose detail sheet is open, the draft of the marketplace editor, the
+// marketplace whose removal awaits confirmation, the search text and the chosen category. The view draws
+// `content()` and the rows' states, calls the actions, and tells the section while it is on screen
+// (`shown()`). While shown, the section keeps its catalog current: a forced read when the runtime is back
+// after a catalog read failed on the way to it, and one whenever the office tools become or stop being
+// installed; only changes after it came on screen count. A catalog without the chosen category sets the
+// menu back to all categories. Main thread only. Tasks the actions start run to their end also when the
+// section has gone; they keep the model alive and touch the section only while it exists. Made with
+// std::make_shared.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
