@@ -3,6 +3,7 @@
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home_settings/extensions_settings/plugin_telemetry_attributes.hpp"
+#include "app/home_settings/extensions_settings/scope_end.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
@@ -21,18 +22,6 @@ TelemetryTextParameters listAttributes(const AgentPluginSummary& plugin) {
   attributes["source"] = "list";
   return attributes;
 }
-
-// Ends the triggers' listening when the shown task ends, however it ends.
-class ShownScope {
- public:
-  explicit ShownScope(std::function<void()> end) : end_(std::move(end)) {}
-  ~ShownScope() { end_(); }
-  ShownScope(const ShownScope&) = delete;
-  ShownScope& operator=(const ShownScope&) = delete;
-
- private:
-  std::function<void()> end_;
-};
 
 }  // namespace
 
@@ -86,7 +75,8 @@ bool SettingsPluginManagementSection::isMarketplaceBusy(const AgentPluginMarketp
 boost::asio::awaitable<void> SettingsPluginManagementSection::shown() {
   shownRuntimeReady_ = runtimeReady();
   shownOfficeToolsInstalled_ = officeToolsInstalled();
-  const ShownScope scope([section = weak_from_this()] {
+  // The triggers stop listening when the task ends, however it ends.
+  const ScopeEnd scope([section = weak_from_this()] {
     if (const auto alive = section.lock()) {
       alive->shownRuntimeReady_.reset();
       alive->shownOfficeToolsInstalled_.reset();
