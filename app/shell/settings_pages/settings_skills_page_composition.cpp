@@ -5,6 +5,7 @@
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
 #include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
 #include "app/settings_window/office_tools/settings_office_tools_section.hpp"
+#include "app/settings_window/plugins/view/settings_plugin_management_section_view.hpp"
 #include "app/settings_window/skills/settings_agent_extensions_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -46,6 +47,26 @@ struct SkillsPageParts {
   std::shared_ptr<SettingsAgentExtensionsView> view;
 };
 
+// The plugins section over the page's handle. The plugin detail sheet and the plugins' icons are not
+// composed yet: a plugin shows the plugin symbol and its Details button opens nothing.
+std::shared_ptr<SettingsPluginManagementSection> makePluginManagementSection(
+    ApplicationComposition& composition, const std::shared_ptr<AgentExtensionSettingsHandle>& handle) {
+  return std::make_shared<SettingsPluginManagementSection>(
+      SettingsPluginManagementSection::Dependencies{.backend = makeHandlePluginSettingsBackend(handle),
+                                                    .officeTools = handle->officeTools(),
+                                                    .mainExecutor = GLibMainContextExecutor{},
+                                                    .clock = &composition.clock(),
+                                                    .launchState = AgentRuntimeLaunchState::notStarted()});
+}
+
+SettingsPageContent makePluginManagementSectionView(std::shared_ptr<SettingsPluginManagementSection> section,
+                                                    WayfernLanguage language) {
+  auto view = std::make_shared<SettingsPluginManagementSectionView>(std::move(section), GLibMainContextExecutor{},
+                                                                    language, SettingsPluginSectionPresenters{});
+  GtkWidget* widget = view->widget();
+  return {widget, std::move(view)};
+}
+
 }  // namespace
 
 SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& context) {
@@ -54,13 +75,16 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
   const WayfernLanguage language = context.language();
   auto page = std::make_shared<SettingsAgentExtensionsPage>(SettingsAgentExtensionsPage::Dependencies{
       .handle = handle, .mainExecutor = GLibMainContextExecutor{}, .launchState = AgentRuntimeLaunchState::notStarted()});
+  auto plugins = makePluginManagementSection(*context.composition, handle);
   auto parts = std::make_shared<SkillsPageParts>();
   // The model tells the current state at once and every change later, on its strand, until the page
-  // goes; the page hears of them on the main context.
+  // goes; the page and its plugins section hear of them on the main context.
   context.composition->spawn(context.composition->appModel()->observeAgentRuntimeLaunchState(
-      [weak = std::weak_ptr<SettingsAgentExtensionsPage>(page)](const AgentRuntimeLaunchState& state) {
-        platform::runOnMainContext([weak, state] {
-          if (const auto shown = weak.lock()) shown->setAgentRuntimeLaunchState(state);
+      [page = std::weak_ptr<SettingsAgentExtensionsPage>(page),
+       plugins = std::weak_ptr<SettingsPluginManagementSection>(plugins)](const AgentRuntimeLaunchState& state) {
+        platform::runOnMainContext([page, plugins, state] {
+          if (const auto shown = page.lock()) shown->setAgentRuntimeLaunchState(state);
+          if (const auto shown = plugins.lock()) shown->setAgentRuntimeLaunchState(state);
         });
       },
       parts->launchStateObservation));
@@ -68,7 +92,9 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
       std::move(page),
       SettingsAgentExtensionsView::Parts{
           .makeOfficeToolsSection = [handle, language] { return makeOfficeToolsSection(handle, language); },
-          .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); }},
+          .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); },
+          .makePluginManagementSection =
+              [plugins, language] { return makePluginManagementSectionView(plugins, language); }},
       language);
   GtkWidget* widget = parts->view->widget();
   return {widget, std::move(parts)};
