@@ -4,6 +4,7 @@
 // the menu-bar item, show the home window), URLs opened by other programs or a second instance, the
 // user reopening the application, windows becoming key, and termination, which is answered only once
 // the ordered shut-down has run (the quit command, SIGTERM and SIGINT all ask for it).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/shell/application/menu_bar_account.hpp"
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
+#include "app/bug_report/window/bug_report_presenter.hpp"
 #include "app/shell/composition/application_composition.hpp"
 
 typedef struct _GtkApplication GtkApplication;
@@ -59,12 +61,17 @@ class WayfernApplication {
   // focus its shortcut control.
   void openSettings(SettingsPage page, bool focusGlobalShortcut = false);
   std::unique_ptr<SettingsRootView> makeSettingsView(const std::shared_ptr<AppModel>& model);
+  // The report window of settings and the home window, with the failure's draft when there is one;
+  // nothing when the feedback client could not be composed.
+  std::function<void(std::optional<FailureFeedbackDraft>)> bugReportPresentation();
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                std::function<void(const std::string&)> titleChanged);
 
   GtkApplication* application_ = nullptr;
   GMenu* menuBar_ = nullptr;  // the application's menu bar, once set
   std::unique_ptr<ApplicationComposition> composition_;
+  // The bug-report windows, made at the first report; they go before the composition they send through.
+  std::unique_ptr<BugReportPresenter> bugReports_;
   // The settings window's page and pending shortcut request, kept while the application runs.
   SettingsNavigationState settingsNavigation_;
   std::unique_ptr<SceneWindows> windows_;

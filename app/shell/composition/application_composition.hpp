@@ -48,6 +48,8 @@ class HttpTransferThread;
 
 namespace wayfern {
 
+class MacOSResponseFeedback;
+
 class ApplicationComposition {
  public:
   // Replaces the account's model-service address for the agent runtime: a local service, or an address
@@ -117,6 +119,8 @@ class ApplicationComposition {
   CompanionApplicationLaunch& companionApplication() { return *onOtherWindows_.companions; }
   // The account's environment and pricing page address; none without the account service.
   const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return accountWeb_; }
+  // The feedback client of bug reports and ratings, its receipts in the user defaults; none without them.
+  const std::shared_ptr<MacOSResponseFeedback>& responseFeedback() const { return responseFeedback_; }
 
   // Runs `operation` on the main context and `onEnd` (on that context) once it has ended, however.
   void spawn(boost::asio::awaitable<void> operation, std::function<void()> onEnd = {}) {
@@ -143,6 +147,8 @@ class ApplicationComposition {
                                                                                  const WayfernSettingsAccess& settings);
   // The store of turn attributes over the user's defaults; none when they cannot be opened.
   void openUserDefaults();
+  // The feedback client over the user defaults, routed as the account client is.
+  void composeResponseFeedback(const Inputs& inputs);
   // Over the autostart folder and the user defaults; none, recorded with its reason, without either.
   std::shared_ptr<LaunchAtLoginModel> composeLaunchAtLogin(const Inputs& inputs, const boost::asio::any_io_executor& main);
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
@@ -180,6 +186,8 @@ class ApplicationComposition {
   // Outlive every store over them (the runtime's among them, which the model holds).
   // The application's one user-defaults file; none when it cannot be opened.
   std::shared_ptr<platform::FileUserDefaults> userDefaults_;
+  // Keeps its receipts in the user defaults above.
+  std::shared_ptr<MacOSResponseFeedback> responseFeedback_;
   std::vector<ComposedService> services_;
   // The capture prompts the turns wait on, listed on the conversation pages (main context only).
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
