@@ -125,9 +125,10 @@ boost::asio::awaitable<JsonObject> BugReportSession::submit(JsonObject request) 
   const auto operation = co_await feedback_->beginSubmission(setup_.key, kDirection);
   if (!operation) co_return co_await status();
 
-  const auto failed = [this, operation = *operation](const ReportableError& error,
-                                                     std::string_view stage) -> boost::asio::awaitable<JsonObject> {
-    recordFeedbackFailure(error, "prepare", operation, setup_.source, {{"preparation_stage", std::string(stage)}});
+  // Taking its arguments by value: it runs after the expression that makes it.
+  const auto failed = [this, operation = *operation](ReportableError error,
+                                                     std::string stage) -> boost::asio::awaitable<JsonObject> {
+    recordFeedbackFailure(error, "prepare", operation, setup_.source, {{"preparation_stage", stage}});
     logTelemetryResponseFeedback(
         "failed", rawValue(kDirection), std::nullopt, std::nullopt, setup_.source,
         {{"failure_stage", "prepare"},
@@ -139,18 +140,26 @@ boost::asio::awaitable<JsonObject> BugReportSession::submit(JsonObject request) 
   };
 
   auto report = validated(request);
-  if (!report) co_return co_await failed(invalidReportError(report.error()), "validation");
+  if (!report) {
+    auto failing = failed(invalidReportError(report.error()), "validation");
+    co_return co_await std::move(failing);
+  }
 
   std::optional<std::string> token;
   if (const auto service = setup_.accounts.service()) {
     auto current = co_await service->currentAccessToken();
-    if (!current)
-      co_return co_await failed(
-          reportableErrorOfCase(current.error(), "CorvaneAccessTokenFailure", current.error().code()), "account_token");
+    if (!current) {
+      auto failing = failed(reportableErrorOfCase(current.error(), "CorvaneAccessTokenFailure", current.error().code()),
+                            "account_token");
+      co_return co_await std::move(failing);
+    }
     token = std::move(*current);
   }
   auto body = foundation::writeJson(requestBody(*report));
-  if (!body) co_return co_await failed(serializationError(body.error()), "serialization");
+  if (!body) {
+    auto failing = failed(serializationError(body.error()), "serialization");
+    co_return co_await std::move(failing);
+  }
 
   ResponseFeedbackSubmission submission;
   submission.receiptKey = setup_.key;

@@ -215,7 +215,9 @@ void State::message(WebKitWebView* view, JSCValue* value, WebKitScriptMessageRep
       services.mainExecutor,
       [](std::shared_ptr<BugReportSession> session, foundation::JsonObject request,
          std::shared_ptr<PendingReply> answer) -> boost::asio::awaitable<void> {
-        answer->answer(co_await session->handle(std::move(request)));
+        auto handling = session->handle(std::move(request));
+        const foundation::JsonObject answered = co_await std::move(handling);
+        answer->answer(answered);
       }(entry->session, std::move(*body), std::move(pending)),
       "bug report request");
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/conversation/commands/testing/commands_fixture.hpp"
+#include "app/conversation/commands/feedback/testing/rated_history_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -14,39 +14,12 @@ namespace {
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
+using testing::agentMessage;
+using testing::turn;
 using TargetKind = ResponseFeedbackTargetFailure::Kind;
 
-Json agentMessage(std::string id, std::optional<Json> phase = std::nullopt) {
-  JsonObject item{{"type", "agentMessage"}, {"id", std::move(id)}, {"text", "reply"}};
-  if (phase) item["phase"] = *phase;
-  return item;
-}
-
-Json turn(std::string id, std::string status, JsonArray items) {
-  return JsonObject{{"id", std::move(id)}, {"status", std::move(status)}, {"items", std::move(items)}};
-}
-
-class ResponseFeedbackTargetTest : public testing::ConversationCommandsFixture {
+class ResponseFeedbackTargetTest : public testing::RatedHistoryFixture {
  protected:
-  // The item of "thread-1", whose stand-in keeps `turns` (oldest first); `rules` are the scenario's.
-  void startWithHistory(JsonArray turns, std::string_view rules = "[]") {
-    compose(R"({"conversations": {"reply": ["Hi."]}, "rules": )" + std::string(rules) + "}");
-    const JsonObject thread{{"archived", false},       {"createdAt", 1700000000},  {"cwd", directory_.path().string()},
-                            {"id", "thread-1"},        {"lastActivity", 1},        {"preview", "rated"},
-                            {"recencyAt", 1700000000}, {"turns", std::move(turns)}};
-    const Json store = JsonObject{
-        {"activity", 1}, {"format", 1}, {"threadCount", 1}, {"threads", JsonArray{thread}}, {"turnCount", 300}};
-    foundation::testing::writeTestFile(standInFile("conversations.json"), *foundation::writeJson(store));
-    start();
-    auto settings = makeSettingsAccess(
-        platform::ApplicationLocations(
-            platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
-        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
-    item_ = std::make_shared<testing::CommandTestItem>(AgentRuntimeService{bus_}, clock_, std::move(settings));
-    item_->thread = thread_;
-    item_->channel = openChannel(AgentRuntimeDeliveryScope::thread(thread_));
-  }
-
   // "accepted", or the failure's kind.
   std::string check(std::string turnID, std::string itemID) {
     const auto outcome = await(validateResponseFeedbackTarget(*item_, std::move(turnID), std::move(itemID)));
