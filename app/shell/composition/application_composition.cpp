@@ -195,7 +195,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .vodidudModelService = vodidud_.service, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
-      .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_});
+      .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_,
+      .responseFeedback = responseFeedback_});
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;

@@ -39,6 +39,7 @@ class ConversationDesktopServices;
 class ConversationLinkDownloading;
 class ConversationAccountBridgeItem;
 class WayfernSettingsPresentationModel;
+class MacOSResponseFeedback;
 
 // One item as its window holds it: the window keeps the whole as long as it shows the item.
 struct ComposedConversationItem {
@@ -84,6 +85,8 @@ class ConversationItemComposition {
     // The application's transfer thread, which the items' link downloads share with its other HTTP
     // clients; none: the downloads make one of their own.
     std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;
+    // The feedback client the pages' ratings go through; none: a rating is answered as failed.
+    std::shared_ptr<MacOSResponseFeedback> responseFeedback = nullptr;
   };
 
   struct ItemRequest {
