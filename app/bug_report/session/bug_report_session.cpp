@@ -7,6 +7,7 @@
 #include "app/account/account_client/response_feedback/response_feedback_failure.hpp"
 #include "app/account/account_client/response_feedback/response_feedback_image_admission.hpp"
 #include "app/bug_report/session/feedback_form_rules.hpp"
+#include "app/bug_report/session/feedback_record.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_error_identifier.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
@@ -36,16 +37,6 @@ ReportableError invalidReportError(BugReportSession::Invalid invalid) {
 
 ReportableError serializationError(const foundation::JsonWriteError&) {
   return reportableErrorFromTextForms("serializationFailed", "BugReportSession.serializationFailed", 0);
-}
-
-// The e-mail of the signed-in account's profile; empty without a profile or without the service.
-boost::asio::awaitable<std::string> accountEmail(const CorvaneAccountAccess& accounts) {
-  const auto service = accounts.service();
-  if (!service) co_return std::string();
-  const CorvaneAccountState state = co_await service->state();
-  const auto account = state.account();
-  const CorvaneUserProfile* profile = account ? account->userProfile() : nullptr;
-  co_return profile != nullptr ? profile->email : std::string();
 }
 
 }  // namespace
@@ -107,7 +98,7 @@ boost::asio::awaitable<JsonObject> BugReportSession::handle(JsonObject request) 
 }
 
 boost::asio::awaitable<JsonObject> BugReportSession::prepare() {
-  std::string email = co_await accountEmail(setup_.accounts);
+  std::string email = co_await feedbackAccountEmail(setup_.accounts);
   const auto receipt = co_await feedback_->storedReceipt(setup_.key);
   std::string status = !receipt || receipt->status == "failed" ? "ready" : receipt->status;
   co_return JsonObject{{"status", std::move(status)},
@@ -145,15 +136,10 @@ boost::asio::awaitable<JsonObject> BugReportSession::submit(JsonObject request) 
     co_return co_await std::move(failing);
   }
 
-  std::optional<std::string> token;
-  if (const auto service = setup_.accounts.service()) {
-    auto current = co_await service->currentAccessToken();
-    if (!current) {
-      auto failing = failed(reportableErrorOfCase(current.error(), "CorvaneAccessTokenFailure", current.error().code()),
-                            "account_token");
-      co_return co_await std::move(failing);
-    }
-    token = std::move(*current);
+  auto token = co_await feedbackAccessToken(setup_.accounts);
+  if (!token) {
+    auto failing = failed(std::move(token.error()), "account_token");
+    co_return co_await std::move(failing);
   }
   auto body = foundation::writeJson(requestBody(*report));
   if (!body) {
@@ -167,7 +153,7 @@ boost::asio::awaitable<JsonObject> BugReportSession::submit(JsonObject request) 
   submission.direction = kDirection;
   submission.recordBody = std::move(*body);
   submission.images = std::move(report->images);
-  submission.authorization = std::move(token);
+  submission.authorization = std::move(*token);
   submission.surface = setup_.source;
   const ResponseFeedbackReceipt receipt = co_await feedback_->submit(std::move(submission));
   submitted_ = receipt.status == "submitted";
@@ -214,20 +200,7 @@ std::string BugReportSession::reportText(const Report& report) const {
 }
 
 Json BugReportSession::requestBody(const Report& report) const {
-  const ResponseFeedbackEnvironment& environment = setup_.environment;
-  return JsonObject{
-      {"email", report.email},
-      {"language", environment.language},
-      {"title", std::string(kReportTitle)},
-      {"data",
-       JsonObject{{"type", "Bug"},
-                  {"field", JsonObject{{"IssueTitle", std::string(kReportTitle)}, {"Details", reportText(report)}}}}},
-      {"meta", JsonObject{{"from", "talvo_mac_" + environment.version},
-                          {"os_name", "macOS"},
-                          {"os_version", environment.systemVersion},
-                          {"platform", "desktop"}}},
-      {"app_name", "corvane_talvo_mac"},
-      {"app_version", environment.version}};
+  return feedbackRecord(setup_.environment, {report.email, std::string(kReportTitle), "Bug", reportText(report)});
 }
 
 }  // namespace wayfern

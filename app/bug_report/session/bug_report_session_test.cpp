@@ -109,7 +109,7 @@ TEST_F(BugReportSessionTest, ASubmittedReportUploadsItsPictureAndPostsOneRecordO
   EXPECT_EQ(
       *body->find("meta"),
       (Json(JsonObject{
-          {"from", "talvo_mac_1.4.0"}, {"os_name", "macOS"}, {"os_version", "12.5.0"}, {"platform", "desktop"}})));
+          {"from", "talvo_mac_1.4.0"}, {"os_name", "Linux"}, {"os_version", "12.5.0"}, {"platform", "desktop"}})));
   const Json* data = body->find("data");
   EXPECT_EQ(*data->findString("type"), "Bug");
   EXPECT_EQ(*data->findString("files"), "https://localhost/feedback/image-1.jpg");

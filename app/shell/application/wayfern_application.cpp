@@ -457,15 +457,8 @@ void WayfernApplication::openHomeWindow() {
 }
 
 std::function<void(std::optional<FailureFeedbackDraft>)> WayfernApplication::bugReportPresentation() {
-  if (!composition_ || !composition_->responseFeedback()) return {};
-  return [this](std::optional<FailureFeedbackDraft> draft) {
-    if (!bugReports_) {
-      bugReports_ = std::make_unique<BugReportPresenter>(
-          BugReportPresenter::Services{GLibMainContextExecutor{}, composition_->responseFeedback()});
-    }
-    bugReports_->present("settings", std::nullopt, composition_->appModel()->corvaneAccounts(),
-                         std::string(localeIdentifier(language_)), std::move(draft));
-  };
+  if (!composition_ || !composition_->bugReportsAvailable()) return {};
+  return [this](std::optional<FailureFeedbackDraft> draft) { composition_->presentBugReport(std::move(draft), language_); };
 }
 
 std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std::shared_ptr<AppModel>& model) {

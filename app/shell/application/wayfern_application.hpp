@@ -14,7 +14,7 @@
 #include "app/shell/application/menu_bar_account.hpp"
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
-#include "app/bug_report/window/bug_report_presenter.hpp"
+#include "app/feedback_telemetry/feedback/failure_feedback_draft.hpp"
 #include "app/shell/composition/application_composition.hpp"
 
 typedef struct _GtkApplication GtkApplication;
@@ -70,8 +70,6 @@ class WayfernApplication {
   GtkApplication* application_ = nullptr;
   GMenu* menuBar_ = nullptr;  // the application's menu bar, once set
   std::unique_ptr<ApplicationComposition> composition_;
-  // The bug-report windows, made at the first report; they go before the composition they send through.
-  std::unique_ptr<BugReportPresenter> bugReports_;
   // The settings window's page and pending shortcut request, kept while the application runs.
   SettingsNavigationState settingsNavigation_;
   std::unique_ptr<SceneWindows> windows_;

@@ -48,6 +48,8 @@ class HttpTransferThread;
 
 namespace wayfern {
 
+class BugReportPresenter;
+struct FailureFeedbackDraft;
 class MacOSResponseFeedback;
 
 class ApplicationComposition {
@@ -118,9 +120,12 @@ class ApplicationComposition {
   // termination before the agent runtime stops.
   CompanionApplicationLaunch& companionApplication() { return *onOtherWindows_.companions; }
   // The account's environment and pricing page address; none without the account service.
-  const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return accountWeb_; }
-  // The feedback client of bug reports and ratings, its receipts in the user defaults; none without them.
-  const std::shared_ptr<MacOSResponseFeedback>& responseFeedback() const { return responseFeedback_; }
+  const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return account_.web; }
+  // The feedback client of bug reports and ratings could be composed (it needs the user defaults).
+  bool bugReportsAvailable() const { return account_.feedback != nullptr; }
+  // Shows the report window of settings and the home window, with the failure's draft when there is one,
+  // in the interface language; nothing without the feedback client. GLib main context.
+  void presentBugReport(std::optional<FailureFeedbackDraft> draft, WayfernLanguage language);
 
   // Runs `operation` on the main context and `onEnd` (on that context) once it has ended, however.
   void spawn(boost::asio::awaitable<void> operation, std::function<void()> onEnd = {}) {
@@ -186,8 +191,6 @@ class ApplicationComposition {
   // Outlive every store over them (the runtime's among them, which the model holds).
   // The application's one user-defaults file; none when it cannot be opened.
   std::shared_ptr<platform::FileUserDefaults> userDefaults_;
-  // Keeps its receipts in the user defaults above.
-  std::shared_ptr<MacOSResponseFeedback> responseFeedback_;
   std::vector<ComposedService> services_;
   // The capture prompts the turns wait on, listed on the conversation pages (main context only).
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
@@ -221,7 +224,14 @@ class ApplicationComposition {
   };
   AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
-  std::optional<CorvaneAccountWebConfiguration> accountWeb_;
+  // What is kept of the account beside the model's access: its web addresses, and the feedback client
+  // (its receipts in the user defaults above) with the report windows that send through it.
+  struct AccountExtras {
+    std::optional<CorvaneAccountWebConfiguration> web;
+    std::shared_ptr<MacOSResponseFeedback> feedback;
+    std::unique_ptr<BugReportPresenter> reports;  // made at the first report; goes before the client
+  };
+  AccountExtras account_;
   std::thread runner_;
 };
 

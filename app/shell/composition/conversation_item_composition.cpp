@@ -76,7 +76,8 @@ boost::asio::awaitable<void> deliverModelServiceStateOnAdoption(std::shared_ptr<
 
 }  // namespace
 
-ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs_(std::move(inputs)) {
+ConversationItemComposition::ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings)
+    : inputs_(std::move(inputs)), ratings_(std::move(ratings)) {
   if (!inputs_.locations || !inputs_.clock || !inputs_.blocking || !inputs_.newWorkspaceID) {
     foundation::contractViolation("conversation items need the locations, a clock, a blocking executor and a workspace namer");
   }
@@ -166,12 +167,12 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .threadResumeMonitor = std::move(request.threadResumeMonitor)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly);
-  if (inputs_.responseFeedback) {
+  if (ratings_) {
     assembly->installCommandHandler(
         ConversationBridgeCommandKind::responseFeedback,
         responseFeedbackCommandHandler(
             assembly->commandItem(),
-            {.feedback = inputs_.responseFeedback,
+            {.feedback = ratings_,
              .accounts = inputs_.accounts,
              .languageCode = [effectiveLanguage] {
                return std::string(localeIdentifier(effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english));

@@ -85,8 +85,6 @@ class ConversationItemComposition {
     // The application's transfer thread, which the items' link downloads share with its other HTTP
     // clients; none: the downloads make one of their own.
     std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;
-    // The feedback client the pages' ratings go through; none: a rating is answered as failed.
-    std::shared_ptr<MacOSResponseFeedback> responseFeedback = nullptr;
   };
 
   struct ItemRequest {
@@ -112,7 +110,8 @@ class ConversationItemComposition {
     std::shared_ptr<ConversationThreadResumeMonitor> threadResumeMonitor = nullptr;
   };
 
-  explicit ConversationItemComposition(Inputs inputs);
+  // `ratings`: the feedback client the pages' ratings go through; none: a rating is answered as failed.
+  explicit ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings = nullptr);
 
   std::shared_ptr<ComposedConversationItem> make(ItemRequest request);
   // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on
@@ -143,6 +142,7 @@ class ConversationItemComposition {
   std::shared_ptr<ConversationDesktopServices> desktopServices_;
   // The items' one link downloader, over the application's transfer thread; none without one.
   std::shared_ptr<ConversationLinkDownloading> linkDownloader_;
+  std::shared_ptr<MacOSResponseFeedback> ratings_;
 };
 
 }  // namespace wayfern

@@ -8,6 +8,7 @@
 #include "app/account/account_client/response_feedback/response_feedback_failure.hpp"
 #include "app/account/account_client/response_feedback/response_feedback_image_admission.hpp"
 #include "app/bug_report/session/feedback_form_rules.hpp"
+#include "app/bug_report/session/feedback_record.hpp"
 #include "app/conversation/commands/feedback/response_feedback_target_validation.hpp"
 #include "app/conversation/commands/item/conversation_command_item.hpp"
 #include "app/feedback_telemetry/feedback/response_feedback_environment.hpp"
@@ -157,22 +158,12 @@ std::string ratingLabel(ResponseFeedbackDirection direction) {
 Json ratingBody(const ResponseFeedbackEnvironment& environment, const RatingForm& form,
                 ResponseFeedbackDirection direction, const std::string& evidence) {
   const std::string label = ratingLabel(direction);
-  const std::string title = "Corvane Talvo — " + label;
   std::string reasons;
   for (const auto& reason : form.reasons) reasons += (reasons.empty() ? "" : ", ") + reason;
-  const std::string details =
-      "Rating: " + label + "\nReasons: " + reasons + "\n\n" + form.details + "\n\n--- Environment ---\n" + evidence;
-  return JsonObject{{"email", form.email},
-                    {"language", environment.language},
-                    {"title", title},
-                    {"data", JsonObject{{"type", direction == ResponseFeedbackDirection::positive ? "Feature" : "Bug"},
-                                        {"field", JsonObject{{"IssueTitle", title}, {"Details", details}}}}},
-                    {"meta", JsonObject{{"from", "talvo_mac_" + environment.version},
-                                        {"os_name", "macOS"},
-                                        {"os_version", environment.systemVersion},
-                                        {"platform", "desktop"}}},
-                    {"app_name", "corvane_talvo_mac"},
-                    {"app_version", environment.version}};
+  return feedbackRecord(
+      environment,
+      {form.email, "Corvane Talvo — " + label, direction == ResponseFeedbackDirection::positive ? "Feature" : "Bug",
+       "Rating: " + label + "\nReasons: " + reasons + "\n\n" + form.details + "\n\n--- Environment ---\n" + evidence});
 }
 
 ReportableError ratingError(std::string_view name) {
@@ -185,16 +176,6 @@ ReportableError targetError(const ResponseFeedbackTargetFailure& failure) {
   }
   return ratingError(failure.kind == ResponseFeedbackTargetFailure::Kind::invalidRequest ? "invalidRequest"
                                                                                          : "unavailable");
-}
-
-// The account's profile e-mail; empty without a profile or without the service.
-boost::asio::awaitable<std::string> defaultEmail(CorvaneAccountAccess accounts) {
-  const auto service = accounts.service();
-  if (!service) co_return std::string();
-  const CorvaneAccountState state = co_await service->state();
-  const auto account = state.account();
-  const CorvaneUserProfile* profile = account ? account->userProfile() : nullptr;
-  co_return profile ? profile->email : std::string();
 }
 
 class RatingCommand {
@@ -217,7 +198,7 @@ class RatingCommand {
       co_return co_await std::move(answering);
     }
     if (reply->operation == "prepare") {
-      const std::string email = co_await defaultEmail(services_.accounts);
+      const std::string email = co_await feedbackAccountEmail(services_.accounts);
       const auto receipt = co_await services_.feedback->storedReceipt(key);
       auto answering = answer(prepareAnswer(email, receipt));
       co_return co_await std::move(answering);
@@ -237,7 +218,7 @@ class RatingCommand {
     const auto environment =
         ResponseFeedbackEnvironment::current(services_.languageCode ? services_.languageCode() : std::string("en"));
     const std::string evidence = evidenceText(environment, reply, params);
-    const std::string email = co_await defaultEmail(services_.accounts);
+    const std::string email = co_await feedbackAccountEmail(services_.accounts);
     const auto form = ratingForm(params, email, reply.direction);
     if (!form) {
       auto failing = fail(ratingError("invalidRequest"), "validation", key, *operation, reply.direction);
@@ -250,15 +231,10 @@ class RatingCommand {
       co_return co_await std::move(failing);
     }
 
-    std::optional<std::string> token;
-    if (const auto service = services_.accounts.service()) {
-      auto current = co_await service->currentAccessToken();
-      if (!current) {
-        auto failing = fail(reportableErrorOfCase(current.error(), "CorvaneAccessTokenFailure", current.error().code()),
-                            "account_token", key, *operation, reply.direction);
-        co_return co_await std::move(failing);
-      }
-      token = std::move(*current);
+    auto token = co_await feedbackAccessToken(services_.accounts);
+    if (!token) {
+      auto failing = fail(std::move(token.error()), "account_token", key, *operation, reply.direction);
+      co_return co_await std::move(failing);
     }
     // Feedback begun for a document that was replaced meanwhile is not sent.
     if (item_->generation() != command_.generation) {
@@ -278,7 +254,7 @@ class RatingCommand {
     submission.reasons = form->reasons;
     submission.recordBody = std::move(*body);
     submission.images = form->images;
-    submission.authorization = std::move(token);
+    submission.authorization = std::move(*token);
     const auto recorded =
         services_.turnTelemetry ? services_.turnTelemetry(reply.turnID) : std::map<std::string, std::string>{};
     submission.analyticsParameters = recorded;
